@@ -1,0 +1,105 @@
+# Build helpers shared by every folder: one static library per folder, tests, tools.
+
+set(VORLAN_WARNINGS -Wall -Wextra -Wformat -Wformat-security)
+
+if(VORLAN_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(VORLAN_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+
+# vorlan_add_tree(DIR): add_subdirectory for every folder below DIR that has a
+# CMakeLists.txt; such a folder takes care of its own children.
+function(vorlan_add_tree dir)
+  if(NOT IS_DIRECTORY ${dir})
+    return()
+  endif()
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${dir} ${dir}/*)
+  list(SORT children)
+  foreach(child ${children})
+    set(path ${dir}/${child})
+    if(IS_DIRECTORY ${path})
+      if(EXISTS ${path}/CMakeLists.txt)
+        add_subdirectory(${path})
+      else()
+        vorlan_add_tree(${path})
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
+# The library name of the current folder: src/base/event -> vorlan_base_event,
+# src/mods/network -> vorlan_mods_network, config -> vorlan_config.
+function(vorlan_folder_target out)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "^src/" "" rel ${rel})
+  string(REPLACE "/" "_" rel ${rel})
+  set(${out} vorlan_${rel} PARENT_SCOPE)
+endfunction()
+
+# vorlan_library(SOURCES a.cpp b.cpp DEPS vorlan_base_event ... [SYSTEM_DEPS ...])
+# Builds the folder's static library; include paths are relative to src/ and to the
+# repository root ("base/event/event.h", "config/config.h").
+function(vorlan_library)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  vorlan_folder_target(name)
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${VORLAN_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
+  set_target_properties(${name} PROPERTIES LINK_INTERFACE_MULTIPLICITY 3)
+endfunction()
+
+# vorlan_executable(NAME name SOURCES ... DEPS ...): a program in build/bin.
+function(vorlan_executable)
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
+  target_include_directories(${ARG_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
+  target_compile_options(${ARG_NAME} PRIVATE ${VORLAN_WARNINGS})
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} Threads::Threads)
+endfunction()
+
+# vorlan_test(NAME name SOURCES ... DEPS ... [LABELS ...] [RESOURCE_LOCK ...] [TIMEOUT s] [ENV K=V ...])
+# A GoogleTest program registered with CTest as one test. Tests that talk to a fixed
+# server port name it in RESOURCE_LOCK so that parallel CTest runs keep them apart.
+# The test sees VORLAN_BIN_DIR (where vorlan-node and the client are) and VORLAN_SOURCE_DIR.
+if(NOT VORLAN_FUZZ)
+  find_package(GTest REQUIRED)
+endif()
+function(vorlan_test)
+  cmake_parse_arguments(ARG "" "NAME;TIMEOUT" "SOURCES;DEPS;LABELS;RESOURCE_LOCK;ENV" ${ARGN})
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
+  target_include_directories(${ARG_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_options(${ARG_NAME} PRIVATE ${VORLAN_WARNINGS})
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_compile_definitions(${ARG_NAME} PRIVATE
+    VORLAN_BIN_DIR="${CMAKE_BINARY_DIR}/bin" VORLAN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  set_tests_properties(${ARG_NAME} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "VORLAN_BIN_DIR=${CMAKE_BINARY_DIR}/bin;VORLAN_SOURCE_DIR=${CMAKE_SOURCE_DIR};${ARG_ENV}")
+  if(ARG_LABELS)
+    set_tests_properties(${ARG_NAME} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+  if(ARG_RESOURCE_LOCK)
+    set_tests_properties(${ARG_NAME} PROPERTIES RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
+  endif()
+endfunction()
+
+# vorlan_fuzzer(NAME name SOURCES ... DEPS ... CORPUS dir): a libFuzzer target (VORLAN_FUZZ builds only).
+function(vorlan_fuzzer)
+  cmake_parse_arguments(ARG "" "NAME;CORPUS" "SOURCES;DEPS" ${ARGN})
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
+  target_include_directories(${ARG_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} Threads::Threads)
+  target_link_options(${ARG_NAME} PRIVATE -fsanitize=fuzzer)
+  add_dependencies(vorlan_fuzzers ${ARG_NAME})
+endfunction()
