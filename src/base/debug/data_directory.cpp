@@ -1,0 +1,65 @@
+// The data directory's path and the creation of private folders.
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "base/debug/debug.h"
+
+namespace {
+
+std::string UserHome()
+{
+    const char* home = getenv("HOME");
+    if (home != nullptr && home[0] == '/') {
+        return home;
+    }
+    struct passwd entry;
+    struct passwd* result = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &result) == 0 && result != nullptr &&
+        result->pw_dir != nullptr) {
+        return result->pw_dir;
+    }
+    return "/tmp";
+}
+
+bool IsDirectory(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+std::string DataDirectory()
+{
+    const char* dataHome = getenv("XDG_DATA_HOME");
+    if (dataHome != nullptr && dataHome[0] == '/') {
+        return std::string(dataHome) + "/vorlan";
+    }
+    return UserHome() + "/.local/share/vorlan";
+}
+
+bool CreateDirectories(const std::string& path)
+{
+    if (path.empty()) {
+        return false;
+    }
+    size_t next = 1;
+    while (true) {
+        size_t slash = path.find('/', next);
+        std::string part = path.substr(0, slash);
+        if (!part.empty() && mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            return false;
+        }
+        if (slash == std::string::npos) {
+            break;
+        }
+        next = slash + 1;
+    }
+    return IsDirectory(path);
+}

@@ -1,0 +1,440 @@
+// Debug: composing report lines, the thread-name table and the log file with its header.
+#include "base/debug/debug.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/sysinfo.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "base/event/core_events.h"
+#include "base/event/event.h"
+
+namespace {
+
+// Build constants shown in the log header.
+constexpr const char* kBuildRevision = "2787";
+constexpr const char* kEdition = "Selvane opal";
+constexpr const char* kCreatedAt = "Apr  8 2008";
+constexpr int kProtocolVersion = 8;
+constexpr int kMaxMemberCount = 4;
+constexpr int kEnableChat = 1;
+constexpr int kEnableConferenceControl = 0;
+constexpr int kEnableModeration = 0;
+constexpr int kEnableWhiteboard = 0;
+constexpr int kEnableFileTransfer = 1;
+constexpr int kEnableApplicationSharing = 0;
+constexpr int kEnableEncoding = 0;
+constexpr int kEnableMemberAuthentication = 0;
+constexpr int kEnableManual = 1;
+constexpr int kEnableQtm = 0;
+constexpr int kEnableImageViewer = 0;
+constexpr int kBetaVersion = 0;
+constexpr int kAlphaVersion = 0;
+
+constexpr size_t kMaxMessageChars = 1024;     // formatted text before encoding
+constexpr size_t kMaxMessageBytes = 1020;     // the text inside the line
+constexpr size_t kMaxDataDirectoryChars = 900;
+constexpr size_t kMaxHostNameBytes = 60;
+constexpr size_t kMaxHeaderTextBytes = 99;
+
+enum class LogFileState { None, Open, StandardErrorOnly };
+
+struct LogState {
+    std::recursive_mutex lock;
+    std::vector<std::pair<std::thread::id, std::string>> threadNames;
+    std::string dataDirectory;
+    LogFileState fileState = LogFileState::None;
+    int fileFd = -1;
+    std::string filePath;
+    std::function<void(const std::string&)> hook;
+    std::atomic<bool> critical{false};
+    std::atomic<int> configuredPort{0};
+    std::atomic<int> currentPort{0};
+};
+
+// Never destroyed: threads may still report while the process exits.
+LogState& State()
+{
+    static LogState* state = new LogState();
+    return *state;
+}
+
+// Length of the longest prefix of text[0..limit) that ends on a UTF-8 character boundary.
+size_t Utf8Prefix(const std::string& text, size_t limit)
+{
+    if (text.size() <= limit) {
+        return text.size();
+    }
+    size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        end--;
+    }
+    return end;
+}
+
+std::string CutUtf8(std::string text, size_t maxBytes)
+{
+    text.resize(Utf8Prefix(text, maxBytes));
+    return text;
+}
+
+std::string FormatMessage(const char* format, va_list args)
+{
+    char buffer[kMaxMessageChars + 1];
+    int written = vsnprintf(buffer, sizeof buffer, format, args);
+    if (written < 0) {
+        return std::string();
+    }
+    return CutUtf8(std::string(buffer), kMaxMessageBytes);
+}
+
+std::string ThreadNameLocked(LogState& state, std::thread::id id)
+{
+    for (const auto& entry : state.threadNames) {
+        if (entry.first == id) {
+            return entry.second;
+        }
+    }
+    return "unknown";
+}
+
+void WriteAll(int fd, const std::string& text)
+{
+    const char* data = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = write(fd, data, left);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return;
+        }
+        data += n;
+        left -= static_cast<size_t>(n);
+    }
+}
+
+std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Printf(const char* format, ...)
+{
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    int written = vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return written < 0 ? std::string() : std::string(buffer);
+}
+
+std::string HomeDirectory()
+{
+    const char* home = getenv("HOME");
+    if (home != nullptr && home[0] != '\0') {
+        return home;
+    }
+    struct passwd entry;
+    struct passwd* result = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &result) == 0 && result != nullptr &&
+        result->pw_dir != nullptr) {
+        return result->pw_dir;
+    }
+    return std::string();
+}
+
+std::string UserName()
+{
+    struct passwd entry;
+    struct passwd* result = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &result) == 0 && result != nullptr &&
+        result->pw_name != nullptr) {
+        return result->pw_name;
+    }
+    const char* user = getenv("USER");
+    return user != nullptr ? user : "";
+}
+
+std::string HeaderText(const std::string& text)
+{
+    return CutUtf8(LogSafeText(text, kMaxHeaderTextBytes), kMaxHeaderTextBytes);
+}
+
+std::string BuildHeader(const LogState& state, const struct tm& now)
+{
+    char hostBuffer[256] = {};
+    gethostname(hostBuffer, sizeof hostBuffer - 1);
+    std::string hostName(hostBuffer);
+    std::string shortHost = CutUtf8(hostName, kMaxHostNameBytes);
+
+    struct utsname system;
+    std::string osDescription;
+    if (uname(&system) == 0) {
+        osDescription = std::string(system.sysname) + " " + system.release + " " + system.version + " " +
+                        system.machine;
+    }
+    unsigned long freeMemory = 0;
+    struct sysinfo memory;
+    if (sysinfo(&memory) == 0) {
+        uint64_t bytes = static_cast<uint64_t>(memory.freeram) * memory.mem_unit;
+        freeMemory = static_cast<unsigned long>(bytes & 0xFFFFFFFFu);
+    }
+
+    std::string header;
+    header += Printf("BUILD FROM REVISION %s\n", kBuildRevision);
+    header += Printf("EDITION %s\n", kEdition);
+    header += Printf("CREATED AT: %s\n", kCreatedAt);
+    header += Printf("STARTED ON %s:%d\n", shortHost.c_str(), state.configuredPort.load());
+    header += Printf("CURRENT PORT %d\n", state.currentPort.load());
+    header += Printf("STARTED %02d.%02d.%04d - %02d:%02d:%02d\n", now.tm_mday, now.tm_mon + 1,
+                     now.tm_year + 1900, now.tm_hour, now.tm_min, now.tm_sec);
+    header += "OS : linux \n\n";
+    header += Printf("PROTOKOL VERSION : %d \n", kProtocolVersion);
+    header += "LEVEL : SELVANE \n";
+    header += Printf("MAX_MEMBER_COUNT : %d \n", kMaxMemberCount);
+    header += Printf("ENABLE_CHAT : %d \n", kEnableChat);
+    header += Printf("ENABLE_CONFERENCE_CONTROL : %d \n", kEnableConferenceControl);
+    header += Printf("ENABLE_MODERATION : %d \n", kEnableModeration);
+    header += Printf("ENABLE_WHITEBOARD : %d \n", kEnableWhiteboard);
+    header += Printf("ENABLE_FILE_TRANSFER : %d \n", kEnableFileTransfer);
+    header += Printf("ENABLE_APPLICATION_SHARING : %d \n", kEnableApplicationSharing);
+    header += Printf("ENABLE_ENCODING : %d \n", kEnableEncoding);
+    header += Printf("ENABLE_MEMBER_AUTHENTICATION : %d \n", kEnableMemberAuthentication);
+    header += Printf("ENABLE_MANUAL : %d \n", kEnableManual);
+    header += Printf("ENABLE_QTM : %d \n", kEnableQtm);
+    header += Printf("ENABLE_IMAGE_VIEWER : %d \n", kEnableImageViewer);
+    header += Printf("BETA_VERSION : %d \n", kBetaVersion);
+    header += Printf("ALPHA_VERSION : %d \n\n", kAlphaVersion);
+    header += Printf("FREE_MEM : %lu \n", freeMemory);
+    header += Printf("HOSTNAME : %s \n", HeaderText(hostName).c_str());
+    header += Printf("OS_DESCRIPTION : %s \n", HeaderText(osDescription).c_str());
+    header += Printf("HOME_DIR : %s \n", HeaderText(HomeDirectory()).c_str());
+    header += Printf("USER_NAME : %s \n\n", HeaderText(UserName()).c_str());
+    return header;
+}
+
+// Opens the log file under the data directory and writes its header; on any failure
+// the log stays on the standard error stream for the rest of the run.
+void OpenLogFileLocked(LogState& state)
+{
+    if (state.dataDirectory.empty()) {
+        return;  // not known yet: standard error only, try again later
+    }
+    if (state.dataDirectory.size() >= kMaxDataDirectoryChars) {
+        state.fileState = LogFileState::StandardErrorOnly;
+        return;
+    }
+    time_t seconds = time(nullptr);
+    struct tm now;
+    localtime_r(&seconds, &now);
+    char stamp[32];
+    strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &now);
+
+    std::string folder = state.dataDirectory + "/log";
+    if (!CreateDirectories(folder)) {
+        state.fileState = LogFileState::StandardErrorOnly;
+        return;
+    }
+    char path[1024];
+    snprintf(path, sizeof path, "%s/log/log_%s.txt", state.dataDirectory.c_str(), stamp);
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        state.fileState = LogFileState::StandardErrorOnly;
+        return;
+    }
+    fchmod(fd, 0600);
+    state.fileFd = fd;
+    state.filePath = path;
+    state.fileState = LogFileState::Open;
+    WriteAll(fd, BuildHeader(state, now));
+}
+
+void WriteLine(const std::string& line)
+{
+    LogState& state = State();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    fwrite(line.data(), 1, line.size(), stderr);
+    fflush(stderr);
+    if (state.fileState == LogFileState::None) {
+        OpenLogFileLocked(state);
+    }
+    if (state.fileState == LogFileState::Open) {
+        WriteAll(state.fileFd, line);
+    }
+    if (state.hook) {
+        state.hook(line);
+    }
+}
+
+// "<file>:<line> <<thread>> <class>::<function>() "<prefix><message>"\n", cut to the
+// line limit so that the closing quote and the newline always remain.
+void Report(const char* prefix, const char* file, int line, const char* className,
+            const char* functionName, const char* format, va_list args)
+{
+    std::string message = FormatMessage(format != nullptr ? format : "", args);
+    std::string threadName;
+    {
+        LogState& state = State();
+        std::lock_guard<std::recursive_mutex> guard(state.lock);
+        threadName = ThreadNameLocked(state, std::this_thread::get_id());
+    }
+    std::string text;
+    text.reserve(Debug::MaxLineBytes + 1);
+    text += file != nullptr ? file : "";
+    text += ':';
+    text += std::to_string(line);
+    text += " <";
+    text += threadName;
+    text += "> ";
+    text += className != nullptr ? className : "";
+    text += "::";
+    text += functionName != nullptr ? functionName : "";
+    text += "() \"";
+    text += prefix;
+    text += message;
+    constexpr size_t kTailBytes = 2;  // closing quote and newline
+    text.resize(Utf8Prefix(text, Debug::MaxLineBytes - kTailBytes));
+    text += "\"\n";
+    WriteLine(text);
+}
+
+void ReportAt(const char* prefix, const char* file, int line, const char* prettyFunction,
+              const char* format, va_list args)
+{
+    std::string className;
+    std::string functionName;
+    Debug::SplitFunctionSignature(prettyFunction, &className, &functionName);
+    Report(prefix, file, line, className.c_str(), functionName.c_str(), format, args);
+}
+
+}  // namespace
+
+void Debug::Assert(const char* file, int line, const char* className, const char* functionName,
+                   const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    Report("Assert: ", file, line, className, functionName, format, args);
+    va_end(args);
+}
+
+void Debug::Error(const char* file, int line, const char* className, const char* functionName,
+                  const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    Report("Error: ", file, line, className, functionName, format, args);
+    va_end(args);
+}
+
+void Debug::Info(const char* file, int line, const char* className, const char* functionName,
+                 const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    Report("", file, line, className, functionName, format, args);
+    va_end(args);
+}
+
+void Debug::AssertAt(const char* file, int line, const char* prettyFunction, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    ReportAt("Assert: ", file, line, prettyFunction, format, args);
+    va_end(args);
+}
+
+void Debug::ErrorAt(const char* file, int line, const char* prettyFunction, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    ReportAt("Error: ", file, line, prettyFunction, format, args);
+    va_end(args);
+}
+
+void Debug::InfoAt(const char* file, int line, const char* prettyFunction, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    ReportAt("", file, line, prettyFunction, format, args);
+    va_end(args);
+}
+
+void Debug::CriticalError()
+{
+    if (State().critical.exchange(true)) {
+        return;
+    }
+    EventDistributor::GetInstance()->Dispatch(RefPtr<Event>(new AppCriticalErrorEvent()));
+}
+
+void Debug::RegisterThreadName(std::thread::id id, const std::string& name)
+{
+    LogState& state = State();
+    {
+        std::lock_guard<std::recursive_mutex> guard(state.lock);
+        if (state.threadNames.size() < static_cast<size_t>(MaxThreadNames)) {
+            state.threadNames.emplace_back(id, name);
+            return;
+        }
+    }
+    DEBUG_ASSERT("too many threads registered.");
+}
+
+void Debug::UnregisterThreadName(std::thread::id id)
+{
+    LogState& state = State();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    for (auto it = state.threadNames.begin(); it != state.threadNames.end(); ++it) {
+        if (it->first == id) {
+            state.threadNames.erase(it);
+            return;
+        }
+    }
+}
+
+void Debug::SetDataDirectory(const std::string& directory)
+{
+    LogState& state = State();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    state.dataDirectory = directory;
+    if (state.fileState == LogFileState::StandardErrorOnly) {
+        state.fileState = LogFileState::None;  // try the new folder at the next report
+    }
+}
+
+void Debug::SetConfiguredPort(int port)
+{
+    State().configuredPort.store(port);
+}
+
+void Debug::SetCurrentPort(int port)
+{
+    State().currentPort.store(port);
+}
+
+std::string Debug::GetLogFilePath()
+{
+    LogState& state = State();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    return state.fileState == LogFileState::Open ? state.filePath : std::string();
+}
+
+void Debug::SetLineHook(std::function<void(const std::string& line)> hook)
+{
+    LogState& state = State();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    state.hook = std::move(hook);
+}

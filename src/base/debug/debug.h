@@ -1,0 +1,102 @@
+// Debug: the process-wide log of failed expectations, failures and notes, with the
+// reporting file, line, thread, class and function; and the data directory's path.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <thread>
+
+// Every report becomes one line "<file>:<line> <<thread>> <class>::<function>() "<message>""
+// of at most 1023 bytes, written to the standard error stream and, once a data
+// directory is set, to the log file "<data dir>/log/log_<start time>.txt" that is opened
+// (and given its header) at the first report after that. Processing always continues.
+//
+// Formats are printf formats written in the code; text that came from outside (a peer,
+// a file) is only ever passed as an argument of "%s", best through LogSafeText.
+class Debug {
+public:
+    static constexpr size_t MaxLineBytes = 1023;
+    static constexpr int MaxThreadNames = 32;
+
+    // A failed expectation: "Assert: <text>". The macros add CriticalError.
+    static void Assert(const char* file, int line, const char* className, const char* functionName,
+                       const char* format, ...) __attribute__((format(printf, 5, 6)));
+    // A failure: "Error: <text>".
+    static void Error(const char* file, int line, const char* className, const char* functionName,
+                      const char* format, ...) __attribute__((format(printf, 5, 6)));
+    // A plain note: "<text>".
+    static void Info(const char* file, int line, const char* className, const char* functionName,
+                     const char* format, ...) __attribute__((format(printf, 5, 6)));
+
+    // The first call of a run sends AppCriticalErrorEvent to its receivers; later calls
+    // do nothing.
+    static void CriticalError();
+
+    // Names a thread for the log lines. The first registration of an id wins; at most
+    // 32 names are kept at once (more are reported and not stored).
+    static void RegisterThreadName(std::thread::id id, const std::string& name);
+    // Forgets a thread's name when the thread ends, so that its slot and its id (which
+    // the system may give to a later thread) are free again.
+    static void UnregisterThreadName(std::thread::id id);
+
+    // Sets the data directory under which the log file is kept. Until it is set, reports
+    // go to the standard error stream only.
+    static void SetDataDirectory(const std::string& directory);
+
+    // Values for the header of the log file: the configured and the current UDP port.
+    static void SetConfiguredPort(int port);
+    static void SetCurrentPort(int port);
+
+    // Path of the open log file, or empty while there is none.
+    static std::string GetLogFilePath();
+
+    // Calls the hook with every finished line (including its newline), under the log's
+    // lock; an empty function removes it. For tests and tools.
+    static void SetLineHook(std::function<void(const std::string& line)> hook);
+
+    // Used by the macros: split a compiler function signature into class and function.
+    static void AssertAt(const char* file, int line, const char* prettyFunction, const char* format, ...)
+        __attribute__((format(printf, 4, 5)));
+    static void ErrorAt(const char* file, int line, const char* prettyFunction, const char* format, ...)
+        __attribute__((format(printf, 4, 5)));
+    static void InfoAt(const char* file, int line, const char* prettyFunction, const char* format, ...)
+        __attribute__((format(printf, 4, 5)));
+
+    // "void Foo::Bar(int) const" -> class "Foo", function "Foo::Bar"; free functions
+    // have an empty class.
+    static void SplitFunctionSignature(const char* prettyFunction, std::string* className,
+                                       std::string* functionName);
+};
+
+// The application's data folder: $XDG_DATA_HOME/vorlan, or ~/.local/share/vorlan when
+// XDG_DATA_HOME is unset or not absolute. The folder is not created here.
+std::string DataDirectory();
+
+// Creates a folder and its missing parents with mode 0700; true when it exists afterwards.
+bool CreateDirectories(const std::string& path);
+
+// Text from outside made fit for a log line: control characters become '?', invalid
+// UTF-8 bytes become '?', and the result is cut (on a character boundary) to maxBytes.
+std::string LogSafeText(const std::string& text, size_t maxBytes = 256);
+
+// A failed expectation: logged as "Assert: ..." and followed by the critical-error notice.
+#define DEBUG_ASSERT(...)                                                 \
+    do {                                                                  \
+        Debug::AssertAt(__FILE__, __LINE__, __PRETTY_FUNCTION__, __VA_ARGS__); \
+        Debug::CriticalError();                                           \
+    } while (0)
+
+// A failure: logged as "Error: ...".
+#define DEBUG_ERROR(...) Debug::ErrorAt(__FILE__, __LINE__, __PRETTY_FUNCTION__, __VA_ARGS__)
+
+// A failure the user must be told of: logged as "Error: ..." and followed by the
+// critical-error notice.
+#define DEBUG_CRITICAL(...)                                               \
+    do {                                                                  \
+        Debug::ErrorAt(__FILE__, __LINE__, __PRETTY_FUNCTION__, __VA_ARGS__);  \
+        Debug::CriticalError();                                           \
+    } while (0)
+
+// A plain log line.
+#define DEBUG_INFO(...) Debug::InfoAt(__FILE__, __LINE__, __PRETTY_FUNCTION__, __VA_ARGS__)
