@@ -60,6 +60,22 @@ int ModuleStack::StagePolls(int stage) {
     }
 }
 
+const ModuleStack::ModuleRow& ModuleStack::Row(int32_t moduleNumber) {
+    switch (moduleNumber) {
+    case ModuleNumber::Network: return kNetworkRow;
+    case ModuleNumber::Sip: return kSipRow;
+    case ModuleNumber::Ice: return kIceRow;
+    case ModuleNumber::Gcp: return kGcpRow;
+    case ModuleNumber::DListManager: return kDListManagerRow;
+    case ModuleNumber::Chat: return kChatRow;
+    case ModuleNumber::Qos: return kQosRow;
+    case ModuleNumber::Ftm: return kFtmRow;
+    case ModuleNumber::Audio: return kAudioRow;
+    case ModuleNumber::Video: return kVideoRow;
+    default: return kHttpRow;
+    }
+}
+
 ModuleStack::ModuleStack() = default;
 
 ModuleStack::~ModuleStack() {
@@ -169,16 +185,16 @@ bool ModuleStack::RunThreads() {
 
 bool ModuleStack::WaitStage(int stage) {
     const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(StagePolls(stage) * kPollMs);
+                          std::chrono::milliseconds(StagePolls(stage) * pollMs);
     bool allEnded = true;
     for (Module& module : modules) {
         if (module.row.stopStage != stage || !module.started) continue;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        const uint32_t leftMs = left.count() > 0 ? static_cast<uint32_t>(left.count()) : 0;
+        const int leftMs = left.count() > 0 ? static_cast<int>(left.count()) : 0;
         if (!module.thread->Wait(leftMs)) {
             DEBUG_ERROR("%s thread did not end within %d ms", module.row.threadName,
-                        StagePolls(stage) * kPollMs);
+                        StagePolls(stage) * pollMs);
             allEnded = false;
         }
     }

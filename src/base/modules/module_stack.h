@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/event/event.h"
+#include "base/net_message/message_demultiplexer.h"
 #include "base/net_message/net_message.h"
 
 class Thread;
@@ -82,9 +83,21 @@ public:
     MessageDemultiplexer<9>& NetworkDemultiplexer() { return networkDemultiplexer; }
     MessageDemultiplexer<4>& GroupDemultiplexer() { return groupDemultiplexer; }
 
-    // Polls of 200 ms that each stage waits at most; index = stage (0 = HTTP manager).
-    static constexpr int kPollMs = 200;
+    // Records a created module: CreateModules does this for every module; test tools may
+    // add modules of their own. stop is given only for a module that is stopped by its own
+    // call at stage 0 (the HTTP connection manager) rather than by an AppTerminateEvent;
+    // destroy deletes the module.
+    void Add(Thread* thread, const ModuleRow& row, std::function<void()> destroy,
+             std::function<void()> stop = {});
+
+    // The row of a module number (the HTTP connection manager's for an unknown number).
+    static const ModuleRow& Row(int32_t moduleNumber);
+
+    // Number of polls that each stage waits at most (stage 6: the HTTP manager's threads).
     static int StagePolls(int stage);
+    static constexpr int kPollMs = 200;
+    // The length of one poll; tests shorten it.
+    void SetPollMs(int ms) { pollMs = ms; }
 
     // ---- the modules (null when not part of the build); owned ----
     // Network* network = nullptr;
@@ -108,10 +121,6 @@ private:
         bool started;
     };
 
-    // Records a created module; stop is given only for the HTTP connection manager, which
-    // is stopped by its own call rather than by an AppTerminateEvent.
-    void Add(Thread* thread, const ModuleRow& row, std::function<void()> destroy,
-             std::function<void()> stop = {});
     bool RunThread(Module& module);
     // Sends one AppTerminateEvent per module of the stage, then waits; true when all ended.
     bool StopStage(int stage);
@@ -122,5 +131,6 @@ private:
     MessageDemultiplexer<9> networkDemultiplexer;
     MessageDemultiplexer<4> groupDemultiplexer;
     int runningThreads = 0;
+    int pollMs = kPollMs;
     bool stopped = false;
 };
