@@ -1,0 +1,20 @@
+// GcpTimer: posts GcpTimerEvent.
+#include "base/timer/gcp_timer.h"
+
+#include "base/timer/timer_events.h"
+
+GcpTimer::GcpTimer(EventReceiver* owner, TimerClock* clock) : DeadlineTimer(TickMs, "GcpTimer", owner, clock)
+{
+    StartTicks();
+}
+
+GcpTimer::~GcpTimer()
+{
+    // A tick running now would call MakeEvent of this class: end the thread first.
+    StopThread();
+}
+
+RefPtr<Event> GcpTimer::MakeEvent(int32_t count)
+{
+    return RefPtr<Event>(new GcpTimerEvent(this, count));
+}

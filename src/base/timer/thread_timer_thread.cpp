@@ -1,0 +1,75 @@
+// ThreadTimerThread: the tick loop with absolute deadlines and collapsing of late ticks.
+#include "base/timer/thread_timer_thread.h"
+
+#include "base/timer/thread_timer.h"
+
+ThreadTimerThread::ThreadTimerThread(ThreadTimer* timer, int32_t periodMs, bool oneShot, TimerClock& clock)
+    : timer_(timer), period_(periodMs < 1 ? 1 : periodMs), oneShot_(oneShot), clock_(clock)
+{
+}
+
+ThreadTimerThread::~ThreadTimerThread() = default;
+
+void ThreadTimerThread::RequestStop()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+}
+
+void ThreadTimerThread::Join()
+{
+    // The wait is bounded per call; a stopped loop ends after at most one OnTimer.
+    while (!Wait(60000))
+    {
+    }
+}
+
+std::thread::id ThreadTimerThread::GetThreadId()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return threadId_;
+}
+
+TimerClock::TimePoint ThreadTimerThread::NextDeadline(TimerClock::TimePoint previous,
+                                                      std::chrono::milliseconds period,
+                                                      TimerClock::TimePoint now)
+{
+    if (now < previous)
+    {
+        return previous;
+    }
+    const auto periodsPassed = (now - previous) / period; // whole periods since the deadline taken
+    return previous + (periodsPassed + 1) * period;
+}
+
+void ThreadTimerThread::Entry()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    threadId_ = std::this_thread::get_id();
+    TimerClock::TimePoint deadline = clock_.Now() + period_;
+    for (;;)
+    {
+        clock_.WaitUntil(lock, wake_, deadline, [this] { return stop_; });
+        if (stop_)
+        {
+            break;
+        }
+        const TimerClock::TimePoint now = clock_.Now();
+        if (now < deadline)
+        {
+            continue; // woken early
+        }
+        // Every deadline up to now is taken by this one tick.
+        deadline = NextDeadline(deadline, period_, now);
+        lock.unlock();
+        timer_->OnTimer();
+        lock.lock();
+        if (oneShot_)
+        {
+            break;
+        }
+    }
+}

@@ -1,0 +1,48 @@
+// ThreadTimerThread: the thread behind a ThreadTimer, sleeping to absolute deadlines on its TimerClock.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+#include "base/thread/thread.h"
+#include "base/timer/timer_clock.h"
+
+class ThreadTimer;
+
+class ThreadTimerThread : public Thread
+{
+public:
+    ThreadTimerThread(ThreadTimer* timer, int32_t periodMs, bool oneShot, TimerClock& clock);
+    ~ThreadTimerThread() override;
+
+    // Tells the loop to end; it does so at once if it is sleeping, or after the
+    // OnTimer that runs now. No OnTimer starts after this returns.
+    void RequestStop();
+
+    // Blocks until the loop has ended.
+    void Join();
+
+    // The id of the running thread (empty before it started).
+    std::thread::id GetThreadId();
+
+    // The first deadline of the period grid start + k * period (k >= 1) that lies
+    // strictly after now. All earlier ones collapse into the tick taken at now.
+    static TimerClock::TimePoint NextDeadline(TimerClock::TimePoint previous,
+                                              std::chrono::milliseconds period, TimerClock::TimePoint now);
+
+protected:
+    void Entry() override;
+
+private:
+    ThreadTimer* const timer_;
+    const std::chrono::milliseconds period_;
+    const bool oneShot_;
+    TimerClock& clock_;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::thread::id threadId_;
+};
