@@ -1,0 +1,79 @@
+// MergeBufferList: fragments of split messages in progress, per sender, until each is whole.
+#pragma once
+
+#include <netinet/in.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "mods/network/datagram_format.h"
+
+class AbstractPool;
+struct SplitterHeader;
+
+// Up to kMaxSenders senders, each with up to kMaxMessagesPerSender messages in progress in
+// creation order. A merge buffer is one pool block of total + 40 bytes:
+//   offset  size  field
+//   0       4     message id
+//   4       4     creation time, seconds
+//   8       4     total length of the message
+//   12      4     bytes received
+//   16      20    mask of received fragments (160 bits)
+//   36      4     unused
+//   40      total the message bytes (zeroed when the buffer is made)
+// Fragments must lie on the sender's fragment grid (offset a multiple of the fragment
+// payload, length the full payload or the rest of the message), so every byte is counted
+// once and a message is complete exactly when every fragment has arrived.
+// Used by the network thread only.
+class MergeBufferList {
+public:
+    static constexpr int kMaxSenders = 25;
+    // One sender cannot hold the whole pool: when it starts one message more, its oldest
+    // unfinished one is dropped.
+    static constexpr int kMaxMessagesPerSender = 8;
+    static constexpr int kFragmentsPerMessage = 160;
+    // A buffer is dropped when its age in whole seconds exceeds this.
+    static constexpr int32_t kTimeoutS = 10;
+
+    explicit MergeBufferList(AbstractPool& pool);
+    ~MergeBufferList();
+
+    MergeBufferList(const MergeBufferList&) = delete;
+    MergeBufferList& operator=(const MergeBufferList&) = delete;
+
+    // Adds one fragment of payloadLength bytes. Returns the message bytes when this
+    // fragment completed the message (messageLength = total, mergeBuffer = the block to
+    // Release afterwards), else null. A fragment that does not fit is dropped with a log line.
+    const uint8_t* Insert(const sockaddr_in& sender, const SplitterHeader& header,
+                          const uint8_t* payload, size_t payloadLength, size_t& messageLength,
+                          void*& mergeBuffer);
+    // Returns a completed merge buffer to the pool.
+    void Release(void* mergeBuffer);
+    // Drops every buffer older than kTimeoutS whole seconds.
+    void Purge();
+
+    // The clock in whole seconds; tests replace it.
+    void SetClock(std::function<int32_t()> nowS) { clock = std::move(nowS); }
+
+    int SenderCount() const { return senderCount; }
+    int MessagesInProgress(const sockaddr_in& sender) const;
+    int MessagesInProgress() const;
+
+private:
+    struct Sender {
+        sockaddr_in address;
+        uint8_t* messages[kMaxMessagesPerSender];
+        int count;
+    };
+
+    int FindSender(const sockaddr_in& address) const;
+    uint8_t* CreateBuffer(const SplitterHeader& header);
+    void RemoveMessage(Sender& sender, int index);  // unlinks, does not free
+    void RemoveSender(int index);
+
+    AbstractPool& pool;
+    std::function<int32_t()> clock;
+    Sender senders[kMaxSenders];
+    int senderCount = 0;
+};

@@ -1,0 +1,57 @@
+// MessageSplitter: frames own messages into datagrams, splits long ones and reassembles fragments.
+#pragma once
+
+#include <netinet/in.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "mods/network/datagram_format.h"
+#include "mods/network/merge_buffer_list.h"
+#include "mods/network/splitter_header.h"
+
+class AbstractPool;
+class UDPSocket;
+
+// Own datagram, whole message (M <= 1400 bytes):
+//   offset  size  field
+//   0       6     "VORLAN"
+//   6       M     the serialized message, type word first
+// Own datagram, one fragment of a longer message:
+//   0       6     "VORLAN"
+//   6       16    SplitterHeader (type word 0x1001, message id, total, offset)
+//   22      n     bytes offset .. offset + n - 1 of the message; n = 1378 for every
+//                 fragment but the last
+// Used by the network thread only.
+class MessageSplitter {
+public:
+    MessageSplitter(UDPSocket& socket, AbstractPool& pool);
+
+    // Sends one own message of length bytes that the caller has serialized at
+    // buffer + kFrameRoomBytes, to each of count destinations in list order. The framing
+    // is written in place in front of each fragment's payload. A message longer than
+    // kLargestMessageBytes is refused with a log line: false.
+    bool Send(const sockaddr_in* destinations, int count, uint8_t* buffer, size_t length);
+
+    // Sends the same bytes, unframed, to each destination in order.
+    void SendRaw(const sockaddr_in* destinations, int count, const uint8_t* data, size_t length);
+
+    // Takes the bytes of an own datagram after the prefix. Returns the bytes of a complete
+    // message, or null. A whole message comes back as data itself (mergeBuffer null); the
+    // fragment that completes a message yields the message inside its merge buffer, which
+    // the caller hands to ReleaseMergeBuffer once the message is built.
+    const uint8_t* Receive(const sockaddr_in& sender, const uint8_t* data, size_t length,
+                           size_t& messageLength, void*& mergeBuffer);
+    void ReleaseMergeBuffer(void* mergeBuffer) { merges.Release(mergeBuffer); }
+
+    // Drops merge buffers older than the merge time-out.
+    void Purge() { merges.Purge(); }
+
+    MergeBufferList& Merges() { return merges; }
+    uint32_t NextMessageId() const { return nextMessageId; }
+
+private:
+    UDPSocket& socket;
+    uint32_t nextMessageId = 0;
+    MergeBufferList merges;
+};

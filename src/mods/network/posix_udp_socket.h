@@ -1,0 +1,37 @@
+// PosixUDPSocket: UDPSocket on a POSIX datagram socket, poll() and an eventfd for wake-ups.
+#pragma once
+
+#include "mods/network/udp_socket.h"
+
+// The eventfd counts as a semaphore: each Signal adds one, each kWokenUp result takes
+// one, so a burst of N signals yields N wake-ups. Pending wake-ups are reported before
+// readable datagrams, so queued work is served first.
+class PosixUDPSocket : public UDPSocket {
+public:
+    // Requested size of the socket's send and receive buffers.
+    static constexpr int kBufferBytes = 1048576;
+
+    PosixUDPSocket();
+    ~PosixUDPSocket() override;
+
+    PosixUDPSocket(const PosixUDPSocket&) = delete;
+    PosixUDPSocket& operator=(const PosixUDPSocket&) = delete;
+
+    bool SendTo(const sockaddr_in& address, const void* data, size_t length) override;
+    bool ReceiveFrom(sockaddr_in& address, void* buffer, size_t& size) override;
+    int WaitForSignals() override;
+    void Signal() override;
+    bool IsOpen() const override { return socketFd >= 0; }
+    int Open(const sockaddr_in& address) override;
+    void Close() override;
+    bool GetLocalAddress(sockaddr_in& address) const override;
+
+    // Asks for kBufferBytes of send and receive buffer; failures are logged only.
+    int AdjustBuffers();
+
+private:
+    bool TakeWakeUp();
+
+    int socketFd = -1;
+    int wakeFd = -1;
+};
