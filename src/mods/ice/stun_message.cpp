@@ -179,6 +179,21 @@ bool StunMessage::GetMappedEndpoint(StunEndpoint& mapped) const
     return false;
 }
 
+bool StunMessage::GetChangedEndpoint(StunEndpoint& changed) const
+{
+    if (hasChangedAddress && changedAddress.address != 0 && changedAddress.port != 0)
+    {
+        changed = changedAddress;
+        return true;
+    }
+    if (hasOtherAddress && otherAddress.address != 0 && otherAddress.port != 0)
+    {
+        changed = otherAddress;
+        return true;
+    }
+    return false;
+}
+
 void StunRandomBytes(void* buffer, size_t length)
 {
     uint8_t* p = static_cast<uint8_t*>(buffer);
@@ -260,6 +275,8 @@ size_t StunEncodeMessage(const StunMessage& message, uint8_t* buffer, size_t cap
     if (message.hasServer)
         writer.Bytes(kStunAttrServer, reinterpret_cast<const uint8_t*>(message.server.data()),
                      message.server.size());
+    if (message.hasOtherAddress)
+        writer.Address(kStunAttrOtherAddress, message.otherAddress);
     if (writer.Failed() || writer.Size() - kStunHeaderSize > 0xFFFF)
         return 0;
     WriteU16(buffer, message.type & 0x3FFF);
@@ -327,6 +344,10 @@ bool StunParseMessage(const uint8_t* data, size_t length, StunMessage& message, 
         case kStunAttrChangedAddress:
             if (!message.hasChangedAddress)
                 ok = ReadAddress(value, valueLength, message.hasChangedAddress, message.changedAddress);
+            break;
+        case kStunAttrOtherAddress:
+            if (!message.hasOtherAddress)
+                ok = ReadAddress(value, valueLength, message.hasOtherAddress, message.otherAddress);
             break;
         case kStunAttrXorMappedAddress:
             if (!message.hasXorMappedAddress)

@@ -44,6 +44,7 @@ constexpr uint16_t kStunAttrUsername = 0x0006;
 constexpr uint16_t kStunAttrErrorCode = 0x0009;
 constexpr uint16_t kStunAttrXorMappedAddress = 0x0020;
 constexpr uint16_t kStunAttrServer = 0x8022;
+constexpr uint16_t kStunAttrOtherAddress = 0x802C; // RFC 5780's name and place for CHANGED-ADDRESS
 
 // CHANGE-REQUEST flag bits.
 constexpr uint32_t kStunChangeIpFlag = 0x04;
@@ -79,6 +80,8 @@ struct StunMessage
     StunEndpoint xorMappedAddress;
     bool hasServer = false;
     std::string server;
+    bool hasOtherAddress = false;
+    StunEndpoint otherAddress;
 
     // The 12 transaction id bytes behind the cookie.
     StunResponseId GetResponseId() const;
@@ -87,6 +90,9 @@ struct StunMessage
     // The mapped endpoint of an answer: MAPPED-ADDRESS, replaced by XOR-MAPPED-ADDRESS when
     // that is present and differs. False when the answer carries neither.
     bool GetMappedEndpoint(StunEndpoint& mapped) const;
+    // The server's other address for change requests: CHANGED-ADDRESS, or OTHER-ADDRESS from
+    // servers that follow RFC 5780. False when neither names a usable endpoint.
+    bool GetChangedEndpoint(StunEndpoint& changed) const;
 };
 
 // The server description that the binding answer needs: the address the answer names as

@@ -184,8 +184,8 @@ StunNatTestResult StunNatTest::Run(const StunEndpoint& server, uint16_t localPor
         close(fd);
         return result; // an answer without a mapped endpoint gives no result
     }
-    bool hasChanged = answer.hasChangedAddress && answer.changedAddress.address != 0 && answer.changedAddress.port != 0;
-    StunEndpoint changed = answer.changedAddress;
+    StunEndpoint changed;
+    bool hasChanged = answer.GetChangedEndpoint(changed);
     result.portPreserved = mapped1.port == local.port;
     result.hairpin = prober.Hairpin(mapped1, hairpinWaitMs);
 

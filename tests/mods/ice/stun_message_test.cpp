@@ -221,6 +221,8 @@ TEST(StunParse, EveryAttributeRoundTrips)
     message.xorMappedAddress = {Ip(255, 255, 255, 255), 0};
     message.hasServer = true;
     message.server = "abc";
+    message.hasOtherAddress = true;
+    message.otherAddress = {Ip(17, 18, 19, 20), 4};
     std::vector<uint8_t> bytes = Encode(message);
     ASSERT_FALSE(bytes.empty());
     EXPECT_EQ(bytes.size() % 4, 0u);
@@ -237,6 +239,42 @@ TEST(StunParse, EveryAttributeRoundTrips)
     EXPECT_EQ(parsed.errorReason, "Unknown");
     EXPECT_EQ(parsed.xorMappedAddress, message.xorMappedAddress);
     EXPECT_EQ(parsed.server, "abc");
+    EXPECT_EQ(parsed.otherAddress, message.otherAddress);
+}
+
+TEST(StunParse, ChangedEndpointFallsBackToOtherAddress)
+{
+    struct Case
+    {
+        const char* what;
+        bool changed, other;
+        StunEndpoint changedValue, otherValue;
+        bool found;
+        StunEndpoint expected;
+    };
+    StunEndpoint a{Ip(127, 0, 0, 2), 3479};
+    StunEndpoint b{Ip(127, 0, 0, 3), 3480};
+    Case cases[] = {
+        {"changed address wins", true, true, a, b, true, a},
+        {"other address alone", false, true, {}, b, true, b},
+        {"zero changed address falls back", true, true, {0, 3479}, b, true, b},
+        {"neither", false, false, {}, {}, false, {}},
+        {"only a zero address", true, false, {0, 5530}, {}, false, {}},
+    };
+    for (const Case& c : cases)
+    {
+        StunMessage message;
+        message.hasChangedAddress = c.changed;
+        message.changedAddress = c.changedValue;
+        message.hasOtherAddress = c.other;
+        message.otherAddress = c.otherValue;
+        StunEndpoint changed;
+        EXPECT_EQ(message.GetChangedEndpoint(changed), c.found) << c.what;
+        if (c.found)
+        {
+            EXPECT_EQ(changed, c.expected) << c.what;
+        }
+    }
 }
 
 TEST(StunParse, FirstOfRepeatedAttributesCounts)

@@ -1,0 +1,337 @@
+// Test support for the ICE tests: child processes (stund, coturn), free loopback ports,
+// a scriptable in-process STUN server and waits with deadlines.
+#pragma once
+
+#include "mods/ice/stun_message.h"
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <netinet/in.h>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace stun_test
+{
+constexpr uint32_t kLoopback1 = 0x7F000001; // 127.0.0.1
+constexpr uint32_t kLoopback2 = 0x7F000002; // 127.0.0.2
+
+inline sockaddr_in ToSockaddr(const StunEndpoint& endpoint)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(endpoint.port);
+    address.sin_addr.s_addr = htonl(endpoint.address);
+    return address;
+}
+
+inline StunEndpoint FromSockaddr(const sockaddr_in& address)
+{
+    return StunEndpoint{ntohl(address.sin_addr.s_addr), ntohs(address.sin_port)};
+}
+
+// A UDP socket bound to address:port (port 0: any); -1 on failure.
+inline int BindUdp(uint32_t address, uint16_t port)
+{
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in a = ToSockaddr({address, port});
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0)
+    {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+inline uint16_t BoundPort(int fd)
+{
+    sockaddr_in a{};
+    socklen_t length = sizeof(a);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
+    return ntohs(a.sin_port);
+}
+
+// Two ports that are free (UDP) on both 127.0.0.1 and 127.0.0.2 at the moment of the call.
+inline bool FreePortPair(uint16_t& first, uint16_t& second)
+{
+    for (int attempt = 0; attempt < 50; ++attempt)
+    {
+        int a = BindUdp(kLoopback1, 0);
+        int b = BindUdp(kLoopback1, 0);
+        if (a < 0 || b < 0)
+            return false;
+        uint16_t p = BoundPort(a), q = BoundPort(b);
+        close(a);
+        close(b);
+        bool ok = true;
+        for (uint32_t address : {kLoopback1, kLoopback2})
+            for (uint16_t port : {p, q})
+            {
+                int fd = BindUdp(address, port);
+                if (fd < 0)
+                    ok = false;
+                else
+                    close(fd);
+            }
+        if (ok)
+        {
+            first = p;
+            second = q;
+            return true;
+        }
+    }
+    return false;
+}
+
+inline bool ExecutableExists(const char* path)
+{
+    struct stat st{};
+    return stat(path, &st) == 0 && (st.st_mode & S_IXUSR);
+}
+
+// A child process with its output in a log file; stopped (SIGTERM, then SIGKILL) and reaped
+// by Stop or the destructor.
+class ChildProcess
+{
+public:
+    ~ChildProcess() { Stop(); }
+
+    bool Start(const std::vector<std::string>& argv, const std::string& logPath = "/dev/null")
+    {
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        int rc = posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0)
+            pid_ = -1;
+        return pid_ > 0;
+    }
+
+    bool Running()
+    {
+        if (pid_ <= 0)
+            return false;
+        int status;
+        if (waitpid(pid_, &status, WNOHANG) == pid_)
+        {
+            pid_ = -1;
+            return false;
+        }
+        return true;
+    }
+
+    void Stop()
+    {
+        if (pid_ <= 0)
+            return;
+        kill(pid_, SIGTERM);
+        for (int i = 0; i < 100; ++i)
+        {
+            int status;
+            if (waitpid(pid_, &status, WNOHANG) == pid_)
+            {
+                pid_ = -1;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        kill(pid_, SIGKILL);
+        int status;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+
+    pid_t Pid() const { return pid_; }
+
+    // Waits for the child to end by itself; returns its wait status.
+    int Wait()
+    {
+        int status = 0;
+        if (pid_ > 0)
+            waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return status;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// Asks server with binding requests until one is answered or the deadline passes.
+inline bool WaitForStunServer(const StunEndpoint& server, int timeoutMs)
+{
+    int fd = BindUdp(kLoopback1, 0);
+    if (fd < 0)
+        return false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool answered = false;
+    while (!answered && std::chrono::steady_clock::now() < deadline)
+    {
+        StunMessage request;
+        StunBuildBindingRequest(request, nullptr, 0, false, false);
+        uint8_t buffer[kStunEncodeBufferSize];
+        size_t length = StunEncodeMessage(request, buffer, sizeof(buffer));
+        sockaddr_in to = ToSockaddr(server);
+        sendto(fd, buffer, length, 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+        pollfd pfd{fd, POLLIN, 0};
+        if (poll(&pfd, 1, 100) > 0)
+        {
+            uint8_t in[2048];
+            ssize_t got = recv(fd, in, sizeof(in), 0);
+            StunMessage answer;
+            answered = got > 0 && StunParseMessage(in, static_cast<size_t>(got), answer) &&
+                       answer.transactionId == request.transactionId;
+        }
+    }
+    close(fd);
+    return answered;
+}
+
+// stund on 127.0.0.1 and 127.0.0.2 with two free ports.
+class Stund
+{
+public:
+    static constexpr const char* kPath = "/usr/sbin/stund";
+
+    bool Start()
+    {
+        if (!ExecutableExists(kPath))
+            return false;
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            if (!FreePortPair(port_, altPort_))
+                return false;
+            if (!process_.Start({kPath, "-h", "127.0.0.1", "-a", "127.0.0.2", "-p", std::to_string(port_), "-o",
+                                 std::to_string(altPort_)}))
+                return false;
+            if (WaitForStunServer(Primary(), 3000))
+                return true;
+            process_.Stop();
+        }
+        return false;
+    }
+    void Stop() { process_.Stop(); }
+    StunEndpoint Primary() const { return {kLoopback1, port_}; }
+    uint16_t Port() const { return port_; }
+
+private:
+    ChildProcess process_;
+    uint16_t port_ = 0, altPort_ = 0;
+};
+
+// coturn as a plain STUN server on 127.0.0.1 and 127.0.0.2.
+class Coturn
+{
+public:
+    static constexpr const char* kPath = "/usr/bin/turnserver";
+
+    bool Start()
+    {
+        if (!ExecutableExists(kPath))
+            return false;
+        char dir[] = "/tmp/vorlan-coturn-XXXXXX";
+        if (!mkdtemp(dir))
+            return false;
+        dir_ = dir;
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            if (!FreePortPair(port_, altPort_))
+                return false;
+            if (!process_.Start({kPath, "-n", "--stun-only", "-L", "127.0.0.1", "-L", "127.0.0.2", "-p",
+                                 std::to_string(port_), "--alt-listening-port", std::to_string(altPort_),
+                                 "--no-cli", "--no-tls", "--no-dtls", "--no-tcp", "--log-file", "stdout",
+                                 "--simple-log", "--pidfile", dir_ + "/turn.pid", "--db", dir_ + "/turndb",
+                                 "--relay-threads", "1"},
+                                dir_ + "/turn.log"))
+                return false;
+            if (WaitForStunServer(Primary(), 5000))
+                return true;
+            process_.Stop();
+        }
+        return false;
+    }
+    ~Coturn()
+    {
+        process_.Stop();
+        if (!dir_.empty())
+        {
+            unlink((dir_ + "/turn.pid").c_str());
+            unlink((dir_ + "/turndb").c_str());
+            unlink((dir_ + "/turn.log").c_str());
+            rmdir(dir_.c_str());
+        }
+    }
+    void Stop() { process_.Stop(); }
+    StunEndpoint Primary() const { return {kLoopback1, port_}; }
+    uint16_t Port() const { return port_; }
+
+private:
+    ChildProcess process_;
+    std::string dir_;
+    uint16_t port_ = 0, altPort_ = 0;
+};
+
+// Runs a command and returns its standard output (at most 64 KiB).
+inline std::string RunAndCapture(const std::vector<std::string>& argv, int* exitCode = nullptr)
+{
+    char path[] = "/tmp/vorlan-capture-XXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0)
+        return "";
+    close(fd);
+    ChildProcess child;
+    std::string output;
+    if (child.Start(argv, path))
+    {
+        int status = child.Wait();
+        if (exitCode)
+            *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        FILE* f = fopen(path, "r");
+        if (f)
+        {
+            char buffer[65536];
+            size_t got = fread(buffer, 1, sizeof(buffer), f);
+            output.assign(buffer, got);
+            fclose(f);
+        }
+    }
+    unlink(path);
+    return output;
+}
+
+// Polls condition until it holds or the deadline passes.
+inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return condition();
+}
+} // namespace stun_test
