@@ -9,3 +9,7 @@ inline bool noUpdateCheck = false;
 inline bool portableMode = false;
 // This start finished an update hand-over.
 inline bool justUpdated = false;
+
+// The local UDP port given on the command line ("port"), 0 when none: used in place of
+// the profile's port for this run, and never stored in the profile.
+inline int commandLinePort = 0;
