@@ -204,6 +204,9 @@ int32_t HttpSocket::Transfer(const RefPtr<HttpConnection>& request, bool post, b
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr);
         curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+        // No certificate store is kept across the connections of a request, so only its
+        // first TLS context gets the verifier's CA.
+        curl_easy_setopt(curl, CURLOPT_CA_CACHE_TIMEOUT, 0L);
         if (verifier != nullptr) {
             if (curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, SslContextHook) != CURLE_OK) {
                 DEBUG_ERROR("The TLS library of libcurl takes no client certificates");
