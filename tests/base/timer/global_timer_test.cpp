@@ -1,0 +1,198 @@
+// Guards the global tick: 20 ms events every tick, 100 ms every 5th and 1 s every
+// 50th (the 20 ms one first), the same three event objects each time, late ticks
+// stretching the counted periods, and no tick after destruction.
+#include "base/timer/global_timer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "base/event/event.h"
+#include "base/timer/fake_timer_clock.h"
+#include "base/timer/timer_events.h"
+#include "base/timer/timer_test_util.h"
+
+namespace
+{
+
+using std::chrono::milliseconds;
+using TimePoint = TimerClock::TimePoint;
+
+// Records every tick event with the fake time at which it arrived.
+class TickRecorder : public EventReceiver
+{
+public:
+    explicit TickRecorder(FakeTimerClock* clock) : clock_(clock)
+    {
+        Connect(EventId::Timer20ms);
+        Connect(EventId::Timer100ms);
+        Connect(EventId::Timer1s);
+    }
+
+    void Receive(const RefPtr<Event>& event) override
+    {
+        if (onReceive)
+        {
+            onReceive(event->GetTypeId());
+        }
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            ids_.push_back(event->GetTypeId());
+            times_.push_back(clock_ != nullptr ? clock_->Now() : TimePoint());
+            objects_.push_back(event.Get());
+        }
+        if (event->GetTypeId() == EventId::Timer20ms)
+        {
+            ticks.Add();
+        }
+        if (event->GetTypeId() == EventId::Timer1s)
+        {
+            seconds.Add();
+        }
+    }
+
+    std::vector<int32_t> Ids()
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return ids_;
+    }
+    std::vector<TimePoint> Times()
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return times_;
+    }
+    std::vector<Event*> Objects()
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return objects_;
+    }
+
+    std::function<void(int32_t)> onReceive;
+    WaitableCount ticks;
+    WaitableCount seconds;
+
+private:
+    FakeTimerClock* clock_;
+    std::mutex mutex_;
+    std::vector<int32_t> ids_;
+    std::vector<TimePoint> times_;
+    std::vector<Event*> objects_;
+};
+
+class GlobalTimerTest : public ::testing::Test
+{
+protected:
+    TimePoint At(int ms) const { return start_ + milliseconds(ms); }
+
+    const TimePoint start_{milliseconds(1000000)};
+    FakeTimerClock clock_{milliseconds(1000000)};
+};
+
+TEST_F(GlobalTimerTest, CountsTicksInto100msAnd1sEvents)
+{
+    TickRecorder recorder(&clock_);
+    std::vector<int32_t> expected;
+    {
+        GlobalTimer timer(&clock_);
+        for (int k = 1; k <= 110; ++k)
+        {
+            ASSERT_TRUE(clock_.WaitForSleeper(At(20 * k))) << "tick " << k;
+            clock_.AdvanceTo(At(20 * k));
+            expected.push_back(EventId::Timer20ms);
+            if (k % 5 == 0)
+            {
+                expected.push_back(EventId::Timer100ms);
+            }
+            if (k % 50 == 0)
+            {
+                expected.push_back(EventId::Timer1s);
+            }
+        }
+        ASSERT_TRUE(clock_.WaitForSleeper(At(20 * 111)));
+    }
+    EXPECT_EQ(recorder.Ids(), expected);
+    EXPECT_EQ(clock_.GetSleeperCount(), 0u) << "the tick thread outlived the timer";
+
+    // Each type is one object sent again and again.
+    const std::vector<int32_t> ids = recorder.Ids();
+    const std::vector<Event*> objects = recorder.Objects();
+    std::map<int32_t, Event*> firstObject;
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        auto inserted = firstObject.emplace(ids[i], objects[i]);
+        EXPECT_EQ(inserted.first->second, objects[i]) << "a new event object for type " << ids[i];
+    }
+    EXPECT_EQ(firstObject.size(), 3u);
+}
+
+TEST_F(GlobalTimerTest, LateTicksStretchThe100msPeriod)
+{
+    TickRecorder recorder(&clock_);
+    Gate gate;
+    bool first = true;
+    WaitableCount blocked;
+    recorder.onReceive = [&](int32_t)
+    {
+        if (first)
+        {
+            first = false;
+            blocked.Add();
+            gate.Pass(); // the first tick's delivery takes 70 ms
+        }
+    };
+    GlobalTimer timer(&clock_);
+    ASSERT_TRUE(clock_.WaitForSleeper(At(20)));
+    clock_.AdvanceTo(At(20));
+    ASSERT_TRUE(blocked.WaitFor(1));
+    clock_.AdvanceTo(At(90));
+    gate.Open();
+    // The deadlines of 40, 60 and 80 ms give one tick at 90 ms; then 100, 120, 140.
+    ASSERT_TRUE(recorder.ticks.WaitFor(2));
+    for (int ms : {100, 120, 140})
+    {
+        ASSERT_TRUE(clock_.WaitForSleeper(At(ms)));
+        clock_.AdvanceTo(At(ms));
+    }
+    ASSERT_TRUE(clock_.WaitForSleeper(At(160)));
+    const std::vector<int32_t> ids = recorder.Ids();
+    const std::vector<TimePoint> times = recorder.Times();
+    const std::vector<int32_t> expected = {EventId::Timer20ms, EventId::Timer20ms, EventId::Timer20ms,
+                                           EventId::Timer20ms, EventId::Timer20ms, EventId::Timer100ms};
+    ASSERT_EQ(ids, expected);
+    EXPECT_EQ(times[1], At(90)) << "the late tick was not delivered at once";
+    EXPECT_EQ(times[5], At(140)) << "the 100 ms event follows the 5th tick, not the wall clock";
+}
+
+TEST(GlobalTimerRealClock, DeliversTheFirstSecondEventAfterFiftyTicks)
+{
+    TickRecorder recorder(nullptr);
+    {
+        GlobalTimer timer;
+        ASSERT_TRUE(recorder.seconds.WaitFor(1, 20000));
+    }
+    const std::vector<int32_t> ids = recorder.Ids();
+    int ticksBeforeSecond = 0;
+    int hundredsBeforeSecond = 0;
+    for (int32_t id : ids)
+    {
+        if (id == EventId::Timer1s)
+        {
+            break;
+        }
+        ticksBeforeSecond += id == EventId::Timer20ms;
+        hundredsBeforeSecond += id == EventId::Timer100ms;
+    }
+    EXPECT_EQ(ticksBeforeSecond, 50);
+    EXPECT_EQ(hundredsBeforeSecond, 10);
+    // Nothing arrives once the timer is gone.
+    const size_t count = recorder.Ids().size();
+    std::this_thread::sleep_for(milliseconds(60));
+    EXPECT_EQ(recorder.Ids().size(), count);
+}
+
+} // namespace
