@@ -12,7 +12,7 @@
 #include "base/thread/thread.h"
 
 // ---- module headers (each module adds its own include here) ----
-// #include "mods/network/network.h"
+#include "mods/network/network.h"
 // #include "mods/http/http_connection_manager.h"
 // #include "mods/ice/ice.h"
 // #include "mods/sip/sip.h"
@@ -105,8 +105,8 @@ void ModuleStack::CreateModules() {
     // Each block creates one module; the order of the blocks is the creation order.
 
     // ---- Network ----
-    // network = new Network();
-    // Add(network, kNetworkRow, [this] { delete network; network = nullptr; });
+    network = new Network();
+    Add(network, kNetworkRow, [this] { delete network; network = nullptr; });
 
     // ---- HTTP connection manager (process-wide instance; stopped by Stop, not by an event) ----
     // http = HttpConnectionManager::GetInstance();
@@ -131,7 +131,7 @@ void ModuleStack::ConnectModules() {
     // demultiplexer above Gcp takes DListManager 0x1080, Chat 0x1082, Ftm 0x1084.
 
     // ---- Network ----
-    // if (network) network->SetReceiver(&networkDemultiplexer, 0);
+    if (network) network->SetReceiver(&networkDemultiplexer, 0);
 
     // ---- Gcp ----
     // if (gcp && network) gcp->SetSender(network);

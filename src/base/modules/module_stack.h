@@ -12,7 +12,7 @@
 class Thread;
 
 // ---- module classes (each module adds its forward declaration here) ----
-// class Network;
+class Network;
 // class HttpConnectionManager;
 // class Ice;
 // class Sip;
@@ -100,7 +100,7 @@ public:
     void SetPollMs(int ms) { pollMs = ms; }
 
     // ---- the modules (null when not part of the build); owned ----
-    // Network* network = nullptr;
+    Network* network = nullptr;
     // HttpConnectionManager* http = nullptr;
     // Ice* ice = nullptr;
     // Sip* sip = nullptr;

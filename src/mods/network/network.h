@@ -1,0 +1,90 @@
+// Network: the bottom of the message stack and the only owner of the UDP socket.
+//
+// This is the public header of the network module: it also brings in its events, the
+// socket record (NetworkInfo), the interface table, the address helpers and the message
+// classes it defines (audio, video, QoS, raw STUN and SIP datagrams).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "base/event/event.h"
+#include "base/net_message/net_message.h"
+#include "base/queue/safe_queue.h"
+#include "base/thread/thread.h"
+#include "mods/network/binary_buddy_pool.h"
+#include "mods/network/datagram_format.h"
+#include "mods/network/media_messages.h"
+#include "mods/network/message_splitter.h"
+#include "mods/network/network_address.h"
+#include "mods/network/network_events.h"
+#include "mods/network/network_info.h"
+#include "mods/network/network_interface_list.h"
+#include "mods/network/network_message_factory.h"
+#include "mods/network/network_timer.h"
+#include "mods/network/qos_messages.h"
+#include "mods/network/raw_datagram_messages.h"
+#include "mods/network/udp_socket.h"
+
+// Modules above hand it messages (SendNetMessage, any thread); its thread serializes,
+// frames and sends them. It reads every datagram, tells own messages, STUN and SIP apart,
+// reassembles split messages, rebuilds them with the message factory, puts the sender's
+// address first in their destination list and hands them to its receiver (the
+// demultiplexer above it). Its socket opens and closes on OpenNetworkSocketEvent and
+// CloseNetworkSocketEvent, reported by NetworkSocketResultEvent and
+// NetworkSocketChangedEvent; NetworkInfo holds the bound address.
+//
+// The thread waits on the socket and its queue at once; queued work is served before the
+// next datagram. AppTerminateEvent with the network's module number ends it.
+class Network : public EventHandler, public NetworkCommunicationNode, public Thread {
+public:
+    Network();
+    // For tests: a socket of the caller's making.
+    explicit Network(std::unique_ptr<UDPSocket> socket);
+    ~Network() override;
+
+    // Queues the message for sending when the socket is open; drops it when it is closed.
+    void SendNetMessage(const RefPtr<NetMessage>& message) override;
+    // Nothing is below the network module: a call is a programming error.
+    void ReceiveNetMessage(const RefPtr<NetMessage>& message) override;
+    // Queues the event and wakes the thread.
+    void Receive(const RefPtr<Event>& event) override;
+
+    // The factory received messages are built with; modules of test tools add their ids
+    // here before the thread runs.
+    NetworkMessageFactory& GetMessageFactory() { return factory; }
+
+    // The merge period, for tests that do not want to wait 5 s.
+    void SetMergePeriodMs(int32_t periodMs) { timer.SetOwner(this, periodMs); }
+    // The reassembly table (network thread only; for tests before the thread runs).
+    MessageSplitter& GetSplitter() { return splitter; }
+    bool GetPoolKeep() const { return pool.GetKeep(); }
+
+protected:
+    void Entry() override;
+
+private:
+    void Subscribe();
+    void HandleOne();
+    void ReadDatagram();
+    void SendMsg(const RefPtr<NetMessage>& message);
+    void Deliver(const RefPtr<NetMessage>& message, const sockaddr_in& from);
+
+    void OnGcpJoinConfirm(RefPtr<Event> event);
+    void OnGcpLeaveConfirm(RefPtr<Event> event);
+    void OnAppTerminate(RefPtr<Event> event);
+    void OnMergeTimer(RefPtr<Event> event);
+    void OnOpenNetworkSocket(RefPtr<Event> event);
+    void OnCloseNetworkSocket(RefPtr<Event> event);
+
+    SafeQueue<QueueObject> queue;
+    NetworkTimer timer;
+    NetworkMessageFactory factory;
+    BinaryBuddyPool pool;
+    std::unique_ptr<UDPSocket> socket;
+    MessageSplitter splitter;
+    std::atomic<bool> socketOpen{false};
+    std::atomic<bool> stopFlag{false};
+    uint8_t buffer[Datagram::kBufferBytes];
+};
