@@ -13,7 +13,7 @@
 
 // ---- module headers (each module adds its own include here) ----
 #include "mods/network/network.h"
-// #include "mods/http/http_connection_manager.h"
+#include "mods/http/http_connection_manager.h"
 // #include "mods/ice/ice.h"
 // #include "mods/sip/sip.h"
 // #include "mods/gcp/gcp.h"
@@ -109,8 +109,9 @@ void ModuleStack::CreateModules() {
     Add(network, kNetworkRow, [this] { delete network; network = nullptr; });
 
     // ---- HTTP connection manager (process-wide instance; stopped by Stop, not by an event) ----
-    // http = HttpConnectionManager::GetInstance();
-    // Add(http, kHttpRow, [this] { delete http; http = nullptr; }, [this] { http->Stop(); });
+    http = HttpConnectionManager::GetInstance();
+    Add(http, kHttpRow, [this] { HttpConnectionManager::DeleteInstance(); http = nullptr; },
+        [this] { http->Stop(); });
 
     // ---- Ice (process-wide instance) ----
     // ---- Sip ----

@@ -13,7 +13,7 @@ class Thread;
 
 // ---- module classes (each module adds its forward declaration here) ----
 class Network;
-// class HttpConnectionManager;
+class HttpConnectionManager;
 // class Ice;
 // class Sip;
 // class Gcp;
@@ -101,7 +101,7 @@ public:
 
     // ---- the modules (null when not part of the build); owned ----
     Network* network = nullptr;
-    // HttpConnectionManager* http = nullptr;
+    HttpConnectionManager* http = nullptr;
     // Ice* ice = nullptr;
     // Sip* sip = nullptr;
     // Gcp* gcp = nullptr;
