@@ -1,23 +1,10 @@
 // IceCandidate: defaults, wire form and equality.
 #include "base/net_message/ice_candidate.h"
 
-#include <arpa/inet.h>
-
-#include <cstring>
-
 #include "base/net_message/string_copy.h"
 
 namespace {
 constexpr uint16_t kDefaultPort = 1000;
-}
-
-sockaddr_in MakeIPv4Address(uint32_t hostOrderAddress, uint16_t port) {
-    sockaddr_in address;
-    std::memset(&address, 0, sizeof address);
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(hostOrderAddress);
-    address.sin_port = htons(port);
-    return address;
 }
 
 IceCandidate::IceCandidate()

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/net_message/ipv4_address.h"
 #include "base/net_message/network_mask.h"
 #include "base/net_message/serializable.h"
 
@@ -62,6 +63,3 @@ private:
     std::string noHardwareAddress_ = "no";
     uint32_t localValue_ = 0;
 };
-
-// An IPv4 socket address (family 2) from a host-order address and a port.
-sockaddr_in MakeIPv4Address(uint32_t hostOrderAddress, uint16_t port);

@@ -14,7 +14,3 @@ MemberDirectory* MemberDirectory::Get() {
 void MemberDirectory::Install(MemberDirectory* directory) {
     installed.store(directory, std::memory_order_release);
 }
-
-bool IsSendableAddress(const sockaddr_in& address) {
-    return address.sin_family == AF_INET && address.sin_addr.s_addr != 0 && address.sin_port != 0;
-}

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "base/net_message/ipv4_address.h"
+
 // The message layer sits below the group protocol, so it reaches the member table through
 // this interface; the table (GroupInfo) installs itself when it is created. While none is
 // installed there is no group: no member is known and the group size is 0.
@@ -29,6 +31,3 @@ public:
     // Installs the table (null removes it).
     static void Install(MemberDirectory* directory);
 };
-
-// True for an address that a datagram can be sent to: IPv4, not the any-address, not port 0.
-bool IsSendableAddress(const sockaddr_in& address);

@@ -10,6 +10,7 @@
 
 #include "base/event/ref_ptr.h"
 #include "base/net_message/active_message.h"
+#include "base/net_message/ipv4_address.h"
 #include "base/net_message/message_factory.h"
 #include "base/net_message/module_ids.h"
 #include "base/net_message/network_communication_node.h"

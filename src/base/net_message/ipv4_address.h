@@ -1,0 +1,12 @@
+// IPv4 socket address helpers: building one and telling whether a datagram can go there.
+#pragma once
+
+#include <netinet/in.h>
+
+#include <cstdint>
+
+// An IPv4 socket address (family 2) from a host-order address and a port.
+sockaddr_in MakeIPv4Address(uint32_t hostOrderAddress, uint16_t port);
+
+// True for an address that a datagram can be sent to: IPv4, not the any-address, not port 0.
+bool IsSendableAddress(const sockaddr_in& address);

@@ -1,0 +1,139 @@
+// GroupInfo: the member table of the current group, at most four members in token-ring order.
+#pragma once
+
+#include <netinet/in.h>
+
+#include <cstdint>
+#include <functional>
+
+#include "base/net_message/member_directory.h"
+#include "base/net_message/user_info.h"
+#include "base/queue/shared_object.h"
+
+// One UserInfo per member in member order (the successor of a member is the next slot,
+// cyclically), the slot of the own member, the join id under which each member was added,
+// the last data sequence number seen from each member and whether every member takes
+// multi-message data transfers.
+//
+// The group protocol's thread changes the table; other threads read it through the locked
+// operations. FindMember, AdvanceNextId, UpdateMultiTransferSupport and
+// CheckSequenceNumber do not lock: the first three are called with the lock held, the
+// last only by the group protocol's thread.
+class GroupInfo : public RecursiveSharedObject, private MemberDirectory {
+public:
+    static constexpr int kCapacity = 4;
+
+    // Result of CheckSequenceNumber.
+    enum SequenceCheck {
+        kSequenceInOrder = 0,   // first or next number; kept
+        kSequenceOld = 1,       // repeated or older; not kept
+        kSequenceSkipped = 2,   // numbers were skipped; kept
+        kSequenceNoMember = 3,  // the id is not a member
+    };
+
+    // The single table, created on first use (safe from any thread). It installs itself
+    // as the member directory of the message layer.
+    static GroupInfo* GetInstance();
+
+    // Where AddMe takes the own member's record from (the configuration's own UserInfo).
+    // The configuration installs it at start-up; it is called without the table's lock.
+    static void SetOwnUserInfoSource(std::function<UserInfo()> source);
+
+    // Back to the state after construction, with a new random id counter.
+    void Reset();
+
+    // The member's record, or null. Does not lock.
+    UserInfo* FindMember(uint32_t id);
+    // Raises the id counter (never to 0) until it matches no current member; returns it.
+    // Does not lock.
+    uint32_t AdvanceNextId();
+    // Recomputes the multi-transfer flag from the members in slots 1..count-1; returns the
+    // slot of the first member without the capability, else max(count, 1). Does not lock.
+    int UpdateMultiTransferSupport();
+    // Checks a member's data sequence number against the last one kept. Does not lock.
+    int CheckSequenceNumber(uint32_t id, uint32_t sequenceNumber);
+
+    // The member after (before) id, cyclically; id 0 means the own member. 0 when the id
+    // is not a member or the table is empty.
+    uint32_t GetNextMemberId(uint32_t id);
+    uint32_t GetPreviousMemberId(uint32_t id);
+    // The id in slot 0, 0 for an empty table.
+    uint32_t GetFirstMemberId();
+    // The ids of all members but the own one, in member order, at most count; count is set
+    // to the number copied.
+    void GetOtherMemberIds(uint32_t* ids, int& count);
+    // Whether some member was added under joinId.
+    bool HasJoinId(int32_t joinId);
+
+    // The address of the member's first candidate; false when the id is 0, not a member,
+    // or the member has no candidate.
+    bool GetMemberAddress(uint32_t id, sockaddr_in& address) override;
+    // The first-candidate address of the member after id (id 0: after the own member);
+    // an empty address (family 2, 0.0.0.0 port 0) when there is none. Never send to an
+    // empty address: check it with IsSendableAddress.
+    sockaddr_in GetNextMemberAddress(uint32_t id);
+    // Like GetOtherMemberIds with the first-candidate addresses; a member without a
+    // candidate gives an empty address.
+    void GetOtherMemberAddresses(sockaddr_in* addresses, int& count);
+
+    // Adds the own member (the configuration's own record) at slot count with id, or with
+    // the id counter's value for id 0. Only while the own member is not in a group and
+    // fewer than 4 members are present, and when no member has that id. Returns the own
+    // id, otherwise 0.
+    uint32_t AddMe(uint32_t id);
+    // Takes the own member out of the table; false when it is not in a group.
+    bool RemoveMe();
+    // Adds another member's record at slot (-1: slot count) under joinId. Refused (0) when
+    // the slot is outside the table or taken, the table is full, the record's id is 0, or
+    // the id is already a member while the own member is in a group. Returns the id.
+    uint32_t AddMember(int32_t joinId, const UserInfo& record, int slot = -1);
+    // Takes a member out; the following members move up one slot. Removing the own
+    // member is the same as RemoveMe. False when the id is not a member.
+    bool RemoveMember(uint32_t id);
+    // Replaces the member's candidate list with a copy; its first candidate is then the
+    // member's address for group messages. Nothing when the id is not a member.
+    void SetCandidateList(uint32_t id, const IceCandidateList& list);
+
+    // A copy of the own member's record (a default record, reported, when not in a group).
+    UserInfo GetMyUserInfo();
+    // The own member's id, 0 when not in a group.
+    uint32_t GetMyUserID();
+    // Copies of a member's record or profile; false when the id is not a member.
+    bool GetUserInfo(uint32_t id, UserInfo& record);
+    bool GetUserProfile(uint32_t id, UserProfile& profile);
+
+    int GetMemberCount();
+    int GetMyIndex();
+    bool IsMultiTransferSupported();
+    // The id (join id) in a slot; 0 outside 0..count-1.
+    uint32_t GetMemberIdAt(int slot);
+    int32_t GetJoinIdAt(int slot);
+    // The own data sequence counter (0 after joining; the group protocol raises it).
+    uint32_t GetOwnSequenceCounter();
+
+private:
+    GroupInfo();
+    ~GroupInfo() override;
+
+    // MemberDirectory
+    bool IsMember(uint32_t id) override;
+    int GetOtherMembers(uint32_t* ids, sockaddr_in* addresses, int capacity) override;
+    int GetGroupSize() override;
+
+    int FindSlot(uint32_t id) const;
+    sockaddr_in FirstCandidateAddress(int slot) const;
+    // Closes the gap at slot: the following members move up with their join ids and
+    // sequence numbers; the last slot is freed.
+    void CloseGap(int slot);
+    void DrawIdCounter();
+
+    UserInfo members_[kCapacity];
+    int32_t joinIds_[kCapacity] = {};
+    int32_t count_ = 0;
+    int32_t capacity_ = kCapacity;
+    uint32_t idCounter_ = 1;
+    int32_t myIndex_ = -1;
+    uint32_t lastSequenceNumbers_[kCapacity] = {};
+    uint32_t ownSequenceCounter_ = 0;
+    bool multiTransferSupport_ = true;
+};
