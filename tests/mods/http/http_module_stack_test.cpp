@@ -1,0 +1,69 @@
+// Guards the HTTP connection manager's place in the module stack: it is created with the
+// modules, reports its start, and the staged shut-down ends within its bounded wait even
+// while a request hangs on a stalled server.
+#include <curl/curl.h>
+
+#include <chrono>
+#include <mutex>
+
+#include <gtest/gtest.h>
+
+#include "base/event/core_events.h"
+#include "base/modules/module_stack.h"
+#include "http_test_peers.h"
+#include "mods/http/http.h"
+
+namespace {
+
+using namespace http_test;
+
+class StartRecorder : public EventReceiver {
+public:
+    void Receive(const RefPtr<Event>& event) override
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (event->GetTypeId() == EventId::ModuleInitialized &&
+            static_cast<ModuleInitializedEvent*>(event.Get())->moduleNumber == ModuleNumber::Http) {
+            ++httpStarts_;
+        }
+    }
+    int HttpStarts()
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        return httpStarts_;
+    }
+
+private:
+    std::mutex lock_;
+    int httpStarts_ = 0;
+};
+
+TEST(HttpInModuleStack, StartsWithTheModulesAndStopsInTimeDespiteAStall)
+{
+    TempDir dir;
+    SlowPeer slow;
+    ASSERT_TRUE(slow.Start(dir));
+    StartRecorder starts;
+    starts.Connect(EventId::ModuleInitialized);
+    {
+        ModuleStack stack;
+        stack.CreateModules();
+        ASSERT_NE(stack.http, nullptr);
+        EXPECT_EQ(stack.http, HttpConnectionManager::GetInstance());
+        stack.ConnectModules();
+        ASSERT_TRUE(stack.RunThreads());
+        ASSERT_TRUE(WaitUntil([&] { return starts.HttpStarts() == 1; }, 10000));
+
+        Http http;
+        RefPtr<HttpConnection> stalled = http.Get(HttpUrl(slow.Url("/stall-headers")));
+        ASSERT_TRUE(WaitUntil([&] { return stalled->GetProgressReportCount() > 0; }, 10000));
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(stack.StopThreads());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_EQ(stalled->GetResult(), CURLE_ABORTED_BY_CALLBACK);
+    }
+    // The stack deleted the manager; the next use makes a fresh one.
+    HttpConnectionManager::DeleteInstance();
+}
+
+}  // namespace
