@@ -1,0 +1,77 @@
+// NodeOutput: queued, ordered writing of the node's JSON lines.
+#include "node_output.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+void WriteAll(const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // the reader is gone; nothing more can be told
+        done += static_cast<size_t>(n);
+    }
+}
+
+}  // namespace
+
+NodeOutput::NodeOutput() : writer([this] { Writer(); }) {}
+
+NodeOutput::~NodeOutput() {
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        stopping = true;
+        ready = true;
+    }
+    changed.notify_all();
+    writer.join();
+}
+
+void NodeOutput::Line(const std::string& text) {
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        queue.push_back(text + "\n");
+    }
+    changed.notify_all();
+}
+
+void NodeOutput::Ready(const std::string& readyLine) {
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (ready) {
+            queue.push_back(readyLine + "\n");
+        } else {
+            queue.push_front(readyLine + "\n");
+            ready = true;
+        }
+    }
+    changed.notify_all();
+}
+
+void NodeOutput::Flush() {
+    std::unique_lock<std::mutex> guard(lock);
+    changed.wait(guard, [this] { return (queue.empty() || !ready) && !writing; });
+}
+
+void NodeOutput::Writer() {
+    std::unique_lock<std::mutex> guard(lock);
+    for (;;) {
+        changed.wait(guard, [this] { return (ready && !queue.empty()) || stopping; });
+        if (queue.empty() && stopping) return;
+        std::string text;
+        while (!queue.empty()) {
+            text += queue.front();
+            queue.pop_front();
+        }
+        writing = true;
+        guard.unlock();
+        WriteAll(text);
+        guard.lock();
+        writing = false;
+        changed.notify_all();
+    }
+}
