@@ -1,0 +1,23 @@
+// The client's command line: the option table, its checks and the update information query.
+#pragma once
+
+#include <wx/chartype.h>
+
+#include <string>
+
+class wxCmdLineParser;
+
+// Parses the process's arguments (the toolkit's argument vector) and applies them:
+// audio and video options to their settings, the local port to commandLinePort, the
+// start-up flags kioskMode, noUpdateCheck and portableMode, and instanceCheck (cleared by
+// "no-instance-check"). Answers "get-update-info". False when start-up must end: the
+// parser rejected the line or "?" was given (usage shown), a bad audio, video or port value,
+// or "get-update-info".
+bool ParseCmdLine(int argc, wxChar** argv, bool* instanceCheck);
+
+// Writes the five lines of the update information to path ("-" for standard output) and
+// closes the stream; false when the file cannot be opened or written.
+bool WriteUpdateInfo(const std::string& path);
+
+// The update service's check address for this build and language.
+std::string GetUpdateCheckUrl();

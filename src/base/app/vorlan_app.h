@@ -1,0 +1,44 @@
+// VorlanApp: the application object that brings the client up and takes it down.
+#pragma once
+
+#include <wx/app.h>
+
+#include "base/event/event.h"
+
+class AppInstanceChecker;
+class GlobalTimer;
+class Gui;
+class ModuleStack;
+
+// Start-up (OnInit) and shut-down (OnExit, destructor) of the client, all in the main
+// thread. The modules, their wiring and their staged stop live in the ModuleStack.
+class VorlanApp : public wxApp, public EventSender {
+public:
+    VorlanApp();
+    ~VorlanApp() override;
+
+    bool OnInit() override;
+    int OnExit() override;
+
+private:
+    bool ParseCmdLine();
+    void CreateModules();
+    void ConnectModules();
+    bool RunThreads();
+    // False when a thread did not end within its stage.
+    bool StopThreads();
+    void OnQueryEndSession(wxCloseEvent& event);
+    // SIGTERM and SIGINT: the same path as closing the main window.
+    static void OnTerminationSignal(int signal);
+
+    ModuleStack* modules = nullptr;
+    GlobalTimer* timer = nullptr;
+    Gui* gui = nullptr;
+    bool exitDone = false;
+    bool instanceCheck = true;
+    AppInstanceChecker* instanceChecker = nullptr;
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+wxDECLARE_APP(VorlanApp);

@@ -1,0 +1,28 @@
+// Dialog: the base of the program's own dialogs; counts the open modal dialogs.
+#pragma once
+
+#include <wx/dialog.h>
+
+#include <cstdint>
+#include <string>
+
+class Dialog : public wxDialog {
+public:
+    // titleKey is translated through the language service.
+    Dialog(wxWindow* parent, wxWindowID id, const std::string& titleKey,
+           const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+           long style = wxDEFAULT_DIALOG_STYLE, const wxString& name = wxDialogNameStr);
+
+    // Runs the dialog modally and returns its end code.
+    int ShowModal() override;
+
+    // Number of modal dialogs of the program open right now.
+    static int GetOpenModalCount() { return openModalCount; }
+
+private:
+    static int openModalCount;
+};
+
+// UTF-8 text of the program to the toolkit's text and back.
+wxString ToWx(const std::string& text);
+std::string FromWx(const wxString& text);

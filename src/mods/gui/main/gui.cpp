@@ -1,0 +1,72 @@
+// Gui: the main window: construction, start after the modules, closing.
+#include "mods/gui/main/gui.h"
+
+#include <wx/panel.h>
+
+#include "base/debug/debug.h"
+#include "config/global_config.h"
+#include "mods/gui/main/dialog.h"
+#include "mods/gui/main/gui_aspects.h"
+#include "mods/gui/main/gui_controller.h"
+#include "mods/gui/main/internal_event_controller.h"
+#include "mods/gui/main/language/language.h"
+
+namespace {
+const char kProductName[] = "VORLAN";
+}
+
+Gui::Gui(const std::string& titleKey, const wxPoint& position, const wxSize& size)
+    : wxFrame(nullptr, wxID_ANY, ToWx(titleKey.empty() ? kProductName : Language::GetInstance()->Translate(titleKey)),
+              position, size, wxDEFAULT_FRAME_STYLE, "frame") {
+    GuiController::GetInstance()->SetGui(this);
+    Bind(wxEVT_CLOSE_WINDOW, &Gui::OnClose, this);
+}
+
+Gui::~Gui() {
+    if (controlsReady) {
+        if (InternalEventController* events = InternalEventController::GetExisting()) events->Detach(this);
+        paneManager.UnInit();
+    }
+    GuiController* controller = GuiController::GetExisting();
+    if (controller && controller->GetGui() == this) controller->SetGui(nullptr);
+}
+
+void Gui::InitControls() {
+    if (controlsReady) return;
+    controlsReady = true;
+    paneManager.SetManagedWindow(this);
+    // The conference view takes the centre; the other panes dock around it.
+    auto* centre = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "conference");
+    centre->SetBackgroundColour(wxColour(255, 255, 255));
+    paneManager.AddPane(centre, wxAuiPaneInfo().Name("conference").CenterPane());
+    paneManager.Update();
+    CreateStatusBar(1);
+    InternalEventController::GetInstance()->Attach(this);
+}
+
+void Gui::ExplicitUpdate(int32_t aspect, int32_t value) {
+    (void)value;
+    if (aspect == GuiAspect::ModulesStarted) OnModulesStarted();
+}
+
+void Gui::OnModulesStarted() {
+    GuiController* controller = GuiController::GetInstance();
+    if (controller->IsQuitting()) return;
+    if (!GlobalConfig::GetInstance()->Load()) {
+        DEBUG_ERROR("no profile could be loaded");
+        controller->QuitProgram(true, true);
+        return;
+    }
+    Show();
+    Raise();
+}
+
+void Gui::OnClose(wxCloseEvent& event) {
+    GuiController* controller = GuiController::GetInstance();
+    if (controller->QuitProgram(true, true)) return;  // the window is being destroyed
+    if (event.CanVeto()) {
+        event.Veto();
+        return;
+    }
+    Destroy();
+}
