@@ -8,6 +8,7 @@
 
 #include "http_test_peers.h"
 #include "mods/http/http.h"
+#include "mods/http/vorlan_http.h"
 
 namespace {
 
@@ -244,5 +245,53 @@ TEST(ReadSecretFile, KeepsAPhraseWithoutLineEnd)
     EXPECT_TRUE(ReadSecretFile(dir.File("crlf"), &secret));
     EXPECT_EQ(secret, "windows");
 }
+
+}  // namespace
+
+namespace {
+
+struct ProxyCase {
+    const char* name;
+    ProxySettings settings;
+    bool secure;
+    const char* expected;  // "" for no proxy
+};
+
+ProxySettings Rows(bool use, bool forAll, const char* http, uint16_t httpPort, const char* https, uint16_t httpsPort)
+{
+    ProxySettings settings;
+    settings.useProxy = use;
+    settings.useProxyForAll = forAll;
+    settings.httpAddress = http;
+    settings.httpPort = httpPort;
+    settings.httpsAddress = https;
+    settings.httpsPort = httpsPort;
+    return settings;
+}
+
+class ProxyFromSettingsTest : public ::testing::TestWithParam<ProxyCase> {};
+
+TEST_P(ProxyFromSettingsTest, PicksTheRowOfTheRequestKind)
+{
+    const ProxyCase& c = GetParam();
+    ProxyUrl proxy = ProxyFromSettings(c.settings, c.secure);
+    EXPECT_EQ(proxy.GetText(), c.expected) << c.name;
+    EXPECT_EQ(proxy.HasText(), c.expected[0] != '\0') << c.name;
+    EXPECT_FALSE(proxy.HasCredentials()) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ProxyFromSettingsTest,
+    ::testing::Values(ProxyCase{"off", Rows(false, false, "web", 8080, "tls", 8443), false, ""},
+                      ProxyCase{"off secure", Rows(false, true, "web", 8080, "tls", 8443), true, ""},
+                      ProxyCase{"plain", Rows(true, false, "web", 8080, "tls", 8443), false, "web:8080"},
+                      ProxyCase{"secure", Rows(true, false, "web", 8080, "tls", 8443), true, "tls:8443"},
+                      ProxyCase{"one for all", Rows(true, true, "web", 8080, "tls", 8443), true, "web:8080"},
+                      ProxyCase{"no address", Rows(true, false, "", 8080, "tls", 8443), false, ""},
+                      ProxyCase{"no secure address", Rows(true, false, "web", 8080, "", 8443), true, ""},
+                      ProxyCase{"defaults", ProxySettings(), false, ""},
+                      ProxyCase{"ipv6", Rows(true, false, "::1", 3128, "", 0), false, "[::1]:3128"},
+                      ProxyCase{"bracketed ipv6", Rows(true, false, "[::1]", 3128, "", 0), false, "[::1]:3128"},
+                      ProxyCase{"non-ascii host", Rows(true, false, "pr\xC3\xB6xy", 3128, "", 0), false, ""}));
 
 }  // namespace
