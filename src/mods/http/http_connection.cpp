@@ -242,9 +242,9 @@ std::string HttpConnection::GetResponseText()
     SharedObjectLocker locker(this);
     if (!textDecoded_) {
         textDecoded_ = true;
-        if (!DecodeToUtf8(responseBytes_, charset_, &responseText_) && !responseBytes_.empty()) {
+        if (!DecodeToUtf8(responseBytes_, GetCharset(), &responseText_) && !responseBytes_.empty()) {
             DEBUG_ERROR("Response body of %zu bytes is not valid in its character set %d", responseBytes_.size(),
-                        charset_);
+                        GetCharset());
         }
     }
     return responseText_;

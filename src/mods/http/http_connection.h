@@ -63,13 +63,14 @@ public:
     bool IsAborted() const { return abort_.load(std::memory_order_relaxed) != 0; }
 
     // libcurl's result code (0 success, NotRun until the transfer ran).
-    int32_t GetResult() const { return result_; }
-    void SetResult(int32_t result) { result_ = result; }
+    // These three may be polled from other threads while the transfer runs.
+    int32_t GetResult() const { return result_.load(std::memory_order_acquire); }
+    void SetResult(int32_t result) { result_.store(result, std::memory_order_release); }
     // HTTP status of the last response (0 until known).
-    int32_t GetResponseCode() const { return responseCode_; }
-    void SetResponseCode(int32_t code) { responseCode_ = code; }
-    int32_t GetCharset() const { return charset_; }
-    void SetCharset(int32_t charset) { charset_ = charset; }
+    int32_t GetResponseCode() const { return responseCode_.load(std::memory_order_acquire); }
+    void SetResponseCode(int32_t code) { responseCode_.store(code, std::memory_order_release); }
+    int32_t GetCharset() const { return charset_.load(std::memory_order_acquire); }
+    void SetCharset(int32_t charset) { charset_.store(charset, std::memory_order_release); }
 
     void* GetTransferHandle() const { return transferHandle_; }
     void SetTransferHandle(void* handle) { transferHandle_ = handle; }
@@ -109,14 +110,14 @@ private:
     const std::string userAgent_;
 
     std::atomic<uint8_t> abort_{0};
-    int32_t result_ = HttpResult::NotRun;
-    int32_t responseCode_ = 0;
+    std::atomic<int32_t> result_{HttpResult::NotRun};
+    std::atomic<int32_t> responseCode_{0};
     void* transferHandle_ = nullptr;
     std::string responseBytes_;
     std::atomic<uint64_t> receivedBytes_{0};
     std::atomic<int32_t> expectedSize_{-1};
     std::atomic<uint32_t> progressReports_{0};
-    int32_t charset_ = HttpCharset::Other;
+    std::atomic<int32_t> charset_{HttpCharset::Other};
     bool textDecoded_ = false;
     std::string responseText_;
 };
