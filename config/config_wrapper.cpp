@@ -1,0 +1,527 @@
+// ConfigWrapper: reading, checking, writing and atomically replacing configuration files.
+#include "config/config_wrapper.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wx/convauto.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
+#include <wx/sstream.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "base/app/start_flags.h"
+#include "base/debug/debug.h"
+#include "base/net_message/string_copy.h"
+
+namespace {
+
+// Settings files are small; anything larger is not one of ours.
+constexpr off_t kMaxFileBytes = 4 * 1024 * 1024;
+constexpr size_t kMaxRelativePathBytes = 1024;
+constexpr int kMaxAsideNumber = 100;
+
+// The toolkit keeps its log switch and its converters in process-wide state; every use
+// of the toolkit from configuration code runs under this lock.
+std::recursive_mutex& ToolkitLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+wxString ToWx(const std::string& text) { return wxString::FromUTF8(text.data(), text.size()); }
+
+std::string FromWx(const wxString& text)
+{
+    const wxScopedCharBuffer utf8 = text.utf8_str();
+    return std::string(utf8.data(), utf8.length());
+}
+
+enum class ReadStatus { Ok, Missing, Failed };
+
+// Reads a whole regular file into bytes.
+ReadStatus ReadWholeFile(const std::string& path, std::string* bytes, std::string* reason)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            return ReadStatus::Missing;
+        }
+        *reason = strerror(errno);
+        return ReadStatus::Failed;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        *reason = "not a regular file";
+        close(fd);
+        return ReadStatus::Failed;
+    }
+    if (info.st_size > kMaxFileBytes) {
+        *reason = "file too large";
+        close(fd);
+        return ReadStatus::Failed;
+    }
+    bytes->clear();
+    char buffer[16384];
+    while (true) {
+        ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            *reason = strerror(errno);
+            close(fd);
+            return ReadStatus::Failed;
+        }
+        if (got == 0) {
+            break;
+        }
+        bytes->append(buffer, static_cast<size_t>(got));
+        if (bytes->size() > static_cast<size_t>(kMaxFileBytes)) {
+            *reason = "file too large";
+            close(fd);
+            return ReadStatus::Failed;
+        }
+    }
+    close(fd);
+    return ReadStatus::Ok;
+}
+
+// Decodes the file's bytes (byte-order mark detection, UTF-8 otherwise) into UTF-8 text.
+bool DecodeText(const std::string& bytes, std::string* text)
+{
+    auto startsWith = [&bytes](const char* mark, size_t length) {
+        return bytes.size() >= length && bytes.compare(0, length, mark, length) == 0;
+    };
+    if (startsWith("\xEF\xBB\xBF", 3)) {
+        *text = bytes.substr(3);
+    } else if (startsWith("\xFF\xFE", 2) || startsWith("\xFE\xFF", 2) || startsWith("\0\0\xFE\xFF", 4)) {
+        wxConvAuto converter(wxFONTENCODING_MAX);  // wide text by its mark, no legacy fallback
+        const size_t length = converter.ToWChar(nullptr, 0, bytes.data(), bytes.size());
+        if (length == wxCONV_FAILED) {
+            return false;
+        }
+        std::vector<wchar_t> wide(length + 1);
+        converter.ToWChar(wide.data(), wide.size(), bytes.data(), bytes.size());
+        *text = FromWx(wxString(wide.data(), length));
+    } else {
+        *text = bytes;
+    }
+    return IsValidUtf8(text->data(), text->size()) && text->find('\0') == std::string::npos;
+}
+
+// Whether the line would make the toolkit's parser stop with an error: an entry line
+// without "=" or with an empty name.
+bool IsMalformedEntryLine(const std::string& line)
+{
+    size_t start = line.find_first_not_of(" \t\r");
+    if (start == std::string::npos) {
+        return false;
+    }
+    char first = line[start];
+    if (first == ';' || first == '#' || first == '[') {
+        return false;
+    }
+    size_t pos = start;
+    while (pos < line.size() && line[pos] != '=') {
+        if (line[pos] == '\\' && pos + 1 < line.size()) {
+            ++pos;
+        }
+        ++pos;
+    }
+    if (pos >= line.size()) {
+        return true;
+    }
+    std::string name = line.substr(start, pos - start);
+    return name.find_first_not_of(" \t") == std::string::npos;
+}
+
+// Keeps the well-formed lines; counts the dropped ones.
+std::string DropMalformedLines(const std::string& text, int* dropped)
+{
+    std::string kept;
+    kept.reserve(text.size());
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        size_t next = end == std::string::npos ? text.size() : end + 1;
+        std::string line = text.substr(start, next - start);
+        std::string body = line;
+        while (!body.empty() && (body.back() == '\n' || body.back() == '\r')) {
+            body.pop_back();
+        }
+        if (IsMalformedEntryLine(body)) {
+            ++*dropped;
+        } else {
+            kept += line;
+        }
+        start = next;
+    }
+    return kept;
+}
+
+// A decimal integer with optional blanks before it and a sign, nothing after it.
+bool ParseDecimal(const std::string& text, long long* value)
+{
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    long long parsed = strtoll(begin, &end, 10);
+    if (end == begin || *end != '\0' || errno == ERANGE) {
+        return false;
+    }
+    *value = parsed;
+    return true;
+}
+
+// The locale's conversion of the whole text.
+bool ParseLocaleDouble(const std::string& text, double* value)
+{
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    double parsed = strtod(begin, &end);
+    if (end == begin || *end != '\0' || errno == ERANGE) {
+        return false;
+    }
+    *value = parsed;
+    return true;
+}
+
+bool FileExists(const std::string& path)
+{
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+ConfigWrapper::ConfigWrapper(wxInputStream& input, const std::string& path)
+    : wxFileConfig(input, wxConvUTF8), path_(path)
+{
+    SetExpandEnvVars(false);  // texts are stored as they are
+}
+
+std::unique_ptr<ConfigWrapper> ConfigWrapper::Open(const std::string& path, OpenResult* result)
+{
+    std::lock_guard<std::recursive_mutex> toolkit(ToolkitLock());
+    wxLogNull quiet;
+    std::string bytes;
+    std::string reason;
+    std::string text;
+    OpenResult outcome = OpenResult::Read;
+    switch (ReadWholeFile(path, &bytes, &reason)) {
+    case ReadStatus::Missing:
+        outcome = OpenResult::Missing;
+        break;
+    case ReadStatus::Failed:
+        DEBUG_ERROR("cannot read the settings file %s: %s", LogSafeText(path).c_str(), reason.c_str());
+        outcome = OpenResult::Unreadable;
+        break;
+    case ReadStatus::Ok:
+        if (!DecodeText(bytes, &text)) {
+            DEBUG_ERROR("the settings file %s is not text in a known encoding", LogSafeText(path).c_str());
+            outcome = OpenResult::Unreadable;
+            text.clear();
+            break;
+        }
+        int dropped = 0;
+        text = DropMalformedLines(text, &dropped);
+        if (dropped > 0) {
+            DEBUG_ERROR("the settings file %s has %d malformed lines; they are ignored", LogSafeText(path).c_str(),
+                        dropped);
+        }
+        break;
+    }
+    *result = outcome;
+    wxMemoryInputStream input(text.data(), text.size());
+    return std::unique_ptr<ConfigWrapper>(new ConfigWrapper(input, path));
+}
+
+ConfigWrapper::~ConfigWrapper()
+{
+    if (dirty_) {
+        Flush();
+    }
+}
+
+bool ConfigWrapper::HasEntryKey(const std::string& key) const
+{
+    std::lock_guard<std::recursive_mutex> toolkit(ToolkitLock());
+    return HasEntry(ToWx(key));
+}
+
+bool ConfigWrapper::HasGroupKey(const std::string& key) const
+{
+    std::lock_guard<std::recursive_mutex> toolkit(ToolkitLock());
+    return HasGroup(ToWx(key));
+}
+
+bool ConfigWrapper::ReadText(const std::string& key, std::string* value) const
+{
+    std::lock_guard<std::recursive_mutex> toolkit(ToolkitLock());
+    wxLogNull quiet;
+    wxString text;
+    if (!const_cast<ConfigWrapper*>(this)->Read(ToWx(key), &text)) {
+        return false;
+    }
+    *value = FromWx(text);
+    return true;
+}
+
+bool ConfigWrapper::ReadInt32(const std::string& key, int32_t* value) const
+{
+    std::string text;
+    if (!ReadText(key, &text)) {
+        return false;
+    }
+    long long parsed = 0;
+    if (!ParseDecimal(text, &parsed) || parsed < INT32_MIN || parsed > INT32_MAX) {
+        DEBUG_INFO("setting %s holds no number (\"%s\"); its default is used", key.c_str(),
+                   LogSafeText(text, 64).c_str());
+        return false;
+    }
+    *value = static_cast<int32_t>(parsed);
+    return true;
+}
+
+bool ConfigWrapper::ReadBool(const std::string& key, bool* value) const
+{
+    int32_t number = 0;
+    if (!ReadInt32(key, &number)) {
+        return false;
+    }
+    *value = number != 0;
+    return true;
+}
+
+bool ConfigWrapper::ReadDoubleDefault(const std::string& key, double* value, double defaultValue) const
+{
+    if (!ReadDouble(key, value)) {
+        *value = defaultValue;
+        return false;
+    }
+    return true;
+}
+
+bool ConfigWrapper::ReadDouble(const std::string& key, double* value) const
+{
+    std::string text;
+    if (!ReadText(key, &text)) {
+        return false;
+    }
+    size_t dot = text.find('.');
+    if (dot != std::string::npos) {
+        text[dot] = ',';
+    }
+    if (ParseLocaleDouble(text, value)) {
+        return true;
+    }
+    size_t comma = text.find(',');
+    if (comma != std::string::npos) {
+        text[comma] = '.';
+    }
+    if (ParseLocaleDouble(text, value)) {
+        return true;
+    }
+    DEBUG_INFO("setting %s holds no number (\"%s\"); its default is used", key.c_str(),
+               LogSafeText(text, 64).c_str());
+    return false;
+}
+
+bool ConfigWrapper::WriteString(ConfigWrapper* wrapper, const std::string& key, const std::string& value)
+{
+    if (kioskMode || wrapper == nullptr) {
+        return false;
+    }
+    std::lock_guard<std::recursive_mutex> toolkit(ToolkitLock());
+    wxLogNull quiet;
+    bool written = wrapper->Write(ToWx(key), ToWx(value));
+    wrapper->dirty_ = wrapper->dirty_ || written;
+    return written;
+}
+
+bool ConfigWrapper::WriteLong(ConfigWrapper* wrapper, const std::string& key, long value)
+{
+    if (kioskMode || wrapper == nullptr) {
+        return false;
+    }
+    std::lock_guard<std::recursive_mutex> toolkit(ToolkitLock());
+    wxLogNull quiet;
+    bool written = wrapper->Write(ToWx(key), value);
+    wrapper->dirty_ = wrapper->dirty_ || written;
+    return written;
+}
+
+bool ConfigWrapper::WriteInt(ConfigWrapper* wrapper, const std::string& key, int32_t value)
+{
+    return WriteLong(wrapper, key, static_cast<long>(value));
+}
+
+bool ConfigWrapper::WriteDouble(ConfigWrapper* wrapper, const std::string& key, double value)
+{
+    // "%g" in the current locale, as the toolkit writes doubles; the reading side accepts
+    // either decimal separator.
+    char text[64];
+    snprintf(text, sizeof text, "%g", value);
+    return WriteString(wrapper, key, text);
+}
+
+bool ConfigWrapper::WriteBool(ConfigWrapper* wrapper, const std::string& key, bool value)
+{
+    return WriteLong(wrapper, key, value ? 1 : 0);
+}
+
+bool ConfigWrapper::DeleteKey(ConfigWrapper* wrapper, const std::string& key)
+{
+    if (kioskMode || wrapper == nullptr) {
+        return false;
+    }
+    std::lock_guard<std::recursive_mutex> toolkit(ToolkitLock());
+    wxLogNull quiet;
+    const wxString name = ToWx(key);
+    bool deleted = false;
+    if (wrapper->HasEntry(name)) {
+        deleted = wrapper->DeleteEntry(name, false);
+    } else if (wrapper->HasGroup(name)) {
+        deleted = wrapper->DeleteGroup(name);
+    }
+    wrapper->dirty_ = wrapper->dirty_ || deleted;
+    return deleted;
+}
+
+std::string ConfigWrapper::GetText()
+{
+    std::lock_guard<std::recursive_mutex> toolkit(ToolkitLock());
+    wxLogNull quiet;
+    wxStringOutputStream output;
+    Save(output, wxConvUTF8);
+    return FromWx(output.GetString());
+}
+
+bool ConfigWrapper::Flush(bool /*currentOnly*/)
+{
+    if (!dirty_) {
+        return true;
+    }
+    if (protected_) {
+        DEBUG_ERROR("the settings file %s is not written: it could not be read and was not moved aside",
+                    LogSafeText(path_).c_str());
+        return false;
+    }
+    if (!WriteFileAtomically(path_, GetText())) {
+        return false;
+    }
+    dirty_ = false;
+    return true;
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& bytes)
+{
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string pattern = folder + "/." + name + ".XXXXXX";
+    std::vector<char> temp(pattern.begin(), pattern.end());
+    temp.push_back('\0');
+    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        DEBUG_ERROR("cannot write %s: %s", LogSafeText(path).c_str(), strerror(errno));
+        return false;
+    }
+    auto fail = [&](const char* step) {
+        int error = errno;
+        close(fd);
+        unlink(temp.data());
+        DEBUG_ERROR("cannot write %s (%s): %s", LogSafeText(path).c_str(), step, strerror(error));
+        return false;
+    };
+    if (fchmod(fd, 0600) != 0) {
+        return fail("mode");
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            return fail("write");
+        }
+        done += static_cast<size_t>(put);
+    }
+    if (fsync(fd) != 0) {
+        return fail("sync");
+    }
+    if (close(fd) != 0) {
+        int error = errno;
+        unlink(temp.data());
+        DEBUG_ERROR("cannot write %s (close): %s", LogSafeText(path).c_str(), strerror(error));
+        return false;
+    }
+    if (rename(temp.data(), path.c_str()) != 0) {
+        int error = errno;
+        unlink(temp.data());
+        DEBUG_ERROR("cannot write %s (rename): %s", LogSafeText(path).c_str(), strerror(error));
+        return false;
+    }
+    int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        fsync(dirFd);  // best effort: makes the rename itself durable
+        close(dirFd);
+    }
+    return true;
+}
+
+std::string MoveFileAside(const std::string& path)
+{
+    for (int number = 1; number <= kMaxAsideNumber; ++number) {
+        std::string aside = path + ".bad" + (number == 1 ? std::string() : std::to_string(number));
+        if (FileExists(aside)) {
+            continue;
+        }
+        if (rename(path.c_str(), aside.c_str()) != 0) {
+            DEBUG_ERROR("cannot move %s aside: %s", LogSafeText(path).c_str(), strerror(errno));
+            return std::string();
+        }
+        return aside;
+    }
+    DEBUG_ERROR("cannot move %s aside: too many earlier copies", LogSafeText(path).c_str());
+    return std::string();
+}
+
+bool IsConfinedRelativePath(const std::string& path)
+{
+    if (path.empty() || path[0] != '/' || path.size() > kMaxRelativePathBytes) {
+        return false;
+    }
+    if (!IsValidUtf8(path.data(), path.size())) {
+        return false;
+    }
+    for (unsigned char c : path) {
+        if (c < 0x20 || c == 0x7F) {
+            return false;
+        }
+    }
+    size_t start = 1;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) {
+            end = path.size();
+        }
+        std::string part = path.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}

@@ -1,0 +1,98 @@
+// ConfigWrapper: the ini file image behind every configuration file, written atomically.
+#pragma once
+
+#include <wx/fileconf.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// The toolkit's file configuration, fed from and saved to bytes that this class reads and
+// writes itself, so that
+//   - an unreadable file (read error, not a regular file, not text) is told apart from a
+//     missing one and never silently replaced;
+//   - malformed lines are dropped (with one log line per file) before the toolkit sees them;
+//   - the file is only ever replaced as a whole: written to a temporary file in the same
+//     folder with mode 0600, synced and renamed into place.
+// Keys are full paths ("gui/audio/microphone/voice_device_index" is the entry
+// voice_device_index of the group [gui/audio/microphone]); texts are UTF-8.
+//
+// The write operations are static and take the wrapper, which may be absent: they do
+// nothing and return false when it is absent or kiosk mode is set, so no configuration
+// file changes in kiosk mode.
+//
+// Not locked for its owner: Config and GlobalConfig hold their own locks around it.
+class ConfigWrapper : public wxFileConfig {
+public:
+    enum class OpenResult {
+        Missing,     // no file at the path: the image starts empty
+        Read,        // the file was read
+        Unreadable,  // the file exists but cannot be read as text: the image starts empty
+    };
+
+    // Opens the image of the file at path. The wrapper is never null.
+    static std::unique_ptr<ConfigWrapper> Open(const std::string& path, OpenResult* result);
+
+    // Flushes pending changes (a failure is logged).
+    ~ConfigWrapper() override;
+
+    const std::string& GetFilePath() const { return path_; }
+
+    // Whether an entry or a group of that path exists.
+    bool HasEntryKey(const std::string& key) const;
+    bool HasGroupKey(const std::string& key) const;
+
+    // Reads an entry; false (and the output unchanged) when it is missing or, for
+    // numbers, not a decimal number that fits.
+    bool ReadText(const std::string& key, std::string* value) const;
+    bool ReadInt32(const std::string& key, int32_t* value) const;
+    bool ReadBool(const std::string& key, bool* value) const;
+
+    // Reads a number written with "%g" in any locale: the first "." becomes "," and the
+    // text is converted by the current locale; when that fails the first "," becomes "."
+    // and it is converted again. On failure the default is stored and false returned.
+    virtual bool ReadDoubleDefault(const std::string& key, double* value, double defaultValue) const;
+    // The same without a default: a missing or unreadable value leaves value unchanged.
+    virtual bool ReadDouble(const std::string& key, double* value) const;
+
+    static bool WriteString(ConfigWrapper* wrapper, const std::string& key, const std::string& value);
+    static bool WriteLong(ConfigWrapper* wrapper, const std::string& key, long value);
+    static bool WriteInt(ConfigWrapper* wrapper, const std::string& key, int32_t value);
+    static bool WriteDouble(ConfigWrapper* wrapper, const std::string& key, double value);
+    static bool WriteBool(ConfigWrapper* wrapper, const std::string& key, bool value);
+    // Deletes an entry, or a group with everything below it; nothing in kiosk mode.
+    static bool DeleteKey(ConfigWrapper* wrapper, const std::string& key);
+
+    // Writes the image to the file when it changed since the last flush. False (with a
+    // log line naming the file and the reason) when the file could not be written; the
+    // changes then stay pending.
+    bool Flush(bool currentOnly = false) override;
+
+    // Stops all writing to the file: every later flush fails. Used when an unreadable
+    // file could not be moved aside, so that it is not overwritten.
+    void ProtectFile() { protected_ = true; }
+
+    // The image as the file would hold it.
+    std::string GetText();
+
+private:
+    ConfigWrapper(wxInputStream& input, const std::string& path);
+
+    std::string path_;
+    bool dirty_ = false;
+    bool protected_ = false;
+};
+
+// Writes bytes to path through a temporary file in the same folder (mode 0600) that is
+// synced and renamed into place. False, with a log line, when any step fails; the old
+// file is then unchanged.
+bool WriteFileAtomically(const std::string& path, const std::string& bytes);
+
+// Moves an unreadable file aside to "<path>.bad" (or "<path>.bad2", "<path>.bad3" ... when
+// that exists). Returns the new path, or empty when the file could not be moved.
+std::string MoveFileAside(const std::string& path);
+
+// Whether a path read from a settings file, relative to the data directory, stays inside
+// it: it starts with "/", has no empty, "." or ".." parts, no control characters and is
+// valid UTF-8 of at most 1024 bytes.
+bool IsConfinedRelativePath(const std::string& path);
