@@ -1,0 +1,24 @@
+// SipAddress: a SIP address as the user gave it ("sip:user@domain").
+#pragma once
+
+#include <string>
+
+class SipAddress {
+public:
+    SipAddress() : text("sip:") {}
+    explicit SipAddress(const std::string& text) : text(text) {}
+    virtual ~SipAddress() = default;
+    SipAddress(const SipAddress&) = default;
+    SipAddress& operator=(const SipAddress&) = default;
+
+    const std::string& GetText() const { return text; }
+
+    // The text with "sip:" put in front when it lacks it.
+    static SipAddress FromUserText(const std::string& userText) {
+        if (userText.compare(0, 4, "sip:") == 0) return SipAddress(userText);
+        return SipAddress("sip:" + userText);
+    }
+
+private:
+    std::string text;
+};
