@@ -322,11 +322,11 @@ TEST(SerializableBlocks, MisuseIsReportedAndThePassGoesOn)
     Bytes out;
     EXPECT_TRUE(WriteAll(missingStart, out));
     EXPECT_EQ(Hex(out), "03");
-    EXPECT_TRUE(log.Contains("Assert: missing StartDynamic"));
+    EXPECT_GT(log.Count("Assert: missing StartDynamic"), 0);
 
     Probe nested([&](Probe& p) { p.StartDynamic(); p.StartDynamic(); p.SerializeU8(value); p.EndDynamic(); });
     EXPECT_TRUE(WriteAll(nested, out));
-    EXPECT_TRUE(log.Contains("Assert: recursive StartDynamic blocks are not allowed"));
+    EXPECT_GT(log.Count("Assert: recursive StartDynamic blocks are not allowed"), 0);
 }
 
 // ---- entry points ----

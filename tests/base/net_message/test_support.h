@@ -1,13 +1,12 @@
-// Helpers for the message-layer tests: a record whose fields a test lists, hex dumps, log capture.
+// Helpers for the message-layer tests: a record whose fields a test lists, buffers, hex dumps.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "base/debug/debug.h"
+#include "base/debug/log_capture.h"
 #include "base/net_message/serializable.h"
 
 using Bytes = std::vector<uint8_t>;
@@ -70,32 +69,3 @@ inline std::string Hex(const Bytes& bytes)
     }
     return text;
 }
-
-// Collects the log lines written while it lives.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        Debug::SetLineHook([this](const std::string& line) {
-            std::lock_guard<std::mutex> guard(lock_);
-            lines_.push_back(line);
-        });
-    }
-    ~LogCapture() { Debug::SetLineHook(nullptr); }
-    bool Contains(const std::string& text)
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        for (const std::string& line : lines_)
-            if (line.find(text) != std::string::npos) return true;
-        return false;
-    }
-    size_t Count()
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        return lines_.size();
-    }
-
-private:
-    std::mutex lock_;
-    std::vector<std::string> lines_;
-};

@@ -97,7 +97,7 @@ TEST_F(GroupTable, AddMeRefusals)
     LogCapture log;
     ASSERT_EQ(table->AddMember(1, Member(5)), 5u);
     EXPECT_EQ(table->AddMe(5), 0u);
-    EXPECT_TRUE(log.Contains("User with my ID already exist!"));
+    EXPECT_GT(log.Count("User with my ID already exist!"), 0);
     EXPECT_EQ(table->GetMemberCount(), 1);
     EXPECT_EQ(table->GetMyIndex(), -1);
 
@@ -282,7 +282,7 @@ TEST_F(GroupTable, RecordsAndProfiles)
     LogCapture log;
     UserInfo mine = table->GetMyUserInfo();
     EXPECT_EQ(mine.GetId(), 0u);
-    EXPECT_TRUE(log.Contains("i asked my user info but i'm not in the group"));
+    EXPECT_GT(log.Count("i asked my user info but i'm not in the group"), 0);
 
     Fill({10, 20}, 0);
     UserInfo record;
