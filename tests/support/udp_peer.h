@@ -1,0 +1,71 @@
+// UdpPeer: a plain UDP socket on 127.0.0.1 for tests that send or expect raw datagrams.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+// Header-only; binds an ephemeral loopback port at construction.
+//   UdpPeer peer;
+//   peer.SendTo(node.Port(), bytes);
+//   std::vector<uint8_t> got;
+//   ASSERT_TRUE(peer.Receive(got, 2000));
+class UdpPeer {
+public:
+    UdpPeer() {
+        fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address = Loopback(0);
+        if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            socklen_t length = sizeof address;
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+            port = ntohs(address.sin_port);
+        }
+    }
+    ~UdpPeer() {
+        if (fd >= 0) ::close(fd);
+    }
+    UdpPeer(const UdpPeer&) = delete;
+    UdpPeer& operator=(const UdpPeer&) = delete;
+
+    static sockaddr_in Loopback(uint16_t port) {
+        sockaddr_in address;
+        std::memset(&address, 0, sizeof address);
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return address;
+    }
+
+    bool SendTo(uint16_t toPort, const std::vector<uint8_t>& data) const {
+        const sockaddr_in to = Loopback(toPort);
+        return ::sendto(fd, data.data(), data.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) ==
+               static_cast<ssize_t>(data.size());
+    }
+
+    // One datagram within timeoutMs; false when none came.
+    bool Receive(std::vector<uint8_t>& data, int timeoutMs, uint16_t* fromPort = nullptr) const {
+        pollfd p = {fd, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) <= 0) return false;
+        data.resize(65536);
+        sockaddr_in from;
+        socklen_t length = sizeof from;
+        const ssize_t n = ::recvfrom(fd, data.data(), data.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
+        if (n < 0) return false;
+        data.resize(static_cast<size_t>(n));
+        if (fromPort) *fromPort = ntohs(from.sin_port);
+        return true;
+    }
+
+    uint16_t Port() const { return port; }
+    int Fd() const { return fd; }
+
+private:
+    int fd = -1;
+    uint16_t port = 0;
+};
