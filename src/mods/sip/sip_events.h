@@ -1,5 +1,6 @@
-// The SIP module's events: account and call requests in, registration and call results out,
-// and the candidate hand-over to and from the ICE module.
+// The SIP module's events: account and call requests in, registration and call results out.
+// The candidate hand-over to and from the ICE module (SipRequestIceIpEvent,
+// SipReturnedCandidatesEvent, IceSipRequestIpResultEvent) is declared with the ICE events.
 #pragma once
 
 #include <netinet/in.h>
@@ -9,7 +10,6 @@
 #include <string>
 
 #include "base/event/event.h"
-#include "base/net_message/ice_candidate_list.h"
 #include "mods/sip/sip_address.h"
 #include "mods/sip/sip_user_info.h"
 
@@ -87,23 +87,4 @@ private:
         address.sin_family = AF_INET;
         return address;
     }
-};
-
-// To the ICE module: test the callee's candidates (from the 200 OK) and answer with
-// IceSipRequestIpResultEvent carrying this request id (the call's contact id).
-class SipRequestIceIpEvent : public Event {
-public:
-    SipRequestIceIpEvent(const IceCandidateList& candidates, int32_t requestId)
-        : Event(EventId::SipRequestIceIp), candidates(candidates), requestId(requestId) {}
-    const IceCandidateList candidates;
-    const int32_t requestId;
-};
-
-// To the ICE module: a caller's candidates (from an answered INVITE), so that its checks
-// reach the caller.
-class SipReturnedCandidatesEvent : public Event {
-public:
-    explicit SipReturnedCandidatesEvent(const IceCandidateList& candidates)
-        : Event(EventId::SipReturnedCandidates), candidates(candidates) {}
-    const IceCandidateList candidates;
 };
