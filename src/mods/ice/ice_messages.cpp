@@ -91,11 +91,6 @@ bool StunRawMessage::SetDatagram(const uint8_t* data, int32_t length)
     return true;
 }
 
-void StunIncomingMessage::Dispatch(NetworkCommunicationNode* node)
-{
-    DispatchTo(node, *this, &IceMessageHandler::OnStunIncoming);
-}
-
 void RegisterIceMessages()
 {
     NetMessageRegistry::Register(MakeMessageType(IceMessageNumber::StunBindingRequest, ModuleId::Ice),

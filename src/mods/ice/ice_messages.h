@@ -9,11 +9,11 @@
 
 #include "base/net_message/ice_candidate_list.h"
 #include "base/net_message/net_message.h"
+#include "mods/network/raw_datagram_messages.h"
 
 class IceOfferMessage;
 class IceAnswerMessage;
 class IceRemoteCandidateMessage;
-class StunIncomingMessage;
 
 // The module side of the messages' Dispatch: the receiving node is converted to this.
 class IceMessageHandler {
@@ -22,6 +22,8 @@ public:
     virtual void OnIceOffer(IceOfferMessage& message) = 0;
     virtual void OnIceAnswer(IceAnswerMessage& message) = 0;
     virtual void OnIceRemoteCandidate(IceRemoteCandidateMessage& message) = 0;
+    // A received STUN datagram (built by the network module; the module recognises it by
+    // its type word, its own Dispatch does nothing).
     virtual void OnStunIncoming(StunIncomingMessage& message) = 0;
 };
 
@@ -106,13 +108,6 @@ public:
 class StunBindingRequestMessage : public StunRawMessage {
 public:
     StunBindingRequestMessage() : StunRawMessage(MakeMessageType(0, ModuleId::RawDatagram)) {}
-};
-
-// A received STUN datagram and its sender (the first address), type word 0x161005.
-class StunIncomingMessage : public StunRawMessage {
-public:
-    StunIncomingMessage() : StunRawMessage(MakeMessageType(IceMessageNumber::StunIncoming, ModuleId::Ice)) {}
-    void Dispatch(NetworkCommunicationNode* node) override;
 };
 
 // Numbers 2 to 18: STUN message classes that carry only their type word and do nothing.

@@ -13,7 +13,7 @@ IcePendingMember::IcePendingMember(IceEnvironment& environment, uint32_t joinId)
 IcePendingMember IcePendingMember::ForSipRequest(IceEnvironment& environment, int32_t sipRequestId)
 {
     IcePendingMember member(environment, 0u);
-    member.sipRequestId_ = sipRequestId;
+    member.SetSipRequestId(sipRequestId);
     return member;
 }
 

@@ -53,7 +53,16 @@ public:
     uint32_t GetMemberId() const { return memberId_; }
     void SetMemberId(uint32_t memberId) { memberId_ = memberId; }
     int32_t GetSipRequestId() const { return sipRequestId_; }
-    void SetSipRequestId(int32_t id) { sipRequestId_ = id; }
+    void SetSipRequestId(int32_t id)
+    {
+        sipRequestId_ = id;
+        if (id >= 0) {
+            sipContactId_ = id;
+        }
+    }
+    // The contact id of the SIP address request this member served, kept after the
+    // request was answered (-1: none); the invitation that follows the call names it.
+    int32_t GetSipContactId() const { return sipContactId_; }
     bool IsFinished() const { return finished_; }
     IceConnectionsList& GetPairs() { return pairs_; }
     const IceConnectionsList& GetPairs() const { return pairs_; }
@@ -67,6 +76,7 @@ private:
     IceConnectionsList pairs_;
     uint32_t memberId_ = 0;
     int32_t sipRequestId_ = NoSipRequest;
+    int32_t sipContactId_ = NoSipRequest;
     bool finished_ = false;
 };
 

@@ -1,0 +1,218 @@
+// Ice: the module thread that makes peers reachable: own candidates, public address, connectivity checks, NAT test.
+//
+// This is the module's public header: it brings in its events, its messages and the own
+// candidate list that other modules read.
+#pragma once
+
+#include <netinet/in.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/event/event.h"
+#include "base/net_message/net_message.h"
+#include "base/queue/safe_queue.h"
+#include "base/thread/thread.h"
+#include "base/timer/stun_timer.h"
+#include "mods/ice/ice_connection_type_list.h"
+#include "mods/ice/ice_environment.h"
+#include "mods/ice/ice_events.h"
+#include "mods/ice/ice_messages.h"
+#include "mods/ice/ice_my_candidate_list.h"
+#include "mods/ice/ice_pending_member.h"
+#include "mods/ice/stun_keep_alive_timer.h"
+#include "mods/ice/stun_message.h"
+#include "mods/ice/stun_nat_test.h"
+#include "mods/ice/stun_server_list.h"
+#include "mods/ice/vorlan_dns.h"
+
+// Publishes the own list of LAN neighbours to the group (a replicated list of kind 11,
+// named by the own member id, owned by the own member). The lists module installs it.
+class IceConnectionTypePublisher {
+public:
+    virtual ~IceConnectionTypePublisher() = default;
+    // first: nothing was published since the last release, the list is announced anew.
+    // False when the request could not be made (the next due publication repeats it).
+    virtual bool Publish(uint32_t ownMemberId, const IceConnectionTypeList& types, bool first) = 0;
+    // The own client left its group: the published list is released.
+    virtual void Release() = 0;
+};
+
+// A copy of the module's state for tools and tests, refreshed after every item the
+// module handles.
+struct IceStatus {
+    struct Pair {
+        sockaddr_in remote;
+        int32_t state;
+    };
+    struct Member {
+        uint32_t listId = 0;
+        uint32_t joinId = 0;
+        uint32_t memberId = 0;
+        int32_t sipRequestId = -1;
+        bool isMember = false;
+        std::vector<IceCandidate> candidates;
+        std::vector<Pair> pairs;
+    };
+    int32_t mode = 1;
+    sockaddr_in localAddress;
+    int32_t lastNatType = -1;
+    int32_t stunState = 0;
+    sockaddr_in publicAddress;
+    std::vector<std::string> stunServers;
+    std::vector<Member> members;
+    IceConnectionTypeList connectionTypes;
+};
+
+class Ice : public EventHandler,
+            public NetworkCommunicationNode,
+            public Thread,
+            public IceMessageHandler,
+            private IceEnvironment,
+            private StunServerListOwner {
+public:
+    static constexpr int32_t ModeWaitingForStun = 1;
+    static constexpr int32_t ModeChecking = 2;
+    static constexpr int32_t CheckTickMs = 100;
+    static constexpr int32_t CheckPauseMs = 20;
+    static constexpr int32_t ThreadPriority = 70;
+    static constexpr int32_t PublishIntervalMs = 5000;
+
+    // The process-wide module, created on first use.
+    static Ice* GetInstance();
+    // Deletes the module (its thread must have ended).
+    static void DeleteInstance();
+
+    ~Ice() override;
+
+    // EventReceiver: queues the event (a second Timer1sEvent is dropped while one waits;
+    // everything is dropped after the own stop event).
+    void Receive(const RefPtr<Event>& event) override;
+    // NetworkCommunicationNode: the module does not forward messages downwards.
+    void SendNetMessage(const RefPtr<NetMessage>& message) override;
+    void ReceiveNetMessage(const RefPtr<NetMessage>& message) override;
+
+    // Rebuilds the host candidates from the interface table and announces the local address.
+    void CreateLocalCandidates();
+    // A binding request to endpoint, with the username as USERNAME unless it is 0; returns
+    // the transaction id behind the cookie.
+    StunResponseId SendBindingRequest(const sockaddr_in& endpoint, uint32_t username);
+    // A member left the own LAN: publish at the next second tick.
+    void ConnectionTypesChanged() override;
+    // Publishes the LAN list when due and changed.
+    void PublishConnectionTypes();
+
+    // Installs the publisher of the LAN list (none: nothing is published).
+    void SetConnectionTypePublisher(std::shared_ptr<IceConnectionTypePublisher> publisher);
+    // Test settings, before Run: the STUN port asked at every server, the pause after each
+    // check and the NAT test's waits.
+    void SetStunPort(uint16_t port) { stunPort_ = port; }
+    void SetCheckPause(int32_t pauseMs) { checkPauseMs_ = pauseMs; }
+    void SetNatTestWaits(const std::vector<int>& waitsMs) { natTest_.retransmitWaitsMs = waitsMs; }
+
+    IceStatus GetStatus();
+
+    // IceMessageHandler: the module's messages, on its thread.
+    void OnIceOffer(IceOfferMessage& message) override;
+    void OnIceAnswer(IceAnswerMessage& message) override;
+    void OnIceRemoteCandidate(IceRemoteCandidateMessage& message) override;
+    void OnStunIncoming(StunIncomingMessage& message) override;
+
+protected:
+    void Entry() override;
+
+private:
+    Ice();
+
+    // Event handlers, on the module's thread.
+    void OnAppTerminate(RefPtr<Event> event);
+    void OnJoinRequest(RefPtr<Event> event);
+    void OnJoinIndication(RefPtr<Event> event);
+    void OnJoinResponse(RefPtr<Event> event);
+    void OnJoinReject(RefPtr<Event> event);
+    void OnJoinNotification(RefPtr<Event> event);
+    void OnJoinConfirm(RefPtr<Event> event);
+    void OnJoinDisconnect(RefPtr<Event> event);
+    void OnJoinRefuse(RefPtr<Event> event);
+    void OnJoinAbort(RefPtr<Event> event);
+    void OnConnectionAddition(RefPtr<Event> event);
+    void OnLeaveConfirm(RefPtr<Event> event);
+    void OnLeaveNotification(RefPtr<Event> event);
+    void OnSocketChanged(RefPtr<Event> event);
+    void OnModuleInitialized(RefPtr<Event> event);
+    void OnDnsResult(RefPtr<Event> event);
+    void OnListFailed(RefPtr<Event> event);
+    void OnSecondTick(RefPtr<Event> event);
+    void OnCheckTimer(RefPtr<Event> event);
+    void OnKeepAliveTimer(RefPtr<Event> event);
+    void OnTriggerNatTest(RefPtr<Event> event);
+    void OnNatTestResult(RefPtr<Event> event);
+    void OnUserServers(RefPtr<Event> event);
+    void OnSipReturnedCandidates(RefPtr<Event> event);
+    void OnSipRequestIceIp(RefPtr<Event> event);
+
+    void HandleMessage(const RefPtr<NetMessage>& message);
+    void SendAnswer(uint32_t joinId, const sockaddr_in& to);
+    void StartChecks();
+    void MarkMember(IcePendingMember& member, uint32_t memberId);
+    void UpdateStatus();
+
+    // IceEnvironment
+    uint32_t NowMs() override;
+    void SendStunDatagram(const uint8_t* data, size_t length, const sockaddr_in& to) override;
+    void PauseAfterCheck() override;
+    IceCandidateList GetOwnCandidates() override;
+    void SendSipRequestIpResult(int32_t requestId, const sockaddr_in* endpoint) override;
+    void SetMemberCandidates(uint32_t memberId, const IceCandidateList& list) override;
+    IceConnectionTypeList& GetConnectionTypes() override { return currentTypes_; }
+
+    // StunServerListOwner
+    void StopKeepAliveTimer() override;
+    void SendEvent(const RefPtr<Event>& event) override { EventSender::SendEvent(event); }
+    void RebuildHostCandidates() override { CreateLocalCandidates(); }
+    std::vector<std::string> GetConfiguredServers() override;
+    uint16_t GetLocalPort() override;
+    bool StartResolver(const std::string& host, uint16_t port) override;
+    IceMyCandidateList& GetOwnCandidateHolder() override { return IceMyCandidateList::GetInstance(); }
+
+    // The queue and everything the timers' threads reach come first, so that they are
+    // destroyed last.
+    SafeQueue<QueueObject> queue_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> secondTickPending_{false};
+    StunTimer checkTimer_;
+    StunKeepAliveTimer keepAliveTimer_;
+
+    StunServerDescription serverDescription_;
+    sockaddr_in localAddress_;
+    int32_t mode_ = ModeWaitingForStun;
+    bool groupListsTaken_ = false;
+    StunNatTest natTest_;
+    int32_t lastNatType_ = -1;
+    std::unique_ptr<StunServerList> stunServers_;
+    uint16_t stunPort_ = kStunDefaultPort;
+    int32_t checkPauseMs_ = CheckPauseMs;
+
+    std::shared_ptr<IceConnectionTypePublisher> publisher_;
+    bool hasPublished_ = false;
+    IceConnectionTypeList currentTypes_;
+    IceConnectionTypeList publishedTypes_;
+    bool republish_ = false;
+    uint32_t publishDeadlineMs_ = 0;
+
+    IcePendingMemberList pending_;
+    VorlanDns dns_;
+
+    // The NAT test runs on a thread of its own so that peers' checks are still answered.
+    std::thread natWorker_;
+    std::atomic<bool> natRunning_{false};
+    std::atomic<bool> natCancel_{false};
+
+    std::mutex statusLock_;
+    IceStatus status_;
+};
