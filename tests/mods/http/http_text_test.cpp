@@ -167,7 +167,7 @@ TEST(HttpUserAgent, IsEmptyWhenLongerThan255Bytes)
     EXPECT_EQ(HttpUserAgentFrom("VORLAN Home 1.2.3"), "VORLAN Home 1.2.3");
     EXPECT_EQ(HttpUserAgentFrom(std::string(255, 'a')), std::string(255, 'a'));
     EXPECT_EQ(HttpUserAgentFrom(std::string(256, 'a')), "");
-    EXPECT_FALSE(HttpUserAgent().empty());
+    EXPECT_EQ(HttpUserAgent().rfind("VORLAN", 0), 0u) << HttpUserAgent();
 }
 
 TEST(SSLVerifierTexts, CopyGivenLengthOrUpToNul)
