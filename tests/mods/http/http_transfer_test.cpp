@@ -303,14 +303,15 @@ TEST_F(HttpTransferTest, ClientCertificateServerRefusesWithoutAUsableKey)
 {
     RefPtr<HttpConnection> without =
         Secure(HttpUrl(HttpsUrl(peers_->nginx.clientCertPort, "/")), Verifier(peers_->certs.caCert));
-    int32_t result = Run(without);
-    EXPECT_TRUE(result != CURLE_OK || without->GetResponseCode() == 400) << result;
+    // nginx answers a handshake without a usable client certificate with status 400.
+    EXPECT_EQ(Run(without), CURLE_OK);
+    EXPECT_EQ(without->GetResponseCode(), 400);
     EXPECT_EQ(without->GetResponseBytes().find("client CN="), std::string::npos);
 
     RefPtr<HttpConnection> wrongPass = Secure(HttpUrl(HttpsUrl(peers_->nginx.clientCertPort, "/")),
                                               Verifier(peers_->certs.caCert, true, nullptr, "not the phrase"));
-    result = Run(wrongPass);
-    EXPECT_TRUE(result != CURLE_OK || wrongPass->GetResponseCode() == 400) << result;
+    EXPECT_EQ(Run(wrongPass), CURLE_OK);
+    EXPECT_EQ(wrongPass->GetResponseCode(), 400);
     EXPECT_EQ(wrongPass->GetResponseBytes().find("client CN="), std::string::npos);
 }
 
