@@ -135,7 +135,9 @@ size_t BinaryBuddyPool::FreeBlocks(int order) const {
     size_t count = 0;
     for (uint8_t* block = freeLists[order - smallestOrder]; block;) {
         ++count;
-        std::memcpy(&block, block, sizeof block);
+        uint8_t* next = nullptr;
+        std::memcpy(&next, block, sizeof next);
+        block = next;
     }
     return count;
 }
