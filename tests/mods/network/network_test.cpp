@@ -362,3 +362,23 @@ TEST_F(NetworkTest, TerminateForAnotherModuleKeepsTheThreadRunning) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NetworkInterfaceListTest, ListsLoopbackWithItsNetmask) {
+    NetworkInterfaceList list;
+    bool found = false;
+    for (const NetworkInterface& entry : list.interfaces) {
+        EXPECT_EQ(entry.address.sin_family, AF_INET);
+        EXPECT_EQ(entry.address.sin_port, 0);
+        EXPECT_FALSE(entry.name.empty());
+        if (ntohl(entry.address.sin_addr.s_addr) != 0x7F000001) continue;
+        found = true;
+        EXPECT_TRUE(entry.loopback);
+        EXPECT_EQ(ntohl(entry.netmask.sin_addr.s_addr), 0xFF000000u);
+    }
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(list.Refresh());
+}
+
+}  // namespace
