@@ -3,13 +3,16 @@
 
 #include <wx/panel.h>
 
+#include "base/app/start_flags.h"
 #include "base/debug/debug.h"
+#include "base/event/event.h"
 #include "config/global_config.h"
 #include "mods/gui/main/dialog.h"
 #include "mods/gui/main/gui_aspects.h"
 #include "mods/gui/main/gui_controller.h"
 #include "mods/gui/main/internal_event_controller.h"
 #include "mods/gui/main/language/language.h"
+#include "mods/network/network_events.h"
 
 namespace {
 const char kProductName[] = "VORLAN";
@@ -27,6 +30,7 @@ Gui::~Gui() {
         if (InternalEventController* events = InternalEventController::GetExisting()) events->Detach(this);
         paneManager.UnInit();
     }
+    if (configAttached) GlobalConfig::GetInstance()->Detach(this);
     GuiController* controller = GuiController::GetExisting();
     if (controller && controller->GetGui() == this) controller->SetGui(nullptr);
 }
@@ -47,11 +51,22 @@ void Gui::InitControls() {
 void Gui::ExplicitUpdate(int32_t aspect, int32_t value) {
     (void)value;
     if (aspect == GuiAspect::ModulesStarted) OnModulesStarted();
+    if (aspect == GlobalConfig::AspectProfileSwitched) OnProfileSwitched();
+}
+
+void Gui::OnProfileSwitched() {
+    // The port given on the command line holds for this run, for every profile: the socket
+    // that the switch opened on the profile's port is opened again on it.
+    if (commandLinePort <= 0) return;
+    EventDistributor::GetInstance()->Dispatch(
+        RefPtr<Event>(OpenNetworkSocketEvent::ForPort(static_cast<uint16_t>(commandLinePort))));
 }
 
 void Gui::OnModulesStarted() {
     GuiController* controller = GuiController::GetInstance();
     if (controller->IsQuitting()) return;
+    GlobalConfig::GetInstance()->Attach(this);
+    configAttached = true;
     if (!GlobalConfig::GetInstance()->Load()) {
         DEBUG_ERROR("no profile could be loaded");
         controller->QuitProgram(true, true);

@@ -24,7 +24,9 @@ public:
 private:
     void OnClose(wxCloseEvent& event);
     void OnModulesStarted();
+    void OnProfileSwitched();
 
     wxAuiManager paneManager;
     bool controlsReady = false;
+    bool configAttached = false;
 };

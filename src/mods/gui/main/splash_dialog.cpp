@@ -18,7 +18,7 @@ const wxColour kCaption(249, 158, 52);
 }  // namespace
 
 SplashDialog::SplashDialog(wxWindow* parent, wxWindowID id, const wxString& name)
-    : wxDialog(parent, id, "VORLAN", wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                wxBORDER_SIMPLE | wxFRAME_NO_TASKBAR, name),
       timer(this) {
     SetBackgroundColour(kBackground);

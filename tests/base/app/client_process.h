@@ -1,0 +1,71 @@
+// ClientProcess: runs the real client program for a test on a private X display, and waits with deadlines.
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// One Xvfb server per test program, started on a free display at first use and ended with
+// the program.
+class TestDisplay {
+public:
+    // ":<n>", or empty when no X server could be started.
+    static const std::string& Get();
+};
+
+class ClientProcess {
+public:
+    // dataHome and runtimeDir become XDG_DATA_HOME and XDG_RUNTIME_DIR of the client.
+    ClientProcess(std::string dataHome, std::string runtimeDir);
+    ~ClientProcess();  // kills a client that still runs
+
+    ClientProcess(const ClientProcess&) = delete;
+    ClientProcess& operator=(const ClientProcess&) = delete;
+
+    // Further environment for the client (set before Start).
+    void SetEnv(const std::string& name, const std::string& value) { env[name] = value; }
+    // Runs the client as another user (uid and gid), for tests that run as root.
+    void RunAs(uid_t uid, gid_t gid) { runAs = {uid, gid}; }
+
+    // Starts program (default: the client in VORLAN_BIN_DIR) with the arguments.
+    bool Start(const std::vector<std::string>& args = {}, const std::string& program = std::string());
+
+    // The exit code once the process ended within timeoutMs (255 for exit(-1); 128+n for a
+    // signal), or nothing.
+    std::optional<int> WaitForExit(int timeoutMs);
+    bool IsRunning();
+    pid_t GetPid() const { return pid; }
+
+    // The id of a visible window of this process whose title matches the regular
+    // expression, once it appears within timeoutMs; 0 when none did.
+    unsigned long WaitForWindow(const std::string& titleRegex, int timeoutMs);
+    // Asks the window to close, as a window manager does (WM_DELETE_WINDOW).
+    bool RequestClose(unsigned long window);
+    // Number of distinct colours in a screenshot of the window (0 when it failed).
+    int CountWindowColours(unsigned long window);
+
+    void Signal(int signal);
+
+    std::string Stdout() const;
+    std::string Stderr() const;
+    // Waits until the standard error stream holds text.
+    bool WaitForStderr(const std::string& text, int timeoutMs);
+
+private:
+    std::string dataHome;
+    std::string runtimeDir;
+    std::string outPath;
+    std::string errPath;
+    std::map<std::string, std::string> env;
+    std::optional<std::pair<uid_t, gid_t>> runAs;
+    pid_t pid = -1;
+    std::optional<int> exitCode;
+};
+
+// The client program under test.
+std::string ClientProgram();
+// A leak-suppression file for the toolkit's own allocations (path), for LSAN_OPTIONS.
+std::string GuiLeakSuppressions();

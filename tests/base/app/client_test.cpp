@@ -1,0 +1,327 @@
+// Guards the client's start and end as a user sees them, on the real program under a
+// private X server: the main window appears, closing it (or SIGTERM/SIGINT) stops the
+// modules and saves the configuration, a module that does not stop makes the process exit
+// with 255 without saving, kiosk mode writes no settings, a second instance of the same
+// user is refused with a message while another user's instance is not, and the command
+// line's options, values and update information.
+#include <pwd.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app_test_support.h"
+#include "client_process.h"
+
+using namespace app_test;
+
+namespace {
+
+constexpr int kStartMs = 60000;  // sanitizer builds start slowly
+constexpr int kEndMs = 60000;
+const char kMainWindow[] = "^VORLAN$";
+
+class ClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (TestDisplay::Get().empty()) GTEST_SKIP() << "no X server (Xvfb) available";
+    }
+    std::string DataDir() const { return data.Path() + "/vorlan"; }
+    ClientProcess* NewClient() {
+        clients.push_back(std::make_unique<ClientProcess>(data.Path(), runtime.Path()));
+        return clients.back().get();
+    }
+    // Starts a client and waits for its main window.
+    unsigned long StartUntilWindow(ClientProcess* client, const std::vector<std::string>& args = {}) {
+        if (!client->Start(args)) return 0;
+        return client->WaitForWindow(kMainWindow, kStartMs);
+    }
+
+    TempDir data;
+    TempDir runtime;
+    std::vector<std::unique_ptr<ClientProcess>> clients;
+};
+
+TEST_F(ClientTest, MainWindowAppearsAndClosingItStopsAndSaves) {
+    ClientProcess* client = NewClient();
+    const unsigned long window = StartUntilWindow(client);
+    ASSERT_NE(window, 0u) << client->Stderr();
+    // Something is drawn: not a single flat colour.
+    EXPECT_GT(client->CountWindowColours(window), 1);
+    EXPECT_FALSE(Exists(DataDir() + "/config.ini"));
+
+    ASSERT_TRUE(client->RequestClose(window));
+    const auto code = client->WaitForExit(kEndMs);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 0) << client->Stderr();
+    EXPECT_TRUE(Exists(DataDir() + "/config.ini"));
+    EXPECT_NE(ReadFile(DataDir() + "/config.ini").find("active_profile=1"), std::string::npos);
+    // The instance lock went with the process: the next start is not refused.
+    ClientProcess* next = NewClient();
+    EXPECT_NE(StartUntilWindow(next), 0u) << next->Stderr();
+}
+
+TEST_F(ClientTest, TerminationSignalsTakeTheClosePath) {
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        std::system(("rm -f '" + DataDir() + "/config.ini'").c_str());
+        ClientProcess* client = NewClient();
+        ASSERT_NE(StartUntilWindow(client), 0u) << client->Stderr();
+        client->Signal(signal);
+        const auto code = client->WaitForExit(kEndMs);
+        ASSERT_TRUE(code.has_value());
+        EXPECT_EQ(*code, 0) << client->Stderr();
+        EXPECT_TRUE(Exists(DataDir() + "/config.ini"));
+    }
+}
+
+TEST_F(ClientTest, ModuleThatDoesNotStopMeansExit255WithoutSaving) {
+#ifndef VORLAN_TEST_HOOKS
+    GTEST_SKIP() << "needs a build with VORLAN_TEST_HOOKS";
+#endif
+    ClientProcess* client = NewClient();
+    client->SetEnv("VORLAN_TEST_IGNORE_STOP", "6");  // the network module
+    const unsigned long window = StartUntilWindow(client);
+    ASSERT_NE(window, 0u) << client->Stderr();
+    ASSERT_TRUE(client->RequestClose(window));
+    const auto code = client->WaitForExit(kEndMs);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 255);
+    EXPECT_NE(client->Stderr().find("network thread did not end"), std::string::npos) << client->Stderr();
+    EXPECT_FALSE(Exists(DataDir() + "/config.ini"));
+}
+
+TEST_F(ClientTest, KioskModeOptionWritesNoSettings) {
+    ClientProcess* client = NewClient();
+    const unsigned long window = StartUntilWindow(client, {"--kiosk-mode"});
+    ASSERT_NE(window, 0u) << client->Stderr();
+    ASSERT_TRUE(client->RequestClose(window));
+    ASSERT_EQ(client->WaitForExit(kEndMs), std::optional<int>(0)) << client->Stderr();
+    EXPECT_EQ(Shell("test -z \"$(find '" + data.Path() + "' -name '*.ini')\""), 0);
+}
+
+TEST_F(ClientTest, SecondInstanceOfTheSameUserIsRefused) {
+    ClientProcess* first = NewClient();
+    const unsigned long window = StartUntilWindow(first);
+    ASSERT_NE(window, 0u) << first->Stderr();
+
+    ClientProcess* second = NewClient();
+    ASSERT_TRUE(second->Start());
+    const unsigned long box = second->WaitForWindow("^Multiple VORLAN instances$", kStartMs);
+    ASSERT_NE(box, 0u) << second->Stderr();
+    EXPECT_GT(second->CountWindowColours(box), 1);
+    ASSERT_TRUE(second->RequestClose(box));
+    EXPECT_EQ(second->WaitForExit(kEndMs), std::optional<int>(255));
+
+    // Without the check a second instance runs, and it still marks itself: once the first
+    // ended, a third start is refused because of it.
+    ClientProcess* unchecked = NewClient();
+    const unsigned long uncheckedWindow = StartUntilWindow(unchecked, {"--no-instance-check"});
+    ASSERT_NE(uncheckedWindow, 0u) << unchecked->Stderr();
+    ASSERT_TRUE(first->RequestClose(window));
+    ASSERT_EQ(first->WaitForExit(kEndMs), std::optional<int>(0));
+    ClientProcess* third = NewClient();
+    ASSERT_TRUE(third->Start());
+    const unsigned long thirdBox = third->WaitForWindow("^Multiple VORLAN instances$", kStartMs);
+    ASSERT_NE(thirdBox, 0u) << third->Stderr();
+    ASSERT_TRUE(third->RequestClose(thirdBox));
+    EXPECT_EQ(third->WaitForExit(kEndMs), std::optional<int>(255));
+    ASSERT_TRUE(unchecked->RequestClose(uncheckedWindow));
+    EXPECT_EQ(unchecked->WaitForExit(kEndMs), std::optional<int>(0));
+}
+
+// Runs as another user: needs root to switch to "nobody".
+class OtherUserTest : public ClientTest {
+protected:
+    void SetUp() override {
+        ClientTest::SetUp();
+        if (IsSkipped()) return;
+        if (geteuid() != 0) GTEST_SKIP() << "needs root to run the client as another user";
+        const passwd* nobody = getpwnam("nobody");
+        if (!nobody) GTEST_SKIP() << "no user nobody";
+        uid = nobody->pw_uid;
+        gid = nobody->pw_gid;
+        ASSERT_EQ(chown(otherData.Path().c_str(), uid, gid), 0);
+        ASSERT_EQ(chown(otherRuntime.Path().c_str(), uid, gid), 0);
+        chmod(otherRuntime.Path().c_str(), 0700);
+    }
+    ClientProcess* NewOtherClient() {
+        clients.push_back(std::make_unique<ClientProcess>(otherData.Path(), otherRuntime.Path()));
+        clients.back()->RunAs(uid, gid);
+        return clients.back().get();
+    }
+    uid_t uid = 0;
+    gid_t gid = 0;
+    TempDir otherData;
+    TempDir otherRuntime;
+};
+
+TEST_F(OtherUserTest, AnotherUsersInstanceIsNotAffected) {
+    ClientProcess* mine = NewClient();
+    const unsigned long window = StartUntilWindow(mine);
+    ASSERT_NE(window, 0u) << mine->Stderr();
+    ClientProcess* theirs = NewOtherClient();
+    const unsigned long theirWindow = StartUntilWindow(theirs);
+    ASSERT_NE(theirWindow, 0u) << theirs->Stderr();
+    ASSERT_TRUE(theirs->RequestClose(theirWindow));
+    EXPECT_EQ(theirs->WaitForExit(kEndMs), std::optional<int>(0)) << theirs->Stderr();
+    ASSERT_TRUE(mine->RequestClose(window));
+    EXPECT_EQ(mine->WaitForExit(kEndMs), std::optional<int>(0));
+}
+
+TEST_F(OtherUserTest, KioskModeFromTheSystemSettingsOnlyForUsersWhoCannotWriteThem) {
+#ifndef VORLAN_TEST_HOOKS
+    GTEST_SKIP() << "needs a build with VORLAN_TEST_HOOKS";
+#endif
+    struct Case {
+        bool ownedByUser;  // the user may write the file
+        const char* value;
+        bool kiosk;
+    };
+    const Case cases[] = {{false, "1", true}, {true, "1", false}, {false, "2", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.value) + (c.ownedByUser ? " writable" : " read-only"));
+        Shell("rm -rf '" + otherData.Path() + "/vorlan'");
+        const std::string ini = otherRuntime.Path() + "/system.ini";
+        WriteFile(ini, std::string("kiosk-mode=") + c.value + "\n", 0644);
+        ASSERT_EQ(chown(ini.c_str(), c.ownedByUser ? uid : 0, c.ownedByUser ? gid : 0), 0);
+        ClientProcess* client = NewOtherClient();
+        client->SetEnv("VORLAN_SYSTEM_INI", ini);
+        const unsigned long window = StartUntilWindow(client);
+        ASSERT_NE(window, 0u) << "exit " << client->WaitForExit(0).value_or(-1) << ": " << client->Stderr();
+        ASSERT_TRUE(client->RequestClose(window));
+        ASSERT_EQ(client->WaitForExit(kEndMs), std::optional<int>(0)) << client->Stderr();
+        EXPECT_EQ(Exists(otherData.Path() + "/vorlan/config.ini"), !c.kiosk);
+    }
+}
+
+// ---- the command line ----
+
+std::string ExpectedUpdateInfo(const std::string& lang) {
+    return "url=http://update.vorlan.example/updatechecker.php?current=2787&line=20&os=linux&lang=" + lang +
+           "&ver=0\nbuild=2787\nline=20\nos=linux\nlang=" + lang + "\n";
+}
+
+TEST_F(ClientTest, UpdateInformationIsWrittenAndStartUpEnds) {
+    struct Case {
+        const char* lang;
+        const char* code;
+    };
+    for (const Case& c : {Case{"C", "en"}, Case{"de_DE.UTF-8", "de"}, Case{"pl_PL", "pl"}, Case{"sv_SE", "en"}}) {
+        SCOPED_TRACE(c.lang);
+        ClientProcess* client = NewClient();
+        client->SetEnv("LANG", c.lang);
+        ASSERT_TRUE(client->Start({"--get-update-info", "-"}));
+        EXPECT_EQ(client->WaitForExit(kEndMs), std::optional<int>(255));
+        EXPECT_EQ(client->Stdout(), ExpectedUpdateInfo(c.code));
+    }
+    const std::string file = runtime.Path() + "/info.txt";
+    WriteFile(file, "old content that is longer than the new one ................................................"
+                    "..................................................................................");
+    ClientProcess* toFile = NewClient();
+    ASSERT_TRUE(toFile->Start({"--get-update-info=" + file}));
+    EXPECT_EQ(toFile->WaitForExit(kEndMs), std::optional<int>(255));
+    EXPECT_EQ(ReadFile(file), ExpectedUpdateInfo("en"));
+
+    ClientProcess* unwritable = NewClient();
+    ASSERT_TRUE(unwritable->Start({"--get-update-info", runtime.Path() + "/missing/info.txt"}));
+    EXPECT_EQ(unwritable->WaitForExit(kEndMs), std::optional<int>(255));
+    EXPECT_FALSE(Exists(runtime.Path() + "/missing"));
+    // Start-up ended before any window or instance lock.
+    EXPECT_FALSE(Exists(runtime.Path() + "/vorlan"));
+}
+
+TEST_F(ClientTest, EveryOptionParses) {
+    ClientProcess* client = NewClient();
+    ASSERT_TRUE(client->Start({"-?"}));
+    EXPECT_EQ(client->WaitForExit(kEndMs), std::optional<int>(255));
+    const std::string usage = client->Stderr() + client->Stdout();
+    for (const char* name : {"help", "verbose-level", "verbose-mode", "a_encoder", "a_max_jitter_latency",
+                             "a_jitter_pre_buffer", "a_min_silence_length", "a_calibration_time", "disable_a_sd",
+                             "a_e_tolerance", "a_ec_tolerance", "a_zcr_tolerance", "a_input_normalizer_scale",
+                             "a_input_normalizer_release", "v_encoder", "v_video_device", "port",
+                             "no-update-check", "get-update-info", "no-instance-check", "kiosk-mode",
+                             "updatefrom", "updateto"}) {
+        EXPECT_NE(usage.find(std::string("--") + name), std::string::npos) << name << "\n" << usage;
+    }
+
+    // All of them at once are accepted (the update information then ends start-up).
+    ClientProcess* all = NewClient();
+    ASSERT_TRUE(all->Start({"-l", "debug", "-m", "long", "--a_encoder=speex_wb", "--a_max_jitter_latency=200",
+                            "--a_jitter_pre_buffer=40", "--a_min_silence_length=10", "--a_calibration_time=500",
+                            "--disable_a_sd", "--a_e_tolerance=3", "--a_ec_tolerance=2", "--a_zcr_tolerance=1",
+                            "--a_input_normalizer_scale=4", "--a_input_normalizer_release=2", "--v_encoder=theora",
+                            "-d", "/dev/video9", "-p", "5000", "--no-update-check", "--no-instance-check",
+                            "--kiosk-mode", "--updatefrom=x", "--updateto=y", "--get-update-info", "-"}));
+    EXPECT_EQ(all->WaitForExit(kEndMs), std::optional<int>(255)) << all->Stderr();
+    EXPECT_EQ(all->Stdout(), ExpectedUpdateInfo("en")) << all->Stderr();
+}
+
+TEST_F(ClientTest, BadCommandLinesEndStartUp) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+        bool usage;
+    };
+    const Case cases[] = {
+        {{"--no-such-option"}, "no-such-option", true},
+        {{"--port"}, "port", true},
+        {{"--port", "abc"}, "Invalid parameter for port.", false},
+        {{"-p", "12ab"}, "Invalid parameter for port.", false},
+        {{"--port=70000"}, "Invalid parameter for port.", false},
+        {{"--help"}, "display command line options", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        ClientProcess* client = NewClient();
+        ASSERT_TRUE(client->Start(c.args));
+        EXPECT_EQ(client->WaitForExit(kEndMs), std::optional<int>(255));
+        const std::string out = client->Stderr() + client->Stdout();
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        EXPECT_EQ(out.find("Usage") != std::string::npos, c.usage) << out;
+    }
+    EXPECT_FALSE(Exists(runtime.Path() + "/vorlan"));
+}
+
+// A free UDP port on the loopback (bound and released).
+int FreeUdpPort() {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+bool UdpPortInUse(int port) {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    const bool inUse = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0;
+    close(fd);
+    return inUse;
+}
+
+TEST_F(ClientTest, PortOptionIsTheLocalUdpPortForThisRun) {
+    const int port = FreeUdpPort();
+    ClientProcess* client = NewClient();
+    const unsigned long window = StartUntilWindow(client, {"--port", std::to_string(port)});
+    ASSERT_NE(window, 0u) << client->Stderr();
+    EXPECT_TRUE(WaitUntil([&] { return UdpPortInUse(port); }, 20000)) << client->Stderr();
+    ASSERT_TRUE(client->RequestClose(window));
+    ASSERT_EQ(client->WaitForExit(kEndMs), std::optional<int>(0));
+    // Not stored in the profile.
+    EXPECT_EQ(ReadFile(DataDir() + "/vorlan_config.ini").find(std::to_string(port)), std::string::npos);
+}
+
+}  // namespace
