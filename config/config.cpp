@@ -202,6 +202,15 @@ void Config::SetDefaults()
 
 void Config::SetResetOnExit(bool reset) { resetOnExit_ = reset; }
 
+void Config::DiscardFile(const std::string& path)
+{
+    SharedObjectLocker lock(this);
+    if (file_ && file_->GetFilePath() == path) {
+        file_->DiscardChanges();
+        file_.reset();
+    }
+}
+
 bool Config::Load(const std::string& path)
 {
     SharedObjectLocker lock(this);
@@ -733,6 +742,11 @@ bool Config::StoreSipPwd(const std::string& password)
     }
     values_[IdSipPwd].text = password.empty() ? std::string() : ScramblePassword(password);
     WriteRow(IdSipPwd);
+    // The kept form is now scrambled whatever the flag said before; a flag left clear
+    // would make the next read take the scrambled text for an old plain password.
+    if (values_[IdSipPwdEncryption].integer == 0) {
+        SetSipPwdEncryption(true);
+    }
     return true;
 }
 
@@ -753,8 +767,7 @@ std::string Config::GetSipPwd()
         return kept.empty() ? std::string() : UnscramblePassword(kept);
     }
     // An older profile kept the password in plain text: scramble it now.
-    if (file_ && kept.size() <= kMaxScrambledPasswordBytes) {
-        SetSipPwdEncryption(true);
+    if (file_) {
         StoreSipPwd(kept);
     }
     return kept;

@@ -120,8 +120,8 @@ public:
 
     // The SIP password in plain text; the file holds it scrambled ("gui/sip/pwd",
     // marked by "gui/sip/sipPwdEncryption"). An old plain value is scrambled on first
-    // read. A password longer than kMaxScrambledPasswordBytes is refused (logged). The
-    // password never appears in the log.
+    // read; storing a password always sets the flag. A password longer than
+    // kMaxScrambledPasswordBytes is refused (logged). The password never appears in the log.
     std::string GetSipPwd();
     void SetSipPwd(const std::string& password);
     // The part of "gui/sip/address" after its first "@", or empty.
@@ -146,6 +146,12 @@ public:
     ~Config() override;
 
 private:
+    friend class GlobalConfig;
+
+    // Closes the open profile file without writing its pending changes when it is the
+    // file at path: its profile is being removed, and the file must not come back.
+    void DiscardFile(const std::string& path);
+
     struct CachedValue {
         int32_t integer = 0;  // int, bool, port, first of a pair
         int32_t second = 0;   // second of a pair

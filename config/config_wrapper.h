@@ -68,6 +68,9 @@ public:
     // changes then stay pending.
     bool Flush(bool currentOnly = false) override;
 
+    // Forgets the pending changes: nothing is written when the wrapper is destroyed.
+    void DiscardChanges() { dirty_ = false; }
+
     // Stops all writing to the file: every later flush fails. Used when an unreadable
     // file could not be moved aside, so that it is not overwritten.
     void ProtectFile() { protected_ = true; }

@@ -662,6 +662,7 @@ bool GlobalConfig::RemoveProfile(int32_t id)
     profiles_.erase(found);
     SetProfileNumber(static_cast<int32_t>(profiles_.size()));
     if (!kioskMode && IsConfinedRelativePath(file)) {
+        Config::GetInstance()->DiscardFile(dataDirectory_ + file);
         unlink((dataDirectory_ + file).c_str());  // a file that is already gone is fine
     }
     Save();
