@@ -285,7 +285,7 @@ bool NodeProcess::Start(const Options& options) {
         if (a == "--port" || a.rfind("--port=", 0) == 0) hasPort = true;
         args.push_back(a);
     }
-    if (!hasPort) {
+    if (!hasPort && options.freePort) {
         args.push_back("--port");
         args.push_back("0");
     }

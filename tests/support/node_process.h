@@ -65,8 +65,10 @@ private:
 class NodeProcess {
 public:
     struct Options {
-        // Arguments after the program name; "--port 0" is added unless one is given.
+        // Arguments after the program name.
         std::vector<std::string> args;
+        // Add "--port 0" (a free port) unless args give a port.
+        bool freePort = true;
         // Extra environment entries "NAME=value" (XDG_DATA_HOME is set by Start).
         std::vector<std::string> env;
         // The data home to use; empty: a fresh temporary folder, removed afterwards.

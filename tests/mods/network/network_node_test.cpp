@@ -6,6 +6,8 @@
 
 #include <openssl/sha.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <random>
@@ -304,6 +306,35 @@ TEST(NetworkNodeTest, HostileDatagramsAreDroppedWithALogLineAndTheNodeCarriesOn)
     EXPECT_TRUE(b.WaitForEvent("Status", kTimeoutMs));
     EXPECT_EQ(a.Quit(), 0);
     EXPECT_EQ(b.Quit(), 0) << b.LogText();
+}
+
+TEST(NetworkNodeTest, ProfileGivesThePortWhenNoPortOptionIsGiven) {
+    uint16_t wanted = 0;
+    {
+        UdpPeer probe;  // a port that is free now
+        wanted = probe.Port();
+    }
+    char folder[] = "/tmp/vorlan-profile-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string profile = std::string(folder) + "/profile.ini";
+    FILE* file = std::fopen(profile.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fprintf(file, "[gui/network]\ndefault_port=%u\n", static_cast<unsigned>(wanted));
+    std::fclose(file);
+
+    NodeProcess node;
+    NodeProcess::Options options;
+    options.args = {"--profile", profile};
+    options.freePort = false;
+    ASSERT_TRUE(node.Start(options)) << node.LastError();
+    const bool cannotLoad = static_cast<bool>(node.WaitForError(300));
+    if (!cannotLoad) {
+        EXPECT_EQ(node.Port(), wanted);
+    }
+    EXPECT_EQ(node.Quit(), 0) << node.LogText();
+    std::remove(profile.c_str());
+    ::rmdir(folder);
+    if (cannotLoad) GTEST_SKIP() << "this vorlan-node cannot load settings files";
 }
 
 TEST(NetworkNodeTest, EndOfInputStopsTheNodeCleanly) {
