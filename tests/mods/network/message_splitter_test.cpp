@@ -322,6 +322,13 @@ TEST_F(SplitterTest, OnlyBytesThatArrivedCountTowardsCompletion) {
     const Delivery done = Feed(peer, Fragment(9, 2000, 1378, tail));
     ASSERT_TRUE(done.delivered);
     EXPECT_EQ(done.message, message);
+
+    // An overlapping fragment that comes first takes no fragment's place either.
+    EXPECT_FALSE(Feed(peer, Fragment(10, 2000, 1000, Bytes(1000, 0))).delivered);
+    EXPECT_FALSE(Feed(peer, Fragment(10, 2000, 0, head)).delivered);
+    const Delivery second = Feed(peer, Fragment(10, 2000, 1378, tail));
+    ASSERT_TRUE(second.delivered);
+    EXPECT_EQ(second.message, message);
 }
 
 TEST_F(SplitterTest, TwentySixthSenderLosesItsFragmentsWhileTwentyFiveArePending) {
