@@ -483,6 +483,11 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes)
 
 std::string MoveFileAside(const std::string& path)
 {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        DEBUG_ERROR("%s is not a regular file; it is left where it is", LogSafeText(path).c_str());
+        return std::string();
+    }
     for (int number = 1; number <= kMaxAsideNumber; ++number) {
         std::string aside = path + ".bad" + (number == 1 ? std::string() : std::to_string(number));
         if (FileExists(aside)) {

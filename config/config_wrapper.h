@@ -91,8 +91,9 @@ private:
 // file is then unchanged.
 bool WriteFileAtomically(const std::string& path, const std::string& bytes);
 
-// Moves an unreadable file aside to "<path>.bad" (or "<path>.bad2", "<path>.bad3" ... when
-// that exists). Returns the new path, or empty when the file could not be moved.
+// Moves an unreadable regular file aside to "<path>.bad" (or "<path>.bad2", "<path>.bad3"
+// ... when that exists). Returns the new path, or empty when the file could not be moved
+// (anything but a regular file is never moved).
 std::string MoveFileAside(const std::string& path);
 
 // Whether a path read from a settings file, relative to the data directory, stays inside

@@ -16,6 +16,7 @@
 #include "config/config_events.h"
 #include "config/config_wrapper.h"
 #include "config/product_constants.h"
+#include "mods/gui/main/language/language.h"
 #include "mods/network/network_events.h"
 
 namespace {
@@ -76,6 +77,10 @@ void Dispatch(Event* event) { EventDistributor::GetInstance()->Dispatch(RefPtr<E
 std::string Translate(const char* key) { return GlobalConfig::GetUi()->Translate(key); }
 
 }  // namespace
+
+std::string GlobalConfigUi::Translate(const std::string& key) { return Language::GetInstance()->Translate(key); }
+
+void GlobalConfigUi::SetLanguage(int index) { Language::GetInstance()->SetLanguage(index); }
 
 void GlobalConfigUi::ShowMessage(const std::string& caption, const std::string& message, MessageIcon icon)
 {

@@ -21,13 +21,14 @@ public:
 
     virtual ~GlobalConfigUi() = default;
 
-    // The text of an English key in the current language. Without a GUI: the key itself.
-    virtual std::string Translate(const std::string& key) { return key; }
+    // The text of an English key in the current language. Without a GUI: the language
+    // service's translation (Language::Translate).
+    virtual std::string Translate(const std::string& key);
 
     // Makes a language current (an index outside the known languages changes nothing).
-    // Called by Config::Load right after "gui/language/index" is read. Without a GUI:
-    // nothing.
-    virtual void SetLanguage(int index) { (void)index; }
+    // Called by Config::Load right after "gui/language/index" is read. Without a GUI: the
+    // language service's Language::SetLanguage.
+    virtual void SetLanguage(int index);
 
     // Shows a modal message box with only the OK button; caption and message are already
     // translated. Without a GUI: one log line.

@@ -140,6 +140,9 @@ TEST_F(ConfigWrapperTest, MoveAsideNumbersItsCopies)
     EXPECT_EQ(ReadFile(path_ + ".bad"), "one");
     EXPECT_EQ(ReadFile(path_ + ".bad2"), "two");
     EXPECT_EQ(MoveFileAside(folder_ + "/none.ini"), "");
+    mkdir((folder_ + "/folder.ini").c_str(), 0700);
+    EXPECT_EQ(MoveFileAside(folder_ + "/folder.ini"), "");
+    EXPECT_TRUE(Exists(folder_ + "/folder.ini"));
 }
 
 TEST(ConfinedPathTest, OnlyPathsBelowTheDataDirectory)

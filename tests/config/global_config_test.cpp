@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 
 #include "config_test_support.h"
+#include "mods/gui/main/language/language.h"
 #include "mods/network/network_events.h"
 #include "tests/support/log_capture.h"
 
@@ -141,6 +142,24 @@ TEST_F(GlobalConfigTest, ALaterStartReadsTheRecordsBack)
     EXPECT_EQ(Global()->GetProfileDisplayName(2), "Work (Address book2)");
     EXPECT_EQ(Global()->GetConferenceHistory()->GetHistoryFile(0), "/history/one.hst");
     EXPECT_EQ(Settings()->GetChatFontSize(), 19);
+}
+
+TEST_F(GlobalConfigTest, WithoutAUiTheLanguageServiceNamesAndIsSet)
+{
+    Language::GetInstance()->AddText(1, "Profile", "Profil");
+    Language::GetInstance()->AddText(1, "Address book", "Adressbuch");
+    Language::GetInstance()->SetLanguage(1);
+    Config::GetDataDirectory();
+    WriteFile(Path("/vorlan_config.ini"), "[app]\nconfig_file_version=1\n[gui/language]\nindex=2\n");
+    bool loaded = Global()->Load();
+    std::string name = Global()->GetProfile(0)->GetName();
+    std::string book = Global()->GetAddressBook(0)->GetName();
+    int language = Language::GetInstance()->GetLanguageIndex();
+    Language::DeleteInstance();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(name, "Profil1");
+    EXPECT_EQ(book, "Adressbuch1");
+    EXPECT_EQ(language, 2);  // "gui/language/index" of the loaded profile
 }
 
 TEST_F(GlobalConfigTest, ExistingFirstProfileFileBecomesTheFirstProfilesSettings)
