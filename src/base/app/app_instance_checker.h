@@ -7,7 +7,8 @@
 // lock directory for as long as the checker lives. An instance that, when it starts,
 // finds the lock held by another process knows that another instance of the same user
 // runs. The file descriptor is not inherited by started programs.
-class AppInstanceChecker {
+class AppInstanceChecker
+{
 public:
     AppInstanceChecker();
     virtual ~AppInstanceChecker();

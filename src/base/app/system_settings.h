@@ -7,7 +7,8 @@
 // The file "/etc/vorlan/system.ini": lines "key=value" (blanks around both are ignored,
 // "#" and ";" start comment lines, "[group]" lines are skipped). Only the administrator
 // writes it; the program never does.
-class SystemSettings {
+class SystemSettings
+{
 public:
     // The file's path; test builds take VORLAN_SYSTEM_INI in its place when it is set.
     static std::string GetPath();

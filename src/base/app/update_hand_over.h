@@ -1,4 +1,5 @@
-// Update hand-over between the old program, the downloaded copy and the replaced program; the portable launcher.
+// Update hand-over between the old program, the downloaded copy and the replaced program; the portable
+// launcher.
 #pragma once
 
 #include <string>

@@ -17,6 +17,7 @@
 #include "base/app/command_line.h"
 #include "base/app/start_flags.h"
 #include "base/app/system_settings.h"
+#include "base/app/test_hooks.h"
 #include "base/app/update_hand_over.h"
 #include "base/debug/debug.h"
 #include "base/modules/module_stack.h"
@@ -32,7 +33,8 @@
 #include "mods/gui/main/language/language.h"
 #include "mods/gui/main/splash_dialog.h"
 
-namespace {
+namespace
+{
 
 const wxSize kMainWindowSize(600, 500);
 // What the configuration asks of the GUI (messages, texts, language).
@@ -42,32 +44,34 @@ constexpr int kMainThreadPriority = 30;
 // The exit code of a process whose module threads did not all end (-1).
 constexpr int kForcedExitCode = 255;
 
-void PinToFirstProcessor() {
+void PinToFirstProcessor()
+{
     cpu_set_t set;
     CPU_ZERO(&set);
     CPU_SET(0, &set);
-    if (sched_setaffinity(0, sizeof set, &set) != 0) {
+    if (sched_setaffinity(0, sizeof set, &set) != 0)
+    {
         DEBUG_ERROR("cannot pin the main thread to the first processor");
     }
 }
 
-}  // namespace
+} // namespace
 
-wxBEGIN_EVENT_TABLE(VorlanApp, wxApp)
-    EVT_QUERY_END_SESSION(VorlanApp::OnQueryEndSession)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(VorlanApp, wxApp) EVT_QUERY_END_SESSION(VorlanApp::OnQueryEndSession) wxEND_EVENT_TABLE()
 
-VorlanApp::VorlanApp() {
+    VorlanApp::VorlanApp()
+{
     // The program reports through its own log only.
     wxLog::EnableLogging(false);
     Debug::SetDataDirectory(DataDirectory());
 }
 
-VorlanApp::~VorlanApp() {
+VorlanApp::~VorlanApp()
+{
     // The tick goes first, so that no timer event reaches a module that is being deleted.
     delete timer;
     timer = nullptr;
-    delete modules;  // top down: audio ... network, then the HTTP connection manager
+    delete modules; // top down: audio ... network, then the HTTP connection manager
     modules = nullptr;
     InternalEventController::DeleteInstance();
     Config::DeleteInstance();
@@ -77,7 +81,8 @@ VorlanApp::~VorlanApp() {
     instanceChecker = nullptr;
 }
 
-bool VorlanApp::OnInit() {
+bool VorlanApp::OnInit()
+{
     Language::GetInstance()->SetLanguage(Language::GetDefaultLanguageIndex());
     GlobalConfig::SetUi(&configUi);
 
@@ -89,23 +94,28 @@ bool VorlanApp::OnInit() {
 
     Debug::RegisterThreadName(std::this_thread::get_id(), "main");
 
-    if (SystemSettings().IsKioskMode()) {
+    if (SystemSettings().IsKioskMode())
+    {
         kioskMode = true;
         noUpdateCheck = true;
     }
 
-    if (!ParseCmdLine()) return false;
+    if (!ParseCmdLine())
+        return false;
 
     gui = new Gui("", wxDefaultPosition, kMainWindowSize);
     SetTopWindow(gui);
 
     std::vector<std::string> arguments;
-    for (int i = 0; i < argc; ++i) arguments.push_back(FromWx(argv[i]));
-    if (HandleUpdateHandOver(arguments)) return false;
+    for (int i = 0; i < argc; ++i)
+        arguments.push_back(FromWx(argv[i]));
+    if (HandleUpdateHandOver(arguments))
+        return false;
 
     // Made in every case, so that this instance is seen by later starts.
     instanceChecker = new AppInstanceChecker();
-    if (instanceCheck && instanceChecker->WarnIfAnotherInstance()) return false;
+    if (instanceCheck && instanceChecker->WarnIfAnotherInstance())
+        return false;
 
     auto* splash = new SplashDialog(nullptr, wxID_ANY, "Splash");
     splash->Attach(gui);
@@ -119,12 +129,15 @@ bool VorlanApp::OnInit() {
     SetSignalHandler(SIGTERM, &VorlanApp::OnTerminationSignal);
     SetSignalHandler(SIGINT, &VorlanApp::OnTerminationSignal);
 
+    InstallTestHooks();
     CreateModules();
     ConnectModules();
     timer = new GlobalTimer();
-    if (!RunThreads()) {
+    if (!RunThreads())
+    {
         // Threads that did start are stopped before the process ends.
-        if (!StopThreads()) _exit(kForcedExitCode);
+        if (!StopThreads())
+            _exit(kForcedExitCode);
         return false;
     }
     // Threads inherit affinity and priority from the thread that creates them, so the main
@@ -134,55 +147,81 @@ bool VorlanApp::OnInit() {
     return true;
 }
 
-int VorlanApp::OnExit() {
-    if (exitDone) return 1;
+int VorlanApp::OnExit()
+{
+    if (exitDone)
+        return 1;
     GuiController::DeleteInstance();
-    if (!StopThreads()) {
+    if (!StopThreads())
+    {
         DEBUG_ERROR("module threads did not end; exiting without saving");
         _exit(kForcedExitCode);
     }
-    if (!kioskMode) GlobalConfig::GetInstance()->SetClosing(true);
+    if (!kioskMode)
+        GlobalConfig::GetInstance()->SetClosing(true);
     return wxApp::OnExit();
 }
 
-bool VorlanApp::ParseCmdLine() { return ::ParseCmdLine(argc, argv, &instanceCheck); }
+bool VorlanApp::ParseCmdLine()
+{
+    return ::ParseCmdLine(argc, argv, &instanceCheck);
+}
 
-void VorlanApp::CreateModules() {
+void VorlanApp::CreateModules()
+{
     modules = new ModuleStack();
     modules->CreateModules();
     InternalEventController::GetInstance()->SetExpectedModuleCount(modules->ModuleCount());
 }
 
-void VorlanApp::ConnectModules() { modules->ConnectModules(); }
-
-bool VorlanApp::RunThreads() { return modules->RunThreads(); }
-
-bool VorlanApp::StopThreads() {
-    if (!modules) return true;
-    // From the last stage on a new instance may start.
-    return modules->StopThreads([this] {
-        delete instanceChecker;
-        instanceChecker = nullptr;
-    });
+void VorlanApp::ConnectModules()
+{
+    modules->ConnectModules();
 }
 
-void VorlanApp::OnQueryEndSession(wxCloseEvent& event) {
+bool VorlanApp::RunThreads()
+{
+    return modules->RunThreads();
+}
+
+bool VorlanApp::StopThreads()
+{
+    if (!modules)
+        return true;
+    // From the last stage on a new instance may start.
+    return modules->StopThreads(
+        [this]
+        {
+            delete instanceChecker;
+            instanceChecker = nullptr;
+        });
+}
+
+void VorlanApp::OnQueryEndSession(wxCloseEvent& event)
+{
     GuiController* controller = GuiController::GetInstance();
-    if (controller->IsQuitting()) return;
-    if (controller->QuitProgram(true, true)) {
+    if (controller->IsQuitting())
+        return;
+    if (controller->QuitProgram(true, true))
+    {
         OnExit();
         exitDone = true;
         return;
     }
-    if (event.CanVeto()) event.Veto();
+    if (event.CanVeto())
+        event.Veto();
 }
 
-void VorlanApp::OnTerminationSignal(int signal) {
+void VorlanApp::OnTerminationSignal(int signal)
+{
     DEBUG_INFO("signal %d: quitting", signal);
     GuiController* controller = GuiController::GetInstance();
-    if (controller->GetGui()) {
+    if (controller->GetGui())
+    {
         controller->QuitProgram(true, true);
-    } else if (wxTheApp) {
+    }
+    else if (wxTheApp)
+    {
         wxTheApp->ExitMainLoop();
     }
 }

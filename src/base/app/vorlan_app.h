@@ -12,7 +12,8 @@ class ModuleStack;
 
 // Start-up (OnInit) and shut-down (OnExit, destructor) of the client, all in the main
 // thread. The modules, their wiring and their staged stop live in the ModuleStack.
-class VorlanApp : public wxApp, public EventSender {
+class VorlanApp : public wxApp, public EventSender
+{
 public:
     VorlanApp();
     ~VorlanApp() override;

@@ -12,8 +12,8 @@
 #include "base/thread/thread.h"
 
 // ---- module headers (each module adds its own include here) ----
-#include "mods/network/network.h"
 #include "mods/http/http_connection_manager.h"
+#include "mods/network/network.h"
 // #include "mods/ice/ice.h"
 // #include "mods/sip/sip.h"
 // #include "mods/gcp/gcp.h"
@@ -24,70 +24,99 @@
 // #include "mods/chat/chat.h"
 // #include "mods/ftm/ftm.h"
 
-namespace {
+namespace
+{
 
 constexpr int kDefaultPriority = 50;
 
-// How each module thread runs, stops and is deleted:
-//                                  thread     priority           module number               run stage delete
-const ModuleStack::ModuleRow kNetworkRow = {"network", 80, ModuleNumber::Network, 1, 5, 10};
-const ModuleStack::ModuleRow kHttpRow = {"http", kDefaultPriority, ModuleNumber::Http, 2, 6, 11};
-const ModuleStack::ModuleRow kSipRow = {"sip", kDefaultPriority, ModuleNumber::Sip, 3, 2, 8};
-const ModuleStack::ModuleRow kIceRow = {"ice", 70, ModuleNumber::Ice, 4, 2, 9};
-const ModuleStack::ModuleRow kGcpRow = {"gcp", 80, ModuleNumber::Gcp, 5, 4, 7};
-const ModuleStack::ModuleRow kDListManagerRow = {"dlm", kDefaultPriority, ModuleNumber::DListManager, 6, 3, 6};
-const ModuleStack::ModuleRow kChatRow = {"chat", kDefaultPriority, ModuleNumber::Chat, 7, 1, 3};
-const ModuleStack::ModuleRow kQosRow = {"qos", kDefaultPriority, ModuleNumber::Qos, 8, 2, 5};
-const ModuleStack::ModuleRow kFtmRow = {"ftm", kDefaultPriority, ModuleNumber::Ftm, 9, 1, 4};
-const ModuleStack::ModuleRow kAudioRow = {"audio", 70, ModuleNumber::Audio, 10, 1, 1};
-const ModuleStack::ModuleRow kVideoRow = {"video", 5, ModuleNumber::Video, 11, 1, 2};
+// How each module thread runs, stops and is deleted.
+// clang-format off
+//                                               thread     priority          module number              run stage delete
+const ModuleStack::ModuleRow kNetworkRow      = {"network", 80,               ModuleNumber::Network,      1,  5,    10};
+const ModuleStack::ModuleRow kHttpRow         = {"http",    kDefaultPriority, ModuleNumber::Http,         2,  6,    11};
+const ModuleStack::ModuleRow kSipRow          = {"sip",     kDefaultPriority, ModuleNumber::Sip,          3,  2,    8};
+const ModuleStack::ModuleRow kIceRow          = {"ice",     70,               ModuleNumber::Ice,          4,  2,    9};
+const ModuleStack::ModuleRow kGcpRow          = {"gcp",     80,               ModuleNumber::Gcp,          5,  4,    7};
+const ModuleStack::ModuleRow kDListManagerRow = {"dlm",     kDefaultPriority, ModuleNumber::DListManager, 6,  3,    6};
+const ModuleStack::ModuleRow kChatRow         = {"chat",    kDefaultPriority, ModuleNumber::Chat,         7,  1,    3};
+const ModuleStack::ModuleRow kQosRow          = {"qos",     kDefaultPriority, ModuleNumber::Qos,          8,  2,    5};
+const ModuleStack::ModuleRow kFtmRow          = {"ftm",     kDefaultPriority, ModuleNumber::Ftm,          9,  1,    4};
+const ModuleStack::ModuleRow kAudioRow        = {"audio",   70,               ModuleNumber::Audio,        10, 1,    1};
+const ModuleStack::ModuleRow kVideoRow        = {"video",   5,                ModuleNumber::Video,        11, 1,    2};
+// clang-format on
 
 // The HTTP connection manager is told to stop before everything else and waited for last.
 constexpr int kHttpStage = 6;
 constexpr int kLastModuleStage = 5;
 
-}  // namespace
+} // namespace
 
-int ModuleStack::StagePolls(int stage) {
-    switch (stage) {
-    case 1: return 50;   // audio, video, chat, file transfer
-    case 2: return 25;   // ICE, SIP, QoS
-    case 3: return 25;   // lists
-    case 4: return 50;   // group protocol
-    case 5: return 25;   // network
-    case kHttpStage: return 150;  // HTTP dispatcher and workers
-    default: return 0;
+int ModuleStack::StagePolls(int stage)
+{
+    switch (stage)
+    {
+    case 1:
+        return 50; // audio, video, chat, file transfer
+    case 2:
+        return 25; // ICE, SIP, QoS
+    case 3:
+        return 25; // lists
+    case 4:
+        return 50; // group protocol
+    case 5:
+        return 25; // network
+    case kHttpStage:
+        return 150; // HTTP dispatcher and workers
+    default:
+        return 0;
     }
 }
 
-const ModuleStack::ModuleRow& ModuleStack::Row(int32_t moduleNumber) {
-    switch (moduleNumber) {
-    case ModuleNumber::Network: return kNetworkRow;
-    case ModuleNumber::Sip: return kSipRow;
-    case ModuleNumber::Ice: return kIceRow;
-    case ModuleNumber::Gcp: return kGcpRow;
-    case ModuleNumber::DListManager: return kDListManagerRow;
-    case ModuleNumber::Chat: return kChatRow;
-    case ModuleNumber::Qos: return kQosRow;
-    case ModuleNumber::Ftm: return kFtmRow;
-    case ModuleNumber::Audio: return kAudioRow;
-    case ModuleNumber::Video: return kVideoRow;
-    default: return kHttpRow;
+const ModuleStack::ModuleRow& ModuleStack::Row(int32_t moduleNumber)
+{
+    switch (moduleNumber)
+    {
+    case ModuleNumber::Network:
+        return kNetworkRow;
+    case ModuleNumber::Sip:
+        return kSipRow;
+    case ModuleNumber::Ice:
+        return kIceRow;
+    case ModuleNumber::Gcp:
+        return kGcpRow;
+    case ModuleNumber::DListManager:
+        return kDListManagerRow;
+    case ModuleNumber::Chat:
+        return kChatRow;
+    case ModuleNumber::Qos:
+        return kQosRow;
+    case ModuleNumber::Ftm:
+        return kFtmRow;
+    case ModuleNumber::Audio:
+        return kAudioRow;
+    case ModuleNumber::Video:
+        return kVideoRow;
+    default:
+        return kHttpRow;
     }
 }
 
 ModuleStack::ModuleStack() = default;
 
-ModuleStack::~ModuleStack() {
+ModuleStack::~ModuleStack()
+{
     std::vector<Module*> order;
-    for (Module& module : modules) order.push_back(&module);
+    for (Module& module : modules)
+        order.push_back(&module);
     std::sort(order.begin(), order.end(),
               [](const Module* a, const Module* b) { return a->row.deleteOrder < b->row.deleteOrder; });
-    for (Module* module : order) {
+    for (Module* module : order)
+    {
         // A thread that is still running uses its object: leave it rather than free it
         // under the thread. This only happens when StopThreads failed and the caller did
         // not end the process as it should.
-        if (module->started && module->thread->IsRunning()) {
+        if (module->started && module->thread->IsRunning())
+        {
             DEBUG_ERROR("%s thread still running, module not deleted", module->row.threadName);
             continue;
         }
@@ -97,20 +126,33 @@ ModuleStack::~ModuleStack() {
 }
 
 void ModuleStack::Add(Thread* thread, const ModuleRow& row, std::function<void()> destroy,
-                      std::function<void()> stop) {
+                      std::function<void()> stop)
+{
     modules.push_back(Module{thread, row, std::move(destroy), std::move(stop), false});
 }
 
-void ModuleStack::CreateModules() {
+void ModuleStack::CreateModules()
+{
     // Each block creates one module; the order of the blocks is the creation order.
 
     // ---- Network ----
     network = new Network();
-    Add(network, kNetworkRow, [this] { delete network; network = nullptr; });
+    Add(network, kNetworkRow,
+        [this]
+        {
+            delete network;
+            network = nullptr;
+        });
 
     // ---- HTTP connection manager (process-wide instance; stopped by Stop, not by an event) ----
     http = HttpConnectionManager::GetInstance();
-    Add(http, kHttpRow, [this] { HttpConnectionManager::DeleteInstance(); http = nullptr; },
+    Add(
+        http, kHttpRow,
+        [this]
+        {
+            HttpConnectionManager::DeleteInstance();
+            http = nullptr;
+        },
         [this] { http->Stop(); });
 
     // ---- Ice (process-wide instance) ----
@@ -124,7 +166,8 @@ void ModuleStack::CreateModules() {
     // ---- Ftm ----
 }
 
-void ModuleStack::ConnectModules() {
+void ModuleStack::ConnectModules()
+{
     // Lower nodes: Gcp, Audio, Video, Ice, Sip, Qos send through Network; Chat,
     // DListManager, Ftm send through Gcp; Ftm also keeps a direct link to Network.
     // Receivers: the network demultiplexer above Network takes Gcp 0x1009, Video 0x1003,
@@ -132,7 +175,8 @@ void ModuleStack::ConnectModules() {
     // demultiplexer above Gcp takes DListManager 0x1080, Chat 0x1082, Ftm 0x1084.
 
     // ---- Network ----
-    if (network) network->SetReceiver(&networkDemultiplexer, 0);
+    if (network)
+        network->SetReceiver(&networkDemultiplexer, 0);
 
     // ---- Gcp ----
     // if (gcp && network) gcp->SetSender(network);
@@ -162,8 +206,10 @@ void ModuleStack::ConnectModules() {
     // if (ftm) groupDemultiplexer.SetReceiver(ftm, ModuleId::Ftm);
 }
 
-bool ModuleStack::RunThread(Module& module) {
-    if (!module.thread->Run(module.row.threadName, module.row.priority)) {
+bool ModuleStack::RunThread(Module& module)
+{
+    if (!module.thread->Run(module.row.threadName, module.row.priority))
+    {
         DEBUG_ERROR("Could not start %s thread.", module.row.threadName);
         return false;
     }
@@ -172,28 +218,37 @@ bool ModuleStack::RunThread(Module& module) {
     return true;
 }
 
-bool ModuleStack::RunThreads() {
+bool ModuleStack::RunThreads()
+{
     std::vector<Module*> order;
-    for (Module& module : modules) order.push_back(&module);
+    for (Module& module : modules)
+        order.push_back(&module);
     std::sort(order.begin(), order.end(),
               [](const Module* a, const Module* b) { return a->row.runOrder < b->row.runOrder; });
-    for (Module* module : order) {
-        if (module->started) continue;
-        if (!RunThread(*module)) return false;
+    for (Module* module : order)
+    {
+        if (module->started)
+            continue;
+        if (!RunThread(*module))
+            return false;
     }
     return true;
 }
 
-bool ModuleStack::WaitStage(int stage) {
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(StagePolls(stage) * pollMs);
+bool ModuleStack::WaitStage(int stage)
+{
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(StagePolls(stage) * pollMs);
     bool allEnded = true;
-    for (Module& module : modules) {
-        if (module.row.stopStage != stage || !module.started) continue;
+    for (Module& module : modules)
+    {
+        if (module.row.stopStage != stage || !module.started)
+            continue;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         const int leftMs = left.count() > 0 ? static_cast<int>(left.count()) : 0;
-        if (!module.thread->Wait(leftMs)) {
+        if (!module.thread->Wait(leftMs))
+        {
             DEBUG_ERROR("%s thread did not end within %d ms", module.row.threadName,
                         StagePolls(stage) * pollMs);
             allEnded = false;
@@ -202,17 +257,21 @@ bool ModuleStack::WaitStage(int stage) {
     return allEnded;
 }
 
-bool ModuleStack::StopStage(int stage) {
+bool ModuleStack::StopStage(int stage)
+{
 #ifdef VORLAN_TEST_HOOKS
     // Test builds: the module named by VORLAN_TEST_IGNORE_STOP never receives its stop
     // event, so that its thread outlives its stage.
     const char* ignored = std::getenv("VORLAN_TEST_IGNORE_STOP");
     const int32_t ignoredNumber = ignored ? static_cast<int32_t>(std::atoi(ignored)) : -1;
 #endif
-    for (Module& module : modules) {
-        if (module.row.stopStage != stage) continue;
+    for (Module& module : modules)
+    {
+        if (module.row.stopStage != stage)
+            continue;
 #ifdef VORLAN_TEST_HOOKS
-        if (module.row.moduleNumber == ignoredNumber) {
+        if (module.row.moduleNumber == ignoredNumber)
+        {
             DEBUG_INFO("test hook: %s thread keeps running", module.row.threadName);
             continue;
         }
@@ -222,20 +281,28 @@ bool ModuleStack::StopStage(int stage) {
     return WaitStage(stage);
 }
 
-bool ModuleStack::StopThreads(const std::function<void()>& beforeHttpWait) {
-    if (stopped) return true;
+bool ModuleStack::StopThreads(const std::function<void()>& beforeHttpWait)
+{
+    if (stopped)
+        return true;
     stopped = true;
 
     // Stage 0: the HTTP connection manager first, so that no new transfer starts.
-    for (Module& module : modules) {
-        if (module.row.stopStage == kHttpStage && module.stop) module.stop();
+    for (Module& module : modules)
+    {
+        if (module.row.stopStage == kHttpStage && module.stop)
+            module.stop();
     }
 
     bool allEnded = true;
-    for (int stage = 1; stage <= kLastModuleStage; ++stage) {
-        if (!StopStage(stage)) allEnded = false;
+    for (int stage = 1; stage <= kLastModuleStage; ++stage)
+    {
+        if (!StopStage(stage))
+            allEnded = false;
     }
-    if (beforeHttpWait) beforeHttpWait();
-    if (!WaitStage(kHttpStage)) allEnded = false;
+    if (beforeHttpWait)
+        beforeHttpWait();
+    if (!WaitStage(kHttpStage))
+        allEnded = false;
     return allEnded;
 }

@@ -1,4 +1,5 @@
-// ModuleStack: creates the protocol and media modules, wires their message paths, runs their threads and stops them in stages.
+// ModuleStack: creates the protocol and media modules, wires their message paths, runs their threads and
+// stops them in stages.
 #pragma once
 
 #include <cstdint>
@@ -30,20 +31,22 @@ class HttpConnectionManager;
 // Use: CreateModules, ConnectModules, RunThreads; at the end StopThreads, then delete.
 // A module whose code is not part of the build is simply not created; every step
 // skips what does not exist.
-class ModuleStack : public EventSender {
+class ModuleStack : public EventSender
+{
 public:
     // How one module thread runs, stops and is deleted.
-    struct ModuleRow {
+    struct ModuleRow
+    {
         const char* threadName;
-        int priority;          // 0..100, 50 = normal
-        int32_t moduleNumber;  // the number its AppTerminateEvent carries
-        int runOrder;          // position among the threads started by RunThreads
-        int stopStage;         // 1..5, see StopThreads; 0 for the HTTP connection manager
-        int deleteOrder;       // position among the modules deleted by the destructor
+        int priority;         // 0..100, 50 = normal
+        int32_t moduleNumber; // the number its AppTerminateEvent carries
+        int runOrder;         // position among the threads started by RunThreads
+        int stopStage;        // 1..5, see StopThreads; 0 for the HTTP connection manager
+        int deleteOrder;      // position among the modules deleted by the destructor
     };
 
     ModuleStack();
-    ~ModuleStack() override;  // deletes the modules top down (audio first, network last, then HTTP)
+    ~ModuleStack() override; // deletes the modules top down (audio first, network last, then HTTP)
 
     ModuleStack(const ModuleStack&) = delete;
     ModuleStack& operator=(const ModuleStack&) = delete;
@@ -113,11 +116,12 @@ public:
     // Ftm* ftm = nullptr;
 
 private:
-    struct Module {
+    struct Module
+    {
         Thread* thread;
         ModuleRow row;
-        std::function<void()> destroy;  // deletes the module and clears its pointer
-        std::function<void()> stop;     // the HTTP manager's own stop call; empty for modules
+        std::function<void()> destroy; // deletes the module and clears its pointer
+        std::function<void()> stop;    // the HTTP manager's own stop call; empty for modules
         bool started;
     };
 

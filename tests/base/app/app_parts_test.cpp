@@ -10,8 +10,8 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <string>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -28,14 +28,17 @@
 
 using namespace app_test;
 
-namespace {
+namespace
+{
 
 using Clock = std::chrono::steady_clock;
 
 // Every test runs with its own runtime and data folders.
-class AppPartsTest : public ::testing::Test {
+class AppPartsTest : public ::testing::Test
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
         setenv("XDG_DATA_HOME", data.Path().c_str(), 1);
         unsetenv("VORLAN_LAUNCHERPATH");
@@ -55,11 +58,11 @@ protected:
 
 // ---- system settings ----
 
-TEST_F(AppPartsTest, SystemSettingsReadKeysAndIgnoreNoise) {
-    WriteFile(work.Path("system.ini"),
-              "# comment\n; comment\n[vorlan]\n  kiosk-mode = 1 \nno equals sign\n"
-              "update-public-key=/etc/vorlan/update.pem\n" +
-                  std::string(5000, 'x') + "=long\n");
+TEST_F(AppPartsTest, SystemSettingsReadKeysAndIgnoreNoise)
+{
+    WriteFile(work.Path("system.ini"), "# comment\n; comment\n[vorlan]\n  kiosk-mode = 1 \nno equals sign\n"
+                                       "update-public-key=/etc/vorlan/update.pem\n" +
+                                           std::string(5000, 'x') + "=long\n");
     LogCapture log;
     SystemSettings settings(work.Path("system.ini"));
     EXPECT_EQ(settings.GetValue("kiosk-mode"), "1");
@@ -69,8 +72,10 @@ TEST_F(AppPartsTest, SystemSettingsReadKeysAndIgnoreNoise) {
     EXPECT_EQ(SystemSettings(work.Path("missing.ini")).GetValue("kiosk-mode"), "");
 }
 
-TEST_F(AppPartsTest, KioskModeOnlyForOneInAFileTheUserCannotWrite) {
-    struct Case {
+TEST_F(AppPartsTest, KioskModeOnlyForOneInAFileTheUserCannotWrite)
+{
+    struct Case
+    {
         const char* content;
         mode_t mode;
         bool kiosk;
@@ -83,7 +88,8 @@ TEST_F(AppPartsTest, KioskModeOnlyForOneInAFileTheUserCannotWrite) {
         {"other=1\n", 0444, false},
         {"kiosk-mode=1\n", 0444, !root},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.content);
         const std::string path = work.Path("system.ini");
         chmod(path.c_str(), 0644);
@@ -95,7 +101,8 @@ TEST_F(AppPartsTest, KioskModeOnlyForOneInAFileTheUserCannotWrite) {
 
 // ---- instance lock ----
 
-TEST_F(AppPartsTest, InstanceLockSeesEveryOtherInstanceOfTheUser) {
+TEST_F(AppPartsTest, InstanceLockSeesEveryOtherInstanceOfTheUser)
+{
     auto first = std::make_unique<AppInstanceChecker>();
     EXPECT_FALSE(first->IsAnotherInstanceRunning());
     // A second instance (started with or without the check) sees the first ...
@@ -114,7 +121,8 @@ TEST_F(AppPartsTest, InstanceLockSeesEveryOtherInstanceOfTheUser) {
     EXPECT_EQ(LockDirectory(), runtime.Path() + "/vorlan");
 }
 
-TEST_F(AppPartsTest, InstanceLockFallsBackToTheDataDirectory) {
+TEST_F(AppPartsTest, InstanceLockFallsBackToTheDataDirectory)
+{
     unsetenv("XDG_RUNTIME_DIR");
     EXPECT_EQ(LockDirectory(), data.Path() + "/vorlan");
     AppInstanceChecker checker;
@@ -122,12 +130,13 @@ TEST_F(AppPartsTest, InstanceLockFallsBackToTheDataDirectory) {
     EXPECT_TRUE(Exists(data.Path() + "/vorlan/VORLAN-" + LoginName()));
 }
 
-TEST_F(AppPartsTest, StartedProgramsInheritNoLockFile) {
+TEST_F(AppPartsTest, StartedProgramsInheritNoLockFile)
+{
     AppInstanceChecker checker;
     const std::string out = work.Path("fds");
-    ASSERT_TRUE(StartWithProcessSwitch(
-        {"/bin/sh", "-c", "for f in /proc/$$/fd/*; do readlink \"$f\"; done > '" + out + ".tmp'; mv '" +
-                              out + ".tmp' '" + out + "'"}));
+    ASSERT_TRUE(StartWithProcessSwitch({"/bin/sh", "-c",
+                                        "for f in /proc/$$/fd/*; do readlink \"$f\"; done > '" + out +
+                                            ".tmp'; mv '" + out + ".tmp' '" + out + "'"}));
     ASSERT_TRUE(WaitUntil([&] { return Exists(out); }, 5000));
     const std::string fds = ReadFile(out);
     EXPECT_EQ(fds.find("VORLAN"), std::string::npos) << fds;
@@ -137,20 +146,25 @@ TEST_F(AppPartsTest, StartedProgramsInheritNoLockFile) {
 
 // A process that holds the switch: flock(1) keeps the lock while its command runs (-o: the
 // command does not inherit it, so ending flock frees the switch).
-class SwitchHolder {
+class SwitchHolder
+{
 public:
-    explicit SwitchHolder(const std::string& file) {
+    explicit SwitchHolder(const std::string& file)
+    {
         pid = fork();
-        if (pid == 0) {
+        if (pid == 0)
+        {
             setpgid(0, 0);
             execlp("flock", "flock", "-o", "-x", file.c_str(), "sleep", "30", static_cast<char*>(nullptr));
             _exit(127);
         }
     }
     ~SwitchHolder() { End(); }
-    void End() {
-        if (pid <= 0) return;
-        kill(-pid, SIGKILL);  // flock and its command
+    void End()
+    {
+        if (pid <= 0)
+            return;
+        kill(-pid, SIGKILL); // flock and its command
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         pid = -1;
@@ -160,14 +174,16 @@ private:
     pid_t pid = -1;
 };
 
-TEST_F(AppPartsTest, ProcessSwitchFreeAnswersAtOnce) {
+TEST_F(AppPartsTest, ProcessSwitchFreeAnswersAtOnce)
+{
     const auto start = Clock::now();
     EXPECT_TRUE(WaitForProcessSwitch(0));
     EXPECT_TRUE(WaitForProcessSwitch(5000));
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
 }
 
-TEST_F(AppPartsTest, ProcessSwitchHeldByAnotherProcess) {
+TEST_F(AppPartsTest, ProcessSwitchHeldByAnotherProcess)
+{
     LockDirectory();
     SwitchHolder holder(SwitchFile());
     ASSERT_TRUE(WaitUntil([] { return !WaitForProcessSwitch(0); }, 5000));
@@ -181,16 +197,19 @@ TEST_F(AppPartsTest, ProcessSwitchHeldByAnotherProcess) {
     EXPECT_FALSE(StartWithProcessSwitch({"/bin/sh", "-c", "touch '" + marker + "'"}));
 
     // The holder's end frees the switch for a waiter.
-    std::thread ender([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        holder.End();
-    });
+    std::thread ender(
+        [&]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            holder.End();
+        });
     EXPECT_TRUE(WaitForProcessSwitch(5000));
     ender.join();
     EXPECT_FALSE(Exists(marker));
 }
 
-TEST_F(AppPartsTest, ProcessSwitchStartsAnArgumentVectorAndHoldsTheSwitch) {
+TEST_F(AppPartsTest, ProcessSwitchStartsAnArgumentVectorAndHoldsTheSwitch)
+{
     const std::string out = work.Path("args");
     const std::string tricky = "two words \"quoted\" $HOME ; rm -rf x";
     ASSERT_TRUE(StartWithProcessSwitch(
@@ -204,28 +223,34 @@ TEST_F(AppPartsTest, ProcessSwitchStartsAnArgumentVectorAndHoldsTheSwitch) {
     EXPECT_EQ(Shell("flock -n -x '" + SwitchFile() + "' true"), 0);
 }
 
-TEST_F(AppPartsTest, ProcessSwitchFailedStartLeavesItFree) {
+TEST_F(AppPartsTest, ProcessSwitchFailedStartLeavesItFree)
+{
     EXPECT_FALSE(StartWithProcessSwitch({work.Path("no-such-program")}));
     EXPECT_EQ(Shell("flock -n -x '" + SwitchFile() + "' true"), 0);
 }
 
 // ---- program file copy and hand-over arguments ----
 
-TEST_F(AppPartsTest, StripLastPathComponent) {
+TEST_F(AppPartsTest, StripLastPathComponent)
+{
     const std::pair<const char*, const char*> cases[] = {
         {"/a/b/c", "/a/b"}, {"/a", ""}, {"name", "name"}, {"a\\b", "a"}, {"/a/b/", "/a/b"}, {"", ""}};
-    for (const auto& [in, out] : cases) {
+    for (const auto& [in, out] : cases)
+    {
         std::string path = in;
         StripLastPathComponent(path);
         EXPECT_EQ(path, out) << in;
     }
 }
 
-TEST_F(AppPartsTest, CopyProgramFileCopiesEveryByteAndKeepsItExecutable) {
-    for (size_t size : {size_t(0), size_t(1), size_t(32767), size_t(32768), size_t(65536), size_t(100001)}) {
+TEST_F(AppPartsTest, CopyProgramFileCopiesEveryByteAndKeepsItExecutable)
+{
+    for (size_t size : {size_t(0), size_t(1), size_t(32767), size_t(32768), size_t(65536), size_t(100001)})
+    {
         SCOPED_TRACE(size);
         std::string content(size, '\0');
-        for (size_t i = 0; i < size; ++i) content[i] = static_cast<char>(i * 7 + 3);
+        for (size_t i = 0; i < size; ++i)
+            content[i] = static_cast<char>(i * 7 + 3);
         WriteFile(work.Path("source"), content);
         WriteFile(work.Path("target"), "old program");
         ASSERT_TRUE(CopyProgramFile(work.Path("target"), work.Path("source")));
@@ -236,7 +261,8 @@ TEST_F(AppPartsTest, CopyProgramFileCopiesEveryByteAndKeepsItExecutable) {
     EXPECT_EQ(Shell("test $(ls -A '" + work.Path() + "' | wc -l) -eq 2"), 0);
 }
 
-TEST_F(AppPartsTest, CopyProgramFileFailureLeavesTheTargetAlone) {
+TEST_F(AppPartsTest, CopyProgramFileFailureLeavesTheTargetAlone)
+{
     WriteFile(work.Path("target"), "old program");
     LogCapture log;
     EXPECT_FALSE(CopyProgramFile(work.Path("target"), work.Path("missing")));
@@ -244,25 +270,31 @@ TEST_F(AppPartsTest, CopyProgramFileFailureLeavesTheTargetAlone) {
     EXPECT_EQ(ReadFile(work.Path("target")), "old program");
 }
 
-TEST_F(AppPartsTest, ForwardedArgumentsKeepOrderAndDropHandOverArguments) {
-    HandleUpdateHandOver({"vorlan", "-p", "5000", "--updatefrom=/nowhere", "two words", "--updateto=x", "--kiosk-mode"});
+TEST_F(AppPartsTest, ForwardedArgumentsKeepOrderAndDropHandOverArguments)
+{
+    HandleUpdateHandOver(
+        {"vorlan", "-p", "5000", "--updatefrom=/nowhere", "two words", "--updateto=x", "--kiosk-mode"});
     const std::vector<std::string> expected = {"-p", "5000", "two words", "--kiosk-mode"};
     EXPECT_EQ(GetForwardedArguments(), expected);
 }
 
-TEST_F(AppPartsTest, FirstHandOverArgumentDecides) {
+TEST_F(AppPartsTest, FirstHandOverArgumentDecides)
+{
     WriteFile(work.Path("file"), "keep");
     LogCapture log;
     // "--updateto=" ends start-up (here refused: this program is no downloaded update).
-    EXPECT_TRUE(HandleUpdateHandOver({"vorlan", "--updateto=" + work.Path("file"), "--updatefrom=" + work.Path("file")}));
+    EXPECT_TRUE(HandleUpdateHandOver(
+        {"vorlan", "--updateto=" + work.Path("file"), "--updatefrom=" + work.Path("file")}));
     EXPECT_TRUE(log.Contains("this program is not a downloaded update"));
     // "--updatefrom=" first: start-up goes on.
-    EXPECT_FALSE(HandleUpdateHandOver({"vorlan", "--updatefrom=" + work.Path("file"), "--updateto=" + work.Path("file")}));
+    EXPECT_FALSE(HandleUpdateHandOver(
+        {"vorlan", "--updatefrom=" + work.Path("file"), "--updateto=" + work.Path("file")}));
     EXPECT_FALSE(HandleUpdateHandOver({"vorlan", "-p", "1234"}));
     EXPECT_EQ(ReadFile(work.Path("file")), "keep");
 }
 
-TEST_F(AppPartsTest, UpdateFromOutsideTheUpdateFolderDeletesNothing) {
+TEST_F(AppPartsTest, UpdateFromOutsideTheUpdateFolderDeletesNothing)
+{
     WriteFile(work.Path("precious"), "data");
     LogCapture log;
     EXPECT_FALSE(HandleUpdateHandOver({"vorlan", "--updatefrom=" + work.Path("precious")}));
@@ -273,16 +305,18 @@ TEST_F(AppPartsTest, UpdateFromOutsideTheUpdateFolderDeletesNothing) {
     // A path that only looks as if it were inside.
     const std::string folder = GetUpdateFolder();
     ASSERT_EQ(Shell("mkdir -p '" + folder + "'"), 0);
-    EXPECT_FALSE(HandleUpdateHandOver({"vorlan", "--updatefrom=" + folder + "/../../../" +
-                                                     work.Path("precious").substr(1)}));
+    EXPECT_FALSE(HandleUpdateHandOver(
+        {"vorlan", "--updatefrom=" + folder + "/../../../" + work.Path("precious").substr(1)}));
     EXPECT_TRUE(Exists(work.Path("precious")));
     EXPECT_FALSE(justUpdated);
 }
 
-TEST_F(AppPartsTest, UpdateFromTheUpdateFolderRemovesTheCopy) {
+TEST_F(AppPartsTest, UpdateFromTheUpdateFolderRemovesTheCopy)
+{
     const std::string folder = GetUpdateFolder() + "/selvane_opal_1.5.1.20.2787";
     ASSERT_EQ(Shell("mkdir -p '" + folder + "'"), 0);
     WriteFile(folder + "/vorlan", "copy", 0755);
+    WriteFile(folder + "/vorlan.sig", std::string(64, 's'));
     EXPECT_FALSE(HandleUpdateHandOver({"vorlan", "--updatefrom=" + folder + "/vorlan"}));
     EXPECT_FALSE(Exists(folder + "/vorlan"));
     EXPECT_FALSE(Exists(folder));
@@ -302,7 +336,8 @@ TEST_F(AppPartsTest, UpdateFromTheUpdateFolderRemovesTheCopy) {
 
 // ---- portable launcher ----
 
-TEST_F(AppPartsTest, LauncherIsRewrittenUnlessIdentical) {
+TEST_F(AppPartsTest, LauncherIsRewrittenUnlessIdentical)
+{
     const std::vector<unsigned char>& launcher = BuiltInLauncher();
     ASSERT_GT(launcher.size(), 10u);
     const std::string bytes(launcher.begin(), launcher.end());
@@ -326,7 +361,8 @@ TEST_F(AppPartsTest, LauncherIsRewrittenUnlessIdentical) {
     EXPECT_EQ(ModeOf(path) & 0100, 0100u);
 }
 
-TEST_F(AppPartsTest, LauncherStartsThePortableProgramWithItsData) {
+TEST_F(AppPartsTest, LauncherStartsThePortableProgramWithItsData)
+{
     const std::string root = work.Path("portable");
     ASSERT_EQ(Shell("mkdir -p '" + root + "/App'"), 0);
     WriteFile(root + "/App/vorlan",
@@ -337,14 +373,16 @@ TEST_F(AppPartsTest, LauncherStartsThePortableProgramWithItsData) {
     EXPECT_EQ(ReadFile(out), "1|" + root + "/Data|" + root + "/Data/recovery.ini|arg\n");
 }
 
-TEST_F(AppPartsTest, RecoveryFileCreatesItsFolder) {
+TEST_F(AppPartsTest, RecoveryFileCreatesItsFolder)
+{
     const std::string path = work.Path("Data/recovery.ini");
     ASSERT_TRUE(WriteRecoveryFile(path));
     EXPECT_EQ(ReadFile(path), "line=20\n");
-    EXPECT_FALSE(WriteRecoveryFile(work.Path("a/b/recovery.ini")));  // one level only
+    EXPECT_FALSE(WriteRecoveryFile(work.Path("a/b/recovery.ini"))); // one level only
 }
 
-TEST_F(AppPartsTest, PortableCheckUsesTheEnvironmentPaths) {
+TEST_F(AppPartsTest, PortableCheckUsesTheEnvironmentPaths)
+{
     // Not portable: nothing is written.
     setenv("VORLAN_LAUNCHERPATH", work.Path("Launcher").c_str(), 1);
     CheckPortableLauncher();
@@ -363,28 +401,34 @@ TEST_F(AppPartsTest, PortableCheckUsesTheEnvironmentPaths) {
 
 // ---- signature of downloaded programs ----
 
-class SignatureTest : public AppPartsTest {
+class SignatureTest : public AppPartsTest
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         AppPartsTest::SetUp();
-        ASSERT_EQ(Shell("cd '" + work.Path() + "' && openssl genpkey -algorithm ed25519 -out key.pem 2>/dev/null"
-                        " && openssl pkey -in key.pem -pubout -out pub.pem"
-                        " && openssl genpkey -algorithm ed25519 -out other.pem 2>/dev/null"
-                        " && openssl pkey -in other.pem -pubout -out otherpub.pem"
-                        " && openssl genpkey -algorithm rsa -pkeyopt rsa_keygen_bits:1024 -out rsa.pem 2>/dev/null"
-                        " && openssl pkey -in rsa.pem -pubout -out rsapub.pem"),
-                  0);
+        ASSERT_EQ(
+            Shell("cd '" + work.Path() +
+                  "' && openssl genpkey -algorithm ed25519 -out key.pem 2>/dev/null"
+                  " && openssl pkey -in key.pem -pubout -out pub.pem"
+                  " && openssl genpkey -algorithm ed25519 -out other.pem 2>/dev/null"
+                  " && openssl pkey -in other.pem -pubout -out otherpub.pem"
+                  " && openssl genpkey -algorithm rsa -pkeyopt rsa_keygen_bits:1024 -out rsa.pem 2>/dev/null"
+                  " && openssl pkey -in rsa.pem -pubout -out rsapub.pem"),
+            0);
         WriteFile(work.Path("program"), std::string(70000, 'p') + "end", 0644);
         Sign("program", "key.pem");
     }
-    void Sign(const std::string& file, const std::string& key) {
-        ASSERT_EQ(Shell("cd '" + work.Path() + "' && openssl pkeyutl -sign -rawin -inkey " + key + " -in " + file +
-                        " -out " + file + ".sig"),
+    void Sign(const std::string& file, const std::string& key)
+    {
+        ASSERT_EQ(Shell("cd '" + work.Path() + "' && openssl pkeyutl -sign -rawin -inkey " + key + " -in " +
+                        file + " -out " + file + ".sig"),
                   0);
     }
 };
 
-TEST_F(SignatureTest, OnlyTheSignedBytesWithTheRightKeyVerify) {
+TEST_F(SignatureTest, OnlyTheSignedBytesWithTheRightKeyVerify)
+{
     LogCapture log;
     const std::string program = work.Path("program");
     EXPECT_TRUE(VerifyUpdateSignatureWithKey(program, work.Path("pub.pem")));
@@ -403,7 +447,8 @@ TEST_F(SignatureTest, OnlyTheSignedBytesWithTheRightKeyVerify) {
     EXPECT_FALSE(VerifyUpdateSignatureWithKey(work.Path("unsigned"), work.Path("pub.pem")));
 }
 
-TEST_F(SignatureTest, TheKeyComesFromTheSystemSettings) {
+TEST_F(SignatureTest, TheKeyComesFromTheSystemSettings)
+{
 #ifndef VORLAN_TEST_HOOKS
     GTEST_SKIP() << "needs a build with VORLAN_TEST_HOOKS";
 #endif
@@ -416,4 +461,4 @@ TEST_F(SignatureTest, TheKeyComesFromTheSystemSettings) {
     EXPECT_TRUE(VerifyUpdateSignature(work.Path("program")));
 }
 
-}  // namespace
+} // namespace

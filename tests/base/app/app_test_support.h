@@ -13,23 +13,29 @@
 #include <thread>
 #include <vector>
 
-namespace app_test {
+namespace app_test
+{
 
 // A fresh folder below TMPDIR (or /tmp), removed with everything in it at the end.
-class TempDir {
+class TempDir
+{
 public:
-    TempDir() {
+    TempDir()
+    {
         const char* base = std::getenv("TMPDIR");
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/vorlan-app-test.XXXXXX";
         path = mkdtemp(pattern.data()) ? pattern : std::string();
         chmod(path.c_str(), 0755);
     }
-    ~TempDir() {
-        if (!path.empty()) std::system(("rm -rf '" + path + "'").c_str());
+    ~TempDir()
+    {
+        if (!path.empty())
+            std::system(("rm -rf '" + path + "'").c_str());
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
-    std::string Path(const std::string& name = std::string()) const {
+    std::string Path(const std::string& name = std::string()) const
+    {
         return name.empty() ? path : path + "/" + name;
     }
 
@@ -37,43 +43,50 @@ private:
     std::string path;
 };
 
-inline void WriteFile(const std::string& path, const std::string& content, mode_t mode = 0644) {
+inline void WriteFile(const std::string& path, const std::string& content, mode_t mode = 0644)
+{
     std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
     chmod(path.c_str(), mode);
 }
 
-inline std::string ReadFile(const std::string& path) {
+inline std::string ReadFile(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
-inline bool Exists(const std::string& path) {
+inline bool Exists(const std::string& path)
+{
     struct stat info;
     return lstat(path.c_str(), &info) == 0;
 }
 
-inline mode_t ModeOf(const std::string& path) {
+inline mode_t ModeOf(const std::string& path)
+{
     struct stat info;
     return stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
 }
 
 // Polls until done() holds or timeoutMs passed; true when it held.
-template <class Done>
-bool WaitUntil(Done done, int timeoutMs) {
+template <class Done> bool WaitUntil(Done done, int timeoutMs)
+{
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
 }
 
 // Runs a shell command; returns its exit status (or -1).
-inline int Shell(const std::string& command) {
+inline int Shell(const std::string& command)
+{
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-}  // namespace app_test
+} // namespace app_test

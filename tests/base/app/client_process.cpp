@@ -17,11 +17,13 @@
 #include <sstream>
 #include <thread>
 
-namespace {
+namespace
+{
 
 using Clock = std::chrono::steady_clock;
 
-std::string ReadWhole(const std::string& path) {
+std::string ReadWhole(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
@@ -29,35 +31,46 @@ std::string ReadWhole(const std::string& path) {
 }
 
 // Runs a command and returns its standard output.
-std::string Capture(const std::string& command) {
+std::string Capture(const std::string& command)
+{
     std::string out;
     FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
+    if (!pipe)
+        return out;
     char buffer[4096];
     size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
     pclose(pipe);
     return out;
 }
 
-std::string Quote(const std::string& text) {
+std::string Quote(const std::string& text)
+{
     std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'') quoted += "'\\''";
-        else quoted += c;
+    for (char c : text)
+    {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
     }
     return quoted + "'";
 }
 
-struct XvfbServer {
+struct XvfbServer
+{
     pid_t pid = -1;
     std::string display;
 
-    XvfbServer() {
+    XvfbServer()
+    {
         int fds[2];
-        if (pipe(fds) != 0) return;
+        if (pipe(fds) != 0)
+            return;
         pid = fork();
-        if (pid == 0) {
+        if (pid == 0)
+        {
             close(fds[0]);
             const int devnull = open("/dev/null", O_RDWR);
             dup2(devnull, 0);
@@ -72,48 +85,62 @@ struct XvfbServer {
         // Xvfb writes the display number once it accepts clients.
         std::string number;
         char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
         close(fds[0]);
-        if (!number.empty()) display = ":" + number;
+        if (!number.empty())
+            display = ":" + number;
     }
-    ~XvfbServer() {
-        if (pid > 0) {
+    ~XvfbServer()
+    {
+        if (pid > 0)
+        {
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
         }
     }
 };
 
-}  // namespace
+} // namespace
 
-const std::string& TestDisplay::Get() {
+const std::string& TestDisplay::Get()
+{
     static XvfbServer server;
     return server.display;
 }
 
-std::string ClientProgram() {
+std::string ClientProgram()
+{
     const char* dir = std::getenv("VORLAN_BIN_DIR");
     return std::string(dir ? dir : VORLAN_BIN_DIR) + "/vorlan";
 }
 
-std::string GuiLeakSuppressions() { return std::string(VORLAN_SOURCE_DIR) + "/tests/base/app/gui_leaks.supp"; }
+std::string GuiLeakSuppressions()
+{
+    return std::string(VORLAN_SOURCE_DIR) + "/tests/base/app/gui_leaks.supp";
+}
 
 ClientProcess::ClientProcess(std::string dataHome, std::string runtimeDir)
-    : dataHome(std::move(dataHome)), runtimeDir(std::move(runtimeDir)) {
+    : dataHome(std::move(dataHome)), runtimeDir(std::move(runtimeDir))
+{
     outPath = this->runtimeDir + "/client." + std::to_string(reinterpret_cast<uintptr_t>(this)) + ".out";
     errPath = this->runtimeDir + "/client." + std::to_string(reinterpret_cast<uintptr_t>(this)) + ".err";
 }
 
-ClientProcess::~ClientProcess() {
-    if (pid > 0 && !exitCode) {
+ClientProcess::~ClientProcess()
+{
+    if (pid > 0 && !exitCode)
+    {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }
 }
 
-bool ClientProcess::Start(const std::vector<std::string>& args, const std::string& program) {
+bool ClientProcess::Start(const std::vector<std::string>& args, const std::string& program)
+{
     const std::string& display = TestDisplay::Get();
-    if (display.empty()) return false;
+    if (display.empty())
+        return false;
     const std::string path = program.empty() ? ClientProgram() : program;
     std::vector<std::string> argv{path};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -127,9 +154,12 @@ bool ClientProcess::Start(const std::vector<std::string>& args, const std::strin
     childEnv.emplace("NO_AT_BRIDGE", "1");
 
     pid = fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-        for (const auto& [name, value] : childEnv) setenv(name.c_str(), value.c_str(), 1);
+    if (pid < 0)
+        return false;
+    if (pid == 0)
+    {
+        for (const auto& [name, value] : childEnv)
+            setenv(name.c_str(), value.c_str(), 1);
         unsetenv("LC_ALL");
         unsetenv("LC_MESSAGES");
         const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
@@ -138,12 +168,15 @@ bool ClientProcess::Start(const std::vector<std::string>& args, const std::strin
         dup2(err, 2);
         const int devnull = open("/dev/null", O_RDONLY);
         dup2(devnull, 0);
-        if (runAs) {
-            if (setgroups(0, nullptr) != 0 || setgid(runAs->second) != 0 || setuid(runAs->first) != 0) _exit(126);
+        if (runAs)
+        {
+            if (setgroups(0, nullptr) != 0 || setgid(runAs->second) != 0 || setuid(runAs->first) != 0)
+                _exit(126);
             setenv("HOME", dataHome.c_str(), 1);
         }
         std::vector<char*> raw;
-        for (std::string& arg : argv) raw.push_back(arg.data());
+        for (std::string& arg : argv)
+            raw.push_back(arg.data());
         raw.push_back(nullptr);
         execv(raw[0], raw.data());
         _exit(127);
@@ -151,40 +184,55 @@ bool ClientProcess::Start(const std::vector<std::string>& args, const std::strin
     return true;
 }
 
-std::optional<int> ClientProcess::WaitForExit(int timeoutMs) {
-    if (exitCode || pid <= 0) return exitCode;
+std::optional<int> ClientProcess::WaitForExit(int timeoutMs)
+{
+    if (exitCode || pid <= 0)
+        return exitCode;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (true) {
+    while (true)
+    {
         int status = 0;
         const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) {
+        if (done == pid)
+        {
             exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             return exitCode;
         }
-        if (Clock::now() >= deadline) return std::nullopt;
+        if (Clock::now() >= deadline)
+            return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
 
-bool ClientProcess::IsRunning() { return pid > 0 && !WaitForExit(0); }
+bool ClientProcess::IsRunning()
+{
+    return pid > 0 && !WaitForExit(0);
+}
 
-unsigned long ClientProcess::WaitForWindow(const std::string& titleRegex, int timeoutMs) {
+unsigned long ClientProcess::WaitForWindow(const std::string& titleRegex, int timeoutMs)
+{
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    const std::string command = "DISPLAY=" + TestDisplay::Get() + " xdotool search --all --onlyvisible --pid " +
-                                std::to_string(pid) + " --name " + Quote(titleRegex) + " 2>/dev/null";
-    while (Clock::now() < deadline) {
+    const std::string command = "DISPLAY=" + TestDisplay::Get() +
+                                " xdotool search --all --onlyvisible --pid " + std::to_string(pid) +
+                                " --name " + Quote(titleRegex) + " 2>/dev/null";
+    while (Clock::now() < deadline)
+    {
         const std::string out = Capture(command);
         const unsigned long window = std::strtoul(out.c_str(), nullptr, 10);
-        if (window != 0) return window;
-        if (!IsRunning()) return 0;
+        if (window != 0)
+            return window;
+        if (!IsRunning())
+            return 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return 0;
 }
 
-bool ClientProcess::RequestClose(unsigned long window) {
+bool ClientProcess::RequestClose(unsigned long window)
+{
     Display* display = XOpenDisplay(TestDisplay::Get().c_str());
-    if (!display) return false;
+    if (!display)
+        return false;
     XEvent event;
     std::memset(&event, 0, sizeof event);
     event.xclient.type = ClientMessage;
@@ -199,25 +247,38 @@ bool ClientProcess::RequestClose(unsigned long window) {
     return sent != 0;
 }
 
-int ClientProcess::CountWindowColours(unsigned long window) {
+int ClientProcess::CountWindowColours(unsigned long window)
+{
     const std::string shot = runtimeDir + "/shot.png";
-    const std::string grab = "import -display " + TestDisplay::Get() + " -window " + std::to_string(window) + " " +
-                             Quote(shot) + " 2>/dev/null";
-    if (std::system(grab.c_str()) != 0) return 0;
+    const std::string grab = "import -display " + TestDisplay::Get() + " -window " + std::to_string(window) +
+                             " " + Quote(shot) + " 2>/dev/null";
+    if (std::system(grab.c_str()) != 0)
+        return 0;
     return std::atoi(Capture("identify -format %k " + Quote(shot) + " 2>/dev/null").c_str());
 }
 
-void ClientProcess::Signal(int signal) {
-    if (pid > 0 && !exitCode) kill(pid, signal);
+void ClientProcess::Signal(int signal)
+{
+    if (pid > 0 && !exitCode)
+        kill(pid, signal);
 }
 
-std::string ClientProcess::Stdout() const { return ReadWhole(outPath); }
-std::string ClientProcess::Stderr() const { return ReadWhole(errPath); }
+std::string ClientProcess::Stdout() const
+{
+    return ReadWhole(outPath);
+}
+std::string ClientProcess::Stderr() const
+{
+    return ReadWhole(errPath);
+}
 
-bool ClientProcess::WaitForStderr(const std::string& text, int timeoutMs) {
+bool ClientProcess::WaitForStderr(const std::string& text, int timeoutMs)
+{
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (Stderr().find(text) == std::string::npos) {
-        if (Clock::now() >= deadline) return false;
+    while (Stderr().find(text) == std::string::npos)
+    {
+        if (Clock::now() >= deadline)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return true;

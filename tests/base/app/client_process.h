@@ -10,17 +10,19 @@
 
 // One Xvfb server per test program, started on a free display at first use and ended with
 // the program.
-class TestDisplay {
+class TestDisplay
+{
 public:
     // ":<n>", or empty when no X server could be started.
     static const std::string& Get();
 };
 
-class ClientProcess {
+class ClientProcess
+{
 public:
     // dataHome and runtimeDir become XDG_DATA_HOME and XDG_RUNTIME_DIR of the client.
     ClientProcess(std::string dataHome, std::string runtimeDir);
-    ~ClientProcess();  // kills a client that still runs
+    ~ClientProcess(); // kills a client that still runs
 
     ClientProcess(const ClientProcess&) = delete;
     ClientProcess& operator=(const ClientProcess&) = delete;

@@ -4,10 +4,10 @@
 // with 255 without saving, kiosk mode writes no settings, a second instance of the same
 // user is refused with a message while another user's instance is not, and the command
 // line's options, values and update information.
+#include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <netinet/in.h>
 #include <unistd.h>
 
 #include <string>
@@ -20,25 +20,32 @@
 
 using namespace app_test;
 
-namespace {
+namespace
+{
 
-constexpr int kStartMs = 60000;  // sanitizer builds start slowly
+constexpr int kStartMs = 60000; // sanitizer builds start slowly
 constexpr int kEndMs = 60000;
 const char kMainWindow[] = "^VORLAN$";
 
-class ClientTest : public ::testing::Test {
+class ClientTest : public ::testing::Test
+{
 protected:
-    void SetUp() override {
-        if (TestDisplay::Get().empty()) GTEST_SKIP() << "no X server (Xvfb) available";
+    void SetUp() override
+    {
+        if (TestDisplay::Get().empty())
+            GTEST_SKIP() << "no X server (Xvfb) available";
     }
     std::string DataDir() const { return data.Path() + "/vorlan"; }
-    ClientProcess* NewClient() {
+    ClientProcess* NewClient()
+    {
         clients.push_back(std::make_unique<ClientProcess>(data.Path(), runtime.Path()));
         return clients.back().get();
     }
     // Starts a client and waits for its main window.
-    unsigned long StartUntilWindow(ClientProcess* client, const std::vector<std::string>& args = {}) {
-        if (!client->Start(args)) return 0;
+    unsigned long StartUntilWindow(ClientProcess* client, const std::vector<std::string>& args = {})
+    {
+        if (!client->Start(args))
+            return 0;
         return client->WaitForWindow(kMainWindow, kStartMs);
     }
 
@@ -47,7 +54,8 @@ protected:
     std::vector<std::unique_ptr<ClientProcess>> clients;
 };
 
-TEST_F(ClientTest, MainWindowAppearsAndClosingItStopsAndSaves) {
+TEST_F(ClientTest, MainWindowAppearsAndClosingItStopsAndSaves)
+{
     ClientProcess* client = NewClient();
     const unsigned long window = StartUntilWindow(client);
     ASSERT_NE(window, 0u) << client->Stderr();
@@ -66,8 +74,10 @@ TEST_F(ClientTest, MainWindowAppearsAndClosingItStopsAndSaves) {
     EXPECT_NE(StartUntilWindow(next), 0u) << next->Stderr();
 }
 
-TEST_F(ClientTest, TerminationSignalsTakeTheClosePath) {
-    for (int signal : {SIGTERM, SIGINT}) {
+TEST_F(ClientTest, TerminationSignalsTakeTheClosePath)
+{
+    for (int signal : {SIGTERM, SIGINT})
+    {
         SCOPED_TRACE(signal);
         std::system(("rm -f '" + DataDir() + "/config.ini'").c_str());
         ClientProcess* client = NewClient();
@@ -80,12 +90,13 @@ TEST_F(ClientTest, TerminationSignalsTakeTheClosePath) {
     }
 }
 
-TEST_F(ClientTest, ModuleThatDoesNotStopMeansExit255WithoutSaving) {
+TEST_F(ClientTest, ModuleThatDoesNotStopMeansExit255WithoutSaving)
+{
 #ifndef VORLAN_TEST_HOOKS
     GTEST_SKIP() << "needs a build with VORLAN_TEST_HOOKS";
 #endif
     ClientProcess* client = NewClient();
-    client->SetEnv("VORLAN_TEST_IGNORE_STOP", "6");  // the network module
+    client->SetEnv("VORLAN_TEST_IGNORE_STOP", "6"); // the network module
     const unsigned long window = StartUntilWindow(client);
     ASSERT_NE(window, 0u) << client->Stderr();
     ASSERT_TRUE(client->RequestClose(window));
@@ -96,7 +107,8 @@ TEST_F(ClientTest, ModuleThatDoesNotStopMeansExit255WithoutSaving) {
     EXPECT_FALSE(Exists(DataDir() + "/config.ini"));
 }
 
-TEST_F(ClientTest, KioskModeOptionWritesNoSettings) {
+TEST_F(ClientTest, KioskModeOptionWritesNoSettings)
+{
     ClientProcess* client = NewClient();
     const unsigned long window = StartUntilWindow(client, {"--kiosk-mode"});
     ASSERT_NE(window, 0u) << client->Stderr();
@@ -105,7 +117,8 @@ TEST_F(ClientTest, KioskModeOptionWritesNoSettings) {
     EXPECT_EQ(Shell("test -z \"$(find '" + data.Path() + "' -name '*.ini')\""), 0);
 }
 
-TEST_F(ClientTest, SecondInstanceOfTheSameUserIsRefused) {
+TEST_F(ClientTest, SecondInstanceOfTheSameUserIsRefused)
+{
     ClientProcess* first = NewClient();
     const unsigned long window = StartUntilWindow(first);
     ASSERT_NE(window, 0u) << first->Stderr();
@@ -136,21 +149,27 @@ TEST_F(ClientTest, SecondInstanceOfTheSameUserIsRefused) {
 }
 
 // Runs as another user: needs root to switch to "nobody".
-class OtherUserTest : public ClientTest {
+class OtherUserTest : public ClientTest
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ClientTest::SetUp();
-        if (IsSkipped()) return;
-        if (geteuid() != 0) GTEST_SKIP() << "needs root to run the client as another user";
+        if (IsSkipped())
+            return;
+        if (geteuid() != 0)
+            GTEST_SKIP() << "needs root to run the client as another user";
         const passwd* nobody = getpwnam("nobody");
-        if (!nobody) GTEST_SKIP() << "no user nobody";
+        if (!nobody)
+            GTEST_SKIP() << "no user nobody";
         uid = nobody->pw_uid;
         gid = nobody->pw_gid;
         ASSERT_EQ(chown(otherData.Path().c_str(), uid, gid), 0);
         ASSERT_EQ(chown(otherRuntime.Path().c_str(), uid, gid), 0);
         chmod(otherRuntime.Path().c_str(), 0700);
     }
-    ClientProcess* NewOtherClient() {
+    ClientProcess* NewOtherClient()
+    {
         clients.push_back(std::make_unique<ClientProcess>(otherData.Path(), otherRuntime.Path()));
         clients.back()->RunAs(uid, gid);
         return clients.back().get();
@@ -161,7 +180,8 @@ protected:
     TempDir otherRuntime;
 };
 
-TEST_F(OtherUserTest, AnotherUsersInstanceIsNotAffected) {
+TEST_F(OtherUserTest, AnotherUsersInstanceIsNotAffected)
+{
     ClientProcess* mine = NewClient();
     const unsigned long window = StartUntilWindow(mine);
     ASSERT_NE(window, 0u) << mine->Stderr();
@@ -174,17 +194,20 @@ TEST_F(OtherUserTest, AnotherUsersInstanceIsNotAffected) {
     EXPECT_EQ(mine->WaitForExit(kEndMs), std::optional<int>(0));
 }
 
-TEST_F(OtherUserTest, KioskModeFromTheSystemSettingsOnlyForUsersWhoCannotWriteThem) {
+TEST_F(OtherUserTest, KioskModeFromTheSystemSettingsOnlyForUsersWhoCannotWriteThem)
+{
 #ifndef VORLAN_TEST_HOOKS
     GTEST_SKIP() << "needs a build with VORLAN_TEST_HOOKS";
 #endif
-    struct Case {
-        bool ownedByUser;  // the user may write the file
+    struct Case
+    {
+        bool ownedByUser; // the user may write the file
         const char* value;
         bool kiosk;
     };
     const Case cases[] = {{false, "1", true}, {true, "1", false}, {false, "2", false}};
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(std::string(c.value) + (c.ownedByUser ? " writable" : " read-only"));
         Shell("rm -rf '" + otherData.Path() + "/vorlan'");
         const std::string ini = otherRuntime.Path() + "/system.ini";
@@ -202,17 +225,22 @@ TEST_F(OtherUserTest, KioskModeFromTheSystemSettingsOnlyForUsersWhoCannotWriteTh
 
 // ---- the command line ----
 
-std::string ExpectedUpdateInfo(const std::string& lang) {
+std::string ExpectedUpdateInfo(const std::string& lang)
+{
     return "url=http://update.vorlan.example/updatechecker.php?current=2787&line=20&os=linux&lang=" + lang +
            "&ver=0\nbuild=2787\nline=20\nos=linux\nlang=" + lang + "\n";
 }
 
-TEST_F(ClientTest, UpdateInformationIsWrittenAndStartUpEnds) {
-    struct Case {
+TEST_F(ClientTest, UpdateInformationIsWrittenAndStartUpEnds)
+{
+    struct Case
+    {
         const char* lang;
         const char* code;
     };
-    for (const Case& c : {Case{"C", "en"}, Case{"de_DE.UTF-8", "de"}, Case{"pl_PL", "pl"}, Case{"sv_SE", "en"}}) {
+    for (const Case& c :
+         {Case{"C", "en"}, Case{"de_DE.UTF-8", "de"}, Case{"pl_PL", "pl"}, Case{"sv_SE", "en"}})
+    {
         SCOPED_TRACE(c.lang);
         ClientProcess* client = NewClient();
         client->SetEnv("LANG", c.lang);
@@ -221,8 +249,9 @@ TEST_F(ClientTest, UpdateInformationIsWrittenAndStartUpEnds) {
         EXPECT_EQ(client->Stdout(), ExpectedUpdateInfo(c.code));
     }
     const std::string file = runtime.Path() + "/info.txt";
-    WriteFile(file, "old content that is longer than the new one ................................................"
-                    "..................................................................................");
+    WriteFile(file,
+              "old content that is longer than the new one ................................................"
+              "..................................................................................");
     ClientProcess* toFile = NewClient();
     ASSERT_TRUE(toFile->Start({"--get-update-info=" + file}));
     EXPECT_EQ(toFile->WaitForExit(kEndMs), std::optional<int>(255));
@@ -236,34 +265,76 @@ TEST_F(ClientTest, UpdateInformationIsWrittenAndStartUpEnds) {
     EXPECT_FALSE(Exists(runtime.Path() + "/vorlan"));
 }
 
-TEST_F(ClientTest, EveryOptionParses) {
+TEST_F(ClientTest, EveryOptionParses)
+{
     ClientProcess* client = NewClient();
     ASSERT_TRUE(client->Start({"-?"}));
     EXPECT_EQ(client->WaitForExit(kEndMs), std::optional<int>(255));
     const std::string usage = client->Stderr() + client->Stdout();
-    for (const char* name : {"help", "verbose-level", "verbose-mode", "a_encoder", "a_max_jitter_latency",
-                             "a_jitter_pre_buffer", "a_min_silence_length", "a_calibration_time", "disable_a_sd",
-                             "a_e_tolerance", "a_ec_tolerance", "a_zcr_tolerance", "a_input_normalizer_scale",
-                             "a_input_normalizer_release", "v_encoder", "v_video_device", "port",
-                             "no-update-check", "get-update-info", "no-instance-check", "kiosk-mode",
-                             "updatefrom", "updateto"}) {
+    for (const char* name : {"help",
+                             "verbose-level",
+                             "verbose-mode",
+                             "a_encoder",
+                             "a_max_jitter_latency",
+                             "a_jitter_pre_buffer",
+                             "a_min_silence_length",
+                             "a_calibration_time",
+                             "disable_a_sd",
+                             "a_e_tolerance",
+                             "a_ec_tolerance",
+                             "a_zcr_tolerance",
+                             "a_input_normalizer_scale",
+                             "a_input_normalizer_release",
+                             "v_encoder",
+                             "v_video_device",
+                             "port",
+                             "no-update-check",
+                             "get-update-info",
+                             "no-instance-check",
+                             "kiosk-mode",
+                             "updatefrom",
+                             "updateto"})
+    {
         EXPECT_NE(usage.find(std::string("--") + name), std::string::npos) << name << "\n" << usage;
     }
 
     // All of them at once are accepted (the update information then ends start-up).
     ClientProcess* all = NewClient();
-    ASSERT_TRUE(all->Start({"-l", "debug", "-m", "long", "--a_encoder=speex_wb", "--a_max_jitter_latency=200",
-                            "--a_jitter_pre_buffer=40", "--a_min_silence_length=10", "--a_calibration_time=500",
-                            "--disable_a_sd", "--a_e_tolerance=3", "--a_ec_tolerance=2", "--a_zcr_tolerance=1",
-                            "--a_input_normalizer_scale=4", "--a_input_normalizer_release=2", "--v_encoder=theora",
-                            "-d", "/dev/video9", "-p", "5000", "--no-update-check", "--no-instance-check",
-                            "--kiosk-mode", "--updatefrom=x", "--updateto=y", "--get-update-info", "-"}));
+    ASSERT_TRUE(all->Start({"-l",
+                            "debug",
+                            "-m",
+                            "long",
+                            "--a_encoder=speex_wb",
+                            "--a_max_jitter_latency=200",
+                            "--a_jitter_pre_buffer=40",
+                            "--a_min_silence_length=10",
+                            "--a_calibration_time=500",
+                            "--disable_a_sd",
+                            "--a_e_tolerance=3",
+                            "--a_ec_tolerance=2",
+                            "--a_zcr_tolerance=1",
+                            "--a_input_normalizer_scale=4",
+                            "--a_input_normalizer_release=2",
+                            "--v_encoder=theora",
+                            "-d",
+                            "/dev/video9",
+                            "-p",
+                            "5000",
+                            "--no-update-check",
+                            "--no-instance-check",
+                            "--kiosk-mode",
+                            "--updatefrom=x",
+                            "--updateto=y",
+                            "--get-update-info",
+                            "-"}));
     EXPECT_EQ(all->WaitForExit(kEndMs), std::optional<int>(255)) << all->Stderr();
     EXPECT_EQ(all->Stdout(), ExpectedUpdateInfo("en")) << all->Stderr();
 }
 
-TEST_F(ClientTest, BadCommandLinesEndStartUp) {
-    struct Case {
+TEST_F(ClientTest, BadCommandLinesEndStartUp)
+{
+    struct Case
+    {
         std::vector<std::string> args;
         const char* message;
         bool usage;
@@ -276,7 +347,8 @@ TEST_F(ClientTest, BadCommandLinesEndStartUp) {
         {{"--port=70000"}, "Invalid parameter for port.", false},
         {{"--help"}, "display command line options", true},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.args[0]);
         ClientProcess* client = NewClient();
         ASSERT_TRUE(client->Start(c.args));
@@ -289,7 +361,8 @@ TEST_F(ClientTest, BadCommandLinesEndStartUp) {
 }
 
 // A free UDP port on the loopback (bound and released).
-int FreeUdpPort() {
+int FreeUdpPort()
+{
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -301,7 +374,8 @@ int FreeUdpPort() {
     return ntohs(address.sin_port);
 }
 
-bool UdpPortInUse(int port) {
+bool UdpPortInUse(int port)
+{
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -312,7 +386,8 @@ bool UdpPortInUse(int port) {
     return inUse;
 }
 
-TEST_F(ClientTest, PortOptionIsTheLocalUdpPortForThisRun) {
+TEST_F(ClientTest, PortOptionIsTheLocalUdpPortForThisRun)
+{
     const int port = FreeUdpPort();
     ClientProcess* client = NewClient();
     const unsigned long window = StartUntilWindow(client, {"--port", std::to_string(port)});
@@ -324,4 +399,4 @@ TEST_F(ClientTest, PortOptionIsTheLocalUdpPortForThisRun) {
     EXPECT_EQ(ReadFile(DataDir() + "/vorlan_config.ini").find(std::to_string(port)), std::string::npos);
 }
 
-}  // namespace
+} // namespace

@@ -18,23 +18,28 @@
 #include "base/modules/module_stack.h"
 #include "base/thread/thread.h"
 
-namespace {
+namespace
+{
 
 using Clock = std::chrono::steady_clock;
 
 // What the fake modules saw, in the order it happened.
-struct Journal {
+struct Journal
+{
     std::mutex lock;
     std::vector<std::string> entries;
-    void Add(const std::string& entry) {
+    void Add(const std::string& entry)
+    {
         std::lock_guard<std::mutex> guard(lock);
         entries.push_back(entry);
     }
-    std::vector<std::string> Get() {
+    std::vector<std::string> Get()
+    {
         std::lock_guard<std::mutex> guard(lock);
         return entries;
     }
-    int IndexOf(const std::string& entry) {
+    int IndexOf(const std::string& entry)
+    {
         std::lock_guard<std::mutex> guard(lock);
         auto found = std::find(entries.begin(), entries.end(), entry);
         return found == entries.end() ? -1 : static_cast<int>(found - entries.begin());
@@ -43,21 +48,25 @@ struct Journal {
 
 // A module thread that ends on the AppTerminateEvent with its number (unless stuck) and
 // reports its start with ModuleInitializedEvent like a real module.
-class FakeModule : public EventHandler, public Thread {
+class FakeModule : public EventHandler, public Thread
+{
 public:
     FakeModule(int32_t number, Journal* journal, bool stuck = false)
-        : number(number), journal(journal), stuck(stuck) {
+        : number(number), journal(journal), stuck(stuck)
+    {
         SetHandler(EventId::AppTerminate, &FakeModule::OnTerminate);
         Connect(EventId::AppTerminate);
     }
-    ~FakeModule() override {
+    ~FakeModule() override
+    {
         Release();
         Wait(5000);
     }
     void Receive(const RefPtr<Event>& event) override { HandleEvent(event); }
 
     // Lets a stuck module end.
-    void Release() {
+    void Release()
+    {
         std::lock_guard<std::mutex> guard(lock);
         stuck = false;
         end = true;
@@ -67,7 +76,8 @@ public:
     const int32_t number;
 
 protected:
-    void Entry() override {
+    void Entry() override
+    {
         SendEvent(RefPtr<Event>(new ModuleInitializedEvent(number)));
         std::unique_lock<std::mutex> guard(lock);
         wake.wait(guard, [this] { return end; });
@@ -75,12 +85,15 @@ protected:
     }
 
 private:
-    void OnTerminate(RefPtr<Event> event) {
+    void OnTerminate(RefPtr<Event> event)
+    {
         auto* terminate = static_cast<AppTerminateEvent*>(event.Get());
-        if (terminate->moduleNumber != number) return;
+        if (terminate->moduleNumber != number)
+            return;
         journal->Add("stop " + std::to_string(number));
         std::lock_guard<std::mutex> guard(lock);
-        if (stuck) return;
+        if (stuck)
+            return;
         end = true;
         wake.notify_all();
     }
@@ -93,36 +106,48 @@ private:
 };
 
 // A stand-in for the HTTP connection manager: ends on its own stop call.
-class FakeHttp : public FakeModule {
+class FakeHttp : public FakeModule
+{
 public:
     explicit FakeHttp(Journal* journal) : FakeModule(ModuleNumber::Http, journal) {}
-    void Stop(Journal* journal) {
+    void Stop(Journal* journal)
+    {
         journal->Add("http stop");
         Release();
     }
 };
 
-const int32_t kAllNumbers[] = {ModuleNumber::Network, ModuleNumber::Sip, ModuleNumber::Ice,
-                               ModuleNumber::Gcp, ModuleNumber::DListManager, ModuleNumber::Chat,
-                               ModuleNumber::Qos, ModuleNumber::Ftm, ModuleNumber::Audio,
+const int32_t kAllNumbers[] = {ModuleNumber::Network, ModuleNumber::Sip,          ModuleNumber::Ice,
+                               ModuleNumber::Gcp,     ModuleNumber::DListManager, ModuleNumber::Chat,
+                               ModuleNumber::Qos,     ModuleNumber::Ftm,          ModuleNumber::Audio,
                                ModuleNumber::Video};
 
-class ModuleStackTest : public ::testing::Test {
+class ModuleStackTest : public ::testing::Test
+{
 protected:
     // Adds one fake per module number plus the HTTP stand-in; stuckNumber never ends by itself.
-    void AddAll(int32_t stuckNumber = -1) {
-        for (int32_t number : kAllNumbers) {
+    void AddAll(int32_t stuckNumber = -1)
+    {
+        for (int32_t number : kAllNumbers)
+        {
             auto* module = new FakeModule(number, &journal, number == stuckNumber);
             fakes.push_back(module);
-            stack->Add(module, ModuleStack::Row(number), [this, module] {
-                journal.Add("delete " + std::to_string(module->number));
-                delete module;
-            });
+            stack->Add(module, ModuleStack::Row(number),
+                       [this, module]
+                       {
+                           journal.Add("delete " + std::to_string(module->number));
+                           delete module;
+                       });
         }
         http = new FakeHttp(&journal);
-        stack->Add(http, ModuleStack::Row(ModuleNumber::Http),
-                  [this] { journal.Add("delete 15"); delete http; },
-                  [this] { http->Stop(&journal); });
+        stack->Add(
+            http, ModuleStack::Row(ModuleNumber::Http),
+            [this]
+            {
+                journal.Add("delete 15");
+                delete http;
+            },
+            [this] { http->Stop(&journal); });
     }
 
     Journal journal;
@@ -131,10 +156,15 @@ protected:
     std::unique_ptr<ModuleStack> stack = std::make_unique<ModuleStack>();
 };
 
-int StageOf(int32_t number) { return ModuleStack::Row(number).stopStage; }
+int StageOf(int32_t number)
+{
+    return ModuleStack::Row(number).stopStage;
+}
 
-TEST_F(ModuleStackTest, RowsFollowTheModuleTable) {
-    struct Expected {
+TEST_F(ModuleStackTest, RowsFollowTheModuleTable)
+{
+    struct Expected
+    {
         int32_t number;
         const char* name;
         int priority;
@@ -149,7 +179,8 @@ TEST_F(ModuleStackTest, RowsFollowTheModuleTable) {
         {ModuleNumber::Ftm, "ftm", 50, 1, 50},         {ModuleNumber::Audio, "audio", 70, 1, 50},
         {ModuleNumber::Video, "video", 5, 1, 50},
     };
-    for (const Expected& row : table) {
+    for (const Expected& row : table)
+    {
         SCOPED_TRACE(row.name);
         const ModuleStack::ModuleRow& actual = ModuleStack::Row(row.number);
         EXPECT_STREQ(actual.threadName, row.name);
@@ -160,23 +191,29 @@ TEST_F(ModuleStackTest, RowsFollowTheModuleTable) {
     }
 }
 
-TEST_F(ModuleStackTest, StopsStageByStageTopDownAndDeletesTopDown) {
+TEST_F(ModuleStackTest, StopsStageByStageTopDownAndDeletesTopDown)
+{
     AddAll();
     ASSERT_TRUE(stack->RunThreads());
     EXPECT_EQ(stack->RunningThreadCount(), 11);
     bool released = false;
-    ASSERT_TRUE(stack->StopThreads([&] {
-        released = true;
-        journal.Add("before http wait");
-    }));
+    ASSERT_TRUE(stack->StopThreads(
+        [&]
+        {
+            released = true;
+            journal.Add("before http wait");
+        }));
     EXPECT_TRUE(released);
 
     // The HTTP manager is told first, before any module.
     EXPECT_EQ(journal.IndexOf("http stop"), 0);
     // Every module of a stage has ended before any module of a later stage is told to stop.
-    for (int32_t early : kAllNumbers) {
-        for (int32_t late : kAllNumbers) {
-            if (StageOf(early) >= StageOf(late)) continue;
+    for (int32_t early : kAllNumbers)
+    {
+        for (int32_t late : kAllNumbers)
+        {
+            if (StageOf(early) >= StageOf(late))
+                continue;
             EXPECT_LT(journal.IndexOf("end " + std::to_string(early)),
                       journal.IndexOf("stop " + std::to_string(late)))
                 << early << " must end before " << late << " is stopped";
@@ -194,15 +231,18 @@ TEST_F(ModuleStackTest, StopsStageByStageTopDownAndDeletesTopDown) {
     EXPECT_EQ(journal.Get(), expected);
 }
 
-TEST_F(ModuleStackTest, StuckThreadIsReportedAndLaterStagesStillRun) {
-    stack->SetPollMs(4);  // stage 2 then waits at most 100 ms
+TEST_F(ModuleStackTest, StuckThreadIsReportedAndLaterStagesStillRun)
+{
+    stack->SetPollMs(4); // stage 2 then waits at most 100 ms
     AddAll(ModuleNumber::Ice);
     std::vector<std::string> lines;
     std::mutex linesLock;
-    Debug::SetLineHook([&](const std::string& line) {
-        std::lock_guard<std::mutex> guard(linesLock);
-        lines.push_back(line);
-    });
+    Debug::SetLineHook(
+        [&](const std::string& line)
+        {
+            std::lock_guard<std::mutex> guard(linesLock);
+            lines.push_back(line);
+        });
     ASSERT_TRUE(stack->RunThreads());
     const auto start = Clock::now();
     EXPECT_FALSE(stack->StopThreads());
@@ -213,23 +253,28 @@ TEST_F(ModuleStackTest, StuckThreadIsReportedAndLaterStagesStillRun) {
     EXPECT_GE(took, std::chrono::milliseconds(25 * 4));
     EXPECT_LT(took, std::chrono::seconds(3));
     // The later stages ran all the same.
-    for (int32_t number : {ModuleNumber::DListManager, ModuleNumber::Gcp, ModuleNumber::Network}) {
+    for (int32_t number : {ModuleNumber::DListManager, ModuleNumber::Gcp, ModuleNumber::Network})
+    {
         EXPECT_GE(journal.IndexOf("end " + std::to_string(number)), 0) << number;
     }
     EXPECT_EQ(journal.IndexOf("end 7"), -1);
     bool reported = false;
-    for (const std::string& line : lines) {
-        if (line.find("ice thread did not end") != std::string::npos) reported = true;
+    for (const std::string& line : lines)
+    {
+        if (line.find("ice thread did not end") != std::string::npos)
+            reported = true;
     }
     EXPECT_TRUE(reported);
     // The stuck thread's module is left alone while it runs; let it end for the test's sake.
-    for (FakeModule* fake : fakes) {
+    for (FakeModule* fake : fakes)
+    {
         fake->Release();
         EXPECT_TRUE(fake->Wait(5000));
     }
 }
 
-TEST_F(ModuleStackTest, FailedThreadStartStopsTheRunAndRunningThreadsStillStop) {
+TEST_F(ModuleStackTest, FailedThreadStartStopsTheRunAndRunningThreadsStillStop)
+{
     // Network and HTTP run first; a Sip module whose thread is already running cannot be
     // started again, so RunThreads gives up there.
     auto* network = new FakeModule(ModuleNumber::Network, &journal);
@@ -247,8 +292,10 @@ TEST_F(ModuleStackTest, FailedThreadStartStopsTheRunAndRunningThreadsStillStop) 
     EXPECT_TRUE(network->IsRunning());
     EXPECT_FALSE(gcp->IsRunning());
     bool reported = false;
-    for (const std::string& line : lines) {
-        if (line.find("Could not start sip thread.") != std::string::npos) reported = true;
+    for (const std::string& line : lines)
+    {
+        if (line.find("Could not start sip thread.") != std::string::npos)
+            reported = true;
     }
     EXPECT_TRUE(reported);
 
@@ -258,11 +305,12 @@ TEST_F(ModuleStackTest, FailedThreadStartStopsTheRunAndRunningThreadsStillStop) 
     sip->Release();
 }
 
-TEST_F(ModuleStackTest, StopWithoutRunningThreadsReturnsAtOnce) {
+TEST_F(ModuleStackTest, StopWithoutRunningThreadsReturnsAtOnce)
+{
     AddAll();
     const auto start = Clock::now();
     EXPECT_TRUE(stack->StopThreads());
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
 }
 
-}  // namespace
+} // namespace

@@ -5,19 +5,25 @@
 
 int Dialog::openModalCount = 0;
 
-wxString ToWx(const std::string& text) { return wxString::FromUTF8(text.c_str()); }
+wxString ToWx(const std::string& text)
+{
+    return wxString::FromUTF8(text.c_str());
+}
 
-std::string FromWx(const wxString& text) {
+std::string FromWx(const wxString& text)
+{
     const wxScopedCharBuffer utf8 = text.utf8_str();
     return std::string(utf8.data(), utf8.length());
 }
 
 Dialog::Dialog(wxWindow* parent, wxWindowID id, const std::string& titleKey, const wxPoint& position,
                const wxSize& size, long style, const wxString& name)
-    : wxDialog(parent, id, ToWx(Language::GetInstance()->Translate(titleKey)), position, size, style,
-               name) {}
+    : wxDialog(parent, id, ToWx(Language::GetInstance()->Translate(titleKey)), position, size, style, name)
+{
+}
 
-int Dialog::ShowModal() {
+int Dialog::ShowModal()
+{
     ++openModalCount;
     const int result = wxDialog::ShowModal();
     --openModalCount;

@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <string>
 
-class Dialog : public wxDialog {
+class Dialog : public wxDialog
+{
 public:
     // titleKey is translated through the language service.
     Dialog(wxWindow* parent, wxWindowID id, const std::string& titleKey,

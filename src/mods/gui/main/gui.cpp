@@ -14,33 +14,44 @@
 #include "mods/gui/main/language/language.h"
 #include "mods/network/network_events.h"
 
-namespace {
+namespace
+{
 const char kProductName[] = "VORLAN";
 }
 
 Gui::Gui(const std::string& titleKey, const wxPoint& position, const wxSize& size)
-    : wxFrame(nullptr, wxID_ANY, ToWx(titleKey.empty() ? kProductName : Language::GetInstance()->Translate(titleKey)),
-              position, size, wxDEFAULT_FRAME_STYLE, "frame") {
+    : wxFrame(nullptr, wxID_ANY,
+              ToWx(titleKey.empty() ? kProductName : Language::GetInstance()->Translate(titleKey)), position,
+              size, wxDEFAULT_FRAME_STYLE, "frame")
+{
     GuiController::GetInstance()->SetGui(this);
     Bind(wxEVT_CLOSE_WINDOW, &Gui::OnClose, this);
 }
 
-Gui::~Gui() {
-    if (controlsReady) {
-        if (InternalEventController* events = InternalEventController::GetExisting()) events->Detach(this);
+Gui::~Gui()
+{
+    if (controlsReady)
+    {
+        if (InternalEventController* events = InternalEventController::GetExisting())
+            events->Detach(this);
         paneManager.UnInit();
     }
-    if (configAttached) GlobalConfig::GetInstance()->Detach(this);
+    if (configAttached)
+        GlobalConfig::GetInstance()->Detach(this);
     GuiController* controller = GuiController::GetExisting();
-    if (controller && controller->GetGui() == this) controller->SetGui(nullptr);
+    if (controller && controller->GetGui() == this)
+        controller->SetGui(nullptr);
 }
 
-void Gui::InitControls() {
-    if (controlsReady) return;
+void Gui::InitControls()
+{
+    if (controlsReady)
+        return;
     controlsReady = true;
     paneManager.SetManagedWindow(this);
     // The conference view takes the centre; the other panes dock around it.
-    auto* centre = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "conference");
+    auto* centre =
+        new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "conference");
     centre->SetBackgroundColour(wxColour(255, 255, 255));
     paneManager.AddPane(centre, wxAuiPaneInfo().Name("conference").CenterPane());
     paneManager.Update();
@@ -48,26 +59,34 @@ void Gui::InitControls() {
     InternalEventController::GetInstance()->Attach(this);
 }
 
-void Gui::ExplicitUpdate(int32_t aspect, int32_t value) {
+void Gui::ExplicitUpdate(int32_t aspect, int32_t value)
+{
     (void)value;
-    if (aspect == GuiAspect::ModulesStarted) OnModulesStarted();
-    if (aspect == GlobalConfig::AspectProfileSwitched) OnProfileSwitched();
+    if (aspect == GuiAspect::ModulesStarted)
+        OnModulesStarted();
+    if (aspect == GlobalConfig::AspectProfileSwitched)
+        OnProfileSwitched();
 }
 
-void Gui::OnProfileSwitched() {
+void Gui::OnProfileSwitched()
+{
     // The port given on the command line holds for this run, for every profile: the socket
     // that the switch opened on the profile's port is opened again on it.
-    if (commandLinePort <= 0) return;
+    if (commandLinePort <= 0)
+        return;
     EventDistributor::GetInstance()->Dispatch(
         RefPtr<Event>(OpenNetworkSocketEvent::ForPort(static_cast<uint16_t>(commandLinePort))));
 }
 
-void Gui::OnModulesStarted() {
+void Gui::OnModulesStarted()
+{
     GuiController* controller = GuiController::GetInstance();
-    if (controller->IsQuitting()) return;
+    if (controller->IsQuitting())
+        return;
     GlobalConfig::GetInstance()->Attach(this);
     configAttached = true;
-    if (!GlobalConfig::GetInstance()->Load()) {
+    if (!GlobalConfig::GetInstance()->Load())
+    {
         DEBUG_ERROR("no profile could be loaded");
         controller->QuitProgram(true, true);
         return;
@@ -76,10 +95,13 @@ void Gui::OnModulesStarted() {
     Raise();
 }
 
-void Gui::OnClose(wxCloseEvent& event) {
+void Gui::OnClose(wxCloseEvent& event)
+{
     GuiController* controller = GuiController::GetInstance();
-    if (controller->QuitProgram(true, true)) return;  // the window is being destroyed
-    if (event.CanVeto()) {
+    if (controller->QuitProgram(true, true))
+        return; // the window is being destroyed
+    if (event.CanVeto())
+    {
         event.Veto();
         return;
     }

@@ -11,7 +11,8 @@
 // Built hidden by the application object; InitControls is its second construction step.
 // It is shown once the modules have started (aspect 72 of the InternalEventController) and
 // config.ini and the start-up profile are loaded. Closing it quits the program.
-class Gui : public wxFrame, public Observer {
+class Gui : public wxFrame, public Observer
+{
 public:
     Gui(const std::string& titleKey, const wxPoint& position, const wxSize& size);
     ~Gui() override;

@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-namespace GuiAspect {
+namespace GuiAspect
+{
 // Every module thread has reported its start (InternalEventController).
 constexpr int32_t ModulesStarted = 72;
 // The state of the network socket changed: value 1 not open, 2 open (InternalEventController).
@@ -12,4 +13,4 @@ constexpr int32_t NetworkSocketState = 145;
 constexpr int32_t ModuleStartFailed = 32;
 // The splash window closed (SplashDialog).
 constexpr int32_t SplashClosed = 73;
-}  // namespace GuiAspect
+} // namespace GuiAspect

@@ -4,11 +4,18 @@
 #include "mods/gui/main/language/language.h"
 #include "mods/gui/main/message_box_w.h"
 
-std::string GuiConfigUi::Translate(const std::string& key) { return Language::GetInstance()->Translate(key); }
+std::string GuiConfigUi::Translate(const std::string& key)
+{
+    return Language::GetInstance()->Translate(key);
+}
 
-void GuiConfigUi::SetLanguage(int index) { Language::GetInstance()->SetLanguage(index); }
+void GuiConfigUi::SetLanguage(int index)
+{
+    Language::GetInstance()->SetLanguage(index);
+}
 
-void GuiConfigUi::ShowMessage(const std::string& caption, const std::string& message, MessageIcon icon) {
+void GuiConfigUi::ShowMessage(const std::string& caption, const std::string& message, MessageIcon icon)
+{
     MessageBoxW box(nullptr, -1, caption, message, static_cast<int>(icon), MessageBoxW::ButtonOk);
     box.ShowModal();
 }

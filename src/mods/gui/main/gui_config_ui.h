@@ -7,7 +7,8 @@
 // language go to the language service, messages to the program's message box. The
 // profile selection and the configuration wizard are not part of the GUI yet, so the
 // configuration takes the stored profile without asking.
-class GuiConfigUi : public GlobalConfigUi {
+class GuiConfigUi : public GlobalConfigUi
+{
 public:
     std::string Translate(const std::string& key) override;
     void SetLanguage(int index) override;

@@ -5,7 +5,8 @@
 
 class Gui;
 
-class GuiController : public Subject {
+class GuiController : public Subject
+{
 public:
     static GuiController* GetInstance();
     // Deleted first when the application ends.

@@ -17,7 +17,8 @@
 //
 // It counts the modules' start reports; once as many have arrived as modules were started
 // its observers get aspect 72 (GuiAspect::ModulesStarted), once.
-class InternalEventController : public EventReceiver, public Subject, public wxEvtHandler {
+class InternalEventController : public EventReceiver, public Subject, public wxEvtHandler
+{
 public:
     static InternalEventController* GetInstance();
     static void DeleteInstance();
@@ -50,9 +51,9 @@ private:
     void CheckModulesStarted();
 
     std::mutex lock;
-    std::deque<RefPtr<Event>> queue;   // under lock
-    bool toolkitEventPending = false;  // under lock
-    bool timer100msQueued = false;     // under lock
+    std::deque<RefPtr<Event>> queue;  // under lock
+    bool toolkitEventPending = false; // under lock
+    bool timer100msQueued = false;    // under lock
 
     // GUI thread only.
     int expectedModules = -1;

@@ -8,10 +8,24 @@
 
 class wxCheckBox;
 
-class MessageBoxW : public Dialog {
+class MessageBoxW : public Dialog
+{
 public:
-    enum IconKind { IconInformation = 0, IconWarning = 1, IconQuestion = 2, IconError = 3, IconSuccess = 4 };
-    enum ButtonFlags { ButtonYes = 1, ButtonNo = 2, ButtonOk = 4, ButtonCancel = 8 };
+    enum IconKind
+    {
+        IconInformation = 0,
+        IconWarning = 1,
+        IconQuestion = 2,
+        IconError = 3,
+        IconSuccess = 4
+    };
+    enum ButtonFlags
+    {
+        ButtonYes = 1,
+        ButtonNo = 2,
+        ButtonOk = 4,
+        ButtonCancel = 8
+    };
 
     // caption and message are shown as given (already translated). checkBoxMode 0 shows no
     // check box; any other value shows checkBoxText below the message. The button labels

@@ -11,16 +11,18 @@
 #include "mods/gui/main/gui_aspects.h"
 #include "mods/gui/main/internal_event_controller.h"
 
-namespace {
+namespace
+{
 constexpr int kTimerMs = 50;
 const wxColour kBackground(255, 255, 255);
 const wxColour kCaption(249, 158, 52);
-}  // namespace
+} // namespace
 
 SplashDialog::SplashDialog(wxWindow* parent, wxWindowID id, const wxString& name)
     : wxDialog(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                wxBORDER_SIMPLE | wxFRAME_NO_TASKBAR, name),
-      timer(this) {
+      timer(this)
+{
     SetBackgroundColour(kBackground);
     auto* title = new wxStaticText(this, wxID_ANY, "VORLAN");
     wxFont font = title->GetFont();
@@ -41,37 +43,49 @@ SplashDialog::SplashDialog(wxWindow* parent, wxWindowID id, const wxString& name
     InternalEventController::GetInstance()->Attach(this);
 }
 
-SplashDialog::~SplashDialog() {
+SplashDialog::~SplashDialog()
+{
     timer.Stop();
-    if (InternalEventController* events = InternalEventController::GetExisting()) events->Detach(this);
+    if (InternalEventController* events = InternalEventController::GetExisting())
+        events->Detach(this);
 }
 
-void SplashDialog::Start() {
+void SplashDialog::Start()
+{
     timer.Start(kTimerMs);
     CentreOnScreen();
     Show();
 }
 
-void SplashDialog::OnTimer(wxTimerEvent&) {
+void SplashDialog::OnTimer(wxTimerEvent&)
+{
     const InternalEventController* controller = InternalEventController::GetInstance();
     const int expected = controller->GetExpectedModuleCount();
-    if (expected <= 0) return;
-    if (gauge->GetRange() != expected) gauge->SetRange(expected);
+    if (expected <= 0)
+        return;
+    if (gauge->GetRange() != expected)
+        gauge->SetRange(expected);
     gauge->SetValue(std::min(controller->GetInitializedModuleCount(), expected));
 }
 
-void SplashDialog::ExplicitUpdate(int32_t aspect, int32_t) {
-    if (aspect == GuiAspect::ModulesStarted) Finish();
+void SplashDialog::ExplicitUpdate(int32_t aspect, int32_t)
+{
+    if (aspect == GuiAspect::ModulesStarted)
+        Finish();
 }
 
-void SplashDialog::UpdateText(int32_t aspect, std::string text) {
-    if (aspect != GuiAspect::ModuleStartFailed) return;
+void SplashDialog::UpdateText(int32_t aspect, std::string text)
+{
+    if (aspect != GuiAspect::ModuleStartFailed)
+        return;
     status->SetLabel(ToWx(text));
     Layout();
 }
 
-void SplashDialog::Finish() {
-    if (finished) return;
+void SplashDialog::Finish()
+{
+    if (finished)
+        return;
     finished = true;
     timer.Stop();
     Hide();

@@ -14,7 +14,8 @@ class wxStaticText;
 // Shown from the start of the modules until all of them reported their start. It
 // observes the InternalEventController; its own observers (the main window) hear
 // GuiAspect::SplashClosed when it goes away.
-class SplashDialog : public wxDialog, public Subject, public Observer {
+class SplashDialog : public wxDialog, public Subject, public Observer
+{
 public:
     SplashDialog(wxWindow* parent, wxWindowID id = wxID_ANY, const wxString& name = "Splash");
     ~SplashDialog() override;

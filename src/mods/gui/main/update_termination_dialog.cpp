@@ -11,9 +11,8 @@
 UpdateTerminationDialog::UpdateTerminationDialog(wxWindow* parent, std::function<bool()> isFree)
     : Dialog(parent, wxID_ANY, "Update", wxDefaultPosition, wxDefaultSize, wxCAPTION,
              "UpdateTerminationDialog"),
-      isFree(std::move(isFree)),
-      timer(this),
-      startMs(GetTimeMs()) {
+      isFree(std::move(isFree)), timer(this), startMs(GetTimeMs())
+{
     auto* text = new wxStaticText(this, wxID_ANY,
                                   ToWx(Language::GetInstance()->Translate("UpdateTerminationDescription")));
     text->Wrap(400);
@@ -30,16 +29,23 @@ UpdateTerminationDialog::UpdateTerminationDialog(wxWindow* parent, std::function
     timer.Start(kPollMs);
 }
 
-UpdateTerminationDialog::~UpdateTerminationDialog() { timer.Stop(); }
+UpdateTerminationDialog::~UpdateTerminationDialog()
+{
+    timer.Stop();
+}
 
-void UpdateTerminationDialog::OnTimer(wxTimerEvent&) {
-    if (!IsModal()) return;
-    if (isFree && isFree()) {
+void UpdateTerminationDialog::OnTimer(wxTimerEvent&)
+{
+    if (!IsModal())
+        return;
+    if (isFree && isFree())
+    {
         timer.Stop();
         EndModal(wxID_OK);
         return;
     }
-    if (static_cast<int32_t>(GetTimeMs() - startMs) >= static_cast<int32_t>(kTimeoutMs)) {
+    if (static_cast<int32_t>(GetTimeMs() - startMs) >= static_cast<int32_t>(kTimeoutMs))
+    {
         timer.Stop();
         EndModal(wxID_ABORT);
     }

@@ -11,7 +11,8 @@
 // Modal. Every 250 ms it asks isFree (the process switch test without waiting); it ends
 // with wxID_OK as soon as that is true, with wxID_ABORT after 30 s, and with wxID_CANCEL
 // when the user cancels.
-class UpdateTerminationDialog : public Dialog {
+class UpdateTerminationDialog : public Dialog
+{
 public:
     static constexpr int kPollMs = 250;
     static constexpr uint32_t kTimeoutMs = 30000;

@@ -8,9 +8,10 @@
 // The process-wide language service. Texts are UTF-8. The text tables of the five
 // languages are filled by AddText; a key without a text falls back to English, then
 // German, then the key itself.
-class Language {
+class Language
+{
 public:
-    static constexpr int kLanguageCount = 5;  // 0 English, 1 German, 2 Spanish, 3 French, 4 Polish
+    static constexpr int kLanguageCount = 5; // 0 English, 1 German, 2 Spanish, 3 French, 4 Polish
 
     static Language* GetInstance();
     static void DeleteInstance();

@@ -1,0 +1,7 @@
+// Test-build hooks of the client (VORLAN_TEST_HOOKS): actions a test asks for through the environment.
+#pragma once
+
+// VORLAN_TEST_INSTALL_UPDATE=<program file>: once the modules have started, install that
+// downloaded program as the update controller does (InitiateUpdate, then quit). Does
+// nothing in other builds.
+void InstallTestHooks();

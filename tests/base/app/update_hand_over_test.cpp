@@ -1,0 +1,168 @@
+// Guards the whole update hand-over on the real program under a private X server: the
+// running program starts a signed second build, which replaces the installed program
+// file and starts it; the replaced program removes the downloaded copy and runs. A copy
+// without a valid signature is never started.
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app_test_support.h"
+#include "client_process.h"
+
+using namespace app_test;
+
+namespace
+{
+
+constexpr int kStartMs = 60000;
+constexpr int kEndMs = 60000;
+
+std::string Capture(const std::string& command)
+{
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return out;
+    char buffer[256];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+class UpdateHandOverTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+#ifndef VORLAN_TEST_HOOKS
+        GTEST_SKIP() << "needs a build with VORLAN_TEST_HOOKS";
+#endif
+        if (TestDisplay::Get().empty())
+            GTEST_SKIP() << "no X server (Xvfb) available";
+        // The replaced program is a grandchild: it becomes this process's child when its
+        // parent ends, so it can be waited for.
+        prctl(PR_SET_CHILD_SUBREAPER, 1);
+
+        installed = install.Path("vorlan");
+        ASSERT_EQ(Shell("cp '" + ClientProgram() + "' '" + installed + "'"), 0);
+        updateFolder = data.Path("vorlan/update/selvane_opal_1.5.1.20.2787");
+        downloaded = updateFolder + "/vorlan";
+        ASSERT_EQ(Shell("mkdir -p '" + updateFolder + "'"), 0);
+        // The second build: the same program with bytes of its own at the end.
+        ASSERT_EQ(Shell("cp '" + ClientProgram() + "' '" + downloaded + "' && printf 'second build' >> '" +
+                        downloaded + "'"),
+                  0);
+        ASSERT_EQ(Shell("cd '" + keys.Path() +
+                        "' && openssl genpkey -algorithm ed25519 -out key.pem 2>/dev/null"
+                        " && openssl pkey -in key.pem -pubout -out pub.pem"),
+                  0);
+        systemIni = keys.Path("system.ini");
+        WriteFile(systemIni, "update-public-key=" + keys.Path("pub.pem") + "\n");
+    }
+
+    void Sign(const std::string& file)
+    {
+        ASSERT_EQ(Shell("openssl pkeyutl -sign -rawin -inkey '" + keys.Path("key.pem") + "' -in '" + file +
+                        "' -out '" + file + ".sig'"),
+                  0);
+    }
+
+    std::unique_ptr<ClientProcess> NewOld()
+    {
+        auto client = std::make_unique<ClientProcess>(data.Path(), runtime.Path());
+        client->SetEnv("VORLAN_SYSTEM_INI", systemIni);
+        client->SetEnv("VORLAN_TEST_INSTALL_UPDATE", downloaded);
+        return client;
+    }
+
+    TempDir install;
+    TempDir data;
+    TempDir runtime;
+    TempDir keys;
+    std::string installed;
+    std::string updateFolder;
+    std::string downloaded;
+    std::string systemIni;
+};
+
+TEST_F(UpdateHandOverTest, SignedSecondBuildReplacesTheProgramAndStarts)
+{
+    Sign(downloaded);
+    const std::string newBytes = ReadFile(downloaded);
+    auto old = NewOld();
+    ASSERT_TRUE(old->Start({"--no-update-check"}, installed));
+    // The old program starts, hands over and quits by itself once the copy runs.
+    ASSERT_EQ(old->WaitForExit(kEndMs), std::optional<int>(0)) << old->Stderr();
+
+    // The replaced program comes up with the main window.
+    const std::string display = TestDisplay::Get();
+    unsigned long window = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        {
+            window = std::strtoul(
+                Capture("DISPLAY=" + display + " xdotool search --onlyvisible --name '^VORLAN$' 2>/dev/null")
+                    .c_str(),
+                nullptr, 10);
+            return window != 0;
+        },
+        kStartMs))
+        << old->Stderr();
+    const pid_t replaced = static_cast<pid_t>(
+        std::atol(Capture("DISPLAY=" + display + " xdotool getwindowpid " + std::to_string(window)).c_str()));
+    ASSERT_GT(replaced, 0);
+    EXPECT_EQ(ReadFile("/proc/" + std::to_string(replaced) + "/cmdline"),
+              installed + '\0' + "--no-update-check" + '\0' + "--updatefrom=" + downloaded + '\0');
+
+    // The installed file is the second build, still executable; the copy and its folder are gone.
+    EXPECT_TRUE(ReadFile(installed) == newBytes);
+    EXPECT_EQ(ModeOf(installed) & 0111, 0111u);
+    EXPECT_TRUE(WaitUntil([&] { return !Exists(downloaded) && !Exists(updateFolder); }, 10000));
+    EXPECT_TRUE(Exists(data.Path("vorlan/update")));
+    // Its log lines go to the old program's standard error, which it inherited.
+    EXPECT_TRUE(old->WaitForStderr("update finished", 10000)) << old->Stderr();
+
+    ClientProcess closer(data.Path(), runtime.Path());
+    ASSERT_TRUE(closer.RequestClose(window));
+    int status = 0;
+    bool ended = WaitUntil([&] { return waitpid(replaced, &status, WNOHANG) == replaced; }, kEndMs);
+    if (!ended)
+        kill(replaced, SIGKILL);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // Reap the copy, which ended with start-up refused (255).
+    while (waitpid(-1, nullptr, WNOHANG) > 0)
+    {
+    }
+}
+
+TEST_F(UpdateHandOverTest, CopyWithoutValidSignatureIsNotStarted)
+{
+    Sign(downloaded);
+    // Changed after signing.
+    ASSERT_EQ(Shell("printf x >> '" + downloaded + "'"), 0);
+    const std::string before = ReadFile(installed);
+    auto old = NewOld();
+    ASSERT_TRUE(old->Start({}, installed));
+    ASSERT_NE(old->WaitForWindow("^VORLAN$", kStartMs), 0u) << old->Stderr();
+    // The error box; the program keeps running.
+    const unsigned long box = old->WaitForWindow("^Error$", kStartMs);
+    ASSERT_NE(box, 0u) << old->Stderr();
+    EXPECT_NE(old->Stderr().find("does not verify"), std::string::npos);
+    ASSERT_TRUE(old->RequestClose(box));
+    const unsigned long window = old->WaitForWindow("^VORLAN$", kStartMs);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(old->RequestClose(window));
+    EXPECT_EQ(old->WaitForExit(kEndMs), std::optional<int>(0));
+    EXPECT_TRUE(ReadFile(installed) == before);
+    EXPECT_TRUE(Exists(downloaded));
+}
+
+} // namespace
