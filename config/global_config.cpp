@@ -72,6 +72,31 @@ std::string ReplaceFirstPlaceholder(const std::string& text, const std::string& 
     return text.substr(0, at) + value + text.substr(at + 2);
 }
 
+// The first "<base><k>", k = 1, 2, ..., that no record has as its name (exact comparison).
+template <class Record>
+std::string FirstFreeName(const std::vector<std::unique_ptr<Record>>& records, const std::string& base)
+{
+    for (int32_t k = 1;; ++k) {
+        const std::string candidate = base + std::to_string(k);
+        bool used = std::any_of(records.begin(), records.end(),
+                                [&](const std::unique_ptr<Record>& record) { return record->GetName() == candidate; });
+        if (!used) {
+            return candidate;
+        }
+    }
+}
+
+// The first file "<format with n>", n = first, first + 1, ..., that does not exist below folder.
+std::string FirstFreeFile(const std::string& folder, const char* format, int32_t first)
+{
+    for (int32_t n = first;; ++n) {
+        const std::string candidate = Format1(format, n);
+        if (!PathExists(folder + candidate)) {
+            return candidate;
+        }
+    }
+}
+
 void Dispatch(Event* event) { EventDistributor::GetInstance()->Dispatch(RefPtr<Event>(event)); }
 
 std::string Translate(const char* key) { return GlobalConfig::GetUi()->Translate(key); }
@@ -579,29 +604,13 @@ int32_t GlobalConfig::GetNextAddressBookId()
 std::string GlobalConfig::GenerateProfileName()
 {
     SharedObjectLocker lock(this);
-    const std::string base = Translate("Profile");
-    for (int32_t k = 1;; ++k) {
-        const std::string candidate = base + std::to_string(k);
-        bool used = std::any_of(profiles_.begin(), profiles_.end(),
-                                [&](const std::unique_ptr<Profile>& profile) { return profile->GetName() == candidate; });
-        if (!used) {
-            return candidate;
-        }
-    }
+    return FirstFreeName(profiles_, Translate("Profile"));
 }
 
 std::string GlobalConfig::GenerateAddressBookName()
 {
     SharedObjectLocker lock(this);
-    const std::string base = Translate("Address book");
-    for (int32_t k = 1;; ++k) {
-        const std::string candidate = base + std::to_string(k);
-        bool used = std::any_of(addressBooks_.begin(), addressBooks_.end(),
-                                [&](const std::unique_ptr<AddressBook>& book) { return book->GetName() == candidate; });
-        if (!used) {
-            return candidate;
-        }
-    }
+    return FirstFreeName(addressBooks_, Translate("Address book"));
 }
 
 // Profiles -------------------------------------------------------------------------------
@@ -616,13 +625,7 @@ Profile* GlobalConfig::CreateProfile()
     if (!kioskMode) {
         CreateDirectories(dataDirectory_ + "/profile");
     }
-    for (int32_t n = id;; ++n) {
-        const std::string candidate = Format1("/profile/profile%d.ini", n);
-        if (!PathExists(dataDirectory_ + candidate)) {
-            profile->SetFile(candidate);
-            break;
-        }
-    }
+    profile->SetFile(FirstFreeFile(dataDirectory_, "/profile/profile%d.ini", id));
     return profile;
 }
 
@@ -687,13 +690,7 @@ AddressBook* GlobalConfig::CreateAddressBook()
     if (!kioskMode) {
         CreateDirectories(dataDirectory_ + "/contacts");
     }
-    for (int32_t n = id;; ++n) {
-        const std::string candidate = Format1("/contacts/addressbook%d.xml", n);
-        if (!PathExists(dataDirectory_ + candidate)) {
-            book->SetFile(candidate);
-            break;
-        }
-    }
+    book->SetFile(FirstFreeFile(dataDirectory_, "/contacts/addressbook%d.xml", id));
     if (!kioskMode) {
         WriteFileAtomically(dataDirectory_ + book->GetFile(), kEmptyAddressBook);
     }
