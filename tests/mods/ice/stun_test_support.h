@@ -216,15 +216,24 @@ class Stund
 public:
     static constexpr const char* kPath = "/usr/sbin/stund";
 
-    bool Start()
+    // port 0: two free ports; otherwise port and port + 1 (the standard pair is 3478, 3479).
+    bool Start(uint16_t port = 0, const std::string& primary = "127.0.0.1", const std::string& secondary = "127.0.0.2")
     {
         if (!ExecutableExists(kPath))
             return false;
+        in_addr a{};
+        inet_pton(AF_INET, primary.c_str(), &a);
+        primary_ = ntohl(a.s_addr);
         for (int attempt = 0; attempt < 5; ++attempt)
         {
-            if (!FreePortPair(port_, altPort_))
+            if (port != 0)
+            {
+                port_ = port;
+                altPort_ = static_cast<uint16_t>(port + 1);
+            }
+            else if (!FreePortPair(port_, altPort_))
                 return false;
-            if (!process_.Start({kPath, "-h", "127.0.0.1", "-a", "127.0.0.2", "-p", std::to_string(port_), "-o",
+            if (!process_.Start({kPath, "-h", primary, "-a", secondary, "-p", std::to_string(port_), "-o",
                                  std::to_string(altPort_)}))
                 return false;
             if (WaitForStunServer(Primary(), 3000))
@@ -234,11 +243,12 @@ public:
         return false;
     }
     void Stop() { process_.Stop(); }
-    StunEndpoint Primary() const { return {kLoopback1, port_}; }
+    StunEndpoint Primary() const { return {primary_, port_}; }
     uint16_t Port() const { return port_; }
 
 private:
     ChildProcess process_;
+    uint32_t primary_ = kLoopback1;
     uint16_t port_ = 0, altPort_ = 0;
 };
 
@@ -248,19 +258,28 @@ class Coturn
 public:
     static constexpr const char* kPath = "/usr/bin/turnserver";
 
-    bool Start()
+    // port 0: two free ports; otherwise port and port + 1.
+    bool Start(uint16_t port = 0, const std::string& primary = "127.0.0.1", const std::string& secondary = "127.0.0.2")
     {
         if (!ExecutableExists(kPath))
             return false;
+        in_addr a{};
+        inet_pton(AF_INET, primary.c_str(), &a);
+        primary_ = ntohl(a.s_addr);
         char dir[] = "/tmp/vorlan-coturn-XXXXXX";
         if (!mkdtemp(dir))
             return false;
         dir_ = dir;
         for (int attempt = 0; attempt < 5; ++attempt)
         {
-            if (!FreePortPair(port_, altPort_))
+            if (port != 0)
+            {
+                port_ = port;
+                altPort_ = static_cast<uint16_t>(port + 1);
+            }
+            else if (!FreePortPair(port_, altPort_))
                 return false;
-            if (!process_.Start({kPath, "-n", "--stun-only", "-L", "127.0.0.1", "-L", "127.0.0.2", "-p",
+            if (!process_.Start({kPath, "-n", "--stun-only", "-L", primary, "-L", secondary, "-p",
                                  std::to_string(port_), "--alt-listening-port", std::to_string(altPort_),
                                  "--no-cli", "--no-tls", "--no-dtls", "--no-tcp", "--log-file", "stdout",
                                  "--simple-log", "--pidfile", dir_ + "/turn.pid", "--db", dir_ + "/turndb",
@@ -285,13 +304,85 @@ public:
         }
     }
     void Stop() { process_.Stop(); }
-    StunEndpoint Primary() const { return {kLoopback1, port_}; }
+    StunEndpoint Primary() const { return {primary_, port_}; }
     uint16_t Port() const { return port_; }
 
 private:
     ChildProcess process_;
+    uint32_t primary_ = kLoopback1;
     std::string dir_;
     uint16_t port_ = 0, altPort_ = 0;
+};
+
+// A UDP socket on 127.0.0.1 that plays a peer or a server by hand.
+class RawPeer
+{
+public:
+    RawPeer() : fd_(BindUdp(kLoopback1, 0)) {}
+    ~RawPeer()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    bool Ok() const { return fd_ >= 0; }
+    StunEndpoint Endpoint() const { return {kLoopback1, BoundPort(fd_)}; }
+
+    void Send(const uint8_t* data, size_t length, const StunEndpoint& to)
+    {
+        sockaddr_in address = ToSockaddr(to);
+        sendto(fd_, data, length, 0, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    }
+    void SendStun(const StunMessage& message, const StunEndpoint& to)
+    {
+        uint8_t buffer[kStunEncodeBufferSize];
+        size_t length = StunEncodeMessage(message, buffer, sizeof(buffer));
+        Send(buffer, length, to);
+    }
+    // The next datagram that satisfies accept, within timeoutMs.
+    bool Receive(std::vector<uint8_t>& datagram, StunEndpoint& from, int timeoutMs,
+                 const std::function<bool(const std::vector<uint8_t>&)>& accept = {})
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;)
+        {
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                    .count();
+            if (left <= 0)
+                return false;
+            pollfd pfd{fd_, POLLIN, 0};
+            if (poll(&pfd, 1, static_cast<int>(left)) <= 0)
+                continue;
+            uint8_t buffer[65536];
+            sockaddr_in source{};
+            socklen_t length = sizeof(source);
+            ssize_t got = recvfrom(fd_, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr*>(&source), &length);
+            if (got < 0)
+                continue;
+            datagram.assign(buffer, buffer + got);
+            from = FromSockaddr(source);
+            if (!accept || accept(datagram))
+                return true;
+        }
+    }
+    // The next STUN message (own-protocol datagrams are skipped).
+    bool ReceiveStun(StunMessage& message, StunEndpoint& from, int timeoutMs)
+    {
+        std::vector<uint8_t> datagram;
+        return Receive(datagram, from, timeoutMs, [&](const std::vector<uint8_t>& d) {
+                   return StunParseMessage(d.data(), d.size(), message);
+               });
+    }
+    // The next own-protocol datagram ("VORLAN" prefix).
+    bool ReceiveOwn(std::vector<uint8_t>& datagram, StunEndpoint& from, int timeoutMs)
+    {
+        return Receive(datagram, from, timeoutMs, [](const std::vector<uint8_t>& d) {
+            return d.size() >= 6 && memcmp(d.data(), "VORLAN", 6) == 0;
+        });
+    }
+
+private:
+    int fd_;
 };
 
 // Runs a command and returns its standard output (at most 64 KiB).

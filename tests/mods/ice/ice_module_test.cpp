@@ -1,0 +1,398 @@
+// Guards the ICE module as the client runs it, over a real network module and socket in a
+// private network: the public address from stund and coturn, the move to the next server,
+// the announced end of a failed search, the NAT test (which must not stop the answering of
+// peers' checks), the answers to peers' checks and an invitation's checks to the inviter.
+#include "mods/ice/ice.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+#include "base/event/core_events.h"
+#include "config/config.h"
+#include "mods/gcp/gcp_events.h"
+#include "mods/ice/ice_address.h"
+#include "mods/network/network.h"
+#include "private_network.h"
+#include "stun_test_support.h"
+
+using namespace stun_test;
+
+namespace {
+bool privateNetwork = false;
+std::string privateNetworkWhy;
+
+// Collects the events of the given types that any module sends.
+class EventRecorder : public EventReceiver {
+public:
+    explicit EventRecorder(std::vector<int32_t> types)
+    {
+        for (int32_t type : types) {
+            Connect(type);
+        }
+    }
+    ~EventRecorder() override { distributor_->Disconnect(this); }
+
+    void Receive(const RefPtr<Event>& event) override
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        events_.push_back(event);
+        changed_.notify_all();
+    }
+
+    // Waits for the first not yet taken event of the type that satisfies match.
+    RefPtr<Event> Take(int32_t type, int timeoutMs, const std::function<bool(const Event&)>& match = {})
+    {
+        std::unique_lock<std::mutex> guard(lock_);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            for (auto it = events_.begin(); it != events_.end(); ++it) {
+                if ((*it)->GetTypeId() == type && (!match || match(*it->Get()))) {
+                    RefPtr<Event> found = *it;
+                    events_.erase(it);
+                    return found;
+                }
+            }
+            if (changed_.wait_until(guard, deadline) == std::cv_status::timeout) {
+                return RefPtr<Event>();
+            }
+        }
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<RefPtr<Event>> events_;
+};
+
+const IcePublicIpEvent& AsPublicIp(const RefPtr<Event>& event)
+{
+    return static_cast<const IcePublicIpEvent&>(*event.Get());
+}
+
+std::string Text(const sockaddr_in& address) { return ToStunEndpoint(address).ToString(); }
+
+bool IsFinalAnnouncement(const Event& event)
+{
+    return static_cast<const IcePublicIpEvent&>(event).searchEnded;
+}
+
+class IceModule : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!privateNetwork) {
+            GTEST_SKIP() << privateNetworkWhy;
+        }
+    }
+
+    void StartModules(const std::vector<std::string>& stunServers)
+    {
+        Config::GetInstance()->SetIceNetworkStunServers(stunServers);
+        network = new Network();
+        ice = Ice::GetInstance();
+        ice->SetSender(network);
+        network->SetReceiver(&demultiplexer, 0);
+        demultiplexer.SetReceiver(ice, ModuleId::Ice);
+        ASSERT_TRUE(network->Run("network", 80));
+        ASSERT_TRUE(ice->Run("ice", Ice::ThreadPriority));
+        int fd = BindUdp(0, 0);
+        ASSERT_GE(fd, 0);
+        port = BoundPort(fd);
+        close(fd);
+        sender.SendEvent(RefPtr<Event>(OpenNetworkSocketEvent::ForPort(port)));
+    }
+
+    void TearDown() override
+    {
+        if (ice) {
+            sender.SendEvent(RefPtr<Event>(new AppTerminateEvent(ModuleNumber::Ice)));
+            EXPECT_TRUE(ice->Wait(5000));
+            Ice::DeleteInstance();
+        }
+        if (network) {
+            sender.SendEvent(RefPtr<Event>(new AppTerminateEvent(ModuleNumber::Network)));
+            EXPECT_TRUE(network->Wait(5000));
+            delete network;
+        }
+        Config::GetInstance()->SetIceNetworkStunServers({});
+    }
+
+    StunEndpoint ModuleEndpoint() const { return {kLoopback1, port}; }
+
+    // The final announcement of the search (search-ended set).
+    RefPtr<Event> FinalAnnouncement(int timeoutMs)
+    {
+        return recorder.Take(EventId::IcePublicIp, timeoutMs, IsFinalAnnouncement);
+    }
+
+    EventRecorder recorder{{EventId::IcePublicIp, EventId::IceNoLocalIp, EventId::StunTestResult,
+                            EventId::ModuleInitialized}};
+    EventSender sender;
+    MessageDemultiplexer<9> demultiplexer;
+    Network* network = nullptr;
+    Ice* ice = nullptr;
+    uint16_t port = 0;
+};
+}  // namespace
+
+TEST_F(IceModule, LearnsThePublicAddressFromStund)
+{
+    Stund stund;
+    if (!stund.Start(kStunDefaultPort)) {
+        GTEST_SKIP() << "stund (Debian package stun-server) is not available";
+    }
+    StartModules({"127.0.0.1"});
+    ASSERT_TRUE(recorder.Take(EventId::ModuleInitialized, 2000, [](const Event& e) {
+        return static_cast<const ModuleInitializedEvent&>(e).moduleNumber == ModuleNumber::Ice;
+    }));
+    // First the provisional local address, then the public one.
+    RefPtr<Event> provisional = recorder.Take(EventId::IcePublicIp, 3000);
+    ASSERT_TRUE(provisional);
+    EXPECT_FALSE(AsPublicIp(provisional).publicFound);
+    EXPECT_FALSE(AsPublicIp(provisional).searchEnded);
+    EXPECT_FALSE(AsPublicIp(provisional).noServer);
+    EXPECT_EQ(Text(AsPublicIp(provisional).localAddress), std::string(kPrivateInterfaceAddress) + ":" + std::to_string(port));
+    RefPtr<Event> found = FinalAnnouncement(3000);
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(AsPublicIp(found).publicFound);
+    EXPECT_EQ(Text(AsPublicIp(found).publicAddress), "127.0.0.1:" + std::to_string(port));
+    IceCandidateList own = IceMyCandidateList::GetInstance().GetCopy();
+    ASSERT_GE(own.GetCount(), 2);
+    EXPECT_EQ(own.GetCandidate(0).GetType(), "srflx");
+    EXPECT_EQ(Text(own.GetCandidate(0).GetAddress()), "127.0.0.1:" + std::to_string(port));
+    EXPECT_EQ(own.GetCandidate(1).GetType(), "host");
+    EXPECT_TRUE(WaitUntil([&] { return ice->GetStatus().mode == Ice::ModeChecking; }, 1000));
+    EXPECT_EQ(ice->GetStatus().stunState, StunSearchState::PublicKnown);
+    // The own record carries the same list.
+    EXPECT_EQ(Config::GetInstance()->GetUserInfo().GetCandidateList().GetCount(), own.GetCount());
+}
+
+TEST_F(IceModule, LearnsThePublicAddressFromCoturn)
+{
+    Coturn coturn;
+    if (!coturn.Start(kStunDefaultPort)) {
+        GTEST_SKIP() << "coturn is not available";
+    }
+    StartModules({"127.0.0.1"});
+    RefPtr<Event> found = FinalAnnouncement(5000);
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(AsPublicIp(found).publicFound);
+    EXPECT_EQ(Text(AsPublicIp(found).publicAddress), "127.0.0.1:" + std::to_string(port));
+}
+
+TEST_F(IceModule, SilentFirstServerGivesWayToTheNextWithinThreeSeconds)
+{
+    Stund stund;
+    if (!stund.Start(kStunDefaultPort)) {
+        GTEST_SKIP() << "stund (Debian package stun-server) is not available";
+    }
+    StartModules({"127.0.0.3", "127.0.0.1"});  // nothing answers on 127.0.0.3
+    auto start = std::chrono::steady_clock::now();
+    RefPtr<Event> found = FinalAnnouncement(6000);
+    auto tookMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(AsPublicIp(found).publicFound);
+    EXPECT_EQ(Text(AsPublicIp(found).publicAddress), "127.0.0.1:" + std::to_string(port));
+    // Four requests about 500 ms apart, the fifth cycle goes to the next server.
+    EXPECT_GE(tookMs, 1500);
+    EXPECT_LE(tookMs, 4000);
+    EXPECT_EQ(ice->GetStatus().stunServers, std::vector<std::string>{"127.0.0.1"});
+}
+
+TEST_F(IceModule, SearchWithoutAnyAnsweringServerEndsAndSaysSo)
+{
+    StartModules({"127.0.0.3", "127.0.0.4"});
+    auto start = std::chrono::steady_clock::now();
+    RefPtr<Event> ended = FinalAnnouncement(9000);
+    auto tookMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(ended) << "the end of the search was never announced";
+    EXPECT_FALSE(AsPublicIp(ended).publicFound);
+    EXPECT_FALSE(AsPublicIp(ended).noServer);
+    EXPECT_LE(tookMs, 7000);
+    EXPECT_EQ(ice->GetStatus().stunState, StunSearchState::NoPublicAddress);
+    // Retries go on quietly: no second announcement.
+    EXPECT_FALSE(FinalAnnouncement(3500));
+}
+
+TEST_F(IceModule, UnresolvableServerNamesEndTheSearchWithoutAnyRequest)
+{
+    // Names with a port or spaces are never looked up.
+    StartModules({"127.0.0.1:3478", "no such host"});
+    RefPtr<Event> provisional = recorder.Take(EventId::IcePublicIp, 3000);
+    ASSERT_TRUE(provisional);
+    EXPECT_TRUE(WaitUntil([&] { return ice->GetStatus().stunServers.empty(); }, 3000));
+}
+
+TEST_F(IceModule, EmptyServerListIsAnnouncedAtOnceAndTheNatTestFails)
+{
+    StartModules({});
+    RefPtr<Event> first = recorder.Take(EventId::IcePublicIp, 3000);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(AsPublicIp(first).searchEnded);
+    EXPECT_TRUE(AsPublicIp(first).noServer);
+    EXPECT_FALSE(AsPublicIp(first).publicFound);
+    sender.SendEvent(RefPtr<Event>(new TriggerNatTestEvent()));
+    RefPtr<Event> result = recorder.Take(EventId::StunTestResult, 2000);
+    ASSERT_TRUE(result);
+    const auto& nat = static_cast<const StunTestResultEvent&>(*result.Get());
+    EXPECT_EQ(nat.natType, StunNatType::Failure);
+    EXPECT_FALSE(nat.portPreserved);
+    EXPECT_FALSE(nat.hairpin);
+}
+
+TEST_F(IceModule, NatTestAgainstStundReportsOpen)
+{
+    Stund stund;
+    if (!stund.Start(kStunDefaultPort)) {
+        GTEST_SKIP() << "stund (Debian package stun-server) is not available";
+    }
+    StartModules({"127.0.0.1"});
+    ASSERT_TRUE(FinalAnnouncement(3000));
+    sender.SendEvent(RefPtr<Event>(new TriggerNatTestEvent()));
+    RefPtr<Event> result = recorder.Take(EventId::StunTestResult, 10000);
+    ASSERT_TRUE(result);
+    const auto& nat = static_cast<const StunTestResultEvent&>(*result.Get());
+    EXPECT_EQ(nat.natType, StunNatType::Open);
+    EXPECT_TRUE(nat.portPreserved);
+    EXPECT_TRUE(WaitUntil([&] { return ice->GetStatus().lastNatType == StunNatType::Open; }, 1000));
+}
+
+TEST_F(IceModule, PeersChecksAreAnsweredOnlyForTheOwnListIdAndAlsoDuringANatTest)
+{
+    StartModules({"127.0.0.3"});  // a server that never answers: the NAT test will be blocked
+    ASSERT_TRUE(recorder.Take(EventId::IcePublicIp, 3000));
+    RawPeer peer;
+    ASSERT_TRUE(peer.Ok());
+    sender.SendEvent(RefPtr<Event>(new TriggerNatTestEvent()));
+    uint32_t listId = IceMyCandidateList::GetInstance().GetListId();
+    struct Case {
+        const char* what;
+        uint32_t username;
+        bool answered;
+    } cases[] = {{"own list id", listId, true}, {"another list id", listId ^ 1, false}, {"own list id again", listId, true}};
+    for (const Case& c : cases) {
+        const uint8_t name[4] = {static_cast<uint8_t>(c.username), static_cast<uint8_t>(c.username >> 8),
+                                 static_cast<uint8_t>(c.username >> 16), static_cast<uint8_t>(c.username >> 24)};
+        StunMessage check;
+        StunBuildBindingRequest(check, name, 4, false, false);
+        auto sent = std::chrono::steady_clock::now();
+        peer.SendStun(check, ModuleEndpoint());
+        StunMessage answer;
+        StunEndpoint from;
+        bool got = peer.ReceiveStun(answer, from, c.answered ? 1000 : 400);
+        EXPECT_EQ(got, c.answered) << c.what;
+        if (!got) {
+            continue;
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(500)) << c.what;
+        EXPECT_EQ(answer.type, kStunBindingResponse);
+        EXPECT_EQ(answer.transactionId, check.transactionId);
+        EXPECT_EQ(answer.mappedAddress, peer.Endpoint());
+        EXPECT_TRUE(answer.hasXorMappedAddress);
+        EXPECT_EQ(answer.xorMappedAddress, peer.Endpoint());
+        EXPECT_EQ(answer.username, check.username);
+        EXPECT_EQ(from, ModuleEndpoint());
+    }
+    // The NAT test against the silent server ends as blocked.
+    RefPtr<Event> result = recorder.Take(EventId::StunTestResult, 10000);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(static_cast<const StunTestResultEvent&>(*result.Get()).natType, StunNatType::Blocked);
+}
+
+TEST_F(IceModule, InvitationStartsChecksToTheInviterAndItsAnswerCompletesThePair)
+{
+    StartModules({});
+    ASSERT_TRUE(recorder.Take(EventId::IcePublicIp, 3000));
+    RawPeer inviter;
+    ASSERT_TRUE(inviter.Ok());
+    const uint32_t inviterListId = 0x1234567;
+    UserInfo record;
+    record.SetId(4);
+    IceCandidateList list;
+    list.SetListId(inviterListId);
+    list.AddCandidate(IceCandidate(FromStunEndpoint(inviter.Endpoint()), "1", 0x7EFFFFFF, "host",
+                                   MakeIPv4Address(0, 1000), 1));
+    record.SetCandidateList(list);
+    GcpJoinIndicationEvent* indication = new GcpJoinIndicationEvent(0xBEEF, FromStunEndpoint(inviter.Endpoint()));
+    indication->inviter = record;
+    sender.SendEvent(RefPtr<Event>(indication));
+
+    // The module answers with its own candidates over the system's protocol...
+    std::vector<uint8_t> own;
+    StunEndpoint from;
+    ASSERT_TRUE(inviter.ReceiveOwn(own, from, 2000));
+    EXPECT_EQ(from, ModuleEndpoint());
+    // ...and checks the inviter's candidate with the inviter's list id as USERNAME.
+    StunMessage check;
+    ASSERT_TRUE(inviter.ReceiveStun(check, from, 2000));
+    EXPECT_EQ(check.type, kStunBindingRequest);
+    ASSERT_EQ(check.username.size(), 4u);
+    EXPECT_EQ(check.username[0] | check.username[1] << 8 | check.username[2] << 16 |
+                  static_cast<uint32_t>(check.username[3]) << 24,
+              inviterListId);
+    StunMessage answer;
+    StunBuildBindingAnswer(check, from, StunServerDescription{}, answer);
+    inviter.SendStun(answer, from);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            IceStatus status = ice->GetStatus();
+            return status.members.size() == 1 && !status.members[0].pairs.empty() &&
+                   status.members[0].pairs[0].state == IcePairState::Succeeded;
+        },
+        2000));
+    IceStatus status = ice->GetStatus();
+    ASSERT_EQ(status.members.size(), 1u);
+    EXPECT_EQ(status.members[0].joinId, 0xBEEFu);
+    EXPECT_EQ(status.members[0].memberId, 4u);
+    EXPECT_EQ(status.mode, Ice::ModeChecking);
+
+    // A response that matches no pair, from a peer, is answered with the own list id.
+    StunMessage stray;
+    StunBuildBindingRequest(stray, nullptr, 0, false, false);
+    stray.type = kStunBindingResponse;
+    stray.hasChangeRequest = false;
+    stray.hasMappedAddress = true;
+    stray.mappedAddress = ModuleEndpoint();
+    inviter.SendStun(stray, ModuleEndpoint());
+    std::vector<uint8_t> hint;
+    ASSERT_TRUE(inviter.Receive(hint, from, 2000, [](const std::vector<uint8_t>& d) {
+        // the type word 0x151005 of the remote-candidate message inside an own datagram
+        for (size_t i = 6; i + 4 <= d.size(); ++i) {
+            if (d[i] == 0x05 && d[i + 1] == 0x10 && d[i + 2] == 0x15 && d[i + 3] == 0x00) {
+                return true;
+            }
+        }
+        return false;
+    }));
+}
+
+TEST_F(IceModule, SocketChangeWithPortZeroChangesNothing)
+{
+    StartModules({});
+    ASSERT_TRUE(recorder.Take(EventId::IcePublicIp, 3000));
+    sender.SendEvent(RefPtr<Event>(new NetworkSocketChangedEvent(IceZeroAddress())));
+    EXPECT_FALSE(recorder.Take(EventId::IcePublicIp, 500));
+    EXPECT_EQ(Text(ice->GetStatus().localAddress), std::string(kPrivateInterfaceAddress) + ":" + std::to_string(port));
+}
+
+int main(int argc, char** argv)
+{
+    privateNetwork = EnterPrivateNetwork(privateNetworkWhy);
+    // A profile of the test's own: settings are kept only while a profile file is open.
+    char dir[] = "/tmp/vorlan-ice-module-XXXXXX";
+    if (mkdtemp(dir) == nullptr || !Config::GetInstance()->Load(std::string(dir) + "/profile.ini")) {
+        fprintf(stderr, "cannot open a profile in %s\n", dir);
+        return 1;
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    int result = RUN_ALL_TESTS();
+    Config::DeleteInstance();
+    unlink((std::string(dir) + "/profile.ini").c_str());
+    rmdir(dir);
+    return result;
+}
