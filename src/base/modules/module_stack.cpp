@@ -14,7 +14,7 @@
 // ---- module headers (each module adds its own include here) ----
 #include "mods/http/http_connection_manager.h"
 #include "mods/network/network.h"
-// #include "mods/ice/ice.h"
+#include "mods/ice/ice.h"
 // #include "mods/sip/sip.h"
 // #include "mods/gcp/gcp.h"
 // #include "mods/dlm/dlist_manager.h"
@@ -156,6 +156,13 @@ void ModuleStack::CreateModules()
         [this] { http->Stop(); });
 
     // ---- Ice (process-wide instance) ----
+    ice = Ice::GetInstance();
+    Add(ice, kIceRow,
+        [this]
+        {
+            Ice::DeleteInstance();
+            ice = nullptr;
+        });
     // ---- Sip ----
     // ---- Gcp ----
     // ---- DListManager (process-wide instance) ----
@@ -185,6 +192,8 @@ void ModuleStack::ConnectModules()
     // ---- Audio ----
     // ---- Video ----
     // ---- Ice ----
+    if (ice && network)
+        ice->SetSender(network);
     // ---- Sip ----
     // ---- Qos ----
     // ---- Chat ----
@@ -195,7 +204,8 @@ void ModuleStack::ConnectModules()
     // if (gcp) networkDemultiplexer.SetReceiver(gcp, ModuleId::Gcp);
     // if (video) networkDemultiplexer.SetReceiver(video, ModuleId::Video);
     // if (audio) networkDemultiplexer.SetReceiver(audio, ModuleId::Audio);
-    // if (ice) networkDemultiplexer.SetReceiver(ice, ModuleId::Ice);
+    if (ice)
+        networkDemultiplexer.SetReceiver(ice, ModuleId::Ice);
     // if (sip) networkDemultiplexer.SetReceiver(sip, ModuleId::Sip);
     // if (qos) networkDemultiplexer.SetReceiver(qos, ModuleId::Qos);
     // if (ftm) networkDemultiplexer.SetReceiver(ftm, ModuleId::Ftm);

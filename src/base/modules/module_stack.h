@@ -15,7 +15,7 @@ class Thread;
 // ---- module classes (each module adds its forward declaration here) ----
 class Network;
 class HttpConnectionManager;
-// class Ice;
+class Ice;
 // class Sip;
 // class Gcp;
 // class DListManager;
@@ -105,7 +105,7 @@ public:
     // ---- the modules (null when not part of the build); owned ----
     Network* network = nullptr;
     HttpConnectionManager* http = nullptr;
-    // Ice* ice = nullptr;
+    Ice* ice = nullptr;
     // Sip* sip = nullptr;
     // Gcp* gcp = nullptr;
     // DListManager* dlm = nullptr;
