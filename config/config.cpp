@@ -244,6 +244,13 @@ bool Config::Load(const std::string& path)
         }
     }
 
+    // The file may hold the SIP password: only its owner may read it.
+    struct stat info;
+    if (existed && !kioskMode && stat(path.c_str(), &info) == 0 && (info.st_mode & 077) != 0 &&
+        chmod(path.c_str(), 0600) != 0) {
+        DEBUG_ERROR("cannot restrict the access to %s: %s", LogSafeText(path).c_str(), strerror(errno));
+    }
+
     std::string names[3];
     for (int id = 0; id < SettingCount; ++id) {
         switch (id) {

@@ -523,6 +523,13 @@ TEST_F(ConfigTest, SipPasswordIsStoredScrambledAndNeverLogged)
     }
 }
 
+TEST_F(ConfigTest, ProfileFilesBecomePrivateToTheirOwner)
+{
+    WriteFile(profile_, "[gui/sip]\npwd=0123\n", 0644);
+    ASSERT_TRUE(config_->Load(profile_));
+    EXPECT_EQ(FileMode(profile_), 0600u);
+}
+
 TEST_F(ConfigTest, OldPlainSipPasswordIsScrambledOnFirstRead)
 {
     LoadText("[gui/sip]\npwd=plain-secret\nsipPwdEncryption=0\n");
