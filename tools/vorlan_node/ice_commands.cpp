@@ -1,0 +1,218 @@
+// The ICE module in vorlan-node: nat-test, the own candidates, handing over a peer's candidates, and the ICE events.
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "base/modules/module_stack.h"
+#include "mods/gcp/gcp_events.h"
+#include "mods/ice/ice.h"
+#include "mods/network/network_address.h"
+#include "node_output.h"
+#include "node_registry.h"
+
+namespace {
+
+EventSender& Sender()
+{
+    static EventSender sender;
+    return sender;
+}
+
+std::string CandidatesJson(const std::vector<IceCandidate>& candidates)
+{
+    std::string json = "[";
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const IceCandidate& candidate = candidates[i];
+        JsonLine entry;
+        entry.Add("id", candidate.GetIdText());
+        entry.Add("type", candidate.GetType());
+        entry.Add("address", AddressToString(candidate.GetAddress()));
+        entry.Add("priority", candidate.GetPriority());
+        entry.Add("mask", candidate.GetMask());
+        json += (i ? "," : "") + entry.Text();
+    }
+    return json + "]";
+}
+
+bool ParseNumber(const std::string& text, uint64_t max, uint64_t& value)
+{
+    if (text.empty() || text.size() > 20) {
+        return false;
+    }
+    char* end = nullptr;
+    unsigned long long parsed = std::strtoull(text.c_str(), &end, 0);
+    if (*end != '\0' || parsed > max) {
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
+// A candidate written as ID,TYPE,PRIORITY,HOST:PORT (the form the ice-candidates line gives).
+bool ParseCandidate(const std::string& text, IceCandidate& candidate)
+{
+    std::stringstream stream(text);
+    std::string id, type, priorityText, addressText;
+    if (!std::getline(stream, id, ',') || !std::getline(stream, type, ',') ||
+        !std::getline(stream, priorityText, ',') || !std::getline(stream, addressText)) {
+        return false;
+    }
+    uint64_t priority;
+    sockaddr_in address;
+    if (id.empty() || (type != "host" && type != "srflx" && type != "prflx") ||
+        !ParseNumber(priorityText, 0xFFFFFFFFu, priority) || !ParseAddress(addressText, address)) {
+        return false;
+    }
+    candidate = IceCandidate(address, id, static_cast<uint32_t>(priority), type, MakeIPv4Address(0, 1000), 1);
+    return true;
+}
+
+// Prints every publication of the LAN list (the lists module is not part of this build).
+class PrintingPublisher : public IceConnectionTypePublisher {
+public:
+    explicit PrintingPublisher(NodeOutput& output) : output(output) {}
+    bool Publish(uint32_t ownMemberId, const IceConnectionTypeList& types, bool first) override
+    {
+        std::string members = "[";
+        for (int i = 0; i < types.GetCount(); ++i) {
+            members += (i ? "," : "") + std::to_string(types.GetEntry(i).memberId);
+        }
+        JsonLine line;
+        line.Add("event", "IceConnectionTypesPublished").Add("owner", ownMemberId).Add("first", first);
+        line.AddRaw("members", members + "]");
+        output.Line(line.Text());
+        return true;
+    }
+    void Release() override
+    {
+        JsonLine line;
+        line.Add("event", "IceConnectionTypesReleased");
+        output.Line(line.Text());
+    }
+    NodeOutput& output;
+};
+
+const NodeSetupRegistration kPublisher{20, [](NodeContext& node) {
+    if (node.stack.ice) {
+        node.stack.ice->SetConnectionTypePublisher(std::make_shared<PrintingPublisher>(node.output));
+    }
+}};
+
+const NodeCommandRegistration kNatTest{{"nat-test", "", "determines the connection type (NAT-type test)", 0, 0,
+                                        [](NodeContext&, const NodeArgs&) {
+                                            Sender().SendEvent(RefPtr<Event>(new TriggerNatTestEvent()));
+                                        }}};
+
+const NodeCommandRegistration kStunServers{
+    {"stun-servers", "[HOST...]", "replaces the STUN server list (as the network settings do)", 0, -1,
+     [](NodeContext&, const NodeArgs& args) {
+         Sender().SendEvent(RefPtr<Event>(new StunUserServerEvent(args)));
+     }}};
+
+const NodeCommandRegistration kCandidates{
+    {"ice-candidates", "", "prints the own candidate list", 0, 0, [](NodeContext& node, const NodeArgs&) {
+         IceCandidateList own = IceMyCandidateList::GetInstance().GetCopy();
+         JsonLine fields;
+         fields.Add("listId", own.GetListId());
+         fields.AddRaw("candidates", CandidatesJson(own.GetCandidates()));
+         node.PrintEvent("IceCandidates", fields);
+     }}};
+
+// Until the group protocol carries candidates, a test hands a node the other node's
+// candidates as the invitation event would.
+const NodeCommandRegistration kIndication{
+    {"ice-indication", "JOINID HOST:PORT MEMBERID LISTID [ID,TYPE,PRIORITY,HOST:PORT...]",
+     "hands over an inviter's candidates as a received invitation does", 4, -1,
+     [](NodeContext& node, const NodeArgs& args) {
+         uint64_t joinId, memberId, listId;
+         sockaddr_in from;
+         if (!ParseNumber(args[0], 0xFFFFFFFFu, joinId)) return node.Error("bad join id: " + args[0]);
+         if (!ParseAddress(args[1], from)) return node.Error("bad address: " + args[1]);
+         if (!ParseNumber(args[2], 0xFFFFFFFFu, memberId)) return node.Error("bad member id: " + args[2]);
+         if (!ParseNumber(args[3], 0xFFFFFFFFu, listId)) return node.Error("bad list id: " + args[3]);
+         IceCandidateList list;
+         list.SetListId(static_cast<uint32_t>(listId));
+         for (size_t i = 4; i < args.size(); ++i) {
+             IceCandidate candidate;
+             if (!ParseCandidate(args[i], candidate)) return node.Error("bad candidate: " + args[i]);
+             list.AddCandidate(candidate);
+         }
+         GcpJoinIndicationEvent* indication = new GcpJoinIndicationEvent(static_cast<uint32_t>(joinId), from);
+         indication->inviter.SetId(static_cast<uint32_t>(memberId));
+         indication->inviter.SetCandidateList(list);
+         Sender().SendEvent(RefPtr<Event>(indication));
+     }}};
+
+const NodeCommandRegistration kStatus{
+    {"ice-status", "", "prints the ICE module's state: mode, STUN search, pending members and their pairs", 0, 0,
+     [](NodeContext& node, const NodeArgs&) {
+         if (!node.stack.ice) return node.Error("no ICE module");
+         IceStatus status = node.stack.ice->GetStatus();
+         JsonLine fields;
+         fields.Add("mode", status.mode);
+         fields.Add("localAddress", AddressToString(status.localAddress));
+         fields.Add("stunState", status.stunState);
+         fields.Add("publicAddress", AddressToString(status.publicAddress));
+         fields.Add("lastNatType", status.lastNatType);
+         std::string servers = "[";
+         for (size_t i = 0; i < status.stunServers.size(); ++i) {
+             servers += (i ? "," : "") + JsonLine::Quote(status.stunServers[i]);
+         }
+         fields.AddRaw("stunServers", servers + "]");
+         std::string members = "[";
+         for (size_t i = 0; i < status.members.size(); ++i) {
+             const IceStatus::Member& member = status.members[i];
+             JsonLine entry;
+             entry.Add("listId", member.listId).Add("joinId", member.joinId).Add("memberId", member.memberId);
+             entry.Add("sipRequestId", member.sipRequestId).Add("isMember", member.isMember);
+             entry.AddRaw("candidates", CandidatesJson(member.candidates));
+             std::string pairs = "[";
+             for (size_t p = 0; p < member.pairs.size(); ++p) {
+                 JsonLine pair;
+                 pair.Add("remote", AddressToString(member.pairs[p].remote)).Add("state", member.pairs[p].state);
+                 pairs += (p ? "," : "") + pair.Text();
+             }
+             entry.AddRaw("pairs", pairs + "]");
+             members += (i ? "," : "") + entry.Text();
+         }
+         fields.AddRaw("members", members + "]");
+         std::string lan = "[";
+         for (int i = 0; i < status.connectionTypes.GetCount(); ++i) {
+             lan += (i ? "," : "") + std::to_string(status.connectionTypes.GetEntry(i).memberId);
+         }
+         fields.AddRaw("lanMembers", lan + "]");
+         node.PrintEvent("IceStatus", fields);
+     }}};
+
+const NodeStatusRegistration kStatusFields{[](NodeContext& node, JsonLine& line) {
+    if (!node.stack.ice) return;
+    IceStatus status = node.stack.ice->GetStatus();
+    line.Add("icePublicAddress", AddressToString(status.publicAddress));
+    line.Add("iceLocalAddress", AddressToString(status.localAddress));
+}};
+
+const NodeEventPrinterRegistration kPublicIp{
+    EventId::IcePublicIp, "IcePublicIpEvent", [](const Event& event, JsonLine& line) {
+        const auto& e = static_cast<const IcePublicIpEvent&>(event);
+        line.Add("publicAddress", AddressToString(e.publicAddress));
+        line.Add("localAddress", AddressToString(e.localAddress));
+        line.Add("publicFound", e.publicFound).Add("searchEnded", e.searchEnded).Add("noServer", e.noServer);
+    }};
+
+const NodeEventPrinterRegistration kNoLocalIp{EventId::IceNoLocalIp, "IceNoLocalIpEvent"};
+
+const NodeEventPrinterRegistration kNatResult{
+    EventId::StunTestResult, "StunTestResultEvent", [](const Event& event, JsonLine& line) {
+        const auto& e = static_cast<const StunTestResultEvent&>(event);
+        line.Add("natType", e.natType).Add("portPreserved", e.portPreserved).Add("hairpin", e.hairpin);
+    }};
+
+const NodeEventPrinterRegistration kSipResult{
+    EventId::IceSipRequestIpResult, "IceSipRequestIpResultEvent", [](const Event& event, JsonLine& line) {
+        const auto& e = static_cast<const IceSipRequestIpResultEvent&>(event);
+        line.Add("requestId", e.requestId).Add("success", e.success);
+        line.Add("address", AddressToString(e.endpoint));
+    }};
+
+}  // namespace
