@@ -66,6 +66,12 @@ void InternalEventController::Receive(const RefPtr<Event>& event)
         CallAfter(&InternalEventController::ExecuteQueuedEvents);
 }
 
+size_t InternalEventController::GetQueuedEventCount()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return queue.size();
+}
+
 void InternalEventController::ExecuteQueuedEvents()
 {
     while (true)

@@ -38,6 +38,9 @@ public:
     // Network socket state: 1 not open, 2 open (0 before the first result).
     int GetNetworkState() const { return networkState; }
 
+    // Number of events waiting for the GUI thread.
+    size_t GetQueuedEventCount();
+
     // GUI thread: runs every queued event now (also used by tests).
     void ExecuteQueuedEvents();
 
