@@ -218,7 +218,13 @@ void ModuleStack::ConnectModules()
 
 bool ModuleStack::RunThread(Module& module)
 {
-    if (!module.thread->Run(module.row.threadName, module.row.priority))
+    bool refused = false;
+#ifdef VORLAN_TEST_HOOKS
+    // Test builds: the thread named by VORLAN_TEST_FAIL_THREAD fails to start.
+    const char* failing = std::getenv("VORLAN_TEST_FAIL_THREAD");
+    refused = failing && std::string(failing) == module.row.threadName;
+#endif
+    if (refused || !module.thread->Run(module.row.threadName, module.row.priority))
     {
         DEBUG_ERROR("Could not start %s thread.", module.row.threadName);
         return false;

@@ -107,6 +107,26 @@ TEST_F(ClientTest, ModuleThatDoesNotStopMeansExit255WithoutSaving)
     EXPECT_FALSE(Exists(DataDir() + "/config.ini"));
 }
 
+TEST_F(ClientTest, ThreadThatCannotStartEndsStartUpAfterStoppingTheOthers)
+{
+#ifndef VORLAN_TEST_HOOKS
+    GTEST_SKIP() << "needs a build with VORLAN_TEST_HOOKS";
+#endif
+    // The network thread runs first; the HTTP manager's thread then fails.
+    ClientProcess* client = NewClient();
+    client->SetEnv("VORLAN_TEST_FAIL_THREAD", "http");
+    ASSERT_TRUE(client->Start());
+    const auto code = client->WaitForExit(kEndMs);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 255);
+    const std::string log = client->Stderr();
+    EXPECT_NE(log.find("Could not start http thread."), std::string::npos) << log;
+    // The network thread was stopped in its stage, so the modules could be deleted.
+    EXPECT_EQ(log.find("did not end"), std::string::npos) << log;
+    EXPECT_EQ(log.find("still running"), std::string::npos) << log;
+    EXPECT_FALSE(Exists(DataDir() + "/config.ini"));
+}
+
 TEST_F(ClientTest, KioskModeOptionWritesNoSettings)
 {
     ClientProcess* client = NewClient();
