@@ -1,0 +1,216 @@
+// Guards ICE between real vorlan-node processes in a private network: the public address
+// and the NAT type from the profile's STUN server, two nodes that are handed each other's
+// candidates and both find a working pair, and the retry schedule and end of the checks
+// toward a peer that never answers.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include "mods/ice/ice_candidate_pair.h"
+#include "private_network.h"
+#include "stun_test_support.h"
+#include "support/node_process.h"
+
+namespace {
+bool privateNetwork = false;
+std::string privateNetworkWhy;
+
+// A profile file whose STUN server list is servers.
+std::string WriteProfile(const std::string& dir, const std::vector<std::string>& servers)
+{
+    std::string path = dir + "/ice_profile.ini";
+    std::ofstream file(path);
+    file << "[ice/network]\n";
+    file << "stun_server_count=" << servers.size() << "\n";
+    for (size_t i = 0; i < servers.size(); ++i) {
+        file << "stun_server" << i << "=" << servers[i] << "\n";
+    }
+    return path;
+}
+
+class IceNodes : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!privateNetwork) {
+            GTEST_SKIP() << privateNetworkWhy;
+        }
+        char dir[] = "/tmp/vorlan-ice-node-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        profileDir = dir;
+    }
+    void TearDown() override
+    {
+        if (!profileDir.empty()) {
+            unlink((profileDir + "/ice_profile.ini").c_str());
+            rmdir(profileDir.c_str());
+        }
+    }
+
+    bool StartNode(NodeProcess& node, const std::vector<std::string>& servers)
+    {
+        NodeProcess::Options options;
+        options.args = {"--profile", WriteProfile(profileDir, servers)};
+        return node.Start(options);
+    }
+
+    // The candidates line of a node: list id and the ID,TYPE,PRIORITY,HOST:PORT words.
+    static bool Candidates(NodeProcess& node, uint64_t& listId, std::vector<std::string>& words)
+    {
+        node.Send("ice-candidates");
+        auto line = node.WaitForEvent("IceCandidates", 5000);
+        if (!line) {
+            return false;
+        }
+        listId = static_cast<uint64_t>(line->Get("listId").AsInt());
+        for (const JsonValue& c : line->Get("candidates").Items()) {
+            words.push_back(c.Get("id").AsString() + "," + c.Get("type").AsString() + "," +
+                            std::to_string(static_cast<uint64_t>(c.Get("priority").AsNumber())) + "," +
+                            c.Get("address").AsString());
+        }
+        return true;
+    }
+
+    // Polls ice-status until some pending member has a succeeded pair; returns its remote.
+    static std::string WorkingPair(NodeProcess& node, int timeoutMs)
+    {
+        std::string remote;
+        WaitUntil(
+            [&] {
+                node.Send("ice-status");
+                auto status = node.WaitForEvent("IceStatus", 3000);
+                if (!status) {
+                    return false;
+                }
+                for (const JsonValue& member : status->Get("members").Items()) {
+                    for (const JsonValue& pair : member.Get("pairs").Items()) {
+                        if (pair.Get("state").AsInt() == IcePairState::Succeeded) {
+                            remote = pair.Get("remote").AsString();
+                            return true;
+                        }
+                    }
+                }
+                return false;
+            },
+            timeoutMs);
+        return remote;
+    }
+
+    std::string profileDir;
+};
+}  // namespace
+
+TEST_F(IceNodes, PublicAddressAndNatTypeFromTheProfilesServer)
+{
+    stun_test::Stund stund;
+    if (!stund.Start(3478)) {
+        GTEST_SKIP() << "stund (Debian package stun-server) is not available";
+    }
+    NodeProcess node;
+    ASSERT_TRUE(StartNode(node, {"127.0.0.1"})) << node.LastError();
+    auto found = node.WaitFor(
+        [](const JsonValue& line) {
+            return line.Get("event").AsString() == "IcePublicIpEvent" && line.Get("publicFound").AsBool();
+        },
+        5000);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->Get("publicAddress").AsString(), "127.0.0.1:" + std::to_string(node.Port()));
+    EXPECT_TRUE(found->Get("searchEnded").AsBool());
+    node.Send("nat-test");
+    auto result = node.WaitForEvent("StunTestResultEvent", 10000);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->Get("natType").AsInt(), 2);  // open, as Debian's stun client says
+    EXPECT_TRUE(result->Get("portPreserved").AsBool());
+    std::string verdict = stun_test::RunAndCapture({"/usr/bin/stun", "127.0.0.1"});
+    if (!verdict.empty()) {
+        EXPECT_NE(verdict.find("Primary: Open"), std::string::npos) << verdict;
+    }
+    EXPECT_EQ(node.Quit(), 0);
+}
+
+TEST_F(IceNodes, TwoNodesHandedEachOthersCandidatesBothFindAWorkingPair)
+{
+    NodeProcess a, b;
+    ASSERT_TRUE(StartNode(a, {})) << a.LastError();
+    ASSERT_TRUE(StartNode(b, {})) << b.LastError();
+    ASSERT_TRUE(a.WaitForEvent("IcePublicIpEvent", 5000));
+    ASSERT_TRUE(b.WaitForEvent("IcePublicIpEvent", 5000));
+    uint64_t listA = 0, listB = 0;
+    std::vector<std::string> candidatesA, candidatesB;
+    ASSERT_TRUE(Candidates(a, listA, candidatesA));
+    ASSERT_TRUE(Candidates(b, listB, candidatesB));
+    ASSERT_FALSE(candidatesB.empty());
+    EXPECT_NE(candidatesB[0].find(stun_test::kPrivateInterfaceAddress), std::string::npos);
+    EXPECT_NE(listA, listB);
+
+    // A learns of B as an invitation would tell it; B learns of A from A's answer.
+    std::string command = "ice-indication 77 " + b.Address() + " 2 " + std::to_string(listB);
+    for (const std::string& word : candidatesB) {
+        command += " " + word;
+    }
+    a.Send(command);
+    std::string atA = WorkingPair(a, 8000);
+    std::string atB = WorkingPair(b, 8000);
+    EXPECT_NE(atA, "") << "A found no working pair";
+    EXPECT_NE(atB, "") << "B found no working pair";
+    EXPECT_NE(atA.find(":" + std::to_string(b.Port())), std::string::npos) << atA;
+    EXPECT_NE(atB.find(":" + std::to_string(a.Port())), std::string::npos) << atB;
+
+    b.Send("ice-status");
+    auto status = b.WaitForEvent("IceStatus", 3000);
+    ASSERT_TRUE(status);
+    ASSERT_EQ(status->Get("members").Items().size(), 1u);
+    const JsonValue& member = status->Get("members").Items()[0];
+    EXPECT_EQ(static_cast<uint64_t>(member.Get("listId").AsNumber()), listA);
+    EXPECT_EQ(member.Get("joinId").AsInt(), 77);
+    EXPECT_EQ(status->Get("mode").AsInt(), 2);
+    EXPECT_EQ(a.Quit(), 0);
+    EXPECT_EQ(b.Quit(), 0);
+}
+
+TEST_F(IceNodes, ChecksTowardASilentPeerFollowTheRetrySchedule)
+{
+    stun_test::RawPeer silent;
+    ASSERT_TRUE(silent.Ok());
+    NodeProcess a;
+    ASSERT_TRUE(StartNode(a, {})) << a.LastError();
+    ASSERT_TRUE(a.WaitForEvent("IcePublicIpEvent", 5000));
+    std::string peer = silent.Endpoint().ToString();
+    a.Send("ice-indication 5 " + peer + " 9 12345 1,host,2130706431," + peer);
+    using Clock = std::chrono::steady_clock;
+    std::vector<Clock::time_point> checks;
+    auto start = Clock::now();
+    while (Clock::now() - start < std::chrono::milliseconds(9500)) {
+        StunMessage request;
+        StunEndpoint from;
+        if (silent.ReceiveStun(request, from, 200) && request.type == kStunBindingRequest) {
+            checks.push_back(Clock::now());
+        }
+    }
+    ASSERT_EQ(checks.size(), 6u);
+    // Waits of 200, 400, 800, 1600 and 3200 ms, each rounded up to the check timer's tick.
+    const int expected[] = {200, 400, 800, 1600, 3200};
+    for (size_t i = 1; i < checks.size(); ++i) {
+        auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(checks[i] - checks[i - 1]).count();
+        EXPECT_GE(gap, expected[i - 1] - 50) << i;
+        EXPECT_LE(gap, expected[i - 1] + 450) << i;
+    }
+    // About 1600 ms after the sixth request the pair fails and the member is gone.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            a.Send("ice-status");
+            auto status = a.WaitForEvent("IceStatus", 3000);
+            return status && status->Get("members").Items().empty();
+        },
+        3000));
+    EXPECT_EQ(a.Quit(), 0);
+}
+
+int main(int argc, char** argv)
+{
+    privateNetwork = stun_test::EnterPrivateNetwork(privateNetworkWhy);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
