@@ -66,8 +66,6 @@ public:
     static constexpr int32_t AspectAskOrHintCloseProgram = 160;
     static constexpr int32_t AspectAskOrHintResetStunServerList = 162;
 
-    static constexpr uint16_t DefaultUdpPort = 5530;
-
     // The instance, created on first use (the first call comes from the main thread
     // during start-up, before other threads run).
     static Config* GetInstance();
