@@ -9,6 +9,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,6 +80,15 @@ VorlanApp::~VorlanApp()
     Language::DeleteInstance();
     delete instanceChecker;
     instanceChecker = nullptr;
+}
+
+bool VorlanApp::Initialize(int& argc, wxChar** argv)
+{
+    if (wxApp::Initialize(argc, argv))
+        return true;
+    const char* display = std::getenv("DISPLAY");
+    DEBUG_ERROR("cannot open the display %s", display ? LogSafeText(display).c_str() : "(DISPLAY is not set)");
+    return false;
 }
 
 bool VorlanApp::OnInit()

@@ -18,6 +18,8 @@ public:
     VorlanApp();
     ~VorlanApp() override;
 
+    // The toolkit's set-up (the display connection); a failure is reported in the log.
+    bool Initialize(int& argc, wxChar** argv) override;
     bool OnInit() override;
     int OnExit() override;
 
