@@ -14,6 +14,7 @@
 #include "base/debug/debug.h"
 #include "base/net_message/host_address.h"
 #include "base/net_message/password_scramble.h"
+#include "config/config_events.h"
 #include "config/config_wrapper.h"
 #include "config_generated/builtin_stun_servers.h"
 #include "config/password_scramble.h"
@@ -653,6 +654,50 @@ void Config::SetUserInfo(const UserInfo& userInfo)
 {
     SharedObjectLocker lock(this);
     *userInfo_ = userInfo;
+}
+
+Capabilities& Config::BeginCapabilitiesUpdate()
+{
+    Lock();
+    if (!capabilitiesWork_) {
+        capabilitiesWork_ = std::make_unique<UserInfo>(*userInfo_);
+    }
+    return capabilitiesWork_->EditCapabilities();
+}
+
+void Config::EndCapabilitiesUpdate()
+{
+    bool bandWidthChanged = false;
+    bool mediaChanged = false;
+    {
+        if (!capabilitiesWork_) {
+            DEBUG_ASSERT("EndCapabilitiesUpdate without BeginCapabilitiesUpdate");
+            return;
+        }
+        const Capabilities& before = userInfo_->GetCapabilities();
+        const Capabilities& after = capabilitiesWork_->GetCapabilities();
+        bandWidthChanged = !before.GetBandWidthCapabilities().IsEqual(after.GetBandWidthCapabilities());
+        mediaChanged = !before.GetMediaCapabilities().IsEqual(after.GetMediaCapabilities());
+        SetUserInfo(*capabilitiesWork_);
+        capabilitiesWork_.reset();
+        Unlock();
+    }
+    if (bandWidthChanged) {
+        SendUpdateQosBandWidthEvent();
+    }
+    if (mediaChanged) {
+        SendUpdateQosMediaCapsEvent();
+    }
+}
+
+void SendUpdateQosBandWidthEvent()
+{
+    EventDistributor::GetInstance()->Dispatch(RefPtr<Event>(new UpdateQosBandWidthEvent()));
+}
+
+void SendUpdateQosMediaCapsEvent()
+{
+    EventDistributor::GetInstance()->Dispatch(RefPtr<Event>(new UpdateQosMediaCapsEvent()));
 }
 
 void Config::SetIceCandidateList(const IceCandidateList& candidates)

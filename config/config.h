@@ -99,6 +99,13 @@ public:
 
     UserInfo GetUserInfo();
     void SetUserInfo(const UserInfo& userInfo);
+
+    // Changing the own capabilities: Begin takes the configuration's lock and returns a
+    // working copy of the own capabilities to change; End stores it as the own record,
+    // releases the lock and then sends UpdateQosBandWidthEvent and/or
+    // UpdateQosMediaCapsEvent for the parts that really changed. Calls pair up on one thread.
+    Capabilities& BeginCapabilitiesUpdate();
+    void EndCapabilitiesUpdate();
     void SetIceCandidateList(const IceCandidateList& candidates);
     ProductVersion GetProductVersion();
 
@@ -180,6 +187,7 @@ private:
 
     std::unique_ptr<ConfigWrapper> file_;
     std::unique_ptr<UserInfo> userInfo_;
+    std::unique_ptr<UserInfo> capabilitiesWork_;  // the working copy between Begin/End
     bool resetOnExit_ = false;
     std::vector<CachedValue> values_;
     std::vector<std::string> stunServers_;

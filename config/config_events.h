@@ -23,3 +23,19 @@ public:
     explicit SetPerformanceLevelEvent(int32_t level) : Event(EventId::SetPerformanceLevel), level(level) {}
     const int32_t level;
 };
+
+// The own bandwidth capabilities changed; QoS recomputes its distribution. No payload.
+class UpdateQosBandWidthEvent : public Event {
+public:
+    UpdateQosBandWidthEvent() : Event(EventId::UpdateQosBandWidth) {}
+};
+
+// The own media capabilities changed; QoS tells the group. No payload.
+class UpdateQosMediaCapsEvent : public Event {
+public:
+    UpdateQosMediaCapsEvent() : Event(EventId::UpdateQosMediaCaps) {}
+};
+
+// Send the two QoS update events through the event distributor.
+void SendUpdateQosBandWidthEvent();
+void SendUpdateQosMediaCapsEvent();

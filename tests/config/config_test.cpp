@@ -751,3 +751,82 @@ TEST_F(ConfigTest, ConcurrentGettersAndSettersStayConsistent)
 }
 
 }  // namespace
+
+// --- changing the own capabilities ----------------------------------------------------
+
+namespace {
+
+// Counts the two QoS update events as the distributor delivers them.
+class QosUpdateRecorder : public EventReceiver {
+public:
+    QosUpdateRecorder()
+    {
+        EventDistributor::GetInstance()->Connect(EventId::UpdateQosBandWidth, this);
+        EventDistributor::GetInstance()->Connect(EventId::UpdateQosMediaCaps, this);
+    }
+    void Receive(const RefPtr<Event>& event) override
+    {
+        if (event.Get()->GetTypeId() == EventId::UpdateQosBandWidth) {
+            bandWidth++;
+        } else {
+            media++;
+        }
+    }
+    int bandWidth = 0;
+    int media = 0;
+};
+
+}  // namespace
+
+TEST_F(ConfigTest, CapabilitiesUpdateStoresTheCopyAndAnnouncesOnlyWhatChanged)
+{
+    struct Case {
+        const char* name;
+        bool changeBandWidth;
+        bool changeMedia;
+    };
+    const Case cases[] = {
+        {"nothing", false, false},
+        {"bandwidth", true, false},
+        {"media", false, true},
+        {"both", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QosUpdateRecorder recorder;
+        QosBandWidthCapabilities bandWidthBefore = config_->GetUserInfo().GetCapabilities().GetBandWidthCapabilities();
+        QosMediaCapabilities mediaBefore = config_->GetUserInfo().GetCapabilities().GetMediaCapabilities();
+        int16_t upload = bandWidthBefore.GetUploadCapacity();
+
+        Capabilities& work = config_->BeginCapabilitiesUpdate();
+        if (c.changeBandWidth) {
+            work.EditBandWidthCapabilities().SetBandWidth(upload == 700 ? 800 : 700, 2000, 80, 100);
+        }
+        if (c.changeMedia) {
+            work.EditMediaCapabilities().SetRate(0, mediaBefore.GetRate(0) + 1);
+        }
+        // Until the update ends, the own record is unchanged.
+        EXPECT_EQ(config_->GetUserInfo().GetCapabilities().GetBandWidthCapabilities().GetUploadCapacity(), upload);
+        config_->EndCapabilitiesUpdate();
+
+        EXPECT_EQ(recorder.bandWidth, c.changeBandWidth ? 1 : 0);
+        EXPECT_EQ(recorder.media, c.changeMedia ? 1 : 0);
+        UserInfo own = config_->GetUserInfo();
+        const Capabilities& after = own.GetCapabilities();
+        EXPECT_EQ(after.GetBandWidthCapabilities().IsEqual(bandWidthBefore), !c.changeBandWidth);
+        EXPECT_EQ(after.GetMediaCapabilities().IsEqual(mediaBefore), !c.changeMedia);
+    }
+}
+
+TEST_F(ConfigTest, CapabilitiesUpdateReleasesTheLockForOtherThreads)
+{
+    config_->BeginCapabilitiesUpdate();
+    config_->EndCapabilitiesUpdate();
+    bool otherThreadGotIt = false;
+    std::thread other([&] {
+        config_->GetUserInfo();
+        otherThreadGotIt = true;
+    });
+    other.join();
+    EXPECT_TRUE(otherThreadGotIt);
+}
