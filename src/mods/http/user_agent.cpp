@@ -1,7 +1,9 @@
 // HttpUserAgent: the own product name and version sent with every request.
 #include "mods/http/http.h"
 
+#include "config/config.h"
+
 std::string HttpUserAgent()
 {
-    return HttpUserAgentFrom("VORLAN");
+    return HttpUserAgentFrom(Config::GetInstance()->GetUserInfo().GetVersion().GetNameAndVersion());
 }

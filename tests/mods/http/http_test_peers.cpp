@@ -392,11 +392,21 @@ bool NginxPeer::TryStart(const TempDir& dir, const TestCertificates& certs)
     if (!WriteFile(confPath, conf.str())) {
         return false;
     }
+    const std::string pidPath = dir.File("nginx.pid");
+    unlink(pidPath.c_str());
     if (!process_.Start({"/usr/sbin/nginx", "-p", dir.Path(), "-c", confPath}, dir.File("nginx.out"))) {
         return false;
     }
+    // nginx writes its pid file only once every listening socket is bound, so from then
+    // on the ports answer with this nginx and not with some other process's server.
+    const std::string pid = std::to_string(process_.Pid());
+    bool bound = WaitUntil(
+        [&] { return !process_.IsRunning() || ReadFile(pidPath).rfind(pid, 0) == 0; }, 10000);
+    if (!bound || !process_.IsRunning()) {
+        return false;
+    }
     for (uint16_t port : {httpPort, httpsPort, clientCertPort, wrongHostPort}) {
-        if (!WaitForTcpPort(port, 5000) || !process_.IsRunning()) {
+        if (!WaitForTcpPort(port, 5000)) {
             return false;
         }
     }
@@ -420,13 +430,18 @@ bool TinyproxyPeer::Start(const TempDir& dir)
         port = PickFreeTcpPort();
         std::ostringstream conf;
         conf << "Port " << port << "\nListen 127.0.0.1\nTimeout 30\nLogFile \"" << log_
-             << "\"\nLogLevel Connect\nMaxClients 50\nAllow 127.0.0.1\n";
+             << "\"\nLogLevel Info\nMaxClients 50\nAllow 127.0.0.1\n";
         const std::string confPath = dir.File("tinyproxy.conf");
+        unlink(log_.c_str());
         if (!WriteFile(confPath, conf.str()) ||
             !process_.Start({"/usr/bin/tinyproxy", "-d", "-c", confPath}, dir.File("tinyproxy.out"))) {
             return false;
         }
-        if (WaitForTcpPort(port, 5000) && process_.IsRunning()) {
+        // The main loop starts only after tinyproxy's own socket listens on the port.
+        bool listening = WaitUntil(
+            [&] { return !process_.IsRunning() || ReadFile(log_).find("Starting main loop") != std::string::npos; },
+            10000);
+        if (listening && process_.IsRunning() && WaitForTcpPort(port, 5000)) {
             return true;
         }
         process_.Stop();
