@@ -225,8 +225,14 @@ StunNatTestResult StunNatTest::Run(const StunEndpoint& server, uint16_t localPor
         close(fd);
         return result; // without a changed address the mapping cannot be compared
     }
-    // Test I once more, to the changed address: does the mapping depend on the destination?
-    if (!prober.Transact(changed, false, false, {changed}, retransmitWaitsMs, answer))
+    // Test I once more, to the other address: does the mapping depend on the destination?
+    // It goes to the other address at the server's own port: a NAT that keeps a trace of
+    // Test II's unsolicited answer (from the other address and port) would otherwise have
+    // to give this flow another port, and the answer to the port-change test must not find
+    // a hole opened toward its source.
+    StunEndpoint otherHost{changed.address, server.port};
+    if (!prober.Transact(otherHost, false, false, {otherHost}, retransmitWaitsMs, answer) &&
+        !prober.Transact(changed, false, false, {changed}, retransmitWaitsMs, answer))
     {
         close(fd);
         return result;

@@ -183,7 +183,7 @@ private:
 // Asks server with binding requests until one is answered or the deadline passes.
 inline bool WaitForStunServer(const StunEndpoint& server, int timeoutMs)
 {
-    int fd = BindUdp(kLoopback1, 0);
+    int fd = BindUdp(0, 0);
     if (fd < 0)
         return false;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
