@@ -137,6 +137,35 @@ TEST_F(ClientTest, KioskModeOptionWritesNoSettings)
     EXPECT_EQ(Shell("test -z \"$(find '" + data.Path() + "' -name '*.ini')\""), 0);
 }
 
+TEST_F(ClientTest, PortableModeOnlyForExactlyOneWritesLauncherAndRecoveryFile)
+{
+    struct Case
+    {
+        const char* value;
+        bool portable;
+    };
+    for (const Case& c : {Case{"1", true}, Case{"true", false}, Case{"01", false}})
+    {
+        SCOPED_TRACE(c.value);
+        const std::string launcher = runtime.Path() + "/portable/VorlanPortable";
+        const std::string recovery = runtime.Path() + "/portable/Data/recovery.ini";
+        Shell("rm -rf '" + runtime.Path() + "/portable' && mkdir '" + runtime.Path() + "/portable'");
+        ClientProcess* client = NewClient();
+        client->SetEnv("PORTABLE_VORLAN", c.value);
+        client->SetEnv("VORLAN_LAUNCHERPATH", launcher);
+        const unsigned long window = StartUntilWindow(client);
+        ASSERT_NE(window, 0u) << client->Stderr();
+        EXPECT_EQ(Exists(launcher), c.portable);
+        EXPECT_EQ(Exists(recovery), c.portable);
+        if (c.portable)
+        {
+            EXPECT_EQ(ReadFile(recovery), "line=20\n");
+        }
+        ASSERT_TRUE(client->RequestClose(window));
+        ASSERT_EQ(client->WaitForExit(kEndMs), std::optional<int>(0));
+    }
+}
+
 TEST_F(ClientTest, SecondInstanceOfTheSameUserIsRefused)
 {
     ClientProcess* first = NewClient();
