@@ -37,7 +37,8 @@ std::string Sha256Hex(const std::string& data)
 // vorlan-node with pipes on its standard input and output.
 class Node {
 public:
-    bool Start(const std::vector<std::string>& options, const std::string& dataHome, const std::string& errorLog)
+    bool Start(const std::vector<std::string>& options, const std::string& dataHome, const std::string& errorLog,
+               bool checkLeaks = true)
     {
         int in[2], out[2];
         if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {
@@ -59,6 +60,9 @@ public:
                 dup2(log, STDERR_FILENO);
             }
             setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+            if (!checkLeaks) {
+                setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+            }
             std::vector<char*> args = {const_cast<char*>(binary.c_str()), const_cast<char*>("--port"),
                                        const_cast<char*>("0")};
             for (const std::string& option : options) {
@@ -87,6 +91,18 @@ public:
         }
         if (input_ >= 0) close(input_);
         if (output_ >= 0) close(output_);
+    }
+    // Sends quit and waits for the exit; the exit code, or -1 when it did not end in time.
+    int Quit(int timeoutMs)
+    {
+        Send("quit");
+        int status = 0;
+        bool ended = WaitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, timeoutMs);
+        if (!ended) {
+            return -1;
+        }
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     void Send(const std::string& line)
     {
@@ -260,6 +276,25 @@ TEST_F(HttpNodeTest, RefusesAKeyPassFileOthersCanRead)
     EXPECT_EQ(line.find(peers_->certs.passPhrase), std::string::npos) << line;
     node.Send("http-post " + peers_->nginx.HttpUrl("/echo") + " novalue");
     EXPECT_FALSE(node.WaitForLine("\"error\"").empty());
+}
+
+TEST_F(HttpNodeTest, QuitEndsInTimeWhileARequestStalls)
+{
+    TempDir slowDir;
+    SlowPeer slow;
+    ASSERT_TRUE(slow.Start(slowDir));
+    // The exit code says whether every module thread ended within its wait. The node keeps
+    // the settings object to the end of the process, which the leak check would report.
+    Node node;
+    ASSERT_TRUE(node.Start({}, home_.Path(), home_.File("node.err"), false));
+    ASSERT_FALSE(node.WaitForLine("\"ready\":true").empty());
+    node.Send("http-get " + slow.Url("/stall-headers"));
+    node.Send("status");
+    ASSERT_FALSE(node.WaitForLine("\"Status\"").empty());
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(node.Quit(20000), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    EXPECT_EQ(node.Seen().find("HttpConnectionResponseEvent"), std::string::npos) << node.Seen();
 }
 
 TEST_F(HttpNodeTest, ProxyComesFromTheProfile)
