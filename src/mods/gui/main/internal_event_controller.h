@@ -1,11 +1,13 @@
 // InternalEventController: brings module events into the GUI thread and runs them there one at a time.
 #pragma once
 
+#include <netinet/in.h>
 #include <wx/event.h>
 
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <string>
 
 #include "base/event/event.h"
 #include "mods/gui/subject/subject.h"
@@ -37,6 +39,17 @@ public:
 
     // Network socket state: 1 not open, 2 open (0 before the first result).
     int GetNetworkState() const { return networkState; }
+    // The own public and local address from the last IcePublicIpEvent (zero before one).
+    const sockaddr_in& GetPublicAddress() const { return publicAddress; }
+    const sockaddr_in& GetLocalAddress() const { return localAddress; }
+    // The text keys of the last NAT test's result: the type's key and the port key (may be empty).
+    const std::string& GetNatKey() const { return natKey; }
+    const std::string& GetNatPortKey() const { return natPortKey; }
+    // The translated description of the last NAT test's result.
+    std::string GetNatDescription() const;
+
+    // The key of a NAT type (0..8, any other "NAT_Unknown") and whether a port key follows.
+    static const char* NatTypeKey(int32_t natType, bool* withPortKey);
 
     // Number of events waiting for the GUI thread.
     size_t GetQueuedEventCount();
@@ -51,6 +64,12 @@ private:
     void OnModuleInitialized(RefPtr<Event> event);
     void OnModuleInitFailed(RefPtr<Event> event);
     void OnTimer100ms(RefPtr<Event> event);
+    void OnNetworkSocketResult(RefPtr<Event> event);
+    void OnDnsResult(RefPtr<Event> event);
+    void OnIcePublicIp(RefPtr<Event> event);
+    void OnIceNoLocalIp(RefPtr<Event> event);
+    void OnStunTestResult(RefPtr<Event> event);
+    void OnHttpResponse(RefPtr<Event> event);
     void CheckModulesStarted();
 
     std::mutex lock;
@@ -63,4 +82,8 @@ private:
     int initializedModules = 0;
     bool modulesStartedSent = false;
     int networkState = 0;
+    sockaddr_in publicAddress{};
+    sockaddr_in localAddress{};
+    std::string natKey;
+    std::string natPortKey;
 };

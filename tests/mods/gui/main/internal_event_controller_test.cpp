@@ -14,7 +14,12 @@
 #include "base/timer/timer_events.h"
 #include "mods/gui/main/gui_aspects.h"
 #include "mods/gui/main/internal_event_controller.h"
+#include "mods/gui/main/language/language.h"
 #include "mods/gui/subject/observer.h"
+#include "mods/http/http_events.h"
+#include "mods/http/http_listener.h"
+#include "mods/ice/ice_events.h"
+#include "mods/network/network_events.h"
 
 namespace
 {
@@ -27,6 +32,12 @@ struct Recorder : Observer
         values.push_back(value);
         threads.push_back(std::this_thread::get_id());
     }
+    void UpdateText(int32_t aspect, std::string text) override
+    {
+        if (aspect == GuiAspect::NatDescription)
+            natTexts.push_back(text);
+    }
+    std::vector<std::string> natTexts;
     std::vector<int32_t> aspects;
     std::vector<int32_t> values;
     std::vector<std::thread::id> threads;
@@ -124,6 +135,98 @@ TEST_F(InternalEventControllerTest, HundredMillisecondTickIsCoalesced)
     EXPECT_EQ(controller->GetQueuedEventCount(), 1u);
     RunGuiTurn();
     EXPECT_EQ(controller->GetQueuedEventCount(), 0u);
+}
+
+TEST_F(InternalEventControllerTest, SocketResultsSetTheNetworkState)
+{
+    ASSERT_TRUE(toolkit.IsOk());
+    for (const auto& [result, state] : {std::pair{0, 2}, std::pair{1, 1}, std::pair{0, 2}, std::pair{2, 1}})
+    {
+        SCOPED_TRACE(result);
+        recorder.aspects.clear();
+        recorder.values.clear();
+        SendFromModuleThread({RefPtr<Event>(new NetworkSocketResultEvent(result))});
+        RunGuiTurn();
+        EXPECT_EQ(controller->GetNetworkState(), state);
+        EXPECT_EQ(recorder.aspects, std::vector<int32_t>{GuiAspect::NetworkSocketState});
+        EXPECT_EQ(recorder.values, std::vector<int32_t>{state});
+    }
+}
+
+TEST_F(InternalEventControllerTest, NatTestResultBecomesItsDescription)
+{
+    ASSERT_TRUE(toolkit.IsOk());
+    struct Case
+    {
+        int32_t type;
+        bool portPreserved;
+        const char* key;
+        const char* portKey;
+    };
+    const Case cases[] = {
+        {0, true, "NAT_Error", ""},
+        {1, true, "NAT_STUNFailure", ""},
+        {2, true, "NAT_Open", ""},
+        {3, false, "NAT_Blocked", ""},
+        {4, true, "NAT_FullConeNAT", "NAT_PortPreserve"},
+        {5, false, "NAT_RestrictedConeNAT", "NAT_NoPortPreserve"},
+        {6, true, "NAT_PortRestrictedConeNAT", "NAT_PortPreserve"},
+        {7, true, "NAT_SymmetricNAT", "NAT_PortPreserve"},
+        {8, false, "NAT_Firewall", ""},
+        {9, false, "NAT_Unknown", "NAT_NoPortPreserve"},
+        {-1, true, "NAT_Unknown", "NAT_PortPreserve"},
+    };
+    Language::GetInstance()->AddText(0, "NAT_SymmetricNAT", "Symmetric.\n\n");
+    Language::GetInstance()->AddText(0, "NAT_PortPreserve", "Ports kept.\n\n");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        recorder.natTexts.clear();
+        SendFromModuleThread({RefPtr<Event>(new StunTestResultEvent(c.type, c.portPreserved, false))});
+        RunGuiTurn();
+        EXPECT_EQ(controller->GetNatKey(), c.key);
+        EXPECT_EQ(controller->GetNatPortKey(), c.portKey);
+        ASSERT_EQ(recorder.natTexts.size(), 1u);
+        EXPECT_EQ(recorder.natTexts[0], controller->GetNatDescription());
+    }
+    SendFromModuleThread({RefPtr<Event>(new StunTestResultEvent(7, true, false))});
+    RunGuiTurn();
+    EXPECT_EQ(controller->GetNatDescription(), "Symmetric.\n\nPorts kept.\n\n");
+    Language::DeleteInstance();
+}
+
+struct ListenerRecorder : HttpListener
+{
+    void OnHttpResponse(RefPtr<HttpConnection> request) override
+    {
+        requests.push_back(request.Get());
+        threads.push_back(std::this_thread::get_id());
+    }
+    std::vector<HttpConnection*> requests;
+    std::vector<std::thread::id> threads;
+};
+
+TEST_F(InternalEventControllerTest, FinishedHttpRequestReachesItsListenerOnTheGuiThread)
+{
+    ASSERT_TRUE(toolkit.IsOk());
+    ListenerRecorder listener;
+    RefPtr<HttpConnection> withListener(new HttpConnection(false, HttpUrl("http://127.0.0.1/x"), ProxyUrl(),
+                                                           "", controller, &listener, true, HttpLimits(),
+                                                           "test"));
+    RefPtr<HttpConnection> without(new HttpConnection(false, HttpUrl("http://127.0.0.1/y"), ProxyUrl(), "",
+                                                      controller, nullptr, true, HttpLimits(), "test"));
+    // A worker hands the response to the request's receiver itself.
+    std::thread worker(
+        [&]
+        {
+            controller->Receive(RefPtr<Event>(new HttpConnectionResponseEvent(withListener)));
+            controller->Receive(RefPtr<Event>(new HttpConnectionResponseEvent(without)));
+        });
+    worker.join();
+    EXPECT_TRUE(listener.requests.empty());
+    RunGuiTurn();
+    ASSERT_EQ(listener.requests, std::vector<HttpConnection*>{withListener.Get()});
+    EXPECT_EQ(listener.threads[0], std::this_thread::get_id());
 }
 
 } // namespace
