@@ -16,7 +16,8 @@ UpdateTerminationDialog::UpdateTerminationDialog(wxWindow* parent, std::function
     auto* text = new wxStaticText(this, wxID_ANY,
                                   ToWx(Language::GetInstance()->Translate("UpdateTerminationDescription")));
     text->Wrap(400);
-    auto* gauge = new wxGauge(this, wxID_ANY, 100, wxDefaultPosition, wxSize(300, 14));
+    gauge =
+        new wxGauge(this, wxID_ANY, 100, wxDefaultPosition, wxSize(300, 14), wxGA_HORIZONTAL | wxGA_SMOOTH);
     gauge->Pulse();
     auto* cancel = new wxButton(this, wxID_CANCEL, ToWx(Language::GetInstance()->Translate("Cancel")));
     auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -44,6 +45,7 @@ void UpdateTerminationDialog::OnTimer(wxTimerEvent&)
         EndModal(wxID_OK);
         return;
     }
+    gauge->Pulse();
     if (static_cast<int32_t>(GetTimeMs() - startMs) >= static_cast<int32_t>(kTimeoutMs))
     {
         timer.Stop();

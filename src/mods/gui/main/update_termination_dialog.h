@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class wxGauge;
+
 #include "base/timer/timer_clock.h"
 #include "mods/gui/main/dialog.h"
 
@@ -24,6 +26,7 @@ private:
     void OnTimer(wxTimerEvent& event);
 
     std::function<bool()> isFree;
+    wxGauge* gauge = nullptr;
     wxTimer timer;
     uint32_t startMs;
 };
