@@ -30,7 +30,14 @@ class Ice;
 //
 // Use: CreateModules, ConnectModules, RunThreads; at the end StopThreads, then delete.
 // A module whose code is not part of the build is simply not created; every step
-// skips what does not exist.
+// skips what does not exist. Adding a module: its forward declaration and pointer below,
+// its include in module_stack.cpp, one block in CreateModules (create it, then Add it with
+// its row), and its lines in ConnectModules; the rows already hold its thread name,
+// priority, run order, stop stage and delete order.
+//
+// Test builds (VORLAN_TEST_HOOKS) read two variables: VORLAN_TEST_IGNORE_STOP=<module
+// number> sends that module no stop event, VORLAN_TEST_FAIL_THREAD=<thread name> makes
+// that thread fail to start.
 class ModuleStack : public EventSender
 {
 public:
@@ -41,7 +48,7 @@ public:
         int priority;         // 0..100, 50 = normal
         int32_t moduleNumber; // the number its AppTerminateEvent carries
         int runOrder;         // position among the threads started by RunThreads
-        int stopStage;        // 1..5, see StopThreads; 0 for the HTTP connection manager
+        int stopStage;        // 1..5, see StopThreads; 6 for the HTTP connection manager
         int deleteOrder;      // position among the modules deleted by the destructor
     };
 
