@@ -73,6 +73,8 @@ void Ice::DeleteInstance()
 Ice::Ice()
     : checkTimer_(this), keepAliveTimer_(this), localAddress_(IceZeroAddress()), pending_(*this)
 {
+    // Due at once, on the clock's own scale (a fixed 0 could lie half a clock cycle ahead).
+    publishDeadlineMs_ = GetTimeMs();
     serverDescription_.primary = StunEndpoint{0, 0};
     serverDescription_.alternate = StunEndpoint{0, 0};
     status_.localAddress = IceZeroAddress();

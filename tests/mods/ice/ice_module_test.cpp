@@ -13,6 +13,8 @@
 #include "base/event/core_events.h"
 #include "config/config.h"
 #include "mods/gcp/gcp_events.h"
+#include "mods/gcp/group_info.h"
+#include "base/timer/timer_events.h"
 #include "mods/ice/ice_address.h"
 #include "mods/network/network.h"
 #include "private_network.h"
@@ -88,11 +90,15 @@ protected:
         }
     }
 
-    void StartModules(const std::vector<std::string>& stunServers)
+    void StartModules(const std::vector<std::string>& stunServers,
+                      std::shared_ptr<IceConnectionTypePublisher> publisher = nullptr)
     {
         Config::GetInstance()->SetIceNetworkStunServers(stunServers);
         network = new Network();
         ice = Ice::GetInstance();
+        if (publisher) {
+            ice->SetConnectionTypePublisher(publisher);
+        }
         ice->SetSender(network);
         network->SetReceiver(&demultiplexer, 0);
         demultiplexer.SetReceiver(ice, ModuleId::Ice);
@@ -118,6 +124,7 @@ protected:
             delete network;
         }
         Config::GetInstance()->SetIceNetworkStunServers({});
+        GroupInfo::GetInstance()->Reset();
     }
 
     StunEndpoint ModuleEndpoint() const { return {kLoopback1, port}; }
@@ -380,6 +387,134 @@ TEST_F(IceModule, SocketChangeWithPortZeroChangesNothing)
     EXPECT_EQ(Text(ice->GetStatus().localAddress), std::string(kPrivateInterfaceAddress) + ":" + std::to_string(port));
 }
 
+namespace {
+// Records what the module publishes about its LAN neighbours.
+class RecordingPublisher : public IceConnectionTypePublisher {
+public:
+    struct Publication {
+        uint32_t owner;
+        std::vector<uint32_t> members;
+        bool first;
+    };
+    bool Publish(uint32_t ownMemberId, const IceConnectionTypeList& types, bool first) override
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        Publication publication{ownMemberId, {}, first};
+        for (int i = 0; i < types.GetCount(); ++i) {
+            publication.members.push_back(types.GetEntry(i).memberId);
+        }
+        publications.push_back(publication);
+        return true;
+    }
+    void Release() override
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        ++releases;
+    }
+    std::vector<Publication> Get()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return publications;
+    }
+    int Releases()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return releases;
+    }
+    std::mutex lock;
+    std::vector<Publication> publications;
+    int releases = 0;
+};
+
+UserInfo MemberRecord(uint32_t id, uint32_t listId, const char* address, uint32_t mask)
+{
+    UserInfo record;
+    record.SetId(id);
+    IceCandidateList list;
+    list.SetListId(listId);
+    sockaddr_in endpoint{};
+    endpoint.sin_family = AF_INET;
+    inet_pton(AF_INET, address, &endpoint.sin_addr);
+    endpoint.sin_port = htons(5000);
+    IceCandidate candidate(endpoint, "1", 0x7EC350FF, "host", MakeIPv4Address(0, 1000), 1);
+    candidate.SetMask(mask);
+    list.AddCandidate(candidate);
+    record.SetCandidateList(list);
+    return record;
+}
+}  // namespace
+
+TEST_F(IceModule, MemberOnTheOwnLanIsRecognisedAndTheLanListPublished)
+{
+    auto publisher = std::make_shared<RecordingPublisher>();
+    StartModules({}, publisher);
+    ASSERT_TRUE(recorder.Take(EventId::IcePublicIp, 3000));
+    // Not in a group: nothing is published, whatever the LAN list holds.
+    sender.SendEvent(RefPtr<Event>(new GcpJoinNotificationEvent(3, MemberRecord(2, 999, "10.77.0.9", 0xFFFFFF00))));
+    sender.SendEvent(RefPtr<Event>(new Timer1sEvent()));
+    EXPECT_TRUE(WaitUntil([&] { return ice->GetStatus().connectionTypes.IndexOf(2) == 0; }, 2000));
+    EXPECT_TRUE(publisher->Get().empty());
+
+    // In a group: the first second tick after the 5 s pause of the last attempt publishes
+    // the list, owned by the own member.
+    ASSERT_EQ(GroupInfo::GetInstance()->AddMe(1), 1u);
+    sender.SendEvent(RefPtr<Event>(new GcpJoinNotificationEvent(4, MemberRecord(3, 998, "198.51.100.9", 0xFFFFFF00))));
+    auto attempted = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            sender.SendEvent(RefPtr<Event>(new Timer1sEvent()));
+            return !publisher->Get().empty();
+        },
+        7000));
+    EXPECT_GE(std::chrono::steady_clock::now() - attempted, std::chrono::milliseconds(4500));
+    std::vector<RecordingPublisher::Publication> publications = publisher->Get();
+    EXPECT_EQ(publications[0].owner, 1u);
+    EXPECT_EQ(publications[0].members, std::vector<uint32_t>{2});  // member 3 is not on the LAN
+    EXPECT_TRUE(publications[0].first);
+    IceStatus status = ice->GetStatus();
+    EXPECT_EQ(status.connectionTypes.IndexOf(3), -1);
+
+    // Leaving the group releases the list; the next publication announces a new one.
+    sender.SendEvent(RefPtr<Event>(new GcpLeaveConfirmEvent()));
+    EXPECT_TRUE(WaitUntil([&] { return publisher->Releases() == 1; }, 2000));
+    EXPECT_TRUE(WaitUntil([&] { return ice->GetStatus().members.empty(); }, 2000));
+}
+
+TEST_F(IceModule, CompleteMemberListDelaysThePublication)
+{
+    auto publisher = std::make_shared<RecordingPublisher>();
+    StartModules({}, publisher);
+    ASSERT_TRUE(recorder.Take(EventId::IcePublicIp, 3000));
+    ASSERT_EQ(GroupInfo::GetInstance()->AddMe(1), 1u);
+    sender.SendEvent(RefPtr<Event>(new GcpJoinNotificationEvent(3, MemberRecord(2, 999, "10.77.0.9", 0xFFFFFF00))));
+    GcpJoinConfirmEvent* confirm = new GcpJoinConfirmEvent(3);
+    confirm->ownJoinFlag = 1;
+    for (uint32_t id : {2u, 5u, 6u, 1u}) {
+        confirm->AddRecord(MemberRecord(id, 1000 + id, "10.77.0.9", 0xFFFFFF00));
+    }
+    confirm->records[0] = MemberRecord(2, 999, "10.77.0.9", 0xFFFFFF00);
+    auto confirmed = std::chrono::steady_clock::now();
+    sender.SendEvent(RefPtr<Event>(confirm));
+    // 1250 + 750 x 4 = 4250 ms: second ticks before that publish nothing.
+    EXPECT_FALSE(WaitUntil(
+        [&] {
+            sender.SendEvent(RefPtr<Event>(new Timer1sEvent()));
+            return !publisher->Get().empty();
+        },
+        4000));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            sender.SendEvent(RefPtr<Event>(new Timer1sEvent()));
+            return !publisher->Get().empty();
+        },
+        2000));
+    auto publishedMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - confirmed).count();
+    EXPECT_GE(publishedMs, 4250);
+    ASSERT_FALSE(publisher->Get().empty());
+    EXPECT_EQ(publisher->Get()[0].members, std::vector<uint32_t>{2});
+}
+
 int main(int argc, char** argv)
 {
     privateNetwork = EnterPrivateNetwork(privateNetworkWhy);
@@ -389,6 +524,8 @@ int main(int argc, char** argv)
         fprintf(stderr, "cannot open a profile in %s\n", dir);
         return 1;
     }
+    // The own record comes from the configuration, as the client installs it.
+    GroupInfo::SetOwnUserInfoSource([] { return Config::GetInstance()->GetUserInfo(); });
     ::testing::InitGoogleTest(&argc, argv);
     int result = RUN_ALL_TESTS();
     Config::DeleteInstance();
