@@ -515,6 +515,127 @@ TEST_F(IceModule, CompleteMemberListDelaysThePublication)
     EXPECT_EQ(publisher->Get()[0].members, std::vector<uint32_t>{2});
 }
 
+namespace {
+// A check from a raw peer is answered as a STUN server would.
+bool AnswerNextCheck(RawPeer& peer, int timeoutMs)
+{
+    StunMessage check;
+    StunEndpoint from;
+    if (!peer.ReceiveStun(check, from, timeoutMs) || check.type != kStunBindingRequest) {
+        return false;
+    }
+    StunMessage answer;
+    StunBuildBindingAnswer(check, peer.Endpoint(), StunServerDescription{}, answer);
+    peer.SendStun(answer, from);
+    return true;
+}
+
+IceCandidateList PeerList(uint32_t listId, const StunEndpoint& endpoint)
+{
+    IceCandidateList list;
+    list.SetListId(listId);
+    list.AddCandidate(IceCandidate(FromStunEndpoint(endpoint), "1", 0x7EFFFFFF, "host", MakeIPv4Address(0, 1000), 1));
+    return list;
+}
+}  // namespace
+
+TEST_F(IceModule, SipAddressRequestIsAnsweredWithTheWorkingEndpointAndItsInvitationKeysTheMember)
+{
+    EventRecorder sip({EventId::IceSipRequestIpResult});
+    StartModules({});
+    ASSERT_TRUE(recorder.Take(EventId::IcePublicIp, 3000));
+    // Without candidates there is nothing to test and no answer.
+    sender.SendEvent(RefPtr<Event>(new SipRequestIceIpEvent(IceCandidateList(), 41)));
+    RawPeer callee;
+    sender.SendEvent(RefPtr<Event>(new SipRequestIceIpEvent(PeerList(0x4242, callee.Endpoint()), 42)));
+    ASSERT_TRUE(AnswerNextCheck(callee, 2000));
+    RefPtr<Event> result = sip.Take(EventId::IceSipRequestIpResult, 2000);
+    ASSERT_TRUE(result);
+    const auto& answer = static_cast<const IceSipRequestIpResultEvent&>(*result.Get());
+    EXPECT_EQ(answer.requestId, 42);
+    EXPECT_TRUE(answer.success);
+    EXPECT_EQ(ToStunEndpoint(answer.endpoint), callee.Endpoint());
+    EXPECT_FALSE(sip.Take(EventId::IceSipRequestIpResult, 300)) << "one answer per request, none for request 41";
+
+    // The invitation that follows the call names the contact: it keys the member, and a
+    // refusal of that invitation removes it.
+    GcpJoinRequestEvent* invite = new GcpJoinRequestEvent();
+    uint32_t joinId = invite->AddUser(FromStunEndpoint(callee.Endpoint()), 42);
+    invite->AddUser(FromStunEndpoint(callee.Endpoint()), -1);
+    sender.SendEvent(RefPtr<Event>(invite));
+    ASSERT_TRUE(WaitUntil([&] { IceStatus s = ice->GetStatus(); return s.members.size() == 1 && s.members[0].joinId == joinId; }, 2000));
+    sender.SendEvent(RefPtr<Event>(new GcpJoinRefuseEvent(joinId, 1)));
+    EXPECT_TRUE(WaitUntil([&] { return ice->GetStatus().members.empty(); }, 2000));
+}
+
+TEST_F(IceModule, SipAddressRequestToASilentCalleeFails)
+{
+    EventRecorder sip({EventId::IceSipRequestIpResult});
+    StartModules({});
+    ASSERT_TRUE(recorder.Take(EventId::IcePublicIp, 3000));
+    RawPeer callee;  // never answers
+    sender.SendEvent(RefPtr<Event>(new SipRequestIceIpEvent(PeerList(0x4343, callee.Endpoint()), 7)));
+    RefPtr<Event> result = sip.Take(EventId::IceSipRequestIpResult, 12000);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(static_cast<const IceSipRequestIpResultEvent&>(*result.Get()).requestId, 7);
+    EXPECT_FALSE(static_cast<const IceSipRequestIpResultEvent&>(*result.Get()).success);
+}
+
+TEST_F(IceModule, GroupEventsEndPendingMembers)
+{
+    StartModules({});
+    ASSERT_TRUE(recorder.Take(EventId::IcePublicIp, 3000));
+    RawPeer peer;
+    auto invite = [&](uint32_t joinId, uint32_t listId, uint32_t memberId) {
+        GcpJoinIndicationEvent* indication = new GcpJoinIndicationEvent(joinId, FromStunEndpoint(peer.Endpoint()));
+        indication->inviter.SetId(memberId);
+        indication->inviter.SetCandidateList(PeerList(listId, peer.Endpoint()));
+        sender.SendEvent(RefPtr<Event>(indication));
+    };
+    auto count = [&] { return ice->GetStatus().members.size(); };
+    struct Case {
+        const char* what;
+        std::function<RefPtr<Event>()> event;
+        size_t left;
+    } cases[] = {
+        {"reject that announces a new invitation keeps it",
+         [] { return RefPtr<Event>(new GcpJoinRejectEvent(11, "", GcpJoinRejectEvent::InviteSoonCode)); }, 1},
+        {"reject removes it", [] { return RefPtr<Event>(new GcpJoinRejectEvent(11, "", 1)); }, 0},
+        {"refuse removes it", [] { return RefPtr<Event>(new GcpJoinRefuseEvent(11, 3)); }, 0},
+        {"disconnect of its join id removes it",
+         [] {
+             GcpJoinDisconnectEvent* e = new GcpJoinDisconnectEvent();
+             e->AddJoinId(99);
+             e->AddJoinId(11);
+             return RefPtr<Event>(e);
+         },
+         0},
+        {"leave of its member removes it", [] { return RefPtr<Event>(new GcpLeaveNotificationEvent(5)); }, 0},
+        {"abort removes it", [] { return RefPtr<Event>(new GcpJoinAbortEvent()); }, 0},
+        {"another module's stop changes nothing", [] { return RefPtr<Event>(new AppTerminateEvent(ModuleNumber::Sip)); }, 1},
+    };
+    uint32_t listId = 0x100;
+    for (const Case& c : cases) {
+        sender.SendEvent(RefPtr<Event>(new GcpJoinAbortEvent()));
+        ASSERT_TRUE(WaitUntil([&] { return count() == 0; }, 2000)) << c.what;
+        invite(11, ++listId, 5);
+        ASSERT_TRUE(WaitUntil([&] { return count() == 1; }, 2000)) << c.what;
+        sender.SendEvent(c.event());
+        // A check answered afterwards shows that the module has handled the event.
+        StunMessage check;
+        const uint32_t own = IceMyCandidateList::GetInstance().GetListId();
+        const uint8_t name[4] = {static_cast<uint8_t>(own), static_cast<uint8_t>(own >> 8),
+                                 static_cast<uint8_t>(own >> 16), static_cast<uint8_t>(own >> 24)};
+        RawPeer probe;
+        StunBuildBindingRequest(check, name, 4, false, false);
+        probe.SendStun(check, ModuleEndpoint());
+        StunMessage answer;
+        StunEndpoint from;
+        ASSERT_TRUE(probe.ReceiveStun(answer, from, 2000)) << c.what;
+        EXPECT_TRUE(WaitUntil([&] { return count() == c.left; }, 1000)) << c.what;
+    }
+}
+
 int main(int argc, char** argv)
 {
     privateNetwork = EnterPrivateNetwork(privateNetworkWhy);
