@@ -74,7 +74,7 @@ endfunction()
 # A GoogleTest program registered with CTest as one test. Tests that talk to a fixed
 # server port name it in RESOURCE_LOCK so that parallel CTest runs keep them apart.
 # The test sees VORLAN_BIN_DIR (where vorlan-node and the client are) and VORLAN_SOURCE_DIR.
-if(NOT VORLAN_FUZZ)
+if(VORLAN_TESTS AND NOT VORLAN_FUZZ)
   find_package(GTest REQUIRED)
 endif()
 function(vorlan_test)

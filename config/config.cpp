@@ -501,6 +501,11 @@ void Config::RecomputeBandwidth()
 
 int32_t Config::GetIntValue(int id)
 {
+    // A port given on the command line holds for this run and every profile in it; it is
+    // never stored.
+    if (id == IdNetworkDefaultPort && commandLinePort > 0 && commandLinePort <= 0xFFFF) {
+        return commandLinePort;
+    }
     SharedObjectLocker lock(this);
     return values_[id].integer;
 }

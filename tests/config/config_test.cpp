@@ -830,3 +830,16 @@ TEST_F(ConfigTest, CapabilitiesUpdateReleasesTheLockForOtherThreads)
     other.join();
     EXPECT_TRUE(otherThreadGotIt);
 }
+
+TEST_F(ConfigTest, CommandLinePortHoldsForTheRunAndIsNeverStored)
+{
+    LoadText("[gui/network]\ndefault_port=6000\n");
+    commandLinePort = 7001;
+    EXPECT_EQ(config_->GetNetworkDefaultPort(), 7001);
+    config_->SetNetworkDefaultPort(6002);
+    ASSERT_TRUE(config_->Save());
+    EXPECT_EQ(IniValue(FileText(), "gui/network", "default_port"), std::optional<std::string>("6002"));
+    EXPECT_EQ(config_->GetNetworkDefaultPort(), 7001);
+    commandLinePort = 0;
+    EXPECT_EQ(config_->GetNetworkDefaultPort(), 6002);
+}

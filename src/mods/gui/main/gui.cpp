@@ -64,18 +64,6 @@ void Gui::ExplicitUpdate(int32_t aspect, int32_t value)
     (void)value;
     if (aspect == GuiAspect::ModulesStarted)
         OnModulesStarted();
-    if (aspect == GlobalConfig::AspectProfileSwitched)
-        OnProfileSwitched();
-}
-
-void Gui::OnProfileSwitched()
-{
-    // The port given on the command line holds for this run, for every profile: the socket
-    // that the switch opened on the profile's port is opened again on it.
-    if (commandLinePort <= 0)
-        return;
-    EventDistributor::GetInstance()->Dispatch(
-        RefPtr<Event>(OpenNetworkSocketEvent::ForPort(static_cast<uint16_t>(commandLinePort))));
 }
 
 void Gui::OnModulesStarted()

@@ -25,7 +25,6 @@ public:
 private:
     void OnClose(wxCloseEvent& event);
     void OnModulesStarted();
-    void OnProfileSwitched();
 
     wxAuiManager paneManager;
     bool controlsReady = false;
