@@ -1,6 +1,4 @@
 // The settings of vorlan-node: --profile FILE loads a profile's settings file before the modules run.
-#ifdef VORLAN_NODE_WITH_CONFIG
-
 #include "config/config.h"
 #include "node_registry.h"
 
@@ -20,5 +18,3 @@ const NodeSetupRegistration kProfile{-100, [](NodeContext& node) {
 }};
 
 }  // namespace
-
-#endif

@@ -12,6 +12,7 @@
 #include "base/debug/debug.h"
 #include "base/event/event.h"
 #include "base/modules/module_stack.h"
+#include "config/config.h"
 #include "mods/network/network.h"
 #include "node_events.h"
 #include "node_output.h"
@@ -142,8 +143,6 @@ int main(int argc, char** argv) {
         port = NetworkInfo::GetInstance()->GetPort();
     }
     output.Ready(JsonLine().Add("ready", started).Add("port", static_cast<int32_t>(port)).Text());
-    if (!options.profile.empty() && !node.profileLoaded)
-        node.Error("--profile: this build cannot load settings files");
 
     if (started) {
         std::string line;
@@ -158,6 +157,7 @@ int main(int argc, char** argv) {
         _exit(kExitThreadsStuck);
     }
     stack.reset();
+    Config::DeleteInstance();  // the settings outlive the modules that read them
     output.Flush();
     return started ? 0 : kExitStartFailed;
 }
