@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -634,6 +635,27 @@ TEST_F(IceModule, GroupEventsEndPendingMembers)
         ASSERT_TRUE(probe.ReceiveStun(answer, from, 2000)) << c.what;
         EXPECT_TRUE(WaitUntil([&] { return count() == c.left; }, 1000)) << c.what;
     }
+}
+
+TEST_F(IceModule, HostCandidatesFollowTheInterfacesWhenTheSocketOpensAgain)
+{
+    StartModules({});
+    ASSERT_TRUE(recorder.Take(EventId::IcePublicIp, 3000));
+    ASSERT_EQ(IceMyCandidateList::GetInstance().GetCount(), 1);
+    ASSERT_TRUE(RunQuietly({"/usr/sbin/ip", "addr", "add", "10.77.1.1/24", "dev", "vt0"}));
+    sender.SendEvent(RefPtr<Event>(OpenNetworkSocketEvent::ForPort(port)));
+    ASSERT_TRUE(recorder.Take(EventId::IcePublicIp, 3000));
+    IceCandidateList own = IceMyCandidateList::GetInstance().GetCopy();
+    RunQuietly({"/usr/sbin/ip", "addr", "del", "10.77.1.1/24", "dev", "vt0"});
+    ASSERT_EQ(own.GetCount(), 2);
+    std::vector<std::string> addresses;
+    for (const IceCandidate& candidate : own.GetCandidates()) {
+        EXPECT_EQ(candidate.GetType(), "host");
+        addresses.push_back(Text(candidate.GetAddress()));
+    }
+    std::sort(addresses.begin(), addresses.end());
+    EXPECT_EQ(addresses, (std::vector<std::string>{std::string(kPrivateInterfaceAddress) + ":" + std::to_string(port),
+                                                    "10.77.1.1:" + std::to_string(port)}));
 }
 
 int main(int argc, char** argv)
