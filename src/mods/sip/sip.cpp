@@ -394,5 +394,5 @@ std::string Sip::ContactText(const sockaddr_in& address) const {
 
 bool Sip::HasUsableAccountTexts() const {
     return !account.GetUserName().empty() && IsPlainSipToken(account.GetUserName()) && !Domain().empty() &&
-           IsPlainSipToken(Domain()) && IsPlainSipToken(account.GetRegistrar());
+           IsPlainSipToken(Domain()) && IsHeaderSafeText(account.GetRegistrar());
 }

@@ -207,6 +207,13 @@ bool IsPlainSipToken(const std::string& text) {
     return true;
 }
 
+bool IsHeaderSafeText(const std::string& text) {
+    for (unsigned char c : text) {
+        if (c < 0x80 && !IsPlainSipToken(std::string(1, static_cast<char>(c)))) return false;
+    }
+    return true;
+}
+
 bool IsAsciiText(const std::string& text) {
     for (unsigned char c : text) {
         if (c >= 0x80) return false;

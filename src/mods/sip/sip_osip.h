@@ -76,5 +76,7 @@ int32_t LeadingNumber(const std::string& text);
 // True when every byte of text is ASCII and none is a control character, a blank or one
 // of the characters that end a name-addr or a header ( < > " @ , ; ).
 bool IsPlainSipToken(const std::string& text);
+// Like IsPlainSipToken, but bytes above ASCII are allowed (a host name the resolver will judge).
+bool IsHeaderSafeText(const std::string& text);
 // True when every byte is ASCII.
 bool IsAsciiText(const std::string& text);

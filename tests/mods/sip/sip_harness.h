@@ -1,0 +1,67 @@
+// SipHarness: the network and SIP modules of one client with the 20 ms timer, wired as the
+// client wires them, on a loopback socket; the test plays the GUI and the ICE module.
+#pragma once
+
+#include <netinet/in.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/event/event.h"
+#include "base/net_message/net_message.h"
+#include "base/timer/global_timer.h"
+#include "mods/network/network.h"
+#include "mods/sip/sip.h"
+
+// Records the events a client's GUI and ICE module would receive from the SIP module.
+class EventLog : public EventReceiver {
+public:
+    explicit EventLog(const std::vector<int32_t>& ids);
+    ~EventLog() override;
+    void Receive(const RefPtr<Event>& event) override;
+    // The oldest event of the type not yet taken, within the time; empty when none came.
+    RefPtr<Event> Next(int32_t id, int timeoutMs);
+    size_t Count(int32_t id);
+
+private:
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<RefPtr<Event>> events;
+};
+
+sockaddr_in Loopback(uint16_t port, uint32_t address = 0x7F000001);
+
+class SipHarness {
+public:
+    SipHarness();
+    ~SipHarness();
+
+    // Creates and starts the modules, opens the socket on a free port and announces the
+    // own addresses (127.0.0.1 and that port) as ICE would. False when the socket did not open.
+    bool Start(const Sip::Timing& timing = Sip::Timing());
+    // Ends the SIP module the way the client does at shut-down, then the network module.
+    void Stop();
+
+    uint16_t Port() const { return port; }
+    void Send(Event* event);
+    // Registers this account at registrar 127.0.0.1:registrarPort.
+    void SetAccount(const std::string& user, const std::string& password, uint16_t registrarPort,
+                    int32_t registrationTimeS = 0, int32_t refreshTimeS = 0, const std::string& proxy = "",
+                    const std::string& registrar = "127.0.0.1");
+    void Call(const std::string& address, int32_t contactId);
+
+    EventLog events;
+
+private:
+    std::unique_ptr<GlobalTimer> timer;
+    Network* network = nullptr;
+    Sip* sip = nullptr;
+    MessageDemultiplexer<9> demultiplexer;
+    EventSender sender;
+    uint16_t port = 0;
+};

@@ -1,0 +1,116 @@
+// Real SIP peers for the tests: a kamailio registrar with digest authentication and sipp
+// scenarios, both on loopback, started and stopped with deadlines; plus a scratch folder.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& Path() const { return path; }
+    std::string File(const std::string& name) const { return path + "/" + name; }
+
+private:
+    std::string path;
+};
+
+bool WriteTextFile(const std::string& path, const std::string& text);
+std::string ReadTextFile(const std::string& path);
+
+// A UDP port on the address that nothing was bound to a moment ago.
+uint16_t FreeUdpPort(const char* address = "127.0.0.1");
+// Whether some socket of this machine is bound to the UDP port (from /proc/net/udp).
+bool IsUdpPortBound(uint16_t port);
+// Waits until the port is bound, or the deadline passes.
+bool WaitForUdpPort(uint16_t port, int timeoutMs);
+
+// A child program with standard output and error in one log file; stopped (SIGTERM, then
+// SIGKILL) when the object dies.
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    ~ChildProcess() { Stop(); }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool Start(const std::vector<std::string>& argv, const std::string& logPath, const std::string& workDir = "");
+    // Waits for the end; true with its exit code (128 + signal for a signal) when it ended in time.
+    bool Wait(int timeoutMs, int* exitCode = nullptr);
+    bool IsRunning();
+    void Stop(int graceMs = 3000);
+    pid_t Pid() const { return pid; }
+
+private:
+    pid_t pid = -1;
+    int status = 0;
+};
+
+// kamailio as registrar: REGISTER needs digest authentication (qop="auth") with the
+// password of the user, except for the user "open", which is saved at once; INVITEs go to
+// the registered contact, or get 404 when there is none. It logs one line per REGISTER:
+//   REGISTER user=<from user> cseq=<cseq> expires=<Expires header> auth=<user or empty>
+class Kamailio {
+public:
+    explicit Kamailio(const TempDir& dir) : dir(dir) {}
+    ~Kamailio() { Stop(); }
+
+    // users: name -> password.
+    bool Start(const std::map<std::string, std::string>& users);
+    void Stop() { process.Stop(); }
+    uint16_t Port() const { return port; }
+    std::string Log() const { return ReadTextFile(logPath); }
+    // Waits until the log has a line containing every one of the texts.
+    bool WaitForLogLine(const std::vector<std::string>& texts, int timeoutMs) const;
+    int CountLogLines(const std::vector<std::string>& texts) const;
+
+private:
+    const TempDir& dir;
+    ChildProcess process;
+    uint16_t port = 0;
+    std::string logPath;
+};
+
+// One sipp run of a scenario written by the test. The messages it sent and received go to
+// a log that MessageLog returns.
+class Sipp {
+public:
+    explicit Sipp(const TempDir& dir, const std::string& name) : dir(dir), name(name) {}
+    ~Sipp() { process.Stop(); }
+
+    // Starts sipp on address:port (port 0: a free one) with the scenario; remote is
+    // "host:port" for a scenario that starts by sending, else empty. extra: further
+    // arguments (-key name value ...). Waits until its socket is bound.
+    bool Start(const std::string& scenarioXml, const std::string& remote, const std::vector<std::string>& extra,
+               uint16_t port = 0, const std::string& address = "127.0.0.1");
+    // The exit code (0: the scenario passed), or -1 when it did not end in time.
+    int Wait(int timeoutMs);
+    void Stop() { process.Stop(); }
+    uint16_t Port() const { return port; }
+    std::string MessageLog() const;
+    // What it printed and the messages it did not expect.
+    std::string Output() const {
+        return ReadTextFile(dir.File(name + ".out")) + ReadTextFile(dir.File(name + ".errors"));
+    }
+
+private:
+    const TempDir& dir;
+    std::string name;
+    ChildProcess process;
+    uint16_t port = 0;
+};
+
+// The SIP messages of a sipp message log, each as its text.
+std::vector<std::string> SippMessages(const std::string& log, const std::string& firstLineStart);
+// The value of the first header of that name in a SIP message text (empty when absent).
+std::string HeaderValue(const std::string& message, const std::string& name);
+// A Via parameter of the first Via (empty when absent).
+std::string ViaParameter(const std::string& message, const std::string& name);
