@@ -6,6 +6,7 @@
 #include "base/app/start_flags.h"
 #include "base/debug/debug.h"
 #include "base/event/event.h"
+#include "config/config.h"
 #include "config/global_config.h"
 #include "mods/gui/main/dialog.h"
 #include "mods/gui/main/gui_aspects.h"
@@ -64,6 +65,21 @@ void Gui::ExplicitUpdate(int32_t aspect, int32_t value)
     (void)value;
     if (aspect == GuiAspect::ModulesStarted)
         OnModulesStarted();
+    if (aspect == GlobalConfig::AspectProfileSwitched)
+        OnProfileSwitched();
+}
+
+void Gui::OnProfileSwitched()
+{
+    // A profile whose first-run wizard is pending leaves the socket closed for the wizard to
+    // open. This client has no wizard yet, so the socket is opened on the profile's port
+    // (or the command line's) right away.
+    Config* config = Config::GetInstance();
+    const int32_t wizardPage = config->GetWizardPageIndex();
+    if (!(config->GetWizardStarted() && (wizardPage == 0 || wizardPage == 1)))
+        return;
+    EventDistributor::GetInstance()->Dispatch(
+        RefPtr<Event>(OpenNetworkSocketEvent::ForPort(config->GetNetworkDefaultPort())));
 }
 
 void Gui::OnModulesStarted()

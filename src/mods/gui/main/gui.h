@@ -25,6 +25,7 @@ public:
 private:
     void OnClose(wxCloseEvent& event);
     void OnModulesStarted();
+    void OnProfileSwitched();
 
     wxAuiManager paneManager;
     bool controlsReady = false;
