@@ -4,6 +4,8 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <strings.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -284,6 +286,82 @@ int Sipp::Wait(int timeoutMs) {
 
 std::string Sipp::MessageLog() const { return ReadTextFile(dir.File(name + ".messages")); }
 
+// ---- a server socket ----
+
+SipServerSocket::SipServerSocket(const std::string& address, uint16_t wantedPort) {
+    fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return;
+    sockaddr_in bound;
+    std::memset(&bound, 0, sizeof bound);
+    bound.sin_family = AF_INET;
+    bound.sin_port = htons(wantedPort);
+    inet_pton(AF_INET, address.c_str(), &bound.sin_addr);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&bound), sizeof bound) != 0) {
+        ::close(fd);
+        fd = -1;
+        return;
+    }
+    socklen_t length = sizeof bound;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length);
+    port = ntohs(bound.sin_port);
+}
+
+SipServerSocket::~SipServerSocket() {
+    if (fd >= 0) ::close(fd);
+}
+
+bool SipServerSocket::Receive(std::string& text, int timeoutMs, uint16_t* fromPort) {
+    pollfd p = {fd, POLLIN, 0};
+    if (fd < 0 || ::poll(&p, 1, timeoutMs) <= 0) return false;
+    std::vector<char> buffer(65536);
+    sockaddr_in from;
+    socklen_t length = sizeof from;
+    const ssize_t n = ::recvfrom(fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
+    if (n < 0) return false;
+    text.assign(buffer.data(), static_cast<size_t>(n));
+    if (fromPort) *fromPort = ntohs(from.sin_port);
+    return true;
+}
+
+bool SipServerSocket::ReceiveMessage(std::string& text, int timeoutMs, uint16_t* fromPort) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0 || !Receive(text, static_cast<int>(left), fromPort)) return false;
+        if (text.find_first_not_of("\r\n") != std::string::npos) return true;
+    }
+}
+
+bool SipServerSocket::SendTo(const std::string& text, uint16_t toPort, const std::string& toAddress) {
+    sockaddr_in to;
+    std::memset(&to, 0, sizeof to);
+    to.sin_family = AF_INET;
+    to.sin_port = htons(toPort);
+    inet_pton(AF_INET, toAddress.c_str(), &to.sin_addr);
+    return ::sendto(fd, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) ==
+           static_cast<ssize_t>(text.size());
+}
+
+std::string SipResponse(const std::string& request, int status, const std::string& reason,
+                        const std::string& extraHeaders, const std::string& body) {
+    std::string response = "SIP/2.0 " + std::to_string(status) + " " + reason + "\r\n";
+    std::istringstream lines(request);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) break;
+        if (strncasecmp(line.c_str(), "Via:", 4) == 0 || strncasecmp(line.c_str(), "From:", 5) == 0 ||
+            strncasecmp(line.c_str(), "Call-ID:", 8) == 0 || strncasecmp(line.c_str(), "CSeq:", 5) == 0) {
+            response += line + "\r\n";
+        } else if (strncasecmp(line.c_str(), "To:", 3) == 0) {
+            response += line + (line.find(";tag=") == std::string::npos ? ";tag=server1" : "") + "\r\n";
+        }
+    }
+    response += extraHeaders;
+    response += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    return response;
+}
+
 // ---- message texts ----
 
 std::vector<std::string> SippMessages(const std::string& log, const std::string& firstLineStart) {
@@ -317,6 +395,7 @@ std::string HeaderValue(const std::string& message, const std::string& name) {
     std::string line;
     const std::string prefix = name + ":";
     while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.size() >= prefix.size() && strncasecmp(line.c_str(), prefix.c_str(), prefix.size()) == 0) {
             std::string value = line.substr(prefix.size());
             const size_t start = value.find_first_not_of(' ');

@@ -108,6 +108,33 @@ private:
     uint16_t port = 0;
 };
 
+// A UDP socket bound to an address and port of the test's choosing, for playing a silent or
+// scripted registrar or proxy.
+class SipServerSocket {
+public:
+    SipServerSocket(const std::string& address, uint16_t port);
+    ~SipServerSocket();
+    SipServerSocket(const SipServerSocket&) = delete;
+    SipServerSocket& operator=(const SipServerSocket&) = delete;
+
+    bool IsOpen() const { return fd >= 0; }
+    uint16_t Port() const { return port; }
+    // One datagram within the time; false when none came.
+    bool Receive(std::string& text, int timeoutMs, uint16_t* fromPort = nullptr);
+    // The next datagram that is not a CR LF keep-alive.
+    bool ReceiveMessage(std::string& text, int timeoutMs, uint16_t* fromPort = nullptr);
+    bool SendTo(const std::string& text, uint16_t toPort, const std::string& toAddress = "127.0.0.1");
+
+private:
+    int fd = -1;
+    uint16_t port = 0;
+};
+
+// A response to request: its Vias, From, To (with a tag when it had none), Call-ID and
+// CSeq, then extra header lines (each ending in CR LF) and the body.
+std::string SipResponse(const std::string& request, int status, const std::string& reason,
+                        const std::string& extraHeaders = "", const std::string& body = "");
+
 // The SIP messages of a sipp message log, each as its text.
 std::vector<std::string> SippMessages(const std::string& log, const std::string& firstLineStart);
 // The value of the first header of that name in a SIP message text (empty when absent).
