@@ -1,13 +1,12 @@
 // The data directory's path and the creation of private folders.
-#include <pwd.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <string>
 
 #include "base/debug/debug.h"
+#include "base/debug/user_account.h"
 
 namespace {
 
@@ -17,14 +16,7 @@ std::string UserHome()
     if (home != nullptr && home[0] == '/') {
         return home;
     }
-    struct passwd entry;
-    struct passwd* result = nullptr;
-    char buffer[4096];
-    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &result) == 0 && result != nullptr &&
-        result->pw_dir != nullptr) {
-        return result->pw_dir;
-    }
-    return "/tmp";
+    return UserAccountField(&passwd::pw_dir).value_or("/tmp");
 }
 
 bool IsDirectory(const std::string& path)

@@ -2,7 +2,6 @@
 #include "base/debug/debug.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
@@ -18,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/debug/user_account.h"
 #include "base/event/core_events.h"
 #include "base/event/event.h"
 
@@ -144,24 +144,13 @@ std::string HomeDirectory()
     if (home != nullptr && home[0] != '\0') {
         return home;
     }
-    struct passwd entry;
-    struct passwd* result = nullptr;
-    char buffer[4096];
-    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &result) == 0 && result != nullptr &&
-        result->pw_dir != nullptr) {
-        return result->pw_dir;
-    }
-    return std::string();
+    return UserAccountField(&passwd::pw_dir).value_or(std::string());
 }
 
 std::string UserName()
 {
-    struct passwd entry;
-    struct passwd* result = nullptr;
-    char buffer[4096];
-    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &result) == 0 && result != nullptr &&
-        result->pw_name != nullptr) {
-        return result->pw_name;
+    if (auto name = UserAccountField(&passwd::pw_name)) {
+        return *name;
     }
     const char* user = getenv("USER");
     return user != nullptr ? user : "";
