@@ -13,37 +13,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <thread>
+
+#include "app_test_support.h"
 
 namespace
 {
 
 using Clock = std::chrono::steady_clock;
 
-std::string ReadWhole(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Runs a command and returns its standard output.
-std::string Capture(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
+using app_test::Capture;
+using app_test::ReadFile;
 
 std::string Quote(const std::string& text)
 {
@@ -265,11 +245,11 @@ void ClientProcess::Signal(int signal)
 
 std::string ClientProcess::Stdout() const
 {
-    return ReadWhole(outPath);
+    return ReadFile(outPath);
 }
 std::string ClientProcess::Stderr() const
 {
-    return ReadWhole(errPath);
+    return ReadFile(errPath);
 }
 
 bool ClientProcess::WaitForStderr(const std::string& text, int timeoutMs)

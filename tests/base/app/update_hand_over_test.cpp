@@ -22,20 +22,6 @@ namespace
 constexpr int kStartMs = 60000;
 constexpr int kEndMs = 60000;
 
-std::string Capture(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[256];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
-
 class UpdateHandOverTest : public ::testing::Test
 {
 protected:
