@@ -210,16 +210,23 @@ inline bool WaitForStunServer(const StunEndpoint& server, int timeoutMs)
     return answered;
 }
 
-// stund on 127.0.0.1 and 127.0.0.2 with two free ports.
-class Stund
+// A STUN server process on a primary and a secondary loopback address with a port pair.
+class StunServerProcess
 {
 public:
-    static constexpr const char* kPath = "/usr/sbin/stund";
+    void Stop() { process_.Stop(); }
+    StunEndpoint Primary() const { return {primary_, port_}; }
+    uint16_t Port() const { return port_; }
 
-    // port 0: two free ports; otherwise port and port + 1 (the standard pair is 3478, 3479).
-    bool Start(uint16_t port = 0, const std::string& primary = "127.0.0.1", const std::string& secondary = "127.0.0.2")
+protected:
+    using CommandLine = std::function<std::vector<std::string>(uint16_t port, uint16_t altPort)>;
+
+    // port 0: two free ports; otherwise port and port + 1. A few port pairs are tried until
+    // the server answers a binding request within readyMs.
+    bool Launch(const char* path, uint16_t port, const std::string& primary, const CommandLine& commandLine,
+                int readyMs, const std::string& logPath = "/dev/null")
     {
-        if (!ExecutableExists(kPath))
+        if (!ExecutableExists(path))
             return false;
         in_addr a{};
         inet_pton(AF_INET, primary.c_str(), &a);
@@ -233,27 +240,42 @@ public:
             }
             else if (!FreePortPair(port_, altPort_))
                 return false;
-            if (!process_.Start({kPath, "-h", primary, "-a", secondary, "-p", std::to_string(port_), "-o",
-                                 std::to_string(altPort_)}))
+            if (!process_.Start(commandLine(port_, altPort_), logPath))
                 return false;
-            if (WaitForStunServer(Primary(), 3000))
+            if (WaitForStunServer(Primary(), readyMs))
                 return true;
             process_.Stop();
         }
         return false;
     }
-    void Stop() { process_.Stop(); }
-    StunEndpoint Primary() const { return {primary_, port_}; }
-    uint16_t Port() const { return port_; }
+
+    ChildProcess process_;
 
 private:
-    ChildProcess process_;
     uint32_t primary_ = kLoopback1;
     uint16_t port_ = 0, altPort_ = 0;
 };
 
+// stund on 127.0.0.1 and 127.0.0.2 with two free ports.
+class Stund : public StunServerProcess
+{
+public:
+    static constexpr const char* kPath = "/usr/sbin/stund";
+
+    // port 0: two free ports; otherwise port and port + 1 (the standard pair is 3478, 3479).
+    bool Start(uint16_t port = 0, const std::string& primary = "127.0.0.1", const std::string& secondary = "127.0.0.2")
+    {
+        return Launch(kPath, port, primary,
+                      [&](uint16_t first, uint16_t alt) {
+                          return std::vector<std::string>{kPath, "-h", primary, "-a", secondary,
+                                                          "-p", std::to_string(first), "-o", std::to_string(alt)};
+                      },
+                      3000);
+    }
+};
+
 // coturn as a plain STUN server on 127.0.0.1 and 127.0.0.2.
-class Coturn
+class Coturn : public StunServerProcess
 {
 public:
     static constexpr const char* kPath = "/usr/bin/turnserver";
@@ -263,34 +285,19 @@ public:
     {
         if (!ExecutableExists(kPath))
             return false;
-        in_addr a{};
-        inet_pton(AF_INET, primary.c_str(), &a);
-        primary_ = ntohl(a.s_addr);
         char dir[] = "/tmp/vorlan-coturn-XXXXXX";
         if (!mkdtemp(dir))
             return false;
         dir_ = dir;
-        for (int attempt = 0; attempt < 5; ++attempt)
-        {
-            if (port != 0)
-            {
-                port_ = port;
-                altPort_ = static_cast<uint16_t>(port + 1);
-            }
-            else if (!FreePortPair(port_, altPort_))
-                return false;
-            if (!process_.Start({kPath, "-n", "--stun-only", "-L", primary, "-L", secondary, "-p",
-                                 std::to_string(port_), "--alt-listening-port", std::to_string(altPort_),
-                                 "--no-cli", "--no-tls", "--no-dtls", "--no-tcp", "--log-file", "stdout",
-                                 "--simple-log", "--pidfile", dir_ + "/turn.pid", "--db", dir_ + "/turndb",
-                                 "--relay-threads", "1"},
-                                dir_ + "/turn.log"))
-                return false;
-            if (WaitForStunServer(Primary(), 5000))
-                return true;
-            process_.Stop();
-        }
-        return false;
+        return Launch(kPath, port, primary,
+                      [&](uint16_t first, uint16_t alt) {
+                          return std::vector<std::string>{
+                              kPath, "-n", "--stun-only", "-L", primary, "-L", secondary, "-p",
+                              std::to_string(first), "--alt-listening-port", std::to_string(alt), "--no-cli",
+                              "--no-tls", "--no-dtls", "--no-tcp", "--log-file", "stdout", "--simple-log",
+                              "--pidfile", dir_ + "/turn.pid", "--db", dir_ + "/turndb", "--relay-threads", "1"};
+                      },
+                      5000, dir_ + "/turn.log");
     }
     ~Coturn()
     {
@@ -303,15 +310,9 @@ public:
             rmdir(dir_.c_str());
         }
     }
-    void Stop() { process_.Stop(); }
-    StunEndpoint Primary() const { return {primary_, port_}; }
-    uint16_t Port() const { return port_; }
 
 private:
-    ChildProcess process_;
-    uint32_t primary_ = kLoopback1;
     std::string dir_;
-    uint16_t port_ = 0, altPort_ = 0;
 };
 
 // A UDP socket on 127.0.0.1 that plays a peer or a server by hand.
