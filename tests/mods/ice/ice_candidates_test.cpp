@@ -12,22 +12,10 @@
 #include <set>
 #include <string>
 
+#include "ice_test_support.h"
+
 namespace {
-sockaddr_in Endpoint(const char* dotted, uint16_t port = 0)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    inet_pton(AF_INET, dotted, &address.sin_addr);
-    address.sin_port = htons(port);
-    return address;
-}
-
-IceCandidate Candidate(const char* dotted, uint16_t port, const char* id, uint32_t priority,
-                       const char* type = IceCandidateType::Host)
-{
-    return IceCandidate(Endpoint(dotted, port), id, priority, type, Endpoint("0.0.0.0", 1000), 1);
-}
-
+using namespace ice_test;
 IceInterfaceEntry Interface(const char* dotted, const char* mask, bool hardware = true)
 {
     IceInterfaceEntry entry{};
@@ -37,13 +25,6 @@ IceInterfaceEntry Interface(const char* dotted, const char* mask, bool hardware 
         entry.hardwareAddress[i] = hardware ? static_cast<uint8_t>(0x10 + i) : 0;
     }
     return entry;
-}
-
-std::string Text(const sockaddr_in& address)
-{
-    char text[32];
-    inet_ntop(AF_INET, &address.sin_addr, text, sizeof(text));
-    return std::string(text) + ":" + std::to_string(ntohs(address.sin_port));
 }
 }  // namespace
 

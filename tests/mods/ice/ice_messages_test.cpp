@@ -9,16 +9,10 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-sockaddr_in Endpoint(const char* dotted, uint16_t port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    inet_pton(AF_INET, dotted, &address.sin_addr);
-    address.sin_port = htons(port);
-    return address;
-}
+#include "ice_test_support.h"
 
+namespace {
+using namespace ice_test;
 std::vector<uint8_t> Write(Serializable& object)
 {
     std::vector<uint8_t> buffer(4096);

@@ -15,32 +15,10 @@
 #include <set>
 #include <string>
 
+#include "ice_test_support.h"
+
 namespace {
-sockaddr_in Endpoint(const char* dotted, uint16_t port = 0)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    inet_pton(AF_INET, dotted, &address.sin_addr);
-    address.sin_port = htons(port);
-    return address;
-}
-
-IceCandidate Candidate(const char* dotted, uint16_t port, const char* id, uint32_t priority,
-                       const char* type = IceCandidateType::Host, uint32_t mask = 0xFFFFFFFF, bool noHardware = false)
-{
-    IceCandidate candidate(Endpoint(dotted, port), id, priority, type, Endpoint("0.0.0.0", 1000), 1);
-    candidate.SetMask(mask);
-    candidate.SetNoHardwareAddress(noHardware);
-    return candidate;
-}
-
-std::string Text(const sockaddr_in& address)
-{
-    char text[32];
-    inet_ntop(AF_INET, &address.sin_addr, text, sizeof(text));
-    return std::string(text) + ":" + std::to_string(ntohs(address.sin_port));
-}
-
+using namespace ice_test;
 struct SentCheck {
     uint32_t atMs;
     std::string to;

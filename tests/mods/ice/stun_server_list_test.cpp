@@ -13,19 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "ice_test_support.h"
+
 namespace {
+using namespace ice_test;
 constexpr uint16_t kPort = 3478;
-
-sockaddr_in Endpoint(const char* dotted, uint16_t port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    inet_pton(AF_INET, dotted, &address.sin_addr);
-    address.sin_port = htons(port);
-    return address;
-}
-
-std::string Text(const sockaddr_in& address) { return ToStunEndpoint(address).ToString(); }
 
 struct Announcement {
     std::string publicAddress, localAddress;
