@@ -15,7 +15,7 @@
 #include "mods/http/http_connection_manager.h"
 #include "mods/network/network.h"
 #include "mods/ice/ice.h"
-// #include "mods/sip/sip.h"
+#include "mods/sip/sip.h"
 // #include "mods/gcp/gcp.h"
 // #include "mods/dlm/dlist_manager.h"
 // #include "mods/qos/qos.h"
@@ -164,6 +164,13 @@ void ModuleStack::CreateModules()
             ice = nullptr;
         });
     // ---- Sip ----
+    sip = new Sip();
+    Add(sip, kSipRow,
+        [this]
+        {
+            delete sip;
+            sip = nullptr;
+        });
     // ---- Gcp ----
     // ---- DListManager (process-wide instance) ----
     // ---- Qos ----
@@ -195,6 +202,8 @@ void ModuleStack::ConnectModules()
     if (ice && network)
         ice->SetSender(network);
     // ---- Sip ----
+    if (sip && network)
+        sip->SetSender(network);
     // ---- Qos ----
     // ---- Chat ----
     // ---- DListManager ----
@@ -206,7 +215,8 @@ void ModuleStack::ConnectModules()
     // if (audio) networkDemultiplexer.SetReceiver(audio, ModuleId::Audio);
     if (ice)
         networkDemultiplexer.SetReceiver(ice, ModuleId::Ice);
-    // if (sip) networkDemultiplexer.SetReceiver(sip, ModuleId::Sip);
+    if (sip)
+        networkDemultiplexer.SetReceiver(sip, ModuleId::Sip);
     // if (qos) networkDemultiplexer.SetReceiver(qos, ModuleId::Qos);
     // if (ftm) networkDemultiplexer.SetReceiver(ftm, ModuleId::Ftm);
 

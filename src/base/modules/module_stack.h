@@ -16,7 +16,7 @@ class Thread;
 class Network;
 class HttpConnectionManager;
 class Ice;
-// class Sip;
+class Sip;
 // class Gcp;
 // class DListManager;
 // class Qos;
@@ -113,7 +113,7 @@ public:
     Network* network = nullptr;
     HttpConnectionManager* http = nullptr;
     Ice* ice = nullptr;
-    // Sip* sip = nullptr;
+    Sip* sip = nullptr;
     // Gcp* gcp = nullptr;
     // DListManager* dlm = nullptr;
     // Qos* qos = nullptr;
