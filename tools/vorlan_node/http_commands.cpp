@@ -1,8 +1,6 @@
 // The HTTP client in vorlan-node: http-get and http-post, and the printer of their answers.
 #include <curl/curl.h>
-#include <openssl/sha.h>
 
-#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -10,6 +8,7 @@
 #include "base/debug/debug.h"
 #include "mods/http/vorlan_http.h"
 #include "node_registry.h"
+#include "sha256_hex.h"
 
 namespace {
 
@@ -122,19 +121,6 @@ void Request(NodeContext& node, const std::string& url, bool post, const std::st
     }
 }
 
-std::string Sha256Hex(const std::string& data)
-{
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest);
-    std::string hex;
-    char pair[3];
-    for (unsigned char byte : digest) {
-        std::snprintf(pair, sizeof pair, "%02x", byte);
-        hex += pair;
-    }
-    return hex;
-}
-
 // The URL as printed: without a user name or password it may carry.
 std::string PrintableUrl(const std::string& url)
 {
@@ -186,7 +172,7 @@ const NodeEventPrinterRegistration kHttpResponse{
             .Add("status", request.GetResponseCode())
             .Add("charset", request.GetCharset())
             .Add("length", static_cast<uint64_t>(request.GetResponseLength()))
-            .Add("sha256", Sha256Hex(request.GetResponseBytes()));
+            .Add("sha256", Sha256Hex(request.GetResponseBytes().data(), request.GetResponseBytes().size()));
     }};
 
 }  // namespace

@@ -1,7 +1,4 @@
 // The network module in vorlan-node: send-test, the test message receiver and the socket events.
-#include <openssl/sha.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -9,6 +6,7 @@
 #include "mods/network/network.h"
 #include "node_output.h"
 #include "node_registry.h"
+#include "sha256_hex.h"
 
 namespace {
 
@@ -39,18 +37,6 @@ public:
     std::vector<uint8_t> payload;
 };
 
-std::string Sha256Hex(const std::vector<uint8_t>& data) {
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(data.data(), data.size(), digest);
-    std::string hex;
-    char pair[3];
-    for (unsigned char byte : digest) {
-        std::snprintf(pair, sizeof pair, "%02x", byte);
-        hex += pair;
-    }
-    return hex;
-}
-
 // Sits above the network module for module id 0x10FE and prints what arrives.
 class TestMessageReceiver : public NetworkCommunicationNode {
 public:
@@ -62,7 +48,7 @@ public:
         line.Add("event", "TestMessageReceived");
         line.Add("from", message->GetAddressCount() > 0 ? AddressToString(message->GetAddress(0)) : "");
         line.Add("length", static_cast<uint64_t>(test->payload.size()));
-        line.Add("sha256", Sha256Hex(test->payload));
+        line.Add("sha256", Sha256Hex(test->payload.data(), test->payload.size()));
         output->Line(line.Text());
     }
     NodeOutput* output = nullptr;
