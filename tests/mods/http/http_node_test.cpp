@@ -1,34 +1,19 @@
 // Guards vorlan-node's http-get and http-post against nginx and tinyproxy: each prints its
 // HttpConnectionResponseEvent with result, status, character set, length and sha256 of
 // the body; TLS material comes from the node's options and the proxy from the profile.
-#include <openssl/sha.h>
-
 #include <chrono>
-#include <cstdio>
 
 #include <gtest/gtest.h>
 
 #include "http_test_peers.h"
 #include "support/node_process.h"
+#include "support/sha256_hex.h"
 
 namespace {
 
 using namespace http_test;
 
 constexpr int kAnswerTimeoutMs = 15000;
-
-std::string Sha256Hex(const std::string& data)
-{
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest);
-    std::string hex;
-    char pair[3];
-    for (unsigned char byte : digest) {
-        std::snprintf(pair, sizeof pair, "%02x", byte);
-        hex += pair;
-    }
-    return hex;
-}
 
 bool AnyLineHas(NodeProcess& node, const std::string& text)
 {

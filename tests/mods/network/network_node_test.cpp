@@ -4,8 +4,6 @@
 // a port in use, sending to several nodes, and hostile datagrams that must not hurt a node.
 #include <gtest/gtest.h>
 
-#include <openssl/sha.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "support/node_process.h"
+#include "support/sha256_hex.h"
 #include "support/udp_peer.h"
 
 namespace {
@@ -30,18 +29,6 @@ Bytes TestPayload(size_t length) {
     Bytes payload(length);
     for (size_t i = 0; i < length; ++i) payload[i] = static_cast<uint8_t>(i % 251);
     return payload;
-}
-
-std::string Sha256Hex(const Bytes& data) {
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(data.data(), data.size(), digest);
-    std::string hex;
-    char pair[3];
-    for (unsigned char byte : digest) {
-        std::snprintf(pair, sizeof pair, "%02x", byte);
-        hex += pair;
-    }
-    return hex;
 }
 
 void PutU32(Bytes& out, size_t at, uint32_t value) {
