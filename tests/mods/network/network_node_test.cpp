@@ -314,14 +314,12 @@ TEST(NetworkNodeTest, ProfileGivesThePortWhenNoPortOptionIsGiven) {
     options.args = {"--profile", profile};
     options.freePort = false;
     ASSERT_TRUE(node.Start(options)) << node.LastError();
-    const bool cannotLoad = static_cast<bool>(node.WaitForError(300));
-    if (!cannotLoad) {
-        EXPECT_EQ(node.Port(), wanted);
-    }
+    const auto refused = node.WaitForError(300);
+    EXPECT_FALSE(refused) << (refused ? refused->source : std::string());
+    EXPECT_EQ(node.Port(), wanted);
     EXPECT_EQ(node.Quit(), 0) << node.LogText();
     std::remove(profile.c_str());
     ::rmdir(folder);
-    if (cannotLoad) GTEST_SKIP() << "this vorlan-node cannot load settings files";
 }
 
 TEST(NetworkNodeTest, EndOfInputStopsTheNodeCleanly) {
