@@ -79,8 +79,6 @@ public:
     const NodeOptions& options;
     // The port opened when --port is not given; the step that loads the profile sets it.
     uint16_t defaultPort = 5530;
-    // Set by the step that loads --profile.
-    bool profileLoaded = false;
     // Set by the quit command: the node stops after it.
     bool quitRequested = false;
 };

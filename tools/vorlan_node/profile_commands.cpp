@@ -14,7 +14,6 @@ const NodeSetupRegistration kProfile{-100, [](NodeContext& node) {
         return;
     }
     node.defaultPort = config->GetNetworkDefaultPort();
-    node.profileLoaded = true;
 }};
 
 }  // namespace
