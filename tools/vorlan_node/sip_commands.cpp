@@ -1,4 +1,5 @@
-// The SIP module in vorlan-node: the account from the profile, sip-call and the other SIP actions, and the SIP events.
+// The SIP module in vorlan-node: the account from the profile, sip-call and the other SIP actions, and the
+// SIP events.
 #include <cctype>
 #include <cstdlib>
 #include <string>
@@ -10,7 +11,8 @@
 #include "mods/sip/sip.h"
 #include "node_registry.h"
 
-namespace {
+namespace
+{
 
 EventSender& Sender()
 {
@@ -25,15 +27,19 @@ EventSender& Sender()
 bool AccountFromProfile(SipUserInfo& info)
 {
     Config* config = Config::GetInstance();
-    if (config->GetSipActivated() < 1) return false;
+    if (config->GetSipActivated() < 1)
+        return false;
     std::string address = config->GetSipAddress();
-    if (address.empty()) return false;
+    if (address.empty())
+        return false;
     address = SipAddress::FromUserText(address).GetText();
-    if (address.size() <= 4) return false;
+    if (address.size() <= 4)
+        return false;
 
-    std::string user = address.substr(4, address.find('@') == std::string::npos ? std::string::npos
-                                                                                  : address.find('@') - 4);
-    for (char& c : user) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string user =
+        address.substr(4, address.find('@') == std::string::npos ? std::string::npos : address.find('@') - 4);
+    for (char& c : user)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     info.SetSipAddress(address);
     info.SetUserName(user);
     const std::string authId = config->GetSipUserid();
@@ -52,8 +58,10 @@ bool AccountFromProfile(SipUserInfo& info)
 void RegisterFromProfile(NodeContext& node, bool quiet)
 {
     SipUserInfo info;
-    if (!AccountFromProfile(info)) {
-        if (!quiet) node.Error("the profile has no active SIP account (gui/sip/activated, gui/sip/address)");
+    if (!AccountFromProfile(info))
+    {
+        if (!quiet)
+            node.Error("the profile has no active SIP account (gui/sip/activated, gui/sip/address)");
         return;
     }
     Sender().SendEvent(RefPtr<Event>(new SetSipUserInfoEvent(info)));
@@ -62,7 +70,8 @@ void RegisterFromProfile(NodeContext& node, bool quiet)
 std::string CandidatesJson(const IceCandidateList& list)
 {
     std::string json = "[";
-    for (int i = 0; i < list.GetCount(); ++i) {
+    for (int i = 0; i < list.GetCount(); ++i)
+    {
         const IceCandidate& candidate = list.GetCandidate(i);
         JsonLine entry;
         entry.Add("id", candidate.GetIdText());
@@ -76,44 +85,53 @@ std::string CandidatesJson(const IceCandidateList& list)
 
 // Registers the profile's account once the modules exist; the module registers it as soon
 // as ICE has reported the own addresses.
-const NodeSetupRegistration kAccount{30, [](NodeContext& node) {
-    if (node.stack.sip) RegisterFromProfile(node, true);
-}};
+const NodeSetupRegistration kAccount{30, [](NodeContext& node)
+                                     {
+                                         if (node.stack.sip)
+                                             RegisterFromProfile(node, true);
+                                     }};
 
 const NodeCommandRegistration kCall{
-    {"sip-call", "SIP-ADDRESS [CONTACT-ID]", "calls a SIP address (\"sip:\" is put in front when missing)", 1, 2,
-     [](NodeContext& node, const NodeArgs& args) {
+    {"sip-call", "SIP-ADDRESS [CONTACT-ID]", "calls a SIP address (\"sip:\" is put in front when missing)", 1,
+     2,
+     [](NodeContext& node, const NodeArgs& args)
+     {
          int32_t contactId = -1;
-         if (args.size() > 1) {
+         if (args.size() > 1)
+         {
              char* end = nullptr;
              const long value = std::strtol(args[1].c_str(), &end, 10);
-             if (args[1].empty() || *end != '\0' || value < -1 || value > 0x7FFFFFFF) {
+             if (args[1].empty() || *end != '\0' || value < -1 || value > 0x7FFFFFFF)
+             {
                  node.Error("bad contact id: " + args[1]);
                  return;
              }
              contactId = static_cast<int32_t>(value);
          }
-         Sender().SendEvent(RefPtr<Event>(new SipInitiateCallEvent(SipAddress::FromUserText(args[0]), contactId)));
+         Sender().SendEvent(
+             RefPtr<Event>(new SipInitiateCallEvent(SipAddress::FromUserText(args[0]), contactId)));
      }}};
 
-const NodeCommandRegistration kRegister{{"sip-register", "", "registers the profile's SIP account again", 0, 0,
-                                         [](NodeContext& node, const NodeArgs&) {
-                                             RegisterFromProfile(node, false);
-                                         }}};
+const NodeCommandRegistration kRegister{
+    {"sip-register", "", "registers the profile's SIP account again", 0, 0,
+     [](NodeContext& node, const NodeArgs&) { RegisterFromProfile(node, false); }}};
 
 const NodeCommandRegistration kUnregister{{"sip-unregister", "", "removes the SIP registration", 0, 0,
-                                           [](NodeContext&, const NodeArgs&) {
-                                               Sender().SendEvent(RefPtr<Event>(new UnregisterSipEvent()));
-                                           }}};
+                                           [](NodeContext&, const NodeArgs&)
+                                           { Sender().SendEvent(RefPtr<Event>(new UnregisterSipEvent())); }}};
 
 const NodeEventPrinterRegistration kRegisterResponse{
-    EventId::SipRegisterResponse, "SipRegisterResponseEvent", [](const Event& event, JsonLine& line) {
+    EventId::SipRegisterResponse, "SipRegisterResponseEvent",
+    [](const Event& event, JsonLine& line)
+    {
         const auto& e = static_cast<const SipRegisterResponseEvent&>(event);
         line.Add("result", e.result).Add("flag", e.flag).Add("text", e.text);
     }};
 
 const NodeEventPrinterRegistration kReturnedIp{
-    EventId::SipReturnedIp, "SipReturnedIpEvent", [](const Event& event, JsonLine& line) {
+    EventId::SipReturnedIp, "SipReturnedIpEvent",
+    [](const Event& event, JsonLine& line)
+    {
         const auto& e = static_cast<const SipReturnedIpEvent&>(event);
         line.Add("contactId", e.contactId).Add("result", e.result).Add("text", e.text);
         line.Add("address", AddressToString(e.address));
@@ -121,17 +139,21 @@ const NodeEventPrinterRegistration kReturnedIp{
 
 // What the SIP module hands to the ICE module, for tests that follow a call through.
 const NodeEventPrinterRegistration kRequestIceIp{
-    EventId::SipRequestIceIp, "SipRequestIceIpEvent", [](const Event& event, JsonLine& line) {
+    EventId::SipRequestIceIp, "SipRequestIceIpEvent",
+    [](const Event& event, JsonLine& line)
+    {
         const auto& e = static_cast<const SipRequestIceIpEvent&>(event);
         line.Add("requestId", e.requestId).Add("listId", e.candidates.GetListId());
         line.AddRaw("candidates", CandidatesJson(e.candidates));
     }};
 
 const NodeEventPrinterRegistration kReturnedCandidates{
-    EventId::SipReturnedCandidates, "SipReturnedCandidatesEvent", [](const Event& event, JsonLine& line) {
+    EventId::SipReturnedCandidates, "SipReturnedCandidatesEvent",
+    [](const Event& event, JsonLine& line)
+    {
         const auto& e = static_cast<const SipReturnedCandidatesEvent&>(event);
         line.Add("listId", e.candidates.GetListId());
         line.AddRaw("candidates", CandidatesJson(e.candidates));
     }};
 
-}  // namespace
+} // namespace

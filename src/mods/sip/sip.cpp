@@ -17,46 +17,53 @@
 
 Sip* Sip::instance = nullptr;
 
-namespace {
+namespace
+{
 
-sockaddr_in ZeroAddress() {
+sockaddr_in ZeroAddress()
+{
     sockaddr_in address;
     std::memset(&address, 0, sizeof address);
     address.sin_family = AF_INET;
     return address;
 }
 
-std::string DottedAddress(const sockaddr_in& address) {
+std::string DottedAddress(const sockaddr_in& address)
+{
     char text[INET_ADDRSTRLEN] = {};
-    if (inet_ntop(AF_INET, &address.sin_addr, text, sizeof text) == nullptr) return "0.0.0.0";
+    if (inet_ntop(AF_INET, &address.sin_addr, text, sizeof text) == nullptr)
+        return "0.0.0.0";
     return text;
 }
 
-std::string EndpointText(const sockaddr_in& address) {
+std::string EndpointText(const sockaddr_in& address)
+{
     return DottedAddress(address) + ":" + std::to_string(ntohs(address.sin_port));
 }
 
 // Datagrams of only CR and LF are keep-alives (RFC 5626); they carry nothing to parse.
-bool IsKeepAlive(const std::vector<uint8_t>& data) {
-    for (uint8_t byte : data) {
-        if (byte != '\r' && byte != '\n') return false;
+bool IsKeepAlive(const std::vector<uint8_t>& data)
+{
+    for (uint8_t byte : data)
+    {
+        if (byte != '\r' && byte != '\n')
+            return false;
     }
     return true;
 }
 
-bool IsRequestOf(const osip_message_t* message, const char* method) {
+bool IsRequestOf(const osip_message_t* message, const char* method)
+{
     return message != nullptr && MSG_IS_REQUEST(message) && message->sip_method != nullptr &&
            std::strcmp(message->sip_method, method) == 0;
 }
 
-}  // namespace
+} // namespace
 
 Sip::Sip()
-    : localAddress(ZeroAddress()),
-      contactAddress(ZeroAddress()),
-      serverSeenContactAddress(ZeroAddress()),
-      registrarAddress(ZeroAddress()),
-      keepAliveClockMs(GetTimeMs()) {
+    : localAddress(ZeroAddress()), contactAddress(ZeroAddress()), serverSeenContactAddress(ZeroAddress()),
+      registrarAddress(ZeroAddress()), keepAliveClockMs(GetTimeMs())
+{
     Connect(EventId::AppTerminate, &Sip::OnAppTerminate);
     Connect(EventId::SipInitiateCall, &Sip::OnSipInitiateCall);
     Connect(EventId::IcePublicIp, &Sip::OnIcePublicIp);
@@ -69,43 +76,59 @@ Sip::Sip()
     instance = this;
 }
 
-Sip::~Sip() {
+Sip::~Sip()
+{
     // The thread must have ended (the module stack waits for it); stop it here otherwise,
     // so that it never runs on a destroyed object.
-    if (IsRunning()) {
+    if (IsRunning())
+    {
         stopFlag = true;
         queue.Push(new EventQueueObject(RefPtr<Event>(new AppTerminateEvent(ModuleNumber::Sip))));
         Wait(5000);
     }
     EventReceiver::distributor_->Disconnect(this);
     ReleaseTransactionLayer();
-    if (instance == this) instance = nullptr;
+    if (instance == this)
+        instance = nullptr;
 }
 
-Sip* Sip::GetInstance() { return instance; }
+Sip* Sip::GetInstance()
+{
+    return instance;
+}
 
-void Sip::Receive(const RefPtr<Event>& event) {
-    if (!event) return;
-    if (event->GetTypeId() == EventId::Timer100ms) {
+void Sip::Receive(const RefPtr<Event>& event)
+{
+    if (!event)
+        return;
+    if (event->GetTypeId() == EventId::Timer100ms)
+    {
         // At most one tick waits in the queue; a lost race queues one more, which is harmless.
-        if (tickQueued.load()) return;
+        if (tickQueued.load())
+            return;
         tickQueued = true;
     }
-    if (stopFlag.load()) return;
+    if (stopFlag.load())
+        return;
     queue.Push(new EventQueueObject(event));
 }
 
-void Sip::SendNetMessage(const RefPtr<NetMessage>& /*message*/) {
+void Sip::SendNetMessage(const RefPtr<NetMessage>& /*message*/)
+{
     DEBUG_ASSERT("%s", "module does not handle send");
 }
 
-void Sip::ReceiveNetMessage(const RefPtr<NetMessage>& message) {
-    if (!message) return;
+void Sip::ReceiveNetMessage(const RefPtr<NetMessage>& message)
+{
+    if (!message)
+        return;
     queue.Push(new NetMessageQueueObject(message));
 }
 
-void Sip::Entry() {
-    if (!InitTransactionLayer()) DEBUG_ERROR("%s", "SIP transaction layer could not be set up; SIP is off");
+void Sip::Entry()
+{
+    if (!InitTransactionLayer())
+        DEBUG_ERROR("%s", "SIP transaction layer could not be set up; SIP is off");
     SendEvent(RefPtr<Event>(new ModuleInitializedEvent(ModuleNumber::Sip)));
     RunModuleLoop(
         queue, *this, [this] { return stopFlag.load(); },
@@ -115,24 +138,31 @@ void Sip::Entry() {
 
 // ---- event handlers ----
 
-void Sip::OnAppTerminate(RefPtr<Event> event) {
+void Sip::OnAppTerminate(RefPtr<Event> event)
+{
     const auto* terminate = static_cast<const AppTerminateEvent*>(event.Get());
-    if (terminate->moduleNumber != ModuleNumber::Sip) return;
-    if (registered) Unregister();
+    if (terminate->moduleNumber != ModuleNumber::Sip)
+        return;
+    if (registered)
+        Unregister();
     stopFlag = true;
 }
 
-void Sip::OnProfileShutdown(RefPtr<Event> /*event*/) {
+void Sip::OnProfileShutdown(RefPtr<Event> /*event*/)
+{
     accountKnown = false;
     addressesKnown = false;
 }
 
-void Sip::OnNetworkSocketChanged(RefPtr<Event> event) {
+void Sip::OnNetworkSocketChanged(RefPtr<Event> event)
+{
     const auto* changed = static_cast<const NetworkSocketChangedEvent*>(event.Get());
-    if (changed->GetPort() != 0 && unregisterPending) Unregister();
+    if (changed->GetPort() != 0 && unregisterPending)
+        Unregister();
 }
 
-void Sip::OnTimer100ms(RefPtr<Event> /*event*/) {
+void Sip::OnTimer100ms(RefPtr<Event> /*event*/)
+{
     tickQueued = false;
     const uint32_t nowMs = GetTimeMs();
     callees.RemoveExpired(nowMs, timing.callTimeoutMs,
@@ -142,61 +172,89 @@ void Sip::OnTimer100ms(RefPtr<Event> /*event*/) {
     ReleaseOldTransactions(nowMs);
 }
 
-void Sip::OnIcePublicIp(RefPtr<Event> event) {
+void Sip::OnIcePublicIp(RefPtr<Event> event)
+{
     const auto* addresses = static_cast<const IcePublicIpEvent*>(event.Get());
-    if (!addresses->searchEnded) return;  // STUN answers are still awaited
+    if (!addresses->searchEnded)
+        return; // STUN answers are still awaited
     addressesKnown = true;
     localAddress = addresses->localAddress;
     contactAddress = addresses->publicFound ? addresses->publicAddress : addresses->localAddress;
     serverSeenContactAddress = contactAddress;
-    if (!accountKnown) return;
+    if (!accountKnown)
+        return;
     Unregister();
     Register();
 }
 
-void Sip::OnSetSipUserInfo(RefPtr<Event> event) {
+void Sip::OnSetSipUserInfo(RefPtr<Event> event)
+{
     const auto* set = static_cast<const SetSipUserInfoEvent*>(event.Get());
     account = set->info;
     account.ApplyDefaultTimes();
     accountKnown = true;
-    if (!addressesKnown) return;
+    if (!addressesKnown)
+        return;
     Unregister();
     Register();
 }
 
-void Sip::OnUnregisterSip(RefPtr<Event> /*event*/) { Unregister(); }
+void Sip::OnUnregisterSip(RefPtr<Event> /*event*/)
+{
+    Unregister();
+}
 
 // ---- transaction layer ----
 
-Sip* Sip::FromTransaction(osip_transaction_t* transaction) {
-    if (transaction == nullptr || transaction->config == nullptr) return nullptr;
+Sip* Sip::FromTransaction(osip_transaction_t* transaction)
+{
+    if (transaction == nullptr || transaction->config == nullptr)
+        return nullptr;
     return static_cast<Sip*>(osip_get_application_context(static_cast<osip_t*>(transaction->config)));
 }
 
 int Sip::SendCallback(osip_transaction_t* transaction, osip_message_t* message, char* /*host*/, int /*port*/,
-                      int /*socket*/) {
+                      int /*socket*/)
+{
     Sip* sip = FromTransaction(transaction);
     return sip != nullptr ? sip->SendSipMessage(message) : -1;
 }
 
-void Sip::MessageCallback(int type, osip_transaction_t* transaction, osip_message_t* message) {
+void Sip::MessageCallback(int type, osip_transaction_t* transaction, osip_message_t* message)
+{
     Sip* sip = FromTransaction(transaction);
-    if (sip == nullptr || message == nullptr) return;
-    switch (type) {
-    case OSIP_ICT_STATUS_2XX_RECEIVED: sip->OnInviteOk(message); break;
-    case OSIP_ICT_STATUS_4XX_RECEIVED: sip->OnInviteFailure(message); break;
-    case OSIP_IST_INVITE_RECEIVED: sip->OnInviteReceived(message); break;
-    case OSIP_NICT_STATUS_2XX_RECEIVED: sip->OnRegisterSuccess(message); break;
+    if (sip == nullptr || message == nullptr)
+        return;
+    switch (type)
+    {
+    case OSIP_ICT_STATUS_2XX_RECEIVED:
+        sip->OnInviteOk(message);
+        break;
+    case OSIP_ICT_STATUS_4XX_RECEIVED:
+        sip->OnInviteFailure(message);
+        break;
+    case OSIP_IST_INVITE_RECEIVED:
+        sip->OnInviteReceived(message);
+        break;
+    case OSIP_NICT_STATUS_2XX_RECEIVED:
+        sip->OnRegisterSuccess(message);
+        break;
     case OSIP_NICT_STATUS_4XX_RECEIVED:
     case OSIP_NICT_STATUS_5XX_RECEIVED:
-    case OSIP_NICT_STATUS_6XX_RECEIVED: sip->OnRegisterFailure(message); break;
-    default: break;
+    case OSIP_NICT_STATUS_6XX_RECEIVED:
+        sip->OnRegisterFailure(message);
+        break;
+    default:
+        break;
     }
 }
 
-bool Sip::InitTransactionLayer() {
-    if (osip != nullptr) return true;
-    if (osip_init(&osip) != 0) {
+bool Sip::InitTransactionLayer()
+{
+    if (osip != nullptr)
+        return true;
+    if (osip_init(&osip) != 0)
+    {
         osip = nullptr;
         return false;
     }
@@ -206,28 +264,36 @@ bool Sip::InitTransactionLayer() {
                                 OSIP_IST_INVITE_RECEIVED,      OSIP_NICT_STATUS_2XX_RECEIVED,
                                 OSIP_NICT_STATUS_4XX_RECEIVED, OSIP_NICT_STATUS_5XX_RECEIVED,
                                 OSIP_NICT_STATUS_6XX_RECEIVED};
-    for (int type : messageTypes) osip_set_message_callback(osip, type, &Sip::MessageCallback);
+    for (int type : messageTypes)
+        osip_set_message_callback(osip, type, &Sip::MessageCallback);
     return true;
 }
 
-void Sip::ReleaseTransactionLayer() {
-    if (osip == nullptr) return;
-    for (TransactionEntry& entry : transactions) osip_transaction_free(entry.transaction);
+void Sip::ReleaseTransactionLayer()
+{
+    if (osip == nullptr)
+        return;
+    for (TransactionEntry& entry : transactions)
+        osip_transaction_free(entry.transaction);
     transactions.clear();
     osip_release(osip);
     osip = nullptr;
 }
 
-bool Sip::StartClientTransaction(osip_fsm_type_t kind, OsipMessage request) {
-    if (osip == nullptr || !request) return false;
+bool Sip::StartClientTransaction(osip_fsm_type_t kind, OsipMessage request)
+{
+    if (osip == nullptr || !request)
+        return false;
     osip_transaction_t* transaction = nullptr;
-    if (osip_transaction_init(&transaction, kind, osip, request.Get()) != 0 || transaction == nullptr) return false;
+    if (osip_transaction_init(&transaction, kind, osip, request.Get()) != 0 || transaction == nullptr)
+        return false;
     osip_event_t* outgoing = osip_new_outgoing_sipmessage(request.Get());
-    if (outgoing == nullptr) {
+    if (outgoing == nullptr)
+    {
         osip_transaction_free(transaction);
         return false;
     }
-    request.Release();  // the transaction owns the request once its event has run
+    request.Release(); // the transaction owns the request once its event has run
     outgoing->transactionid = transaction->transactionid;
     osip_transaction_add_event(transaction, outgoing);
     transactions.push_back({transaction, GetTimeMs()});
@@ -235,14 +301,18 @@ bool Sip::StartClientTransaction(osip_fsm_type_t kind, OsipMessage request) {
     return true;
 }
 
-void Sip::RunTransactions() {
-    if (osip == nullptr) return;
-    if (runningTransactions) {
+void Sip::RunTransactions()
+{
+    if (osip == nullptr)
+        return;
+    if (runningTransactions)
+    {
         runAgain = true;
         return;
     }
     runningTransactions = true;
-    do {
+    do
+    {
         runAgain = false;
         osip_ist_execute(osip);
         osip_nict_execute(osip);
@@ -251,12 +321,17 @@ void Sip::RunTransactions() {
     runningTransactions = false;
 }
 
-void Sip::ReleaseOldTransactions(uint32_t nowMs) {
-    for (size_t i = 0; i < transactions.size();) {
-        if (TimeDiffMs(nowMs, transactions[i].startMs) > timing.transactionLifetimeMs) {
+void Sip::ReleaseOldTransactions(uint32_t nowMs)
+{
+    for (size_t i = 0; i < transactions.size();)
+    {
+        if (TimeDiffMs(nowMs, transactions[i].startMs) > timing.transactionLifetimeMs)
+        {
             osip_transaction_free(transactions[i].transaction);
             transactions.erase(transactions.begin() + static_cast<std::ptrdiff_t>(i));
-        } else {
+        }
+        else
+        {
             ++i;
         }
     }
@@ -264,59 +339,74 @@ void Sip::ReleaseOldTransactions(uint32_t nowMs) {
 
 // ---- receiving ----
 
-void Sip::HandleNetMessage(const RefPtr<NetMessage>& message) {
+void Sip::HandleNetMessage(const RefPtr<NetMessage>& message)
+{
     const auto* datagram = dynamic_cast<const SipIncomingMessage*>(message.Get());
-    if (datagram == nullptr) {
+    if (datagram == nullptr)
+    {
         DEBUG_ERROR("message of type 0x%X is not a SIP datagram; dropped", message->GetType());
         return;
     }
     HandleDatagram(*datagram);
 }
 
-void Sip::HandleDatagram(const SipIncomingMessage& datagram) {
+void Sip::HandleDatagram(const SipIncomingMessage& datagram)
+{
     const std::vector<uint8_t>& data = datagram.GetData();
     const sockaddr_in from = datagram.GetAddressCount() > 0 ? datagram.GetAddress(0) : ZeroAddress();
-    if (data.empty() || IsKeepAlive(data)) return;
-    if (osip == nullptr) return;
+    if (data.empty() || IsKeepAlive(data))
+        return;
+    if (osip == nullptr)
+        return;
 
     const std::string text(data.begin(), data.end());
     osip_event_t* event = osip_parse(text.c_str(), text.size());
-    if (event == nullptr || event->sip == nullptr) {
-        if (event != nullptr) osip_event_free(event);
+    if (event == nullptr || event->sip == nullptr)
+    {
+        if (event != nullptr)
+            osip_event_free(event);
         DEBUG_ERROR("datagram of %zu bytes from %s is not a SIP message; dropped", data.size(),
                     EndpointText(from).c_str());
         return;
     }
     std::string why;
-    if (!OsipHasTransactionHeaders(event->sip, why)) {
+    if (!OsipHasTransactionHeaders(event->sip, why))
+    {
         DEBUG_ERROR("SIP message from %s dropped: %s", EndpointText(from).c_str(), why.c_str());
         osip_event_free(event);
         return;
     }
     const bool isRequest = MSG_IS_REQUEST(event->sip);
-    if (isRequest) {
+    if (isRequest)
+    {
         // Record where the request really came from, for the answer's way back.
         osip_message_fix_last_via_header(event->sip, DottedAddress(from).c_str(), ntohs(from.sin_port));
     }
 
-    if (osip_find_transaction_and_add_event(osip, event) != OSIP_SUCCESS) {
-        if (!EVT_IS_RCV_INVITE(event)) {
-            const std::string what = isRequest ? LogSafeText(event->sip->sip_method ? event->sip->sip_method : "?", 32)
-                                               : std::to_string(osip_message_get_status_code(event->sip));
-            DEBUG_INFO("SIP %s %s from %s matches no transaction; not answered", isRequest ? "request" : "response",
-                       what.c_str(), EndpointText(from).c_str());
+    if (osip_find_transaction_and_add_event(osip, event) != OSIP_SUCCESS)
+    {
+        if (!EVT_IS_RCV_INVITE(event))
+        {
+            const std::string what =
+                isRequest ? LogSafeText(event->sip->sip_method ? event->sip->sip_method : "?", 32)
+                          : std::to_string(osip_message_get_status_code(event->sip));
+            DEBUG_INFO("SIP %s %s from %s matches no transaction; not answered",
+                       isRequest ? "request" : "response", what.c_str(), EndpointText(from).c_str());
             osip_event_free(event);
             return;
         }
-        if (!IsFromServer(from)) {
+        if (!IsFromServer(from))
+        {
             DEBUG_ERROR("INVITE from %s ignored: it does not come from the registrar or proxy",
                         EndpointText(from).c_str());
             osip_event_free(event);
             return;
         }
         osip_transaction_t* transaction = osip_create_transaction(osip, event);
-        if (transaction == nullptr) {
-            DEBUG_ERROR("INVITE from %s ignored: no transaction could be made for it", EndpointText(from).c_str());
+        if (transaction == nullptr)
+        {
+            DEBUG_ERROR("INVITE from %s ignored: no transaction could be made for it",
+                        EndpointText(from).c_str());
             osip_event_free(event);
             return;
         }
@@ -326,73 +416,98 @@ void Sip::HandleDatagram(const SipIncomingMessage& datagram) {
     RunTransactions();
 }
 
-bool Sip::IsFromServer(const sockaddr_in& from) {
-    if (!accountKnown) return false;
+bool Sip::IsFromServer(const sockaddr_in& from)
+{
+    if (!accountKnown)
+        return false;
     const uint16_t port = static_cast<uint16_t>(account.GetPort());
-    for (const std::string* host : {&account.GetRegistrar(), &account.GetProxy()}) {
-        if (host->empty() || !IsAsciiText(*host)) continue;
+    for (const std::string* host : {&account.GetRegistrar(), &account.GetProxy()})
+    {
+        if (host->empty() || !IsAsciiText(*host))
+            continue;
         sockaddr_in server = ZeroAddress();
-        if (ResolveHostAddress(server, *host, port) != 0) continue;
-        if (server.sin_addr.s_addr == from.sin_addr.s_addr && server.sin_port == from.sin_port) return true;
+        if (ResolveHostAddress(server, *host, port) != 0)
+            continue;
+        if (server.sin_addr.s_addr == from.sin_addr.s_addr && server.sin_port == from.sin_port)
+            return true;
     }
     return false;
 }
 
 // ---- sending ----
 
-bool Sip::SendDatagram(const std::string& bytes, const sockaddr_in& to) {
-    if (sender_ == nullptr) {
+bool Sip::SendDatagram(const std::string& bytes, const sockaddr_in& to)
+{
+    if (sender_ == nullptr)
+    {
         DEBUG_ERROR("%s", "no network module below the SIP module; nothing sent");
         return false;
     }
     auto* message = new SipOutgoingMessage();
     RefPtr<NetMessage> handle(message);
-    if (bytes.size() >= SipOutgoingMessage::kMaxBytes || !message->SetData(bytes.data(), bytes.size())) {
+    if (bytes.size() >= SipOutgoingMessage::kMaxBytes || !message->SetData(bytes.data(), bytes.size()))
+    {
         DEBUG_ERROR("SIP message of %zu bytes is too long for a datagram; not sent", bytes.size());
         return false;
     }
     message->AddAddress(to);
-    if (message->GetAddressCount() == 0) return false;
+    if (message->GetAddressCount() == 0)
+        return false;
     sender_->SendNetMessage(handle);
     return true;
 }
 
-int Sip::SendSipMessage(osip_message_t* message) {
+int Sip::SendSipMessage(osip_message_t* message)
+{
     std::string text;
-    if (!OsipMessageText(message, text)) return -1;
+    if (!OsipMessageText(message, text))
+        return -1;
 
     const bool isRegister = IsRequestOf(message, "REGISTER");
-    const std::string& host = (!account.GetProxy().empty() && !isRegister) ? account.GetProxy() : account.GetRegistrar();
+    const std::string& host =
+        (!account.GetProxy().empty() && !isRegister) ? account.GetProxy() : account.GetRegistrar();
     sockaddr_in destination = ZeroAddress();
-    const bool resolved = IsAsciiText(host) && !host.empty() &&
-                          ResolveHostAddress(destination, host, static_cast<uint16_t>(account.GetPort())) == 0;
-    if (resolved) {
+    const bool resolved =
+        IsAsciiText(host) && !host.empty() &&
+        ResolveHostAddress(destination, host, static_cast<uint16_t>(account.GetPort())) == 0;
+    if (resolved)
+    {
         SendDatagram(text, destination);
         return 0;
     }
 
-    if (isRegister) {
+    if (isRegister)
+    {
         EndRegisterAttempt(SipRegisterResult::kRegistrarUnresolved);
-    } else if (IsRequestOf(message, "INVITE")) {
+    }
+    else if (IsRequestOf(message, "INVITE"))
+    {
         const int32_t contactId = LeadingNumber(OsipCallIdText(message));
-        if (callees.Remove(contactId)) ReportCall(contactId, SipCallResult::kDestinationUnresolved);
+        if (callees.Remove(contactId))
+            ReportCall(contactId, SipCallResult::kDestinationUnresolved);
     }
     return -1;
 }
 
 // ---- header texts ----
 
-std::string Sip::Domain() const { return account.GetDomain(); }
+std::string Sip::Domain() const
+{
+    return account.GetDomain();
+}
 
-std::string Sip::ViaText(const sockaddr_in& address, const std::string& branch) const {
+std::string Sip::ViaText(const sockaddr_in& address, const std::string& branch) const
+{
     return "SIP/2.0/UDP " + EndpointText(address) + ";branch=z9hG4bK" + branch + ";rport";
 }
 
-std::string Sip::ContactText(const sockaddr_in& address) const {
+std::string Sip::ContactText(const sockaddr_in& address) const
+{
     return "<sip:" + account.GetUserName() + "@" + EndpointText(address) + ">";
 }
 
-bool Sip::HasUsableAccountTexts() const {
+bool Sip::HasUsableAccountTexts() const
+{
     return !account.GetUserName().empty() && IsPlainSipToken(account.GetUserName()) && !Domain().empty() &&
            IsPlainSipToken(Domain()) && IsHeaderSafeText(account.GetRegistrar());
 }

@@ -44,10 +44,12 @@ class SipIncomingMessage;
 //
 // The stack's own retransmission timers are not run: the module resends REGISTER requests
 // itself on its 100 ms tick, and INVITEs are not resent.
-class Sip : public EventHandler, public NetworkCommunicationNode, public Thread {
+class Sip : public EventHandler, public NetworkCommunicationNode, public Thread
+{
 public:
     // The times the module works with; tests shorten them before the thread runs.
-    struct Timing {
+    struct Timing
+    {
         int32_t registerResendMs = 3000;       // a REGISTER without final answer is resent after this
         int32_t registerResends = 4;           // resends before the attempt ends with result 1
         int32_t callTimeoutMs = 35000;         // a call without result ends with result 1 after this
@@ -146,10 +148,10 @@ private:
     std::atomic<bool> stopFlag{false};
     std::atomic<bool> tickQueued{false};
 
-    sockaddr_in localAddress;            // in Via headers
-    sockaddr_in contactAddress;          // REGISTER's Contact, the INVITE retry's Via
-    sockaddr_in serverSeenContactAddress;  // INVITE's Contact, authorised REGISTER's Contact
-    sockaddr_in registrarAddress;        // resolved by Register, used by Unregister
+    sockaddr_in localAddress;             // in Via headers
+    sockaddr_in contactAddress;           // REGISTER's Contact, the INVITE retry's Via
+    sockaddr_in serverSeenContactAddress; // INVITE's Contact, authorised REGISTER's Contact
+    sockaddr_in registrarAddress;         // resolved by Register, used by Unregister
 
     // Registration state.
     bool registerPending = false;
@@ -160,13 +162,14 @@ private:
     int32_t challengeCount = 0;
     int32_t cseqNumber = 0;
     uint32_t lastSendMs = 0;
-    OsipMessage requestA;  // resends, and after a challenge the authorised request
-    OsipMessage requestB;  // the request an unregister is made from
+    OsipMessage requestA; // resends, and after a challenge the authorised request
+    OsipMessage requestB; // the request an unregister is made from
 
     SipCalleeList callees;
 
     // The stack and the transactions this module made, with their start times.
-    struct TransactionEntry {
+    struct TransactionEntry
+    {
         osip_transaction_t* transaction;
         uint32_t startMs;
     };

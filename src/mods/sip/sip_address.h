@@ -3,7 +3,8 @@
 
 #include <string>
 
-class SipAddress {
+class SipAddress
+{
 public:
     SipAddress() : text("sip:") {}
     explicit SipAddress(const std::string& text) : text(text) {}
@@ -14,8 +15,10 @@ public:
     const std::string& GetText() const { return text; }
 
     // The text with "sip:" put in front when it lacks it.
-    static SipAddress FromUserText(const std::string& userText) {
-        if (userText.compare(0, 4, "sip:") == 0) return SipAddress(userText);
+    static SipAddress FromUserText(const std::string& userText)
+    {
+        if (userText.compare(0, 4, "sip:") == 0)
+            return SipAddress(userText);
         return SipAddress("sip:" + userText);
     }
 

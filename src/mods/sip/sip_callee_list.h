@@ -11,7 +11,8 @@
 
 // One call: the callee's address, the caller's key, how many 407 answers it had, when it
 // started, and a copy of the INVITE as first sent (for the authorised retry).
-class SipCallee {
+class SipCallee
+{
 public:
     SipCallee(const SipAddress& address, int32_t contactId, uint32_t nowMs);
     virtual ~SipCallee() = default;
@@ -39,7 +40,8 @@ private:
 
 // In the order the calls were added; duplicate contact ids are allowed and every lookup
 // takes the first match.
-class SipCalleeList {
+class SipCalleeList
+{
 public:
     virtual ~SipCalleeList() = default;
 
@@ -50,7 +52,8 @@ public:
     SipCallee* FindByCallId(osip_message_t* message);
     // While some callee is older than maxAgeMs, reports the first one (contact id) and
     // removes it.
-    void RemoveExpired(uint32_t nowMs, int32_t maxAgeMs, const std::function<void(int32_t contactId)>& report);
+    void RemoveExpired(uint32_t nowMs, int32_t maxAgeMs,
+                       const std::function<void(int32_t contactId)>& report);
     size_t GetCount() const { return callees.size(); }
 
 private:

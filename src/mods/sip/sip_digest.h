@@ -1,4 +1,5 @@
-// Digest authentication of SIP requests (RFC 2617 with MD5): the Authorization and Proxy-Authorization builders.
+// Digest authentication of SIP requests (RFC 2617 with MD5): the Authorization and Proxy-Authorization
+// builders.
 #pragma once
 
 #include <osipparser2/osip_message.h>
@@ -13,14 +14,16 @@ std::string CvtHex(const uint8_t hash[16]);
 // H(A1) = MD5(username ":" realm ":" password); for "MD5-sess" (any case) the RFC's
 // session form MD5(H(A1) ":" nonce ":" cnonce). realm and nonce without quotes.
 std::string DigestCalcHA1(const std::string& algorithm, const std::string& username, const std::string& realm,
-                          const std::string& password, const std::string& nonce, const std::string& clientNonce);
+                          const std::string& password, const std::string& nonce,
+                          const std::string& clientNonce);
 
 // The request digest. qop is compared exactly with "auth-int" and "auth"; any other text
 // (or an empty one) gives the form without quality of protection, MD5(HA1:nonce:HA2).
 // hEntity is the hash of the body, used only with "auth-int".
-std::string DigestCalcResponse(const std::string& ha1, const std::string& nonce, const std::string& nonceCount,
-                               const std::string& clientNonce, const std::string& qop, const std::string& method,
-                               const std::string& uri, const std::string& hEntity);
+std::string DigestCalcResponse(const std::string& ha1, const std::string& nonce,
+                               const std::string& nonceCount, const std::string& clientNonce,
+                               const std::string& qop, const std::string& method, const std::string& uri,
+                               const std::string& hEntity);
 
 // The text between the surrounding double quotes, or the text itself when it has none.
 std::string UnquoteDigestValue(const char* text);
@@ -41,6 +44,6 @@ std::string MakeClientNonce();
 int BuildAuthorization(osip_message_t* response, const std::string& requestUri, const std::string& username,
                        const std::string* password, const char* ha1, osip_authorization_t** out,
                        const std::string& method);
-int BuildProxyAuthorization(osip_message_t* response, const std::string& requestUri, const std::string& username,
-                            const std::string* password, const char* ha1, osip_proxy_authorization_t** out,
-                            const std::string& method);
+int BuildProxyAuthorization(osip_message_t* response, const std::string& requestUri,
+                            const std::string& username, const std::string* password, const char* ha1,
+                            osip_proxy_authorization_t** out, const std::string& method);

@@ -8,14 +8,17 @@
 #include <string>
 
 // Owns one libosip2 message (freed with it); moved, never copied implicitly.
-class OsipMessage {
+class OsipMessage
+{
 public:
     OsipMessage() = default;
     explicit OsipMessage(osip_message_t* message) : message(message) {}
     ~OsipMessage() { Reset(); }
     OsipMessage(OsipMessage&& other) noexcept : message(other.Release()) {}
-    OsipMessage& operator=(OsipMessage&& other) noexcept {
-        if (this != &other) Reset(other.Release());
+    OsipMessage& operator=(OsipMessage&& other) noexcept
+    {
+        if (this != &other)
+            Reset(other.Release());
         return *this;
     }
     OsipMessage(const OsipMessage&) = delete;
@@ -27,7 +30,8 @@ public:
     OsipMessage Clone() const;
 
     osip_message_t* Get() const { return message; }
-    osip_message_t* Release() {
+    osip_message_t* Release()
+    {
         osip_message_t* released = message;
         message = nullptr;
         return released;

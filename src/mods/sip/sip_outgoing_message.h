@@ -11,7 +11,8 @@
 // the bytes without product prefix or splitting to the one address added to it.
 //
 // Serialized form: the datagram bytes, nothing else (no type word).
-class SipOutgoingMessage : public NetMessage {
+class SipOutgoingMessage : public NetMessage
+{
 public:
     static constexpr uint32_t kType = MakeMessageType(0, ModuleId::RawDatagram);
     static constexpr size_t kMaxBytes = 65532;

@@ -19,7 +19,8 @@ constexpr const char* kSipPayloadContentType = "application/VORLAN";
 //   8       n     IceCandidateList (list id, count, candidates)
 //   8 + n   rest  fields a newer sender may add to the block (kept, ignored)
 // Nothing follows the block.
-class SipPayload : public Serializable {
+class SipPayload : public Serializable
+{
 public:
     static constexpr int32_t kVersion = 2;
 
@@ -39,13 +40,15 @@ private:
 };
 
 // The INVITE's payload: written into at most 1024 bytes.
-class SipPayloadInvite : public SipPayload {
+class SipPayloadInvite : public SipPayload
+{
 public:
     static constexpr int32_t kCapacityBytes = 1024;
 };
 
 // The 200 OK's payload: written into at most 512 bytes.
-class SipPayloadOk : public SipPayload {
+class SipPayloadOk : public SipPayload
+{
 public:
     static constexpr int32_t kCapacityBytes = 512;
 };
@@ -65,7 +68,8 @@ bool DecodePayloadLetters(const char* text, size_t length, std::vector<uint8_t>&
 // candidates, letter-encoded. When the whole list does not fit, candidates are dropped
 // from its end (the least preferred) until it does; droppedCount says how many went.
 // Empty only when not even an empty list fits.
-std::string BuildPayloadBody(const IceCandidateList& candidates, int32_t capacityBytes, int* droppedCount = nullptr);
+std::string BuildPayloadBody(const IceCandidateList& candidates, int32_t capacityBytes,
+                             int* droppedCount = nullptr);
 
 // Reads a received body: decodes it and reads one payload that must fill the decoded
 // bytes exactly and have a version of at most 2. On failure returns false and says why.

@@ -11,23 +11,28 @@
 #include "mods/network/network.h"
 #include "mods/sip/sip.h"
 
-namespace {
+namespace
+{
 
 constexpr const char* kMaxForwards = "70";
 constexpr const char* kKeepAlive = "\r\n\r\n";
 constexpr int32_t kDefaultSipPort = 5060;
 
-std::string ReasonOf(const osip_message_t* response) {
+std::string ReasonOf(const osip_message_t* response)
+{
     const char* reason = osip_message_get_reason_phrase(response);
     return reason != nullptr ? std::string(reason) : std::string();
 }
 
 // A parsed URI with method=<method> appended; null when the text is no SIP URI.
-osip_uri_t* ParseRequestUri(const std::string& text, const char* method) {
+osip_uri_t* ParseRequestUri(const std::string& text, const char* method)
+{
     osip_uri_t* uri = nullptr;
-    if (osip_uri_init(&uri) != 0) return nullptr;
+    if (osip_uri_init(&uri) != 0)
+        return nullptr;
     if (osip_uri_parse(uri, text.c_str()) != 0 || uri->scheme == nullptr || uri->host == nullptr ||
-        (osip_strcasecmp(uri->scheme, "sip") != 0 && osip_strcasecmp(uri->scheme, "sips") != 0)) {
+        (osip_strcasecmp(uri->scheme, "sip") != 0 && osip_strcasecmp(uri->scheme, "sips") != 0))
+    {
         osip_uri_free(uri);
         return nullptr;
     }
@@ -35,7 +40,7 @@ osip_uri_t* ParseRequestUri(const std::string& text, const char* method) {
     return uri;
 }
 
-}  // namespace
+} // namespace
 
 // ---- building ----
 
@@ -50,7 +55,8 @@ osip_uri_t* ParseRequestUri(const std::string& text, const char* method) {
 //   Expires          <registration time>
 //   Contact          <sip:<user>@<contact address>:<port>>
 //   Content-Length   0 (added by the stack)
-bool Sip::BuildRegisterRequest(osip_message_t* message, osip_uri_t* requestUri) {
+bool Sip::BuildRegisterRequest(osip_message_t* message, osip_uri_t* requestUri)
+{
     osip_message_set_method(message, osip_strdup("REGISTER"));
     osip_message_set_version(message, osip_strdup("SIP/2.0"));
     osip_message_set_uri(message, requestUri);
@@ -58,8 +64,10 @@ bool Sip::BuildRegisterRequest(osip_message_t* message, osip_uri_t* requestUri) 
     const std::string domain = Domain();
     const std::string address = "<sip:" + user + "@" + domain + ">";
     cseqNumber = 1;
-    return osip_message_set_via(message, ViaText(localAddress, MakeRandomDigits(kSipRandomDigits)).c_str()) == 0 &&
-           osip_message_set_from(message, (address + ";tag=" + MakeRandomDigits(kSipRandomDigits)).c_str()) == 0 &&
+    return osip_message_set_via(message, ViaText(localAddress, MakeRandomDigits(kSipRandomDigits)).c_str()) ==
+               0 &&
+           osip_message_set_from(message, (address + ";tag=" + MakeRandomDigits(kSipRandomDigits)).c_str()) ==
+               0 &&
            osip_message_set_to(message, address.c_str()) == 0 &&
            osip_message_set_call_id(
                message, (MakeRandomDigits(kSipRandomDigits) + "@" + account.GetRegistrar()).c_str()) == 0 &&
@@ -71,18 +79,22 @@ bool Sip::BuildRegisterRequest(osip_message_t* message, osip_uri_t* requestUri) 
 
 // ---- registering ----
 
-void Sip::ReportRegister(int32_t result, const std::string& text) {
+void Sip::ReportRegister(int32_t result, const std::string& text)
+{
     SendEvent(RefPtr<Event>(new SipRegisterResponseEvent(result, false, text)));
 }
 
-void Sip::EndRegisterAttempt(int32_t result, const std::string& text) {
-    if (!registerPending) return;
+void Sip::EndRegisterAttempt(int32_t result, const std::string& text)
+{
+    if (!registerPending)
+        return;
     ReportRegister(result, text);
     registerPending = false;
     registerFailed = true;
 }
 
-void Sip::Register() {
+void Sip::Register()
+{
     challengeCount = 0;
     registered = false;
     registerFailed = false;
@@ -91,12 +103,14 @@ void Sip::Register() {
     registerPending = false;
 
     const std::string& address = account.GetSipAddress();
-    if (address.empty() || address == "sip:") {
+    if (address.empty() || address == "sip:")
+    {
         DEBUG_ERROR("%s", "SIP account without SIP address; not registered");
         ReportRegister(SipRegisterResult::kInvalidAccount);
         return;
     }
-    if (!HasUsableAccountTexts()) {
+    if (!HasUsableAccountTexts())
+    {
         DEBUG_ERROR("SIP account \"%s\" has a user, domain or registrar that cannot stand in a request; not "
                     "registered",
                     LogSafeText(address).c_str());
@@ -104,18 +118,21 @@ void Sip::Register() {
         return;
     }
     osip_uri_t* uri = ParseRequestUri(address, "REGISTER");
-    if (uri == nullptr) {
+    if (uri == nullptr)
+    {
         DEBUG_ERROR("SIP address \"%s\" is not a SIP URI; not registered", LogSafeText(address).c_str());
         ReportRegister(SipRegisterResult::kInvalidAccount);
         return;
     }
     OsipMessage message = OsipMessage::Create();
-    if (!message) {
+    if (!message)
+    {
         osip_uri_free(uri);
         ReportRegister(SipRegisterResult::kInvalidAccount);
         return;
     }
-    if (!BuildRegisterRequest(message.Get(), uri)) {
+    if (!BuildRegisterRequest(message.Get(), uri))
+    {
         DEBUG_ERROR("REGISTER for \"%s\" could not be built", LogSafeText(address).c_str());
         ReportRegister(SipRegisterResult::kInvalidAccount);
         return;
@@ -126,31 +143,40 @@ void Sip::Register() {
     lastSendMs = GetTimeMs();
     registerPending = true;
     registrarAddress.sin_family = AF_INET;
-    if (IsAsciiText(account.GetRegistrar())) {
-        ResolveHostAddress(registrarAddress, account.GetRegistrar(), static_cast<uint16_t>(account.GetPort()));
+    if (IsAsciiText(account.GetRegistrar()))
+    {
+        ResolveHostAddress(registrarAddress, account.GetRegistrar(),
+                           static_cast<uint16_t>(account.GetPort()));
     }
-    if (!StartClientTransaction(NICT, std::move(message))) {
+    if (!StartClientTransaction(NICT, std::move(message)))
+    {
         registerPending = false;
         ReportRegister(SipRegisterResult::kInvalidAccount);
     }
 }
 
-bool Sip::IsCurrentRegistration(osip_message_t* response) const {
+bool Sip::IsCurrentRegistration(osip_message_t* response) const
+{
     return registerPending && requestA && OsipCallIdText(response) == OsipCallIdText(requestA.Get());
 }
 
-void Sip::OnRegisterSuccess(osip_message_t* response) {
-    if (!IsCurrentRegistration(response)) return;
+void Sip::OnRegisterSuccess(osip_message_t* response)
+{
+    if (!IsCurrentRegistration(response))
+        return;
     registerPending = false;
     registered = true;
     UpdateServerSeenContact(response);
     ReportRegister(osip_message_get_status_code(response), ReasonOf(response));
 }
 
-void Sip::OnRegisterFailure(osip_message_t* response) {
-    if (!IsCurrentRegistration(response)) return;
+void Sip::OnRegisterFailure(osip_message_t* response)
+{
+    if (!IsCurrentRegistration(response))
+        return;
     const int status = osip_message_get_status_code(response);
-    if (status == 401 && ++challengeCount < 2) {
+    if (status == 401 && ++challengeCount < 2)
+    {
         // The authorised request is a new request: a new branch and the next CSeq, the To
         // of the first request (a REGISTER's To carries no tag), credentials, and the
         // contact as the registrar sees it.
@@ -161,9 +187,12 @@ void Sip::OnRegisterFailure(osip_message_t* response) {
         osip_authorization_t* authorization = nullptr;
         const std::string password = account.GetPassword();
         if (BuildAuthorization(response, OsipRequestUriText(a), account.GetAuthId(), &password, nullptr,
-                               &authorization, "REGISTER") == 0) {
+                               &authorization, "REGISTER") == 0)
+        {
             osip_list_add(&a->authorizations, authorization, -1);
-        } else {
+        }
+        else
+        {
             DEBUG_ERROR("%s", "registrar's challenge cannot be answered; REGISTER sent without credentials");
         }
         UpdateServerSeenContact(response);
@@ -174,7 +203,8 @@ void Sip::OnRegisterFailure(osip_message_t* response) {
         osip_message_force_update(a);
         requestB = requestA.Clone();
         lastSendMs = GetTimeMs();
-        if (!StartClientTransaction(NICT, requestA.Clone())) {
+        if (!StartClientTransaction(NICT, requestA.Clone()))
+        {
             EndRegisterAttempt(SipRegisterResult::kInvalidAccount);
         }
         return;
@@ -182,39 +212,54 @@ void Sip::OnRegisterFailure(osip_message_t* response) {
     EndRegisterAttempt(status, ReasonOf(response));
 }
 
-void Sip::ResendRegister() {
+void Sip::ResendRegister()
+{
     ++resendCount;
     lastSendMs = GetTimeMs();
     OsipMessage copy = requestA.Clone();
-    if (copy) SendSipMessage(copy.Get());
+    if (copy)
+        SendSipMessage(copy.Get());
 }
 
-void Sip::UpdateServerSeenContact(osip_message_t* response) {
+void Sip::UpdateServerSeenContact(osip_message_t* response)
+{
     osip_via_t* via = nullptr;
     std::string host;
     int32_t port = 0;
-    if (osip_message_get_via(response, 0, &via) >= 0 && via != nullptr) {
+    if (osip_message_get_via(response, 0, &via) >= 0 && via != nullptr)
+    {
         osip_generic_param_t* param = nullptr;
-        if (osip_via_param_get_byname(via, const_cast<char*>("maddr"), &param) == 0 && param && param->gvalue) {
+        if (osip_via_param_get_byname(via, const_cast<char*>("maddr"), &param) == 0 && param && param->gvalue)
+        {
             host = param->gvalue;
-        } else if (osip_via_param_get_byname(via, const_cast<char*>("received"), &param) == 0 && param &&
-                   param->gvalue) {
+        }
+        else if (osip_via_param_get_byname(via, const_cast<char*>("received"), &param) == 0 && param &&
+                 param->gvalue)
+        {
             host = param->gvalue;
-        } else if (via->host != nullptr) {
+        }
+        else if (via->host != nullptr)
+        {
             host = via->host;
         }
         param = nullptr;
-        if (osip_via_param_get_byname(via, const_cast<char*>("rport"), &param) == 0 && param && param->gvalue) {
+        if (osip_via_param_get_byname(via, const_cast<char*>("rport"), &param) == 0 && param && param->gvalue)
+        {
             port = LeadingNumber(param->gvalue);
-        } else if (via->port != nullptr) {
+        }
+        else if (via->port != nullptr)
+        {
             port = LeadingNumber(via->port);
-        } else {
+        }
+        else
+        {
             port = kDefaultSipPort;
         }
     }
     sockaddr_in seen = contactAddress;
     if (!host.empty() && port > 0 && port <= 65535 && IsAsciiText(host) &&
-        ResolveHostAddress(seen, host, static_cast<uint16_t>(port)) == 0) {
+        ResolveHostAddress(seen, host, static_cast<uint16_t>(port)) == 0)
+    {
         serverSeenContactAddress = seen;
         return;
     }
@@ -223,16 +268,20 @@ void Sip::UpdateServerSeenContact(osip_message_t* response) {
 
 // ---- unregistering ----
 
-void Sip::Unregister() {
-    if (!registered) {
+void Sip::Unregister()
+{
+    if (!registered)
+    {
         unregisterPending = false;
         return;
     }
-    if (NetworkInfo::GetInstance()->GetPort() == 0) {
+    if (NetworkInfo::GetInstance()->GetPort() == 0)
+    {
         unregisterPending = true;
         return;
     }
-    if (requestB) {
+    if (requestB)
+    {
         // The stored request with the next CSeq, a new branch and Expires 0; everything
         // else (To, Contact, credentials) stays as registered.
         osip_message_t* b = requestB.Get();
@@ -244,7 +293,8 @@ void Sip::Unregister() {
         OsipRemoveVias(b);
         osip_message_set_via(b, ViaText(localAddress, MakeRandomDigits(kSipRandomDigits)).c_str());
         std::string text;
-        if (OsipMessageText(b, text)) SendDatagram(text, registrarAddress);
+        if (OsipMessageText(b, text))
+            SendDatagram(text, registrarAddress);
         requestB.Reset();
     }
     unregisterPending = false;
@@ -253,27 +303,39 @@ void Sip::Unregister() {
 
 // ---- the 100 ms duties ----
 
-void Sip::RegistrationDuties(uint32_t nowMs) {
-    if (registerPending && TimeDiffMs(nowMs, lastSendMs) > timing.registerResendMs) {
-        if (resendCount >= timing.registerResends) {
+void Sip::RegistrationDuties(uint32_t nowMs)
+{
+    if (registerPending && TimeDiffMs(nowMs, lastSendMs) > timing.registerResendMs)
+    {
+        if (resendCount >= timing.registerResends)
+        {
             EndRegisterAttempt(SipRegisterResult::kNoAnswer);
-        } else {
+        }
+        else
+        {
             ResendRegister();
         }
     }
-    if ((registered || registerFailed) && TimeDiffMs(nowMs, lastSendMs) / 1000 > account.GetRefreshTimeS()) {
+    if ((registered || registerFailed) && TimeDiffMs(nowMs, lastSendMs) / 1000 > account.GetRefreshTimeS())
+    {
         Register();
     }
 }
 
-void Sip::KeepAlive(uint32_t nowMs) {
-    if (TimeDiffMs(nowMs, keepAliveClockMs) < timing.keepAliveMs) return;
+void Sip::KeepAlive(uint32_t nowMs)
+{
+    if (TimeDiffMs(nowMs, keepAliveClockMs) < timing.keepAliveMs)
+        return;
     keepAliveClockMs = nowMs;
-    if (!accountKnown || account.GetRegistrar().empty()) return;
-    if (Config::GetInstance()->GetSipActivated() == 0) return;
-    if (!IsAsciiText(account.GetRegistrar())) return;
+    if (!accountKnown || account.GetRegistrar().empty())
+        return;
+    if (Config::GetInstance()->GetSipActivated() == 0)
+        return;
+    if (!IsAsciiText(account.GetRegistrar()))
+        return;
     sockaddr_in registrar;
     std::memset(&registrar, 0, sizeof registrar);
-    if (ResolveHostAddress(registrar, account.GetRegistrar(), static_cast<uint16_t>(account.GetPort())) != 0) return;
+    if (ResolveHostAddress(registrar, account.GetRegistrar(), static_cast<uint16_t>(account.GetPort())) != 0)
+        return;
     SendDatagram(kKeepAlive, registrar);
 }

@@ -6,7 +6,8 @@
 
 // Filled by whoever holds the account settings (the SIP account controller, the headless
 // node) and handed to the SIP module in SetSipUserInfoEvent, which copies it.
-class SipUserInfo {
+class SipUserInfo
+{
 public:
     // The values a registration uses when the settings leave a number at 0.
     static constexpr int32_t kDefaultPort = 5060;

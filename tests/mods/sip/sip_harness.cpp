@@ -9,42 +9,56 @@
 #include "base/event/core_events.h"
 #include "mods/ice/ice_events.h"
 
-EventLog::EventLog(const std::vector<int32_t>& ids) {
-    for (int32_t id : ids) Connect(id);
+EventLog::EventLog(const std::vector<int32_t>& ids)
+{
+    for (int32_t id : ids)
+        Connect(id);
 }
 
-EventLog::~EventLog() { distributor_->Disconnect(this); }
+EventLog::~EventLog()
+{
+    distributor_->Disconnect(this);
+}
 
-void EventLog::Receive(const RefPtr<Event>& event) {
+void EventLog::Receive(const RefPtr<Event>& event)
+{
     std::lock_guard<std::mutex> guard(lock);
     events.push_back(event);
     changed.notify_all();
 }
 
-RefPtr<Event> EventLog::Next(int32_t id, int timeoutMs) {
+RefPtr<Event> EventLog::Next(int32_t id, int timeoutMs)
+{
     std::unique_lock<std::mutex> guard(lock);
     RefPtr<Event> found;
-    changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] {
-        for (auto it = events.begin(); it != events.end(); ++it) {
-            if ((*it)->GetTypeId() == id) {
-                found = *it;
-                events.erase(it);
-                return true;
-            }
-        }
-        return false;
-    });
+    changed.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                     [&]
+                     {
+                         for (auto it = events.begin(); it != events.end(); ++it)
+                         {
+                             if ((*it)->GetTypeId() == id)
+                             {
+                                 found = *it;
+                                 events.erase(it);
+                                 return true;
+                             }
+                         }
+                         return false;
+                     });
     return found;
 }
 
-size_t EventLog::Count(int32_t id) {
+size_t EventLog::Count(int32_t id)
+{
     std::lock_guard<std::mutex> guard(lock);
     size_t count = 0;
-    for (const auto& event : events) count += event->GetTypeId() == id;
+    for (const auto& event : events)
+        count += event->GetTypeId() == id;
     return count;
 }
 
-sockaddr_in Loopback(uint16_t port, uint32_t address) {
+sockaddr_in Loopback(uint16_t port, uint32_t address)
+{
     sockaddr_in endpoint;
     std::memset(&endpoint, 0, sizeof endpoint);
     endpoint.sin_family = AF_INET;
@@ -55,37 +69,50 @@ sockaddr_in Loopback(uint16_t port, uint32_t address) {
 
 SipHarness::SipHarness()
     : events({EventId::SipRegisterResponse, EventId::SipReturnedIp, EventId::SipRequestIceIp,
-              EventId::SipReturnedCandidates, EventId::NetworkSocketChanged, EventId::ModuleInitialized}) {}
+              EventId::SipReturnedCandidates, EventId::NetworkSocketChanged, EventId::ModuleInitialized})
+{
+}
 
-SipHarness::~SipHarness() { Stop(); }
+SipHarness::~SipHarness()
+{
+    Stop();
+}
 
-bool SipHarness::Start(const Sip::Timing& timing) {
+bool SipHarness::Start(const Sip::Timing& timing)
+{
     network = new Network();
     sip = new Sip();
     sip->SetTiming(timing);
     sip->SetSender(network);
     network->SetReceiver(&demultiplexer, 0);
     demultiplexer.SetReceiver(sip, ModuleId::Sip);
-    if (!network->Run("network", 80) || !sip->Run("sip", 50)) return false;
+    if (!network->Run("network", 80) || !sip->Run("sip", 50))
+        return false;
     timer = std::make_unique<GlobalTimer>();
     Send(OpenNetworkSocketEvent::ForPort(0));
-    for (;;) {
+    for (;;)
+    {
         RefPtr<Event> changed = events.Next(EventId::NetworkSocketChanged, 5000);
-        if (!changed) return false;
+        if (!changed)
+            return false;
         port = static_cast<const NetworkSocketChangedEvent*>(changed.Get())->GetPort();
-        if (port != 0) break;
+        if (port != 0)
+            break;
     }
     const sockaddr_in own = Loopback(port);
     Send(new IcePublicIpEvent(own, own, false, true, true));
     return true;
 }
 
-void SipHarness::Stop() {
-    if (sip != nullptr) {
+void SipHarness::Stop()
+{
+    if (sip != nullptr)
+    {
         Send(new AppTerminateEvent(ModuleNumber::Sip));
         sip->Wait(5000);
     }
-    if (network != nullptr) {
+    if (network != nullptr)
+    {
         Send(new AppTerminateEvent(ModuleNumber::Network));
         network->Wait(5000);
     }
@@ -96,11 +123,15 @@ void SipHarness::Stop() {
     network = nullptr;
 }
 
-void SipHarness::Send(Event* event) { sender.SendEvent(RefPtr<Event>(event)); }
+void SipHarness::Send(Event* event)
+{
+    sender.SendEvent(RefPtr<Event>(event));
+}
 
 void SipHarness::SetAccount(const std::string& user, const std::string& password, uint16_t registrarPort,
                             int32_t registrationTimeS, int32_t refreshTimeS, const std::string& proxy,
-                            const std::string& registrar) {
+                            const std::string& registrar)
+{
     SipUserInfo info;
     info.SetSipAddress("sip:" + user + "@127.0.0.1");
     info.SetUserName(user);
@@ -114,6 +145,7 @@ void SipHarness::SetAccount(const std::string& user, const std::string& password
     Send(new SetSipUserInfoEvent(info));
 }
 
-void SipHarness::Call(const std::string& address, int32_t contactId) {
+void SipHarness::Call(const std::string& address, int32_t contactId)
+{
     Send(new SipInitiateCallEvent(SipAddress(address), contactId));
 }

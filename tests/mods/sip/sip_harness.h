@@ -19,7 +19,8 @@
 #include "mods/sip/sip.h"
 
 // Records the events a client's GUI and ICE module would receive from the SIP module.
-class EventLog : public EventReceiver {
+class EventLog : public EventReceiver
+{
 public:
     explicit EventLog(const std::vector<int32_t>& ids);
     ~EventLog() override;
@@ -36,7 +37,8 @@ private:
 
 sockaddr_in Loopback(uint16_t port, uint32_t address = 0x7F000001);
 
-class SipHarness {
+class SipHarness
+{
 public:
     SipHarness();
     ~SipHarness();

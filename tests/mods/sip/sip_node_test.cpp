@@ -21,16 +21,20 @@
 #include "sip_peers.h"
 #include "support/node_process.h"
 
-namespace {
+namespace
+{
 
 constexpr int kEventMs = 10000;
 constexpr int kSkipExit = 77;
 constexpr const char* kNamespaceMark = "VORLAN_SIP_TEST_NAMESPACE";
 constexpr const char* kOwnAddress = "10.77.0.1";
 
-std::string FindProgram(const std::vector<std::string>& paths) {
-    for (const std::string& path : paths) {
-        if (::access(path.c_str(), X_OK) == 0) return path;
+std::string FindProgram(const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths)
+    {
+        if (::access(path.c_str(), X_OK) == 0)
+            return path;
     }
     return std::string();
 }
@@ -38,22 +42,28 @@ std::string FindProgram(const std::vector<std::string>& paths) {
 // Runs this test binary again, for this one test, inside a new user and network namespace
 // whose loopback carries the own address. The exit code of that run, or kSkipExit when no
 // namespace can be made here.
-int RunInOwnNetwork() {
+int RunInOwnNetwork()
+{
     const std::string unshare = FindProgram({"/usr/bin/unshare", "/bin/unshare"});
     const std::string ip = FindProgram({"/usr/sbin/ip", "/sbin/ip", "/usr/bin/ip", "/bin/ip"});
-    if (unshare.empty() || ip.empty()) return kSkipExit;
+    if (unshare.empty() || ip.empty())
+        return kSkipExit;
     const std::string probe = unshare + " -rn " + ip + " link set lo up >/dev/null 2>&1";
-    if (std::system(probe.c_str()) != 0) return kSkipExit;
+    if (std::system(probe.c_str()) != 0)
+        return kSkipExit;
 
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
-    const std::string script = ip + " link set lo up && " + ip + " addr add " + kOwnAddress +
-                               "/24 dev lo && exec \"$0\" \"$@\"";
+    const std::string script =
+        ip + " link set lo up && " + ip + " addr add " + kOwnAddress + "/24 dev lo && exec \"$0\" \"$@\"";
     char self[4096] = {};
-    if (::readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return kSkipExit;
+    if (::readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
+        return kSkipExit;
     const pid_t child = ::fork();
-    if (child < 0) return kSkipExit;
-    if (child == 0) {
+    if (child < 0)
+        return kSkipExit;
+    if (child == 0)
+    {
         ::setenv(kNamespaceMark, "1", 1);
         ::execl(unshare.c_str(), unshare.c_str(), "-rn", "/bin/sh", "-c", script.c_str(), self,
                 filter.c_str(), static_cast<char*>(nullptr));
@@ -62,8 +72,10 @@ int RunInOwnNetwork() {
     // The inner run has deadlines of its own; this one only guards against a hang.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(150);
     int status = 0;
-    while (::waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
+    while (::waitpid(child, &status, WNOHANG) == 0)
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+        {
             ::kill(child, SIGKILL);
             ::waitpid(child, &status, 0);
             return -1;
@@ -74,55 +86,66 @@ int RunInOwnNetwork() {
 }
 
 // Starts the test body in the namespace, or runs it when already there.
-#define RUN_IN_OWN_NETWORK()                                                         \
-    do {                                                                             \
-        if (std::getenv(kNamespaceMark) == nullptr) {                                \
-            const int code = RunInOwnNetwork();                                      \
-            if (code == kSkipExit) GTEST_SKIP() << "no network namespace available"; \
-            EXPECT_EQ(code, 0) << "the run in the network namespace failed";         \
-            return;                                                                  \
-        }                                                                            \
+#define RUN_IN_OWN_NETWORK()                                                                                 \
+    do                                                                                                       \
+    {                                                                                                        \
+        if (std::getenv(kNamespaceMark) == nullptr)                                                          \
+        {                                                                                                    \
+            const int code = RunInOwnNetwork();                                                              \
+            if (code == kSkipExit)                                                                           \
+                GTEST_SKIP() << "no network namespace available";                                            \
+            EXPECT_EQ(code, 0) << "the run in the network namespace failed";                                 \
+            return;                                                                                          \
+        }                                                                                                    \
     } while (0)
 
-class SipNodeTest : public ::testing::Test {
+class SipNodeTest : public ::testing::Test
+{
 protected:
-    void StartRegistrar() {
+    void StartRegistrar()
+    {
         ASSERT_TRUE(kamailio.Start({{"alice", "alicepw"}, {"bob", "bobpw"}})) << kamailio.Log();
     }
 
     // A node whose profile holds this SIP account (times, refresh and the user's auth id
     // left unset, as a new profile has them).
     void StartNode(NodeProcess& node, const std::string& name, const std::string& address,
-                   const std::string& password) {
+                   const std::string& password)
+    {
         const std::string profile = dir.File(name + ".ini");
-        ASSERT_TRUE(WriteTextFile(profile, "[gui/sip]\nactivated=1\naddress=" + address + "\npwd=" + password +
-                                               "\nregistrar=127.0.0.1\nport=" + std::to_string(kamailio.Port()) +
-                                               "\n[ice/network]\nstun_server_count=0\n"));
+        ASSERT_TRUE(
+            WriteTextFile(profile, "[gui/sip]\nactivated=1\naddress=" + address + "\npwd=" + password +
+                                       "\nregistrar=127.0.0.1\nport=" + std::to_string(kamailio.Port()) +
+                                       "\n[ice/network]\nstun_server_count=0\n"));
         NodeProcess::Options options;
         options.args = {"--profile", profile};
         ASSERT_TRUE(node.Start(options)) << node.LastError();
     }
 
-    void ExpectRegistered(NodeProcess& node) {
+    void ExpectRegistered(NodeProcess& node)
+    {
         auto response = node.WaitForEvent("SipRegisterResponseEvent", kEventMs);
         ASSERT_TRUE(response) << node.LogText() << kamailio.Log();
         EXPECT_EQ(response->Get("result").AsInt(), 200) << kamailio.Log();
         EXPECT_EQ(response->Get("text").AsString(), "OK");
     }
 
-    void TearDown() override {
-        if (HasFailure()) std::fprintf(stderr, "---- kamailio log ----\n%s\n", kamailio.Log().c_str());
+    void TearDown() override
+    {
+        if (HasFailure())
+            std::fprintf(stderr, "---- kamailio log ----\n%s\n", kamailio.Log().c_str());
     }
 
     TempDir dir;
     Kamailio kamailio{dir};
 };
 
-TEST_F(SipNodeTest, ACallReachesTheOtherNodeAndEndsWithTheAddressIceFound) {
+TEST_F(SipNodeTest, ACallReachesTheOtherNodeAndEndsWithTheAddressIceFound)
+{
     RUN_IN_OWN_NETWORK();
     StartRegistrar();
     NodeProcess alice, bob;
-    StartNode(alice, "alice", "alice@127.0.0.1", "alicepw");  // "sip:" is put in front
+    StartNode(alice, "alice", "alice@127.0.0.1", "alicepw"); // "sip:" is put in front
     StartNode(bob, "bob", "sip:bob@127.0.0.1", "bobpw");
     ExpectRegistered(alice);
     ExpectRegistered(bob);
@@ -158,7 +181,8 @@ TEST_F(SipNodeTest, ACallReachesTheOtherNodeAndEndsWithTheAddressIceFound) {
     EXPECT_EQ(bob.Quit(), 0);
 }
 
-TEST_F(SipNodeTest, AnUnknownCalleeAndAWrongPasswordEndWithTheRegistrarsFailure) {
+TEST_F(SipNodeTest, AnUnknownCalleeAndAWrongPasswordEndWithTheRegistrarsFailure)
+{
     RUN_IN_OWN_NETWORK();
     StartRegistrar();
     NodeProcess alice, bob;
@@ -192,7 +216,8 @@ TEST_F(SipNodeTest, AnUnknownCalleeAndAWrongPasswordEndWithTheRegistrarsFailure)
     EXPECT_NE(error->Get("error").AsString().find("usage: sip-call"), std::string::npos);
 }
 
-TEST_F(SipNodeTest, QuittingANodeRemovesItsRegistration) {
+TEST_F(SipNodeTest, QuittingANodeRemovesItsRegistration)
+{
     RUN_IN_OWN_NETWORK();
     StartRegistrar();
     NodeProcess alice, bob;
@@ -210,4 +235,4 @@ TEST_F(SipNodeTest, QuittingANodeRemovesItsRegistration) {
     EXPECT_EQ(alice.Quit(), 0);
 }
 
-}  // namespace
+} // namespace

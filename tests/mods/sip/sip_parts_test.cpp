@@ -10,12 +10,15 @@
 
 #include "mods/sip/sip.h"
 
-namespace {
+namespace
+{
 
-TEST(SipRandomDigits, AreFifteenDigitsNeverStartingWithZeroAndDiffer) {
+TEST(SipRandomDigits, AreFifteenDigitsNeverStartingWithZeroAndDiffer)
+{
     std::set<std::string> seen;
     std::set<char> firstDigits;
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 2000; ++i)
+    {
         const std::string digits = MakeRandomDigits(kSipRandomDigits);
         ASSERT_EQ(digits.size(), 15u);
         ASSERT_EQ(digits.find_first_not_of("0123456789"), std::string::npos) << digits;
@@ -24,11 +27,13 @@ TEST(SipRandomDigits, AreFifteenDigitsNeverStartingWithZeroAndDiffer) {
         seen.insert(digits);
     }
     EXPECT_EQ(seen.size(), 2000u);
-    EXPECT_GE(firstDigits.size(), 8u);  // 1..9 all occur
+    EXPECT_GE(firstDigits.size(), 8u); // 1..9 all occur
 }
 
-TEST(SipLeadingNumber, ReadsTheContactIdAtTheStartOfACallId) {
-    const struct {
+TEST(SipLeadingNumber, ReadsTheContactIdAtTheStartOfACallId)
+{
+    const struct
+    {
         const char* text;
         int32_t number;
     } cases[] = {
@@ -42,22 +47,24 @@ TEST(SipLeadingNumber, ReadsTheContactIdAtTheStartOfACallId) {
         {"+5.1@x", 0},
         {"99999999999.1@x", 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(LeadingNumber(c.text), c.number) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(LeadingNumber(c.text), c.number) << c.text;
 }
 
-TEST(SipUserInfoDefaults, ReplaceUnsetNumbersSoExpiresIsNeverZero) {
-    const struct {
+TEST(SipUserInfoDefaults, ReplaceUnsetNumbersSoExpiresIsNeverZero)
+{
+    const struct
+    {
         int32_t time, refresh, port;
         int32_t wantTime, wantRefresh, wantPort;
     } cases[] = {
-        {0, 0, 0, 540, 480, 5060},
-        {-5, -1, -1, 540, 480, 5060},
-        {300, 0, 5070, 300, 240, 5070},
-        {300, 100, 5070, 300, 100, 5070},
-        {60, 0, 5060, 60, 30, 5060},  // a short time is refreshed halfway, never in a loop
+        {0, 0, 0, 540, 480, 5060},        {-5, -1, -1, 540, 480, 5060}, {300, 0, 5070, 300, 240, 5070},
+        {300, 100, 5070, 300, 100, 5070}, {60, 0, 5060, 60, 30, 5060}, // a short time is refreshed halfway,
+                                                                       // never in a loop
         {1, 0, 5060, 1, 0, 5060},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         SipUserInfo info;
         info.SetRegistrationTimeS(c.time);
         info.SetRefreshTimeS(c.refresh);
@@ -74,14 +81,16 @@ TEST(SipUserInfoDefaults, ReplaceUnsetNumbersSoExpiresIsNeverZero) {
     EXPECT_EQ(info.GetDomain(), "");
 }
 
-OsipMessage WithCallId(const std::string& callId) {
+OsipMessage WithCallId(const std::string& callId)
+{
     parser_init();
     OsipMessage message = OsipMessage::Create();
     osip_message_set_call_id(message.Get(), callId.c_str());
     return message;
 }
 
-TEST(SipCalleeListTest, FindsTheFirstMatchAndExpiresInOrder) {
+TEST(SipCalleeListTest, FindsTheFirstMatchAndExpiresInOrder)
+{
     SipCalleeList list;
     const uint32_t start = 1000;
     SipCallee first(SipAddress("sip:a@x"), 7, start);
@@ -103,7 +112,7 @@ TEST(SipCalleeListTest, FindsTheFirstMatchAndExpiresInOrder) {
 
     std::vector<int32_t> reported;
     auto report = [&](int32_t id) { reported.push_back(id); };
-    list.RemoveExpired(start + 35000, 35000, report);  // exactly the age: not yet
+    list.RemoveExpired(start + 35000, 35000, report); // exactly the age: not yet
     EXPECT_TRUE(reported.empty());
     list.RemoveExpired(start + 35011, 35000, report);
     EXPECT_EQ(reported, (std::vector<int32_t>{7, 7}));
@@ -112,7 +121,8 @@ TEST(SipCalleeListTest, FindsTheFirstMatchAndExpiresInOrder) {
     EXPECT_FALSE(list.Remove(8));
 }
 
-TEST(SipOutgoingMessageTest, IsTheDatagramBytesAndNothingElse) {
+TEST(SipOutgoingMessageTest, IsTheDatagramBytesAndNothingElse)
+{
     SipOutgoingMessage message;
     EXPECT_EQ(message.GetModuleId(), ModuleId::RawDatagram);
     const std::string text = "REGISTER sip:x SIP/2.0\r\n\r\n";
@@ -120,11 +130,13 @@ TEST(SipOutgoingMessageTest, IsTheDatagramBytesAndNothingElse) {
     std::vector<uint8_t> buffer(65532);
     const uint8_t* end = message.WriteTo(buffer.data(), static_cast<int32_t>(buffer.size()));
     ASSERT_NE(end, nullptr);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.data()), static_cast<size_t>(end - buffer.data())), text);
+    EXPECT_EQ(
+        std::string(reinterpret_cast<const char*>(buffer.data()), static_cast<size_t>(end - buffer.data())),
+        text);
 
     const std::vector<uint8_t> tooLong(SipOutgoingMessage::kMaxBytes + 1, 'x');
     EXPECT_FALSE(message.SetData(tooLong.data(), tooLong.size()));
     EXPECT_TRUE(message.GetData().empty());
 }
 
-}  // namespace
+} // namespace

@@ -8,23 +8,28 @@
 
 #include "mods/sip/sip_payload.h"
 
-namespace {
+namespace
+{
 
 using Bytes = std::vector<uint8_t>;
 
-IceCandidate Candidate(uint32_t address, uint16_t port, const std::string& id) {
+IceCandidate Candidate(uint32_t address, uint16_t port, const std::string& id)
+{
     sockaddr_in endpoint = MakeIPv4Address(address, port);
     return IceCandidate(endpoint, id, 2130706431u, "host", endpoint, 1);
 }
 
-IceCandidateList Candidates(int count) {
+IceCandidateList Candidates(int count)
+{
     IceCandidateList list;
     list.SetListId(0x12345678);
-    for (int i = 0; i < count; ++i) list.AddCandidate(Candidate(0x0A000001 + i, 5530 + i, std::to_string(i + 1)));
+    for (int i = 0; i < count; ++i)
+        list.AddCandidate(Candidate(0x0A000001 + i, 5530 + i, std::to_string(i + 1)));
     return list;
 }
 
-Bytes Written(SipPayload& payload) {
+Bytes Written(SipPayload& payload)
+{
     Bytes buffer(4096);
     const uint8_t* end = payload.WriteTo(buffer.data(), static_cast<int32_t>(buffer.size()));
     EXPECT_NE(end, nullptr);
@@ -32,14 +37,21 @@ Bytes Written(SipPayload& payload) {
     return buffer;
 }
 
-std::string Letters(const Bytes& bytes) { return EncodePayloadLetters(bytes.data(), bytes.size()); }
-
-void PutU32(Bytes& bytes, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+std::string Letters(const Bytes& bytes)
+{
+    return EncodePayloadLetters(bytes.data(), bytes.size());
 }
 
-TEST(SipPayloadLetters, EncodesEachByteAsTwoLetters) {
-    const struct {
+void PutU32(Bytes& bytes, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+TEST(SipPayloadLetters, EncodesEachByteAsTwoLetters)
+{
+    const struct
+    {
         Bytes bytes;
         std::string letters;
     } cases[] = {
@@ -50,7 +62,8 @@ TEST(SipPayloadLetters, EncodesEachByteAsTwoLetters) {
         {{0x02, 0x00, 0x00, 0x00}, "ACAAAAAA"},
         {{}, ""},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         EXPECT_EQ(EncodePayloadLetters(c.bytes.data(), c.bytes.size()), c.letters);
         Bytes decoded;
         ASSERT_TRUE(DecodePayloadLetters(c.letters.data(), c.letters.size(), decoded));
@@ -58,35 +71,38 @@ TEST(SipPayloadLetters, EncodesEachByteAsTwoLetters) {
     }
 }
 
-TEST(SipPayloadLetters, DecodesOddLengthsLowerCaseAndOtherCharacters) {
-    const struct {
+TEST(SipPayloadLetters, DecodesOddLengthsLowerCaseAndOtherCharacters)
+{
+    const struct
+    {
         std::string text;
         Bytes bytes;
     } cases[] = {
-        {"ACA", {0x02}},     // a last single letter is ignored
-        {"ac", {0x02}},      // lower case like upper case
-        {"pP", {0xFF}},
-        {"Q", {}},
-        {"QR", {0x01}},      // any other character counts its code minus 65, modulo 16
-        {"09", {0xF8}},      // '0' = 48: (47 & 15) = 15; '9' = 57: (56 & 15) = 8
+        {"ACA", {0x02}},                            // a last single letter is ignored
+        {"ac", {0x02}},                             // lower case like upper case
+        {"pP", {0xFF}},  {"Q", {}}, {"QR", {0x01}}, // any other character counts its code minus 65, modulo 16
+        {"09", {0xF8}},                             // '0' = 48: (47 & 15) = 15; '9' = 57: (56 & 15) = 8
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         Bytes decoded;
         ASSERT_TRUE(DecodePayloadLetters(c.text.data(), c.text.size(), decoded)) << c.text;
         EXPECT_EQ(decoded, c.bytes) << c.text;
     }
 }
 
-TEST(SipPayloadLetters, RefusesABodyLongerThanTheDecodeBufferBeforeDecoding) {
+TEST(SipPayloadLetters, RefusesABodyLongerThanTheDecodeBufferBeforeDecoding)
+{
     const std::string atLimit(2 * kSipPayloadDecodeBytes, 'A');
     Bytes decoded;
     ASSERT_TRUE(DecodePayloadLetters(atLimit.data(), atLimit.size(), decoded));
     EXPECT_EQ(decoded.size(), kSipPayloadDecodeBytes);
 
-    const std::string oneLetterMore = atLimit + "A";  // the odd letter is ignored: still fits
+    const std::string oneLetterMore = atLimit + "A"; // the odd letter is ignored: still fits
     EXPECT_TRUE(DecodePayloadLetters(oneLetterMore.data(), oneLetterMore.size(), decoded));
 
-    for (size_t length : {2 * kSipPayloadDecodeBytes + 2, size_t(100000)}) {
+    for (size_t length : {2 * kSipPayloadDecodeBytes + 2, size_t(100000)})
+    {
         const std::string tooLong(length, 'B');
         decoded.assign(3, 7);
         EXPECT_FALSE(DecodePayloadLetters(tooLong.data(), tooLong.size(), decoded)) << length;
@@ -98,14 +114,16 @@ TEST(SipPayloadLetters, RefusesABodyLongerThanTheDecodeBufferBeforeDecoding) {
     }
 }
 
-TEST(SipPayloadWire, WritesVersionBlockAndCandidates) {
+TEST(SipPayloadWire, WritesVersionBlockAndCandidates)
+{
     SipPayloadOk payload;
     payload.SetCandidates(Candidates(2));
     const Bytes bytes = Written(payload);
     ASSERT_GE(bytes.size(), 16u);
     EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 4), (Bytes{2, 0, 0, 0}));
-    const uint32_t blockLength = bytes[4] | bytes[5] << 8 | bytes[6] << 16 | static_cast<uint32_t>(bytes[7]) << 24;
-    EXPECT_EQ(blockLength, bytes.size() - 4);  // the block runs to the end and counts its own length
+    const uint32_t blockLength =
+        bytes[4] | bytes[5] << 8 | bytes[6] << 16 | static_cast<uint32_t>(bytes[7]) << 24;
+    EXPECT_EQ(blockLength, bytes.size() - 4); // the block runs to the end and counts its own length
     EXPECT_EQ(Letters(bytes).compare(0, 8, "ACAAAAAA"), 0);
 
     SipPayloadInvite read;
@@ -120,14 +138,17 @@ TEST(SipPayloadWire, WritesVersionBlockAndCandidates) {
 }
 
 // Reads a payload built from a modified wire form.
-class SipPayloadRead : public ::testing::Test {
+class SipPayloadRead : public ::testing::Test
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SipPayload payload;
         payload.SetCandidates(Candidates(1));
         bytes = Written(payload);
     }
-    bool Read(const Bytes& wire, SipPayload& payload) {
+    bool Read(const Bytes& wire, SipPayload& payload)
+    {
         const std::string body = Letters(wire);
         std::string why;
         return ReadPayloadBody(body.data(), body.size(), payload, why);
@@ -135,12 +156,16 @@ protected:
     Bytes bytes;
 };
 
-TEST_F(SipPayloadRead, AcceptsVersionsUpToTwoIncludingNegativeOnes) {
-    const struct {
+TEST_F(SipPayloadRead, AcceptsVersionsUpToTwoIncludingNegativeOnes)
+{
+    const struct
+    {
         uint32_t version;
         bool accepted;
-    } cases[] = {{1, true}, {2, true}, {3, false}, {0x7FFFFFFF, false}, {0x80000000u, true}, {0xFFFFFFFFu, true}};
-    for (const auto& c : cases) {
+    } cases[] = {{1, true},           {2, true},           {3, false},
+                 {0x7FFFFFFF, false}, {0x80000000u, true}, {0xFFFFFFFFu, true}};
+    for (const auto& c : cases)
+    {
         Bytes wire = bytes;
         PutU32(wire, 0, c.version);
         SipPayload payload;
@@ -148,7 +173,8 @@ TEST_F(SipPayloadRead, AcceptsVersionsUpToTwoIncludingNegativeOnes) {
     }
 }
 
-TEST_F(SipPayloadRead, KeepsExtraBlockBytesButRefusesBytesAfterTheBlock) {
+TEST_F(SipPayloadRead, KeepsExtraBlockBytesButRefusesBytesAfterTheBlock)
+{
     Bytes extended = bytes;
     extended.insert(extended.end(), {9, 9, 9});
     PutU32(extended, 4, static_cast<uint32_t>(extended.size() - 4));
@@ -161,32 +187,36 @@ TEST_F(SipPayloadRead, KeepsExtraBlockBytesButRefusesBytesAfterTheBlock) {
     EXPECT_FALSE(Read(trailing, payload));
 }
 
-TEST_F(SipPayloadRead, AnEmptyBlockGivesAnEmptyList) {
+TEST_F(SipPayloadRead, AnEmptyBlockGivesAnEmptyList)
+{
     const Bytes wire = {2, 0, 0, 0, 4, 0, 0, 0};
     SipPayload payload;
     ASSERT_TRUE(Read(wire, payload));
     EXPECT_EQ(payload.GetCandidates().GetCount(), 0);
 }
 
-TEST_F(SipPayloadRead, RefusesMalformedForms) {
+TEST_F(SipPayloadRead, RefusesMalformedForms)
+{
     std::vector<Bytes> cases;
-    cases.push_back({});                                  // empty body
-    cases.push_back({2, 0, 0});                           // shorter than the version
-    cases.push_back({2, 0, 0, 0});                        // no block
-    cases.push_back({2, 0, 0, 0, 3, 0, 0, 0});            // block length below 4
+    cases.push_back({});                       // empty body
+    cases.push_back({2, 0, 0});                // shorter than the version
+    cases.push_back({2, 0, 0, 0});             // no block
+    cases.push_back({2, 0, 0, 0, 3, 0, 0, 0}); // block length below 4
     Bytes longBlock = bytes;
-    PutU32(longBlock, 4, static_cast<uint32_t>(bytes.size()));  // one byte past the end
+    PutU32(longBlock, 4, static_cast<uint32_t>(bytes.size())); // one byte past the end
     cases.push_back(longBlock);
     Bytes hugeCount = bytes;
-    PutU32(hugeCount, 12, 0x7FFFFFFF);                    // a candidate count that cannot fit
+    PutU32(hugeCount, 12, 0x7FFFFFFF); // a candidate count that cannot fit
     cases.push_back(hugeCount);
-    for (size_t i = 0; i < cases.size(); ++i) {
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
         SipPayload payload;
         EXPECT_FALSE(Read(cases[i], payload)) << "case " << i;
     }
 }
 
-TEST(SipPayloadBody, CutsACandidateListThatDoesNotFitToWhatFits) {
+TEST(SipPayloadBody, CutsACandidateListThatDoesNotFitToWhatFits)
+{
     const IceCandidateList many = Candidates(40);
     int dropped = -1;
     const std::string body = BuildPayloadBody(many, SipPayloadOk::kCapacityBytes, &dropped);
@@ -201,7 +231,8 @@ TEST(SipPayloadBody, CutsACandidateListThatDoesNotFitToWhatFits) {
     EXPECT_EQ(got.GetCount(), 40 - dropped);
     ASSERT_GT(got.GetCount(), 0);
     // The most preferred candidates (the front of the list) are the ones kept.
-    for (int i = 0; i < got.GetCount(); ++i) EXPECT_TRUE(got.GetCandidate(i).IsEqual(many.GetCandidate(i)));
+    for (int i = 0; i < got.GetCount(); ++i)
+        EXPECT_TRUE(got.GetCandidate(i).IsEqual(many.GetCandidate(i)));
     // One more candidate would not have fitted.
     IceCandidateList oneMore = got;
     oneMore.AddCandidate(many.GetCandidate(got.GetCount()));
@@ -219,4 +250,4 @@ TEST(SipPayloadBody, CutsACandidateListThatDoesNotFitToWhatFits) {
     EXPECT_EQ(none, 0);
 }
 
-}  // namespace
+} // namespace

@@ -10,7 +10,8 @@
 #include <vector>
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
+class TempDir
+{
 public:
     TempDir();
     ~TempDir();
@@ -35,14 +36,16 @@ bool WaitForUdpPort(uint16_t port, int timeoutMs);
 
 // A child program with standard output and error in one log file; stopped (SIGTERM, then
 // SIGKILL) when the object dies.
-class ChildProcess {
+class ChildProcess
+{
 public:
     ChildProcess() = default;
     ~ChildProcess() { Stop(); }
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    bool Start(const std::vector<std::string>& argv, const std::string& logPath, const std::string& workDir = "");
+    bool Start(const std::vector<std::string>& argv, const std::string& logPath,
+               const std::string& workDir = "");
     // Waits for the end; true with its exit code (128 + signal for a signal) when it ended in time.
     bool Wait(int timeoutMs, int* exitCode = nullptr);
     bool IsRunning();
@@ -58,7 +61,8 @@ private:
 // password of the user, except for the user "open", which is saved at once; INVITEs go to
 // the registered contact, or get 404 when there is none. It logs one line per REGISTER:
 //   REGISTER user=<from user> cseq=<cseq> expires=<Expires header> auth=<user or empty>
-class Kamailio {
+class Kamailio
+{
 public:
     explicit Kamailio(const TempDir& dir) : dir(dir) {}
     ~Kamailio() { Stop(); }
@@ -81,7 +85,8 @@ private:
 
 // One sipp run of a scenario written by the test. The messages it sent and received go to
 // a log that MessageLog returns.
-class Sipp {
+class Sipp
+{
 public:
     explicit Sipp(const TempDir& dir, const std::string& name) : dir(dir), name(name) {}
     ~Sipp() { process.Stop(); }
@@ -89,15 +94,17 @@ public:
     // Starts sipp on address:port (port 0: a free one) with the scenario; remote is
     // "host:port" for a scenario that starts by sending, else empty. extra: further
     // arguments (-key name value ...). Waits until its socket is bound.
-    bool Start(const std::string& scenarioXml, const std::string& remote, const std::vector<std::string>& extra,
-               uint16_t port = 0, const std::string& address = "127.0.0.1");
+    bool Start(const std::string& scenarioXml, const std::string& remote,
+               const std::vector<std::string>& extra, uint16_t port = 0,
+               const std::string& address = "127.0.0.1");
     // The exit code (0: the scenario passed), or -1 when it did not end in time.
     int Wait(int timeoutMs);
     void Stop() { process.Stop(); }
     uint16_t Port() const { return port; }
     std::string MessageLog() const;
     // What it printed and the messages it did not expect.
-    std::string Output() const {
+    std::string Output() const
+    {
         return ReadTextFile(dir.File(name + ".out")) + ReadTextFile(dir.File(name + ".errors"));
     }
 
@@ -110,7 +117,8 @@ private:
 
 // A UDP socket bound to an address and port of the test's choosing, for playing a silent or
 // scripted registrar or proxy.
-class SipServerSocket {
+class SipServerSocket
+{
 public:
     SipServerSocket(const std::string& address, uint16_t port);
     ~SipServerSocket();

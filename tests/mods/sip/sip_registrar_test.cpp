@@ -17,18 +17,22 @@
 #include "support/log_capture.h"
 #include "support/udp_peer.h"
 
-namespace {
+namespace
+{
 
 constexpr int kEventMs = 8000;
 
-const SipRegisterResponseEvent* AsRegister(const RefPtr<Event>& event) {
+const SipRegisterResponseEvent* AsRegister(const RefPtr<Event>& event)
+{
     return static_cast<const SipRegisterResponseEvent*>(event.Get());
 }
-const SipReturnedIpEvent* AsCall(const RefPtr<Event>& event) {
+const SipReturnedIpEvent* AsCall(const RefPtr<Event>& event)
+{
     return static_cast<const SipReturnedIpEvent*>(event.Get());
 }
 
-IceCandidateList CandidatesAt(uint32_t address, uint16_t port, uint32_t listId) {
+IceCandidateList CandidatesAt(uint32_t address, uint16_t port, uint32_t listId)
+{
     IceCandidateList list;
     list.SetListId(listId);
     const sockaddr_in endpoint = Loopback(port, address);
@@ -36,10 +40,14 @@ IceCandidateList CandidatesAt(uint32_t address, uint16_t port, uint32_t listId) 
     return list;
 }
 
-std::string PayloadLetters(const IceCandidateList& list) { return BuildPayloadBody(list, 1024); }
+std::string PayloadLetters(const IceCandidateList& list)
+{
+    return BuildPayloadBody(list, 1024);
+}
 
 // The own candidates that go into INVITEs and 200 OKs.
-void SetOwnCandidates(uint16_t port) {
+void SetOwnCandidates(uint16_t port)
+{
     IceMyCandidateList& own = IceMyCandidateList::GetInstance();
     own.Clear();
     const sockaddr_in endpoint = Loopback(port, 0x0A000001);
@@ -82,7 +90,8 @@ Content-Length: 0
 )";
 
 // Bob's side of one call: takes the INVITE, checks that it carries candidates, then answer.
-std::string CalleeScenario(const std::string& answer) {
+std::string CalleeScenario(const std::string& answer)
+{
     return R"(<?xml version="1.0" encoding="ISO-8859-1" ?>
 <scenario name="callee">
   <recv request="INVITE">
@@ -93,7 +102,8 @@ std::string CalleeScenario(const std::string& answer) {
     </action>
   </recv>
   <Reference variables="ct,body,cid"/>
-)" + answer + R"(
+)" + answer +
+           R"(
 </scenario>
 )";
 }
@@ -127,24 +137,30 @@ Content-Length: 0
   <recv request="ACK"/>
 )";
 
-class SipRegistrarTest : public ::testing::Test {
+class SipRegistrarTest : public ::testing::Test
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(kamailio.Start({{"alice", "alicepw"}, {"bob", "bobpw"}})) << kamailio.Log();
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         client.Stop();
-        if (HasFailure()) std::fprintf(stderr, "---- kamailio log ----\n%s\n", kamailio.Log().c_str());
+        if (HasFailure())
+            std::fprintf(stderr, "---- kamailio log ----\n%s\n", kamailio.Log().c_str());
     }
 
-    void StartClient(const Sip::Timing& timing = Sip::Timing()) {
+    void StartClient(const Sip::Timing& timing = Sip::Timing())
+    {
         ASSERT_TRUE(client.Start(timing));
         SetOwnCandidates(client.Port());
     }
 
     // Registers alice and expects success.
-    void RegisterAlice(int32_t timeS = 0, int32_t refreshS = 0) {
+    void RegisterAlice(int32_t timeS = 0, int32_t refreshS = 0)
+    {
         client.SetAccount("alice", "alicepw", kamailio.Port(), timeS, refreshS);
         RefPtr<Event> response = client.events.Next(EventId::SipRegisterResponse, kEventMs);
         ASSERT_TRUE(response) << kamailio.Log();
@@ -152,10 +168,12 @@ protected:
     }
 
     // Registers bob with one sipp run, then starts sipp as bob on the registered port.
-    void StartCallee(Sipp& sipp, const std::string& answer, const std::vector<std::string>& extra = {}) {
+    void StartCallee(Sipp& sipp, const std::string& answer, const std::vector<std::string>& extra = {})
+    {
         const uint16_t port = FreeUdpPort();
         Sipp registration(dir, "register-bob");
-        ASSERT_TRUE(registration.Start(kRegisterBob, "127.0.0.1:" + std::to_string(kamailio.Port()), {}, port));
+        ASSERT_TRUE(
+            registration.Start(kRegisterBob, "127.0.0.1:" + std::to_string(kamailio.Port()), {}, port));
         ASSERT_EQ(registration.Wait(kEventMs), 0) << registration.Output();
         ASSERT_TRUE(sipp.Start(CalleeScenario(answer), "", extra, port)) << sipp.Output();
     }
@@ -165,7 +183,8 @@ protected:
     SipHarness client;
 };
 
-TEST_F(SipRegistrarTest, RegistersWithDigestAuthenticationAndNeverLogsThePassword) {
+TEST_F(SipRegistrarTest, RegistersWithDigestAuthenticationAndNeverLogsThePassword)
+{
     LogCapture log;
     StartClient();
     client.SetAccount("alice", "alicepw", kamailio.Port());
@@ -176,13 +195,16 @@ TEST_F(SipRegistrarTest, RegistersWithDigestAuthenticationAndNeverLogsThePasswor
     EXPECT_FALSE(AsRegister(response)->flag) << kamailio.Log();
     // First without credentials (challenged), then with them and the next CSeq; the
     // registration time of an unset profile value is the default, not 0.
-    EXPECT_EQ(kamailio.CountLogLines({"REGISTER user=alice cseq=1 expires=540 auth=<null>"}), 1) << kamailio.Log();
-    EXPECT_EQ(kamailio.CountLogLines({"REGISTER user=alice cseq=2 expires=540 auth=alice"}), 1) << kamailio.Log();
+    EXPECT_EQ(kamailio.CountLogLines({"REGISTER user=alice cseq=1 expires=540 auth=<null>"}), 1)
+        << kamailio.Log();
+    EXPECT_EQ(kamailio.CountLogLines({"REGISTER user=alice cseq=2 expires=540 auth=alice"}), 1)
+        << kamailio.Log();
     client.Stop();
     EXPECT_FALSE(log.Contains("alicepw"));
 }
 
-TEST_F(SipRegistrarTest, AWrongPasswordEndsWithTheRegistrarsFailure) {
+TEST_F(SipRegistrarTest, AWrongPasswordEndsWithTheRegistrarsFailure)
+{
     StartClient();
     client.SetAccount("alice", "wrong", kamailio.Port());
     RefPtr<Event> response = client.events.Next(EventId::SipRegisterResponse, kEventMs);
@@ -193,7 +215,8 @@ TEST_F(SipRegistrarTest, AWrongPasswordEndsWithTheRegistrarsFailure) {
     EXPECT_EQ(kamailio.CountLogLines({"REGISTER user=alice"}), 2) << kamailio.Log();
 }
 
-TEST_F(SipRegistrarTest, ARegistrarThatAcceptsAtOnceIsReported) {
+TEST_F(SipRegistrarTest, ARegistrarThatAcceptsAtOnceIsReported)
+{
     StartClient();
     client.SetAccount("open", "", kamailio.Port());
     RefPtr<Event> response = client.events.Next(EventId::SipRegisterResponse, kEventMs);
@@ -202,28 +225,34 @@ TEST_F(SipRegistrarTest, ARegistrarThatAcceptsAtOnceIsReported) {
     EXPECT_EQ(kamailio.CountLogLines({"REGISTER user=open"}), 1);
 }
 
-TEST_F(SipRegistrarTest, RefreshesKeepTheBindingAlive) {
+TEST_F(SipRegistrarTest, RefreshesKeepTheBindingAlive)
+{
     StartClient();
     RegisterAlice(3, 1);
     // Each refresh is a complete registration that the registrar accepts again.
-    for (int refresh = 0; refresh < 2; ++refresh) {
+    for (int refresh = 0; refresh < 2; ++refresh)
+    {
         RefPtr<Event> again = client.events.Next(EventId::SipRegisterResponse, kEventMs);
         ASSERT_TRUE(again) << "refresh " << refresh;
         EXPECT_EQ(AsRegister(again)->result, 200);
     }
-    EXPECT_GE(kamailio.CountLogLines({"REGISTER user=alice cseq=2 expires=3 auth=alice"}), 3) << kamailio.Log();
+    EXPECT_GE(kamailio.CountLogLines({"REGISTER user=alice cseq=2 expires=3 auth=alice"}), 3)
+        << kamailio.Log();
 }
 
-TEST_F(SipRegistrarTest, UnregistersWithExpiresZeroAtShutDown) {
+TEST_F(SipRegistrarTest, UnregistersWithExpiresZeroAtShutDown)
+{
     StartClient();
     RegisterAlice();
     client.Stop();
-    ASSERT_TRUE(kamailio.WaitForLogLine({"REGISTER user=alice cseq=3 expires=0"}, kEventMs)) << kamailio.Log();
+    ASSERT_TRUE(kamailio.WaitForLogLine({"REGISTER user=alice cseq=3 expires=0"}, kEventMs))
+        << kamailio.Log();
 
     // The binding is gone: the registrar no longer knows alice.
     UdpPeer caller;
     const std::string invite = "INVITE sip:alice@127.0.0.1 SIP/2.0\r\n"
-                               "Via: SIP/2.0/UDP 127.0.0.1:" + std::to_string(caller.Port()) +
+                               "Via: SIP/2.0/UDP 127.0.0.1:" +
+                               std::to_string(caller.Port()) +
                                ";branch=z9hG4bK77;rport\r\nFrom: <sip:x@127.0.0.1>;tag=1\r\n"
                                "To: <sip:alice@127.0.0.1>\r\nCall-ID: 77@x\r\nCSeq: 1 INVITE\r\n"
                                "Max-Forwards: 70\r\nContent-Length: 0\r\n\r\n";
@@ -233,18 +262,21 @@ TEST_F(SipRegistrarTest, UnregistersWithExpiresZeroAtShutDown) {
     EXPECT_EQ(std::string(answer.begin(), answer.end()).rfind("SIP/2.0 404", 0), 0u);
 }
 
-TEST_F(SipRegistrarTest, AnUnregisterWaitsForTheSocket) {
+TEST_F(SipRegistrarTest, AnUnregisterWaitsForTheSocket)
+{
     StartClient();
     RegisterAlice();
     client.Send(new CloseNetworkSocketEvent());
     client.Send(new UnregisterSipEvent());
     // Only once the socket is open again does the unregister go out, from the new port.
     client.Send(OpenNetworkSocketEvent::ForPort(0));
-    ASSERT_TRUE(kamailio.WaitForLogLine({"REGISTER user=alice cseq=3 expires=0"}, kEventMs)) << kamailio.Log();
+    ASSERT_TRUE(kamailio.WaitForLogLine({"REGISTER user=alice cseq=3 expires=0"}, kEventMs))
+        << kamailio.Log();
     EXPECT_EQ(kamailio.CountLogLines({"expires=0"}), 1);
 }
 
-TEST_F(SipRegistrarTest, CallsARegisteredCalleeAndReportsTheAddressIceFound) {
+TEST_F(SipRegistrarTest, CallsARegisteredCalleeAndReportsTheAddressIceFound)
+{
     StartClient();
     RegisterAlice();
     const IceCandidateList bob = CandidatesAt(0x0A000002, 4000, 0xB0B);
@@ -259,7 +291,7 @@ TEST_F(SipRegistrarTest, CallsARegisteredCalleeAndReportsTheAddressIceFound) {
     ASSERT_EQ(ice->candidates.GetCount(), 1);
     EXPECT_EQ(ice->candidates.GetListId(), 0xB0Bu);
     EXPECT_TRUE(ice->candidates.GetCandidate(0).IsEqual(bob.GetCandidate(0)));
-    EXPECT_EQ(client.events.Count(EventId::SipReturnedIp), 0u);  // the call waits for ICE
+    EXPECT_EQ(client.events.Count(EventId::SipReturnedIp), 0u); // the call waits for ICE
 
     const sockaddr_in working = Loopback(4000, 0x0A000002);
     client.Send(new IceSipRequestIpResultEvent(17, &working));
@@ -284,7 +316,8 @@ TEST_F(SipRegistrarTest, CallsARegisteredCalleeAndReportsTheAddressIceFound) {
     EXPECT_EQ(HeaderValue(invites[0], "From").find(";tag=17"), HeaderValue(invites[0], "From").find(";tag="));
 }
 
-TEST_F(SipRegistrarTest, ACallThatIceCannotCompleteEndsWithResultThree) {
+TEST_F(SipRegistrarTest, ACallThatIceCannotCompleteEndsWithResultThree)
+{
     StartClient();
     RegisterAlice();
     Sipp callee(dir, "callee");
@@ -301,7 +334,8 @@ TEST_F(SipRegistrarTest, ACallThatIceCannotCompleteEndsWithResultThree) {
     EXPECT_FALSE(client.events.Next(EventId::SipReturnedIp, 300));
 }
 
-TEST_F(SipRegistrarTest, AnUnknownCalleeGivesTheRegistrarsFailure) {
+TEST_F(SipRegistrarTest, AnUnknownCalleeGivesTheRegistrarsFailure)
+{
     StartClient();
     RegisterAlice();
     client.Call("sip:nobody@127.0.0.1", -1);
@@ -312,7 +346,8 @@ TEST_F(SipRegistrarTest, AnUnknownCalleeGivesTheRegistrarsFailure) {
     EXPECT_EQ(AsCall(result)->text, "Not Found");
 }
 
-TEST_F(SipRegistrarTest, ABusyCalleeGivesItsStatus) {
+TEST_F(SipRegistrarTest, ABusyCalleeGivesItsStatus)
+{
     StartClient();
     RegisterAlice();
     Sipp callee(dir, "callee");
@@ -323,10 +358,11 @@ TEST_F(SipRegistrarTest, ABusyCalleeGivesItsStatus) {
     EXPECT_EQ(AsCall(result)->contactId, 8);
     EXPECT_EQ(AsCall(result)->result, 486);
     EXPECT_EQ(AsCall(result)->text, "Busy Here");
-    EXPECT_EQ(callee.Wait(kEventMs), 0) << callee.Output();  // the failure was acknowledged
+    EXPECT_EQ(callee.Wait(kEventMs), 0) << callee.Output(); // the failure was acknowledged
 }
 
-TEST_F(SipRegistrarTest, ACalleeThatDoesNotAnswerEndsByTheTimeOut) {
+TEST_F(SipRegistrarTest, ACalleeThatDoesNotAnswerEndsByTheTimeOut)
+{
     Sip::Timing timing;
     timing.callTimeoutMs = 1500;
     StartClient(timing);
@@ -340,10 +376,11 @@ TEST_F(SipRegistrarTest, ACalleeThatDoesNotAnswerEndsByTheTimeOut) {
     EXPECT_EQ(AsCall(result)->contactId, 9);
     EXPECT_EQ(AsCall(result)->result, 1);
     EXPECT_GE(TimeDiffMs(GetTimeMs(), startMs), 1500);
-    EXPECT_FALSE(client.events.Next(EventId::SipReturnedIp, 300));  // exactly one result
+    EXPECT_FALSE(client.events.Next(EventId::SipReturnedIp, 300)); // exactly one result
 }
 
-TEST_F(SipRegistrarTest, CallingWhileNotRegisteredFailsAtOnce) {
+TEST_F(SipRegistrarTest, CallingWhileNotRegisteredFailsAtOnce)
+{
     StartClient();
     client.Call("sip:bob@127.0.0.1", 3);
     RefPtr<Event> result = client.events.Next(EventId::SipReturnedIp, kEventMs);
@@ -353,7 +390,8 @@ TEST_F(SipRegistrarTest, CallingWhileNotRegisteredFailsAtOnce) {
 
 // A sipp caller that sends one INVITE for alice through the registrar, and expects the
 // answer when told so.
-std::string CallerScenario(const std::string& body, bool expectAnswer) {
+std::string CallerScenario(const std::string& body, bool expectAnswer)
+{
     std::string scenario = R"(<?xml version="1.0" encoding="ISO-8859-1" ?>
 <scenario name="caller">
   <send><![CDATA[
@@ -370,7 +408,8 @@ Content-Length: [len]
 
 )" + body + R"(]]></send>
 )";
-    if (expectAnswer) {
+    if (expectAnswer)
+    {
         scenario += R"(
   <recv response="100" optional="true"/>
   <recv response="200">
@@ -386,7 +425,8 @@ Content-Length: [len]
     return scenario + "</scenario>\n";
 }
 
-TEST_F(SipRegistrarTest, AnswersAnInviteTheRegistrarRelaysAndHandsTheCallerToIce) {
+TEST_F(SipRegistrarTest, AnswersAnInviteTheRegistrarRelaysAndHandsTheCallerToIce)
+{
     StartClient();
     RegisterAlice();
     const IceCandidateList carol = CandidatesAt(0x0A000003, 4100, 0xCA201);
@@ -402,7 +442,8 @@ TEST_F(SipRegistrarTest, AnswersAnInviteTheRegistrarRelaysAndHandsTheCallerToIce
     EXPECT_EQ(caller.Wait(kEventMs), 0) << caller.Output() << caller.MessageLog();
 }
 
-TEST_F(SipRegistrarTest, HostileInputIsDroppedWithALogLineAndChangesNothing) {
+TEST_F(SipRegistrarTest, HostileInputIsDroppedWithALogLineAndChangesNothing)
+{
     LogCapture log;
     StartClient();
     RegisterAlice();
@@ -410,25 +451,28 @@ TEST_F(SipRegistrarTest, HostileInputIsDroppedWithALogLineAndChangesNothing) {
     const std::vector<std::string> datagrams = {
         std::string("\x00\x01\x02garbage\xff", 11),
         "SIP/2.0 200 OK\r\nVia: SIP/2.0/UDP 127.0.0.1:1;branch=z9hG4bK1\r\nFrom: <sip:a@b>;tag=1\r\n"
-        "To: <sip:a@b>\r\nCall-ID: 1@b\r\nContent-Length: 0\r\n\r\n",  // no CSeq
+        "To: <sip:a@b>\r\nCall-ID: 1@b\r\nContent-Length: 0\r\n\r\n", // no CSeq
         "INVITE sip:alice@127.0.0.1 SIP/2.0\r\nFrom: <sip:a@b>;tag=1\r\nTo: <sip:alice@127.0.0.1>\r\n"
-        "Call-ID: 2@b\r\nCSeq: 1 INVITE\r\nContent-Length: 0\r\n\r\n",  // no Via
-        "INVITE sip:alice@127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" + std::to_string(attacker.Port()) +
+        "Call-ID: 2@b\r\nCSeq: 1 INVITE\r\nContent-Length: 0\r\n\r\n", // no Via
+        "INVITE sip:alice@127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" +
+            std::to_string(attacker.Port()) +
             ";branch=z9hG4bK3\r\nFrom: <sip:a@b>;tag=1\r\nTo: <sip:alice@127.0.0.1>\r\nCall-ID: 3@b\r\n"
             "CSeq: 1 INVITE\r\nContent-Type: application/VORLAN\r\nContent-Length: 8\r\n\r\nACAAAAAA",
-        "\r\n\r\n",  // a keep-alive: nothing to report
+        "\r\n\r\n", // a keep-alive: nothing to report
     };
-    for (const std::string& datagram : datagrams) {
+    for (const std::string& datagram : datagrams)
+    {
         attacker.SendTo(client.Port(), std::vector<uint8_t>(datagram.begin(), datagram.end()));
     }
     // Through the registrar: a body far longer than the payload limit, and a candidate count
     // that does not fit the body.
     std::string hugeCount = PayloadLetters(CandidatesAt(0x0A000003, 4100, 1));
-    hugeCount.replace(24, 8, "PPPPPPPH");  // count field: 0x7FFFFFFF
-    for (const std::string& body : {std::string(5000, 'A'), hugeCount}) {
+    hugeCount.replace(24, 8, "PPPPPPPH"); // count field: 0x7FFFFFFF
+    for (const std::string& body : {std::string(5000, 'A'), hugeCount})
+    {
         Sipp caller(dir, "hostile");
-        ASSERT_TRUE(
-            caller.Start(CallerScenario(body, false), "127.0.0.1:" + std::to_string(kamailio.Port()), {"-nd"}));
+        ASSERT_TRUE(caller.Start(CallerScenario(body, false), "127.0.0.1:" + std::to_string(kamailio.Port()),
+                                 {"-nd"}));
         EXPECT_EQ(caller.Wait(kEventMs), 0) << caller.Output();
     }
     // A proper INVITE after all that is still answered, and it is the only one.
@@ -448,4 +492,4 @@ TEST_F(SipRegistrarTest, HostileInputIsDroppedWithALogLineAndChangesNothing) {
     EXPECT_EQ(log.Count("keep"), 0u);
 }
 
-}  // namespace
+} // namespace

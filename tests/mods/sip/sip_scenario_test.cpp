@@ -17,29 +17,35 @@
 #include "sip_harness.h"
 #include "sip_peers.h"
 
-namespace {
+namespace
+{
 
 constexpr int kEventMs = 8000;
 
-const SipRegisterResponseEvent* AsRegister(const RefPtr<Event>& event) {
+const SipRegisterResponseEvent* AsRegister(const RefPtr<Event>& event)
+{
     return static_cast<const SipRegisterResponseEvent*>(event.Get());
 }
-const SipReturnedIpEvent* AsCall(const RefPtr<Event>& event) {
+const SipReturnedIpEvent* AsCall(const RefPtr<Event>& event)
+{
     return static_cast<const SipReturnedIpEvent*>(event.Get());
 }
 
-void SetOwnCandidates(int count) {
+void SetOwnCandidates(int count)
+{
     IceMyCandidateList& own = IceMyCandidateList::GetInstance();
     own.Clear();
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i)
+    {
         const sockaddr_in endpoint = Loopback(static_cast<uint16_t>(5000 + i), 0x0A000001 + i);
-        own.AddHostCandidate(
-            IceCandidate(endpoint, std::to_string(i + 1), 2130706431u - static_cast<uint32_t>(i), "host", endpoint, 1));
+        own.AddHostCandidate(IceCandidate(endpoint, std::to_string(i + 1),
+                                          2130706431u - static_cast<uint32_t>(i), "host", endpoint, 1));
     }
 }
 
 SipUserInfo Account(const std::string& user, uint16_t port, const std::string& registrar = "127.0.0.1",
-                    const std::string& proxy = "") {
+                    const std::string& proxy = "")
+{
     SipUserInfo info;
     info.SetSipAddress("sip:" + user + "@127.0.0.1");
     info.SetUserName(user);
@@ -51,43 +57,59 @@ SipUserInfo Account(const std::string& user, uint16_t port, const std::string& r
     return info;
 }
 
-IceCandidateList CandidatesOf(int count) {
+IceCandidateList CandidatesOf(int count)
+{
     IceCandidateList list;
     list.SetListId(0xCA201);
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i)
+    {
         const sockaddr_in endpoint = Loopback(static_cast<uint16_t>(6000 + i), 0x0A000003);
         list.AddCandidate(IceCandidate(endpoint, std::to_string(i + 1), 100, "host", endpoint, 1));
     }
     return list;
 }
 
-std::string FirstLine(const std::string& message) { return message.substr(0, message.find("\r\n")); }
+std::string FirstLine(const std::string& message)
+{
+    return message.substr(0, message.find("\r\n"));
+}
 
-std::string Body(const std::string& message) {
+std::string Body(const std::string& message)
+{
     const size_t at = message.find("\r\n\r\n");
     return at == std::string::npos ? std::string() : message.substr(at + 4);
 }
 
 // An INVITE to the client from a server socket: for user, with body and content type.
-std::string InviteFor(const std::string& user, uint16_t clientPort, uint16_t serverPort, const std::string& branch,
-                      const std::string& callId, const std::string& contentType, const std::string& body) {
-    std::string invite = "INVITE sip:" + user + "@127.0.0.1:" + std::to_string(clientPort) + " SIP/2.0\r\n"
-                         "Via: SIP/2.0/UDP 127.0.0.1:" + std::to_string(serverPort) + ";branch=z9hG4bK" + branch +
-                         "\r\nFrom: <sip:carol@127.0.0.1>;tag=c1\r\nTo: <sip:" + user + "@127.0.0.1>\r\n"
-                         "Call-ID: " + callId + "\r\nCSeq: 1 INVITE\r\nMax-Forwards: 69\r\n";
-    if (!contentType.empty()) invite += "Content-Type: " + contentType + "\r\n";
+std::string InviteFor(const std::string& user, uint16_t clientPort, uint16_t serverPort,
+                      const std::string& branch, const std::string& callId, const std::string& contentType,
+                      const std::string& body)
+{
+    std::string invite = "INVITE sip:" + user + "@127.0.0.1:" + std::to_string(clientPort) +
+                         " SIP/2.0\r\n"
+                         "Via: SIP/2.0/UDP 127.0.0.1:" +
+                         std::to_string(serverPort) + ";branch=z9hG4bK" + branch +
+                         "\r\nFrom: <sip:carol@127.0.0.1>;tag=c1\r\nTo: <sip:" + user +
+                         "@127.0.0.1>\r\n"
+                         "Call-ID: " +
+                         callId + "\r\nCSeq: 1 INVITE\r\nMax-Forwards: 69\r\n";
+    if (!contentType.empty())
+        invite += "Content-Type: " + contentType + "\r\n";
     return invite + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-class SipScenarioTest : public ::testing::Test {
+class SipScenarioTest : public ::testing::Test
+{
 protected:
-    void StartClient(const Sip::Timing& timing = Sip::Timing()) {
+    void StartClient(const Sip::Timing& timing = Sip::Timing())
+    {
         ASSERT_TRUE(client.Start(timing));
         SetOwnCandidates(1);
     }
 
     // Plays a registrar that accepts the first REGISTER at once.
-    void RegisterAt(SipServerSocket& registrar, const SipUserInfo& account, std::string* request = nullptr) {
+    void RegisterAt(SipServerSocket& registrar, const SipUserInfo& account, std::string* request = nullptr)
+    {
         client.Send(new SetSipUserInfoEvent(account));
         std::string text;
         uint16_t from = 0;
@@ -97,14 +119,16 @@ protected:
         RefPtr<Event> response = client.events.Next(EventId::SipRegisterResponse, kEventMs);
         ASSERT_TRUE(response);
         ASSERT_EQ(AsRegister(response)->result, 200);
-        if (request) *request = text;
+        if (request)
+            *request = text;
     }
 
     TempDir dir;
     SipHarness client;
 };
 
-TEST_F(SipScenarioTest, ARegistrarThatNeverAnswersEndsInTheTimeOutResult) {
+TEST_F(SipScenarioTest, ARegistrarThatNeverAnswersEndsInTheTimeOutResult)
+{
     StartClient();
     SipServerSocket registrar("127.0.0.1", 0);
     ASSERT_TRUE(registrar.IsOpen());
@@ -113,13 +137,15 @@ TEST_F(SipScenarioTest, ARegistrarThatNeverAnswersEndsInTheTimeOutResult) {
     std::vector<std::string> requests;
     std::vector<int32_t> atMs;
     std::string text;
-    while (requests.size() < 6 && registrar.ReceiveMessage(text, 5000)) {
+    while (requests.size() < 6 && registrar.ReceiveMessage(text, 5000))
+    {
         requests.push_back(text);
         atMs.push_back(TimeDiffMs(GetTimeMs(), startMs));
     }
     // The first request and four resends, about 3 s apart, all the same request.
     ASSERT_EQ(requests.size(), 5u);
-    for (size_t i = 1; i < requests.size(); ++i) {
+    for (size_t i = 1; i < requests.size(); ++i)
+    {
         EXPECT_EQ(requests[i], requests[0]);
         EXPECT_GE(atMs[i] - atMs[i - 1], 2900) << i;
         EXPECT_LE(atMs[i] - atMs[i - 1], 3600) << i;
@@ -178,7 +204,8 @@ Content-Length: 0
 </scenario>
 )";
 
-TEST_F(SipScenarioTest, A401OnTheRefreshIsAnsweredWithANewAuthorisedRequest) {
+TEST_F(SipScenarioTest, A401OnTheRefreshIsAnsweredWithANewAuthorisedRequest)
+{
     StartClient();
     const uint16_t port = FreeUdpPort();
     SipUserInfo account = Account("alice", port);
@@ -209,7 +236,8 @@ TEST_F(SipScenarioTest, A401OnTheRefreshIsAnsweredWithANewAuthorisedRequest) {
     EXPECT_NE(ViaParameter(authorised, "branch"), ViaParameter(refresh, "branch"));
     EXPECT_EQ(ViaParameter(authorised, "branch").rfind("z9hG4bK", 0), 0u);
     EXPECT_EQ(HeaderValue(authorised, "To").find("tag="), std::string::npos) << authorised;
-    EXPECT_EQ(HeaderValue(authorised, "Authorization").rfind("Digest username=\"alice\"", 0), 0u) << authorised;
+    EXPECT_EQ(HeaderValue(authorised, "Authorization").rfind("Digest username=\"alice\"", 0), 0u)
+        << authorised;
     EXPECT_EQ(HeaderValue(authorised, "Expires"), "30");
 }
 
@@ -251,7 +279,8 @@ Content-Length: 0
 </scenario>
 )";
 
-TEST_F(SipScenarioTest, A407TwiceGivesOneAuthorisedInviteThenTheFailure) {
+TEST_F(SipScenarioTest, A407TwiceGivesOneAuthorisedInviteThenTheFailure)
+{
     StartClient();
     const uint16_t port = FreeUdpPort();
     {
@@ -275,7 +304,8 @@ TEST_F(SipScenarioTest, A407TwiceGivesOneAuthorisedInviteThenTheFailure) {
     EXPECT_EQ(HeaderValue(invites[1], "Call-ID"), HeaderValue(invites[0], "Call-ID"));
 }
 
-TEST_F(SipScenarioTest, WithAProxyCallsAndAnswersGoThereAndRegistrationsToTheRegistrar) {
+TEST_F(SipScenarioTest, WithAProxyCallsAndAnswersGoThereAndRegistrationsToTheRegistrar)
+{
     StartClient();
     const uint16_t port = FreeUdpPort();
     SipServerSocket registrar("127.0.0.1", port);
@@ -291,14 +321,16 @@ TEST_F(SipScenarioTest, WithAProxyCallsAndAnswersGoThereAndRegistrationsToTheReg
 
     // An INVITE from the proxy is answered, and the answer goes to the proxy.
     const std::string body = BuildPayloadBody(IceMyCandidateList::GetInstance().GetCopy(), 1024);
-    proxy.SendTo(InviteFor("alice", client.Port(), port, "px1", "px1@127.0.0.2", kSipPayloadContentType, body),
-                 client.Port());
+    proxy.SendTo(
+        InviteFor("alice", client.Port(), port, "px1", "px1@127.0.0.2", kSipPayloadContentType, body),
+        client.Port());
     ASSERT_TRUE(proxy.ReceiveMessage(text, kEventMs));
     EXPECT_EQ(FirstLine(text), "SIP/2.0 200 OK");
     EXPECT_EQ(HeaderValue(text, "Call-ID"), "px1@127.0.0.2");
 }
 
-TEST_F(SipScenarioTest, AnswersOnlyInvitesForTheOwnUserWithCandidatesAndEachOnlyOnce) {
+TEST_F(SipScenarioTest, AnswersOnlyInvitesForTheOwnUserWithCandidatesAndEachOnlyOnce)
+{
     StartClient();
     SipServerSocket registrar("127.0.0.1", 0);
     ASSERT_TRUE(registrar.IsOpen());
@@ -330,13 +362,14 @@ TEST_F(SipScenarioTest, AnswersOnlyInvitesForTheOwnUserWithCandidatesAndEachOnly
     EXPECT_EQ(payload.GetCandidates().GetListId(), IceMyCandidateList::GetInstance().GetListId());
 
     ASSERT_TRUE(registrar.ReceiveMessage(text, kEventMs));
-    EXPECT_EQ(HeaderValue(text, "Call-ID"), "g2@x");  // the repeated INVITE got no second answer
+    EXPECT_EQ(HeaderValue(text, "Call-ID"), "g2@x"); // the repeated INVITE got no second answer
     ASSERT_TRUE(client.events.Next(EventId::SipReturnedCandidates, kEventMs));
     ASSERT_TRUE(client.events.Next(EventId::SipReturnedCandidates, kEventMs));
     EXPECT_EQ(client.events.Count(EventId::SipReturnedCandidates), 0u);
 }
 
-TEST_F(SipScenarioTest, OwnCandidatesThatDoNotFitAreCutToWhatFits) {
+TEST_F(SipScenarioTest, OwnCandidatesThatDoNotFitAreCutToWhatFits)
+{
     StartClient();
     SetOwnCandidates(60);
     SipServerSocket registrar("127.0.0.1", 0);
@@ -356,11 +389,13 @@ TEST_F(SipScenarioTest, OwnCandidatesThatDoNotFitAreCutToWhatFits) {
     EXPECT_LT(inInvite, 60);
     EXPECT_LE(letters.size(), 2048u);
     // The most preferred ones are kept.
-    EXPECT_TRUE(sent.GetCandidates().GetCandidate(0).IsEqual(IceMyCandidateList::GetInstance().GetCopy().GetCandidate(0)));
+    EXPECT_TRUE(sent.GetCandidates().GetCandidate(0).IsEqual(
+        IceMyCandidateList::GetInstance().GetCopy().GetCandidate(0)));
 
     const std::string body = BuildPayloadBody(CandidatesOf(1), 1024);
-    registrar.SendTo(InviteFor("alice", client.Port(), registrar.Port(), "c1", "c1@x", kSipPayloadContentType, body),
-                     client.Port());
+    registrar.SendTo(
+        InviteFor("alice", client.Port(), registrar.Port(), "c1", "c1@x", kSipPayloadContentType, body),
+        client.Port());
     std::string answer;
     ASSERT_TRUE(registrar.ReceiveMessage(answer, kEventMs));
     ASSERT_EQ(FirstLine(answer), "SIP/2.0 200 OK") << answer;
@@ -372,11 +407,13 @@ TEST_F(SipScenarioTest, OwnCandidatesThatDoNotFitAreCutToWhatFits) {
     EXPECT_LE(letters.size(), 1024u);
 }
 
-TEST_F(SipScenarioTest, UnusableAccountsFailWithoutSendingAnything) {
+TEST_F(SipScenarioTest, UnusableAccountsFailWithoutSendingAnything)
+{
     StartClient();
     SipServerSocket registrar("127.0.0.1", 0);
     ASSERT_TRUE(registrar.IsOpen());
-    const struct {
+    const struct
+    {
         const char* address;
         const char* user;
         const char* registrar;
@@ -389,7 +426,8 @@ TEST_F(SipScenarioTest, UnusableAccountsFailWithoutSendingAnything) {
         {"sip:alice@127.0.0.1", "alice", "r\xc3\xa9gistrar", 2},
         {"sip:alice@127.0.0.1", "alice", "", 2},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         SipUserInfo account = Account(c.user, registrar.Port(), c.registrar);
         account.SetSipAddress(c.address);
         client.Send(new SetSipUserInfoEvent(account));
@@ -404,7 +442,8 @@ TEST_F(SipScenarioTest, UnusableAccountsFailWithoutSendingAnything) {
     EXPECT_NE(HeaderValue(text, "From").find("sip:zoe@"), std::string::npos) << text;
 }
 
-TEST_F(SipScenarioTest, ACallWithoutAnyAnswerEndsAfterThirtyFiveSeconds) {
+TEST_F(SipScenarioTest, ACallWithoutAnyAnswerEndsAfterThirtyFiveSeconds)
+{
     StartClient();
     SipServerSocket registrar("127.0.0.1", 0);
     ASSERT_TRUE(registrar.IsOpen());
@@ -425,7 +464,8 @@ TEST_F(SipScenarioTest, ACallWithoutAnyAnswerEndsAfterThirtyFiveSeconds) {
     EXPECT_FALSE(registrar.ReceiveMessage(more, 10));
 }
 
-TEST_F(SipScenarioTest, ShutDownUnregistersOnlyForItsOwnModuleNumber) {
+TEST_F(SipScenarioTest, ShutDownUnregistersOnlyForItsOwnModuleNumber)
+{
     StartClient();
     SipServerSocket registrar("127.0.0.1", 0);
     ASSERT_TRUE(registrar.IsOpen());
@@ -448,7 +488,8 @@ TEST_F(SipScenarioTest, ShutDownUnregistersOnlyForItsOwnModuleNumber) {
     EXPECT_FALSE(registrar.ReceiveMessage(more, 10));
 }
 
-TEST_F(SipScenarioTest, TheKeepAliveGoesToTheRegistrarUnlessSipIsSwitchedOff) {
+TEST_F(SipScenarioTest, TheKeepAliveGoesToTheRegistrarUnlessSipIsSwitchedOff)
+{
     Sip::Timing timing;
     timing.keepAliveMs = 300;
     const uint32_t startMs = GetTimeMs();
@@ -457,7 +498,8 @@ TEST_F(SipScenarioTest, TheKeepAliveGoesToTheRegistrarUnlessSipIsSwitchedOff) {
     ASSERT_TRUE(registrar.IsOpen());
     RegisterAt(registrar, Account("alice", registrar.Port()));
     std::string text;
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 2; ++i)
+    {
         ASSERT_TRUE(registrar.Receive(text, 2000)) << i;
         EXPECT_EQ(text, "\r\n\r\n");
     }
@@ -466,11 +508,12 @@ TEST_F(SipScenarioTest, TheKeepAliveGoesToTheRegistrarUnlessSipIsSwitchedOff) {
     // "gui/sip/activated" 0 switches it off.
     ASSERT_TRUE(Config::GetInstance()->Load(dir.File("profile.ini")));
     Config::GetInstance()->SetSipActivated(0);
-    while (registrar.Receive(text, 0)) {
+    while (registrar.Receive(text, 0))
+    {
     }
     EXPECT_FALSE(registrar.Receive(text, 1000));
     Config::GetInstance()->SetSipActivated(-1);
     EXPECT_TRUE(registrar.Receive(text, 2000));
 }
 
-}  // namespace
+} // namespace
