@@ -148,6 +148,7 @@ Config::Config() : values_(SettingCount)
     CreateOwnUserInfo();
     SetDefaults();
     UserProfile::SetDisplayNameFormatter(&FormatForProfile);
+    PublishConfiguredPort();
 }
 
 Config::~Config()
@@ -289,6 +290,7 @@ bool Config::Load(const std::string& path)
         }
     }
     RecomputeBandwidth();
+    PublishConfiguredPort();
 
     if (values_[IdConfigFileVersion].integer != kConfigFileVersion) {
         SetWizardStarted(true);
@@ -647,6 +649,12 @@ void Config::SetNetworkDefaultPort(uint16_t port)
     if (values_[IdNetworkRandomPort].integer == 0) {
         WriteRow(IdNetworkDefaultPort);
     }
+    PublishConfiguredPort();
+}
+
+void Config::PublishConfiguredPort()
+{
+    Debug::SetConfiguredPort(GetNetworkDefaultPort());
 }
 
 UserInfo Config::GetUserInfo()

@@ -182,6 +182,8 @@ private:
     void WriteStunServers();
     void SetBuiltinValue(int id);
     void RecomputeBandwidth();
+    // Hands the port this run is configured for to the log's header.
+    void PublishConfiguredPort();
     void SetUserName(int which, const std::string& name);
     bool StoreSipPwd(const std::string& password);
 

@@ -112,6 +112,8 @@ bool VorlanApp::OnInit()
 
     if (!ParseCmdLine())
         return false;
+    // Made before the modules report, so that the log's header names the configured port.
+    Config::GetInstance();
 
     gui = new Gui("", wxDefaultPosition, kMainWindowSize);
     SetTopWindow(gui);

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -446,6 +447,60 @@ TEST_F(ClientTest, PortOptionIsTheLocalUdpPortForThisRun)
     ASSERT_EQ(client->WaitForExit(kEndMs), std::optional<int>(0));
     // Not stored in the profile.
     EXPECT_EQ(ReadFile(DataDir() + "/vorlan_config.ini").find(std::to_string(port)), std::string::npos);
+}
+
+// ---- what one run leaves for the next ----
+
+// The one log file a run wrote under the data directory (empty when there is not exactly one).
+std::string OnlyLogFile(const std::string& dataDir)
+{
+    const std::string found = Capture("ls '" + dataDir + "/log' 2>/dev/null");
+    if (found.empty() || found.find('\n') != found.size() - 1)
+        return std::string();
+    return dataDir + "/log/" + found.substr(0, found.size() - 1);
+}
+
+TEST_F(ClientTest, LogFileUnderTheDataDirectoryStartsWithItsHeader)
+{
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    const std::string freePort = std::to_string(FreeUdpPort());
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::string configuredPort; // in the header's "STARTED ON host:port" line
+    };
+    const Case cases[] = {
+        {{}, "5530"},                     // the profile's default port
+        {{"--port", freePort}, freePort}, // the command line's port for this run
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.configuredPort);
+        Shell("rm -rf '" + DataDir() + "'");
+        ClientProcess* client = NewClient();
+        const unsigned long window = StartUntilWindow(client, c.args);
+        ASSERT_NE(window, 0u) << client->Stderr();
+        ASSERT_TRUE(client->RequestClose(window));
+        ASSERT_EQ(client->WaitForExit(kEndMs), std::optional<int>(0)) << client->Stderr();
+
+        const std::string path = OnlyLogFile(DataDir());
+        ASSERT_FALSE(path.empty()) << Capture("ls -lR '" + DataDir() + "'");
+        EXPECT_TRUE(std::regex_match(path.substr(path.rfind('/') + 1),
+                                     std::regex(R"(log_\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2}\.txt)")))
+            << path;
+        EXPECT_EQ(ModeOf(path), 0600u);
+        const std::string log = ReadFile(path);
+        EXPECT_EQ(log.rfind("BUILD FROM REVISION 2787\nEDITION Selvane opal\nCREATED AT: Apr  8 2008\n", 0), 0u)
+            << log;
+        EXPECT_NE(log.find("\nSTARTED ON " + std::string(host).substr(0, 60) + ":" + c.configuredPort + "\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find("\nOS : linux \n\nPROTOKOL VERSION : 8 \n"), std::string::npos) << log;
+        EXPECT_NE(log.find("USER_NAME : "), std::string::npos) << log;
+        // The run's own reports follow the header, as on the standard error stream.
+        EXPECT_NE(log.find("<main> "), std::string::npos) << log;
+    }
 }
 
 } // namespace
