@@ -503,4 +503,51 @@ TEST_F(ClientTest, LogFileUnderTheDataDirectoryStartsWithItsHeader)
     }
 }
 
+TEST_F(ClientTest, SettingsOfOneRunAreReadByTheNext)
+{
+    const std::vector<std::string> args = {"--port", std::to_string(FreeUdpPort())};
+    ClientProcess* first = NewClient();
+    const unsigned long window = StartUntilWindow(first, args);
+    ASSERT_NE(window, 0u) << first->Stderr();
+    ASSERT_TRUE(first->RequestClose(window));
+    ASSERT_EQ(first->WaitForExit(kEndMs), std::optional<int>(0)) << first->Stderr();
+
+    const std::string profile = DataDir() + "/vorlan_config.ini";
+    const std::string globalIni = DataDir() + "/config.ini";
+    const std::string globalAfterFirst = ReadFile(globalIni);
+    ASSERT_NE(globalAfterFirst.find("profile_number=1\n"), std::string::npos) << globalAfterFirst;
+    // The user (or an options dialog) changes settings between the runs.
+    struct Edit
+    {
+        const char* from;
+        const char* to;
+    };
+    const Edit edits[] = {
+        {"\nperformance_level=2\n", "\nperformance_level=1\n"},
+        {"\nforename=\n", "\nforename=Ada\n"},
+        {"\nuse_small_icons=0\n", "\nuse_small_icons=1\n"},
+    };
+    std::string text = ReadFile(profile);
+    for (const Edit& edit : edits)
+    {
+        const size_t at = text.find(edit.from);
+        ASSERT_NE(at, std::string::npos) << edit.from << "\n" << text;
+        text.replace(at, std::string(edit.from).size(), edit.to);
+    }
+    WriteFile(profile, text, 0600);
+
+    ClientProcess* second = NewClient();
+    const unsigned long secondWindow = StartUntilWindow(second, args);
+    ASSERT_NE(secondWindow, 0u) << second->Stderr();
+    ASSERT_TRUE(second->RequestClose(secondWindow));
+    ASSERT_EQ(second->WaitForExit(kEndMs), std::optional<int>(0)) << second->Stderr();
+
+    // Not a second first start: the same one profile and book, and the edits kept.
+    EXPECT_EQ(ReadFile(globalIni), globalAfterFirst);
+    const std::string after = ReadFile(profile);
+    for (const Edit& edit : edits)
+        EXPECT_NE(after.find(edit.to), std::string::npos) << edit.to << "\n" << after;
+    EXPECT_EQ(Capture("find '" + DataDir() + "' -name '*.bad'"), "");
+}
+
 } // namespace
