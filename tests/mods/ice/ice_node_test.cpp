@@ -1,7 +1,8 @@
 // Guards ICE between real vorlan-node processes in a private network: the public address
 // and the NAT type from the profile's STUN server, two nodes that are handed each other's
-// candidates and both find a working pair, and the retry schedule and end of the checks
-// toward a peer that never answers.
+// candidates and both find a working pair (also with the server-reflexive candidates that a
+// local stund gives them), the host step on an interface table without a usable address,
+// and the retry schedule and end of the checks toward a peer that never answers.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -168,6 +169,110 @@ TEST_F(IceNodes, TwoNodesHandedEachOthersCandidatesBothFindAWorkingPair)
     EXPECT_EQ(status->Get("mode").AsInt(), 2);
     EXPECT_EQ(a.Quit(), 0);
     EXPECT_EQ(b.Quit(), 0);
+}
+
+TEST_F(IceNodes, TwoNodesLearnTheirPublicAddressFromStundThenFindAWorkingPair)
+{
+    // The whole path: each node asks the profile's server for its public address, which
+    // becomes a server-reflexive candidate beside the host one; the lists are exchanged
+    // and the checks of both sides succeed.
+    stun_test::Stund stund;
+    if (!stund.Start(3478)) {
+        GTEST_SKIP() << "stund (Debian package stun-server) is not available";
+    }
+    NodeProcess a, b;
+    ASSERT_TRUE(StartNode(a, {"127.0.0.1"})) << a.LastError();
+    ASSERT_TRUE(StartNode(b, {"127.0.0.1"})) << b.LastError();
+    auto publicFound = [](const JsonValue& line) {
+        return line.Get("event").AsString() == "IcePublicIpEvent" && line.Get("publicFound").AsBool();
+    };
+    auto publicA = a.WaitFor(publicFound, 5000);
+    auto publicB = b.WaitFor(publicFound, 5000);
+    ASSERT_TRUE(publicA) << a.LogText();
+    ASSERT_TRUE(publicB) << b.LogText();
+    EXPECT_EQ(publicA->Get("publicAddress").AsString(), a.Address());
+    EXPECT_EQ(publicB->Get("publicAddress").AsString(), b.Address());
+
+    uint64_t listA = 0, listB = 0;
+    std::vector<std::string> candidatesA, candidatesB;
+    ASSERT_TRUE(Candidates(a, listA, candidatesA));
+    ASSERT_TRUE(Candidates(b, listB, candidatesB));
+    auto hasServerReflexive = [](const std::vector<std::string>& words, const std::string& address) {
+        for (const std::string& word : words) {
+            if (word.find(",srflx,") != std::string::npos && word.substr(word.rfind(',') + 1) == address) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(hasServerReflexive(candidatesA, a.Address())) << ::testing::PrintToString(candidatesA);
+    ASSERT_TRUE(hasServerReflexive(candidatesB, b.Address())) << ::testing::PrintToString(candidatesB);
+
+    std::string command = "ice-indication 78 " + b.Address() + " 2 " + std::to_string(listB);
+    for (const std::string& word : candidatesB) {
+        command += " " + word;
+    }
+    a.Send(command);
+    std::string atA = WorkingPair(a, 8000);
+    std::string atB = WorkingPair(b, 8000);
+    EXPECT_NE(atA.find(":" + std::to_string(b.Port())), std::string::npos) << "A: " << atA;
+    EXPECT_NE(atB.find(":" + std::to_string(a.Port())), std::string::npos) << "B: " << atB;
+    EXPECT_EQ(a.Quit(), 0);
+    EXPECT_EQ(b.Quit(), 0);
+}
+
+TEST_F(IceNodes, InterfaceTableWithoutUsableAddressGivesNoHostCandidate)
+{
+    // Only loopback left: its address is special, so no candidate, and the host step still
+    // announces the (empty) address. No IPv4 address at all: the node says there is none
+    // and announces no address.
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> removed;  // address, device
+        bool noLocalIp;
+    };
+    const std::string card = std::string(stun_test::kPrivateInterfaceAddress) + "/24";
+    const Case cases[] = {
+        {"only loopback", {{card, "vt0"}}, false},
+        {"no address", {{card, "vt0"}, {"127.0.0.1/8", "lo"}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct Restore {
+            std::vector<std::pair<std::string, std::string>> removed;
+            ~Restore()
+            {
+                for (const auto& entry : removed) {
+                    stun_test::RunQuietly({"/usr/sbin/ip", "addr", "add", entry.first, "dev", entry.second});
+                }
+            }
+        } restore;
+        for (const auto& entry : c.removed) {
+            ASSERT_TRUE(stun_test::RunQuietly({"/usr/sbin/ip", "addr", "del", entry.first, "dev", entry.second}));
+            restore.removed.push_back(entry);
+        }
+        NodeProcess node;
+        ASSERT_TRUE(StartNode(node, {})) << node.LastError();
+        uint64_t listId = 0;
+        std::vector<std::string> words;
+        if (c.noLocalIp) {
+            EXPECT_TRUE(node.WaitForEvent("IceNoLocalIpEvent", 5000)) << node.LogText();
+            EXPECT_TRUE(node.WaitForLog("There are no local IP addresses", 1000)) << node.LogText();
+        } else {
+            auto announced = node.WaitForEvent("IcePublicIpEvent", 5000);
+            ASSERT_TRUE(announced) << node.LogText();
+            EXPECT_EQ(announced->Get("localAddress").AsString(), "0.0.0.0:0");
+            EXPECT_EQ(announced->Get("publicAddress").AsString(), "0.0.0.0:0");
+            EXPECT_FALSE(announced->Get("publicFound").AsBool());
+        }
+        ASSERT_TRUE(Candidates(node, listId, words));
+        EXPECT_TRUE(words.empty()) << ::testing::PrintToString(words);
+        const std::string absent = c.noLocalIp ? "IcePublicIpEvent" : "IceNoLocalIpEvent";
+        for (const std::string& line : node.OutputLines()) {
+            EXPECT_EQ(line.find(absent), std::string::npos) << line;
+        }
+        EXPECT_EQ(node.Quit(), 0);
+    }
 }
 
 TEST_F(IceNodes, ChecksTowardASilentPeerFollowTheRetrySchedule)
