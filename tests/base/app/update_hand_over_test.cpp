@@ -151,4 +151,44 @@ TEST_F(UpdateHandOverTest, CopyWithoutValidSignatureIsNotStarted)
     EXPECT_TRUE(Exists(downloaded));
 }
 
+TEST_F(UpdateHandOverTest, DownloadedCopyOverwritesNothingButAnInstalledProgram)
+{
+    // Files that "--updateto=" must never replace, even when the copy really runs from the
+    // update folder.
+    const std::string dataFile = install.Path("notes.txt");
+    WriteFile(dataFile, "the user's own data", 0644);
+    const std::string linkToData = install.Path("link");
+    ASSERT_EQ(symlink(dataFile.c_str(), linkToData.c_str()), 0);
+    const std::string otherCopy = updateFolder + "/other";
+    WriteFile(otherCopy, "another downloaded program", 0755);
+    struct Case
+    {
+        const char* what;
+        std::string target;
+    };
+    const Case cases[] = {
+        {"a data file", dataFile},
+        {"a link to a data file", linkToData},
+        {"a file in the update folder", otherCopy},
+        {"the copy itself", downloaded},
+        {"a missing file", install.Path("missing")},
+    };
+    const std::string copyBefore = ReadFile(downloaded);
+    const std::string installedBefore = ReadFile(installed);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string before = ReadFile(c.target);
+        ClientProcess copy(data.Path(), runtime.Path());
+        ASSERT_TRUE(copy.Start({"--updateto=" + c.target}, downloaded));
+        // Refused, and start-up ends there.
+        EXPECT_EQ(copy.WaitForExit(kEndMs), std::optional<int>(255)) << copy.Stderr();
+        EXPECT_NE(copy.Stderr().find("is not the installed program"), std::string::npos) << copy.Stderr();
+        EXPECT_TRUE(ReadFile(c.target) == before);
+    }
+    EXPECT_FALSE(Exists(install.Path("missing")));
+    EXPECT_TRUE(ReadFile(downloaded) == copyBefore);
+    EXPECT_TRUE(ReadFile(installed) == installedBefore);
+}
+
 } // namespace
