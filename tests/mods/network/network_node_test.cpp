@@ -322,6 +322,45 @@ TEST(NetworkNodeTest, ProfileGivesThePortWhenNoPortOptionIsGiven) {
     ::rmdir(folder);
 }
 
+TEST(NetworkNodeTest, CommandLinePortIsOpenedOverTheProfilesPort) {
+    uint16_t inProfile = 0;
+    uint16_t onCommandLine = 0;
+    {
+        UdpPeer first, second;  // two ports that are free now
+        inProfile = first.Port();
+        onCommandLine = second.Port();
+    }
+    char folder[] = "/tmp/vorlan-profile-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string profile = std::string(folder) + "/profile.ini";
+    FILE* file = std::fopen(profile.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fprintf(file, "[gui/network]\ndefault_port=%u\n", static_cast<unsigned>(inProfile));
+    std::fclose(file);
+
+    NodeProcess node;
+    NodeProcess::Options options;
+    options.args = {"--profile", profile, "--port", std::to_string(onCommandLine)};
+    ASSERT_TRUE(node.Start(options)) << node.LastError();
+    EXPECT_EQ(node.Port(), onCommandLine);
+    auto result = node.WaitForEvent("NetworkSocketResultEvent", kTimeoutMs);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->Get("result").AsInt(), 0);
+    node.Send("status");
+    auto status = node.WaitForEvent("Status", kTimeoutMs);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->Get("port").AsInt(), onCommandLine);
+    // The port really is the node's: a message sent there arrives.
+    NodeProcess sender;
+    ASSERT_TRUE(sender.Start()) << sender.LastError();
+    sender.Send("send-test 127.0.0.1:" + std::to_string(onCommandLine) + " 10");
+    EXPECT_TRUE(node.WaitForEvent("TestMessageReceived", kTimeoutMs));
+    EXPECT_EQ(sender.Quit(), 0);
+    EXPECT_EQ(node.Quit(), 0) << node.LogText();
+    std::remove(profile.c_str());
+    ::rmdir(folder);
+}
+
 TEST(NetworkNodeTest, EndOfInputStopsTheNodeCleanly) {
     NodeProcess node;
     ASSERT_TRUE(node.Start()) << node.LastError();
