@@ -27,6 +27,19 @@ struct Challenge
     const char* qopOptions = nullptr;
 };
 
+// The parser keeps WWW-Authenticate and Proxy-Authenticate in one type, so one reader serves both.
+Challenge ReadChallenge(osip_www_authenticate_t* header)
+{
+    Challenge challenge;
+    challenge.authType = osip_www_authenticate_get_auth_type(header);
+    challenge.realm = osip_www_authenticate_get_realm(header);
+    challenge.nonce = osip_www_authenticate_get_nonce(header);
+    challenge.opaque = osip_www_authenticate_get_opaque(header);
+    challenge.algorithm = osip_www_authenticate_get_algorithm(header);
+    challenge.qopOptions = osip_www_authenticate_get_qop_options(header);
+    return challenge;
+}
+
 class Md5
 {
 public:
@@ -203,14 +216,7 @@ int BuildAuthorization(osip_message_t* response, const std::string& requestUri, 
     {
         return -1;
     }
-    Challenge challenge;
-    challenge.authType = osip_www_authenticate_get_auth_type(header);
-    challenge.realm = osip_www_authenticate_get_realm(header);
-    challenge.nonce = osip_www_authenticate_get_nonce(header);
-    challenge.opaque = osip_www_authenticate_get_opaque(header);
-    challenge.algorithm = osip_www_authenticate_get_algorithm(header);
-    challenge.qopOptions = osip_www_authenticate_get_qop_options(header);
-    return Build(challenge, true, requestUri, username, password, ha1, out, method);
+    return Build(ReadChallenge(header), true, requestUri, username, password, ha1, out, method);
 }
 
 int BuildProxyAuthorization(osip_message_t* response, const std::string& requestUri,
@@ -225,14 +231,7 @@ int BuildProxyAuthorization(osip_message_t* response, const std::string& request
     {
         return -1;
     }
-    Challenge challenge;
-    challenge.authType = osip_proxy_authenticate_get_auth_type(header);
-    challenge.realm = osip_proxy_authenticate_get_realm(header);
-    challenge.nonce = osip_proxy_authenticate_get_nonce(header);
-    challenge.opaque = osip_proxy_authenticate_get_opaque(header);
-    challenge.algorithm = osip_proxy_authenticate_get_algorithm(header);
-    challenge.qopOptions = osip_proxy_authenticate_get_qop_options(header);
     // A proxy's challenge is answered in the form without quality of protection, also when
     // it offers qop as a bare token.
-    return Build(challenge, false, requestUri, username, password, ha1, out, method);
+    return Build(ReadChallenge(header), false, requestUri, username, password, ha1, out, method);
 }
