@@ -13,29 +13,6 @@
 namespace
 {
 
-constexpr const char* kMaxForwards = "70";
-
-std::string ReasonOf(const osip_message_t* response)
-{
-    const char* reason = osip_message_get_reason_phrase(response);
-    return reason != nullptr ? std::string(reason) : std::string();
-}
-
-osip_uri_t* ParseInviteUri(const std::string& text)
-{
-    osip_uri_t* uri = nullptr;
-    if (osip_uri_init(&uri) != 0)
-        return nullptr;
-    if (osip_uri_parse(uri, text.c_str()) != 0 || uri->scheme == nullptr || uri->host == nullptr ||
-        (osip_strcasecmp(uri->scheme, "sip") != 0 && osip_strcasecmp(uri->scheme, "sips") != 0))
-    {
-        osip_uri_free(uri);
-        return nullptr;
-    }
-    osip_uri_uparam_add(uri, osip_strdup("method"), osip_strdup("INVITE"));
-    return uri;
-}
-
 // Sets Content-Type and the letter body of a payload with the own candidates; false when
 // not even a payload without candidates fits.
 bool SetPayloadBody(osip_message_t* message, int32_t capacityBytes, const char* what)
@@ -73,7 +50,7 @@ void Sip::OnSipInitiateCall(RefPtr<Event> event)
         ReportCall(contactId, SipCallResult::kNotRegistered);
         return;
     }
-    osip_uri_t* uri = ParseInviteUri(call->address.GetText());
+    osip_uri_t* uri = OsipParseRequestUri(call->address.GetText(), "INVITE");
     if (uri == nullptr || !HasUsableAccountTexts())
     {
         if (uri != nullptr)
@@ -133,7 +110,7 @@ bool Sip::BuildInviteRequest(osip_message_t* message, osip_uri_t* requestUri, co
         osip_message_set_to(message, ("<" + callee.GetAddress().GetText() + ">").c_str()) == 0 &&
         osip_message_set_call_id(message, callId.c_str()) == 0 &&
         osip_message_set_cseq(message, "1 INVITE") == 0 &&
-        osip_message_set_max_forwards(message, kMaxForwards) == 0 &&
+        osip_message_set_max_forwards(message, kSipMaxForwards) == 0 &&
         osip_message_set_expires(message, std::to_string(account.GetRegistrationTimeS()).c_str()) == 0 &&
         osip_message_set_contact(message, ContactText(serverSeenContactAddress).c_str()) == 0;
     if (!built)
@@ -227,7 +204,7 @@ void Sip::OnInviteFailure(osip_message_t* response)
         }
         return;
     }
-    ReportCall(contactId, status, ReasonOf(response));
+    ReportCall(contactId, status, OsipReasonText(response));
     callees.Remove(contactId);
 }
 

@@ -143,6 +143,27 @@ const char* OsipFirstBody(const osip_message_t* message, size_t& length)
     return body->body;
 }
 
+std::string OsipReasonText(const osip_message_t* response)
+{
+    const char* reason = osip_message_get_reason_phrase(response);
+    return reason != nullptr ? std::string(reason) : std::string();
+}
+
+osip_uri_t* OsipParseRequestUri(const std::string& text, const char* method)
+{
+    osip_uri_t* uri = nullptr;
+    if (osip_uri_init(&uri) != 0)
+        return nullptr;
+    if (osip_uri_parse(uri, text.c_str()) != 0 || uri->scheme == nullptr || uri->host == nullptr ||
+        (osip_strcasecmp(uri->scheme, "sip") != 0 && osip_strcasecmp(uri->scheme, "sips") != 0))
+    {
+        osip_uri_free(uri);
+        return nullptr;
+    }
+    osip_uri_uparam_add(uri, osip_strdup("method"), osip_strdup(method));
+    return uri;
+}
+
 bool OsipHasTransactionHeaders(const osip_message_t* message, std::string& why)
 {
     osip_via_t* via = nullptr;

@@ -43,6 +43,9 @@ private:
     osip_message_t* message = nullptr;
 };
 
+// The Max-Forwards value of every request the module sends.
+constexpr const char* kSipMaxForwards = "70";
+
 // The message as text; false when the stack cannot serialise it.
 bool OsipMessageText(osip_message_t* message, std::string& text);
 // Texts of single headers and parts as the stack writes them (empty when absent).
@@ -55,6 +58,12 @@ std::string OsipCSeqMethod(const osip_message_t* message);
 bool OsipToTag(const osip_message_t* message, std::string& tag);
 // The first body and its length; null and 0 without one.
 const char* OsipFirstBody(const osip_message_t* message, size_t& length);
+// The reason phrase of a response; empty when there is none.
+std::string OsipReasonText(const osip_message_t* response);
+
+// The text parsed as a sip: or sips: URI with method=<method> appended; null when it is no
+// SIP URI with a host. The caller owns the result.
+osip_uri_t* OsipParseRequestUri(const std::string& text, const char* method);
 
 // Whether the headers a transaction needs are there: a top Via with host, From, To,
 // Call-ID and a CSeq with number and method. why says what is missing.

@@ -14,31 +14,8 @@
 namespace
 {
 
-constexpr const char* kMaxForwards = "70";
 constexpr const char* kKeepAlive = "\r\n\r\n";
 constexpr int32_t kDefaultSipPort = 5060;
-
-std::string ReasonOf(const osip_message_t* response)
-{
-    const char* reason = osip_message_get_reason_phrase(response);
-    return reason != nullptr ? std::string(reason) : std::string();
-}
-
-// A parsed URI with method=<method> appended; null when the text is no SIP URI.
-osip_uri_t* ParseRequestUri(const std::string& text, const char* method)
-{
-    osip_uri_t* uri = nullptr;
-    if (osip_uri_init(&uri) != 0)
-        return nullptr;
-    if (osip_uri_parse(uri, text.c_str()) != 0 || uri->scheme == nullptr || uri->host == nullptr ||
-        (osip_strcasecmp(uri->scheme, "sip") != 0 && osip_strcasecmp(uri->scheme, "sips") != 0))
-    {
-        osip_uri_free(uri);
-        return nullptr;
-    }
-    osip_uri_uparam_add(uri, osip_strdup("method"), osip_strdup(method));
-    return uri;
-}
 
 } // namespace
 
@@ -72,7 +49,7 @@ bool Sip::BuildRegisterRequest(osip_message_t* message, osip_uri_t* requestUri)
            osip_message_set_call_id(
                message, (MakeRandomDigits(kSipRandomDigits) + "@" + account.GetRegistrar()).c_str()) == 0 &&
            osip_message_set_cseq(message, "1 REGISTER") == 0 &&
-           osip_message_set_max_forwards(message, kMaxForwards) == 0 &&
+           osip_message_set_max_forwards(message, kSipMaxForwards) == 0 &&
            osip_message_set_expires(message, std::to_string(account.GetRegistrationTimeS()).c_str()) == 0 &&
            osip_message_set_contact(message, ContactText(contactAddress).c_str()) == 0;
 }
@@ -117,7 +94,7 @@ void Sip::Register()
         ReportRegister(SipRegisterResult::kInvalidAccount);
         return;
     }
-    osip_uri_t* uri = ParseRequestUri(address, "REGISTER");
+    osip_uri_t* uri = OsipParseRequestUri(address, "REGISTER");
     if (uri == nullptr)
     {
         DEBUG_ERROR("SIP address \"%s\" is not a SIP URI; not registered", LogSafeText(address).c_str());
@@ -167,7 +144,7 @@ void Sip::OnRegisterSuccess(osip_message_t* response)
     registerPending = false;
     registered = true;
     UpdateServerSeenContact(response);
-    ReportRegister(osip_message_get_status_code(response), ReasonOf(response));
+    ReportRegister(osip_message_get_status_code(response), OsipReasonText(response));
 }
 
 void Sip::OnRegisterFailure(osip_message_t* response)
@@ -209,7 +186,7 @@ void Sip::OnRegisterFailure(osip_message_t* response)
         }
         return;
     }
-    EndRegisterAttempt(status, ReasonOf(response));
+    EndRegisterAttempt(status, OsipReasonText(response));
 }
 
 void Sip::ResendRegister()
@@ -288,7 +265,7 @@ void Sip::Unregister()
         ++cseqNumber;
         OsipReplaceCSeq(b, std::to_string(cseqNumber) + " REGISTER");
         OsipRemoveExtensionHeaders(b);
-        osip_message_set_max_forwards(b, kMaxForwards);
+        osip_message_set_max_forwards(b, kSipMaxForwards);
         osip_message_set_expires(b, "0");
         OsipRemoveVias(b);
         osip_message_set_via(b, ViaText(localAddress, MakeRandomDigits(kSipRandomDigits)).c_str());
