@@ -1,13 +1,11 @@
 // SipHarness: the two modules and the timer of one client, for tests against real SIP peers.
 #include "sip_harness.h"
 
-#include <arpa/inet.h>
-
 #include <chrono>
-#include <cstring>
 
 #include "base/event/core_events.h"
 #include "mods/ice/ice_events.h"
+#include "mods/network/network_address.h"
 
 EventLog::EventLog(const std::vector<int32_t>& ids)
 {
@@ -59,12 +57,21 @@ size_t EventLog::Count(int32_t id)
 
 sockaddr_in Loopback(uint16_t port, uint32_t address)
 {
-    sockaddr_in endpoint;
-    std::memset(&endpoint, 0, sizeof endpoint);
-    endpoint.sin_family = AF_INET;
-    endpoint.sin_port = htons(port);
-    endpoint.sin_addr.s_addr = htonl(address);
-    return endpoint;
+    return MakeAddress(address, port);
+}
+
+SipUserInfo TestAccount(const std::string& user, const std::string& password, uint16_t registrarPort,
+                        const std::string& registrar, const std::string& proxy)
+{
+    SipUserInfo info;
+    info.SetSipAddress("sip:" + user + "@127.0.0.1");
+    info.SetUserName(user);
+    info.SetAuthId(user);
+    info.SetPassword(password);
+    info.SetRegistrar(registrar);
+    info.SetProxy(proxy);
+    info.SetPort(registrarPort);
+    return info;
 }
 
 SipHarness::SipHarness()
@@ -132,16 +139,9 @@ void SipHarness::SetAccount(const std::string& user, const std::string& password
                             int32_t registrationTimeS, int32_t refreshTimeS, const std::string& proxy,
                             const std::string& registrar)
 {
-    SipUserInfo info;
-    info.SetSipAddress("sip:" + user + "@127.0.0.1");
-    info.SetUserName(user);
-    info.SetAuthId(user);
-    info.SetPassword(password);
-    info.SetRegistrar(registrar);
-    info.SetProxy(proxy);
+    SipUserInfo info = TestAccount(user, password, registrarPort, registrar, proxy);
     info.SetRegistrationTimeS(registrationTimeS);
     info.SetRefreshTimeS(refreshTimeS);
-    info.SetPort(registrarPort);
     Send(new SetSipUserInfoEvent(info));
 }
 

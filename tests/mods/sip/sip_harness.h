@@ -35,7 +35,23 @@ private:
     std::deque<RefPtr<Event>> events;
 };
 
+// The events EventLog returns, as their own types.
+inline const SipRegisterResponseEvent* AsRegister(const RefPtr<Event>& event)
+{
+    return static_cast<const SipRegisterResponseEvent*>(event.Get());
+}
+inline const SipReturnedIpEvent* AsCall(const RefPtr<Event>& event)
+{
+    return static_cast<const SipReturnedIpEvent*>(event.Get());
+}
+
+// An IPv4 endpoint; 127.0.0.1 unless another (host order) address is given.
 sockaddr_in Loopback(uint16_t port, uint32_t address = 0x7F000001);
+
+// The account user@127.0.0.1 (user name and authentication id user) that registers at
+// registrar:registrarPort, through proxy when one is given; the times are left unset.
+SipUserInfo TestAccount(const std::string& user, const std::string& password, uint16_t registrarPort,
+                        const std::string& registrar = "127.0.0.1", const std::string& proxy = "");
 
 class SipHarness
 {

@@ -22,15 +22,6 @@ namespace
 
 constexpr int kEventMs = 8000;
 
-const SipRegisterResponseEvent* AsRegister(const RefPtr<Event>& event)
-{
-    return static_cast<const SipRegisterResponseEvent*>(event.Get());
-}
-const SipReturnedIpEvent* AsCall(const RefPtr<Event>& event)
-{
-    return static_cast<const SipReturnedIpEvent*>(event.Get());
-}
-
 IceCandidateList CandidatesAt(uint32_t address, uint16_t port, uint32_t listId)
 {
     IceCandidateList list;

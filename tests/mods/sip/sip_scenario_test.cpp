@@ -22,15 +22,6 @@ namespace
 
 constexpr int kEventMs = 8000;
 
-const SipRegisterResponseEvent* AsRegister(const RefPtr<Event>& event)
-{
-    return static_cast<const SipRegisterResponseEvent*>(event.Get());
-}
-const SipReturnedIpEvent* AsCall(const RefPtr<Event>& event)
-{
-    return static_cast<const SipReturnedIpEvent*>(event.Get());
-}
-
 void SetOwnCandidates(int count)
 {
     IceMyCandidateList& own = IceMyCandidateList::GetInstance();
@@ -46,15 +37,7 @@ void SetOwnCandidates(int count)
 SipUserInfo Account(const std::string& user, uint16_t port, const std::string& registrar = "127.0.0.1",
                     const std::string& proxy = "")
 {
-    SipUserInfo info;
-    info.SetSipAddress("sip:" + user + "@127.0.0.1");
-    info.SetUserName(user);
-    info.SetAuthId(user);
-    info.SetPassword("pw");
-    info.SetRegistrar(registrar);
-    info.SetProxy(proxy);
-    info.SetPort(port);
-    return info;
+    return TestAccount(user, "pw", port, registrar, proxy);
 }
 
 IceCandidateList CandidatesOf(int count)
