@@ -64,8 +64,9 @@ uint8_t* MergeBufferList::CreateBuffer(const SplitterHeader& header) {
     void* block = pool.Allocate(Datagram::kMergeBufferOverheadBytes + header.total);
     if (!block) return nullptr;
     uint8_t* buffer = static_cast<uint8_t*>(block);
-    // Zeroed, header and message bytes alike.
-    std::memset(buffer, 0, Datagram::kMergeBufferOverheadBytes + header.total);
+    // Only the header is cleared: every message byte is written by its fragment before
+    // the message counts as complete (see the grid rule in the header).
+    std::memset(buffer, 0, Datagram::kMergeBufferOverheadBytes);
     SetField(buffer, kIdAt, header.messageId);
     SetField(buffer, kCreatedAt, static_cast<uint32_t>(clock()));
     SetField(buffer, kTotalAt, header.total);
@@ -85,16 +86,17 @@ void MergeBufferList::RemoveSender(int index) {
 const uint8_t* MergeBufferList::Insert(const sockaddr_in& from, const SplitterHeader& header,
                                        const uint8_t* payload, size_t payloadLength,
                                        size_t& messageLength, void*& mergeBuffer) {
-    const std::string who = AddressToString(from);
+    // The sender's text form is made only for a log line, not for every fragment.
+    const auto who = [&from] { return AddressToString(from); };
     const size_t total = header.total;
     const size_t offset = header.offset;
     if (total == 0 || total > Datagram::kLargestMessageBytes) {
-        DEBUG_ERROR("dropped a fragment from %s: total %zu outside 1..%zu", who.c_str(), total,
+        DEBUG_ERROR("dropped a fragment from %s: total %zu outside 1..%zu", who().c_str(), total,
                     Datagram::kLargestMessageBytes);
         return nullptr;
     }
     if (offset >= total || offset % Datagram::kFragmentPayloadBytes != 0) {
-        DEBUG_ERROR("dropped a fragment from %s: offset %zu does not fit total %zu", who.c_str(),
+        DEBUG_ERROR("dropped a fragment from %s: offset %zu does not fit total %zu", who().c_str(),
                     offset, total);
         return nullptr;
     }
@@ -102,14 +104,14 @@ const uint8_t* MergeBufferList::Insert(const sockaddr_in& from, const SplitterHe
     const size_t expected = rest < Datagram::kFragmentPayloadBytes ? rest : Datagram::kFragmentPayloadBytes;
     if (payloadLength != expected) {
         DEBUG_ERROR("dropped a fragment from %s: %zu payload bytes at offset %zu of %zu, expected %zu",
-                    who.c_str(), payloadLength, offset, total, expected);
+                    who().c_str(), payloadLength, offset, total, expected);
         return nullptr;
     }
     const size_t fragmentIndex = offset / Datagram::kFragmentPayloadBytes;  // below 48
 
     int senderIndex = FindSender(from);
     if (senderIndex < 0 && senderCount == kMaxSenders) {
-        DEBUG_ERROR("dropped a fragment from %s: %d senders have messages in progress", who.c_str(),
+        DEBUG_ERROR("dropped a fragment from %s: %d senders have messages in progress", who().c_str(),
                     kMaxSenders);
         return nullptr;
     }
@@ -128,13 +130,13 @@ const uint8_t* MergeBufferList::Insert(const sockaddr_in& from, const SplitterHe
         if (senderIndex >= 0 && senders[senderIndex].count == kMaxMessagesPerSender) {
             Sender& sender = senders[senderIndex];
             DEBUG_INFO("dropped the oldest unfinished message (id %u) from %s: %d in progress",
-                       Field(sender.messages[0], kIdAt), who.c_str(), kMaxMessagesPerSender);
+                       Field(sender.messages[0], kIdAt), who().c_str(), kMaxMessagesPerSender);
             pool.Free(sender.messages[0]);
             RemoveMessage(sender, 0);
         }
         buffer = CreateBuffer(header);
         if (!buffer) {
-            DEBUG_ERROR("dropped a fragment from %s: no reassembly buffer for %zu bytes", who.c_str(), total);
+            DEBUG_ERROR("dropped a fragment from %s: no reassembly buffer for %zu bytes", who().c_str(), total);
             if (senderIndex >= 0 && senders[senderIndex].count == 0) RemoveSender(senderIndex);
             return nullptr;
         }
@@ -148,7 +150,7 @@ const uint8_t* MergeBufferList::Insert(const sockaddr_in& from, const SplitterHe
     }
 
     if (Field(buffer, kTotalAt) != total) {
-        DEBUG_ERROR("dropped a fragment from %s: total %zu differs from %u of message %u", who.c_str(),
+        DEBUG_ERROR("dropped a fragment from %s: total %zu differs from %u of message %u", who().c_str(),
                     total, Field(buffer, kTotalAt), header.messageId);
         return nullptr;
     }
@@ -156,7 +158,7 @@ const uint8_t* MergeBufferList::Insert(const sockaddr_in& from, const SplitterHe
     const uint32_t bit = uint32_t{1} << (fragmentIndex % 32);
     const uint32_t mask = Field(buffer, maskAt);
     if (mask & bit) {
-        DEBUG_INFO("dropped a repeated fragment from %s (message %u, offset %zu)", who.c_str(),
+        DEBUG_INFO("dropped a repeated fragment from %s (message %u, offset %zu)", who().c_str(),
                    header.messageId, offset);
         return nullptr;
     }
