@@ -14,6 +14,7 @@
 #include "config/config.h"
 #include "mods/ice/ice_events.h"
 #include "mods/network/network.h"
+#include "mods/network/network_address.h"
 
 Sip* Sip::instance = nullptr;
 
@@ -22,10 +23,7 @@ namespace
 
 sockaddr_in ZeroAddress()
 {
-    sockaddr_in address;
-    std::memset(&address, 0, sizeof address);
-    address.sin_family = AF_INET;
-    return address;
+    return MakeAddress(0, 0);
 }
 
 std::string DottedAddress(const sockaddr_in& address)
@@ -34,11 +32,6 @@ std::string DottedAddress(const sockaddr_in& address)
     if (inet_ntop(AF_INET, &address.sin_addr, text, sizeof text) == nullptr)
         return "0.0.0.0";
     return text;
-}
-
-std::string EndpointText(const sockaddr_in& address)
-{
-    return DottedAddress(address) + ":" + std::to_string(ntohs(address.sin_port));
 }
 
 // Datagrams of only CR and LF are keep-alives (RFC 5626); they carry nothing to parse.
@@ -366,13 +359,13 @@ void Sip::HandleDatagram(const SipIncomingMessage& datagram)
         if (event != nullptr)
             osip_event_free(event);
         DEBUG_ERROR("datagram of %zu bytes from %s is not a SIP message; dropped", data.size(),
-                    EndpointText(from).c_str());
+                    AddressToString(from).c_str());
         return;
     }
     std::string why;
     if (!OsipHasTransactionHeaders(event->sip, why))
     {
-        DEBUG_ERROR("SIP message from %s dropped: %s", EndpointText(from).c_str(), why.c_str());
+        DEBUG_ERROR("SIP message from %s dropped: %s", AddressToString(from).c_str(), why.c_str());
         osip_event_free(event);
         return;
     }
@@ -391,14 +384,14 @@ void Sip::HandleDatagram(const SipIncomingMessage& datagram)
                 isRequest ? LogSafeText(event->sip->sip_method ? event->sip->sip_method : "?", 32)
                           : std::to_string(osip_message_get_status_code(event->sip));
             DEBUG_INFO("SIP %s %s from %s matches no transaction; not answered",
-                       isRequest ? "request" : "response", what.c_str(), EndpointText(from).c_str());
+                       isRequest ? "request" : "response", what.c_str(), AddressToString(from).c_str());
             osip_event_free(event);
             return;
         }
         if (!IsFromServer(from))
         {
             DEBUG_ERROR("INVITE from %s ignored: it does not come from the registrar or proxy",
-                        EndpointText(from).c_str());
+                        AddressToString(from).c_str());
             osip_event_free(event);
             return;
         }
@@ -406,7 +399,7 @@ void Sip::HandleDatagram(const SipIncomingMessage& datagram)
         if (transaction == nullptr)
         {
             DEBUG_ERROR("INVITE from %s ignored: no transaction could be made for it",
-                        EndpointText(from).c_str());
+                        AddressToString(from).c_str());
             osip_event_free(event);
             return;
         }
@@ -428,7 +421,7 @@ bool Sip::IsFromServer(const sockaddr_in& from)
         sockaddr_in server = ZeroAddress();
         if (ResolveHostAddress(server, *host, port) != 0)
             continue;
-        if (server.sin_addr.s_addr == from.sin_addr.s_addr && server.sin_port == from.sin_port)
+        if (IsSameAddress(server, from))
             return true;
     }
     return false;
@@ -498,12 +491,12 @@ std::string Sip::Domain() const
 
 std::string Sip::ViaText(const sockaddr_in& address, const std::string& branch) const
 {
-    return "SIP/2.0/UDP " + EndpointText(address) + ";branch=z9hG4bK" + branch + ";rport";
+    return "SIP/2.0/UDP " + AddressToString(address) + ";branch=z9hG4bK" + branch + ";rport";
 }
 
 std::string Sip::ContactText(const sockaddr_in& address) const
 {
-    return "<sip:" + account.GetUserName() + "@" + EndpointText(address) + ">";
+    return "<sip:" + account.GetUserName() + "@" + AddressToString(address) + ">";
 }
 
 bool Sip::HasUsableAccountTexts() const
