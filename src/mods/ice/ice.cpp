@@ -152,6 +152,17 @@ void Ice::SendNetMessage(const RefPtr<NetMessage>&)
 
 void Ice::ReceiveNetMessage(const RefPtr<NetMessage>& message)
 {
+    if (!message) {
+        return;
+    }
+    if (queuedMessages_.fetch_add(1) >= MaxQueuedMessages) {
+        queuedMessages_.fetch_sub(1);
+        // One line per episode, not one per dropped datagram of a flood.
+        if (!droppingMessages_.exchange(true)) {
+            DEBUG_ERROR("dropping received messages: %d wait unhandled", static_cast<int>(MaxQueuedMessages));
+        }
+        return;
+    }
     queue_.Push(new NetMessageQueueObject(message));
 }
 
@@ -162,7 +173,12 @@ void Ice::Entry()
     UpdateStatus();
     while (!stop_) {
         QueueObject* object = queue_.Pop();
-        HandleQueueObject(object, *this, [this](const RefPtr<NetMessage>& message) { HandleMessage(message); });
+        HandleQueueObject(object, *this, [this](const RefPtr<NetMessage>& message) {
+            if (queuedMessages_.fetch_sub(1) - 1 < MaxQueuedMessages / 2) {
+                droppingMessages_ = false;
+            }
+            HandleMessage(message);
+        });
         UpdateStatus();
     }
 }

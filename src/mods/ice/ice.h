@@ -82,6 +82,10 @@ public:
     static constexpr int32_t CheckPauseMs = 20;
     static constexpr int32_t ThreadPriority = 70;
     static constexpr int32_t PublishIntervalMs = 5000;
+    // Received messages (STUN datagrams, the module's own messages) that may wait in the
+    // queue at once; more are dropped, so a flood cannot grow the queue while the thread
+    // pauses between checks.
+    static constexpr int32_t MaxQueuedMessages = 256;
 
     // The process-wide module, created on first use.
     static Ice* GetInstance();
@@ -116,6 +120,8 @@ public:
     void SetNatTestWaits(const std::vector<int>& waitsMs) { natTest_.retransmitWaitsMs = waitsMs; }
 
     IceStatus GetStatus();
+    // Received messages queued and not yet handled.
+    int32_t GetQueuedMessageCount() const { return queuedMessages_; }
 
     // IceMessageHandler: the module's messages, on its thread.
     void OnIceOffer(IceOfferMessage& message) override;
@@ -185,6 +191,8 @@ private:
     SafeQueue<QueueObject> queue_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> secondTickPending_{false};
+    std::atomic<int32_t> queuedMessages_{0};
+    std::atomic<bool> droppingMessages_{false};
     StunTimer checkTimer_;
     StunKeepAliveTimer keepAliveTimer_;
 

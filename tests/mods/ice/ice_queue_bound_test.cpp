@@ -1,0 +1,61 @@
+// ICE module input queue: a flood of received datagrams is bounded while the thread is busy.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <thread>
+
+#include "base/event/core_events.h"
+#include "config/config.h"
+#include "mods/ice/ice.h"
+#include "mods/network/network.h"
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// A STUN-looking datagram that does not parse, from 127.0.0.1:port.
+RefPtr<NetMessage> StrayDatagram(uint16_t port)
+{
+    const uint8_t bytes[12] = {0x01, 0x01, 0x00, 0x40, 0x21, 0x12, 0xA4, 0x42, 1, 2, 3, 4};
+    auto* message = new StunIncomingMessage(bytes, sizeof bytes);
+    message->AddAddress(MakeAddress(INADDR_LOOPBACK, port));
+    return RefPtr<NetMessage>(message);
+}
+
+TEST(IceQueue, FloodWhileTheThreadIsBusyKeepsAtMostTheBoundAndIsServedAfterwards)
+{
+    Config::GetInstance()->SetIceNetworkStunServers({});
+    Ice* ice = Ice::GetInstance();
+    // The thread has not started: nothing is taken from the queue.
+    for (int i = 0; i < 4 * Ice::MaxQueuedMessages; ++i) {
+        ice->ReceiveNetMessage(StrayDatagram(static_cast<uint16_t>(10000 + i)));
+    }
+    EXPECT_EQ(ice->GetQueuedMessageCount(), Ice::MaxQueuedMessages);
+
+    ASSERT_TRUE(ice->Run("ice", Ice::ThreadPriority));
+    EXPECT_TRUE(WaitFor([&] { return ice->GetQueuedMessageCount() == 0; }, 5000));
+    // Room again once the queue has drained.
+    for (int i = 0; i < 3; ++i) {
+        ice->ReceiveNetMessage(StrayDatagram(20000));
+    }
+    EXPECT_TRUE(WaitFor([&] { return ice->GetQueuedMessageCount() == 0; }, 5000));
+
+    EventSender sender;
+    sender.SendEvent(RefPtr<Event>(new AppTerminateEvent(ModuleNumber::Ice)));
+    EXPECT_TRUE(ice->Wait(5000));
+    Ice::DeleteInstance();
+}
+
+}  // namespace
