@@ -159,7 +159,7 @@ void Serializable::SerializeString(std::string& text) {
             return;
         }
         const char* bytes = reinterpret_cast<const char*>(start_ + cursor_ + 4);
-        if (IsValidUtf8(bytes, static_cast<size_t>(n))) AssignStringCopy(text, std::string(bytes, n));
+        if (IsValidUtf8(bytes, static_cast<size_t>(n))) text.assign(bytes, static_cast<size_t>(n));  // own buffer, no temporary
         else text.clear();
         cursor_ += 4 + static_cast<int64_t>(n);
         return;
