@@ -32,6 +32,8 @@ constexpr int32_t kJoinConfirmDelayMs = 2000;
 constexpr int32_t kCompleteListDelayMs = 1250;
 constexpr int32_t kCompleteListDelayPerRecordMs = 750;
 constexpr uint16_t kInviteSoonCode = 13;
+// Objects of one burst handled between two rebuilds of the status copy, at most.
+constexpr int32_t kStatusRefreshObjects = 32;
 
 // The USERNAME of a check as a 32-bit value, least significant byte first; a longer one
 // ORs byte i in at bit 8 x (i mod 4).
@@ -171,6 +173,7 @@ void Ice::Entry()
     SendEvent(RefPtr<Event>(new ModuleInitializedEvent(ModuleNumber::Ice)));
     stunServers_.reset(new StunServerList(*this, stunPort_));
     UpdateStatus();
+    int32_t handledSinceStatus = 0;
     while (!stop_) {
         QueueObject* object = queue_.Pop();
         HandleQueueObject(object, *this, [this](const RefPtr<NetMessage>& message) {
@@ -179,7 +182,12 @@ void Ice::Entry()
             }
             HandleMessage(message);
         });
-        UpdateStatus();
+        // The status copy is rebuilt once a burst has been handled (and at least every
+        // kStatusRefreshObjects objects of a long one), not after each of its datagrams.
+        if (stop_ || ++handledSinceStatus >= kStatusRefreshObjects || queue_.IsEmpty()) {
+            UpdateStatus();
+            handledSinceStatus = 0;
+        }
     }
 }
 
