@@ -413,18 +413,20 @@ bool Sip::IsFromServer(const sockaddr_in& from)
 {
     if (!accountKnown)
         return false;
-    const uint16_t port = static_cast<uint16_t>(account.GetPort());
     for (const std::string* host : {&account.GetRegistrar(), &account.GetProxy()})
     {
-        if (host->empty() || !IsAsciiText(*host))
-            continue;
         sockaddr_in server = ZeroAddress();
-        if (ResolveHostAddress(server, *host, port) != 0)
-            continue;
-        if (IsSameAddress(server, from))
+        if (ResolveServer(*host, server) && IsSameAddress(server, from))
             return true;
     }
     return false;
+}
+
+bool Sip::ResolveServer(const std::string& host, sockaddr_in& address) const
+{
+    if (host.empty() || !IsAsciiText(host))
+        return false;
+    return ResolveHostAddress(address, host, static_cast<uint16_t>(account.GetPort())) == 0;
 }
 
 // ---- sending ----
@@ -460,10 +462,7 @@ int Sip::SendSipMessage(osip_message_t* message)
     const std::string& host =
         (!account.GetProxy().empty() && !isRegister) ? account.GetProxy() : account.GetRegistrar();
     sockaddr_in destination = ZeroAddress();
-    const bool resolved =
-        IsAsciiText(host) && !host.empty() &&
-        ResolveHostAddress(destination, host, static_cast<uint16_t>(account.GetPort())) == 0;
-    if (resolved)
+    if (ResolveServer(host, destination))
     {
         SendDatagram(text, destination);
         return 0;

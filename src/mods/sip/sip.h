@@ -98,6 +98,9 @@ private:
     void HandleNetMessage(const RefPtr<NetMessage>& message);
     void HandleDatagram(const SipIncomingMessage& datagram);
     bool IsFromServer(const sockaddr_in& from);
+    // The registrar's or proxy's host at the account's port; false when the host is empty,
+    // not ASCII or does not resolve.
+    bool ResolveServer(const std::string& host, sockaddr_in& address) const;
     // Sends one SIP message to the proxy (requests other than REGISTER, and responses) or
     // the registrar. 0 when it went to the network module, -1 otherwise.
     int SendSipMessage(osip_message_t* message);

@@ -1,7 +1,5 @@
 // Sip calls: the INVITE with the own candidates, its answers, the ICE result, and the 200 OK to an
 // INVITE for the own user.
-#include <cstring>
-
 #include <osipparser2/osip_port.h>
 
 #include "base/debug/debug.h"

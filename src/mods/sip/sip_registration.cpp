@@ -1,7 +1,5 @@
 // Sip registration: REGISTER requests, the digest challenge, resends, refreshes, unregistering,
 // the keep-alive towards the registrar and the results for the GUI.
-#include <cstring>
-
 #include <osipparser2/osip_port.h>
 
 #include "base/debug/debug.h"
@@ -119,12 +117,8 @@ void Sip::Register()
 
     lastSendMs = GetTimeMs();
     registerPending = true;
-    registrarAddress.sin_family = AF_INET;
-    if (IsAsciiText(account.GetRegistrar()))
-    {
-        ResolveHostAddress(registrarAddress, account.GetRegistrar(),
-                           static_cast<uint16_t>(account.GetPort()));
-    }
+    // Where the unregister goes; the address stays as it was when the name does not resolve.
+    ResolveServer(account.GetRegistrar(), registrarAddress);
     if (!StartClientTransaction(NICT, std::move(message)))
     {
         registerPending = false;
@@ -308,11 +302,8 @@ void Sip::KeepAlive(uint32_t nowMs)
         return;
     if (Config::GetInstance()->GetSipActivated() == 0)
         return;
-    if (!IsAsciiText(account.GetRegistrar()))
-        return;
     sockaddr_in registrar;
-    std::memset(&registrar, 0, sizeof registrar);
-    if (ResolveHostAddress(registrar, account.GetRegistrar(), static_cast<uint16_t>(account.GetPort())) != 0)
+    if (!ResolveServer(account.GetRegistrar(), registrar))
         return;
     SendDatagram(kKeepAlive, registrar);
 }
