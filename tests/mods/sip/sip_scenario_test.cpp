@@ -455,9 +455,17 @@ TEST_F(SipScenarioTest, ShutDownUnregistersOnlyForItsOwnModuleNumber)
     std::string first;
     RegisterAt(registrar, Account("alice", registrar.Port()), &first);
     client.Send(new AppTerminateEvent(ModuleNumber::Gcp));
-    client.Stop();
+    // Another module's end leaves the module running and registered: a call made after it
+    // goes out before any unregister does.
+    client.Call("sip:bob@127.0.0.1", 1);
     std::string text;
     ASSERT_TRUE(registrar.ReceiveMessage(text, kEventMs));
+    EXPECT_EQ(text.rfind("INVITE ", 0), 0u) << text;
+    client.Stop();
+    do
+    {
+        ASSERT_TRUE(registrar.ReceiveMessage(text, kEventMs));
+    } while (text.rfind("INVITE ", 0) == 0);
     EXPECT_EQ(text.rfind("REGISTER ", 0), 0u);
     EXPECT_EQ(HeaderValue(text, "Expires"), "0");
     EXPECT_EQ(HeaderValue(text, "CSeq"), "2 REGISTER");
