@@ -304,7 +304,9 @@ TEST_F(SipRegistrarTest, CallsARegisteredCalleeAndReportsTheAddressIceFound)
     ASSERT_TRUE(ReadPayloadBody(letters.data(), letters.size(), payload, why)) << why;
     EXPECT_EQ(payload.GetCandidates().GetListId(), IceMyCandidateList::GetInstance().GetListId());
     EXPECT_EQ(payload.GetCandidates().GetCount(), 1);
-    EXPECT_EQ(HeaderValue(invites[0], "From").find(";tag=17"), HeaderValue(invites[0], "From").find(";tag="));
+    const std::string from = HeaderValue(invites[0], "From");
+    ASSERT_NE(from.find(";tag="), std::string::npos) << invites[0];
+    EXPECT_EQ(from.find(";tag=17"), from.find(";tag=")) << from;
 }
 
 TEST_F(SipRegistrarTest, ACallThatIceCannotCompleteEndsWithResultThree)
