@@ -64,9 +64,10 @@ uint8_t* MergeBufferList::CreateBuffer(const SplitterHeader& header) {
     void* block = pool.Allocate(Datagram::kMergeBufferOverheadBytes + header.total);
     if (!block) return nullptr;
     uint8_t* buffer = static_cast<uint8_t*>(block);
-    // Only the header is cleared: every message byte is written by its fragment before
-    // the message counts as complete (see the grid rule in the header).
-    std::memset(buffer, 0, Datagram::kMergeBufferOverheadBytes);
+    // Zeroed, header and message bytes alike: the fragment grid already makes sure every
+    // message byte is written before delivery, and a zeroed buffer keeps stale pool bytes
+    // from ever reaching a message if that rule is ever loosened.
+    std::memset(buffer, 0, Datagram::kMergeBufferOverheadBytes + header.total);
     SetField(buffer, kIdAt, header.messageId);
     SetField(buffer, kCreatedAt, static_cast<uint32_t>(clock()));
     SetField(buffer, kTotalAt, header.total);

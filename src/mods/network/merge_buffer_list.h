@@ -21,7 +21,7 @@ struct SplitterHeader;
 //   12      4     bytes received
 //   16      20    mask of received fragments (160 bits)
 //   36      4     unused
-//   40      total the message bytes
+//   40      total the message bytes (zeroed when the buffer is made)
 // Fragments must lie on the sender's fragment grid (offset a multiple of the fragment
 // payload, length the full payload or the rest of the message), so every byte is counted
 // once and a message is complete exactly when every fragment has arrived.
