@@ -29,6 +29,14 @@ bool SetPayloadBody(osip_message_t* message, int32_t capacityBytes, const char* 
            osip_message_set_body(message, body.data(), body.size()) == 0;
 }
 
+// Reads the first body of the message as a payload; false with the reason when it is none.
+bool ReadMessagePayload(const osip_message_t* message, SipPayload& payload, std::string& why)
+{
+    size_t length = 0;
+    const char* body = OsipFirstBody(message, length);
+    return ReadPayloadBody(body != nullptr ? body : "", length, payload, why);
+}
+
 } // namespace
 
 void Sip::ReportCall(int32_t contactId, int32_t result, const std::string& text)
@@ -132,11 +140,9 @@ void Sip::OnInviteOk(osip_message_t* response)
         callees.Remove(contactId);
         return;
     }
-    size_t length = 0;
-    const char* body = OsipFirstBody(response, length);
     SipPayloadOk payload;
     std::string why;
-    if (!ReadPayloadBody(body != nullptr ? body : "", length, payload, why))
+    if (!ReadMessagePayload(response, payload, why))
     {
         DEBUG_ERROR("200 OK of the call %d refused: %s", contactId, why.c_str());
         ReportCall(contactId, SipCallResult::kUnreadablePayload);
@@ -222,11 +228,9 @@ void Sip::OnInviteReceived(osip_message_t* request)
                    LogSafeText(user ? user : "").c_str());
         return;
     }
-    size_t length = 0;
-    const char* body = OsipFirstBody(request, length);
     SipPayloadInvite payload;
     std::string why;
-    if (!ReadPayloadBody(body != nullptr ? body : "", length, payload, why))
+    if (!ReadMessagePayload(request, payload, why))
     {
         DEBUG_ERROR("INVITE refused: %s", why.c_str());
         return;
