@@ -58,6 +58,8 @@ struct LogState {
     LogFileState fileState = LogFileState::None;
     int fileFd = -1;
     std::string filePath;
+    uint64_t fileBytes = 0;  // written to the open log file so far
+    uint64_t maxFileBytes = Debug::DefaultMaxFileBytes;
     std::function<void(const std::string&)> hook;
     std::atomic<bool> critical{false};
     std::atomic<int> configuredPort{0};
@@ -247,7 +249,9 @@ void OpenLogFileLocked(LogState& state)
     state.fileFd = fd;
     state.filePath = path;
     state.fileState = LogFileState::Open;
-    WriteAll(fd, BuildHeader(state, now));
+    const std::string header = BuildHeader(state, now);
+    WriteAll(fd, header);
+    state.fileBytes = header.size();
 }
 
 void WriteLine(const std::string& line)
@@ -260,7 +264,18 @@ void WriteLine(const std::string& line)
         OpenLogFileLocked(state);
     }
     if (state.fileState == LogFileState::Open) {
-        WriteAll(state.fileFd, line);
+        // A flood of reports (for example one per hostile datagram) must not fill the disk:
+        // past the limit the file gets one closing line and the rest goes to stderr only.
+        if (state.fileBytes + line.size() > state.maxFileBytes) {
+            static const char kFull[] = "log file limit reached: further lines go to the standard error stream only\n";
+            WriteAll(state.fileFd, kFull);
+            close(state.fileFd);
+            state.fileFd = -1;
+            state.fileState = LogFileState::StandardErrorOnly;
+        } else {
+            WriteAll(state.fileFd, line);
+            state.fileBytes += line.size();
+        }
     }
     if (state.hook) {
         state.hook(line);
@@ -407,6 +422,13 @@ void Debug::SetDataDirectory(const std::string& directory)
 void Debug::SetConfiguredPort(int port)
 {
     State().configuredPort.store(port);
+}
+
+void Debug::SetMaxFileBytes(uint64_t bytes)
+{
+    LogState& state = State();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    state.maxFileBytes = bytes;
 }
 
 void Debug::SetCurrentPort(int port)

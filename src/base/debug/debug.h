@@ -47,6 +47,10 @@ public:
     // Values for the header of the log file: the configured and the current UDP port.
     static void SetConfiguredPort(int port);
     static void SetCurrentPort(int port);
+    // The log file's size limit; once a line would pass it, the file is closed with one last
+    // line and later lines go to the standard error stream only.
+    static constexpr uint64_t DefaultMaxFileBytes = 64ull * 1024 * 1024;
+    static void SetMaxFileBytes(uint64_t bytes);
 
     // Path of the open log file, or empty while there is none.
     static std::string GetLogFilePath();

@@ -277,3 +277,39 @@ TEST(DebugRunDeathTest, ThirtyThirdThreadNameIsRefused)
 }
 
 }  // namespace
+
+void FloodOfReportsStopsAtTheFileLimit()
+{
+    std::string root = MakeTempFolder();
+    CHILD_CHECK(!root.empty());
+    LogCapture log;
+    constexpr uint64_t kLimit = 16 * 1024;
+    Debug::SetMaxFileBytes(kLimit);
+    Debug::SetDataDirectory(root);
+    const std::string text(200, 'f');
+    DEBUG_ERROR("dropped %d %s", 0, text.c_str());
+    const std::string path = Debug::GetLogFilePath();
+    CHILD_CHECK(!path.empty());
+    for (int i = 1; i < 200; i++) {
+        DEBUG_ERROR("dropped %d %s", i, text.c_str());
+    }
+    // Past the limit no log file is open any more.
+    CHILD_CHECK(Debug::GetLogFilePath().empty());
+    const std::string content = ReadFile(path);
+    const std::string last = "log file limit reached: further lines go to the standard error stream only\n";
+    CHILD_CHECK(content.size() <= kLimit + last.size());
+    CHILD_CHECK(content.size() > kLimit / 2);
+    CHILD_CHECK(content.size() >= last.size() && content.compare(content.size() - last.size(), last.size(), last) == 0);
+    CHILD_CHECK(content.find("dropped 0 ") != std::string::npos);
+    CHILD_CHECK(content.find("dropped 199 ") == std::string::npos);
+    // Every report still reaches the standard error stream (and the hook).
+    CHILD_CHECK(log.Count("dropped 199 ") == 1);
+    RemoveTree(root);
+    exit(0);
+}
+
+TEST(DebugRunDeathTest, FloodOfReportsStopsAtTheFileLimit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(FloodOfReportsStopsAtTheFileLimit(), ::testing::ExitedWithCode(0), "");
+}
