@@ -36,8 +36,8 @@ bool AccountFromProfile(SipUserInfo& info)
     if (address.size() <= 4)
         return false;
 
-    std::string user =
-        address.substr(4, address.find('@') == std::string::npos ? std::string::npos : address.find('@') - 4);
+    const size_t at = address.find('@');
+    std::string user = address.substr(4, at == std::string::npos ? std::string::npos : at - 4);
     for (char& c : user)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     info.SetSipAddress(address);
