@@ -113,7 +113,7 @@ void Sip::SendNetMessage(const RefPtr<NetMessage>& /*message*/)
 
 void Sip::ReceiveNetMessage(const RefPtr<NetMessage>& message)
 {
-    if (!message)
+    if (!message || !admission.Admit())
         return;
     queue.Push(new NetMessageQueueObject(message));
 }
@@ -125,7 +125,10 @@ void Sip::Entry()
     SendEvent(RefPtr<Event>(new ModuleInitializedEvent(ModuleNumber::Sip)));
     RunModuleLoop(
         queue, *this, [this] { return stopFlag.load(); },
-        [this](const RefPtr<NetMessage>& message) { HandleNetMessage(message); });
+        [this](const RefPtr<NetMessage>& message) {
+            admission.Release();
+            HandleNetMessage(message);
+        });
     ReleaseTransactionLayer();
 }
 

@@ -15,6 +15,7 @@
 
 #include "base/event/event.h"
 #include "base/net_message/net_message.h"
+#include "base/queue/message_admission.h"
 #include "base/queue/safe_queue.h"
 #include "base/thread/thread.h"
 #include "mods/sip/sip_address.h"
@@ -57,8 +58,14 @@ public:
         int32_t transactionLifetimeMs = 64000; // a transaction is released this long after it began
     };
 
+    // Received datagrams that may wait in the queue at once; more are dropped.
+    static constexpr int32_t MaxQueuedMessages = 256;
+
     Sip();
     ~Sip() override;
+
+    // Received datagrams queued and not yet handled.
+    int32_t GetQueuedMessageCount() const { return admission.Waiting(); }
 
     // The module object while one exists.
     static Sip* GetInstance();
@@ -184,4 +191,6 @@ private:
     uint32_t keepAliveClockMs;
 
     SafeQueue<QueueObject> queue;
+    // Every datagram the network cannot classify comes here, so a flood is bounded.
+    MessageAdmission admission{"SIP", MaxQueuedMessages};
 };

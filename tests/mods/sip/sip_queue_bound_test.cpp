@@ -1,0 +1,56 @@
+// SIP module input queue: a flood of datagrams that reach SIP is bounded while the thread is
+// busy, and the module serves new ones once the queue has drained.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "base/event/core_events.h"
+#include "mods/network/network.h"
+#include "mods/sip/sip.h"
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+RefPtr<NetMessage> Garbage(uint16_t port)
+{
+    static const uint8_t kBytes[] = "NOT SIP AT ALL\r\n\r\n";
+    auto* message = new SipIncomingMessage(kBytes, sizeof kBytes - 1);
+    message->AddAddress(MakeAddress(INADDR_LOOPBACK, port));
+    return RefPtr<NetMessage>(message);
+}
+
+TEST(SipQueue, FloodWhileTheThreadIsBusyKeepsAtMostTheBoundAndIsServedAfterwards)
+{
+    Sip sip;
+    // The thread has not started: nothing is taken from the queue.
+    for (int i = 0; i < 4 * Sip::MaxQueuedMessages; ++i) {
+        sip.ReceiveNetMessage(Garbage(static_cast<uint16_t>(10000 + i)));
+    }
+    EXPECT_EQ(sip.GetQueuedMessageCount(), Sip::MaxQueuedMessages);
+
+    ASSERT_TRUE(sip.Run("sip", 50));
+    EXPECT_TRUE(WaitFor([&] { return sip.GetQueuedMessageCount() == 0; }, 10000));
+    for (int i = 0; i < 3; ++i) {
+        sip.ReceiveNetMessage(Garbage(20000));
+    }
+    EXPECT_TRUE(WaitFor([&] { return sip.GetQueuedMessageCount() == 0; }, 10000));
+
+    EventSender sender;
+    sender.SendEvent(RefPtr<Event>(new AppTerminateEvent(ModuleNumber::Sip)));
+    EXPECT_TRUE(sip.Wait(5000));
+}
+
+}  // namespace
