@@ -50,6 +50,28 @@ std::string EndpointText(const sockaddr_in& endpoint)
 {
     return ToStunEndpoint(endpoint).ToString();
 }
+
+// Whether both lists hold the same candidates, in any order.
+bool SameCandidates(const IceCandidateList& a, const IceCandidateList& b)
+{
+    if (a.GetCount() != b.GetCount()) {
+        return false;
+    }
+    for (const IceCandidate& candidate : a.GetCandidates()) {
+        bool found = false;
+        for (const IceCandidate& other : b.GetCandidates()) {
+            if (candidate.IsEqual(other) && candidate.GetMask() == other.GetMask() &&
+                candidate.GetNoHardwareAddress() == other.GetNoHardwareAddress()) {
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            return false;
+        }
+    }
+    return true;
+}
 }  // namespace
 
 Ice* Ice::GetInstance()
@@ -665,7 +687,12 @@ void Ice::OnUserServers(RefPtr<Event> event)
 
 void Ice::OnSipReturnedCandidates(RefPtr<Event> event)
 {
-    const IceCandidateList& list = static_cast<SipReturnedCandidatesEvent*>(event.Get())->candidates;
+    IceCandidateList list = static_cast<SipReturnedCandidatesEvent*>(event.Get())->candidates;
+    int received = list.GetCount();
+    if (KeepHighestPriority(list, MaxPeerCandidates) > 0) {
+        DEBUG_INFO("caller's candidate list %08x cut from %d to %d candidates", list.GetListId(), received,
+                   static_cast<int>(MaxPeerCandidates));
+    }
     for (const IceCandidate& candidate : list.GetCandidates()) {
         SendBindingRequest(candidate.GetAddress(), list.GetListId());
         PauseAfterCheck();
@@ -734,10 +761,52 @@ void Ice::PublishConnectionTypes()
 
 // ---- messages ----
 
+IceCandidateList Ice::TakePeerList(const IceCandidateList& received, const sockaddr_in& senderAddress,
+                                   const char* what)
+{
+    IceCandidateList peer = received;
+    if (KeepHighestPriority(peer, MaxPeerCandidates) > 0) {
+        DEBUG_INFO("%s from %s: candidate list %08x cut from %d to %d candidates", what,
+                   EndpointText(senderAddress).c_str(), peer.GetListId(), received.GetCount(),
+                   static_cast<int>(MaxPeerCandidates));
+    }
+    if (!HasAddress(peer, senderAddress)) {
+        InsertByPriority(peer, MakePeerReflexiveCandidate(peer, senderAddress));
+    }
+    return peer;
+}
+
+bool Ice::HasRoomForPendingMember(const char* what, const sockaddr_in& senderAddress)
+{
+    if (pending_.GetCount() < MaxPendingMembers) {
+        pendingFullLogged_ = false;
+        return true;
+    }
+    // One line per episode, not one per refused message of a flood.
+    if (!pendingFullLogged_) {
+        DEBUG_ERROR("%s from %s refused: %d peers are pending already", what, EndpointText(senderAddress).c_str(),
+                    static_cast<int>(MaxPendingMembers));
+        pendingFullLogged_ = true;
+    }
+    return false;
+}
+
 void Ice::OnIceOffer(IceOfferMessage& message)
 {
     sockaddr_in senderAddress;
     if (!GetMessageSender(message, senderAddress)) {
+        return;
+    }
+    // A repeated offer of a peer (its list id, sent from one of its endpoints) updates
+    // the member it made before.
+    IcePendingMember* known = nullptr;
+    for (IcePendingMember& member : pending_.GetMembers()) {
+        if (member.GetListId() == message.candidates.GetListId() && HasAddress(member, senderAddress)) {
+            known = &member;
+            break;
+        }
+    }
+    if (known == nullptr && !HasRoomForPendingMember("offer", senderAddress)) {
         return;
     }
     if (sender_ != nullptr) {
@@ -748,9 +817,16 @@ void Ice::OnIceOffer(IceOfferMessage& message)
         answer->AddAddress(senderAddress);
         sender_->SendNetMessage(RefPtr<NetMessage>(answer));
     }
-    IceCandidateList peer = message.candidates;
-    if (!HasAddress(peer, senderAddress)) {
-        InsertByPriority(peer, MakePeerReflexiveCandidate(peer, senderAddress));
+    IceCandidateList peer = TakePeerList(message.candidates, senderAddress, "offer");
+    if (known != nullptr) {
+        known->SetJoinId(message.joinId);
+        // The same candidates keep their pairs and the candidate in use.
+        if (!SameCandidates(*known, peer)) {
+            known->SetCandidates(peer);
+            known->BuildPairs();
+            known->Tick();
+        }
+        return;
     }
     IcePendingMember member(*this, message.joinId);
     member.SetCandidates(peer);
@@ -770,13 +846,12 @@ void Ice::OnIceAnswer(IceAnswerMessage& message)
         known->SetJoinId(message.joinId);
         return;
     }
+    if (!HasRoomForPendingMember("answer", senderAddress)) {
+        return;
+    }
     IcePendingMember member(*this, message.joinId);
     member.SetMemberId(message.memberId);
-    IceCandidateList peer = message.candidates;
-    if (!HasAddress(peer, senderAddress)) {
-        InsertByPriority(peer, MakePeerReflexiveCandidate(peer, senderAddress));
-    }
-    member.SetCandidates(peer);
+    member.SetCandidates(TakePeerList(message.candidates, senderAddress, "answer"));
     member.BuildPairs();
     StartChecks();
     member.Tick();
@@ -790,10 +865,20 @@ void Ice::OnIceRemoteCandidate(IceRemoteCandidateMessage& message)
         return;
     }
     IcePendingMember* member = pending_.FindByListId(message.listId);
-    if (member == nullptr) {
+    if (member == nullptr || HasAddress(*member, senderAddress)) {
         return;
     }
-    member->AddPeerReflexive(senderAddress);
+    if (member->GetRemoteCandidatesAdded() >= MaxPeerCandidates) {
+        if (!member->IsRemoteCandidateRefusalLogged()) {
+            DEBUG_ERROR("remote candidate %s for list %08x refused: %d added already",
+                        EndpointText(senderAddress).c_str(), message.listId, static_cast<int>(MaxPeerCandidates));
+            member->SetRemoteCandidateRefusalLogged();
+        }
+        return;
+    }
+    if (member->AddPeerReflexive(senderAddress)) {
+        member->CountRemoteCandidate();
+    }
 }
 
 void Ice::OnStunIncoming(StunIncomingMessage& message)

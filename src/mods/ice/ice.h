@@ -86,6 +86,14 @@ public:
     // queue at once; more are dropped, so a flood cannot grow the queue while the thread
     // pauses between checks.
     static constexpr int32_t MaxQueuedMessages = 256;
+    // Candidates of one peer list that are taken over (the highest priorities): a real
+    // client has a host candidate per interface plus a few reflexive ones, and every one
+    // taken costs a series of checks. The same bound holds for the "prflx" candidates that
+    // a peer's remote-candidate messages add to one pending member.
+    static constexpr int32_t MaxPeerCandidates = 16;
+    // Pending members that offers and answers may create: a group holds four members and
+    // only a few joins are under way at once.
+    static constexpr int32_t MaxPendingMembers = 16;
 
     // The process-wide module, created on first use.
     static Ice* GetInstance();
@@ -164,6 +172,12 @@ private:
 
     void HandleMessage(const RefPtr<NetMessage>& message);
     void SendAnswer(uint32_t joinId, const sockaddr_in& to);
+    // A peer's list as it is taken over: at most MaxPeerCandidates of its candidates, then
+    // the sender as a "prflx" candidate when the list lacks its endpoint.
+    IceCandidateList TakePeerList(const IceCandidateList& received, const sockaddr_in& senderAddress,
+                                  const char* what);
+    // False (with a log line) when offers and answers may add no further pending member.
+    bool HasRoomForPendingMember(const char* what, const sockaddr_in& senderAddress);
     void StartChecks();
     void MarkMember(IcePendingMember& member, uint32_t memberId);
     void UpdateStatus();
@@ -214,6 +228,7 @@ private:
     uint32_t publishDeadlineMs_ = 0;
 
     IcePendingMemberList pending_;
+    bool pendingFullLogged_ = false;
     VorlanDns dns_;
 
     // The NAT test runs on a thread of its own so that peers' checks are still answered.

@@ -3,6 +3,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +40,30 @@ void InsertByPriority(IceCandidateList& list, const IceCandidate& candidate)
         }
     }
     candidates.push_back(candidate);
+}
+
+int KeepHighestPriority(IceCandidateList& list, size_t maxCount)
+{
+    std::vector<IceCandidate>& candidates = list.GetCandidates();
+    if (candidates.size() <= maxCount)
+        return 0;
+    std::vector<size_t> order(candidates.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&candidates](size_t a, size_t b) {
+        return candidates[a].GetPriority() > candidates[b].GetPriority();
+    });
+    std::vector<bool> keep(candidates.size(), false);
+    for (size_t i = 0; i < maxCount; ++i)
+        keep[order[i]] = true;
+    std::vector<IceCandidate> kept;
+    kept.reserve(maxCount);
+    for (size_t i = 0; i < candidates.size(); ++i)
+        if (keep[i])
+            kept.push_back(candidates[i]);
+    int removed = static_cast<int>(candidates.size() - kept.size());
+    candidates = std::move(kept);
+    return removed;
 }
 
 std::string NextCandidateId(IceCandidateList& list)

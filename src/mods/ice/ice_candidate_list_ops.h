@@ -31,6 +31,11 @@ constexpr uint32_t PeerReflexive = 0x640000FF; // 100, 0, 255
 // their arrival order.
 void InsertByPriority(IceCandidateList& list, const IceCandidate& candidate);
 
+// Keeps the maxCount candidates of highest priority (equal priorities: the earlier one) in
+// their order and removes the others; returns how many were removed (0 when the list holds
+// at most maxCount).
+int KeepHighestPriority(IceCandidateList& list, size_t maxCount);
+
 // The next free id text: skips every counter value that some candidate's id text holds,
 // returns the value as text and advances the counter once more.
 std::string NextCandidateId(IceCandidateList& list);

@@ -64,6 +64,12 @@ public:
     // request was answered (-1: none); the invitation that follows the call names it.
     int32_t GetSipContactId() const { return sipContactId_; }
     bool IsFinished() const { return finished_; }
+    // "prflx" candidates added for senders of the peer's remote-candidate messages.
+    int GetRemoteCandidatesAdded() const { return remoteCandidatesAdded_; }
+    void CountRemoteCandidate() { ++remoteCandidatesAdded_; }
+    // Whether the refusal of further remote candidates has been logged.
+    bool IsRemoteCandidateRefusalLogged() const { return remoteRefusalLogged_; }
+    void SetRemoteCandidateRefusalLogged() { remoteRefusalLogged_ = true; }
     IceConnectionsList& GetPairs() { return pairs_; }
     const IceConnectionsList& GetPairs() const { return pairs_; }
     // Stores the candidates under the member id in the group member table.
@@ -78,6 +84,8 @@ private:
     int32_t sipRequestId_ = NoSipRequest;
     int32_t sipContactId_ = NoSipRequest;
     bool finished_ = false;
+    int remoteCandidatesAdded_ = 0;
+    bool remoteRefusalLogged_ = false;
 };
 
 // The pending members in insertion order. References to stored members stay valid until
