@@ -176,15 +176,7 @@ void Ice::SendNetMessage(const RefPtr<NetMessage>&)
 
 void Ice::ReceiveNetMessage(const RefPtr<NetMessage>& message)
 {
-    if (!message) {
-        return;
-    }
-    if (queuedMessages_.fetch_add(1) >= MaxQueuedMessages) {
-        queuedMessages_.fetch_sub(1);
-        // One line per episode, not one per dropped datagram of a flood.
-        if (!droppingMessages_.exchange(true)) {
-            DEBUG_ERROR("dropping received messages: %d wait unhandled", static_cast<int>(MaxQueuedMessages));
-        }
+    if (!message || !admission_.Admit()) {
         return;
     }
     queue_.Push(new NetMessageQueueObject(message));
@@ -199,9 +191,7 @@ void Ice::Entry()
     while (!stop_) {
         QueueObject* object = queue_.Pop();
         HandleQueueObject(object, *this, [this](const RefPtr<NetMessage>& message) {
-            if (queuedMessages_.fetch_sub(1) - 1 < MaxQueuedMessages / 2) {
-                droppingMessages_ = false;
-            }
+            admission_.Release();
             HandleMessage(message);
         });
         // The status copy is rebuilt once a burst has been handled (and at least every

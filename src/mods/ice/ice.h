@@ -16,6 +16,7 @@
 
 #include "base/event/event.h"
 #include "base/net_message/net_message.h"
+#include "base/queue/message_admission.h"
 #include "base/queue/safe_queue.h"
 #include "base/thread/thread.h"
 #include "base/timer/stun_timer.h"
@@ -129,7 +130,7 @@ public:
 
     IceStatus GetStatus();
     // Received messages queued and not yet handled.
-    int32_t GetQueuedMessageCount() const { return queuedMessages_; }
+    int32_t GetQueuedMessageCount() const { return admission_.Waiting(); }
 
     // IceMessageHandler: the module's messages, on its thread.
     void OnIceOffer(IceOfferMessage& message) override;
@@ -205,8 +206,7 @@ private:
     SafeQueue<QueueObject> queue_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> secondTickPending_{false};
-    std::atomic<int32_t> queuedMessages_{0};
-    std::atomic<bool> droppingMessages_{false};
+    MessageAdmission admission_{"ICE", MaxQueuedMessages};
     StunTimer checkTimer_;
     StunKeepAliveTimer keepAliveTimer_;
 
