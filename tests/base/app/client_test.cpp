@@ -5,9 +5,11 @@
 // user is refused with a message while another user's instance is not, and the command
 // line's options, values and update information.
 #include <netinet/in.h>
+#include <grp.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <regex>
@@ -198,6 +200,20 @@ TEST_F(ClientTest, SecondInstanceOfTheSameUserIsRefused)
     EXPECT_EQ(unchecked->WaitForExit(kEndMs), std::optional<int>(0));
 }
 
+// Whether the given user may execute the program (every folder on its path searchable).
+bool CanRunAs(const std::string& program, uid_t uid, gid_t gid)
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
+            _exit(2);
+        _exit(access(program.c_str(), X_OK) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // Runs as another user: needs root to switch to "nobody".
 class OtherUserTest : public ClientTest
 {
@@ -214,6 +230,8 @@ protected:
             GTEST_SKIP() << "no user nobody";
         uid = nobody->pw_uid;
         gid = nobody->pw_gid;
+        if (!CanRunAs(ClientProgram(), uid, gid))
+            GTEST_SKIP() << "user nobody cannot reach " << ClientProgram() << " (a folder on its path is private)";
         ASSERT_EQ(chown(otherData.Path().c_str(), uid, gid), 0);
         ASSERT_EQ(chown(otherRuntime.Path().c_str(), uid, gid), 0);
         chmod(otherRuntime.Path().c_str(), 0700);
