@@ -229,15 +229,6 @@ const JsonValue& JsonValue::Get(const std::string& key) const {
 
 // ---- NodeProcess ----
 
-bool WaitUntil(const std::function<bool()>& f, int timeoutMs) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        if (f()) return true;
-        if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
-
 NodeProcess::~NodeProcess() {
     if (Running()) {
         if (stdinFd >= 0) {

@@ -28,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "tests/support/wait_until.h"
 
 // A parsed JSON value (objects, arrays, strings, numbers, true, false, null).
 class JsonValue {
@@ -148,5 +149,3 @@ private:
     std::string lastError;
 };
 
-// Runs f until it returns true or timeoutMs passes; true when it did.
-bool WaitUntil(const std::function<bool()>& f, int timeoutMs);

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "tests/support/wait_until.h"
 
 namespace app_test
 {
@@ -70,18 +71,7 @@ inline mode_t ModeOf(const std::string& path)
     return stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
 }
 
-// Polls until done() holds or timeoutMs passed; true when it held.
-template <class Done> bool WaitUntil(Done done, int timeoutMs)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
+using ::WaitUntil;
 
 // Runs a shell command; returns its exit status (or -1).
 inline int Shell(const std::string& command)

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/wait_until.h"
+
 namespace http_test {
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
@@ -55,9 +57,7 @@ bool WaitForTcpPort(uint16_t port, int timeoutMs);
 // returns the body, or empty on failure.
 std::string RawHttpGet(uint16_t port, const std::string& path, int timeoutMs = 5000);
 
-// Polls condition every few milliseconds until it holds or the deadline passes.
-template <class Condition>
-bool WaitUntil(Condition condition, int timeoutMs);
+using ::WaitUntil;
 
 // A CA, a server certificate for 127.0.0.1 and localhost, one for another host name, a
 // client certificate with a key encrypted by a pass phrase, and a second, unrelated CA.
@@ -125,20 +125,3 @@ private:
 
 }  // namespace http_test
 
-#include <chrono>
-#include <thread>
-
-template <class Condition>
-bool http_test::WaitUntil(Condition condition, int timeoutMs)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        if (condition()) {
-            return true;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return condition();
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}

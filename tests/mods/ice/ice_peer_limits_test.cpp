@@ -18,21 +18,10 @@
 #include "config/config.h"
 #include "ice_test_support.h"
 #include "mods/ice/ice.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 using namespace ice_test;
-
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 // Stands in for the network module: keeps the kind and destination of everything sent.
 class RecordingNode : public NetworkCommunicationNode {
@@ -130,7 +119,7 @@ protected:
     IceStatus WaitForStatus(const std::function<bool(const IceStatus&)>& condition)
     {
         IceStatus status;
-        EXPECT_TRUE(WaitFor(
+        EXPECT_TRUE(WaitUntil(
             [&] {
                 status = ice->GetStatus();
                 return condition(status);
@@ -160,7 +149,7 @@ protected:
         int before = node.Count("stun", IsMarker);
         ice->ReceiveNetMessage(RefPtr<NetMessage>(message));
         ++drains;
-        ASSERT_TRUE(WaitFor([&] { return node.Count("stun", IsMarker) > before; }, 5000));
+        ASSERT_TRUE(WaitUntil([&] { return node.Count("stun", IsMarker) > before; }, 5000));
     }
 
     int PeerChecks()

@@ -10,20 +10,9 @@
 #include "config/config.h"
 #include "mods/ice/ice.h"
 #include "mods/network/network.h"
+#include "tests/support/wait_until.h"
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 // A STUN-looking datagram that does not parse, from 127.0.0.1:port.
 RefPtr<NetMessage> StrayDatagram(uint16_t port)
@@ -45,12 +34,12 @@ TEST(IceQueue, FloodWhileTheThreadIsBusyKeepsAtMostTheBoundAndIsServedAfterwards
     EXPECT_EQ(ice->GetQueuedMessageCount(), Ice::MaxQueuedMessages);
 
     ASSERT_TRUE(ice->Run("ice", Ice::ThreadPriority));
-    EXPECT_TRUE(WaitFor([&] { return ice->GetQueuedMessageCount() == 0; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return ice->GetQueuedMessageCount() == 0; }, 5000));
     // Room again once the queue has drained.
     for (int i = 0; i < 3; ++i) {
         ice->ReceiveNetMessage(StrayDatagram(20000));
     }
-    EXPECT_TRUE(WaitFor([&] { return ice->GetQueuedMessageCount() == 0; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return ice->GetQueuedMessageCount() == 0; }, 5000));
 
     EventSender sender;
     sender.SendEvent(RefPtr<Event>(new AppTerminateEvent(ModuleNumber::Ice)));

@@ -22,6 +22,7 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include "tests/support/wait_until.h"
 
 extern char** environ;
 
@@ -414,16 +415,5 @@ inline std::string RunAndCapture(const std::vector<std::string>& argv, int* exit
     return output;
 }
 
-// Polls condition until it holds or the deadline passes.
-inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < deadline)
-    {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return condition();
-}
+using ::WaitUntil;
 } // namespace stun_test

@@ -9,20 +9,9 @@
 #include "base/event/core_events.h"
 #include "mods/network/network.h"
 #include "mods/sip/sip.h"
+#include "tests/support/wait_until.h"
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 RefPtr<NetMessage> Garbage(uint16_t port)
 {
@@ -42,11 +31,11 @@ TEST(SipQueue, FloodWhileTheThreadIsBusyKeepsAtMostTheBoundAndIsServedAfterwards
     EXPECT_EQ(sip.GetQueuedMessageCount(), Sip::MaxQueuedMessages);
 
     ASSERT_TRUE(sip.Run("sip", 50));
-    EXPECT_TRUE(WaitFor([&] { return sip.GetQueuedMessageCount() == 0; }, 10000));
+    EXPECT_TRUE(WaitUntil([&] { return sip.GetQueuedMessageCount() == 0; }, 10000));
     for (int i = 0; i < 3; ++i) {
         sip.ReceiveNetMessage(Garbage(20000));
     }
-    EXPECT_TRUE(WaitFor([&] { return sip.GetQueuedMessageCount() == 0; }, 10000));
+    EXPECT_TRUE(WaitUntil([&] { return sip.GetQueuedMessageCount() == 0; }, 10000));
 
     EventSender sender;
     sender.SendEvent(RefPtr<Event>(new AppTerminateEvent(ModuleNumber::Sip)));
