@@ -5,7 +5,8 @@
 #include <string>
 
 // A media encoder: its display name and the codec id written into every data message.
-struct EncoderTableRow {
+struct EncoderTableRow
+{
     const char* name;
     int32_t codecId;
 };
@@ -18,7 +19,8 @@ extern const EncoderTableRow VideoEncoderTable[VideoEncoderCount];
 
 // A video capture interface. The two numbers in the middle are 0 and -1 in every row and
 // nothing reads them.
-struct CaptureInterfaceTableRow {
+struct CaptureInterfaceTableRow
+{
     const char* name;
     int32_t reserved0;
     int32_t reserved1;
@@ -35,7 +37,8 @@ int FindCaptureInterfaceByName(const std::string& name);
 // Name of a row, or empty for an index outside the table.
 std::string GetCaptureInterfaceName(int index);
 
-struct ChatColorRgba {
+struct ChatColorRgba
+{
     uint8_t red;
     uint8_t green;
     uint8_t blue;

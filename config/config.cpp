@@ -16,14 +16,16 @@
 #include "base/net_message/password_scramble.h"
 #include "config/config_events.h"
 #include "config/config_wrapper.h"
-#include "config_generated/builtin_stun_servers.h"
 #include "config/password_scramble.h"
 #include "config/product_constants.h"
+#include "config_generated/builtin_stun_servers.h"
 
-namespace {
+namespace
+{
 
 // Row ids in table order.
-enum SettingId : int {
+enum SettingId : int
+{
 #define VORLAN_SETTING_ID(access, Name, ...) Id##Name,
 #define VORLAN_SETTING_ID_LIST(Name, ...) Id##Name,
     VORLAN_CONFIG_SETTINGS(VORLAN_SETTING_ID, VORLAN_SETTING_ID, VORLAN_SETTING_ID, VORLAN_SETTING_ID,
@@ -33,12 +35,22 @@ enum SettingId : int {
         SettingCount
 };
 
-enum class SettingType { Int, Bool, Double, Text, Port, Pair, List };
+enum class SettingType
+{
+    Int,
+    Bool,
+    Double,
+    Text,
+    Port,
+    Pair,
+    List
+};
 
-struct SettingRow {
+struct SettingRow
+{
     SettingType type;
     const char* key;
-    const char* key2;  // second key of a pair; the entry format of the list
+    const char* key2; // second key of a pair; the entry format of the list
     double defaultValue;
     double builtinValue;
     int32_t default2;
@@ -46,26 +58,30 @@ struct SettingRow {
     unsigned flags;
 };
 
-#define VORLAN_ROW_INT(access, Name, key, def, builtin, flags) {SettingType::Int, key, nullptr, def, builtin, 0, 0, flags},
-#define VORLAN_ROW_BOOL(access, Name, key, def, builtin, flags) \
+#define VORLAN_ROW_INT(access, Name, key, def, builtin, flags)                                               \
+    {SettingType::Int, key, nullptr, def, builtin, 0, 0, flags},
+#define VORLAN_ROW_BOOL(access, Name, key, def, builtin, flags)                                              \
     {SettingType::Bool, key, nullptr, (def) ? 1.0 : 0.0, (builtin) ? 1.0 : 0.0, 0, 0, flags},
-#define VORLAN_ROW_DOUBLE(access, Name, key, def, builtin, flags) \
+#define VORLAN_ROW_DOUBLE(access, Name, key, def, builtin, flags)                                            \
     {SettingType::Double, key, nullptr, def, builtin, 0, 0, flags},
 #define VORLAN_ROW_TEXT(access, Name, key, flags) {SettingType::Text, key, nullptr, 0, 0, 0, 0, flags},
-#define VORLAN_ROW_PORT(access, Name, key, def, builtin, flags) {SettingType::Port, key, nullptr, def, builtin, 0, 0, flags},
-#define VORLAN_ROW_PAIR(access, Name, keyA, keyB, defA, defB, builtinA, builtinB, flags) \
+#define VORLAN_ROW_PORT(access, Name, key, def, builtin, flags)                                              \
+    {SettingType::Port, key, nullptr, def, builtin, 0, 0, flags},
+#define VORLAN_ROW_PAIR(access, Name, keyA, keyB, defA, defB, builtinA, builtinB, flags)                     \
     {SettingType::Pair, keyA, keyB, defA, builtinA, defB, builtinB, flags},
-#define VORLAN_ROW_LIST(Name, countKey, entryFormat) {SettingType::List, countKey, entryFormat, 0, 0, 0, 0, 0},
+#define VORLAN_ROW_LIST(Name, countKey, entryFormat)                                                         \
+    {SettingType::List, countKey, entryFormat, 0, 0, 0, 0, 0},
 
-const SettingRow kRows[SettingCount] = {VORLAN_CONFIG_SETTINGS(VORLAN_ROW_INT, VORLAN_ROW_BOOL, VORLAN_ROW_DOUBLE,
-                                                               VORLAN_ROW_TEXT, VORLAN_ROW_PORT, VORLAN_ROW_PAIR,
-                                                               VORLAN_ROW_LIST)};
+const SettingRow kRows[SettingCount] = {
+    VORLAN_CONFIG_SETTINGS(VORLAN_ROW_INT, VORLAN_ROW_BOOL, VORLAN_ROW_DOUBLE, VORLAN_ROW_TEXT,
+                           VORLAN_ROW_PORT, VORLAN_ROW_PAIR, VORLAN_ROW_LIST)};
 
 // Setters that tell observers, and whether they do so before or after the write.
-struct AspectRow {
+struct AspectRow
+{
     int id;
     int32_t aspect;
-    bool beforeWrite;  // value: the new flag; after the write: 0
+    bool beforeWrite; // value: the new flag; after the write: 0
 };
 
 const AspectRow kAspects[] = {
@@ -81,8 +97,10 @@ const AspectRow kAspects[] = {
 
 const AspectRow* FindAspect(int id)
 {
-    for (const AspectRow& row : kAspects) {
-        if (row.id == id) {
+    for (const AspectRow& row : kAspects)
+    {
+        if (row.id == id)
+        {
             return &row;
         }
     }
@@ -103,21 +121,24 @@ std::string StunEntryKey(int number)
 
 Config* instance = nullptr;
 
-std::string FormatForProfile(const std::string& forename, const std::string& surname, const std::string& nickname)
+std::string FormatForProfile(const std::string& forename, const std::string& surname,
+                             const std::string& nickname)
 {
     return Config::GetInstance()->FormatDisplayName(forename, surname, nickname, -1);
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::string> Config::GetBuiltinStunServers()
 {
-    return std::vector<std::string>(std::begin(kBuiltinStunServerTable) + 1, std::end(kBuiltinStunServerTable));
+    return std::vector<std::string>(std::begin(kBuiltinStunServerTable) + 1,
+                                    std::end(kBuiltinStunServerTable));
 }
 
 Config* Config::GetInstance()
 {
-    if (instance == nullptr) {
+    if (instance == nullptr)
+    {
         instance = new Config();
     }
     return instance;
@@ -134,15 +155,18 @@ std::string Config::GetDataDirectory()
 {
     static std::atomic<bool> reported{false};
     std::string directory = DataDirectory();
-    if (!CreateDirectories(directory) && !reported.exchange(true)) {
-        DEBUG_ERROR("cannot create the data directory %s: %s", LogSafeText(directory).c_str(), strerror(errno));
+    if (!CreateDirectories(directory) && !reported.exchange(true))
+    {
+        DEBUG_ERROR("cannot create the data directory %s: %s", LogSafeText(directory).c_str(),
+                    strerror(errno));
     }
     return directory;
 }
 
 Config::Config() : values_(SettingCount)
 {
-    for (int id = 0; id < SettingCount; ++id) {
+    for (int id = 0; id < SettingCount; ++id)
+    {
         SetBuiltinValue(id);
     }
     CreateOwnUserInfo();
@@ -154,10 +178,13 @@ Config::Config() : values_(SettingCount)
 Config::~Config()
 {
     std::string path = file_ ? file_->GetFilePath() : std::string();
-    file_.reset();  // flushes pending changes
-    if (resetOnExit_ && !kioskMode && !path.empty()) {
-        if (unlink(path.c_str()) != 0 && errno != ENOENT) {
-            DEBUG_ERROR("cannot delete the profile settings %s: %s", LogSafeText(path).c_str(), strerror(errno));
+    file_.reset(); // flushes pending changes
+    if (resetOnExit_ && !kioskMode && !path.empty())
+    {
+        if (unlink(path.c_str()) != 0 && errno != ENOENT)
+        {
+            DEBUG_ERROR("cannot delete the profile settings %s: %s", LogSafeText(path).c_str(),
+                        strerror(errno));
         }
     }
 }
@@ -187,12 +214,15 @@ void Config::SetBuiltinValue(int id)
 void Config::SetDefaults()
 {
     SharedObjectLocker lock(this);
-    for (int id = 0; id < SettingCount; ++id) {
-        if (kRows[id].flags & SettingNoReset) {
+    for (int id = 0; id < SettingCount; ++id)
+    {
+        if (kRows[id].flags & SettingNoReset)
+        {
             continue;
         }
-        if (id == IdUserInfoForename || id == IdUserInfoSurname || id == IdUserInfoNickname) {
-            continue;  // the names live in the own record
+        if (id == IdUserInfoForename || id == IdUserInfoSurname || id == IdUserInfoNickname)
+        {
+            continue; // the names live in the own record
         }
         SetBuiltinValue(id);
     }
@@ -202,12 +232,16 @@ void Config::SetDefaults()
     RecomputeBandwidth();
 }
 
-void Config::SetResetOnExit(bool reset) { resetOnExit_ = reset; }
+void Config::SetResetOnExit(bool reset)
+{
+    resetOnExit_ = reset;
+}
 
 void Config::DiscardFile(const std::string& path)
 {
     SharedObjectLocker lock(this);
-    if (file_ && file_->GetFilePath() == path) {
+    if (file_ && file_->GetFilePath() == path)
+    {
         file_->DiscardChanges();
         file_.reset();
     }
@@ -216,30 +250,39 @@ void Config::DiscardFile(const std::string& path)
 bool Config::Load(const std::string& path)
 {
     SharedObjectLocker lock(this);
-    file_.reset();  // the previous profile's pending changes reach its file
+    file_.reset(); // the previous profile's pending changes reach its file
     ConfigWrapper::OpenResult opened = ConfigWrapper::OpenResult::Missing;
     file_ = ConfigWrapper::Open(path, &opened);
     bool healthy = true;
     bool existed = opened == ConfigWrapper::OpenResult::Read;
-    if (opened == ConfigWrapper::OpenResult::Unreadable) {
-        if (kioskMode) {
-            existed = true;  // nothing may be changed: the built-in values serve
-        } else {
+    if (opened == ConfigWrapper::OpenResult::Unreadable)
+    {
+        if (kioskMode)
+        {
+            existed = true; // nothing may be changed: the built-in values serve
+        }
+        else
+        {
             std::string aside = MoveFileAside(path);
-            if (aside.empty()) {
+            if (aside.empty())
+            {
                 file_->ProtectFile();
                 existed = true;
                 healthy = false;
                 GlobalConfig::GetUi()->ShowMessage(
                     GlobalConfig::GetUi()->Translate("Damaged profile"),
-                    GlobalConfig::GetUi()->Translate("The profile settings cannot be read and are not changed:") + "\n" +
-                        path,
+                    GlobalConfig::GetUi()->Translate(
+                        "The profile settings cannot be read and are not changed:") +
+                        "\n" + path,
                     GlobalConfigUi::IconError);
-            } else {
+            }
+            else
+            {
                 DEBUG_ERROR("the unreadable profile settings were moved to %s", LogSafeText(aside).c_str());
                 GlobalConfig::GetUi()->ShowMessage(
                     GlobalConfig::GetUi()->Translate("Damaged profile"),
-                    GlobalConfig::GetUi()->Translate("The profile settings could not be read and were moved to:") +
+                    GlobalConfig::GetUi()->Translate(
+                        "The profile settings could not be read and were moved to:") +
                         "\n" + aside,
                     GlobalConfigUi::IconWarning);
             }
@@ -249,32 +292,41 @@ bool Config::Load(const std::string& path)
     // The file may hold the SIP password: only its owner may read it.
     struct stat info;
     if (existed && !kioskMode && stat(path.c_str(), &info) == 0 && (info.st_mode & 077) != 0 &&
-        chmod(path.c_str(), 0600) != 0) {
+        chmod(path.c_str(), 0600) != 0)
+    {
         DEBUG_ERROR("cannot restrict the access to %s: %s", LogSafeText(path).c_str(), strerror(errno));
     }
 
     std::string names[3];
-    for (int id = 0; id < SettingCount; ++id) {
-        switch (id) {
+    for (int id = 0; id < SettingCount; ++id)
+    {
+        switch (id)
+        {
         case IdUserInfoForename:
         case IdUserInfoSurname:
-        case IdUserInfoNickname: {
+        case IdUserInfoNickname:
+        {
             std::string& name = names[id - IdUserInfoForename];
-            if (!file_->ReadText(kRows[id].key, &name)) {
+            if (!file_->ReadText(kRows[id].key, &name))
+            {
                 name.clear();
             }
-            if (id == IdUserInfoNickname) {
+            if (id == IdUserInfoNickname)
+            {
                 userInfo_->SetUserProfile(UserProfile(names[0], names[1], names[2]));
             }
             break;
         }
         case IdUserInfoProductName:
         case IdUserInfoProductNumber:
-            break;  // informational, never read back
+            break; // informational, never read back
         case IdNetworkDefaultPort:
-            if (values_[IdNetworkRandomPort].integer != 0) {
+            if (values_[IdNetworkRandomPort].integer != 0)
+            {
                 SetNetworkDefaultPort(GetRandomPort());
-            } else {
+            }
+            else
+            {
                 ReadRow(id);
             }
             break;
@@ -283,7 +335,8 @@ bool Config::Load(const std::string& path)
             break;
         default:
             ReadRow(id);
-            if (id == IdLanguageIndex) {
+            if (id == IdLanguageIndex)
+            {
                 GlobalConfig::GetUi()->SetLanguage(values_[id].integer);
             }
             break;
@@ -292,12 +345,14 @@ bool Config::Load(const std::string& path)
     RecomputeBandwidth();
     PublishConfiguredPort();
 
-    if (values_[IdConfigFileVersion].integer != kConfigFileVersion) {
+    if (values_[IdConfigFileVersion].integer != kConfigFileVersion)
+    {
         SetWizardStarted(true);
         SetWizardPageIndex(0);
         SetConfigFileVersion(kConfigFileVersion);
     }
-    if (!existed) {
+    if (!existed)
+    {
         healthy = Save() && healthy;
     }
     return healthy;
@@ -308,48 +363,68 @@ void Config::ReadRow(int id)
     const SettingRow& row = kRows[id];
     CachedValue& value = values_[id];
     const bool kept = (row.flags & SettingKept) != 0;
-    switch (row.type) {
+    switch (row.type)
+    {
     case SettingType::Int:
-    case SettingType::Port: {
+    case SettingType::Port:
+    {
         int32_t number = 0;
-        if (file_->ReadInt32(row.key, &number)) {
+        if (file_->ReadInt32(row.key, &number))
+        {
             value.integer = row.type == SettingType::Port ? static_cast<uint16_t>(number) : number;
-        } else if (!kept) {
+        }
+        else if (!kept)
+        {
             value.integer = static_cast<int32_t>(row.defaultValue);
         }
         break;
     }
-    case SettingType::Bool: {
+    case SettingType::Bool:
+    {
         bool flag = false;
-        if (file_->ReadBool(row.key, &flag)) {
+        if (file_->ReadBool(row.key, &flag))
+        {
             value.integer = flag ? 1 : 0;
-        } else if (!kept) {
+        }
+        else if (!kept)
+        {
             value.integer = row.defaultValue != 0 ? 1 : 0;
         }
         break;
     }
     case SettingType::Double:
-        if (kept) {
+        if (kept)
+        {
             file_->ReadDouble(row.key, &value.real);
-        } else {
+        }
+        else
+        {
             file_->ReadDoubleDefault(row.key, &value.real, row.defaultValue);
         }
         break;
     case SettingType::Text:
-        if (!file_->ReadText(row.key, &value.text) && !kept) {
+        if (!file_->ReadText(row.key, &value.text) && !kept)
+        {
             value.text.clear();
         }
         break;
-    case SettingType::Pair: {
+    case SettingType::Pair:
+    {
         int32_t number = 0;
-        if (file_->ReadInt32(row.key, &number)) {
+        if (file_->ReadInt32(row.key, &number))
+        {
             value.integer = number;
-        } else if (!kept) {
+        }
+        else if (!kept)
+        {
             value.integer = static_cast<int32_t>(row.defaultValue);
         }
-        if (file_->ReadInt32(row.key2, &number)) {
+        if (file_->ReadInt32(row.key2, &number))
+        {
             value.second = number;
-        } else if (!kept) {
+        }
+        else if (!kept)
+        {
             value.second = row.default2;
         }
         break;
@@ -364,7 +439,8 @@ void Config::WriteRow(int id)
     const SettingRow& row = kRows[id];
     const CachedValue& value = values_[id];
     ConfigWrapper* file = file_.get();
-    switch (row.type) {
+    switch (row.type)
+    {
     case SettingType::Int:
     case SettingType::Port:
         ConfigWrapper::WriteInt(file, row.key, value.integer);
@@ -391,16 +467,20 @@ void Config::WriteRow(int id)
 bool Config::Save()
 {
     SharedObjectLocker lock(this);
-    if (resetOnExit_ || !file_) {
+    if (resetOnExit_ || !file_)
+    {
         return true;
     }
     ConfigWrapper* file = file_.get();
     const UserProfile& profile = userInfo_->GetUserProfile();
-    for (int id = 0; id < SettingCount; ++id) {
-        if (!(kRows[id].flags & SettingSaved)) {
+    for (int id = 0; id < SettingCount; ++id)
+    {
+        if (!(kRows[id].flags & SettingSaved))
+        {
             continue;
         }
-        switch (id) {
+        switch (id)
+        {
         case IdUserInfoForename:
             ConfigWrapper::WriteString(file, kRows[id].key, profile.GetForename());
             break;
@@ -417,7 +497,8 @@ bool Config::Save()
             ConfigWrapper::WriteString(file, kRows[id].key, userInfo_->GetVersion().GetFullVersionString());
             break;
         case IdNetworkDefaultPort:
-            if (values_[IdNetworkRandomPort].integer == 0) {
+            if (values_[IdNetworkRandomPort].integer == 0)
+            {
                 WriteRow(id);
             }
             break;
@@ -433,20 +514,25 @@ bool Config::Save()
 void Config::ReadStunServers()
 {
     int32_t count = 0;
-    if (!file_->ReadInt32(kRows[IdIceNetworkStunServers].key, &count)) {
-        if (stunServers_.empty()) {
+    if (!file_->ReadInt32(kRows[IdIceNetworkStunServers].key, &count))
+    {
+        if (stunServers_.empty())
+        {
             stunServers_ = GetBuiltinStunServers();
         }
         return;
     }
     stunServers_.clear();
-    if (count > kMaxStunServers) {
+    if (count > kMaxStunServers)
+    {
         DEBUG_ERROR("the profile names %d STUN servers; only the first %d are used", count, kMaxStunServers);
         count = kMaxStunServers;
     }
-    for (int number = 0; number < count; ++number) {
+    for (int number = 0; number < count; ++number)
+    {
         std::string server;
-        if (!file_->ReadText(StunEntryKey(number), &server)) {
+        if (!file_->ReadText(StunEntryKey(number), &server))
+        {
             server.clear();
         }
         stunServers_.push_back(server);
@@ -455,18 +541,23 @@ void Config::ReadStunServers()
 
 void Config::WriteStunServers()
 {
-    if (kioskMode || !file_) {
+    if (kioskMode || !file_)
+    {
         return;
     }
     ConfigWrapper* file = file_.get();
-    ConfigWrapper::WriteInt(file, kRows[IdIceNetworkStunServers].key, static_cast<int32_t>(stunServers_.size()));
-    for (int number = 0; number < kMaxStunServers; ++number) {
+    ConfigWrapper::WriteInt(file, kRows[IdIceNetworkStunServers].key,
+                            static_cast<int32_t>(stunServers_.size()));
+    for (int number = 0; number < kMaxStunServers; ++number)
+    {
         std::string key = StunEntryKey(number);
-        if (file->HasEntryKey(key) || file->HasGroupKey(key)) {
+        if (file->HasEntryKey(key) || file->HasGroupKey(key))
+        {
             ConfigWrapper::DeleteKey(file, key);
         }
     }
-    for (size_t number = 0; number < stunServers_.size(); ++number) {
+    for (size_t number = 0; number < stunServers_.size(); ++number)
+    {
         ConfigWrapper::WriteString(file, StunEntryKey(static_cast<int>(number)), stunServers_[number]);
     }
 }
@@ -480,11 +571,13 @@ std::vector<std::string> Config::GetIceNetworkStunServers()
 void Config::SetIceNetworkStunServers(const std::vector<std::string>& servers)
 {
     SharedObjectLocker lock(this);
-    if (!file_) {
+    if (!file_)
+    {
         return;
     }
     stunServers_ = servers;
-    if (stunServers_.size() > static_cast<size_t>(kMaxStunServers)) {
+    if (stunServers_.size() > static_cast<size_t>(kMaxStunServers))
+    {
         DEBUG_ERROR("only the first %d of %zu STUN servers are kept", kMaxStunServers, stunServers_.size());
         stunServers_.resize(kMaxStunServers);
     }
@@ -505,7 +598,8 @@ int32_t Config::GetIntValue(int id)
 {
     // A port given on the command line holds for this run and every profile in it; it is
     // never stored.
-    if (id == IdNetworkDefaultPort && commandLinePort > 0 && commandLinePort <= 0xFFFF) {
+    if (id == IdNetworkDefaultPort && commandLinePort > 0 && commandLinePort <= 0xFFFF)
+    {
         return commandLinePort;
     }
     SharedObjectLocker lock(this);
@@ -564,49 +658,89 @@ void Config::SetPairValue(int id, const IntPair& value)
 void Config::StoreValue(int id, const CachedValue& value)
 {
     SharedObjectLocker lock(this);
-    if (!file_) {
+    if (!file_)
+    {
         return;
     }
     values_[id] = value;
     const AspectRow* aspect = FindAspect(id);
-    if (aspect != nullptr && aspect->beforeWrite) {
+    if (aspect != nullptr && aspect->beforeWrite)
+    {
         NotifyValue(aspect->aspect, value.integer);
     }
     WriteRow(id);
-    if (aspect != nullptr && !aspect->beforeWrite) {
+    if (aspect != nullptr && !aspect->beforeWrite)
+    {
         NotifyValue(aspect->aspect, 0);
     }
-    if (kRows[id].flags & SettingBandwidth) {
+    if (kRows[id].flags & SettingBandwidth)
+    {
         RecomputeBandwidth();
     }
 }
 
 // Accessors from the table ----------------------------------------------------------
 
-#define VORLAN_GET_INT(Name) \
-    int32_t Config::Get##Name() { return GetIntValue(Id##Name); }
-#define VORLAN_SET_INT(Name) \
-    void Config::Set##Name(int32_t value) { SetIntValue(Id##Name, value); }
-#define VORLAN_GET_BOOL(Name) \
-    bool Config::Get##Name() { return GetIntValue(Id##Name) != 0; }
-#define VORLAN_SET_BOOL(Name) \
-    void Config::Set##Name(bool value) { SetIntValue(Id##Name, value ? 1 : 0); }
-#define VORLAN_GET_DOUBLE(Name) \
-    double Config::Get##Name() { return GetDoubleValue(Id##Name); }
-#define VORLAN_SET_DOUBLE(Name) \
-    void Config::Set##Name(double value) { SetDoubleValue(Id##Name, value); }
-#define VORLAN_GET_TEXT(Name) \
-    std::string Config::Get##Name() { return GetTextValue(Id##Name); }
-#define VORLAN_SET_TEXT(Name) \
-    void Config::Set##Name(const std::string& value) { SetTextValue(Id##Name, value); }
-#define VORLAN_GET_PORT(Name) \
-    uint16_t Config::Get##Name() { return static_cast<uint16_t>(GetIntValue(Id##Name)); }
-#define VORLAN_SET_PORT(Name) \
-    void Config::Set##Name(uint16_t value) { SetIntValue(Id##Name, value); }
-#define VORLAN_GET_PAIR(Name) \
-    IntPair Config::Get##Name() { return GetPairValue(Id##Name); }
-#define VORLAN_SET_PAIR(Name) \
-    void Config::Set##Name(const IntPair& value) { SetPairValue(Id##Name, value); }
+#define VORLAN_GET_INT(Name)                                                                                 \
+    int32_t Config::Get##Name()                                                                              \
+    {                                                                                                        \
+        return GetIntValue(Id##Name);                                                                        \
+    }
+#define VORLAN_SET_INT(Name)                                                                                 \
+    void Config::Set##Name(int32_t value)                                                                    \
+    {                                                                                                        \
+        SetIntValue(Id##Name, value);                                                                        \
+    }
+#define VORLAN_GET_BOOL(Name)                                                                                \
+    bool Config::Get##Name()                                                                                 \
+    {                                                                                                        \
+        return GetIntValue(Id##Name) != 0;                                                                   \
+    }
+#define VORLAN_SET_BOOL(Name)                                                                                \
+    void Config::Set##Name(bool value)                                                                       \
+    {                                                                                                        \
+        SetIntValue(Id##Name, value ? 1 : 0);                                                                \
+    }
+#define VORLAN_GET_DOUBLE(Name)                                                                              \
+    double Config::Get##Name()                                                                               \
+    {                                                                                                        \
+        return GetDoubleValue(Id##Name);                                                                     \
+    }
+#define VORLAN_SET_DOUBLE(Name)                                                                              \
+    void Config::Set##Name(double value)                                                                     \
+    {                                                                                                        \
+        SetDoubleValue(Id##Name, value);                                                                     \
+    }
+#define VORLAN_GET_TEXT(Name)                                                                                \
+    std::string Config::Get##Name()                                                                          \
+    {                                                                                                        \
+        return GetTextValue(Id##Name);                                                                       \
+    }
+#define VORLAN_SET_TEXT(Name)                                                                                \
+    void Config::Set##Name(const std::string& value)                                                         \
+    {                                                                                                        \
+        SetTextValue(Id##Name, value);                                                                       \
+    }
+#define VORLAN_GET_PORT(Name)                                                                                \
+    uint16_t Config::Get##Name()                                                                             \
+    {                                                                                                        \
+        return static_cast<uint16_t>(GetIntValue(Id##Name));                                                 \
+    }
+#define VORLAN_SET_PORT(Name)                                                                                \
+    void Config::Set##Name(uint16_t value)                                                                   \
+    {                                                                                                        \
+        SetIntValue(Id##Name, value);                                                                        \
+    }
+#define VORLAN_GET_PAIR(Name)                                                                                \
+    IntPair Config::Get##Name()                                                                              \
+    {                                                                                                        \
+        return GetPairValue(Id##Name);                                                                       \
+    }
+#define VORLAN_SET_PAIR(Name)                                                                                \
+    void Config::Set##Name(const IntPair& value)                                                             \
+    {                                                                                                        \
+        SetPairValue(Id##Name, value);                                                                       \
+    }
 
 #define VORLAN_DEFINE_GS(Type, Name) VORLAN_GET_##Type(Name) VORLAN_SET_##Type(Name)
 #define VORLAN_DEFINE_G(Type, Name) VORLAN_GET_##Type(Name)
@@ -628,12 +762,14 @@ VORLAN_CONFIG_SETTINGS(VORLAN_DEFINE_INT, VORLAN_DEFINE_BOOL, VORLAN_DEFINE_DOUB
 void Config::SetNetworkRandomPort(bool random)
 {
     SharedObjectLocker lock(this);
-    if (!file_) {
+    if (!file_)
+    {
         return;
     }
     const bool wasRandom = values_[IdNetworkRandomPort].integer != 0;
-    if (wasRandom && !random) {
-        ReadRow(IdNetworkDefaultPort);  // back to the stored port
+    if (wasRandom && !random)
+    {
+        ReadRow(IdNetworkDefaultPort); // back to the stored port
     }
     values_[IdNetworkRandomPort].integer = random ? 1 : 0;
     WriteRow(IdNetworkRandomPort);
@@ -642,11 +778,13 @@ void Config::SetNetworkRandomPort(bool random)
 void Config::SetNetworkDefaultPort(uint16_t port)
 {
     SharedObjectLocker lock(this);
-    if (!file_) {
+    if (!file_)
+    {
         return;
     }
     values_[IdNetworkDefaultPort].integer = port;
-    if (values_[IdNetworkRandomPort].integer == 0) {
+    if (values_[IdNetworkRandomPort].integer == 0)
+    {
         WriteRow(IdNetworkDefaultPort);
     }
     PublishConfiguredPort();
@@ -672,7 +810,8 @@ void Config::SetUserInfo(const UserInfo& userInfo)
 Capabilities& Config::BeginCapabilitiesUpdate()
 {
     Lock();
-    if (!capabilitiesWork_) {
+    if (!capabilitiesWork_)
+    {
         capabilitiesWork_ = std::make_unique<UserInfo>(*userInfo_);
     }
     return capabilitiesWork_->EditCapabilities();
@@ -683,7 +822,8 @@ void Config::EndCapabilitiesUpdate()
     bool bandWidthChanged = false;
     bool mediaChanged = false;
     {
-        if (!capabilitiesWork_) {
+        if (!capabilitiesWork_)
+        {
             DEBUG_ASSERT("EndCapabilitiesUpdate without BeginCapabilitiesUpdate");
             return;
         }
@@ -695,10 +835,12 @@ void Config::EndCapabilitiesUpdate()
         capabilitiesWork_.reset();
         Unlock();
     }
-    if (bandWidthChanged) {
+    if (bandWidthChanged)
+    {
         SendUpdateQosBandWidthEvent();
     }
-    if (mediaChanged) {
+    if (mediaChanged)
+    {
         SendUpdateQosMediaCapsEvent();
     }
 }
@@ -743,22 +885,37 @@ std::string Config::GetUserInfoNickname()
     return CopyString(userInfo_->GetUserProfile().GetNickname());
 }
 
-void Config::SetUserInfoForename(const std::string& name) { SetUserName(IdUserInfoForename, name); }
-void Config::SetUserInfoSurname(const std::string& name) { SetUserName(IdUserInfoSurname, name); }
-void Config::SetUserInfoNickname(const std::string& name) { SetUserName(IdUserInfoNickname, name); }
+void Config::SetUserInfoForename(const std::string& name)
+{
+    SetUserName(IdUserInfoForename, name);
+}
+void Config::SetUserInfoSurname(const std::string& name)
+{
+    SetUserName(IdUserInfoSurname, name);
+}
+void Config::SetUserInfoNickname(const std::string& name)
+{
+    SetUserName(IdUserInfoNickname, name);
+}
 
 void Config::SetUserName(int which, const std::string& name)
 {
     SharedObjectLocker lock(this);
-    if (!file_) {
+    if (!file_)
+    {
         return;
     }
     UserProfile profile = userInfo_->GetUserProfile();
-    if (which == IdUserInfoForename) {
+    if (which == IdUserInfoForename)
+    {
         profile.SetForename(name);
-    } else if (which == IdUserInfoSurname) {
+    }
+    else if (which == IdUserInfoSurname)
+    {
         profile.SetSurname(name);
-    } else {
+    }
+    else
+    {
         profile.SetNickname(name);
     }
     userInfo_->SetUserProfile(profile);
@@ -769,27 +926,31 @@ std::string Config::FormatDisplayName(const std::string& forename, const std::st
                                       const std::string& nickname, int index)
 {
     SharedObjectLocker lock(this);
-    if (values_[IdGeneralUseNickName].integer != 0 && !nickname.empty()) {
+    if (values_[IdGeneralUseNickName].integer != 0 && !nickname.empty())
+    {
         return nickname;
     }
-    if (index == -1) {
+    if (index == -1)
+    {
         index = values_[IdGeneralDisplayedNameIndex].integer;
     }
-    auto firstOf = [](const std::string& a, const std::string& b, const std::string& c) {
-        return !a.empty() ? a : (!b.empty() ? b : c);
-    };
-    switch (index) {
+    auto firstOf = [](const std::string& a, const std::string& b, const std::string& c)
+    { return !a.empty() ? a : (!b.empty() ? b : c); };
+    switch (index)
+    {
     case 0:
         return firstOf(forename, surname, nickname);
     case 1:
         return firstOf(surname, forename, nickname);
     case 2:
-        if (!forename.empty() && !surname.empty()) {
+        if (!forename.empty() && !surname.empty())
+        {
             return forename + " " + surname;
         }
         return firstOf(surname, forename, nickname);
     case 3:
-        if (!forename.empty() && !surname.empty()) {
+        if (!forename.empty() && !surname.empty())
+        {
             return surname + ", " + forename;
         }
         return firstOf(surname, forename, nickname);
@@ -800,7 +961,8 @@ std::string Config::FormatDisplayName(const std::string& forename, const std::st
 
 bool Config::StoreSipPwd(const std::string& password)
 {
-    if (password.size() > kMaxScrambledPasswordBytes) {
+    if (password.size() > kMaxScrambledPasswordBytes)
+    {
         DEBUG_ERROR("a SIP password longer than %zu bytes cannot be stored; the stored one is kept",
                     kMaxScrambledPasswordBytes);
         return false;
@@ -809,7 +971,8 @@ bool Config::StoreSipPwd(const std::string& password)
     WriteRow(IdSipPwd);
     // The kept form is now scrambled whatever the flag said before; a flag left clear
     // would make the next read take the scrambled text for an old plain password.
-    if (values_[IdSipPwdEncryption].integer == 0) {
+    if (values_[IdSipPwdEncryption].integer == 0)
+    {
         SetSipPwdEncryption(true);
     }
     return true;
@@ -818,7 +981,8 @@ bool Config::StoreSipPwd(const std::string& password)
 void Config::SetSipPwd(const std::string& password)
 {
     SharedObjectLocker lock(this);
-    if (!file_) {
+    if (!file_)
+    {
         return;
     }
     StoreSipPwd(password);
@@ -828,11 +992,13 @@ std::string Config::GetSipPwd()
 {
     SharedObjectLocker lock(this);
     const std::string kept = values_[IdSipPwd].text;
-    if (values_[IdSipPwdEncryption].integer != 0) {
+    if (values_[IdSipPwdEncryption].integer != 0)
+    {
         return kept.empty() ? std::string() : UnscramblePassword(kept);
     }
     // An older profile kept the password in plain text: scramble it now.
-    if (file_) {
+    if (file_)
+    {
         StoreSipPwd(kept);
     }
     return kept;

@@ -25,23 +25,23 @@ class ConfigWrapper;
 // A window position (x, y) or size (width, height), stored under two keys.
 using IntPair = std::pair<int32_t, int32_t>;
 
-#define VORLAN_CONFIG_ACCESS_GS(GetType, SetType, Name) \
-    GetType Get##Name();                                \
+#define VORLAN_CONFIG_ACCESS_GS(GetType, SetType, Name)                                                      \
+    GetType Get##Name();                                                                                     \
     void Set##Name(SetType value);
 #define VORLAN_CONFIG_ACCESS_G(GetType, SetType, Name) GetType Get##Name();
 #define VORLAN_CONFIG_ACCESS_S(GetType, SetType, Name) void Set##Name(SetType value);
 #define VORLAN_CONFIG_ACCESS_N(GetType, SetType, Name)
-#define VORLAN_CONFIG_DECLARE_INT(access, Name, key, def, builtin, flags) \
+#define VORLAN_CONFIG_DECLARE_INT(access, Name, key, def, builtin, flags)                                    \
     VORLAN_CONFIG_ACCESS_##access(int32_t, int32_t, Name)
-#define VORLAN_CONFIG_DECLARE_BOOL(access, Name, key, def, builtin, flags) \
+#define VORLAN_CONFIG_DECLARE_BOOL(access, Name, key, def, builtin, flags)                                   \
     VORLAN_CONFIG_ACCESS_##access(bool, bool, Name)
-#define VORLAN_CONFIG_DECLARE_DOUBLE(access, Name, key, def, builtin, flags) \
+#define VORLAN_CONFIG_DECLARE_DOUBLE(access, Name, key, def, builtin, flags)                                 \
     VORLAN_CONFIG_ACCESS_##access(double, double, Name)
-#define VORLAN_CONFIG_DECLARE_TEXT(access, Name, key, flags) \
+#define VORLAN_CONFIG_DECLARE_TEXT(access, Name, key, flags)                                                 \
     VORLAN_CONFIG_ACCESS_##access(std::string, const std::string&, Name)
-#define VORLAN_CONFIG_DECLARE_PORT(access, Name, key, def, builtin, flags) \
+#define VORLAN_CONFIG_DECLARE_PORT(access, Name, key, def, builtin, flags)                                   \
     VORLAN_CONFIG_ACCESS_##access(uint16_t, uint16_t, Name)
-#define VORLAN_CONFIG_DECLARE_PAIR(access, Name, keyA, keyB, defA, defB, builtinA, builtinB, flags) \
+#define VORLAN_CONFIG_DECLARE_PAIR(access, Name, keyA, keyB, defA, defB, builtinA, builtinB, flags)          \
     VORLAN_CONFIG_ACCESS_##access(IntPair, const IntPair&, Name)
 #define VORLAN_CONFIG_DECLARE_LIST(Name, countKey, entryFormat)
 
@@ -55,11 +55,12 @@ using IntPair = std::pair<int32_t, int32_t>;
 // change nothing. Every operation takes the one recursive lock of the object, so it may
 // be used from any thread; observers (aspects below) are called in the setter's thread
 // with the lock held and may call getters and setters from there.
-class Config : public RecursiveSharedObject, public Subject {
+class Config : public RecursiveSharedObject, public Subject
+{
 public:
     // Notification aspects (Subject::NotifyValue).
-    static constexpr int32_t AspectDisplayNameRule = 85;  // display-name rule changed, value 0
-    static constexpr int32_t AspectAskOrHintLeaveConferenceOnQuit = 156;  // value: the new flag
+    static constexpr int32_t AspectDisplayNameRule = 85;                 // display-name rule changed, value 0
+    static constexpr int32_t AspectAskOrHintLeaveConferenceOnQuit = 156; // value: the new flag
     static constexpr int32_t AspectAskOrHintHideVorlan = 157;
     static constexpr int32_t AspectAskOrHintMaxInvitationCount = 158;
     static constexpr int32_t AspectAskOrHintQuitOrHide = 159;
@@ -144,9 +145,9 @@ public:
     void SetNetworkDefaultPort(uint16_t port);
 
     // Every other accessor, from the settings table.
-    VORLAN_CONFIG_SETTINGS(VORLAN_CONFIG_DECLARE_INT, VORLAN_CONFIG_DECLARE_BOOL, VORLAN_CONFIG_DECLARE_DOUBLE,
-                           VORLAN_CONFIG_DECLARE_TEXT, VORLAN_CONFIG_DECLARE_PORT, VORLAN_CONFIG_DECLARE_PAIR,
-                           VORLAN_CONFIG_DECLARE_LIST)
+    VORLAN_CONFIG_SETTINGS(VORLAN_CONFIG_DECLARE_INT, VORLAN_CONFIG_DECLARE_BOOL,
+                           VORLAN_CONFIG_DECLARE_DOUBLE, VORLAN_CONFIG_DECLARE_TEXT,
+                           VORLAN_CONFIG_DECLARE_PORT, VORLAN_CONFIG_DECLARE_PAIR, VORLAN_CONFIG_DECLARE_LIST)
 
     ~Config() override;
 
@@ -157,9 +158,10 @@ private:
     // file at path: its profile is being removed, and the file must not come back.
     void DiscardFile(const std::string& path);
 
-    struct CachedValue {
-        int32_t integer = 0;  // int, bool, port, first of a pair
-        int32_t second = 0;   // second of a pair
+    struct CachedValue
+    {
+        int32_t integer = 0; // int, bool, port, first of a pair
+        int32_t second = 0;  // second of a pair
         double real = 0;
         std::string text;
     };
@@ -189,7 +191,7 @@ private:
 
     std::unique_ptr<ConfigWrapper> file_;
     std::unique_ptr<UserInfo> userInfo_;
-    std::unique_ptr<UserInfo> capabilitiesWork_;  // the working copy between Begin/End
+    std::unique_ptr<UserInfo> capabilitiesWork_; // the working copy between Begin/End
     bool resetOnExit_ = false;
     std::vector<CachedValue> values_;
     std::vector<std::string> stunServers_;

@@ -22,7 +22,8 @@
 #include "base/debug/debug.h"
 #include "base/net_message/string_copy.h"
 
-namespace {
+namespace
+{
 
 // Settings files are small; anything larger is not one of ours.
 constexpr off_t kMaxFileBytes = 4 * 1024 * 1024;
@@ -37,7 +38,10 @@ std::recursive_mutex& ToolkitLock()
     return lock;
 }
 
-wxString ToWx(const std::string& text) { return wxString::FromUTF8(text.data(), text.size()); }
+wxString ToWx(const std::string& text)
+{
+    return wxString::FromUTF8(text.data(), text.size());
+}
 
 std::string FromWx(const wxString& text)
 {
@@ -45,47 +49,61 @@ std::string FromWx(const wxString& text)
     return std::string(utf8.data(), utf8.length());
 }
 
-enum class ReadStatus { Ok, Missing, Failed };
+enum class ReadStatus
+{
+    Ok,
+    Missing,
+    Failed
+};
 
 // Reads a whole regular file into bytes.
 ReadStatus ReadWholeFile(const std::string& path, std::string* bytes, std::string* reason)
 {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) {
+    if (fd < 0)
+    {
+        if (errno == ENOENT)
+        {
             return ReadStatus::Missing;
         }
         *reason = strerror(errno);
         return ReadStatus::Failed;
     }
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    {
         *reason = "not a regular file";
         close(fd);
         return ReadStatus::Failed;
     }
-    if (info.st_size > kMaxFileBytes) {
+    if (info.st_size > kMaxFileBytes)
+    {
         *reason = "file too large";
         close(fd);
         return ReadStatus::Failed;
     }
     bytes->clear();
     char buffer[16384];
-    while (true) {
+    while (true)
+    {
         ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
+        if (got < 0 && errno == EINTR)
+        {
             continue;
         }
-        if (got < 0) {
+        if (got < 0)
+        {
             *reason = strerror(errno);
             close(fd);
             return ReadStatus::Failed;
         }
-        if (got == 0) {
+        if (got == 0)
+        {
             break;
         }
         bytes->append(buffer, static_cast<size_t>(got));
-        if (bytes->size() > static_cast<size_t>(kMaxFileBytes)) {
+        if (bytes->size() > static_cast<size_t>(kMaxFileBytes))
+        {
             *reason = "file too large";
             close(fd);
             return ReadStatus::Failed;
@@ -98,21 +116,26 @@ ReadStatus ReadWholeFile(const std::string& path, std::string* bytes, std::strin
 // Decodes the file's bytes (byte-order mark detection, UTF-8 otherwise) into UTF-8 text.
 bool DecodeText(const std::string& bytes, std::string* text)
 {
-    auto startsWith = [&bytes](const char* mark, size_t length) {
-        return bytes.size() >= length && bytes.compare(0, length, mark, length) == 0;
-    };
-    if (startsWith("\xEF\xBB\xBF", 3)) {
+    auto startsWith = [&bytes](const char* mark, size_t length)
+    { return bytes.size() >= length && bytes.compare(0, length, mark, length) == 0; };
+    if (startsWith("\xEF\xBB\xBF", 3))
+    {
         *text = bytes.substr(3);
-    } else if (startsWith("\xFF\xFE", 2) || startsWith("\xFE\xFF", 2) || startsWith("\0\0\xFE\xFF", 4)) {
-        wxConvAuto converter(wxFONTENCODING_MAX);  // wide text by its mark, no legacy fallback
+    }
+    else if (startsWith("\xFF\xFE", 2) || startsWith("\xFE\xFF", 2) || startsWith("\0\0\xFE\xFF", 4))
+    {
+        wxConvAuto converter(wxFONTENCODING_MAX); // wide text by its mark, no legacy fallback
         const size_t length = converter.ToWChar(nullptr, 0, bytes.data(), bytes.size());
-        if (length == wxCONV_FAILED) {
+        if (length == wxCONV_FAILED)
+        {
             return false;
         }
         std::vector<wchar_t> wide(length + 1);
         converter.ToWChar(wide.data(), wide.size(), bytes.data(), bytes.size());
         *text = FromWx(wxString(wide.data(), length));
-    } else {
+    }
+    else
+    {
         *text = bytes;
     }
     return IsValidUtf8(text->data(), text->size()) && text->find('\0') == std::string::npos;
@@ -123,21 +146,26 @@ bool DecodeText(const std::string& bytes, std::string* text)
 bool IsMalformedEntryLine(const std::string& line)
 {
     size_t start = line.find_first_not_of(" \t\r");
-    if (start == std::string::npos) {
+    if (start == std::string::npos)
+    {
         return false;
     }
     char first = line[start];
-    if (first == ';' || first == '#' || first == '[') {
+    if (first == ';' || first == '#' || first == '[')
+    {
         return false;
     }
     size_t pos = start;
-    while (pos < line.size() && line[pos] != '=') {
-        if (line[pos] == '\\' && pos + 1 < line.size()) {
+    while (pos < line.size() && line[pos] != '=')
+    {
+        if (line[pos] == '\\' && pos + 1 < line.size())
+        {
             ++pos;
         }
         ++pos;
     }
-    if (pos >= line.size()) {
+    if (pos >= line.size())
+    {
         return true;
     }
     std::string name = line.substr(start, pos - start);
@@ -150,17 +178,22 @@ std::string DropMalformedLines(const std::string& text, int* dropped)
     std::string kept;
     kept.reserve(text.size());
     size_t start = 0;
-    while (start < text.size()) {
+    while (start < text.size())
+    {
         size_t end = text.find('\n', start);
         size_t next = end == std::string::npos ? text.size() : end + 1;
         std::string line = text.substr(start, next - start);
         std::string body = line;
-        while (!body.empty() && (body.back() == '\n' || body.back() == '\r')) {
+        while (!body.empty() && (body.back() == '\n' || body.back() == '\r'))
+        {
             body.pop_back();
         }
-        if (IsMalformedEntryLine(body)) {
+        if (IsMalformedEntryLine(body))
+        {
             ++*dropped;
-        } else {
+        }
+        else
+        {
             kept += line;
         }
         start = next;
@@ -175,7 +208,8 @@ bool ParseDecimal(const std::string& text, long long* value)
     char* end = nullptr;
     errno = 0;
     long long parsed = strtoll(begin, &end, 10);
-    if (end == begin || *end != '\0' || errno == ERANGE) {
+    if (end == begin || *end != '\0' || errno == ERANGE)
+    {
         return false;
     }
     *value = parsed;
@@ -189,7 +223,8 @@ bool ParseLocaleDouble(const std::string& text, double* value)
     char* end = nullptr;
     errno = 0;
     double parsed = strtod(begin, &end);
-    if (end == begin || *end != '\0' || errno == ERANGE) {
+    if (end == begin || *end != '\0' || errno == ERANGE)
+    {
         return false;
     }
     *value = parsed;
@@ -202,12 +237,12 @@ bool FileExists(const std::string& path)
     return lstat(path.c_str(), &info) == 0;
 }
 
-}  // namespace
+} // namespace
 
 ConfigWrapper::ConfigWrapper(wxInputStream& input, const std::string& path)
     : wxFileConfig(input, wxConvUTF8), path_(path)
 {
-    SetExpandEnvVars(false);  // texts are stored as they are
+    SetExpandEnvVars(false); // texts are stored as they are
 }
 
 std::unique_ptr<ConfigWrapper> ConfigWrapper::Open(const std::string& path, OpenResult* result)
@@ -218,7 +253,8 @@ std::unique_ptr<ConfigWrapper> ConfigWrapper::Open(const std::string& path, Open
     std::string reason;
     std::string text;
     OpenResult outcome = OpenResult::Read;
-    switch (ReadWholeFile(path, &bytes, &reason)) {
+    switch (ReadWholeFile(path, &bytes, &reason))
+    {
     case ReadStatus::Missing:
         outcome = OpenResult::Missing;
         break;
@@ -227,7 +263,8 @@ std::unique_ptr<ConfigWrapper> ConfigWrapper::Open(const std::string& path, Open
         outcome = OpenResult::Unreadable;
         break;
     case ReadStatus::Ok:
-        if (!DecodeText(bytes, &text)) {
+        if (!DecodeText(bytes, &text))
+        {
             DEBUG_ERROR("the settings file %s is not text in a known encoding", LogSafeText(path).c_str());
             outcome = OpenResult::Unreadable;
             text.clear();
@@ -235,9 +272,10 @@ std::unique_ptr<ConfigWrapper> ConfigWrapper::Open(const std::string& path, Open
         }
         int dropped = 0;
         text = DropMalformedLines(text, &dropped);
-        if (dropped > 0) {
-            DEBUG_ERROR("the settings file %s has %d malformed lines; they are ignored", LogSafeText(path).c_str(),
-                        dropped);
+        if (dropped > 0)
+        {
+            DEBUG_ERROR("the settings file %s has %d malformed lines; they are ignored",
+                        LogSafeText(path).c_str(), dropped);
         }
         break;
     }
@@ -248,7 +286,8 @@ std::unique_ptr<ConfigWrapper> ConfigWrapper::Open(const std::string& path, Open
 
 ConfigWrapper::~ConfigWrapper()
 {
-    if (dirty_) {
+    if (dirty_)
+    {
         Flush();
     }
 }
@@ -270,7 +309,8 @@ bool ConfigWrapper::ReadText(const std::string& key, std::string* value) const
     std::lock_guard<std::recursive_mutex> toolkit(ToolkitLock());
     wxLogNull quiet;
     wxString text;
-    if (!const_cast<ConfigWrapper*>(this)->Read(ToWx(key), &text)) {
+    if (!const_cast<ConfigWrapper*>(this)->Read(ToWx(key), &text))
+    {
         return false;
     }
     *value = FromWx(text);
@@ -280,11 +320,13 @@ bool ConfigWrapper::ReadText(const std::string& key, std::string* value) const
 bool ConfigWrapper::ReadInt32(const std::string& key, int32_t* value) const
 {
     std::string text;
-    if (!ReadText(key, &text)) {
+    if (!ReadText(key, &text))
+    {
         return false;
     }
     long long parsed = 0;
-    if (!ParseDecimal(text, &parsed) || parsed < INT32_MIN || parsed > INT32_MAX) {
+    if (!ParseDecimal(text, &parsed) || parsed < INT32_MIN || parsed > INT32_MAX)
+    {
         DEBUG_INFO("setting %s holds no number (\"%s\"); its default is used", key.c_str(),
                    LogSafeText(text, 64).c_str());
         return false;
@@ -296,7 +338,8 @@ bool ConfigWrapper::ReadInt32(const std::string& key, int32_t* value) const
 bool ConfigWrapper::ReadBool(const std::string& key, bool* value) const
 {
     int32_t number = 0;
-    if (!ReadInt32(key, &number)) {
+    if (!ReadInt32(key, &number))
+    {
         return false;
     }
     *value = number != 0;
@@ -305,7 +348,8 @@ bool ConfigWrapper::ReadBool(const std::string& key, bool* value) const
 
 bool ConfigWrapper::ReadDoubleDefault(const std::string& key, double* value, double defaultValue) const
 {
-    if (!ReadDouble(key, value)) {
+    if (!ReadDouble(key, value))
+    {
         *value = defaultValue;
         return false;
     }
@@ -315,21 +359,26 @@ bool ConfigWrapper::ReadDoubleDefault(const std::string& key, double* value, dou
 bool ConfigWrapper::ReadDouble(const std::string& key, double* value) const
 {
     std::string text;
-    if (!ReadText(key, &text)) {
+    if (!ReadText(key, &text))
+    {
         return false;
     }
     size_t dot = text.find('.');
-    if (dot != std::string::npos) {
+    if (dot != std::string::npos)
+    {
         text[dot] = ',';
     }
-    if (ParseLocaleDouble(text, value)) {
+    if (ParseLocaleDouble(text, value))
+    {
         return true;
     }
     size_t comma = text.find(',');
-    if (comma != std::string::npos) {
+    if (comma != std::string::npos)
+    {
         text[comma] = '.';
     }
-    if (ParseLocaleDouble(text, value)) {
+    if (ParseLocaleDouble(text, value))
+    {
         return true;
     }
     DEBUG_INFO("setting %s holds no number (\"%s\"); its default is used", key.c_str(),
@@ -339,7 +388,8 @@ bool ConfigWrapper::ReadDouble(const std::string& key, double* value) const
 
 bool ConfigWrapper::WriteString(ConfigWrapper* wrapper, const std::string& key, const std::string& value)
 {
-    if (kioskMode || wrapper == nullptr) {
+    if (kioskMode || wrapper == nullptr)
+    {
         return false;
     }
     std::lock_guard<std::recursive_mutex> toolkit(ToolkitLock());
@@ -351,7 +401,8 @@ bool ConfigWrapper::WriteString(ConfigWrapper* wrapper, const std::string& key, 
 
 bool ConfigWrapper::WriteLong(ConfigWrapper* wrapper, const std::string& key, long value)
 {
-    if (kioskMode || wrapper == nullptr) {
+    if (kioskMode || wrapper == nullptr)
+    {
         return false;
     }
     std::lock_guard<std::recursive_mutex> toolkit(ToolkitLock());
@@ -382,16 +433,20 @@ bool ConfigWrapper::WriteBool(ConfigWrapper* wrapper, const std::string& key, bo
 
 bool ConfigWrapper::DeleteKey(ConfigWrapper* wrapper, const std::string& key)
 {
-    if (kioskMode || wrapper == nullptr) {
+    if (kioskMode || wrapper == nullptr)
+    {
         return false;
     }
     std::lock_guard<std::recursive_mutex> toolkit(ToolkitLock());
     wxLogNull quiet;
     const wxString name = ToWx(key);
     bool deleted = false;
-    if (wrapper->HasEntry(name)) {
+    if (wrapper->HasEntry(name))
+    {
         deleted = wrapper->DeleteEntry(name, false);
-    } else if (wrapper->HasGroup(name)) {
+    }
+    else if (wrapper->HasGroup(name))
+    {
         deleted = wrapper->DeleteGroup(name);
     }
     wrapper->dirty_ = wrapper->dirty_ || deleted;
@@ -409,15 +464,18 @@ std::string ConfigWrapper::GetText()
 
 bool ConfigWrapper::Flush(bool /*currentOnly*/)
 {
-    if (!dirty_) {
+    if (!dirty_)
+    {
         return true;
     }
-    if (protected_) {
+    if (protected_)
+    {
         DEBUG_ERROR("the settings file %s is not written: it could not be read and was not moved aside",
                     LogSafeText(path_).c_str());
         return false;
     }
-    if (!WriteFileAtomically(path_, GetText())) {
+    if (!WriteFileAtomically(path_, GetText()))
+    {
         return false;
     }
     dirty_ = false;
@@ -433,49 +491,59 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes)
     std::vector<char> temp(pattern.begin(), pattern.end());
     temp.push_back('\0');
     int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
+    if (fd < 0)
+    {
         DEBUG_ERROR("cannot write %s: %s", LogSafeText(path).c_str(), strerror(errno));
         return false;
     }
-    auto fail = [&](const char* step) {
+    auto fail = [&](const char* step)
+    {
         int error = errno;
         close(fd);
         unlink(temp.data());
         DEBUG_ERROR("cannot write %s (%s): %s", LogSafeText(path).c_str(), step, strerror(error));
         return false;
     };
-    if (fchmod(fd, 0600) != 0) {
+    if (fchmod(fd, 0600) != 0)
+    {
         return fail("mode");
     }
     size_t done = 0;
-    while (done < bytes.size()) {
+    while (done < bytes.size())
+    {
         ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno == EINTR) {
+        if (put < 0 && errno == EINTR)
+        {
             continue;
         }
-        if (put <= 0) {
+        if (put <= 0)
+        {
             return fail("write");
         }
         done += static_cast<size_t>(put);
     }
-    if (fsync(fd) != 0) {
+    if (fsync(fd) != 0)
+    {
         return fail("sync");
     }
-    if (close(fd) != 0) {
+    if (close(fd) != 0)
+    {
         int error = errno;
         unlink(temp.data());
         DEBUG_ERROR("cannot write %s (close): %s", LogSafeText(path).c_str(), strerror(error));
         return false;
     }
-    if (rename(temp.data(), path.c_str()) != 0) {
+    if (rename(temp.data(), path.c_str()) != 0)
+    {
         int error = errno;
         unlink(temp.data());
         DEBUG_ERROR("cannot write %s (rename): %s", LogSafeText(path).c_str(), strerror(error));
         return false;
     }
     int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        fsync(dirFd);  // best effort: makes the rename itself durable
+    if (dirFd >= 0)
+    {
+        fsync(dirFd); // best effort: makes the rename itself durable
         close(dirFd);
     }
     return true;
@@ -484,16 +552,20 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes)
 std::string MoveFileAside(const std::string& path)
 {
     struct stat info;
-    if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    {
         DEBUG_ERROR("%s is not a regular file; it is left where it is", LogSafeText(path).c_str());
         return std::string();
     }
-    for (int number = 1; number <= kMaxAsideNumber; ++number) {
+    for (int number = 1; number <= kMaxAsideNumber; ++number)
+    {
         std::string aside = path + ".bad" + (number == 1 ? std::string() : std::to_string(number));
-        if (FileExists(aside)) {
+        if (FileExists(aside))
+        {
             continue;
         }
-        if (rename(path.c_str(), aside.c_str()) != 0) {
+        if (rename(path.c_str(), aside.c_str()) != 0)
+        {
             DEBUG_ERROR("cannot move %s aside: %s", LogSafeText(path).c_str(), strerror(errno));
             return std::string();
         }
@@ -505,25 +577,32 @@ std::string MoveFileAside(const std::string& path)
 
 bool IsConfinedRelativePath(const std::string& path)
 {
-    if (path.empty() || path[0] != '/' || path.size() > kMaxRelativePathBytes) {
+    if (path.empty() || path[0] != '/' || path.size() > kMaxRelativePathBytes)
+    {
         return false;
     }
-    if (!IsValidUtf8(path.data(), path.size())) {
+    if (!IsValidUtf8(path.data(), path.size()))
+    {
         return false;
     }
-    for (unsigned char c : path) {
-        if (c < 0x20 || c == 0x7F) {
+    for (unsigned char c : path)
+    {
+        if (c < 0x20 || c == 0x7F)
+        {
             return false;
         }
     }
     size_t start = 1;
-    while (start <= path.size()) {
+    while (start <= path.size())
+    {
         size_t end = path.find('/', start);
-        if (end == std::string::npos) {
+        if (end == std::string::npos)
+        {
             end = path.size();
         }
         std::string part = path.substr(start, end - start);
-        if (part.empty() || part == "." || part == "..") {
+        if (part.empty() || part == "." || part == "..")
+        {
             return false;
         }
         start = end + 1;

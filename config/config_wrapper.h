@@ -22,12 +22,14 @@
 // file changes in kiosk mode.
 //
 // Not locked for its owner: Config and GlobalConfig hold their own locks around it.
-class ConfigWrapper : public wxFileConfig {
+class ConfigWrapper : public wxFileConfig
+{
 public:
-    enum class OpenResult {
-        Missing,     // no file at the path: the image starts empty
-        Read,        // the file was read
-        Unreadable,  // the file exists but cannot be read as text: the image starts empty
+    enum class OpenResult
+    {
+        Missing,    // no file at the path: the image starts empty
+        Read,       // the file was read
+        Unreadable, // the file exists but cannot be read as text: the image starts empty
     };
 
     // Opens the image of the file at path. The wrapper is never null.

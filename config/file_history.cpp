@@ -9,18 +9,21 @@
 void FileHistory::AddFileToHistory(const std::string& file)
 {
     auto found = std::find(files_.begin(), files_.end(), file);
-    if (found != files_.end()) {
+    if (found != files_.end())
+    {
         files_.erase(found);
     }
     files_.insert(files_.begin(), file);
-    if (files_.size() > static_cast<size_t>(MaxFiles)) {
+    if (files_.size() > static_cast<size_t>(MaxFiles))
+    {
         files_.resize(MaxFiles);
     }
 }
 
 void FileHistory::RemoveFileFromHistory(int index)
 {
-    if (index < 0 || index >= GetCount()) {
+    if (index < 0 || index >= GetCount())
+    {
         return;
     }
     files_.erase(files_.begin() + index);
@@ -28,7 +31,8 @@ void FileHistory::RemoveFileFromHistory(int index)
 
 std::string FileHistory::GetHistoryFile(int index) const
 {
-    if (index < 0 || index >= GetCount()) {
+    if (index < 0 || index >= GetCount())
+    {
         return std::string();
     }
     return files_[static_cast<size_t>(index)];
@@ -37,12 +41,15 @@ std::string FileHistory::GetHistoryFile(int index) const
 void FileHistory::Load(const ConfigWrapper& config, const std::string& group)
 {
     files_.clear();
-    for (int number = 1; number <= MaxFiles; ++number) {
+    for (int number = 1; number <= MaxFiles; ++number)
+    {
         std::string file;
-        if (!config.ReadText(group + "/file" + std::to_string(number), &file) || file.empty()) {
+        if (!config.ReadText(group + "/file" + std::to_string(number), &file) || file.empty())
+        {
             break;
         }
-        if (!IsConfinedRelativePath(file)) {
+        if (!IsConfinedRelativePath(file))
+        {
             DEBUG_ERROR("conference history entry %d leaves the data directory; it is dropped", number);
             continue;
         }
@@ -53,9 +60,11 @@ void FileHistory::Load(const ConfigWrapper& config, const std::string& group)
 bool FileHistory::Save(ConfigWrapper* config, const std::string& group) const
 {
     bool written = true;
-    for (int number = 1; number <= MaxFiles; ++number) {
+    for (int number = 1; number <= MaxFiles; ++number)
+    {
         std::string file = number <= GetCount() ? files_[static_cast<size_t>(number - 1)] : std::string();
-        written = ConfigWrapper::WriteString(config, group + "/file" + std::to_string(number), file) && written;
+        written =
+            ConfigWrapper::WriteString(config, group + "/file" + std::to_string(number), file) && written;
     }
     return written;
 }

@@ -9,7 +9,8 @@ class ConfigWrapper;
 // Most recent first, at most GetMaxFiles entries; paths are relative to the data
 // directory. Menu entries for the files use the command ids GetBaseId() + index.
 // Used from the GUI thread only.
-class FileHistory {
+class FileHistory
+{
 public:
     static constexpr int MaxFiles = 9;
     static constexpr int BaseId = 5051;

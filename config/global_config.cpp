@@ -19,7 +19,8 @@
 #include "mods/gui/main/language/language.h"
 #include "mods/network/network_events.h"
 
-namespace {
+namespace
+{
 
 GlobalConfig* instance = nullptr;
 GlobalConfigUi defaultUi;
@@ -66,7 +67,8 @@ bool IsRegularFile(const std::string& path)
 std::string ReplaceFirstPlaceholder(const std::string& text, const std::string& value)
 {
     size_t at = text.find("%s");
-    if (at == std::string::npos) {
+    if (at == std::string::npos)
+    {
         return text;
     }
     return text.substr(0, at) + value + text.substr(at + 2);
@@ -76,11 +78,14 @@ std::string ReplaceFirstPlaceholder(const std::string& text, const std::string& 
 template <class Record>
 std::string FirstFreeName(const std::vector<std::unique_ptr<Record>>& records, const std::string& base)
 {
-    for (int32_t k = 1;; ++k) {
+    for (int32_t k = 1;; ++k)
+    {
         const std::string candidate = base + std::to_string(k);
         bool used = std::any_of(records.begin(), records.end(),
-                                [&](const std::unique_ptr<Record>& record) { return record->GetName() == candidate; });
-        if (!used) {
+                                [&](const std::unique_ptr<Record>& record)
+                                { return record->GetName() == candidate; });
+        if (!used)
+        {
             return candidate;
         }
     }
@@ -89,23 +94,37 @@ std::string FirstFreeName(const std::vector<std::unique_ptr<Record>>& records, c
 // The first file "<format with n>", n = first, first + 1, ..., that does not exist below folder.
 std::string FirstFreeFile(const std::string& folder, const char* format, int32_t first)
 {
-    for (int32_t n = first;; ++n) {
+    for (int32_t n = first;; ++n)
+    {
         const std::string candidate = Format1(format, n);
-        if (!PathExists(folder + candidate)) {
+        if (!PathExists(folder + candidate))
+        {
             return candidate;
         }
     }
 }
 
-void Dispatch(Event* event) { EventDistributor::GetInstance()->Dispatch(RefPtr<Event>(event)); }
+void Dispatch(Event* event)
+{
+    EventDistributor::GetInstance()->Dispatch(RefPtr<Event>(event));
+}
 
-std::string Translate(const char* key) { return GlobalConfig::GetUi()->Translate(key); }
+std::string Translate(const char* key)
+{
+    return GlobalConfig::GetUi()->Translate(key);
+}
 
-}  // namespace
+} // namespace
 
-std::string GlobalConfigUi::Translate(const std::string& key) { return Language::GetInstance()->Translate(key); }
+std::string GlobalConfigUi::Translate(const std::string& key)
+{
+    return Language::GetInstance()->Translate(key);
+}
 
-void GlobalConfigUi::SetLanguage(int index) { Language::GetInstance()->SetLanguage(index); }
+void GlobalConfigUi::SetLanguage(int index)
+{
+    Language::GetInstance()->SetLanguage(index);
+}
 
 void GlobalConfigUi::ShowMessage(const std::string& caption, const std::string& message, MessageIcon icon)
 {
@@ -120,8 +139,14 @@ Profile::Profile(const std::string& file, const std::string& name, int32_t id, i
 {
 }
 
-void Profile::SetName(const std::string& name) { name_ = TrimTrailing(name); }
-void Profile::SetFile(const std::string& file) { file_ = TrimTrailing(file); }
+void Profile::SetName(const std::string& name)
+{
+    name_ = TrimTrailing(name);
+}
+void Profile::SetFile(const std::string& file)
+{
+    file_ = TrimTrailing(file);
+}
 
 AddressBook::AddressBook(int32_t id, const std::string& name, const std::string& file)
     : file_(file), name_(name), id_(id)
@@ -132,7 +157,8 @@ AddressBook::AddressBook(int32_t id, const std::string& name, const std::string&
 
 GlobalConfig* GlobalConfig::GetInstance()
 {
-    if (instance == nullptr) {
+    if (instance == nullptr)
+    {
         instance = new GlobalConfig();
     }
     return instance;
@@ -144,9 +170,15 @@ void GlobalConfig::DeleteInstance()
     instance = nullptr;
 }
 
-void GlobalConfig::SetUi(GlobalConfigUi* ui) { installedUi = ui; }
+void GlobalConfig::SetUi(GlobalConfigUi* ui)
+{
+    installedUi = ui;
+}
 
-GlobalConfigUi* GlobalConfig::GetUi() { return installedUi != nullptr ? installedUi : &defaultUi; }
+GlobalConfigUi* GlobalConfig::GetUi()
+{
+    return installedUi != nullptr ? installedUi : &defaultUi;
+}
 
 GlobalConfig::GlobalConfig()
 {
@@ -163,7 +195,7 @@ GlobalConfig::~GlobalConfig()
 {
     profiles_.clear();
     addressBooks_.clear();
-    file_.reset();  // flushes pending key writes
+    file_.reset(); // flushes pending key writes
 }
 
 // Reading config.ini --------------------------------------------------------------------
@@ -175,31 +207,39 @@ bool GlobalConfig::ReadConfigIni()
     conferenceHistory_.Load(*file_, kHistoryGroup);
     ConfigWrapper& file = *file_;
     if (!file.HasEntryKey(kProfileNumberKey) || !file.HasEntryKey(kAskForProfileKey) ||
-        !file.HasEntryKey(kActiveProfileKey) || !file.HasEntryKey(kAddressBookNumberKey)) {
+        !file.HasEntryKey(kActiveProfileKey) || !file.HasEntryKey(kAddressBookNumberKey))
+    {
         return false;
     }
-    if (!file.ReadInt32(kProfileNumberKey, &profileNumber_)) {
+    if (!file.ReadInt32(kProfileNumberKey, &profileNumber_))
+    {
         profileNumber_ = 1;
     }
-    if (!file.ReadBool(kAskForProfileKey, &askForProfile_)) {
+    if (!file.ReadBool(kAskForProfileKey, &askForProfile_))
+    {
         askForProfile_ = true;
     }
-    if (!file.ReadInt32(kActiveProfileKey, &activeProfileId_)) {
+    if (!file.ReadInt32(kActiveProfileKey, &activeProfileId_))
+    {
         activeProfileId_ = 1;
     }
     int32_t bookNumber = 0;
-    if (!file.ReadInt32(kAddressBookNumberKey, &bookNumber)) {
+    if (!file.ReadInt32(kAddressBookNumberKey, &bookNumber))
+    {
         bookNumber = 0;
     }
-    if (profileNumber_ > kMaxRecords || bookNumber > kMaxRecords) {
-        DEBUG_ERROR("config.ini counts %d profiles and %d address books; only %d of each are read", profileNumber_,
-                    bookNumber, kMaxRecords);
+    if (profileNumber_ > kMaxRecords || bookNumber > kMaxRecords)
+    {
+        DEBUG_ERROR("config.ini counts %d profiles and %d address books; only %d of each are read",
+                    profileNumber_, bookNumber, kMaxRecords);
     }
 
-    for (int32_t n = 1; n <= std::min(profileNumber_, kMaxRecords); ++n) {
+    for (int32_t n = 1; n <= std::min(profileNumber_, kMaxRecords); ++n)
+    {
         int32_t id = 1;
         const std::string idKey = Format1("/id%d", n);
-        if (!file.HasEntryKey(idKey)) {
+        if (!file.HasEntryKey(idKey))
+        {
             continue;
         }
         file.ReadInt32(idKey, &id);
@@ -212,7 +252,8 @@ bool GlobalConfig::ReadConfigIni()
         file.ReadInt32(Format1("/profile%d/id", id), &storedId);
         file.ReadInt32(Format1("/profile%d/address_book_id", storedId), &bookId);
         std::unique_ptr<Profile> profile(new Profile(path, name, storedId, bookId));
-        if (!IsConfinedRelativePath(profile->GetFile())) {
+        if (!IsConfinedRelativePath(profile->GetFile()))
+        {
             DEBUG_ERROR("profile %d of config.ini names a settings file outside the data directory (\"%s\"); "
                         "it is ignored",
                         n, LogSafeText(profile->GetFile(), 128).c_str());
@@ -220,13 +261,16 @@ bool GlobalConfig::ReadConfigIni()
         }
         AddProfile(profile.release());
     }
-    if (activeProfileId_ == -1 && !profiles_.empty()) {
+    if (activeProfileId_ == -1 && !profiles_.empty())
+    {
         activeProfileId_ = profiles_.front()->GetId();
     }
 
-    for (int32_t n = 1; n <= std::min(bookNumber, kMaxRecords); ++n) {
+    for (int32_t n = 1; n <= std::min(bookNumber, kMaxRecords); ++n)
+    {
         const std::string idKey = Format1("/address_books/id%d", n);
-        if (!file.HasEntryKey(idKey)) {
+        if (!file.HasEntryKey(idKey))
+        {
             continue;
         }
         int32_t id = 1;
@@ -235,7 +279,8 @@ bool GlobalConfig::ReadConfigIni()
         std::string path;
         file.ReadText(Format1("/address_books/address_book%d/name", id), &name);
         file.ReadText(Format1("/address_books/address_book%d/file", id), &path);
-        if (!IsConfinedRelativePath(path)) {
+        if (!IsConfinedRelativePath(path))
+        {
             DEBUG_ERROR("address book %d of config.ini names a file outside the data directory (\"%s\"); "
                         "it is ignored",
                         n, LogSafeText(path, 128).c_str());
@@ -252,24 +297,31 @@ bool GlobalConfig::Load()
 {
     SharedObjectLocker lock(this);
     bool present = !fileUnreadable_ && ReadConfigIni();
-    if (!present && fileExisted_) {
+    if (!present && fileExisted_)
+    {
         // Unreadable, or lacking its top keys: keep it for the user instead of hiding the
         // profiles it may name behind a first start.
-        if (kioskMode) {
-            DEBUG_ERROR("config.ini cannot be used; kiosk mode starts with a new profile and changes no file");
-        } else {
+        if (kioskMode)
+        {
+            DEBUG_ERROR(
+                "config.ini cannot be used; kiosk mode starts with a new profile and changes no file");
+        }
+        else
+        {
             std::string aside = MoveFileAside(configFilePath_);
-            if (aside.empty()) {
+            if (aside.empty())
+            {
                 GetUi()->ShowMessage(Translate("Damaged configuration"),
-                                     Translate("The configuration file cannot be read:") + "\n" + configFilePath_,
+                                     Translate("The configuration file cannot be read:") + "\n" +
+                                         configFilePath_,
                                      GlobalConfigUi::IconError);
                 noProfile_ = true;
                 return false;
             }
             DEBUG_ERROR("config.ini could not be read and was moved to %s", LogSafeText(aside).c_str());
             GetUi()->ShowMessage(Translate("Damaged configuration"),
-                                 Translate("The configuration file could not be read and was moved to:") + "\n" +
-                                     aside,
+                                 Translate("The configuration file could not be read and was moved to:") +
+                                     "\n" + aside,
                                  GlobalConfigUi::IconWarning);
         }
         profiles_.clear();
@@ -284,10 +336,12 @@ bool GlobalConfig::Load()
         fileExisted_ = false;
         fileUnreadable_ = false;
     }
-    if (!present) {
+    if (!present)
+    {
         MakeFirstProfile();
     }
-    if (askForProfile_ && !updateHandOver_ && !updateTarget_ && !kioskMode && GetUi()->CanSelectProfile()) {
+    if (askForProfile_ && !updateHandOver_ && !updateTarget_ && !kioskMode && GetUi()->CanSelectProfile())
+    {
         return SelectStartupProfile();
     }
     return SelectOrTakeProfile();
@@ -296,7 +350,8 @@ bool GlobalConfig::Load()
 // The first start: one address book and one profile on the fixed first file names.
 void GlobalConfig::MakeFirstProfile()
 {
-    if (!kioskMode) {
+    if (!kioskMode)
+    {
         CreateDirectories(dataDirectory_ + "/contacts");
     }
     AddressBook* book =
@@ -309,11 +364,15 @@ void GlobalConfig::MakeFirstProfile()
     activeProfileId_ = profile->GetId();
     profile->SetFile(FirstProfileFile);
     const std::string settings = dataDirectory_ + FirstProfileFile;
-    if (!kioskMode && !PathExists(settings)) {
+    if (!kioskMode && !PathExists(settings))
+    {
         int fd = open(settings.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) {
+        if (fd < 0)
+        {
             DEBUG_ERROR("cannot create %s: %s", LogSafeText(settings).c_str(), strerror(errno));
-        } else {
+        }
+        else
+        {
             close(fd);
         }
     }
@@ -323,12 +382,15 @@ void GlobalConfig::MakeFirstProfile()
 // Steps after the question: the stored active profile, else the first one.
 bool GlobalConfig::SelectOrTakeProfile()
 {
-    if (activeProfileId_ == -1) {
+    if (activeProfileId_ == -1)
+    {
         return true;
     }
     Profile* profile = FindProfile(activeProfileId_);
-    if (profile == nullptr) {
-        if (profiles_.empty()) {
+    if (profile == nullptr)
+    {
+        if (profiles_.empty())
+        {
             GetUi()->ShowMessage(Translate("No profile edited"),
                                  Translate("There is no profile edited.\n\nVORLAN is terminating now."),
                                  GlobalConfigUi::IconError);
@@ -338,11 +400,15 @@ bool GlobalConfig::SelectOrTakeProfile()
         profile = profiles_.front().get();
         activeProfileId_ = profile->GetId();
     }
-    if (FindAddressBook(profile->GetAddressBookId()) == nullptr) {
+    if (FindAddressBook(profile->GetAddressBookId()) == nullptr)
+    {
         AddressBook* book = nullptr;
-        if (!addressBooks_.empty()) {
+        if (!addressBooks_.empty())
+        {
             book = addressBooks_.front().get();
-        } else {
+        }
+        else
+        {
             book = CreateAddressBook();
             AddAddressBook(book);
         }
@@ -354,31 +420,38 @@ bool GlobalConfig::SelectOrTakeProfile()
 bool GlobalConfig::SelectStartupProfile()
 {
     SharedObjectLocker lock(this);
-    while (true) {
+    while (true)
+    {
         int result = GetUi()->SelectProfile();
-        if (result == GlobalConfigUi::SelectionCancelled) {
+        if (result == GlobalConfigUi::SelectionCancelled)
+        {
             noProfile_ = true;
             return false;
         }
-        if (result == GlobalConfigUi::SelectionSwitched) {
+        if (result == GlobalConfigUi::SelectionSwitched)
+        {
             return true;
         }
-        if (result != GlobalConfigUi::SelectionNewProfile) {
+        if (result != GlobalConfigUi::SelectionNewProfile)
+        {
             continue;
         }
-        if (profiles_.empty()) {
+        if (profiles_.empty())
+        {
             noProfile_ = true;
             return false;
         }
         const int32_t id = profiles_.back()->GetId();
         SwitchProfile(id);
         Config* config = Config::GetInstance();
-        if (!config->GetWizardStarted()) {
+        if (!config->GetWizardStarted())
+        {
             continue;
         }
         config->CreateOwnUserInfo();
         config->SetDefaults();
-        if (GetUi()->RunConfigWizard()) {
+        if (GetUi()->RunConfigWizard())
+        {
             return true;
         }
         config->CreateOwnUserInfo();
@@ -389,8 +462,10 @@ bool GlobalConfig::SelectStartupProfile()
 
 std::string GlobalConfig::ProfileSettingsPath(const Profile& profile) const
 {
-    if (!IsConfinedRelativePath(profile.GetFile())) {
-        DEBUG_ERROR("profile %d names a settings file outside the data directory; it is not loaded", profile.GetId());
+    if (!IsConfinedRelativePath(profile.GetFile()))
+    {
+        DEBUG_ERROR("profile %d names a settings file outside the data directory; it is not loaded",
+                    profile.GetId());
         return std::string();
     }
     return dataDirectory_ + profile.GetFile();
@@ -400,16 +475,19 @@ bool GlobalConfig::SwitchProfile(int32_t id)
 {
     SharedObjectLocker lock(this);
     Profile* profile = FindProfile(id);
-    if (profile == nullptr) {
+    if (profile == nullptr)
+    {
         return false;
     }
     const std::string settings = ProfileSettingsPath(*profile);
     // In kiosk mode no file may be made, so a missing settings file runs on built-in values.
-    if (settings.empty() || (!IsRegularFile(settings) && !kioskMode)) {
+    if (settings.empty() || (!IsRegularFile(settings) && !kioskMode))
+    {
         GetUi()->ShowMessage(
             Translate("File does not exist"),
-            ReplaceFirstPlaceholder(Translate("Cannot load profile %s because its\nfile does not exist on this system."),
-                                    profile->GetName()),
+            ReplaceFirstPlaceholder(
+                Translate("Cannot load profile %s because its\nfile does not exist on this system."),
+                profile->GetName()),
             GlobalConfigUi::IconError);
         return SelectStartupProfile();
     }
@@ -422,7 +500,8 @@ bool GlobalConfig::SwitchProfile(int32_t id)
     SetActiveAddressBook(addressBookId);
     Config* config = Config::GetInstance();
     const int32_t wizardPage = config->GetWizardPageIndex();
-    if (!(config->GetWizardStarted() && (wizardPage == 0 || wizardPage == 1))) {
+    if (!(config->GetWizardStarted() && (wizardPage == 0 || wizardPage == 1)))
+    {
         Dispatch(OpenNetworkSocketEvent::ForPort(config->GetNetworkDefaultPort()));
     }
     Dispatch(new ProfileStartupEvent());
@@ -435,11 +514,13 @@ void GlobalConfig::LoadProfileSettings(int32_t id)
 {
     SharedObjectLocker lock(this);
     Profile* profile = FindProfile(id);
-    if (profile == nullptr) {
+    if (profile == nullptr)
+    {
         return;
     }
     const std::string settings = ProfileSettingsPath(*profile);
-    if (!settings.empty()) {
+    if (!settings.empty())
+    {
         Config::GetInstance()->Load(settings);
     }
 }
@@ -448,7 +529,8 @@ void GlobalConfig::SetUpdateHandOver(bool updateTarget)
 {
     SharedObjectLocker lock(this);
     updateHandOver_ = true;
-    if (updateTarget) {
+    if (updateTarget)
+    {
         updateTarget_ = true;
     }
 }
@@ -477,7 +559,8 @@ int32_t GlobalConfig::GetProfileCount()
 Profile* GlobalConfig::GetProfile(int32_t index)
 {
     SharedObjectLocker lock(this);
-    if (index < 0 || index >= static_cast<int32_t>(profiles_.size())) {
+    if (index < 0 || index >= static_cast<int32_t>(profiles_.size()))
+    {
         return nullptr;
     }
     return profiles_[static_cast<size_t>(index)].get();
@@ -486,8 +569,10 @@ Profile* GlobalConfig::GetProfile(int32_t index)
 Profile* GlobalConfig::FindProfile(int32_t id)
 {
     SharedObjectLocker lock(this);
-    for (auto& profile : profiles_) {
-        if (profile->GetId() == id) {
+    for (auto& profile : profiles_)
+    {
+        if (profile->GetId() == id)
+        {
             return profile.get();
         }
     }
@@ -500,17 +585,22 @@ int32_t GlobalConfig::GetActiveProfileId()
     return activeProfileId_;
 }
 
-Profile* GlobalConfig::GetActiveProfile() { return FindProfile(GetActiveProfileId()); }
+Profile* GlobalConfig::GetActiveProfile()
+{
+    return FindProfile(GetActiveProfileId());
+}
 
 std::string GlobalConfig::GetProfileDisplayName(int32_t id)
 {
     SharedObjectLocker lock(this);
     Profile* profile = FindProfile(id);
-    if (profile == nullptr) {
+    if (profile == nullptr)
+    {
         return std::string();
     }
     AddressBook* book = FindAddressBook(profile->GetAddressBookId());
-    if (book == nullptr) {
+    if (book == nullptr)
+    {
         return profile->GetName();
     }
     return profile->GetName() + " (" + book->GetName() + ")";
@@ -524,7 +614,8 @@ int32_t GlobalConfig::GetAddressBookCount()
 
 AddressBook* GlobalConfig::GetAddressBook(int32_t index)
 {
-    if (index < 0 || index >= static_cast<int32_t>(addressBooks_.size())) {
+    if (index < 0 || index >= static_cast<int32_t>(addressBooks_.size()))
+    {
         return nullptr;
     }
     return addressBooks_[static_cast<size_t>(index)].get();
@@ -533,8 +624,10 @@ AddressBook* GlobalConfig::GetAddressBook(int32_t index)
 AddressBook* GlobalConfig::FindAddressBook(int32_t id)
 {
     SharedObjectLocker lock(this);
-    for (auto& book : addressBooks_) {
-        if (book->GetId() == id) {
+    for (auto& book : addressBooks_)
+    {
+        if (book->GetId() == id)
+        {
             return book.get();
         }
     }
@@ -544,8 +637,10 @@ AddressBook* GlobalConfig::FindAddressBook(int32_t id)
 int32_t GlobalConfig::GetAddressBookIndex(int32_t id)
 {
     SharedObjectLocker lock(this);
-    for (size_t index = 0; index < addressBooks_.size(); ++index) {
-        if (addressBooks_[index]->GetId() == id) {
+    for (size_t index = 0; index < addressBooks_.size(); ++index)
+    {
+        if (addressBooks_[index]->GetId() == id)
+        {
             return static_cast<int32_t>(index);
         }
     }
@@ -558,9 +653,15 @@ int32_t GlobalConfig::GetActiveAddressBookId()
     return activeAddressBookId_;
 }
 
-FileHistory* GlobalConfig::GetConferenceHistory() { return &conferenceHistory_; }
+FileHistory* GlobalConfig::GetConferenceHistory()
+{
+    return &conferenceHistory_;
+}
 
-int32_t GlobalConfig::GetBuildNumber() { return buildNumber_; }
+int32_t GlobalConfig::GetBuildNumber()
+{
+    return buildNumber_;
+}
 
 bool GlobalConfig::SaveProfile()
 {
@@ -577,15 +678,22 @@ void GlobalConfig::SetProfileNumber(int32_t number)
 
 // Ids and names ----------------------------------------------------------------------------
 
-bool GlobalConfig::IsProfileIdUsed(int32_t id) { return FindProfile(id) != nullptr; }
+bool GlobalConfig::IsProfileIdUsed(int32_t id)
+{
+    return FindProfile(id) != nullptr;
+}
 
-bool GlobalConfig::IsAddressBookIdUsed(int32_t id) { return FindAddressBook(id) != nullptr; }
+bool GlobalConfig::IsAddressBookIdUsed(int32_t id)
+{
+    return FindAddressBook(id) != nullptr;
+}
 
 int32_t GlobalConfig::GetNextProfileId()
 {
     SharedObjectLocker lock(this);
     int32_t id = 1;
-    while (IsProfileIdUsed(id)) {
+    while (IsProfileIdUsed(id))
+    {
         ++id;
     }
     return id;
@@ -595,7 +703,8 @@ int32_t GlobalConfig::GetNextAddressBookId()
 {
     SharedObjectLocker lock(this);
     int32_t id = 1;
-    while (IsAddressBookIdUsed(id)) {
+    while (IsAddressBookIdUsed(id))
+    {
         ++id;
     }
     return id;
@@ -622,7 +731,8 @@ Profile* GlobalConfig::CreateProfile()
     Profile* profile = new Profile();
     profile->SetName(GenerateProfileName());
     profile->SetId(id);
-    if (!kioskMode) {
+    if (!kioskMode)
+    {
         CreateDirectories(dataDirectory_ + "/profile");
     }
     profile->SetFile(FirstFreeFile(dataDirectory_, "/profile/profile%d.ini", id));
@@ -632,7 +742,8 @@ Profile* GlobalConfig::CreateProfile()
 void GlobalConfig::AddProfile(Profile* profile)
 {
     SharedObjectLocker lock(this);
-    if (profile == nullptr) {
+    if (profile == nullptr)
+    {
         return;
     }
     profiles_.emplace_back(profile);
@@ -643,12 +754,15 @@ void GlobalConfig::EditProfile(int32_t id, const std::string& name, int32_t addr
 {
     SharedObjectLocker lock(this);
     Profile* profile = FindProfile(id);
-    if (profile == nullptr) {
+    if (profile == nullptr)
+    {
         return;
     }
     profile->SetName(name);
-    if (addressBookId != profile->GetAddressBookId()) {
-        if (id == activeProfileId_) {
+    if (addressBookId != profile->GetAddressBookId())
+    {
+        if (id == activeProfileId_)
+        {
             GetUi()->SaveAddressBook();
             SetActiveAddressBook(addressBookId);
         }
@@ -661,17 +775,20 @@ void GlobalConfig::EditProfile(int32_t id, const std::string& name, int32_t addr
 bool GlobalConfig::RemoveProfile(int32_t id)
 {
     SharedObjectLocker lock(this);
-    auto found = std::find_if(profiles_.begin(), profiles_.end(),
-                              [id](const std::unique_ptr<Profile>& profile) { return profile->GetId() == id; });
-    if (found == profiles_.end()) {
+    auto found =
+        std::find_if(profiles_.begin(), profiles_.end(),
+                     [id](const std::unique_ptr<Profile>& profile) { return profile->GetId() == id; });
+    if (found == profiles_.end())
+    {
         return false;
     }
     const std::string file = (*found)->GetFile();
     profiles_.erase(found);
     SetProfileNumber(static_cast<int32_t>(profiles_.size()));
-    if (!kioskMode && IsConfinedRelativePath(file)) {
+    if (!kioskMode && IsConfinedRelativePath(file))
+    {
         Config::GetInstance()->DiscardFile(dataDirectory_ + file);
-        unlink((dataDirectory_ + file).c_str());  // a file that is already gone is fine
+        unlink((dataDirectory_ + file).c_str()); // a file that is already gone is fine
     }
     Save();
     NotifyValue(AspectProfileRemoved, id);
@@ -687,11 +804,13 @@ AddressBook* GlobalConfig::CreateAddressBook()
     AddressBook* book = new AddressBook();
     book->SetName(GenerateAddressBookName());
     book->SetId(id);
-    if (!kioskMode) {
+    if (!kioskMode)
+    {
         CreateDirectories(dataDirectory_ + "/contacts");
     }
     book->SetFile(FirstFreeFile(dataDirectory_, "/contacts/addressbook%d.xml", id));
-    if (!kioskMode) {
+    if (!kioskMode)
+    {
         WriteFileAtomically(dataDirectory_ + book->GetFile(), kEmptyAddressBook);
     }
     return book;
@@ -700,7 +819,8 @@ AddressBook* GlobalConfig::CreateAddressBook()
 void GlobalConfig::AddAddressBook(AddressBook* book)
 {
     SharedObjectLocker lock(this);
-    if (book == nullptr) {
+    if (book == nullptr)
+    {
         return;
     }
     addressBooks_.emplace_back(book);
@@ -710,7 +830,8 @@ void GlobalConfig::AddAddressBook(AddressBook* book)
 void GlobalConfig::RenameAddressBook(int32_t id, const std::string& name)
 {
     AddressBook* book = FindAddressBook(id);
-    if (book == nullptr) {
+    if (book == nullptr)
+    {
         return;
     }
     book->SetName(name);
@@ -722,25 +843,31 @@ bool GlobalConfig::RemoveAddressBook(int32_t id)
     SharedObjectLocker lock(this);
     auto found = std::find_if(addressBooks_.begin(), addressBooks_.end(),
                               [id](const std::unique_ptr<AddressBook>& book) { return book->GetId() == id; });
-    if (found == addressBooks_.end()) {
+    if (found == addressBooks_.end())
+    {
         return false;
     }
     const std::string file = (*found)->GetFile();
     addressBooks_.erase(found);
-    if (!kioskMode && IsConfinedRelativePath(file)) {
-        unlink((dataDirectory_ + file).c_str());  // a file that is already gone is fine
+    if (!kioskMode && IsConfinedRelativePath(file))
+    {
+        unlink((dataDirectory_ + file).c_str()); // a file that is already gone is fine
     }
     AddressBook* replacement = nullptr;
-    for (auto& profile : profiles_) {
-        if (profile->GetAddressBookId() != id) {
+    for (auto& profile : profiles_)
+    {
+        if (profile->GetAddressBookId() != id)
+        {
             continue;
         }
-        if (replacement == nullptr) {
+        if (replacement == nullptr)
+        {
             replacement = CreateAddressBook();
             AddAddressBook(replacement);
         }
         profile->SetAddressBookId(replacement->GetId());
-        if (profile->GetId() == activeProfileId_) {
+        if (profile->GetId() == activeProfileId_)
+        {
             SetActiveAddressBook(replacement->GetId());
         }
     }
@@ -754,10 +881,12 @@ void GlobalConfig::SetActiveAddressBook(int32_t id)
     SharedObjectLocker lock(this);
     activeAddressBookId_ = id;
     AddressBook* book = FindAddressBook(id);
-    if (book == nullptr) {
+    if (book == nullptr)
+    {
         return;
     }
-    if (IsConfinedRelativePath(book->GetFile())) {
+    if (IsConfinedRelativePath(book->GetFile()))
+    {
         GetUi()->LoadAddressBook(dataDirectory_ + book->GetFile());
     }
     NotifyValue(AspectAddressBookActive, 0);
@@ -768,16 +897,19 @@ void GlobalConfig::SetActiveAddressBook(int32_t id)
 bool GlobalConfig::IsWriteProtected()
 {
     SharedObjectLocker lock(this);
-    if (PathExists(configFilePath_)) {
+    if (PathExists(configFilePath_))
+    {
         // The file is replaced through a new file in the same folder: both must be writable.
         return access(configFilePath_.c_str(), W_OK) != 0 || access(dataDirectory_.c_str(), W_OK) != 0;
     }
     const std::string test = dataDirectory_ + "/test";
-    if (mkdir(test.c_str(), 0700) == 0) {
+    if (mkdir(test.c_str(), 0700) == 0)
+    {
         rmdir(test.c_str());
         return false;
     }
-    if (errno == EEXIST) {
+    if (errno == EEXIST)
+    {
         return access(dataDirectory_.c_str(), W_OK) != 0;
     }
     return true;
@@ -786,12 +918,15 @@ bool GlobalConfig::IsWriteProtected()
 bool GlobalConfig::Save()
 {
     SharedObjectLocker lock(this);
-    if (IsWriteProtected()) {
-        if (!closing_) {
-            GetUi()->ShowMessage(Translate("Active write-protection"),
-                                 Translate("VORLAN Application directory is write-protected.\nConfiguration data "
-                                           "will be lost."),
-                                 GlobalConfigUi::IconInformation);
+    if (IsWriteProtected())
+    {
+        if (!closing_)
+        {
+            GetUi()->ShowMessage(
+                Translate("Active write-protection"),
+                Translate("VORLAN Application directory is write-protected.\nConfiguration data "
+                          "will be lost."),
+                GlobalConfigUi::IconInformation);
         }
         return false;
     }
@@ -801,7 +936,8 @@ bool GlobalConfig::Save()
     ConfigWrapper::WriteBool(file, kAskForProfileKey, askForProfile_);
     ConfigWrapper::WriteLong(file, kActiveProfileKey, activeProfileId_);
     ConfigWrapper::WriteLong(file, kAddressBookNumberKey, static_cast<long>(addressBooks_.size()));
-    for (size_t index = 0; index < profiles_.size(); ++index) {
+    for (size_t index = 0; index < profiles_.size(); ++index)
+    {
         const Profile& profile = *profiles_[index];
         const int32_t id = profile.GetId();
         ConfigWrapper::WriteLong(file, Format1("/id%d", static_cast<int32_t>(index + 1)), id);
@@ -810,7 +946,8 @@ bool GlobalConfig::Save()
         ConfigWrapper::WriteLong(file, Format1("/profile%d/id", id), id);
         ConfigWrapper::WriteLong(file, Format1("/profile%d/address_book_id", id), profile.GetAddressBookId());
     }
-    for (size_t index = 0; index < addressBooks_.size(); ++index) {
+    for (size_t index = 0; index < addressBooks_.size(); ++index)
+    {
         const AddressBook& book = *addressBooks_[index];
         const int32_t id = book.GetId();
         ConfigWrapper::WriteLong(file, Format1("/address_books/id%d", static_cast<int32_t>(index + 1)), id);
@@ -824,7 +961,8 @@ void GlobalConfig::SetClosing(bool closing)
 {
     SharedObjectLocker lock(this);
     closing_ = closing;
-    if (Save() && !noProfile_) {
+    if (Save() && !noProfile_)
+    {
         Config::GetInstance()->Save();
     }
 }

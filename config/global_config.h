@@ -16,7 +16,8 @@ class ConfigWrapper;
 // A named set of settings: its settings file (relative to the data directory, starting
 // with "/") and the id of its address book. Name and file lose trailing white space
 // whenever they are set.
-class Profile {
+class Profile
+{
 public:
     Profile() = default;
     Profile(const std::string& file, const std::string& name, int32_t id, int32_t addressBookId);
@@ -39,7 +40,8 @@ private:
 
 // An address book: its XML file (relative to the data directory, starting with "/"),
 // its name and id.
-class AddressBook {
+class AddressBook
+{
 public:
     AddressBook() = default;
     AddressBook(int32_t id, const std::string& name, const std::string& file);
@@ -68,17 +70,18 @@ private:
 // Start-up (GUI, after the modules have started): install the UI hooks with SetUi, then
 // call Load; when it returns false, end the program. At exit, unless in kiosk mode, call
 // SetClosing(true), which saves config.ini and the active profile's settings.
-class GlobalConfig : public Subject, public RecursiveSharedObject {
+class GlobalConfig : public Subject, public RecursiveSharedObject
+{
 public:
     // Notification aspects (Subject::NotifyValue).
-    static constexpr int32_t AspectProfileAdded = 166;        // value: profile id
-    static constexpr int32_t AspectProfileEdited = 167;       // value: profile id
-    static constexpr int32_t AspectProfileRemoved = 168;      // value: profile id
-    static constexpr int32_t AspectProfileSwitched = 169;     // value: 0
-    static constexpr int32_t AspectAddressBookActive = 170;   // value: 0
-    static constexpr int32_t AspectAddressBookAdded = 173;    // value: book id
-    static constexpr int32_t AspectAddressBookRenamed = 174;  // value: book id
-    static constexpr int32_t AspectAddressBookRemoved = 175;  // value: book id
+    static constexpr int32_t AspectProfileAdded = 166;       // value: profile id
+    static constexpr int32_t AspectProfileEdited = 167;      // value: profile id
+    static constexpr int32_t AspectProfileRemoved = 168;     // value: profile id
+    static constexpr int32_t AspectProfileSwitched = 169;    // value: 0
+    static constexpr int32_t AspectAddressBookActive = 170;  // value: 0
+    static constexpr int32_t AspectAddressBookAdded = 173;   // value: book id
+    static constexpr int32_t AspectAddressBookRenamed = 174; // value: book id
+    static constexpr int32_t AspectAddressBookRemoved = 175; // value: book id
 
     // The file names of a new installation's first profile and first address book.
     static constexpr const char* FirstProfileFile = "/vorlan_config.ini";

@@ -9,15 +9,23 @@
 // called in the thread that calls into the configuration (the GUI thread in the client),
 // possibly while the configuration's lock is held: the GUI may call back into Config and
 // GlobalConfig from the same thread.
-class GlobalConfigUi {
+class GlobalConfigUi
+{
 public:
     // Icon kinds of the program's message box.
-    enum MessageIcon { IconInformation = 0, IconWarning = 1, IconQuestion = 2, IconError = 3, IconSuccess = 4 };
+    enum MessageIcon
+    {
+        IconInformation = 0,
+        IconWarning = 1,
+        IconQuestion = 2,
+        IconError = 3,
+        IconSuccess = 4
+    };
 
     // Results of the start-up profile selection.
-    static constexpr int SelectionCancelled = -1;  // cancelled or closed
-    static constexpr int SelectionSwitched = 0;    // a profile was chosen and made active
-    static constexpr int SelectionNewProfile = 1;  // a new profile was appended to the list
+    static constexpr int SelectionCancelled = -1; // cancelled or closed
+    static constexpr int SelectionSwitched = 0;   // a profile was chosen and made active
+    static constexpr int SelectionNewProfile = 1; // a new profile was appended to the list
 
     virtual ~GlobalConfigUi() = default;
 

@@ -6,10 +6,11 @@
 #include "base/net_message/string_copy.h"
 #include "base/random/random.h"
 
-namespace {
+namespace
+{
 
-constexpr size_t kMaxPasswordBytes = 100;  // longer texts count as empty
-constexpr size_t kPairsAfterSeed = 15;     // short passwords are padded to 15 pairs
+constexpr size_t kMaxPasswordBytes = 100; // longer texts count as empty
+constexpr size_t kPairsAfterSeed = 15;    // short passwords are padded to 15 pairs
 constexpr size_t kPaddedPasswordBytes = 14;
 const char kHexDigits[] = "0123456789ABCDEF";
 
@@ -19,33 +20,39 @@ void AppendPair(std::string* text, uint8_t value)
     text->push_back(kHexDigits[value & 0x0F]);
 }
 
-}  // namespace
+} // namespace
 
 std::string ScramblePassword(const std::string& password)
 {
     std::string plain = password;
-    if (plain.size() > kMaxPasswordBytes || !IsValidUtf8(plain.data(), plain.size())) {
+    if (plain.size() > kMaxPasswordBytes || !IsValidUtf8(plain.data(), plain.size()))
+    {
         plain.clear();
     }
     int r = 1 + RandomRand15() * 255 / 32768;
-    if ((r & 0xF0) == 0) {
+    if ((r & 0xF0) == 0)
+    {
         r |= 0x40;
     }
-    if ((r & 0x0F) == 0) {
+    if ((r & 0x0F) == 0)
+    {
         r |= 0x0A;
     }
     std::string stored;
     stored.push_back(kHexDigits[r & 0x0F]);
     stored.push_back(kHexDigits[(r >> 4) & 0x0F]);
     uint8_t sum = static_cast<uint8_t>(stored[0] + stored[1]);
-    for (unsigned char byte : plain) {
+    for (unsigned char byte : plain)
+    {
         uint8_t scrambled = static_cast<uint8_t>(sum + byte);
         AppendPair(&stored, scrambled);
         sum = static_cast<uint8_t>(sum + scrambled);
     }
-    if (plain.size() <= kPaddedPasswordBytes) {
-        AppendPair(&stored, sum);  // reads back as the terminating zero byte
-        for (size_t pairs = plain.size() + 1; pairs < kPairsAfterSeed; ++pairs) {
+    if (plain.size() <= kPaddedPasswordBytes)
+    {
+        AppendPair(&stored, sum); // reads back as the terminating zero byte
+        for (size_t pairs = plain.size() + 1; pairs < kPairsAfterSeed; ++pairs)
+        {
             stored.push_back(kHexDigits[1 + RandomRand15() * 15 / 32768]);
             stored.push_back(kHexDigits[1 + RandomRand15() * 15 / 32768]);
         }

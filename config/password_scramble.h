@@ -15,4 +15,3 @@ constexpr size_t kMaxScrambledPasswordBytes = 98;
 // The same password gives a different text each time. A text that is not valid UTF-8
 // counts as empty.
 std::string ScramblePassword(const std::string& password);
-

@@ -9,7 +9,7 @@ BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config
   libwxgtk3.2-dev libspeex-dev libspeexdsp-dev libtheora-dev libogg-dev libbz2-dev
   libosip2-dev libcurl4-openssl-dev libssl-dev libexpat1-dev libasound2-dev ca-certificates)
 # What the tests need beyond that: test frameworks, the fuzzing compiler, real peers and tools.
-TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang clang-format libclang-rt-14-dev
   bzip2 openssl python3 xvfb xauth xdotool imagemagick procps iproute2 util-linux
   stun-server stun-client coturn kamailio sip-tester nginx-light tinyproxy nftables curl)
 

@@ -8,10 +8,12 @@
 
 #include "mods/network/network.h"
 
-namespace {
+namespace
+{
 
 // Sends nowhere; the fuzzer only receives.
-class NullSocket : public UDPSocket {
+class NullSocket : public UDPSocket
+{
 public:
     bool SendTo(const sockaddr_in&, const void*, size_t) override { return true; }
     bool ReceiveFrom(sockaddr_in&, void*, size_t&) override { return false; }
@@ -24,33 +26,40 @@ public:
 };
 
 // Runs the records of the input through one splitter.
-void Feed(MessageSplitter& splitter, NetworkMessageFactory& factory, const uint8_t* data, size_t size) {
+void Feed(MessageSplitter& splitter, NetworkMessageFactory& factory, const uint8_t* data, size_t size)
+{
     int32_t now = 0;
     splitter.Merges().SetClock([&now] { return now; });
     size_t at = 0;
-    while (at + 3 <= size) {
+    while (at + 3 <= size)
+    {
         const uint8_t head = data[at];
         const size_t length = static_cast<size_t>(data[at + 1]) | (static_cast<size_t>(data[at + 2]) << 8);
         at += 3;
         const size_t take = length < size - at ? length : size - at;
         const uint8_t* datagram = data + at;
         at += take;
-        if (head & 0x80) {
+        if (head & 0x80)
+        {
             now += 6;
             splitter.Purge();
         }
         const sockaddr_in from = MakeAddress(0x7F000001, static_cast<uint16_t>(1000 + (head & 0x07)));
 
-        if (ClassifyDatagram(datagram, take) != DatagramKind::Own) continue;
+        if (ClassifyDatagram(datagram, take) != DatagramKind::Own)
+            continue;
         size_t messageLength = 0;
         void* mergeBuffer = nullptr;
         const uint8_t* message = splitter.Receive(from, datagram + Datagram::kPrefixBytes,
                                                   take - Datagram::kPrefixBytes, messageLength, mergeBuffer);
-        if (!message) continue;
+        if (!message)
+            continue;
         RefPtr<NetMessage> built;
         factory.Create(built, message, static_cast<int32_t>(messageLength), 0);
-        if (mergeBuffer) splitter.ReleaseMergeBuffer(mergeBuffer);
-        if (built) {
+        if (mergeBuffer)
+            splitter.ReleaseMergeBuffer(mergeBuffer);
+        if (built)
+        {
             // Whatever was built must write again.
             static uint8_t out[Datagram::kBufferBytes];
             built->WriteTo(out, static_cast<int32_t>(sizeof out));
@@ -58,9 +67,10 @@ void Feed(MessageSplitter& splitter, NetworkMessageFactory& factory, const uint8
     }
 }
 
-}  // namespace
+} // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     static NetworkMessageFactory factory;
     // One pool for all runs: each run's splitter returns every block when it ends, and the
     // pool then cuts itself afresh.
@@ -72,8 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Feed(splitter, factory, data, size);
     }
     // Every block came back: none is lost to a message that was completed or dropped.
-    for (int order = pool.SmallestOrder(); order <= pool.LargestOrder(); ++order) {
-        if (pool.UseCount(order) != 0) __builtin_trap();
+    for (int order = pool.SmallestOrder(); order <= pool.LargestOrder(); ++order)
+    {
+        if (pool.UseCount(order) != 0)
+            __builtin_trap();
     }
     return 0;
 }

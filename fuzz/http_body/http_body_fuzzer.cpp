@@ -10,7 +10,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size == 0) {
+    if (size == 0)
+    {
         return 0;
     }
     int32_t code = data[0] % 8;
@@ -19,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const void* nul = std::memchr(rest, 0, restSize);
     size_t typeLength = nul != nullptr ? static_cast<const char*>(nul) - rest : restSize;
     std::string contentType(rest, typeLength);
-    std::string body = typeLength < restSize ? std::string(rest + typeLength + 1, restSize - typeLength - 1) : "";
+    std::string body =
+        typeLength < restSize ? std::string(rest + typeLength + 1, restSize - typeLength - 1) : "";
 
     int32_t detected = CharsetFromContentType(contentType.c_str());
     std::string text;

@@ -8,10 +8,12 @@
 #include "base/net_message/net_message.h"
 #include "base/net_message/user_info.h"
 
-namespace {
+namespace
+{
 
 // A chat-like message: a text and an extensible block with a u32 and a text.
-class FuzzTextMessage : public NetMessage {
+class FuzzTextMessage : public NetMessage
+{
 public:
     FuzzTextMessage() : NetMessage(MakeMessageType(3, ModuleId::Chat)) {}
     void Serialize() override
@@ -28,7 +30,8 @@ public:
 };
 
 // A list-module message with a byte array counted by a field of its own.
-class FuzzBytesMessage : public NetMessage {
+class FuzzBytesMessage : public NetMessage
+{
 public:
     FuzzBytesMessage() : NetMessage(MakeMessageType(1, ModuleId::DListManager)) {}
     void Serialize() override
@@ -44,7 +47,8 @@ public:
 };
 
 // A group data transfer: two u32, an empty block, a block with one nested message.
-class FuzzCarrierMessage : public NetMessage {
+class FuzzCarrierMessage : public NetMessage
+{
 public:
     FuzzCarrierMessage() : NetMessage(MakeMessageType(7, ModuleId::Gcp)) {}
     void Serialize() override
@@ -68,13 +72,13 @@ const bool registered =
 
 void Check(bool condition)
 {
-    if (!condition) std::abort();
+    if (!condition)
+        std::abort();
 }
 
 // Writes a read object, reads the bytes back into a fresh copy and checks that the copy
 // writes the same bytes.
-template <class T>
-void RoundTrip(T& object, size_t inputSize)
+template <class T> void RoundTrip(T& object, size_t inputSize)
 {
     std::vector<uint8_t> first(inputSize + 65536), second(inputSize + 65536);
     uint8_t* end = object.WriteTo(first.data(), static_cast<int32_t>(first.size()));
@@ -89,8 +93,7 @@ void RoundTrip(T& object, size_t inputSize)
 
 // Whether a read object can be written again: a carrier whose nested message was absent
 // holds no message, and writing it fails by design.
-template <class T>
-bool Writable(const T&)
+template <class T> bool Writable(const T&)
 {
     return true;
 }
@@ -99,13 +102,14 @@ bool Writable(const FuzzCarrierMessage& carrier)
     return static_cast<bool>(carrier.nested);
 }
 
-template <class T>
-void ReadRecord(const uint8_t* data, size_t size)
+template <class T> void ReadRecord(const uint8_t* data, size_t size)
 {
     T object;
-    if (object.ReadFrom(data, static_cast<int32_t>(size), true) == nullptr) return;
+    if (object.ReadFrom(data, static_cast<int32_t>(size), true) == nullptr)
+        return;
     Check(object.GetPassLength() >= 0 && static_cast<size_t>(object.GetPassLength()) <= size);
-    if (Writable(object)) RoundTrip(object, size);
+    if (Writable(object))
+        RoundTrip(object, size);
 }
 
 void ReadThroughFactory(const uint8_t* data, size_t size)
@@ -113,29 +117,48 @@ void ReadThroughFactory(const uint8_t* data, size_t size)
     ManagedMessageFactory factory;
     RefPtr<NetMessage> message;
     factory.Create(message, data, static_cast<int32_t>(size), 0);
-    if (!message) return;
+    if (!message)
+        return;
     Check(static_cast<size_t>(message->GetPassLength()) <= size);
     std::vector<uint8_t> out(size + 65536);
     Check(message->WriteTo(out.data(), static_cast<int32_t>(out.size())) != nullptr);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (!registered || size < 1 || size > (1u << 20)) return 0;
+    if (!registered || size < 1 || size > (1u << 20))
+        return 0;
     const uint8_t kind = data[0];
     const uint8_t* body = data + 1;
     const size_t length = size - 1;
-    switch (kind % 8) {
-    case 0: ReadRecord<UserInfo>(body, length); break;
-    case 1: ReadRecord<IceCandidateList>(body, length); break;
-    case 2: ReadRecord<IceCandidateGroupList>(body, length); break;
-    case 3: ReadRecord<Capabilities>(body, length); break;
-    case 4: ReadRecord<QosBandWidthCapabilities>(body, length); break;
-    case 5: ReadRecord<FuzzCarrierMessage>(body, length); break;
-    case 6: ReadThroughFactory(body, length); break;
-    case 7: ReadRecord<FuzzTextMessage>(body, length); break;
+    switch (kind % 8)
+    {
+    case 0:
+        ReadRecord<UserInfo>(body, length);
+        break;
+    case 1:
+        ReadRecord<IceCandidateList>(body, length);
+        break;
+    case 2:
+        ReadRecord<IceCandidateGroupList>(body, length);
+        break;
+    case 3:
+        ReadRecord<Capabilities>(body, length);
+        break;
+    case 4:
+        ReadRecord<QosBandWidthCapabilities>(body, length);
+        break;
+    case 5:
+        ReadRecord<FuzzCarrierMessage>(body, length);
+        break;
+    case 6:
+        ReadThroughFactory(body, length);
+        break;
+    case 7:
+        ReadRecord<FuzzTextMessage>(body, length);
+        break;
     }
     return 0;
 }

@@ -13,7 +13,8 @@
 
 using namespace config_test;
 
-namespace {
+namespace
+{
 
 // The value of key in [group] of an ini text, or nothing.
 std::optional<std::string> IniValue(const std::string& text, const std::string& group, const std::string& key)
@@ -21,20 +22,24 @@ std::optional<std::string> IniValue(const std::string& text, const std::string& 
     std::istringstream lines(text);
     std::string line;
     std::string current;
-    while (std::getline(lines, line)) {
-        if (!line.empty() && line[0] == '[') {
+    while (std::getline(lines, line))
+    {
+        if (!line.empty() && line[0] == '[')
+        {
             current = line.substr(1, line.find(']') - 1);
             continue;
         }
         size_t equals = line.find('=');
-        if (current == group && equals != std::string::npos && line.substr(0, equals) == key) {
+        if (current == group && equals != std::string::npos && line.substr(0, equals) == key)
+        {
             return line.substr(equals + 1);
         }
     }
     return std::nullopt;
 }
 
-class ConfigTest : public DataDirectoryTest {
+class ConfigTest : public DataDirectoryTest
+{
 protected:
     void SetUp() override
     {
@@ -71,7 +76,8 @@ TEST_F(ConfigTest, NewProfileFileMatchesTheHandWrittenGoldenFile)
     // build's empty list.
     std::vector<std::string> servers = Config::GetBuiltinStunServers();
     std::string stun = "stun_server_count=" + std::to_string(servers.size()) + "\n";
-    for (size_t i = 0; i < servers.size(); ++i) {
+    for (size_t i = 0; i < servers.size(); ++i)
+    {
         stun += "stun_server" + std::to_string(i) + "=" + servers[i] + "\n";
     }
     golden.replace(golden.find("stun_server_count=0\n"), strlen("stun_server_count=0\n"), stun);
@@ -105,7 +111,8 @@ TEST_F(ConfigTest, NewProfileValues)
 {
     ASSERT_TRUE(config_->Load(profile_));
     Config& c = *config_;
-    const struct {
+    const struct
+    {
         const char* name;
         double value;
         double expected;
@@ -149,7 +156,8 @@ TEST_F(ConfigTest, NewProfileValues)
         {"https proxy port", (double)c.GetNetworkHttpsProxyPort(), 3128},
         {"sip activated", (double)c.GetSipActivated(), -1},
     };
-    for (const auto& row : rows) {
+    for (const auto& row : rows)
+    {
         EXPECT_DOUBLE_EQ(row.value, row.expected) << row.name;
     }
     EXPECT_EQ(c.GetIceNetworkStunServers(), Config::GetBuiltinStunServers());
@@ -233,7 +241,7 @@ TEST_F(ConfigTest, KioskModeChangesNoFile)
     config_->SetIceNetworkStunServers({"a.invalid", "b.invalid"});
     config_->SetSipPwd("secret");
     config_->SetGeneralMainwindowSize(IntPair(800, 600));
-    EXPECT_EQ(config_->GetChatFontSize(), 30);  // memory follows the setters
+    EXPECT_EQ(config_->GetChatFontSize(), 30); // memory follows the setters
     EXPECT_EQ(config_->GetIceNetworkStunServers().size(), 2u);
     EXPECT_EQ(config_->GetSipPwd(), "secret");
     EXPECT_TRUE(config_->Save());
@@ -275,13 +283,16 @@ TEST_F(ConfigTest, KeptRowsSurviveAProfileSwitchDefaultRowsDoNot)
 
 TEST_F(ConfigTest, OnlyVersionOneKeepsTheWizardState)
 {
-    const struct {
+    const struct
+    {
         const char* version;
         bool rearmed;
     } rows[] = {{nullptr, true}, {"0", true}, {"2", true}, {"1", false}};
-    for (const auto& row : rows) {
+    for (const auto& row : rows)
+    {
         std::string text = "[gui/wizard]\nstarted=0\npage_index=3\n";
-        if (row.version != nullptr) {
+        if (row.version != nullptr)
+        {
             text += std::string("[app]\nconfig_file_version=") + row.version + "\n";
         }
         LoadText(text);
@@ -294,13 +305,15 @@ TEST_F(ConfigTest, OnlyVersionOneKeepsTheWizardState)
 
 TEST_F(ConfigTest, DoublesReadBackWhateverTheDecimalSeparator)
 {
-    const struct {
+    const struct
+    {
         const char* text;
         double expected;
     } rows[] = {
         {"0.25", 0.25}, {"0,25", 0.25}, {"-1", -1}, {"1e-05", 1e-05}, {"abc", 0.1}, {"", 0.1}, {"0.2.5", 0.1},
     };
-    for (const auto& row : rows) {
+    for (const auto& row : rows)
+    {
         LoadText(std::string("[gui/audio/playback]\nvoice_latency=") + row.text + "\n");
         EXPECT_DOUBLE_EQ(config_->GetAudioPlaybackVoiceLatency(), row.expected) << row.text;
     }
@@ -310,7 +323,8 @@ TEST_F(ConfigTest, DoublesReadBackWhateverTheDecimalSeparator)
 std::string MakeCommaLocale(const std::string& folder)
 {
     std::string command = "localedef -i de_DE -f UTF-8 " + folder + "/de_DE.UTF-8 >/dev/null 2>&1";
-    if (system(command.c_str()) != 0) {
+    if (system(command.c_str()) != 0)
+    {
         return std::string();
     }
     setenv("LOCPATH", folder.c_str(), 1);
@@ -320,7 +334,8 @@ std::string MakeCommaLocale(const std::string& folder)
 TEST_F(ConfigTest, DoublesWrittenInACommaLocaleReadInAPointLocaleAndBack)
 {
     std::string locale = MakeCommaLocale(root_);
-    if (locale.empty() || setlocale(LC_NUMERIC, locale.c_str()) == nullptr) {
+    if (locale.empty() || setlocale(LC_NUMERIC, locale.c_str()) == nullptr)
+    {
         GTEST_SKIP() << "no locale with a decimal comma can be made here";
     }
     ASSERT_TRUE(config_->Load(profile_));
@@ -345,12 +360,16 @@ TEST_F(ConfigTest, DoublesWrittenInACommaLocaleReadInAPointLocaleAndBack)
 
 TEST_F(ConfigTest, PortsAreCutTo16Bits)
 {
-    const struct {
+    const struct
+    {
         const char* text;
         uint16_t expected;
-    } rows[] = {{"70000", 4464}, {"5531", 5531}, {"-1", 65535}, {"65536", 0}, {"x", 5530}, {"99999999999", 5530}};
-    for (const auto& row : rows) {
-        LoadText(std::string("[gui/network]\ndefault_port=") + row.text + "\nhttp_proxy_port=" + row.text + "\n");
+    } rows[] = {{"70000", 4464}, {"5531", 5531}, {"-1", 65535},
+                {"65536", 0},    {"x", 5530},    {"99999999999", 5530}};
+    for (const auto& row : rows)
+    {
+        LoadText(std::string("[gui/network]\ndefault_port=") + row.text + "\nhttp_proxy_port=" + row.text +
+                 "\n");
         EXPECT_EQ(config_->GetNetworkDefaultPort(), row.expected) << row.text;
         EXPECT_EQ(config_->GetNetworkHttpProxyPort(), row.expected == 5530 ? 3128 : row.expected) << row.text;
     }
@@ -361,7 +380,7 @@ TEST_F(ConfigTest, NumbersThatDoNotFitOrAreNoNumbersGiveTheDefault)
     LoadText("[gui/chat]\nkey_code=4294967296\nsash_position=12abc\nctrl_pressed=2\n");
     EXPECT_EQ(config_->GetChatKeyCode(), -1);
     EXPECT_EQ(config_->GetChatSashPosition(), 0);
-    EXPECT_TRUE(config_->GetChatCtrlPressed());  // any other number than 0 is true
+    EXPECT_TRUE(config_->GetChatCtrlPressed()); // any other number than 0 is true
 }
 
 // --- STUN list ----------------------------------------------------------------------------------
@@ -415,7 +434,8 @@ TEST_F(ConfigTest, RandomPortIsDrawnAtEveryLoadAndNeverWritten)
 {
     LoadText("[gui/network]\nrandom_port=1\ndefault_port=6001\n");
     std::vector<uint16_t> ports;
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 20; ++i)
+    {
         ASSERT_TRUE(config_->Load(profile_));
         uint16_t port = config_->GetNetworkDefaultPort();
         EXPECT_GE(port, 5000);
@@ -427,7 +447,7 @@ TEST_F(ConfigTest, RandomPortIsDrawnAtEveryLoadAndNeverWritten)
     std::sort(ports.begin(), ports.end());
     EXPECT_GT(std::unique(ports.begin(), ports.end()) - ports.begin(), 1);
 
-    config_->SetNetworkRandomPort(false);  // back to the stored port
+    config_->SetNetworkRandomPort(false); // back to the stored port
     EXPECT_EQ(config_->GetNetworkDefaultPort(), 6001);
     config_->SetNetworkDefaultPort(6002);
     ASSERT_TRUE(config_->Save());
@@ -440,7 +460,8 @@ TEST_F(ConfigTest, RandomPortIsDrawnAtEveryLoadAndNeverWritten)
 TEST_F(ConfigTest, DisplayNameRules)
 {
     ASSERT_TRUE(config_->Load(profile_));
-    const struct {
+    const struct
+    {
         const char* forename;
         const char* surname;
         const char* nickname;
@@ -448,23 +469,19 @@ TEST_F(ConfigTest, DisplayNameRules)
         bool useNick;
         const char* expected;
     } rows[] = {
-        {"Ann", "", "", 2, false, "Ann"},
-        {"Ann", "Lee", "", 2, false, "Ann Lee"},
-        {"Ann", "Lee", "", 3, false, "Lee, Ann"},
-        {"Ann", "Lee", "al", 0, false, "Ann"},
-        {"", "Lee", "al", 0, false, "Lee"},
-        {"", "", "al", 0, false, "al"},
-        {"Ann", "Lee", "al", 1, false, "Lee"},
-        {"Ann", "", "al", 1, false, "Ann"},
-        {"Ann", "", "al", 3, false, "Ann"},
-        {"Ann", "Lee", "al", 7, false, "Lee"},
-        {"Ann", "Lee", "al", 2, true, "al"},
-        {"Ann", "Lee", "al", 3, true, "al"},
+        {"Ann", "", "", 2, false, "Ann"},         {"Ann", "Lee", "", 2, false, "Ann Lee"},
+        {"Ann", "Lee", "", 3, false, "Lee, Ann"}, {"Ann", "Lee", "al", 0, false, "Ann"},
+        {"", "Lee", "al", 0, false, "Lee"},       {"", "", "al", 0, false, "al"},
+        {"Ann", "Lee", "al", 1, false, "Lee"},    {"Ann", "", "al", 1, false, "Ann"},
+        {"Ann", "", "al", 3, false, "Ann"},       {"Ann", "Lee", "al", 7, false, "Lee"},
+        {"Ann", "Lee", "al", 2, true, "al"},      {"Ann", "Lee", "al", 3, true, "al"},
         {"Ann", "Lee", "", 3, true, "Lee, Ann"},
     };
-    for (const auto& row : rows) {
+    for (const auto& row : rows)
+    {
         config_->SetGeneralUseNickName(row.useNick);
-        EXPECT_EQ(config_->FormatDisplayName(row.forename, row.surname, row.nickname, row.index), row.expected)
+        EXPECT_EQ(config_->FormatDisplayName(row.forename, row.surname, row.nickname, row.index),
+                  row.expected)
             << row.forename << "/" << row.surname << "/" << row.nickname << " index " << row.index;
     }
     config_->SetGeneralUseNickName(false);
@@ -489,11 +506,13 @@ TEST_F(ConfigTest, NamesAreTheOwnRecordsProfile)
 TEST_F(ConfigTest, SipAddressDomain)
 {
     ASSERT_TRUE(config_->Load(profile_));
-    const struct {
+    const struct
+    {
         const char* address;
         const char* domain;
     } rows[] = {{"ann@example.invalid", "example.invalid"}, {"ann", ""}, {"a@b@c", "b@c"}, {"", ""}};
-    for (const auto& row : rows) {
+    for (const auto& row : rows)
+    {
         config_->SetSipAddress(row.address);
         EXPECT_EQ(config_->GetSipAddressDomain(), row.domain) << row.address;
     }
@@ -505,7 +524,7 @@ TEST_F(ConfigTest, SipPasswordIsStoredScrambledAndNeverLogged)
 {
     LogCapture log;
     ASSERT_TRUE(config_->Load(profile_));
-    ASSERT_EQ(config_->GetSipPwd(), "");  // sets the scrambling flag
+    ASSERT_EQ(config_->GetSipPwd(), ""); // sets the scrambling flag
     config_->SetSipPwd("Tr0ub4dor&3");
     ASSERT_TRUE(config_->Save());
     std::string text = FileText();
@@ -518,7 +537,8 @@ TEST_F(ConfigTest, SipPasswordIsStoredScrambledAndNeverLogged)
     config_ = Config::GetInstance();
     ASSERT_TRUE(config_->Load(profile_));
     EXPECT_EQ(config_->GetSipPwd(), "Tr0ub4dor&3");
-    for (const std::string& line : log.Lines()) {
+    for (const std::string& line : log.Lines())
+    {
         EXPECT_EQ(line.find("Tr0ub4dor"), std::string::npos) << line;
     }
 }
@@ -545,7 +565,8 @@ TEST_F(ConfigTest, SipPasswordsOfEveryLengthReadBack)
 {
     ASSERT_TRUE(config_->Load(profile_));
     ASSERT_EQ(config_->GetSipPwd(), "");
-    for (size_t length : {1u, 14u, 15u, 60u, 98u}) {
+    for (size_t length : {1u, 14u, 15u, 60u, 98u})
+    {
         std::string password(length, 'p');
         password[0] = 'Q';
         config_->SetSipPwd(password);
@@ -584,14 +605,15 @@ TEST(ScramblePasswordTest, SameTextDiffersEachTimeAndReadsBack)
     EXPECT_NE(first, second);
     EXPECT_EQ(UnscramblePassword(first), "abc");
     EXPECT_EQ(UnscramblePassword(second), "abc");
-    EXPECT_EQ(ScramblePassword(std::string(20, 'a')).size(), 2u + 40u);  // no padding past 14 bytes
+    EXPECT_EQ(ScramblePassword(std::string(20, 'a')).size(), 2u + 40u); // no padding past 14 bytes
     EXPECT_EQ(first.find_first_not_of("0123456789ABCDEF"), std::string::npos);
-    EXPECT_EQ(UnscramblePassword(ScramblePassword(std::string(101, 'a'))), "");  // counts as empty
+    EXPECT_EQ(UnscramblePassword(ScramblePassword(std::string(101, 'a'))), ""); // counts as empty
 }
 
 // --- notifications, bandwidth ---------------------------------------------------------------
 
-class AspectRecorder : public Observer {
+class AspectRecorder : public Observer
+{
 public:
     void ExplicitUpdate(int32_t aspect, int32_t value) override { seen.push_back({aspect, value}); }
     std::vector<std::pair<int32_t, int32_t>> seen;
@@ -602,7 +624,8 @@ TEST_F(ConfigTest, SettersWithAnAspectNotifyTheirObservers)
     ASSERT_TRUE(config_->Load(profile_));
     AspectRecorder recorder;
     config_->Attach(&recorder);
-    const struct {
+    const struct
+    {
         std::function<void()> set;
         std::vector<std::pair<int32_t, int32_t>> expected;
     } rows[] = {
@@ -618,7 +641,8 @@ TEST_F(ConfigTest, SettersWithAnAspectNotifyTheirObservers)
         {[&] { config_->SetChatFontSize(9); }, {}},
         {[&] { config_->SetNetworkUserUpload(256); }, {}},
     };
-    for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+    for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i)
+    {
         recorder.seen.clear();
         rows[i].set();
         EXPECT_EQ(recorder.seen, rows[i].expected) << "row " << i;
@@ -647,10 +671,16 @@ TEST_F(ConfigTest, TextsWithSpecialCharactersReadBackUnchanged)
 {
     ASSERT_TRUE(config_->Load(profile_));
     const std::string texts[] = {
-        " leading and trailing ", "a=b;c#d", "back\\slash \"quoted\"", "tab\there\nnew line",
-        "[not a group]", "$HOME and ${USER}", "\xC3\xA4\xC3\xB6\xC3\xBC \xE2\x82\xAC",
+        " leading and trailing ",
+        "a=b;c#d",
+        "back\\slash \"quoted\"",
+        "tab\there\nnew line",
+        "[not a group]",
+        "$HOME and ${USER}",
+        "\xC3\xA4\xC3\xB6\xC3\xBC \xE2\x82\xAC",
     };
-    for (const std::string& text : texts) {
+    for (const std::string& text : texts)
+    {
         config_->SetGeneralMainwindowPerspective(text);
         ASSERT_TRUE(config_->Save());
         ASSERT_TRUE(config_->Load(profile_));
@@ -664,14 +694,16 @@ TEST_F(ConfigTest, UnreadableProfileIsMovedAsideAndReported)
 {
     ScriptedUi ui;
     GlobalConfig::SetUi(&ui);
-    const std::string garbage("\x7F" "ELF\0\0\x01\x02binary", 14);
+    const std::string garbage("\x7F"
+                              "ELF\0\0\x01\x02binary",
+                              14);
     WriteFile(profile_, garbage);
     EXPECT_TRUE(config_->Load(profile_));
     EXPECT_EQ(ReadFile(profile_ + ".bad"), garbage);
-    EXPECT_EQ(IniValue(FileText(), "app", "config_file_version"), "1");  // a new file took its place
+    EXPECT_EQ(IniValue(FileText(), "app", "config_file_version"), "1"); // a new file took its place
     EXPECT_EQ(ui.messages.size(), 1u);
 
-    WriteFile(profile_, garbage);  // a second damaged file does not replace the first copy
+    WriteFile(profile_, garbage); // a second damaged file does not replace the first copy
     EXPECT_TRUE(config_->Load(profile_));
     EXPECT_EQ(ReadFile(profile_ + ".bad2"), garbage);
 }
@@ -690,23 +722,28 @@ TEST_F(ConfigTest, FailedWriteIsReported)
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     std::string path = folder + "/profile.ini";
     // The folder's owner (root in CI) keeps it; the unprivileged child cannot write there.
-    if (geteuid() != 0) {
+    if (geteuid() != 0)
+    {
         chmod(folder.c_str(), 0555);
     }
     GiveToChild(root_);
     GiveToChild(dataDir_);
-    int code = RunUnprivileged([&] {
-        Config::DeleteInstance();
-        Config* config = Config::GetInstance();
-        if (config->Load(path)) {
-            return 1;  // creating the file must fail and say so
-        }
-        config->SetChatFontSize(20);
-        if (config->Save()) {
-            return 2;
-        }
-        return Exists(path) ? 3 : 0;
-    });
+    int code = RunUnprivileged(
+        [&]
+        {
+            Config::DeleteInstance();
+            Config* config = Config::GetInstance();
+            if (config->Load(path))
+            {
+                return 1; // creating the file must fail and say so
+            }
+            config->SetChatFontSize(20);
+            if (config->Save())
+            {
+                return 2;
+            }
+            return Exists(path) ? 3 : 0;
+        });
     EXPECT_EQ(code, 0);
 }
 
@@ -721,7 +758,7 @@ TEST_F(ConfigTest, ResetOnExitDeletesTheActiveProfilesOwnFile)
     config_->SetChatFontSize(40);
     std::string before = ReadFile(second);
     EXPECT_TRUE(config_->Save());
-    EXPECT_EQ(ReadFile(second), before);  // nothing saved while reset is pending
+    EXPECT_EQ(ReadFile(second), before); // nothing saved while reset is pending
     DeleteInstances();
     EXPECT_FALSE(Exists(second));
     EXPECT_TRUE(Exists(first));
@@ -731,18 +768,23 @@ TEST_F(ConfigTest, ConcurrentGettersAndSettersStayConsistent)
 {
     ASSERT_TRUE(config_->Load(profile_));
     std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([this, t] {
-            for (int i = 0; i < 300; ++i) {
-                config_->SetChatFontSize(t * 1000 + i);
-                config_->SetSipAddress("user" + std::to_string(i) + "@host.invalid");
-                (void)config_->GetChatFontSize();
-                (void)config_->GetSipAddressDomain();
-                (void)config_->GetUserInfo();
-            }
-        });
+    for (int t = 0; t < 4; ++t)
+    {
+        threads.emplace_back(
+            [this, t]
+            {
+                for (int i = 0; i < 300; ++i)
+                {
+                    config_->SetChatFontSize(t * 1000 + i);
+                    config_->SetSipAddress("user" + std::to_string(i) + "@host.invalid");
+                    (void)config_->GetChatFontSize();
+                    (void)config_->GetSipAddressDomain();
+                    (void)config_->GetUserInfo();
+                }
+            });
     }
-    for (auto& thread : threads) {
+    for (auto& thread : threads)
+    {
         thread.join();
     }
     ASSERT_TRUE(config_->Save());
@@ -750,14 +792,16 @@ TEST_F(ConfigTest, ConcurrentGettersAndSettersStayConsistent)
     EXPECT_EQ(config_->GetChatFontSize() % 1000, 299);
 }
 
-}  // namespace
+} // namespace
 
 // --- changing the own capabilities ----------------------------------------------------
 
-namespace {
+namespace
+{
 
 // Counts the two QoS update events as the distributor delivers them.
-class QosUpdateRecorder : public EventReceiver {
+class QosUpdateRecorder : public EventReceiver
+{
 public:
     QosUpdateRecorder()
     {
@@ -766,9 +810,12 @@ public:
     }
     void Receive(const RefPtr<Event>& event) override
     {
-        if (event.Get()->GetTypeId() == EventId::UpdateQosBandWidth) {
+        if (event.Get()->GetTypeId() == EventId::UpdateQosBandWidth)
+        {
             bandWidth++;
-        } else {
+        }
+        else
+        {
             media++;
         }
     }
@@ -776,11 +823,12 @@ public:
     int media = 0;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ConfigTest, CapabilitiesUpdateStoresTheCopyAndAnnouncesOnlyWhatChanged)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         bool changeBandWidth;
         bool changeMedia;
@@ -791,22 +839,27 @@ TEST_F(ConfigTest, CapabilitiesUpdateStoresTheCopyAndAnnouncesOnlyWhatChanged)
         {"media", false, true},
         {"both", true, true},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         QosUpdateRecorder recorder;
-        QosBandWidthCapabilities bandWidthBefore = config_->GetUserInfo().GetCapabilities().GetBandWidthCapabilities();
+        QosBandWidthCapabilities bandWidthBefore =
+            config_->GetUserInfo().GetCapabilities().GetBandWidthCapabilities();
         QosMediaCapabilities mediaBefore = config_->GetUserInfo().GetCapabilities().GetMediaCapabilities();
         int16_t upload = bandWidthBefore.GetUploadCapacity();
 
         Capabilities& work = config_->BeginCapabilitiesUpdate();
-        if (c.changeBandWidth) {
+        if (c.changeBandWidth)
+        {
             work.EditBandWidthCapabilities().SetBandWidth(upload == 700 ? 800 : 700, 2000, 80, 100);
         }
-        if (c.changeMedia) {
+        if (c.changeMedia)
+        {
             work.EditMediaCapabilities().SetRate(0, mediaBefore.GetRate(0) + 1);
         }
         // Until the update ends, the own record is unchanged.
-        EXPECT_EQ(config_->GetUserInfo().GetCapabilities().GetBandWidthCapabilities().GetUploadCapacity(), upload);
+        EXPECT_EQ(config_->GetUserInfo().GetCapabilities().GetBandWidthCapabilities().GetUploadCapacity(),
+                  upload);
         config_->EndCapabilitiesUpdate();
 
         EXPECT_EQ(recorder.bandWidth, c.changeBandWidth ? 1 : 0);
@@ -823,10 +876,12 @@ TEST_F(ConfigTest, CapabilitiesUpdateReleasesTheLockForOtherThreads)
     config_->BeginCapabilitiesUpdate();
     config_->EndCapabilitiesUpdate();
     bool otherThreadGotIt = false;
-    std::thread other([&] {
-        config_->GetUserInfo();
-        otherThreadGotIt = true;
-    });
+    std::thread other(
+        [&]
+        {
+            config_->GetUserInfo();
+            otherThreadGotIt = true;
+        });
     other.join();
     EXPECT_TRUE(otherThreadGotIt);
 }

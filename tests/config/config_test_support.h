@@ -4,8 +4,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <ftw.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -29,7 +29,8 @@
 #include "base/event/event.h"
 #include "config/config.h"
 
-namespace config_test {
+namespace config_test
+{
 
 inline std::string ReadFile(const std::string& path)
 {
@@ -57,7 +58,8 @@ inline bool Exists(const std::string& path)
 inline mode_t FileMode(const std::string& path)
 {
     struct stat info;
-    if (stat(path.c_str(), &info) != 0) {
+    if (stat(path.c_str(), &info) != 0)
+    {
         return 0;
     }
     return info.st_mode & 07777;
@@ -68,30 +70,38 @@ inline std::map<std::string, std::string> Snapshot(const std::string& root)
 {
     std::map<std::string, std::string> files;
     std::vector<std::string> pending{root};
-    while (!pending.empty()) {
+    while (!pending.empty())
+    {
         std::string folder = pending.back();
         pending.pop_back();
         DIR* dir = opendir(folder.c_str());
-        if (dir == nullptr) {
+        if (dir == nullptr)
+        {
             continue;
         }
-        while (dirent* entry = readdir(dir)) {
+        while (dirent* entry = readdir(dir))
+        {
             std::string name = entry->d_name;
-            if (name == "." || name == "..") {
+            if (name == "." || name == "..")
+            {
                 continue;
             }
             std::string path = folder + "/" + name;
             struct stat info;
-            if (lstat(path.c_str(), &info) != 0) {
+            if (lstat(path.c_str(), &info) != 0)
+            {
                 continue;
             }
             std::string key = path.substr(root.size());
-            if (S_ISDIR(info.st_mode)) {
+            if (S_ISDIR(info.st_mode))
+            {
                 files[key] = "dir " + std::to_string(info.st_mode & 07777);
                 pending.push_back(path);
-            } else {
-                files[key] = std::to_string(info.st_mode & 07777) + " " + std::to_string(info.st_mtime) + " " +
-                             ReadFile(path);
+            }
+            else
+            {
+                files[key] = std::to_string(info.st_mode & 07777) + " " + std::to_string(info.st_mtime) +
+                             " " + ReadFile(path);
             }
         }
         closedir(dir);
@@ -101,12 +111,14 @@ inline std::map<std::string, std::string> Snapshot(const std::string& root)
 
 inline void RemoveTree(const std::string& root)
 {
-    if (root.empty()) {
+    if (root.empty())
+    {
         return;
     }
     nftw(
         root.c_str(),
-        [](const char* path, const struct stat*, int, struct FTW*) {
+        [](const char* path, const struct stat*, int, struct FTW*)
+        {
             chmod(path, 0700);
             return 0;
         },
@@ -117,9 +129,11 @@ inline void RemoveTree(const std::string& root)
 }
 
 // A user interface that answers as scripted and records what it was asked.
-class ScriptedUi : public GlobalConfigUi {
+class ScriptedUi : public GlobalConfigUi
+{
 public:
-    struct Message {
+    struct Message
+    {
         std::string caption;
         std::string message;
         MessageIcon icon;
@@ -135,7 +149,8 @@ public:
     int SelectProfile() override
     {
         ++selections;
-        if (onSelect) {
+        if (onSelect)
+        {
             return onSelect(selections);
         }
         return SelectionCancelled;
@@ -150,8 +165,10 @@ public:
 
     bool HasMessage(const std::string& caption) const
     {
-        for (const Message& message : messages) {
-            if (message.caption == caption) {
+        for (const Message& message : messages)
+        {
+            if (message.caption == caption)
+            {
                 return true;
             }
         }
@@ -170,11 +187,13 @@ public:
 };
 
 // Records the type ids (and the socket port) of the events of a profile switch.
-class EventRecorder : public EventReceiver {
+class EventRecorder : public EventReceiver
+{
 public:
     explicit EventRecorder(std::vector<int32_t> typeIds)
     {
-        for (int32_t id : typeIds) {
+        for (int32_t id : typeIds)
+        {
             Connect(id);
         }
     }
@@ -209,7 +228,8 @@ private:
 
 // A private XDG_DATA_HOME for each test, fresh Config and GlobalConfig instances, kiosk
 // mode off and no UI installed.
-class DataDirectoryTest : public ::testing::Test {
+class DataDirectoryTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -249,15 +269,19 @@ protected:
 
 // Runs check in a child process, as the user nobody when this process is root (root
 // ignores permissions), and returns the child's exit code (-1 on a crash or time-out).
-inline int RunUnprivileged(const std::function<int()>& check, std::chrono::seconds deadline = std::chrono::seconds(20))
+inline int RunUnprivileged(const std::function<int()>& check,
+                           std::chrono::seconds deadline = std::chrono::seconds(20))
 {
     fflush(nullptr);
     pid_t child = fork();
-    if (child < 0) {
+    if (child < 0)
+    {
         return -1;
     }
-    if (child == 0) {
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+    if (child == 0)
+    {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+        {
             _exit(120);
         }
         int code = check();
@@ -265,10 +289,12 @@ inline int RunUnprivileged(const std::function<int()>& check, std::chrono::secon
         _exit(code);
     }
     auto until = std::chrono::steady_clock::now() + deadline;
-    while (std::chrono::steady_clock::now() < until) {
+    while (std::chrono::steady_clock::now() < until)
+    {
         int status = 0;
         pid_t done = waitpid(child, &status, WNOHANG);
-        if (done == child) {
+        if (done == child)
+        {
             return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -281,7 +307,8 @@ inline int RunUnprivileged(const std::function<int()>& check, std::chrono::secon
 // Hands a folder or file to the unprivileged user of RunUnprivileged.
 inline void GiveToChild(const std::string& path)
 {
-    if (geteuid() == 0) {
+    if (geteuid() == 0)
+    {
         ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0) << path;
     }
 }
@@ -289,15 +316,15 @@ inline void GiveToChild(const std::string& path)
 // Hands a folder with everything below it to the unprivileged user.
 inline void GiveTreeToChild(const std::string& root)
 {
-    if (geteuid() != 0) {
+    if (geteuid() != 0)
+    {
         return;
     }
     nftw(
         root.c_str(),
-        [](const char* path, const struct stat*, int, struct FTW*) {
-            return lchown(path, 65534, 65534) == 0 ? 0 : 1;
-        },
+        [](const char* path, const struct stat*, int, struct FTW*)
+        { return lchown(path, 65534, 65534) == 0 ? 0 : 1; },
         16, FTW_PHYS);
 }
 
-}  // namespace config_test
+} // namespace config_test

@@ -6,9 +6,11 @@
 
 using namespace config_test;
 
-namespace {
+namespace
+{
 
-class ConfigWrapperTest : public DataDirectoryTest {
+class ConfigWrapperTest : public DataDirectoryTest
+{
 protected:
     void SetUp() override
     {
@@ -32,7 +34,8 @@ protected:
 TEST_F(ConfigWrapperTest, MissingReadAndUnreadableFiles)
 {
     Open(ConfigWrapper::OpenResult::Missing);
-    const struct {
+    const struct
+    {
         std::string bytes;
         ConfigWrapper::OpenResult expected;
     } rows[] = {
@@ -40,12 +43,14 @@ TEST_F(ConfigWrapperTest, MissingReadAndUnreadableFiles)
         {"\xEF\xBB\xBF[g]\nk=v\n", ConfigWrapper::OpenResult::Read},
         {"", ConfigWrapper::OpenResult::Read},
         {std::string("[g]\nk=\0v\n", 8), ConfigWrapper::OpenResult::Unreadable},
-        {"[g]\nk=\xE4\n", ConfigWrapper::OpenResult::Unreadable},  // not UTF-8
+        {"[g]\nk=\xE4\n", ConfigWrapper::OpenResult::Unreadable}, // not UTF-8
     };
-    for (const auto& row : rows) {
+    for (const auto& row : rows)
+    {
         WriteFile(path_, row.bytes);
         auto wrapper = Open(row.expected);
-        if (row.expected == ConfigWrapper::OpenResult::Read && !row.bytes.empty()) {
+        if (row.expected == ConfigWrapper::OpenResult::Read && !row.bytes.empty())
+        {
             std::string value;
             EXPECT_TRUE(wrapper->ReadText("g/k", &value));
             EXPECT_EQ(value, "v");
@@ -60,7 +65,8 @@ TEST_F(ConfigWrapperTest, MissingReadAndUnreadableFiles)
 TEST_F(ConfigWrapperTest, WideTextWithAByteOrderMarkIsRead)
 {
     std::string utf16 = "\xFF\xFE";
-    for (char c : std::string("[g]\nk=v\n")) {
+    for (char c : std::string("[g]\nk=v\n"))
+    {
         utf16 += c;
         utf16 += '\0';
     }
@@ -75,7 +81,7 @@ TEST_F(ConfigWrapperTest, FlushReplacesTheFileAtomicallyWithMode0600)
 {
     WriteFile(path_, "[g]\nold=1\n", 0644);
     auto wrapper = Open(ConfigWrapper::OpenResult::Read);
-    EXPECT_TRUE(wrapper->Flush());  // nothing changed: the file is left alone
+    EXPECT_TRUE(wrapper->Flush()); // nothing changed: the file is left alone
     EXPECT_EQ(FileMode(path_), 0644u);
     EXPECT_TRUE(ConfigWrapper::WriteInt(wrapper.get(), "g/new", 2));
     EXPECT_TRUE(ConfigWrapper::WriteBool(wrapper.get(), "h/flag", true));
@@ -83,7 +89,7 @@ TEST_F(ConfigWrapperTest, FlushReplacesTheFileAtomicallyWithMode0600)
     EXPECT_EQ(ReadFile(path_), "[g]\nold=1\nnew=2\n[h]\nflag=1\n");
     EXPECT_EQ(FileMode(path_), 0600u);
     auto entries = Snapshot(folder_);
-    EXPECT_EQ(entries.size(), 1u);  // no temporary file left behind
+    EXPECT_EQ(entries.size(), 1u); // no temporary file left behind
 }
 
 TEST_F(ConfigWrapperTest, WritesDoNothingWithoutAWrapperOrInKioskMode)
@@ -103,18 +109,22 @@ TEST_F(ConfigWrapperTest, DoubleReading)
 {
     WriteFile(path_, "a=0.5\nb=0,5\nc=x\nd=1e3\n");
     auto wrapper = Open(ConfigWrapper::OpenResult::Read);
-    const struct {
+    const struct
+    {
         const char* key;
         bool found;
         double expected;
-    } rows[] = {{"a", true, 0.5}, {"b", true, 0.5}, {"c", false, 7}, {"d", true, 1000}, {"missing", false, 7}};
-    for (const auto& row : rows) {
+    } rows[] = {
+        {"a", true, 0.5}, {"b", true, 0.5}, {"c", false, 7}, {"d", true, 1000}, {"missing", false, 7}};
+    for (const auto& row : rows)
+    {
         double value = 0;
         EXPECT_EQ(wrapper->ReadDoubleDefault(row.key, &value, 7), row.found) << row.key;
         EXPECT_DOUBLE_EQ(value, row.expected) << row.key;
         double untouched = 42;
         EXPECT_EQ(wrapper->ReadDouble(row.key, &untouched), row.found) << row.key;
-        if (!row.found) {
+        if (!row.found)
+        {
             EXPECT_DOUBLE_EQ(untouched, 42) << row.key;
         }
     }
@@ -147,20 +157,30 @@ TEST_F(ConfigWrapperTest, MoveAsideNumbersItsCopies)
 
 TEST(ConfinedPathTest, OnlyPathsBelowTheDataDirectory)
 {
-    const struct {
+    const struct
+    {
         const char* path;
         bool confined;
     } rows[] = {
-        {"/vorlan_config.ini", true},   {"/profile/profile2.ini", true}, {"/contacts/addressbook.xml", true},
-        {"", false},                    {"relative.ini", false},         {"/../etc/passwd", false},
-        {"/profile/../../x", false},    {"/a//b", false},                {"/a/./b", false},
-        {"/a/", false},                 {"/a\nb", false},                {"/\xFF", false},
+        {"/vorlan_config.ini", true},
+        {"/profile/profile2.ini", true},
+        {"/contacts/addressbook.xml", true},
+        {"", false},
+        {"relative.ini", false},
+        {"/../etc/passwd", false},
+        {"/profile/../../x", false},
+        {"/a//b", false},
+        {"/a/./b", false},
+        {"/a/", false},
+        {"/a\nb", false},
+        {"/\xFF", false},
         {"/..hidden", true},
     };
-    for (const auto& row : rows) {
+    for (const auto& row : rows)
+    {
         EXPECT_EQ(IsConfinedRelativePath(row.path), row.confined) << row.path;
     }
     EXPECT_FALSE(IsConfinedRelativePath("/" + std::string(1100, 'a')));
 }
 
-}  // namespace
+} // namespace

@@ -11,9 +11,11 @@
 
 using namespace config_test;
 
-namespace {
+namespace
+{
 
-class GlobalConfigTest : public DataDirectoryTest {
+class GlobalConfigTest : public DataDirectoryTest
+{
 protected:
     GlobalConfig* Global() { return GlobalConfig::GetInstance(); }
     Config* Settings() { return Config::GetInstance(); }
@@ -22,14 +24,15 @@ protected:
     void WriteConfigIni(const std::string& records, int profiles, int books, int active = 1, bool ask = false)
     {
         Config::GetDataDirectory();
-        WriteFile(Path("/config.ini"), "profile_number=" + std::to_string(profiles) +
-                                           "\nask_for_profile_on_startup=" + (ask ? "1" : "0") +
-                                           "\nactive_profile=" + std::to_string(active) + "\n" + records +
-                                           "[address_books]\naddress_book_number=" + std::to_string(books) + "\n");
+        WriteFile(Path("/config.ini"),
+                  "profile_number=" + std::to_string(profiles) + "\nask_for_profile_on_startup=" +
+                      (ask ? "1" : "0") + "\nactive_profile=" + std::to_string(active) + "\n" + records +
+                      "[address_books]\naddress_book_number=" + std::to_string(books) + "\n");
     }
 
     // A profile record of config.ini (root keys first, then its group).
-    static std::string ProfileRecord(int n, int id, const std::string& file, int book, const std::string& name)
+    static std::string ProfileRecord(int n, int id, const std::string& file, int book,
+                                     const std::string& name)
     {
         return "id" + std::to_string(n) + "=" + std::to_string(id) + "\n[profile" + std::to_string(id) +
                "]\nprofile_name=" + name + "\nfile=" + file + "\nid=" + std::to_string(id) +
@@ -41,22 +44,27 @@ protected:
     {
         std::string records;
         int n = 1;
-        for (int id : ids) {
+        for (int id : ids)
+        {
             records += ProfileRecord(n++, id, "/profile/profile" + std::to_string(id) + ".ini", 1,
                                      "P" + std::to_string(id));
         }
-        records += "[address_books]\nid1=1\n[address_books/address_book1]\nname=Book\nfile=/contacts/addressbook.xml\n[]\n";
+        records += "[address_books]\nid1=1\n[address_books/address_book1]\nname=Book\nfile=/contacts/"
+                   "addressbook.xml\n[]\n";
         WriteConfigIni(records, static_cast<int>(ids.size()), 1, active, ask);
         mkdir(Path("/profile").c_str(), 0700);
-        for (int id : ids) {
-            WriteFile(Path("/profile/profile" + std::to_string(id) + ".ini"), "[app]\nconfig_file_version=1\n");
+        for (int id : ids)
+        {
+            WriteFile(Path("/profile/profile" + std::to_string(id) + ".ini"),
+                      "[app]\nconfig_file_version=1\n");
         }
     }
 
     std::vector<int32_t> ProfileIds()
     {
         std::vector<int32_t> ids;
-        for (int i = 0; i < Global()->GetProfileCount(); ++i) {
+        for (int i = 0; i < Global()->GetProfileCount(); ++i)
+        {
             ids.push_back(Global()->GetProfile(i)->GetId());
         }
         return ids;
@@ -81,12 +89,12 @@ TEST_F(GlobalConfigTest, FirstStartMakesOneProfileAndOneAddressBook)
     EXPECT_EQ(Global()->GetActiveProfileId(), 1);
     EXPECT_EQ(Global()->GetActiveAddressBookId(), book->GetId());
     EXPECT_TRUE(Exists(Path("/vorlan_config.ini")));
-    EXPECT_FALSE(Exists(Path("/contacts/addressbook.xml")));  // made by the address book when it saves
+    EXPECT_FALSE(Exists(Path("/contacts/addressbook.xml"))); // made by the address book when it saves
     EXPECT_EQ(Global()->GetProfileDisplayName(1), "Profile1 (Address book1)");
 
     Global()->SetClosing(true);
     EXPECT_EQ(ReadFile(Path("/config.ini")),
-              "active_profile=1\n"  // written by the switch at start-up, before the first save
+              "active_profile=1\n" // written by the switch at start-up, before the first save
               "profile_number=1\n"
               "ask_for_profile_on_startup=1\n"
               "id1=1\n"
@@ -159,7 +167,7 @@ TEST_F(GlobalConfigTest, WithoutAUiTheLanguageServiceNamesAndIsSet)
     ASSERT_TRUE(loaded);
     EXPECT_EQ(name, "Profil1");
     EXPECT_EQ(book, "Adressbuch1");
-    EXPECT_EQ(language, 2);  // "gui/language/index" of the loaded profile
+    EXPECT_EQ(language, 2); // "gui/language/index" of the loaded profile
 }
 
 TEST_F(GlobalConfigTest, ExistingFirstProfileFileBecomesTheFirstProfilesSettings)
@@ -174,7 +182,8 @@ TEST_F(GlobalConfigTest, ExistingFirstProfileFileBecomesTheFirstProfilesSettings
 
 TEST_F(GlobalConfigTest, SwitchSendsItsEventsInOrder)
 {
-    const struct {
+    const struct
+    {
         const char* wizard;
         std::vector<int32_t> expected;
     } rows[] = {
@@ -187,21 +196,26 @@ TEST_F(GlobalConfigTest, SwitchSendsItsEventsInOrder)
     ASSERT_TRUE(Global()->Load());
     EventRecorder recorder({EventId::ProfileShutdown, EventId::CloseNetworkSocket, EventId::OpenNetworkSocket,
                             EventId::ProfileStartup, EventId::SetPerformanceLevel});
-    for (const auto& row : rows) {
+    for (const auto& row : rows)
+    {
         WriteFile(Path("/profile/profile1.ini"), std::string("[app]\nconfig_file_version=1\n[gui/wizard]\n") +
-                                                     row.wizard + "[gui/network]\ndefault_port=6123\n"
+                                                     row.wizard +
+                                                     "[gui/network]\ndefault_port=6123\n"
                                                      "[gui/general]\nperformance_level=3\n");
         recorder.Clear();
         ASSERT_TRUE(Global()->SwitchProfile(1));
         EXPECT_EQ(recorder.Ids(), row.expected) << row.wizard;
-        for (const RefPtr<Event>& event : recorder.Events()) {
-            if (event->GetTypeId() == EventId::OpenNetworkSocket) {
+        for (const RefPtr<Event>& event : recorder.Events())
+        {
+            if (event->GetTypeId() == EventId::OpenNetworkSocket)
+            {
                 auto* open = static_cast<OpenNetworkSocketEvent*>(event.Get());
                 EXPECT_EQ(open->address.sin_family, AF_INET);
                 EXPECT_EQ(ntohs(open->address.sin_port), 6123);
                 EXPECT_EQ(open->address.sin_addr.s_addr, htonl(INADDR_ANY));
             }
-            if (event->GetTypeId() == EventId::SetPerformanceLevel) {
+            if (event->GetTypeId() == EventId::SetPerformanceLevel)
+            {
                 EXPECT_EQ(static_cast<SetPerformanceLevelEvent*>(event.Get())->level, 3);
             }
         }
@@ -221,7 +235,8 @@ TEST_F(GlobalConfigTest, SwitchToAProfileWithoutItsFileAsksAgainAndSendsNothing)
     EXPECT_EQ(Global()->GetActiveProfileId(), 1);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].caption, "File does not exist");
-    EXPECT_EQ(ui.messages[0].message, "Cannot load profile P2 because its\nfile does not exist on this system.");
+    EXPECT_EQ(ui.messages[0].message,
+              "Cannot load profile P2 because its\nfile does not exist on this system.");
     EXPECT_EQ(ui.selections, 1);
     EXPECT_FALSE(Global()->SwitchProfile(9));
 }
@@ -264,8 +279,10 @@ TEST_F(GlobalConfigTest, NewProfileWithCancelledWizardIsRemovedAndTheSelectionRe
     ui.canSelect = true;
     ui.wizardCompletes = false;
     std::string newFile;
-    ui.onSelect = [&](int call) {
-        if (call == 1) {
+    ui.onSelect = [&](int call)
+    {
+        if (call == 1)
+        {
             GlobalConfig* global = GlobalConfig::GetInstance();
             Profile* profile = global->CreateProfile();
             newFile = profile->GetFile();
@@ -283,13 +300,14 @@ TEST_F(GlobalConfigTest, NewProfileWithCancelledWizardIsRemovedAndTheSelectionRe
     EXPECT_FALSE(Exists(Path(newFile)));
     Global()->SetClosing(true);
     DeleteInstances();
-    EXPECT_FALSE(Exists(Path(newFile)));  // the removed profile's settings are not written again
+    EXPECT_FALSE(Exists(Path(newFile))); // the removed profile's settings are not written again
 }
 
 TEST_F(GlobalConfigTest, ProfileWhoseBookIsGoneGetsTheFirstBook)
 {
-    std::string records = ProfileRecord(1, 1, "/profile/profile1.ini", 9, "P1") +
-                          "[address_books]\nid1=4\n[address_books/address_book4]\nname=Four\nfile=/contacts/four.xml\n[]\n";
+    std::string records =
+        ProfileRecord(1, 1, "/profile/profile1.ini", 9, "P1") +
+        "[address_books]\nid1=4\n[address_books/address_book4]\nname=Four\nfile=/contacts/four.xml\n[]\n";
     WriteConfigIni(records, 1, 1);
     mkdir(Path("/profile").c_str(), 0700);
     WriteFile(Path("/profile/profile1.ini"), "");
@@ -313,12 +331,12 @@ TEST_F(GlobalConfigTest, NewProfileTakesTheFirstFreeIdAndAFreeFile)
     WriteFile(Path("/profile/profile3.ini"), "");
     profile.reset(Global()->CreateProfile());
     EXPECT_EQ(profile->GetId(), 3);
-    EXPECT_EQ(profile->GetFile(), "/profile/profile5.ini");  // 3 is taken, 4 belongs to profile 4
+    EXPECT_EQ(profile->GetFile(), "/profile/profile5.ini"); // 3 is taken, 4 belongs to profile 4
 }
 
 TEST_F(GlobalConfigTest, GeneratedNamesSkipTakenOnes)
 {
-    ASSERT_TRUE(Global()->Load());  // Profile1
+    ASSERT_TRUE(Global()->Load()); // Profile1
     Global()->AddProfile(new Profile("/profile/a.ini", "Profile2", 2, 1));
     Global()->AddProfile(new Profile("/profile/b.ini", "profile3", 3, 1));
     std::unique_ptr<Profile> profile(Global()->CreateProfile());
@@ -326,7 +344,8 @@ TEST_F(GlobalConfigTest, GeneratedNamesSkipTakenOnes)
     std::unique_ptr<AddressBook> book(Global()->CreateAddressBook());
     EXPECT_EQ(book->GetName(), "Address book2");
     EXPECT_EQ(book->GetFile(), "/contacts/addressbook2.xml");
-    EXPECT_EQ(ReadFile(Path(book->GetFile())), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<addressbook/>\n");
+    EXPECT_EQ(ReadFile(Path(book->GetFile())),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<addressbook/>\n");
 }
 
 TEST_F(GlobalConfigTest, NamesLoseTrailingBlanksOnly)
@@ -369,7 +388,8 @@ TEST_F(GlobalConfigTest, RemovingABookTwoProfilesUseMakesExactlyOneReplacement)
     EXPECT_FALSE(Global()->RemoveAddressBook(unused));
 }
 
-class AspectRecorder : public Observer {
+class AspectRecorder : public Observer
+{
 public:
     void ExplicitUpdate(int32_t aspect, int32_t value) override { seen.push_back({aspect, value}); }
     std::vector<std::pair<int32_t, int32_t>> seen;
@@ -389,7 +409,7 @@ TEST_F(GlobalConfigTest, EditAndRemoveKeepConfigIniConsistent)
     AddressBook* book = Global()->CreateAddressBook();
     Global()->AddAddressBook(book);
     ui.loadedBooks.clear();
-    Global()->EditProfile(1, "Home  ", book->GetId());  // the active profile: its book changes now
+    Global()->EditProfile(1, "Home  ", book->GetId()); // the active profile: its book changes now
     EXPECT_EQ(ui.savedBooks, 1);
     EXPECT_EQ(ui.loadedBooks, std::vector<std::string>{Path(book->GetFile())});
     Global()->RenameAddressBook(book->GetId(), "Friends");
@@ -417,18 +437,19 @@ TEST_F(GlobalConfigTest, ConfigIniWithGapsYieldsTheNumberedProfilesOnly)
     WriteFile(Path("/profile/profile1.ini"), "");
     ASSERT_TRUE(Global()->Load());
     EXPECT_EQ(ProfileIds(), (std::vector<int32_t>{1, 5}));
-    EXPECT_EQ(Global()->GetProfileDisplayName(5), "Five");  // no book of that id
+    EXPECT_EQ(Global()->GetProfileDisplayName(5), "Five"); // no book of that id
 }
 
 TEST_F(GlobalConfigTest, PathsThatLeaveTheDataDirectoryAreIgnored)
 {
     LogCapture log;
-    std::string records = ProfileRecord(1, 1, "/profile/profile1.ini", 1, "Good") +
-                          ProfileRecord(2, 2, "/../../etc/passwd", 1, "Up") + ProfileRecord(3, 3, "", 1, "Empty") +
-                          ProfileRecord(4, 4, "relative.ini", 1, "Relative") +
-                          "[address_books]\nid1=1\nid2=2\n[address_books/address_book1]\nname=B\nfile=/contacts/b.xml\n"
-                          "[address_books/address_book2]\nname=Evil\nfile=/contacts/../../../tmp/x.xml\n"
-                          "[conference_history/files]\nfile1=/history/a.hst\nfile2=/../outside.hst\nfile3=/history/b.hst\n[]\n";
+    std::string records =
+        ProfileRecord(1, 1, "/profile/profile1.ini", 1, "Good") +
+        ProfileRecord(2, 2, "/../../etc/passwd", 1, "Up") + ProfileRecord(3, 3, "", 1, "Empty") +
+        ProfileRecord(4, 4, "relative.ini", 1, "Relative") +
+        "[address_books]\nid1=1\nid2=2\n[address_books/address_book1]\nname=B\nfile=/contacts/b.xml\n"
+        "[address_books/address_book2]\nname=Evil\nfile=/contacts/../../../tmp/x.xml\n"
+        "[conference_history/files]\nfile1=/history/a.hst\nfile2=/../outside.hst\nfile3=/history/b.hst\n[]\n";
     WriteConfigIni(records, 4, 2);
     mkdir(Path("/profile").c_str(), 0700);
     WriteFile(Path("/profile/profile1.ini"), "");
@@ -458,10 +479,11 @@ TEST_F(GlobalConfigTest, UnreadableOrPartialConfigIniIsMovedAsideAndReported)
 {
     const std::string damaged[] = {
         std::string("\x00\x01\x02garbage\xFF\xFE", 12),
-        "profile_number=2\nid1=1\nid2=2\n[profile2]\nprofile_name=Work\n",  // cut short
+        "profile_number=2\nid1=1\nid2=2\n[profile2]\nprofile_name=Work\n", // cut short
         "",
     };
-    for (const std::string& content : damaged) {
+    for (const std::string& content : damaged)
+    {
         Reset();
         RemoveTree(dataDir_);
         Config::GetDataDirectory();
@@ -471,7 +493,7 @@ TEST_F(GlobalConfigTest, UnreadableOrPartialConfigIniIsMovedAsideAndReported)
         ASSERT_TRUE(Global()->Load());
         EXPECT_EQ(ReadFile(Path("/config.ini.bad")), content);
         EXPECT_EQ(ui.messages.size(), 1u);
-        EXPECT_EQ(Global()->GetProfileCount(), 1);  // a first start, the old file kept aside
+        EXPECT_EQ(Global()->GetProfileCount(), 1); // a first start, the old file kept aside
         Global()->SetClosing(true);
         EXPECT_NE(ReadFile(Path("/config.ini")).find("profile_number=1"), std::string::npos);
     }
@@ -482,7 +504,8 @@ TEST_F(GlobalConfigTest, UnreadableOrPartialConfigIniIsMovedAsideAndReported)
 TEST(FileHistoryTest, MostRecentFirstAtMostNine)
 {
     FileHistory history;
-    for (int i = 1; i <= 11; ++i) {
+    for (int i = 1; i <= 11; ++i)
+    {
         history.AddFileToHistory("/h/" + std::to_string(i) + ".hst");
     }
     ASSERT_EQ(history.GetCount(), 9);
@@ -511,40 +534,56 @@ TEST_F(GlobalConfigTest, HistoryReadingStopsAtTheFirstEmptyEntry)
 
 TEST_F(GlobalConfigTest, WriteProtectionIsDetected)
 {
-    enum Setup { WritableWithFile, WritableWithoutFile, ReadOnlyFile, ReadOnlyFolder, ReadOnlyFolderWithFile, TestFolderExists };
-    const struct {
+    enum Setup
+    {
+        WritableWithFile,
+        WritableWithoutFile,
+        ReadOnlyFile,
+        ReadOnlyFolder,
+        ReadOnlyFolderWithFile,
+        TestFolderExists
+    };
+    const struct
+    {
         Setup setup;
         bool expected;
     } rows[] = {
-        {WritableWithFile, false}, {WritableWithoutFile, false}, {ReadOnlyFile, true},
+        {WritableWithFile, false}, {WritableWithoutFile, false},   {ReadOnlyFile, true},
         {ReadOnlyFolder, true},    {ReadOnlyFolderWithFile, true}, {TestFolderExists, false},
     };
-    for (const auto& row : rows) {
+    for (const auto& row : rows)
+    {
         Reset();
         RemoveTree(dataDir_);
         Config::GetDataDirectory();
         GiveToChild(root_);
         GiveToChild(dataDir_);
         const std::string ini = Path("/config.ini");
-        if (row.setup == WritableWithFile || row.setup == ReadOnlyFile || row.setup == ReadOnlyFolderWithFile) {
+        if (row.setup == WritableWithFile || row.setup == ReadOnlyFile || row.setup == ReadOnlyFolderWithFile)
+        {
             WriteFile(ini, "profile_number=1\n", 0600);
             GiveToChild(ini);
         }
-        if (row.setup == ReadOnlyFile) {
+        if (row.setup == ReadOnlyFile)
+        {
             chmod(ini.c_str(), 0400);
         }
-        if (row.setup == TestFolderExists) {
+        if (row.setup == TestFolderExists)
+        {
             mkdir(Path("/test").c_str(), 0700);
             GiveToChild(Path("/test"));
         }
-        if (row.setup == ReadOnlyFolder || row.setup == ReadOnlyFolderWithFile) {
+        if (row.setup == ReadOnlyFolder || row.setup == ReadOnlyFolderWithFile)
+        {
             chmod(dataDir_.c_str(), 0555);
         }
         const bool testFolderBefore = Exists(Path("/test"));
-        int code = RunUnprivileged([] {
-            GlobalConfig::DeleteInstance();
-            return GlobalConfig::GetInstance()->IsWriteProtected() ? 1 : 0;
-        });
+        int code = RunUnprivileged(
+            []
+            {
+                GlobalConfig::DeleteInstance();
+                return GlobalConfig::GetInstance()->IsWriteProtected() ? 1 : 0;
+            });
         chmod(dataDir_.c_str(), 0700);
         EXPECT_EQ(code, row.expected ? 1 : 0) << "setup " << row.setup;
         EXPECT_EQ(Exists(Path("/test")), testFolderBefore) << "setup " << row.setup;
@@ -559,30 +598,36 @@ TEST_F(GlobalConfigTest, SaveIntoAWriteProtectedFolderWritesNothingAndTellsTheUs
     GiveTreeToChild(root_);
     auto before = Snapshot(dataDir_);
     chmod(dataDir_.c_str(), 0555);
-    int code = RunUnprivileged([] {
-        ScriptedUi ui;
-        GlobalConfig::SetUi(&ui);
-        GlobalConfig* global = GlobalConfig::GetInstance();
-        if (!global->Load()) {
-            return 1;
-        }
-        global->SetAskForProfileOnStartup(false);
-        if (global->Save()) {
-            return 2;
-        }
-        if (!ui.HasMessage("Active write-protection")) {
-            return 3;
-        }
-        size_t shown = ui.messages.size();
-        global->SetClosing(true);  // closing: no message
-        if (ui.messages.size() != shown) {
-            return 4;
-        }
-        GlobalConfig::DeleteInstance();
-        Config::DeleteInstance();
-        GlobalConfig::SetUi(nullptr);
-        return 0;
-    });
+    int code = RunUnprivileged(
+        []
+        {
+            ScriptedUi ui;
+            GlobalConfig::SetUi(&ui);
+            GlobalConfig* global = GlobalConfig::GetInstance();
+            if (!global->Load())
+            {
+                return 1;
+            }
+            global->SetAskForProfileOnStartup(false);
+            if (global->Save())
+            {
+                return 2;
+            }
+            if (!ui.HasMessage("Active write-protection"))
+            {
+                return 3;
+            }
+            size_t shown = ui.messages.size();
+            global->SetClosing(true); // closing: no message
+            if (ui.messages.size() != shown)
+            {
+                return 4;
+            }
+            GlobalConfig::DeleteInstance();
+            Config::DeleteInstance();
+            GlobalConfig::SetUi(nullptr);
+            return 0;
+        });
     chmod(dataDir_.c_str(), 0700);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(Snapshot(dataDir_), before);
@@ -599,7 +644,7 @@ TEST_F(GlobalConfigTest, KioskModeChangesNoFile)
 
     kioskMode = true;
     ScriptedUi ui;
-    ui.canSelect = true;  // kiosk mode never asks
+    ui.canSelect = true; // kiosk mode never asks
     GlobalConfig::SetUi(&ui);
     ASSERT_TRUE(Global()->Load());
     EXPECT_EQ(ui.selections, 0);
@@ -625,4 +670,4 @@ TEST_F(GlobalConfigTest, KioskFirstStartCreatesNothing)
     EXPECT_TRUE(Snapshot(dataDir_).empty());
 }
 
-}  // namespace
+} // namespace

@@ -12,13 +12,17 @@
 //   ... code that should report ...
 //   EXPECT_TRUE(log.Contains("refused to free"));
 // Only one LogCapture may live at a time (it owns the log's line hook).
-class LogCapture {
+class LogCapture
+{
 public:
-    LogCapture() {
-        Debug::SetLineHook([this](const std::string& line) {
-            std::lock_guard<std::mutex> guard(lock);
-            lines.push_back(line);
-        });
+    LogCapture()
+    {
+        Debug::SetLineHook(
+            [this](const std::string& line)
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                lines.push_back(line);
+            });
     }
     ~LogCapture() { Debug::SetLineHook({}); }
 
@@ -28,26 +32,32 @@ public:
     bool Contains(const std::string& text) const { return Count(text) > 0; }
 
     // Number of captured lines that contain text.
-    size_t Count(const std::string& text) const {
+    size_t Count(const std::string& text) const
+    {
         std::lock_guard<std::mutex> guard(lock);
         size_t count = 0;
-        for (const std::string& line : lines) {
-            if (line.find(text) != std::string::npos) ++count;
+        for (const std::string& line : lines)
+        {
+            if (line.find(text) != std::string::npos)
+                ++count;
         }
         return count;
     }
 
-    size_t Size() const {
+    size_t Size() const
+    {
         std::lock_guard<std::mutex> guard(lock);
         return lines.size();
     }
 
-    void Clear() {
+    void Clear()
+    {
         std::lock_guard<std::mutex> guard(lock);
         lines.clear();
     }
 
-    std::vector<std::string> Lines() const {
+    std::vector<std::string> Lines() const
+    {
         std::lock_guard<std::mutex> guard(lock);
         return lines;
     }

@@ -19,41 +19,51 @@
 
 extern char** environ;
 
-namespace {
+namespace
+{
 
 using Clock = std::chrono::steady_clock;
 
-int MsLeft(Clock::time_point deadline) {
+int MsLeft(Clock::time_point deadline)
+{
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
+{
     return ::remove(path);
 }
 
-void RemoveTree(const std::string& path) {
-    if (!path.empty()) nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+void RemoveTree(const std::string& path)
+{
+    if (!path.empty())
+        nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
-std::string ProgramPath() {
+std::string ProgramPath()
+{
     const char* dir = std::getenv("VORLAN_BIN_DIR");
 #ifdef VORLAN_BIN_DIR
-    if (!dir || !*dir) dir = VORLAN_BIN_DIR;
+    if (!dir || !*dir)
+        dir = VORLAN_BIN_DIR;
 #endif
     return std::string(dir ? dir : ".") + "/vorlan-node";
 }
 
-}  // namespace
+} // namespace
 
 // ---- JSON ----
 
-class JsonParser {
+class JsonParser
+{
 public:
     explicit JsonParser(const std::string& text) : s(text) {}
 
-    bool ParseDocument(JsonValue& value) {
-        if (!ParseValue(value, 0)) return false;
+    bool ParseDocument(JsonValue& value)
+    {
+        if (!ParseValue(value, 0))
+            return false;
         SkipSpace();
         return i == s.size();
     }
@@ -61,28 +71,40 @@ public:
 private:
     static constexpr int kMaxDepth = 64;
 
-    void SkipSpace() {
-        while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
+    void SkipSpace()
+    {
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r'))
+            ++i;
     }
 
-    bool Literal(const char* word) {
+    bool Literal(const char* word)
+    {
         const size_t n = std::strlen(word);
-        if (s.compare(i, n, word) != 0) return false;
+        if (s.compare(i, n, word) != 0)
+            return false;
         i += n;
         return true;
     }
 
-    static void AppendUtf8(std::string& out, uint32_t code) {
-        if (code < 0x80) {
+    static void AppendUtf8(std::string& out, uint32_t code)
+    {
+        if (code < 0x80)
+        {
             out += static_cast<char>(code);
-        } else if (code < 0x800) {
+        }
+        else if (code < 0x800)
+        {
             out += static_cast<char>(0xC0 | (code >> 6));
             out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
+        }
+        else if (code < 0x10000)
+        {
             out += static_cast<char>(0xE0 | (code >> 12));
             out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
             out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
+        }
+        else
+        {
             out += static_cast<char>(0xF0 | (code >> 18));
             out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
             out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
@@ -90,121 +112,210 @@ private:
         }
     }
 
-    bool Hex4(uint32_t& code) {
-        if (i + 4 > s.size()) return false;
+    bool Hex4(uint32_t& code)
+    {
+        if (i + 4 > s.size())
+            return false;
         code = 0;
-        for (int k = 0; k < 4; ++k) {
+        for (int k = 0; k < 4; ++k)
+        {
             const char c = s[i++];
             code <<= 4;
-            if (c >= '0' && c <= '9') code |= static_cast<uint32_t>(c - '0');
-            else if (c >= 'a' && c <= 'f') code |= static_cast<uint32_t>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') code |= static_cast<uint32_t>(c - 'A' + 10);
-            else return false;
+            if (c >= '0' && c <= '9')
+                code |= static_cast<uint32_t>(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                code |= static_cast<uint32_t>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                code |= static_cast<uint32_t>(c - 'A' + 10);
+            else
+                return false;
         }
         return true;
     }
 
-    bool ParseString(std::string& out) {
-        if (i >= s.size() || s[i] != '"') return false;
+    bool ParseString(std::string& out)
+    {
+        if (i >= s.size() || s[i] != '"')
+            return false;
         ++i;
-        while (i < s.size()) {
+        while (i < s.size())
+        {
             const char c = s[i++];
-            if (c == '"') return true;
-            if (static_cast<unsigned char>(c) < 0x20) return false;
-            if (c != '\\') {
+            if (c == '"')
+                return true;
+            if (static_cast<unsigned char>(c) < 0x20)
+                return false;
+            if (c != '\\')
+            {
                 out += c;
                 continue;
             }
-            if (i >= s.size()) return false;
+            if (i >= s.size())
+                return false;
             const char e = s[i++];
-            switch (e) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case '/': out += '/'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
-            case 'u': {
+            switch (e)
+            {
+            case '"':
+                out += '"';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case '/':
+                out += '/';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'u':
+            {
                 uint32_t code = 0;
-                if (!Hex4(code)) return false;
-                if (code >= 0xD800 && code < 0xDC00 && s.compare(i, 2, "\\u") == 0) {
+                if (!Hex4(code))
+                    return false;
+                if (code >= 0xD800 && code < 0xDC00 && s.compare(i, 2, "\\u") == 0)
+                {
                     i += 2;
                     uint32_t low = 0;
-                    if (!Hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+                    if (!Hex4(low) || low < 0xDC00 || low > 0xDFFF)
+                        return false;
                     code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
                 }
                 AppendUtf8(out, code);
                 break;
             }
-            default: return false;
+            default:
+                return false;
             }
         }
         return false;
     }
 
-    bool ParseNumber(double& out) {
+    bool ParseNumber(double& out)
+    {
         const size_t start = i;
-        if (i < s.size() && s[i] == '-') ++i;
+        if (i < s.size() && s[i] == '-')
+            ++i;
         while (i < s.size() && ((s[i] >= '0' && s[i] <= '9') || s[i] == '.' || s[i] == 'e' || s[i] == 'E' ||
                                 s[i] == '+' || s[i] == '-'))
             ++i;
-        if (i == start) return false;
+        if (i == start)
+            return false;
         const std::string number = s.substr(start, i - start);
         char* end = nullptr;
         out = std::strtod(number.c_str(), &end);
         return end && *end == '\0' && std::isfinite(out);
     }
 
-    bool ParseValue(JsonValue& v, int depth) {
-        if (depth > kMaxDepth) return false;
+    bool ParseValue(JsonValue& v, int depth)
+    {
+        if (depth > kMaxDepth)
+            return false;
         SkipSpace();
-        if (i >= s.size()) return false;
+        if (i >= s.size())
+            return false;
         const char c = s[i];
-        if (c == '{') {
+        if (c == '{')
+        {
             ++i;
             v.kind = JsonValue::Kind::Object;
             SkipSpace();
-            if (i < s.size() && s[i] == '}') { ++i; return true; }
-            for (;;) {
+            if (i < s.size() && s[i] == '}')
+            {
+                ++i;
+                return true;
+            }
+            for (;;)
+            {
                 SkipSpace();
                 std::string key;
-                if (!ParseString(key)) return false;
+                if (!ParseString(key))
+                    return false;
                 SkipSpace();
-                if (i >= s.size() || s[i] != ':') return false;
+                if (i >= s.size() || s[i] != ':')
+                    return false;
                 ++i;
                 JsonValue member;
-                if (!ParseValue(member, depth + 1)) return false;
+                if (!ParseValue(member, depth + 1))
+                    return false;
                 v.object[key] = std::move(member);
                 SkipSpace();
-                if (i < s.size() && s[i] == ',') { ++i; continue; }
-                if (i < s.size() && s[i] == '}') { ++i; return true; }
+                if (i < s.size() && s[i] == ',')
+                {
+                    ++i;
+                    continue;
+                }
+                if (i < s.size() && s[i] == '}')
+                {
+                    ++i;
+                    return true;
+                }
                 return false;
             }
         }
-        if (c == '[') {
+        if (c == '[')
+        {
             ++i;
             v.kind = JsonValue::Kind::Array;
             SkipSpace();
-            if (i < s.size() && s[i] == ']') { ++i; return true; }
-            for (;;) {
+            if (i < s.size() && s[i] == ']')
+            {
+                ++i;
+                return true;
+            }
+            for (;;)
+            {
                 JsonValue item;
-                if (!ParseValue(item, depth + 1)) return false;
+                if (!ParseValue(item, depth + 1))
+                    return false;
                 v.array.push_back(std::move(item));
                 SkipSpace();
-                if (i < s.size() && s[i] == ',') { ++i; continue; }
-                if (i < s.size() && s[i] == ']') { ++i; return true; }
+                if (i < s.size() && s[i] == ',')
+                {
+                    ++i;
+                    continue;
+                }
+                if (i < s.size() && s[i] == ']')
+                {
+                    ++i;
+                    return true;
+                }
                 return false;
             }
         }
-        if (c == '"') {
+        if (c == '"')
+        {
             v.kind = JsonValue::Kind::String;
             return ParseString(v.text);
         }
-        if (Literal("true")) { v.kind = JsonValue::Kind::Bool; v.boolean = true; return true; }
-        if (Literal("false")) { v.kind = JsonValue::Kind::Bool; v.boolean = false; return true; }
-        if (Literal("null")) { v.kind = JsonValue::Kind::Null; return true; }
+        if (Literal("true"))
+        {
+            v.kind = JsonValue::Kind::Bool;
+            v.boolean = true;
+            return true;
+        }
+        if (Literal("false"))
+        {
+            v.kind = JsonValue::Kind::Bool;
+            v.boolean = false;
+            return true;
+        }
+        if (Literal("null"))
+        {
+            v.kind = JsonValue::Kind::Null;
+            return true;
+        }
         v.kind = JsonValue::Kind::Number;
         return ParseNumber(v.number);
     }
@@ -213,15 +324,18 @@ private:
     size_t i = 0;
 };
 
-std::optional<JsonValue> JsonValue::Parse(const std::string& text) {
+std::optional<JsonValue> JsonValue::Parse(const std::string& text)
+{
     JsonValue value;
     JsonParser parser(text);
-    if (!parser.ParseDocument(value)) return std::nullopt;
+    if (!parser.ParseDocument(value))
+        return std::nullopt;
     value.source = text;
     return value;
 }
 
-const JsonValue& JsonValue::Get(const std::string& key) const {
+const JsonValue& JsonValue::Get(const std::string& key) const
+{
     static const JsonValue kNull;
     auto found = object.find(key);
     return found == object.end() ? kNull : found->second;
@@ -229,42 +343,55 @@ const JsonValue& JsonValue::Get(const std::string& key) const {
 
 // ---- NodeProcess ----
 
-NodeProcess::~NodeProcess() {
-    if (Running()) {
-        if (stdinFd >= 0) {
-            ::close(stdinFd);  // end of input: the node quits
+NodeProcess::~NodeProcess()
+{
+    if (Running())
+    {
+        if (stdinFd >= 0)
+        {
+            ::close(stdinFd); // end of input: the node quits
             stdinFd = -1;
         }
         WaitExit(10000);
     }
-    for (int* fd : {&stdinFd, &stdoutFd, &stderrFd}) {
-        if (*fd >= 0) ::close(*fd);
+    for (int* fd : {&stdinFd, &stdoutFd, &stderrFd})
+    {
+        if (*fd >= 0)
+            ::close(*fd);
         *fd = -1;
     }
-    if (ownDataHome) RemoveTree(dataHome);
+    if (ownDataHome)
+        RemoveTree(dataHome);
 }
 
-bool NodeProcess::Start(const Options& options) {
-    if (pid > 0) {
+bool NodeProcess::Start(const Options& options)
+{
+    if (pid > 0)
+    {
         lastError = "already started";
         return false;
     }
-    if (options.dataHome.empty()) {
+    if (options.dataHome.empty())
+    {
         char pattern[] = "/tmp/vorlan-node-XXXXXX";
-        if (!mkdtemp(pattern)) {
+        if (!mkdtemp(pattern))
+        {
             lastError = "mkdtemp failed";
             return false;
         }
         dataHome = pattern;
         ownDataHome = true;
-    } else {
+    }
+    else
+    {
         dataHome = options.dataHome;
     }
     const std::string runtimeDir = dataHome + "/run";
     ::mkdir(runtimeDir.c_str(), 0700);
 
     int in[2], out[2], err[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
+    {
         lastError = "pipe failed";
         return false;
     }
@@ -272,28 +399,36 @@ bool NodeProcess::Start(const Options& options) {
     const std::string program = ProgramPath();
     std::vector<std::string> args = {program};
     bool hasPort = false;
-    for (const std::string& a : options.args) {
-        if (a == "--port" || a.rfind("--port=", 0) == 0) hasPort = true;
+    for (const std::string& a : options.args)
+    {
+        if (a == "--port" || a.rfind("--port=", 0) == 0)
+            hasPort = true;
         args.push_back(a);
     }
-    if (!hasPort && options.freePort) {
+    if (!hasPort && options.freePort)
+    {
         args.push_back("--port");
         args.push_back("0");
     }
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
+    for (char** e = environ; *e; ++e)
+    {
         const std::string entry = *e;
-        if (entry.rfind("XDG_DATA_HOME=", 0) == 0 || entry.rfind("XDG_RUNTIME_DIR=", 0) == 0) continue;
+        if (entry.rfind("XDG_DATA_HOME=", 0) == 0 || entry.rfind("XDG_RUNTIME_DIR=", 0) == 0)
+            continue;
         env.push_back(entry);
     }
     env.push_back("XDG_DATA_HOME=" + dataHome);
     env.push_back("XDG_RUNTIME_DIR=" + runtimeDir);
-    for (const std::string& e : options.env) env.push_back(e);
+    for (const std::string& e : options.env)
+        env.push_back(e);
 
     std::vector<char*> argv, envp;
-    for (std::string& a : args) argv.push_back(&a[0]);
+    for (std::string& a : args)
+        argv.push_back(&a[0]);
     argv.push_back(nullptr);
-    for (std::string& e : env) envp.push_back(&e[0]);
+    for (std::string& e : env)
+        envp.push_back(&e[0]);
     envp.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
@@ -309,61 +444,83 @@ bool NodeProcess::Start(const Options& options) {
     stdinFd = in[1];
     stdoutFd = out[0];
     stderrFd = err[0];
-    if (rc != 0) {
+    if (rc != 0)
+    {
         pid = -1;
         lastError = "cannot start " + program + ": " + std::strerror(rc);
         return false;
     }
-    if (!options.waitReady) return true;
+    if (!options.waitReady)
+        return true;
 
     auto ready = WaitFor([](const JsonValue& v) { return v.Has("ready"); }, options.readyTimeoutMs);
-    if (!ready) {
+    if (!ready)
+    {
         lastError = "no ready line; log:\n" + logText;
         return false;
     }
     port = static_cast<uint16_t>(ready->Get("port").AsInt());
-    if (!ready->Get("ready").AsBool()) {
+    if (!ready->Get("ready").AsBool())
+    {
         lastError = "not ready: " + ready->source;
         return false;
     }
     return true;
 }
 
-std::string NodeProcess::Address() const {
+std::string NodeProcess::Address() const
+{
     return "127.0.0.1:" + std::to_string(port);
 }
 
-void NodeProcess::Send(const std::string& command) {
-    if (stdinFd < 0) return;
+void NodeProcess::Send(const std::string& command)
+{
+    if (stdinFd < 0)
+        return;
     const std::string line = command + "\n";
     size_t done = 0;
-    while (done < line.size()) {
+    while (done < line.size())
+    {
         const ssize_t n = ::write(stdinFd, line.data() + done, line.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
         done += static_cast<size_t>(n);
     }
 }
 
-void NodeProcess::CloseInput() {
-    if (stdinFd >= 0) ::close(stdinFd);
+void NodeProcess::CloseInput()
+{
+    if (stdinFd >= 0)
+        ::close(stdinFd);
     stdinFd = -1;
 }
 
-bool NodeProcess::Pump(int timeoutMs) {
+bool NodeProcess::Pump(int timeoutMs)
+{
     pollfd fds[2] = {{stdoutFd, POLLIN, 0}, {stderrFd, POLLIN, 0}};
-    if (stdoutFd < 0 && stderrFd < 0) return false;
+    if (stdoutFd < 0 && stderrFd < 0)
+        return false;
     const int ready = ::poll(fds, 2, timeoutMs);
-    if (ready <= 0) return true;
+    if (ready <= 0)
+        return true;
     char chunk[65536];
-    for (int k = 0; k < 2; ++k) {
-        if (!(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    for (int k = 0; k < 2; ++k)
+    {
+        if (!(fds[k].revents & (POLLIN | POLLHUP | POLLERR)))
+            continue;
         int& fd = k == 0 ? stdoutFd : stderrFd;
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n > 0) {
-            if (k == 0) stdoutBuffer.append(chunk, static_cast<size_t>(n));
-            else logText.append(chunk, static_cast<size_t>(n));
-        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        if (n > 0)
+        {
+            if (k == 0)
+                stdoutBuffer.append(chunk, static_cast<size_t>(n));
+            else
+                logText.append(chunk, static_cast<size_t>(n));
+        }
+        else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+        {
             ::close(fd);
             fd = -1;
         }
@@ -372,101 +529,136 @@ bool NodeProcess::Pump(int timeoutMs) {
     return true;
 }
 
-void NodeProcess::SplitLines() {
+void NodeProcess::SplitLines()
+{
     size_t newline;
-    while ((newline = stdoutBuffer.find('\n')) != std::string::npos) {
+    while ((newline = stdoutBuffer.find('\n')) != std::string::npos)
+    {
         lines.push_back(stdoutBuffer.substr(0, newline));
         taken.push_back(false);
         stdoutBuffer.erase(0, newline + 1);
     }
 }
 
-std::optional<JsonValue> NodeProcess::WaitFor(const std::function<bool(const JsonValue&)>& match, int timeoutMs) {
+std::optional<JsonValue> NodeProcess::WaitFor(const std::function<bool(const JsonValue&)>& match,
+                                              int timeoutMs)
+{
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     size_t checked = 0;
-    for (;;) {
-        for (size_t k = 0; k < lines.size(); ++k) {
-            if (taken[k]) continue;
-            if (k < checked) continue;
+    for (;;)
+    {
+        for (size_t k = 0; k < lines.size(); ++k)
+        {
+            if (taken[k])
+                continue;
+            if (k < checked)
+                continue;
             auto value = JsonValue::Parse(lines[k]);
-            if (value && value->IsObject() && match(*value)) {
+            if (value && value->IsObject() && match(*value))
+            {
                 taken[k] = true;
                 return value;
             }
         }
         checked = lines.size();
-        if (stdoutFd < 0 || MsLeft(deadline) == 0) return std::nullopt;
+        if (stdoutFd < 0 || MsLeft(deadline) == 0)
+            return std::nullopt;
         Pump(MsLeft(deadline) < 50 ? MsLeft(deadline) : 50);
     }
 }
 
-std::optional<JsonValue> NodeProcess::WaitForEvent(const std::string& name, int timeoutMs) {
+std::optional<JsonValue> NodeProcess::WaitForEvent(const std::string& name, int timeoutMs)
+{
     return WaitFor([&](const JsonValue& v) { return v.Get("event").AsString() == name; }, timeoutMs);
 }
 
-std::optional<JsonValue> NodeProcess::WaitForError(int timeoutMs) {
+std::optional<JsonValue> NodeProcess::WaitForError(int timeoutMs)
+{
     return WaitFor([](const JsonValue& v) { return v.Has("error"); }, timeoutMs);
 }
 
-bool NodeProcess::WaitForLog(const std::string& text, int timeoutMs) {
+bool NodeProcess::WaitForLog(const std::string& text, int timeoutMs)
+{
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        if (logText.find(text) != std::string::npos) return true;
-        if (stderrFd < 0 || MsLeft(deadline) == 0) return false;
+    for (;;)
+    {
+        if (logText.find(text) != std::string::npos)
+            return true;
+        if (stderrFd < 0 || MsLeft(deadline) == 0)
+            return false;
         Pump(MsLeft(deadline) < 50 ? MsLeft(deadline) : 50);
     }
 }
 
-size_t NodeProcess::CountLog(const std::string& text) {
+size_t NodeProcess::CountLog(const std::string& text)
+{
     Pump(0);
     size_t count = 0;
-    for (size_t at = logText.find(text); at != std::string::npos; at = logText.find(text, at + text.size())) ++count;
+    for (size_t at = logText.find(text); at != std::string::npos; at = logText.find(text, at + text.size()))
+        ++count;
     return count;
 }
 
-std::vector<std::string> NodeProcess::OutputLines() {
+std::vector<std::string> NodeProcess::OutputLines()
+{
     Pump(0);
     return lines;
 }
 
-std::string NodeProcess::LogText() {
+std::string NodeProcess::LogText()
+{
     Pump(0);
     return logText;
 }
 
-bool NodeProcess::Reap(bool block) {
-    if (pid <= 0 || exited) return exited;
+bool NodeProcess::Reap(bool block)
+{
+    if (pid <= 0 || exited)
+        return exited;
     int status = 0;
     const pid_t r = ::waitpid(pid, &status, block ? 0 : WNOHANG);
-    if (r != pid) return false;
+    if (r != pid)
+        return false;
     exited = true;
-    if (WIFEXITED(status)) exitCode = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status)) exitCode = 128 + WTERMSIG(status);
+    if (WIFEXITED(status))
+        exitCode = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        exitCode = 128 + WTERMSIG(status);
     return true;
 }
 
-int NodeProcess::WaitExit(int timeoutMs) {
+int NodeProcess::WaitExit(int timeoutMs)
+{
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!Reap(false)) {
-        if (MsLeft(deadline) == 0) {
+    while (!Reap(false))
+    {
+        if (MsLeft(deadline) == 0)
+        {
             ::kill(pid, SIGKILL);
             Reap(true);
             return -1;
         }
         // Keep the pipes drained so that the node never blocks on a full one.
-        if (stdoutFd >= 0 || stderrFd >= 0) Pump(20);
-        else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (stdoutFd >= 0 || stderrFd >= 0)
+            Pump(20);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    while (stdoutFd >= 0 || stderrFd >= 0) Pump(100);  // the rest of the output
+    while (stdoutFd >= 0 || stderrFd >= 0)
+        Pump(100); // the rest of the output
     return exitCode;
 }
 
-int NodeProcess::Quit(int timeoutMs) {
-    if (!Running()) return exitCode;
+int NodeProcess::Quit(int timeoutMs)
+{
+    if (!Running())
+        return exitCode;
     Send("quit");
     return WaitExit(timeoutMs);
 }
 
-void NodeProcess::Signal(int signalNumber) {
-    if (Running()) ::kill(pid, signalNumber);
+void NodeProcess::Signal(int signalNumber)
+{
+    if (Running())
+        ::kill(pid, signalNumber);
 }

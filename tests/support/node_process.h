@@ -22,18 +22,27 @@
 
 #include <sys/types.h>
 
+#include "tests/support/wait_until.h"
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
-#include "tests/support/wait_until.h"
 
 // A parsed JSON value (objects, arrays, strings, numbers, true, false, null).
-class JsonValue {
+class JsonValue
+{
 public:
-    enum class Kind { Null, Bool, Number, String, Array, Object };
+    enum class Kind
+    {
+        Null,
+        Bool,
+        Number,
+        String,
+        Array,
+        Object
+    };
 
     // Parses one JSON text; nullopt when it is not valid JSON.
     static std::optional<JsonValue> Parse(const std::string& text);
@@ -63,9 +72,11 @@ private:
     std::map<std::string, JsonValue> object;
 };
 
-class NodeProcess {
+class NodeProcess
+{
 public:
-    struct Options {
+    struct Options
+    {
         // Arguments after the program name.
         std::vector<std::string> args;
         // Add "--port 0" (a free port) unless args give a port.
@@ -148,4 +159,3 @@ private:
     bool ownDataHome = false;
     std::string lastError;
 };
-

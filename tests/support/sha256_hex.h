@@ -15,7 +15,8 @@ inline std::string Sha256Hex(const void* data, size_t size)
     SHA256(static_cast<const unsigned char*>(data), size, digest);
     std::string hex;
     char pair[3];
-    for (unsigned char byte : digest) {
+    for (unsigned char byte : digest)
+    {
         std::snprintf(pair, sizeof pair, "%02x", byte);
         hex += pair;
     }
@@ -23,8 +24,7 @@ inline std::string Sha256Hex(const void* data, size_t size)
 }
 
 // Any contiguous byte container (std::string, std::vector<uint8_t>).
-template <class Bytes>
-std::string Sha256Hex(const Bytes& bytes)
+template <class Bytes> std::string Sha256Hex(const Bytes& bytes)
 {
     return Sha256Hex(bytes.data(), bytes.size());
 }

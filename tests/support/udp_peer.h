@@ -16,24 +16,30 @@
 //   peer.SendTo(node.Port(), bytes);
 //   std::vector<uint8_t> got;
 //   ASSERT_TRUE(peer.Receive(got, 2000));
-class UdpPeer {
+class UdpPeer
+{
 public:
-    UdpPeer() {
+    UdpPeer()
+    {
         fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in address = Loopback(0);
-        if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+        {
             socklen_t length = sizeof address;
             ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
             port = ntohs(address.sin_port);
         }
     }
-    ~UdpPeer() {
-        if (fd >= 0) ::close(fd);
+    ~UdpPeer()
+    {
+        if (fd >= 0)
+            ::close(fd);
     }
     UdpPeer(const UdpPeer&) = delete;
     UdpPeer& operator=(const UdpPeer&) = delete;
 
-    static sockaddr_in Loopback(uint16_t port) {
+    static sockaddr_in Loopback(uint16_t port)
+    {
         sockaddr_in address;
         std::memset(&address, 0, sizeof address);
         address.sin_family = AF_INET;
@@ -42,23 +48,29 @@ public:
         return address;
     }
 
-    bool SendTo(uint16_t toPort, const std::vector<uint8_t>& data) const {
+    bool SendTo(uint16_t toPort, const std::vector<uint8_t>& data) const
+    {
         const sockaddr_in to = Loopback(toPort);
         return ::sendto(fd, data.data(), data.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) ==
                static_cast<ssize_t>(data.size());
     }
 
     // One datagram within timeoutMs; false when none came.
-    bool Receive(std::vector<uint8_t>& data, int timeoutMs, uint16_t* fromPort = nullptr) const {
+    bool Receive(std::vector<uint8_t>& data, int timeoutMs, uint16_t* fromPort = nullptr) const
+    {
         pollfd p = {fd, POLLIN, 0};
-        if (::poll(&p, 1, timeoutMs) <= 0) return false;
+        if (::poll(&p, 1, timeoutMs) <= 0)
+            return false;
         data.resize(65536);
         sockaddr_in from;
         socklen_t length = sizeof from;
-        const ssize_t n = ::recvfrom(fd, data.data(), data.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
-        if (n < 0) return false;
+        const ssize_t n =
+            ::recvfrom(fd, data.data(), data.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
+        if (n < 0)
+            return false;
         data.resize(static_cast<size_t>(n));
-        if (fromPort) *fromPort = ntohs(from.sin_port);
+        if (fromPort)
+            *fromPort = ntohs(from.sin_port);
         return true;
     }
 

@@ -10,17 +10,21 @@
 #include "node_registry.h"
 #include "sha256_hex.h"
 
-namespace {
+namespace
+{
 
 // The value of a client option given as "--name VALUE" or "--name=VALUE"; empty when absent.
 std::string ClientOption(const NodeOptions& options, const std::string& name)
 {
     const std::vector<std::string>& args = options.clientArguments;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i].rfind(name + "=", 0) == 0) {
+    for (size_t i = 0; i < args.size(); ++i)
+    {
+        if (args[i].rfind(name + "=", 0) == 0)
+        {
             return args[i].substr(name.size() + 1);
         }
-        if (args[i] == name && i + 1 < args.size()) {
+        if (args[i] == name && i + 1 < args.size())
+        {
             return args[i + 1];
         }
     }
@@ -30,7 +34,8 @@ std::string ClientOption(const NodeOptions& options, const std::string& name)
 bool ReadTextFile(const std::string& path, std::string* text)
 {
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    if (!in)
+    {
         return false;
     }
     std::ostringstream content;
@@ -48,19 +53,23 @@ std::unique_ptr<SSLVerifier> MakeVerifier(NodeContext& node)
     const std::string certFile = ClientOption(node.options, "--client-cert");
     const std::string keyFile = ClientOption(node.options, "--client-key");
     const std::string passFile = ClientOption(node.options, "--key-pass-file");
-    if (!caFile.empty() && !ReadTextFile(caFile, &ca)) {
+    if (!caFile.empty() && !ReadTextFile(caFile, &ca))
+    {
         node.Error("cannot read --ca-file " + LogSafeText(caFile));
         return nullptr;
     }
-    if (!certFile.empty() && !ReadTextFile(certFile, &certificate)) {
+    if (!certFile.empty() && !ReadTextFile(certFile, &certificate))
+    {
         node.Error("cannot read --client-cert " + LogSafeText(certFile));
         return nullptr;
     }
-    if (!keyFile.empty() && !ReadPrivateKeyFile(keyFile, &key)) {
+    if (!keyFile.empty() && !ReadPrivateKeyFile(keyFile, &key))
+    {
         node.Error("cannot use --client-key " + LogSafeText(keyFile) + " (must be a file of mode 0600)");
         return nullptr;
     }
-    if (!passFile.empty() && !ReadSecretFile(passFile, &passPhrase)) {
+    if (!passFile.empty() && !ReadSecretFile(passFile, &passPhrase))
+    {
         node.Error("cannot use --key-pass-file " + LogSafeText(passFile) + " (must be a file of mode 0600)");
         return nullptr;
     }
@@ -74,12 +83,16 @@ std::string FormEncode(const std::string& text)
 {
     static const char kHex[] = "0123456789ABCDEF";
     std::string out;
-    for (unsigned char c : text) {
+    for (unsigned char c : text)
+    {
         bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
                      c == '.' || c == '_' || c == '~';
-        if (plain) {
+        if (plain)
+        {
             out.push_back(static_cast<char>(c));
-        } else {
+        }
+        else
+        {
             out.push_back('%');
             out.push_back(kHex[c >> 4]);
             out.push_back(kHex[c & 0x0F]);
@@ -99,24 +112,33 @@ VorlanHttps& Client()
 void Request(NodeContext& node, const std::string& url, bool post, const std::string& form)
 {
     HttpUrl address(url);
-    if (!address.HasText()) {
+    if (!address.HasText())
+    {
         return node.Error("the URL must be ASCII: " + LogSafeText(url));
     }
-    if (UrlGoesOverTls(url.c_str())) {
+    if (UrlGoesOverTls(url.c_str()))
+    {
         std::unique_ptr<SSLVerifier> verifier = MakeVerifier(node);
-        if (!verifier) {
+        if (!verifier)
+        {
             return;
         }
-        if (post) {
+        if (post)
+        {
             Client().PostSecure(address, verifier.release(), form);
-        } else {
+        }
+        else
+        {
             Client().GetSecure(address, verifier.release());
         }
         return;
     }
-    if (post) {
+    if (post)
+    {
         Client().Post(address, form);
-    } else {
+    }
+    else
+    {
         Client().Get(address);
     }
 }
@@ -124,17 +146,20 @@ void Request(NodeContext& node, const std::string& url, bool post, const std::st
 // The URL as printed: without a user name or password it may carry.
 std::string PrintableUrl(const std::string& url)
 {
-    if (!UrlHasUserInfo(url.c_str())) {
+    if (!UrlHasUserInfo(url.c_str()))
+    {
         return url;
     }
     CURLU* parsed = curl_url();
     char* text = nullptr;
     std::string printable = "(URL with credentials)";
     if (parsed != nullptr &&
-        curl_url_set(parsed, CURLUPART_URL, url.c_str(), CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
+        curl_url_set(parsed, CURLUPART_URL, url.c_str(), CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) ==
+            CURLUE_OK &&
         curl_url_set(parsed, CURLUPART_USER, nullptr, 0) == CURLUE_OK &&
         curl_url_set(parsed, CURLUPART_PASSWORD, nullptr, 0) == CURLUE_OK &&
-        curl_url_get(parsed, CURLUPART_URL, &text, 0) == CURLUE_OK && text != nullptr) {
+        curl_url_get(parsed, CURLUPART_URL, &text, 0) == CURLUE_OK && text != nullptr)
+    {
         printable = text;
     }
     curl_free(text);
@@ -142,30 +167,36 @@ std::string PrintableUrl(const std::string& url)
     return printable;
 }
 
-const NodeCommandRegistration kHttpGet{{
-    "http-get", "URL", "GET the URL in the background; prints HttpConnectionResponseEvent", 1, 1,
-    [](NodeContext& node, const NodeArgs& args) { Request(node, args[0], false, std::string()); }}};
+const NodeCommandRegistration kHttpGet{
+    {"http-get", "URL", "GET the URL in the background; prints HttpConnectionResponseEvent", 1, 1,
+     [](NodeContext& node, const NodeArgs& args) { Request(node, args[0], false, std::string()); }}};
 
-const NodeCommandRegistration kHttpPost{{
-    "http-post", "URL NAME=VALUE...", "POST the form to the URL in the background; prints HttpConnectionResponseEvent",
-    1, -1,
-    [](NodeContext& node, const NodeArgs& args) {
-        std::string form;
-        for (size_t i = 1; i < args.size(); ++i) {
-            size_t equals = args[i].find('=');
-            if (equals == std::string::npos || equals == 0) {
-                return node.Error("form fields are NAME=VALUE: " + LogSafeText(args[i]));
-            }
-            if (!form.empty()) {
-                form += "&";
-            }
-            form += FormEncode(args[i].substr(0, equals)) + "=" + FormEncode(args[i].substr(equals + 1));
-        }
-        Request(node, args[0], true, form);
-    }}};
+const NodeCommandRegistration kHttpPost{
+    {"http-post", "URL NAME=VALUE...",
+     "POST the form to the URL in the background; prints HttpConnectionResponseEvent", 1, -1,
+     [](NodeContext& node, const NodeArgs& args)
+     {
+         std::string form;
+         for (size_t i = 1; i < args.size(); ++i)
+         {
+             size_t equals = args[i].find('=');
+             if (equals == std::string::npos || equals == 0)
+             {
+                 return node.Error("form fields are NAME=VALUE: " + LogSafeText(args[i]));
+             }
+             if (!form.empty())
+             {
+                 form += "&";
+             }
+             form += FormEncode(args[i].substr(0, equals)) + "=" + FormEncode(args[i].substr(equals + 1));
+         }
+         Request(node, args[0], true, form);
+     }}};
 
 const NodeEventPrinterRegistration kHttpResponse{
-    EventId::HttpConnectionResponse, "HttpConnectionResponseEvent", [](const Event& event, JsonLine& line) {
+    EventId::HttpConnectionResponse, "HttpConnectionResponseEvent",
+    [](const Event& event, JsonLine& line)
+    {
         const HttpConnection& request = *static_cast<const HttpConnectionResponseEvent&>(event).GetRequest();
         line.Add("url", PrintableUrl(request.GetUrl().GetText()))
             .Add("result", request.GetResult())
@@ -175,4 +206,4 @@ const NodeEventPrinterRegistration kHttpResponse{
             .Add("sha256", Sha256Hex(request.GetResponseBytes().data(), request.GetResponseBytes().size()));
     }};
 
-}  // namespace
+} // namespace

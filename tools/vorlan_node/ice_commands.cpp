@@ -1,4 +1,5 @@
-// The ICE module in vorlan-node: nat-test, the own candidates, handing over a peer's candidates, and the ICE events.
+// The ICE module in vorlan-node: nat-test, the own candidates, handing over a peer's candidates, and the ICE
+// events.
 #include <cstdlib>
 #include <memory>
 #include <sstream>
@@ -11,7 +12,8 @@
 #include "node_output.h"
 #include "node_registry.h"
 
-namespace {
+namespace
+{
 
 EventSender& Sender()
 {
@@ -22,7 +24,8 @@ EventSender& Sender()
 std::string CandidatesJson(const std::vector<IceCandidate>& candidates)
 {
     std::string json = "[";
-    for (size_t i = 0; i < candidates.size(); ++i) {
+    for (size_t i = 0; i < candidates.size(); ++i)
+    {
         const IceCandidate& candidate = candidates[i];
         JsonLine entry;
         entry.Add("id", candidate.GetIdText());
@@ -37,12 +40,14 @@ std::string CandidatesJson(const std::vector<IceCandidate>& candidates)
 
 bool ParseNumber(const std::string& text, uint64_t max, uint64_t& value)
 {
-    if (text.empty() || text.size() > 20) {
+    if (text.empty() || text.size() > 20)
+    {
         return false;
     }
     char* end = nullptr;
     unsigned long long parsed = std::strtoull(text.c_str(), &end, 0);
-    if (*end != '\0' || parsed > max) {
+    if (*end != '\0' || parsed > max)
+    {
         return false;
     }
     value = parsed;
@@ -55,13 +60,15 @@ bool ParseCandidate(const std::string& text, IceCandidate& candidate)
     std::stringstream stream(text);
     std::string id, type, priorityText, addressText;
     if (!std::getline(stream, id, ',') || !std::getline(stream, type, ',') ||
-        !std::getline(stream, priorityText, ',') || !std::getline(stream, addressText)) {
+        !std::getline(stream, priorityText, ',') || !std::getline(stream, addressText))
+    {
         return false;
     }
     uint64_t priority;
     sockaddr_in address;
     if (id.empty() || (type != "host" && type != "srflx" && type != "prflx") ||
-        !ParseNumber(priorityText, 0xFFFFFFFFu, priority) || !ParseAddress(addressText, address)) {
+        !ParseNumber(priorityText, 0xFFFFFFFFu, priority) || !ParseAddress(addressText, address))
+    {
         return false;
     }
     candidate = IceCandidate(address, id, static_cast<uint32_t>(priority), type, MakeIPv4Address(0, 1000), 1);
@@ -69,13 +76,15 @@ bool ParseCandidate(const std::string& text, IceCandidate& candidate)
 }
 
 // Prints every publication of the LAN list (the lists module is not part of this build).
-class PrintingPublisher : public IceConnectionTypePublisher {
+class PrintingPublisher : public IceConnectionTypePublisher
+{
 public:
     explicit PrintingPublisher(NodeOutput& output) : output(output) {}
     bool Publish(uint32_t ownMemberId, const IceConnectionTypeList& types, bool first) override
     {
         std::string members = "[";
-        for (int i = 0; i < types.GetCount(); ++i) {
+        for (int i = 0; i < types.GetCount(); ++i)
+        {
             members += (i ? "," : "") + std::to_string(types.GetEntry(i).memberId);
         }
         JsonLine line;
@@ -93,25 +102,28 @@ public:
     NodeOutput& output;
 };
 
-const NodeSetupRegistration kPublisher{20, [](NodeContext& node) {
-    if (node.stack.ice) {
-        node.stack.ice->SetConnectionTypePublisher(std::make_shared<PrintingPublisher>(node.output));
-    }
-}};
+const NodeSetupRegistration kPublisher{20, [](NodeContext& node)
+                                       {
+                                           if (node.stack.ice)
+                                           {
+                                               node.stack.ice->SetConnectionTypePublisher(
+                                                   std::make_shared<PrintingPublisher>(node.output));
+                                           }
+                                       }};
 
-const NodeCommandRegistration kNatTest{{"nat-test", "", "determines the connection type (NAT-type test)", 0, 0,
-                                        [](NodeContext&, const NodeArgs&) {
-                                            Sender().SendEvent(RefPtr<Event>(new TriggerNatTestEvent()));
-                                        }}};
+const NodeCommandRegistration kNatTest{
+    {"nat-test", "", "determines the connection type (NAT-type test)", 0, 0,
+     [](NodeContext&, const NodeArgs&) { Sender().SendEvent(RefPtr<Event>(new TriggerNatTestEvent())); }}};
 
 const NodeCommandRegistration kStunServers{
     {"stun-servers", "[HOST...]", "replaces the STUN server list (as the network settings do)", 0, -1,
-     [](NodeContext&, const NodeArgs& args) {
-         Sender().SendEvent(RefPtr<Event>(new StunUserServerEvent(args)));
-     }}};
+     [](NodeContext&, const NodeArgs& args)
+     { Sender().SendEvent(RefPtr<Event>(new StunUserServerEvent(args))); }}};
 
 const NodeCommandRegistration kCandidates{
-    {"ice-candidates", "", "prints the own candidate list", 0, 0, [](NodeContext& node, const NodeArgs&) {
+    {"ice-candidates", "", "prints the own candidate list", 0, 0,
+     [](NodeContext& node, const NodeArgs&)
+     {
          IceCandidateList own = IceMyCandidateList::GetInstance().GetCopy();
          JsonLine fields;
          fields.Add("listId", own.GetListId());
@@ -124,18 +136,25 @@ const NodeCommandRegistration kCandidates{
 const NodeCommandRegistration kIndication{
     {"ice-indication", "JOINID HOST:PORT MEMBERID LISTID [ID,TYPE,PRIORITY,HOST:PORT...]",
      "hands over an inviter's candidates as a received invitation does", 4, -1,
-     [](NodeContext& node, const NodeArgs& args) {
+     [](NodeContext& node, const NodeArgs& args)
+     {
          uint64_t joinId, memberId, listId;
          sockaddr_in from;
-         if (!ParseNumber(args[0], 0xFFFFFFFFu, joinId)) return node.Error("bad join id: " + args[0]);
-         if (!ParseAddress(args[1], from)) return node.Error("bad address: " + args[1]);
-         if (!ParseNumber(args[2], 0xFFFFFFFFu, memberId)) return node.Error("bad member id: " + args[2]);
-         if (!ParseNumber(args[3], 0xFFFFFFFFu, listId)) return node.Error("bad list id: " + args[3]);
+         if (!ParseNumber(args[0], 0xFFFFFFFFu, joinId))
+             return node.Error("bad join id: " + args[0]);
+         if (!ParseAddress(args[1], from))
+             return node.Error("bad address: " + args[1]);
+         if (!ParseNumber(args[2], 0xFFFFFFFFu, memberId))
+             return node.Error("bad member id: " + args[2]);
+         if (!ParseNumber(args[3], 0xFFFFFFFFu, listId))
+             return node.Error("bad list id: " + args[3]);
          IceCandidateList list;
          list.SetListId(static_cast<uint32_t>(listId));
-         for (size_t i = 4; i < args.size(); ++i) {
+         for (size_t i = 4; i < args.size(); ++i)
+         {
              IceCandidate candidate;
-             if (!ParseCandidate(args[i], candidate)) return node.Error("bad candidate: " + args[i]);
+             if (!ParseCandidate(args[i], candidate))
+                 return node.Error("bad candidate: " + args[i]);
              list.AddCandidate(candidate);
          }
          GcpJoinIndicationEvent* indication = new GcpJoinIndicationEvent(static_cast<uint32_t>(joinId), from);
@@ -145,9 +164,12 @@ const NodeCommandRegistration kIndication{
      }}};
 
 const NodeCommandRegistration kStatus{
-    {"ice-status", "", "prints the ICE module's state: mode, STUN search, pending members and their pairs", 0, 0,
-     [](NodeContext& node, const NodeArgs&) {
-         if (!node.stack.ice) return node.Error("no ICE module");
+    {"ice-status", "", "prints the ICE module's state: mode, STUN search, pending members and their pairs", 0,
+     0,
+     [](NodeContext& node, const NodeArgs&)
+     {
+         if (!node.stack.ice)
+             return node.Error("no ICE module");
          IceStatus status = node.stack.ice->GetStatus();
          JsonLine fields;
          fields.Add("mode", status.mode);
@@ -156,21 +178,25 @@ const NodeCommandRegistration kStatus{
          fields.Add("publicAddress", AddressToString(status.publicAddress));
          fields.Add("lastNatType", status.lastNatType);
          std::string servers = "[";
-         for (size_t i = 0; i < status.stunServers.size(); ++i) {
+         for (size_t i = 0; i < status.stunServers.size(); ++i)
+         {
              servers += (i ? "," : "") + JsonLine::Quote(status.stunServers[i]);
          }
          fields.AddRaw("stunServers", servers + "]");
          std::string members = "[";
-         for (size_t i = 0; i < status.members.size(); ++i) {
+         for (size_t i = 0; i < status.members.size(); ++i)
+         {
              const IceStatus::Member& member = status.members[i];
              JsonLine entry;
              entry.Add("listId", member.listId).Add("joinId", member.joinId).Add("memberId", member.memberId);
              entry.Add("sipRequestId", member.sipRequestId).Add("isMember", member.isMember);
              entry.AddRaw("candidates", CandidatesJson(member.candidates));
              std::string pairs = "[";
-             for (size_t p = 0; p < member.pairs.size(); ++p) {
+             for (size_t p = 0; p < member.pairs.size(); ++p)
+             {
                  JsonLine pair;
-                 pair.Add("remote", AddressToString(member.pairs[p].remote)).Add("state", member.pairs[p].state);
+                 pair.Add("remote", AddressToString(member.pairs[p].remote))
+                     .Add("state", member.pairs[p].state);
                  pairs += (p ? "," : "") + pair.Text();
              }
              entry.AddRaw("pairs", pairs + "]");
@@ -178,22 +204,28 @@ const NodeCommandRegistration kStatus{
          }
          fields.AddRaw("members", members + "]");
          std::string lan = "[";
-         for (int i = 0; i < status.connectionTypes.GetCount(); ++i) {
+         for (int i = 0; i < status.connectionTypes.GetCount(); ++i)
+         {
              lan += (i ? "," : "") + std::to_string(status.connectionTypes.GetEntry(i).memberId);
          }
          fields.AddRaw("lanMembers", lan + "]");
          node.PrintEvent("IceStatus", fields);
      }}};
 
-const NodeStatusRegistration kStatusFields{[](NodeContext& node, JsonLine& line) {
-    if (!node.stack.ice) return;
-    IceStatus status = node.stack.ice->GetStatus();
-    line.Add("icePublicAddress", AddressToString(status.publicAddress));
-    line.Add("iceLocalAddress", AddressToString(status.localAddress));
-}};
+const NodeStatusRegistration kStatusFields{
+    [](NodeContext& node, JsonLine& line)
+    {
+        if (!node.stack.ice)
+            return;
+        IceStatus status = node.stack.ice->GetStatus();
+        line.Add("icePublicAddress", AddressToString(status.publicAddress));
+        line.Add("iceLocalAddress", AddressToString(status.localAddress));
+    }};
 
 const NodeEventPrinterRegistration kPublicIp{
-    EventId::IcePublicIp, "IcePublicIpEvent", [](const Event& event, JsonLine& line) {
+    EventId::IcePublicIp, "IcePublicIpEvent",
+    [](const Event& event, JsonLine& line)
+    {
         const auto& e = static_cast<const IcePublicIpEvent&>(event);
         line.Add("publicAddress", AddressToString(e.publicAddress));
         line.Add("localAddress", AddressToString(e.localAddress));
@@ -203,16 +235,20 @@ const NodeEventPrinterRegistration kPublicIp{
 const NodeEventPrinterRegistration kNoLocalIp{EventId::IceNoLocalIp, "IceNoLocalIpEvent"};
 
 const NodeEventPrinterRegistration kNatResult{
-    EventId::StunTestResult, "StunTestResultEvent", [](const Event& event, JsonLine& line) {
+    EventId::StunTestResult, "StunTestResultEvent",
+    [](const Event& event, JsonLine& line)
+    {
         const auto& e = static_cast<const StunTestResultEvent&>(event);
         line.Add("natType", e.natType).Add("portPreserved", e.portPreserved).Add("hairpin", e.hairpin);
     }};
 
 const NodeEventPrinterRegistration kSipResult{
-    EventId::IceSipRequestIpResult, "IceSipRequestIpResultEvent", [](const Event& event, JsonLine& line) {
+    EventId::IceSipRequestIpResult, "IceSipRequestIpResultEvent",
+    [](const Event& event, JsonLine& line)
+    {
         const auto& e = static_cast<const IceSipRequestIpResultEvent&>(event);
         line.Add("requestId", e.requestId).Add("success", e.success);
         line.Add("address", AddressToString(e.endpoint));
     }};
 
-}  // namespace
+} // namespace

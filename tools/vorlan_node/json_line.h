@@ -10,7 +10,8 @@
 //   JsonLine line;
 //   line.Add("event", "Status").Add("port", 5530).Add("open", true);
 //   line.Text()  ->  {"event":"Status","port":5530,"open":true}
-class JsonLine {
+class JsonLine
+{
 public:
     JsonLine& Add(const std::string& key, const std::string& value);
     JsonLine& Add(const std::string& key, const char* value);

@@ -8,7 +8,8 @@
 #include "node_registry.h"
 #include "sha256_hex.h"
 
-namespace {
+namespace
+{
 
 constexpr uint16_t kTestModuleId = 0x10FE;
 constexpr size_t kMaxTestLength = 1000000;
@@ -18,31 +19,39 @@ constexpr size_t kMaxTestLength = 1000000;
 //   0       4     type word 0x000110FE
 //   4       4     payload length n
 //   8       n     payload
-class NodeTestMessage : public NetMessage {
+class NodeTestMessage : public NetMessage
+{
 public:
     static constexpr uint32_t kType = MakeMessageType(1, kTestModuleId);
     NodeTestMessage() : NetMessage(kType) {}
 
-    void Serialize() override {
+    void Serialize() override
+    {
         NetMessage::Serialize();
         uint32_t length = static_cast<uint32_t>(payload.size());
         SerializeU32(length);
-        if (IsReading()) {
-            if (!CheckCount(length, 1)) return;
+        if (IsReading())
+        {
+            if (!CheckCount(length, 1))
+                return;
             payload.resize(length);
         }
-        SerializeBytes(payload.data(), static_cast<int32_t>(payload.size()), static_cast<int32_t>(kMaxTestLength));
+        SerializeBytes(payload.data(), static_cast<int32_t>(payload.size()),
+                       static_cast<int32_t>(kMaxTestLength));
     }
 
     std::vector<uint8_t> payload;
 };
 
 // Sits above the network module for module id 0x10FE and prints what arrives.
-class TestMessageReceiver : public NetworkCommunicationNode {
+class TestMessageReceiver : public NetworkCommunicationNode
+{
 public:
     void SendNetMessage(const RefPtr<NetMessage>&) override {}
-    void ReceiveNetMessage(const RefPtr<NetMessage>& message) override {
-        if (!message || message->GetType() != NodeTestMessage::kType || !output) return;
+    void ReceiveNetMessage(const RefPtr<NetMessage>& message) override
+    {
+        if (!message || message->GetType() != NodeTestMessage::kType || !output)
+            return;
         const auto* test = static_cast<const NodeTestMessage*>(message.Get());
         JsonLine line;
         line.Add("event", "TestMessageReceived");
@@ -56,58 +65,70 @@ public:
 
 TestMessageReceiver testReceiver;
 
-const NodeSetupRegistration kTestReceiver{0, [](NodeContext& node) {
-    if (!node.stack.network) return;
-    NetMessageRegistry::Register<NodeTestMessage>();
-    node.stack.network->GetMessageFactory().AddModule(kTestModuleId);
-    testReceiver.output = &node.output;
-    node.stack.NetworkDemultiplexer().SetReceiver(&testReceiver, kTestModuleId);
-}};
+const NodeSetupRegistration kTestReceiver{
+    0, [](NodeContext& node)
+    {
+        if (!node.stack.network)
+            return;
+        NetMessageRegistry::Register<NodeTestMessage>();
+        node.stack.network->GetMessageFactory().AddModule(kTestModuleId);
+        testReceiver.output = &node.output;
+        node.stack.NetworkDemultiplexer().SetReceiver(&testReceiver, kTestModuleId);
+    }};
 
-const NodeCommandRegistration kSendTest{{
-    "send-test", "HOST:PORT[,HOST:PORT...] LENGTH",
-    "sends a test message of LENGTH payload bytes (i % 251) to each address", 2, 2,
-    [](NodeContext& node, const NodeArgs& args) {
-        if (!node.stack.network) return node.Error("no network module");
-        RefPtr<NetMessage> message(new NodeTestMessage());
-        size_t start = 0;
-        while (start <= args[0].size()) {
-            const size_t comma = args[0].find(',', start);
-            const std::string item = args[0].substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-            sockaddr_in to;
-            if (!ParseAddress(item, to)) return node.Error("bad address: " + LogSafeText(item, 64));
-            if (message->GetAddressCount() == NetMessage::kMaxDestinations)
-                return node.Error("at most 20 addresses");
-            message->AddAddress(to);
-            if (comma == std::string::npos) break;
-            start = comma + 1;
-        }
-        char* end = nullptr;
-        const unsigned long long length = std::strtoull(args[1].c_str(), &end, 10);
-        if (args[1].empty() || *end != '\0' || args[1][0] == '-' || length > kMaxTestLength)
-            return node.Error("LENGTH must be a number 0.." + std::to_string(kMaxTestLength));
-        if (NetworkInfo::GetInstance()->GetPort() == 0) return node.Error("the socket is not open");
-        auto* test = static_cast<NodeTestMessage*>(message.Get());
-        test->payload.resize(length);
-        for (size_t i = 0; i < length; ++i) test->payload[i] = static_cast<uint8_t>(i % 251);
-        node.stack.network->SendNetMessage(message);
-    }}};
+const NodeCommandRegistration kSendTest{
+    {"send-test", "HOST:PORT[,HOST:PORT...] LENGTH",
+     "sends a test message of LENGTH payload bytes (i % 251) to each address", 2, 2,
+     [](NodeContext& node, const NodeArgs& args)
+     {
+         if (!node.stack.network)
+             return node.Error("no network module");
+         RefPtr<NetMessage> message(new NodeTestMessage());
+         size_t start = 0;
+         while (start <= args[0].size())
+         {
+             const size_t comma = args[0].find(',', start);
+             const std::string item =
+                 args[0].substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+             sockaddr_in to;
+             if (!ParseAddress(item, to))
+                 return node.Error("bad address: " + LogSafeText(item, 64));
+             if (message->GetAddressCount() == NetMessage::kMaxDestinations)
+                 return node.Error("at most 20 addresses");
+             message->AddAddress(to);
+             if (comma == std::string::npos)
+                 break;
+             start = comma + 1;
+         }
+         char* end = nullptr;
+         const unsigned long long length = std::strtoull(args[1].c_str(), &end, 10);
+         if (args[1].empty() || *end != '\0' || args[1][0] == '-' || length > kMaxTestLength)
+             return node.Error("LENGTH must be a number 0.." + std::to_string(kMaxTestLength));
+         if (NetworkInfo::GetInstance()->GetPort() == 0)
+             return node.Error("the socket is not open");
+         auto* test = static_cast<NodeTestMessage*>(message.Get());
+         test->payload.resize(length);
+         for (size_t i = 0; i < length; ++i)
+             test->payload[i] = static_cast<uint8_t>(i % 251);
+         node.stack.network->SendNetMessage(message);
+     }}};
 
 // The network settings' "apply": reopen the socket on a port (0: any free port).
-const NodeCommandRegistration kOpenSocket{{
-    "open-socket", "PORT", "closes and reopens the UDP socket on PORT", 1, 1,
-    [](NodeContext& node, const NodeArgs& args) {
-        char* end = nullptr;
-        const unsigned long port = std::strtoul(args[0].c_str(), &end, 10);
-        if (args[0].empty() || *end != '\0' || args[0][0] == '-' || port > 65535)
-            return node.Error("PORT must be a number 0..65535");
-        EventSender().SendEvent(RefPtr<Event>(OpenNetworkSocketEvent::ForPort(static_cast<uint16_t>(port))));
-    }}};
+const NodeCommandRegistration kOpenSocket{
+    {"open-socket", "PORT", "closes and reopens the UDP socket on PORT", 1, 1,
+     [](NodeContext& node, const NodeArgs& args)
+     {
+         char* end = nullptr;
+         const unsigned long port = std::strtoul(args[0].c_str(), &end, 10);
+         if (args[0].empty() || *end != '\0' || args[0][0] == '-' || port > 65535)
+             return node.Error("PORT must be a number 0..65535");
+         EventSender().SendEvent(RefPtr<Event>(OpenNetworkSocketEvent::ForPort(static_cast<uint16_t>(port))));
+     }}};
 
-const NodeCommandRegistration kCloseSocket{{
-    "close-socket", "", "closes the UDP socket", 0, 0, [](NodeContext&, const NodeArgs&) {
-        EventSender().SendEvent(RefPtr<Event>(new CloseNetworkSocketEvent()));
-    }}};
+const NodeCommandRegistration kCloseSocket{
+    {"close-socket", "", "closes the UDP socket", 0, 0, [](NodeContext&, const NodeArgs&) {
+         EventSender().SendEvent(RefPtr<Event>(new CloseNetworkSocketEvent()));
+     }}};
 
 const NodeEventPrinterRegistration kSocketResult{
     EventId::NetworkSocketResult, "NetworkSocketResultEvent", [](const Event& event, JsonLine& line) {
@@ -115,13 +136,14 @@ const NodeEventPrinterRegistration kSocketResult{
     }};
 
 const NodeEventPrinterRegistration kSocketChanged{
-    EventId::NetworkSocketChanged, "NetworkSocketChangedEvent", [](const Event& event, JsonLine& line) {
+    EventId::NetworkSocketChanged, "NetworkSocketChangedEvent",
+    [](const Event& event, JsonLine& line)
+    {
         const auto& changed = static_cast<const NetworkSocketChangedEvent&>(event);
         line.Add("port", static_cast<int32_t>(changed.GetPort()));
     }};
 
-const NodeStatusRegistration kSocketStatus{[](NodeContext&, JsonLine& line) {
-    line.Add("socketOpen", NetworkInfo::GetInstance()->GetPort() != 0);
-}};
+const NodeStatusRegistration kSocketStatus{
+    [](NodeContext&, JsonLine& line) { line.Add("socketOpen", NetworkInfo::GetInstance()->GetPort() != 0); }};
 
-}  // namespace
+} // namespace

@@ -9,56 +9,73 @@
 #include "node_output.h"
 #include "node_registry.h"
 
-NodeEventPrinterReceiver::NodeEventPrinterReceiver(NodeOutput& output) : output(output) {
+NodeEventPrinterReceiver::NodeEventPrinterReceiver(NodeOutput& output) : output(output)
+{
     std::set<int32_t> connected;
-    for (const NodeEventPrinter& printer : NodeRegistry::EventPrinters()) {
-        if (connected.insert(printer.typeId).second) Connect(printer.typeId);
+    for (const NodeEventPrinter& printer : NodeRegistry::EventPrinters())
+    {
+        if (connected.insert(printer.typeId).second)
+            Connect(printer.typeId);
     }
 }
 
-NodeEventPrinterReceiver::~NodeEventPrinterReceiver() {
+NodeEventPrinterReceiver::~NodeEventPrinterReceiver()
+{
     distributor_->Disconnect(this);
 }
 
-void NodeEventPrinterReceiver::Receive(const RefPtr<Event>& event) {
-    if (!event) return;
+void NodeEventPrinterReceiver::Receive(const RefPtr<Event>& event)
+{
+    if (!event)
+        return;
     const int32_t id = event->GetTypeId();
-    for (const NodeEventPrinter& printer : NodeRegistry::EventPrinters()) {
-        if (printer.typeId != id) continue;
+    for (const NodeEventPrinter& printer : NodeRegistry::EventPrinters())
+    {
+        if (printer.typeId != id)
+            continue;
         JsonLine line;
         line.Add("event", printer.className).Add("id", id);
-        if (printer.print) printer.print(*event, line);
+        if (printer.print)
+            printer.print(*event, line);
         output.Line(line.Text());
-        return;  // the first printer of a type is the one
+        return; // the first printer of a type is the one
     }
 }
 
-NodeStartWatcher::NodeStartWatcher() {
+NodeStartWatcher::NodeStartWatcher()
+{
     Connect(EventId::ModuleInitialized);
     Connect(EventId::NetworkSocketResult);
 }
 
-NodeStartWatcher::~NodeStartWatcher() {
+NodeStartWatcher::~NodeStartWatcher()
+{
     distributor_->Disconnect(this);
 }
 
-void NodeStartWatcher::Receive(const RefPtr<Event>& event) {
-    if (!event) return;
+void NodeStartWatcher::Receive(const RefPtr<Event>& event)
+{
+    if (!event)
+        return;
     std::lock_guard<std::mutex> guard(lock);
-    if (event->GetTypeId() == EventId::ModuleInitialized) ++starts;
+    if (event->GetTypeId() == EventId::ModuleInitialized)
+        ++starts;
     if (event->GetTypeId() == EventId::NetworkSocketResult)
         socketResults.push_back(static_cast<const NetworkSocketResultEvent*>(event.Get())->result);
     changed.notify_all();
 }
 
-bool NodeStartWatcher::WaitForStarts(int count, int timeoutMs) {
+bool NodeStartWatcher::WaitForStarts(int count, int timeoutMs)
+{
     std::unique_lock<std::mutex> guard(lock);
     return changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return starts >= count; });
 }
 
-int32_t NodeStartWatcher::WaitForSocketResult(int timeoutMs) {
+int32_t NodeStartWatcher::WaitForSocketResult(int timeoutMs)
+{
     std::unique_lock<std::mutex> guard(lock);
-    if (!changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return !socketResults.empty(); }))
+    if (!changed.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                          [&] { return !socketResults.empty(); }))
         return -1;
     const int32_t result = socketResults.front();
     socketResults.erase(socketResults.begin());

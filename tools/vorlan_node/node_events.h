@@ -1,4 +1,5 @@
-// NodeEventPrinterReceiver: prints every registered event as a JSON line; NodeStartWatcher waits for start reports.
+// NodeEventPrinterReceiver: prints every registered event as a JSON line; NodeStartWatcher waits for start
+// reports.
 #pragma once
 
 #include <condition_variable>
@@ -12,7 +13,8 @@ class NodeOutput;
 
 // Connected to every event type that has a printer. Receive formats the event in the
 // sender's thread (it only reads it) and queues the line.
-class NodeEventPrinterReceiver : public EventReceiver {
+class NodeEventPrinterReceiver : public EventReceiver
+{
 public:
     explicit NodeEventPrinterReceiver(NodeOutput& output);
     ~NodeEventPrinterReceiver() override;
@@ -24,7 +26,8 @@ private:
 
 // Counts module start reports and remembers the last socket result, so that the node can
 // wait for both with a deadline.
-class NodeStartWatcher : public EventReceiver {
+class NodeStartWatcher : public EventReceiver
+{
 public:
     NodeStartWatcher();
     ~NodeStartWatcher() override;

@@ -5,23 +5,29 @@
 
 #include <cerrno>
 
-namespace {
+namespace
+{
 
-void WriteAll(const std::string& text) {
+void WriteAll(const std::string& text)
+{
     size_t done = 0;
-    while (done < text.size()) {
+    while (done < text.size())
+    {
         const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // the reader is gone; nothing more can be told
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return; // the reader is gone; nothing more can be told
         done += static_cast<size_t>(n);
     }
 }
 
-}  // namespace
+} // namespace
 
 NodeOutput::NodeOutput() : writer([this] { Writer(); }) {}
 
-NodeOutput::~NodeOutput() {
+NodeOutput::~NodeOutput()
+{
     {
         std::lock_guard<std::mutex> guard(lock);
         stopping = true;
@@ -31,7 +37,8 @@ NodeOutput::~NodeOutput() {
     writer.join();
 }
 
-void NodeOutput::Line(const std::string& text) {
+void NodeOutput::Line(const std::string& text)
+{
     {
         std::lock_guard<std::mutex> guard(lock);
         queue.push_back(text + "\n");
@@ -39,12 +46,16 @@ void NodeOutput::Line(const std::string& text) {
     changed.notify_all();
 }
 
-void NodeOutput::Ready(const std::string& readyLine) {
+void NodeOutput::Ready(const std::string& readyLine)
+{
     {
         std::lock_guard<std::mutex> guard(lock);
-        if (ready) {
+        if (ready)
+        {
             queue.push_back(readyLine + "\n");
-        } else {
+        }
+        else
+        {
             queue.push_front(readyLine + "\n");
             ready = true;
         }
@@ -52,18 +63,23 @@ void NodeOutput::Ready(const std::string& readyLine) {
     changed.notify_all();
 }
 
-void NodeOutput::Flush() {
+void NodeOutput::Flush()
+{
     std::unique_lock<std::mutex> guard(lock);
     changed.wait(guard, [this] { return (queue.empty() || !ready) && !writing; });
 }
 
-void NodeOutput::Writer() {
+void NodeOutput::Writer()
+{
     std::unique_lock<std::mutex> guard(lock);
-    for (;;) {
+    for (;;)
+    {
         changed.wait(guard, [this] { return (ready && !queue.empty()) || stopping; });
-        if (queue.empty() && stopping) return;
+        if (queue.empty() && stopping)
+            return;
         std::string text;
-        while (!queue.empty()) {
+        while (!queue.empty())
+        {
             text += queue.front();
             queue.pop_front();
         }

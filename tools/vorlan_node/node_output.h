@@ -10,10 +10,11 @@
 // Lines are queued from any thread and written in order by a thread of their own, so a
 // slow reader of the output never blocks a module thread. Until Ready is called every line
 // is held back, so that the ready line is always the first.
-class NodeOutput {
+class NodeOutput
+{
 public:
     NodeOutput();
-    ~NodeOutput();  // writes what is queued, then ends the writer
+    ~NodeOutput(); // writes what is queued, then ends the writer
 
     NodeOutput(const NodeOutput&) = delete;
     NodeOutput& operator=(const NodeOutput&) = delete;

@@ -55,17 +55,21 @@ class NodeOutput;
 using NodeArgs = std::vector<std::string>;
 
 // Options of the command line that commands may need.
-struct NodeOptions {
-    int port = -1;             // --port; -1: the profile's port
-    std::string profile;       // --profile FILE
-    std::vector<std::string> clientArguments;  // everything else, as given
+struct NodeOptions
+{
+    int port = -1;                            // --port; -1: the profile's port
+    std::string profile;                      // --profile FILE
+    std::vector<std::string> clientArguments; // everything else, as given
 };
 
 // What a handler can reach.
-class NodeContext {
+class NodeContext
+{
 public:
     NodeContext(ModuleStack& stack, NodeOutput& output, const NodeOptions& options)
-        : stack(stack), output(output), options(options) {}
+        : stack(stack), output(output), options(options)
+    {
+    }
 
     // Prints {"error":"<text>"}.
     void Error(const std::string& text);
@@ -83,22 +87,25 @@ public:
     bool quitRequested = false;
 };
 
-struct NodeCommand {
+struct NodeCommand
+{
     std::string name;
-    std::string arguments;    // e.g. "HOST:PORT LENGTH"; empty when there are none
+    std::string arguments; // e.g. "HOST:PORT LENGTH"; empty when there are none
     std::string description;
     int minArgs = 0;
-    int maxArgs = 0;          // -1: any number
+    int maxArgs = 0; // -1: any number
     std::function<void(NodeContext&, const NodeArgs&)> run;
 };
 
-struct NodeEventPrinter {
+struct NodeEventPrinter
+{
     int32_t typeId;
     std::string className;
-    std::function<void(const Event&, JsonLine&)> print;  // may be empty: no fields
+    std::function<void(const Event&, JsonLine&)> print; // may be empty: no fields
 };
 
-struct NodeSetupStep {
+struct NodeSetupStep
+{
     int order;
     std::function<void(NodeContext&)> run;
 };
@@ -106,7 +113,8 @@ struct NodeSetupStep {
 using NodeStatusField = std::function<void(NodeContext&, JsonLine&)>;
 
 // The tables; filled by the registrations below during static initialisation.
-class NodeRegistry {
+class NodeRegistry
+{
 public:
     static void AddCommand(NodeCommand command);
     static void AddEventPrinter(NodeEventPrinter printer);
@@ -118,23 +126,29 @@ public:
     static const NodeCommand* FindCommand(const std::string& name);
     static std::vector<NodeEventPrinter>& EventPrinters();
     static std::vector<NodeStatusField>& StatusFields();
-    static std::vector<NodeSetupStep>& SetupSteps();  // sorted by order
+    static std::vector<NodeSetupStep>& SetupSteps(); // sorted by order
 };
 
-struct NodeCommandRegistration {
+struct NodeCommandRegistration
+{
     explicit NodeCommandRegistration(NodeCommand command) { NodeRegistry::AddCommand(std::move(command)); }
 };
-struct NodeEventPrinterRegistration {
+struct NodeEventPrinterRegistration
+{
     NodeEventPrinterRegistration(int32_t typeId, std::string className,
-                                 std::function<void(const Event&, JsonLine&)> print = {}) {
+                                 std::function<void(const Event&, JsonLine&)> print = {})
+    {
         NodeRegistry::AddEventPrinter({typeId, std::move(className), std::move(print)});
     }
 };
-struct NodeStatusRegistration {
+struct NodeStatusRegistration
+{
     explicit NodeStatusRegistration(NodeStatusField field) { NodeRegistry::AddStatusField(std::move(field)); }
 };
-struct NodeSetupRegistration {
-    NodeSetupRegistration(int order, std::function<void(NodeContext&)> run) {
+struct NodeSetupRegistration
+{
+    NodeSetupRegistration(int order, std::function<void(NodeContext&)> run)
+    {
         NodeRegistry::AddSetupStep({order, std::move(run)});
     }
 };

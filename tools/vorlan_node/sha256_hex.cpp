@@ -11,7 +11,8 @@ std::string Sha256Hex(const void* data, size_t size)
     SHA256(static_cast<const unsigned char*>(data), size, digest);
     std::string hex;
     char pair[3];
-    for (unsigned char byte : digest) {
+    for (unsigned char byte : digest)
+    {
         std::snprintf(pair, sizeof pair, "%02x", byte);
         hex += pair;
     }

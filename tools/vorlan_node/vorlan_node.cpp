@@ -18,25 +18,29 @@
 #include "node_output.h"
 #include "node_registry.h"
 
-namespace {
+namespace
+{
 
 constexpr int kStartTimeoutMs = 10000;
 constexpr int kSocketTimeoutMs = 10000;
 constexpr int kExitUsage = 2;
 constexpr int kExitStartFailed = 1;
-constexpr int kExitThreadsStuck = 255;  // the client's -1
+constexpr int kExitThreadsStuck = 255; // the client's -1
 
-const char kUsage[] =
-    "usage: vorlan-node [--port N] [--profile FILE] [client options]\n"
-    "Runs the client's modules without a window. Reads one command per line on standard\n"
-    "input (\"help\" lists them, \"quit\" stops) and writes one JSON object per line on\n"
-    "standard output, the first being {\"ready\":true,\"port\":N}. The data directory is\n"
-    "$XDG_DATA_HOME/vorlan.\n";
+const char kUsage[] = "usage: vorlan-node [--port N] [--profile FILE] [client options]\n"
+                      "Runs the client's modules without a window. Reads one command per line on standard\n"
+                      "input (\"help\" lists them, \"quit\" stops) and writes one JSON object per line on\n"
+                      "standard output, the first being {\"ready\":true,\"port\":N}. The data directory is\n"
+                      "$XDG_DATA_HOME/vorlan.\n";
 
-bool ParsePort(const std::string& text, int& port) {
-    if (text.empty() || text.size() > 5) return false;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
+bool ParsePort(const std::string& text, int& port)
+{
+    if (text.empty() || text.size() > 5)
+        return false;
+    for (char c : text)
+    {
+        if (c < '0' || c > '9')
+            return false;
     }
     port = std::atoi(text.c_str());
     return port <= 65535;
@@ -44,14 +48,18 @@ bool ParsePort(const std::string& text, int& port) {
 
 // The value of an option given as "--name VALUE" or "--name=VALUE"; false when arg is
 // not that option. missing is set when the value is absent.
-bool OptionValue(const std::string& name, int argc, char** argv, int& i, std::string& value, bool& missing) {
+bool OptionValue(const std::string& name, int argc, char** argv, int& i, std::string& value, bool& missing)
+{
     const std::string arg = argv[i];
-    if (arg.rfind(name + "=", 0) == 0) {
+    if (arg.rfind(name + "=", 0) == 0)
+    {
         value = arg.substr(name.size() + 1);
         return true;
     }
-    if (arg != name) return false;
-    if (i + 1 >= argc) {
+    if (arg != name)
+        return false;
+    if (i + 1 >= argc)
+    {
         missing = true;
         return true;
     }
@@ -60,61 +68,78 @@ bool OptionValue(const std::string& name, int argc, char** argv, int& i, std::st
 }
 
 // False (after printing why) when the line is not usable.
-bool ParseOptions(int argc, char** argv, NodeOptions& options) {
-    for (int i = 1; i < argc; ++i) {
+bool ParseOptions(int argc, char** argv, NodeOptions& options)
+{
+    for (int i = 1; i < argc; ++i)
+    {
         const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
+        if (arg == "--help" || arg == "-h")
+        {
             std::fputs(kUsage, stdout);
             std::exit(0);
         }
         std::string value;
         bool missing = false;
-        if (OptionValue("--port", argc, argv, i, value, missing)) {
-            if (missing || !ParsePort(value, options.port)) {
+        if (OptionValue("--port", argc, argv, i, value, missing))
+        {
+            if (missing || !ParsePort(value, options.port))
+            {
                 std::fprintf(stderr, "vorlan-node: --port needs a number 0..65535\n");
                 return false;
             }
-        } else if (OptionValue("--profile", argc, argv, i, value, missing)) {
-            if (missing || value.empty()) {
+        }
+        else if (OptionValue("--profile", argc, argv, i, value, missing))
+        {
+            if (missing || value.empty())
+            {
                 std::fprintf(stderr, "vorlan-node: --profile needs a file\n");
                 return false;
             }
             options.profile = value;
-        } else {
+        }
+        else
+        {
             options.clientArguments.push_back(arg);
         }
     }
     return true;
 }
 
-void RunCommand(NodeContext& node, const std::string& line) {
+void RunCommand(NodeContext& node, const std::string& line)
+{
     const NodeArgs words = SplitCommandLine(line);
-    if (words.empty()) return;
+    if (words.empty())
+        return;
     const NodeCommand* command = NodeRegistry::FindCommand(words[0]);
-    if (!command) {
+    if (!command)
+    {
         node.Error("unknown command: " + LogSafeText(words[0], 64) + " (try help)");
         return;
     }
     const int count = static_cast<int>(words.size()) - 1;
-    if (count < command->minArgs || (command->maxArgs >= 0 && count > command->maxArgs)) {
+    if (count < command->minArgs || (command->maxArgs >= 0 && count > command->maxArgs))
+    {
         node.Error("usage: " + command->name + (command->arguments.empty() ? "" : " " + command->arguments));
         return;
     }
     command->run(node, NodeArgs(words.begin() + 1, words.end()));
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     NodeOptions options;
-    if (!ParseOptions(argc, argv, options)) {
+    if (!ParseOptions(argc, argv, options))
+    {
         std::fputs(kUsage, stderr);
         return kExitUsage;
     }
     signal(SIGPIPE, SIG_IGN);
 
     const std::string dataDirectory = DataDirectory();
-    if (CreateDirectories(dataDirectory)) Debug::SetDataDirectory(dataDirectory);
+    if (CreateDirectories(dataDirectory))
+        Debug::SetDataDirectory(dataDirectory);
     Debug::RegisterThreadName(std::this_thread::get_id(), "main");
 
     NodeOutput output;
@@ -125,16 +150,19 @@ int main(int argc, char** argv) {
     NodeContext node(*stack, output, options);
     NodeEventPrinterReceiver printer(output);
     NodeStartWatcher watcher;
-    for (const NodeSetupStep& step : NodeRegistry::SetupSteps()) step.run(node);
+    for (const NodeSetupStep& step : NodeRegistry::SetupSteps())
+        step.run(node);
 
     bool started = stack->RunThreads();
-    if (started && !watcher.WaitForStarts(stack->RunningThreadCount(), kStartTimeoutMs)) {
+    if (started && !watcher.WaitForStarts(stack->RunningThreadCount(), kStartTimeoutMs))
+    {
         DEBUG_ERROR("the modules did not report their start within %d ms", kStartTimeoutMs);
         started = false;
     }
 
     uint16_t port = 0;
-    if (started) {
+    if (started)
+    {
         const int wanted = options.port >= 0 ? options.port : node.defaultPort;
         EventSender sender;
         sender.SendEvent(RefPtr<Event>(OpenNetworkSocketEvent::ForPort(static_cast<uint16_t>(wanted))));
@@ -144,20 +172,23 @@ int main(int argc, char** argv) {
     }
     output.Ready(JsonLine().Add("ready", started).Add("port", static_cast<int32_t>(port)).Text());
 
-    if (started) {
+    if (started)
+    {
         std::string line;
-        while (!node.quitRequested && std::getline(std::cin, line)) RunCommand(node, line);
+        while (!node.quitRequested && std::getline(std::cin, line))
+            RunCommand(node, line);
     }
 
     const bool ended = stack->StopThreads();
     output.Flush();
-    if (!ended) {
+    if (!ended)
+    {
         // A module thread is stuck: its object cannot be freed under it.
         std::fflush(stdout);
         _exit(kExitThreadsStuck);
     }
     stack.reset();
-    Config::DeleteInstance();  // the settings outlive the modules that read them
+    Config::DeleteInstance(); // the settings outlive the modules that read them
     output.Flush();
     return started ? 0 : kExitStartFailed;
 }

@@ -25,21 +25,26 @@
 #include "mods/network/network.h"
 #include "mods/network/posix_udp_socket.h"
 
-namespace {
+namespace
+{
 
 using Clock = std::chrono::steady_clock;
 constexpr uint16_t kBenchModuleId = 0x10FD;
 
 // type word, u32 length, payload
-class BenchMessage : public NetMessage {
+class BenchMessage : public NetMessage
+{
 public:
     BenchMessage() : NetMessage(MakeMessageType(1, kBenchModuleId)) {}
-    void Serialize() override {
+    void Serialize() override
+    {
         NetMessage::Serialize();
         uint32_t length = static_cast<uint32_t>(payload.size());
         SerializeU32(length);
-        if (IsReading()) {
-            if (!CheckCount(length, 1)) return;
+        if (IsReading())
+        {
+            if (!CheckCount(length, 1))
+                return;
             payload.resize(length);
         }
         SerializeBytes(payload.data(), static_cast<int32_t>(payload.size()), 1 << 20);
@@ -47,19 +52,23 @@ public:
     std::vector<uint8_t> payload;
 };
 
-class Counter : public NetworkCommunicationNode {
+class Counter : public NetworkCommunicationNode
+{
 public:
     void SendNetMessage(const RefPtr<NetMessage>&) override {}
-    void ReceiveNetMessage(const RefPtr<NetMessage>&) override {
+    void ReceiveNetMessage(const RefPtr<NetMessage>&) override
+    {
         std::lock_guard<std::mutex> guard(lock);
         ++count;
         changed.notify_all();
     }
-    bool WaitFor(long target, int timeoutMs) {
+    bool WaitFor(long target, int timeoutMs)
+    {
         std::unique_lock<std::mutex> guard(lock);
         return changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return count >= target; });
     }
-    long Count() {
+    long Count()
+    {
         std::lock_guard<std::mutex> guard(lock);
         return count;
     }
@@ -70,16 +79,19 @@ private:
     long count = 0;
 };
 
-class SocketWatcher : public EventReceiver {
+class SocketWatcher : public EventReceiver
+{
 public:
     SocketWatcher() { Connect(EventId::NetworkSocketResult); }
     ~SocketWatcher() override { distributor_->Disconnect(this); }
-    void Receive(const RefPtr<Event>&) override {
+    void Receive(const RefPtr<Event>&) override
+    {
         std::lock_guard<std::mutex> guard(lock);
         ++results;
         changed.notify_all();
     }
-    bool WaitFor(int target) {
+    bool WaitFor(int target)
+    {
         std::unique_lock<std::mutex> guard(lock);
         return changed.wait_for(guard, std::chrono::seconds(5), [&] { return results >= target; });
     }
@@ -90,15 +102,20 @@ private:
     int results = 0;
 };
 
-struct Result {
+struct Result
+{
     double messagesPerS;
     double megabytesPerS;
 };
 
-int WindowFor(size_t size) { return size > 10000 ? 8 : 64; }
+int WindowFor(size_t size)
+{
+    return size > 10000 ? 8 : 64;
+}
 
 // Two network modules in one process, each with its own socket on 127.0.0.1.
-Result RunModules(size_t size, double seconds) {
+Result RunModules(size_t size, double seconds)
+{
     NetMessageRegistry::Register<BenchMessage>();
     SocketWatcher watcher;
     Counter counter;
@@ -121,15 +138,18 @@ Result RunModules(size_t size, double seconds) {
     long sent = 0;
     const auto start = Clock::now();
     const auto end = start + std::chrono::duration<double>(seconds);
-    while (Clock::now() < end) {
-        for (int k = 0; k < window; ++k) {
+    while (Clock::now() < end)
+    {
+        for (int k = 0; k < window; ++k)
+        {
             auto* message = new BenchMessage();
             message->payload.assign(size - 8, 0x5A);
             message->AddAddress(MakeAddress(INADDR_LOOPBACK, port));
             sender.SendNetMessage(RefPtr<NetMessage>(message));
             ++sent;
         }
-        if (!counter.WaitFor(sent, 2000)) {
+        if (!counter.WaitFor(sent, 2000))
+        {
             std::fprintf(stderr, "lost messages at %zu bytes: %ld of %ld\n", size, counter.Count(), sent);
             sent = counter.Count();
         }
@@ -147,11 +167,13 @@ Result RunModules(size_t size, double seconds) {
 // A plain socket pair, same windows: with split false one datagram of the same size per
 // message; with split true the datagrams of the own format's fragment size (1400 bytes)
 // that the message would need.
-Result RunPlain(size_t size, double seconds, bool split) {
+Result RunPlain(size_t size, double seconds, bool split)
+{
     const int tx = ::socket(AF_INET, SOCK_DGRAM, 0);
     const int rx = ::socket(AF_INET, SOCK_DGRAM, 0);
     int buffer = PosixUDPSocket::kBufferBytes;
-    for (int fd : {tx, rx}) {
+    for (int fd : {tx, rx})
+    {
         setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
         setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
     }
@@ -162,14 +184,19 @@ Result RunPlain(size_t size, double seconds, bool split) {
 
     std::atomic<long> received{0};
     std::atomic<bool> stop{false};
-    std::thread reader([&] {
-        std::vector<uint8_t> data(65536);
-        while (!stop) {
-            pollfd p = {rx, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0) continue;
-            if (::recv(rx, data.data(), data.size(), 0) > 0) ++received;
-        }
-    });
+    std::thread reader(
+        [&]
+        {
+            std::vector<uint8_t> data(65536);
+            while (!stop)
+            {
+                pollfd p = {rx, POLLIN, 0};
+                if (::poll(&p, 1, 50) <= 0)
+                    continue;
+                if (::recv(rx, data.data(), data.size(), 0) > 0)
+                    ++received;
+            }
+        });
 
     const size_t perMessage =
         split && size > Datagram::kFragmentBytes
@@ -180,14 +207,19 @@ Result RunPlain(size_t size, double seconds, bool split) {
     long sent = 0;
     const auto start = Clock::now();
     const auto end = start + std::chrono::duration<double>(seconds);
-    while (Clock::now() < end) {
-        for (int k = 0; k < window; ++k) {
-            ::sendto(tx, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    while (Clock::now() < end)
+    {
+        for (int k = 0; k < window; ++k)
+        {
+            ::sendto(tx, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&address),
+                     sizeof address);
             ++sent;
         }
         const auto deadline = Clock::now() + std::chrono::seconds(2);
-        while (received < sent && Clock::now() < deadline) std::this_thread::yield();
-        if (received < sent) sent = received;
+        while (received < sent && Clock::now() < deadline)
+            std::this_thread::yield();
+        if (received < sent)
+            sent = received;
     }
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     stop = true;
@@ -198,21 +230,22 @@ Result RunPlain(size_t size, double seconds, bool split) {
     return {messages / elapsed, messages * static_cast<double>(size) / elapsed / 1e6};
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     const double seconds = argc > 1 ? std::atof(argv[1]) : 2.0;
     const size_t sizes[] = {100, 1400, 60000};
     std::printf("plain: one datagram per message; plain 1400: datagrams of the fragment size\n");
     std::printf("%-7s %13s %8s %13s %8s %6s %13s %8s %6s\n", "size", "modules msg/s", "MB/s", "plain msg/s",
                 "MB/s", "ratio", "p1400 msg/s", "MB/s", "ratio");
-    for (size_t size : sizes) {
+    for (size_t size : sizes)
+    {
         const Result modules = RunModules(size, seconds);
         const Result plain = RunPlain(size, seconds, false);
         const Result split = RunPlain(size, seconds, true);
-        auto ratio = [&](const Result& limit) {
-            return limit.megabytesPerS > 0 ? modules.megabytesPerS / limit.megabytesPerS : 0.0;
-        };
+        auto ratio = [&](const Result& limit)
+        { return limit.megabytesPerS > 0 ? modules.megabytesPerS / limit.megabytesPerS : 0.0; };
         std::printf("%-7zu %13.0f %8.1f %13.0f %8.1f %6.2f %13.0f %8.1f %6.2f\n", size, modules.messagesPerS,
                     modules.megabytesPerS, plain.messagesPerS, plain.megabytesPerS, ratio(plain),
                     split.messagesPerS, split.megabytesPerS, ratio(split));

@@ -87,7 +87,8 @@ bool VorlanApp::Initialize(int& argc, wxChar** argv)
     if (wxApp::Initialize(argc, argv))
         return true;
     const char* display = std::getenv("DISPLAY");
-    DEBUG_ERROR("cannot open the display %s", display ? LogSafeText(display).c_str() : "(DISPLAY is not set)");
+    DEBUG_ERROR("cannot open the display %s",
+                display ? LogSafeText(display).c_str() : "(DISPLAY is not set)");
     return false;
 }
 

@@ -8,12 +8,14 @@
 #include "base/debug/debug.h"
 #include "base/debug/user_account.h"
 
-namespace {
+namespace
+{
 
 std::string UserHome()
 {
     const char* home = getenv("HOME");
-    if (home != nullptr && home[0] == '/') {
+    if (home != nullptr && home[0] == '/')
+    {
         return home;
     }
     return UserAccountField(&passwd::pw_dir).value_or("/tmp");
@@ -25,12 +27,13 @@ bool IsDirectory(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-}  // namespace
+} // namespace
 
 std::string DataDirectory()
 {
     const char* dataHome = getenv("XDG_DATA_HOME");
-    if (dataHome != nullptr && dataHome[0] == '/') {
+    if (dataHome != nullptr && dataHome[0] == '/')
+    {
         return std::string(dataHome) + "/vorlan";
     }
     return UserHome() + "/.local/share/vorlan";
@@ -38,17 +41,21 @@ std::string DataDirectory()
 
 bool CreateDirectories(const std::string& path)
 {
-    if (path.empty()) {
+    if (path.empty())
+    {
         return false;
     }
     size_t next = 1;
-    while (true) {
+    while (true)
+    {
         size_t slash = path.find('/', next);
         std::string part = path.substr(0, slash);
-        if (!part.empty() && mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+        if (!part.empty() && mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+        {
             return false;
         }
-        if (slash == std::string::npos) {
+        if (slash == std::string::npos)
+        {
             break;
         }
         next = slash + 1;

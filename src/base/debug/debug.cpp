@@ -21,7 +21,8 @@
 #include "base/event/core_events.h"
 #include "base/event/event.h"
 
-namespace {
+namespace
+{
 
 // Build constants shown in the log header.
 constexpr const char* kBuildRevision = "2787";
@@ -43,22 +44,28 @@ constexpr int kEnableImageViewer = 0;
 constexpr int kBetaVersion = 0;
 constexpr int kAlphaVersion = 0;
 
-constexpr size_t kMaxMessageChars = 1024;     // formatted text before encoding
-constexpr size_t kMaxMessageBytes = 1020;     // the text inside the line
+constexpr size_t kMaxMessageChars = 1024; // formatted text before encoding
+constexpr size_t kMaxMessageBytes = 1020; // the text inside the line
 constexpr size_t kMaxDataDirectoryChars = 900;
 constexpr size_t kMaxHostNameBytes = 60;
 constexpr size_t kMaxHeaderTextBytes = 99;
 
-enum class LogFileState { None, Open, StandardErrorOnly };
+enum class LogFileState
+{
+    None,
+    Open,
+    StandardErrorOnly
+};
 
-struct LogState {
+struct LogState
+{
     std::recursive_mutex lock;
     std::vector<std::pair<std::thread::id, std::string>> threadNames;
     std::string dataDirectory;
     LogFileState fileState = LogFileState::None;
     int fileFd = -1;
     std::string filePath;
-    uint64_t fileBytes = 0;  // written to the open log file so far
+    uint64_t fileBytes = 0; // written to the open log file so far
     uint64_t maxFileBytes = Debug::DefaultMaxFileBytes;
     std::function<void(const std::string&)> hook;
     std::atomic<bool> critical{false};
@@ -76,11 +83,13 @@ LogState& State()
 // Length of the longest prefix of text[0..limit) that ends on a UTF-8 character boundary.
 size_t Utf8Prefix(const std::string& text, size_t limit)
 {
-    if (text.size() <= limit) {
+    if (text.size() <= limit)
+    {
         return text.size();
     }
     size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+    {
         end--;
     }
     return end;
@@ -96,7 +105,8 @@ std::string FormatMessage(const char* format, va_list args)
 {
     char buffer[kMaxMessageChars + 1];
     int written = vsnprintf(buffer, sizeof buffer, format, args);
-    if (written < 0) {
+    if (written < 0)
+    {
         return std::string();
     }
     return CutUtf8(std::string(buffer), kMaxMessageBytes);
@@ -104,8 +114,10 @@ std::string FormatMessage(const char* format, va_list args)
 
 std::string ThreadNameLocked(LogState& state, std::thread::id id)
 {
-    for (const auto& entry : state.threadNames) {
-        if (entry.first == id) {
+    for (const auto& entry : state.threadNames)
+    {
+        if (entry.first == id)
+        {
             return entry.second;
         }
     }
@@ -116,12 +128,15 @@ void WriteAll(int fd, const std::string& text)
 {
     const char* data = text.data();
     size_t left = text.size();
-    while (left > 0) {
+    while (left > 0)
+    {
         ssize_t n = write(fd, data, left);
-        if (n < 0 && errno == EINTR) {
+        if (n < 0 && errno == EINTR)
+        {
             continue;
         }
-        if (n <= 0) {
+        if (n <= 0)
+        {
             return;
         }
         data += n;
@@ -143,7 +158,8 @@ std::string Printf(const char* format, ...)
 std::string HomeDirectory()
 {
     const char* home = getenv("HOME");
-    if (home != nullptr && home[0] != '\0') {
+    if (home != nullptr && home[0] != '\0')
+    {
         return home;
     }
     return UserAccountField(&passwd::pw_dir).value_or(std::string());
@@ -151,7 +167,8 @@ std::string HomeDirectory()
 
 std::string UserName()
 {
-    if (auto name = UserAccountField(&passwd::pw_name)) {
+    if (auto name = UserAccountField(&passwd::pw_name))
+    {
         return *name;
     }
     const char* user = getenv("USER");
@@ -172,13 +189,15 @@ std::string BuildHeader(const LogState& state, const struct tm& now)
 
     struct utsname system;
     std::string osDescription;
-    if (uname(&system) == 0) {
-        osDescription = std::string(system.sysname) + " " + system.release + " " + system.version + " " +
-                        system.machine;
+    if (uname(&system) == 0)
+    {
+        osDescription =
+            std::string(system.sysname) + " " + system.release + " " + system.version + " " + system.machine;
     }
     unsigned long freeMemory = 0;
     struct sysinfo memory;
-    if (sysinfo(&memory) == 0) {
+    if (sysinfo(&memory) == 0)
+    {
         uint64_t bytes = static_cast<uint64_t>(memory.freeram) * memory.mem_unit;
         freeMemory = static_cast<unsigned long>(bytes & 0xFFFFFFFFu);
     }
@@ -220,10 +239,12 @@ std::string BuildHeader(const LogState& state, const struct tm& now)
 // the log stays on the standard error stream for the rest of the run.
 void OpenLogFileLocked(LogState& state)
 {
-    if (state.dataDirectory.empty()) {
-        return;  // not known yet: standard error only, try again later
+    if (state.dataDirectory.empty())
+    {
+        return; // not known yet: standard error only, try again later
     }
-    if (state.dataDirectory.size() >= kMaxDataDirectoryChars) {
+    if (state.dataDirectory.size() >= kMaxDataDirectoryChars)
+    {
         state.fileState = LogFileState::StandardErrorOnly;
         return;
     }
@@ -234,14 +255,16 @@ void OpenLogFileLocked(LogState& state)
     strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &now);
 
     std::string folder = state.dataDirectory + "/log";
-    if (!CreateDirectories(folder)) {
+    if (!CreateDirectories(folder))
+    {
         state.fileState = LogFileState::StandardErrorOnly;
         return;
     }
     char path[1024];
     snprintf(path, sizeof path, "%s/log/log_%s.txt", state.dataDirectory.c_str(), stamp);
     int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
+    if (fd < 0)
+    {
         state.fileState = LogFileState::StandardErrorOnly;
         return;
     }
@@ -260,32 +283,39 @@ void WriteLine(const std::string& line)
     std::lock_guard<std::recursive_mutex> guard(state.lock);
     fwrite(line.data(), 1, line.size(), stderr);
     fflush(stderr);
-    if (state.fileState == LogFileState::None) {
+    if (state.fileState == LogFileState::None)
+    {
         OpenLogFileLocked(state);
     }
-    if (state.fileState == LogFileState::Open) {
+    if (state.fileState == LogFileState::Open)
+    {
         // A flood of reports (for example one per hostile datagram) must not fill the disk:
         // past the limit the file gets one closing line and the rest goes to stderr only.
-        if (state.fileBytes + line.size() > state.maxFileBytes) {
-            static const char kFull[] = "log file limit reached: further lines go to the standard error stream only\n";
+        if (state.fileBytes + line.size() > state.maxFileBytes)
+        {
+            static const char kFull[] =
+                "log file limit reached: further lines go to the standard error stream only\n";
             WriteAll(state.fileFd, kFull);
             close(state.fileFd);
             state.fileFd = -1;
             state.fileState = LogFileState::StandardErrorOnly;
-        } else {
+        }
+        else
+        {
             WriteAll(state.fileFd, line);
             state.fileBytes += line.size();
         }
     }
-    if (state.hook) {
+    if (state.hook)
+    {
         state.hook(line);
     }
 }
 
 // "<file>:<line> <<thread>> <class>::<function>() "<prefix><message>"\n", cut to the
 // line limit so that the closing quote and the newline always remain.
-void Report(const char* prefix, const char* file, int line, const char* className,
-            const char* functionName, const char* format, va_list args)
+void Report(const char* prefix, const char* file, int line, const char* className, const char* functionName,
+            const char* format, va_list args)
 {
     std::string message = FormatMessage(format != nullptr ? format : "", args);
     std::string threadName;
@@ -308,14 +338,14 @@ void Report(const char* prefix, const char* file, int line, const char* classNam
     text += "() \"";
     text += prefix;
     text += message;
-    constexpr size_t kTailBytes = 2;  // closing quote and newline
+    constexpr size_t kTailBytes = 2; // closing quote and newline
     text.resize(Utf8Prefix(text, Debug::MaxLineBytes - kTailBytes));
     text += "\"\n";
     WriteLine(text);
 }
 
-void ReportAt(const char* prefix, const char* file, int line, const char* prettyFunction,
-              const char* format, va_list args)
+void ReportAt(const char* prefix, const char* file, int line, const char* prettyFunction, const char* format,
+              va_list args)
 {
     std::string className;
     std::string functionName;
@@ -323,7 +353,7 @@ void ReportAt(const char* prefix, const char* file, int line, const char* pretty
     Report(prefix, file, line, className.c_str(), functionName.c_str(), format, args);
 }
 
-}  // namespace
+} // namespace
 
 void Debug::Assert(const char* file, int line, const char* className, const char* functionName,
                    const char* format, ...)
@@ -378,7 +408,8 @@ void Debug::InfoAt(const char* file, int line, const char* prettyFunction, const
 
 void Debug::CriticalError()
 {
-    if (State().critical.exchange(true)) {
+    if (State().critical.exchange(true))
+    {
         return;
     }
     EventDistributor::GetInstance()->Dispatch(RefPtr<Event>(new AppCriticalErrorEvent()));
@@ -389,7 +420,8 @@ void Debug::RegisterThreadName(std::thread::id id, const std::string& name)
     LogState& state = State();
     {
         std::lock_guard<std::recursive_mutex> guard(state.lock);
-        if (state.threadNames.size() < static_cast<size_t>(MaxThreadNames)) {
+        if (state.threadNames.size() < static_cast<size_t>(MaxThreadNames))
+        {
             state.threadNames.emplace_back(id, name);
             return;
         }
@@ -401,8 +433,10 @@ void Debug::UnregisterThreadName(std::thread::id id)
 {
     LogState& state = State();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
-    for (auto it = state.threadNames.begin(); it != state.threadNames.end(); ++it) {
-        if (it->first == id) {
+    for (auto it = state.threadNames.begin(); it != state.threadNames.end(); ++it)
+    {
+        if (it->first == id)
+        {
             state.threadNames.erase(it);
             return;
         }
@@ -414,8 +448,9 @@ void Debug::SetDataDirectory(const std::string& directory)
     LogState& state = State();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
     state.dataDirectory = directory;
-    if (state.fileState == LogFileState::StandardErrorOnly) {
-        state.fileState = LogFileState::None;  // try the new folder at the next report
+    if (state.fileState == LogFileState::StandardErrorOnly)
+    {
+        state.fileState = LogFileState::None; // try the new folder at the next report
     }
 }
 

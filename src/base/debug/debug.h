@@ -14,7 +14,8 @@
 //
 // Formats are printf formats written in the code; text that came from outside (a peer,
 // a file) is only ever passed as an argument of "%s", best through LogSafeText.
-class Debug {
+class Debug
+{
 public:
     static constexpr size_t MaxLineBytes = 1023;
     static constexpr int MaxThreadNames = 32;
@@ -85,10 +86,11 @@ bool CreateDirectories(const std::string& path);
 std::string LogSafeText(const std::string& text, size_t maxBytes = 256);
 
 // A failed expectation: logged as "Assert: ..." and followed by the critical-error notice.
-#define DEBUG_ASSERT(...)                                                 \
-    do {                                                                  \
-        Debug::AssertAt(__FILE__, __LINE__, __PRETTY_FUNCTION__, __VA_ARGS__); \
-        Debug::CriticalError();                                           \
+#define DEBUG_ASSERT(...)                                                                                    \
+    do                                                                                                       \
+    {                                                                                                        \
+        Debug::AssertAt(__FILE__, __LINE__, __PRETTY_FUNCTION__, __VA_ARGS__);                               \
+        Debug::CriticalError();                                                                              \
     } while (0)
 
 // A failure: logged as "Error: ...".
@@ -96,10 +98,11 @@ std::string LogSafeText(const std::string& text, size_t maxBytes = 256);
 
 // A failure the user must be told of: logged as "Error: ..." and followed by the
 // critical-error notice.
-#define DEBUG_CRITICAL(...)                                               \
-    do {                                                                  \
-        Debug::ErrorAt(__FILE__, __LINE__, __PRETTY_FUNCTION__, __VA_ARGS__);  \
-        Debug::CriticalError();                                           \
+#define DEBUG_CRITICAL(...)                                                                                  \
+    do                                                                                                       \
+    {                                                                                                        \
+        Debug::ErrorAt(__FILE__, __LINE__, __PRETTY_FUNCTION__, __VA_ARGS__);                                \
+        Debug::CriticalError();                                                                              \
     } while (0)
 
 // A plain log line.

@@ -4,22 +4,29 @@
 
 #include "base/debug/debug.h"
 
-namespace {
+namespace
+{
 
 // Index of the '(' that opens the parameter list, or npos.
 size_t ParameterListStart(const std::string& signature)
 {
     size_t close = signature.rfind(')');
-    if (close == std::string::npos) {
+    if (close == std::string::npos)
+    {
         return std::string::npos;
     }
     int depth = 0;
-    for (size_t i = close + 1; i-- > 0;) {
-        if (signature[i] == ')') {
+    for (size_t i = close + 1; i-- > 0;)
+    {
+        if (signature[i] == ')')
+        {
             depth++;
-        } else if (signature[i] == '(') {
+        }
+        else if (signature[i] == '(')
+        {
             depth--;
-            if (depth == 0) {
+            if (depth == 0)
+            {
                 return i;
             }
         }
@@ -33,17 +40,27 @@ size_t QualifiedNameStart(const std::string& signature, size_t end)
 {
     int angle = 0;
     int round = 0;
-    for (size_t i = end; i-- > 0;) {
+    for (size_t i = end; i-- > 0;)
+    {
         char c = signature[i];
-        if (c == '>') {
+        if (c == '>')
+        {
             angle++;
-        } else if (c == '<' && angle > 0) {
+        }
+        else if (c == '<' && angle > 0)
+        {
             angle--;
-        } else if (c == ')') {
+        }
+        else if (c == ')')
+        {
             round++;
-        } else if (c == '(' && round > 0) {
+        }
+        else if (c == '(' && round > 0)
+        {
             round--;
-        } else if (c == ' ' && angle == 0 && round == 0) {
+        }
+        else if (c == ' ' && angle == 0 && round == 0)
+        {
             return i + 1;
         }
     }
@@ -56,17 +73,27 @@ size_t LastScopeSeparator(const std::string& name)
     int angle = 0;
     int round = 0;
     size_t found = std::string::npos;
-    for (size_t i = 0; i + 1 < name.size(); i++) {
+    for (size_t i = 0; i + 1 < name.size(); i++)
+    {
         char c = name[i];
-        if (c == '<') {
+        if (c == '<')
+        {
             angle++;
-        } else if (c == '>' && angle > 0) {
+        }
+        else if (c == '>' && angle > 0)
+        {
             angle--;
-        } else if (c == '(') {
+        }
+        else if (c == '(')
+        {
             round++;
-        } else if (c == ')' && round > 0) {
+        }
+        else if (c == ')' && round > 0)
+        {
             round--;
-        } else if (c == ':' && name[i + 1] == ':' && angle == 0 && round == 0) {
+        }
+        else if (c == ':' && name[i + 1] == ':' && angle == 0 && round == 0)
+        {
             found = i;
             i++;
         }
@@ -74,28 +101,32 @@ size_t LastScopeSeparator(const std::string& name)
     return found;
 }
 
-}  // namespace
+} // namespace
 
 void Debug::SplitFunctionSignature(const char* prettyFunction, std::string* className,
                                    std::string* functionName)
 {
     className->clear();
     functionName->clear();
-    if (prettyFunction == nullptr) {
+    if (prettyFunction == nullptr)
+    {
         return;
     }
     std::string signature(prettyFunction);
     size_t with = signature.find(" [with ");
-    if (with != std::string::npos) {
+    if (with != std::string::npos)
+    {
         signature.resize(with);
     }
     // Inside a lambda the enclosing function names the report.
     size_t lambda = signature.find("::<lambda");
-    if (lambda != std::string::npos) {
+    if (lambda != std::string::npos)
+    {
         signature.resize(lambda);
     }
     size_t open = ParameterListStart(signature);
-    if (open == std::string::npos) {
+    if (open == std::string::npos)
+    {
         *functionName = signature;
         return;
     }
@@ -103,7 +134,8 @@ void Debug::SplitFunctionSignature(const char* prettyFunction, std::string* clas
     std::string qualified = signature.substr(start, open - start);
     *functionName = qualified;
     size_t scope = LastScopeSeparator(qualified);
-    if (scope != std::string::npos) {
+    if (scope != std::string::npos)
+    {
         *className = qualified.substr(0, scope);
     }
 }

@@ -9,7 +9,8 @@ std::optional<std::string> UserAccountField(char* passwd::*field)
     struct passwd* result = nullptr;
     char buffer[4096];
     if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &result) != 0 || result == nullptr ||
-        result->*field == nullptr) {
+        result->*field == nullptr)
+    {
         return std::nullopt;
     }
     return std::string(result->*field);

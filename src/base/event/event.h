@@ -10,7 +10,8 @@
 
 // An event: a fixed type id and the payload of the concrete class. Concrete events
 // derive from Event, pass their id to this constructor and add payload fields only.
-class Event {
+class Event
+{
 public:
     explicit Event(int32_t typeId) : typeId_(typeId) {}
     virtual ~Event() = default;
@@ -29,7 +30,8 @@ class EventReceiver;
 // The process-wide table of receivers per event type. Delivery happens in the sender's
 // thread under one lock that the holding thread may take again (a receiver's report may
 // send the critical-error event while a connect holds the lock).
-class EventDistributor {
+class EventDistributor
+{
 public:
     static constexpr int MaxReceiversPerType = 13;
 
@@ -62,7 +64,8 @@ private:
 };
 
 // Something that sends events by type through the distributor.
-class EventSender {
+class EventSender
+{
 public:
     EventSender() : distributor_(EventDistributor::GetInstance()) {}
     virtual ~EventSender() = default;
@@ -78,7 +81,8 @@ protected:
 // Something that receives events. Receive runs in the sender's thread and must only
 // queue the event; the owning thread later calls HandleEvent, which runs the handler
 // stored for the event's type.
-class EventReceiver {
+class EventReceiver
+{
 public:
     using Handler = void (EventReceiver::*)(RefPtr<Event>);
 
@@ -95,15 +99,13 @@ public:
     void Connect(int32_t typeId) { distributor_->Connect(typeId, this); }
 
     // Stores a member function of the derived class as the handler of typeId.
-    template <class Derived>
-    void SetHandler(int32_t typeId, void (Derived::*handler)(RefPtr<Event>))
+    template <class Derived> void SetHandler(int32_t typeId, void (Derived::*handler)(RefPtr<Event>))
     {
         StoreHandler(typeId, static_cast<Handler>(handler));
     }
 
     // Stores the handler and connects the type in one step.
-    template <class Derived>
-    void Connect(int32_t typeId, void (Derived::*handler)(RefPtr<Event>))
+    template <class Derived> void Connect(int32_t typeId, void (Derived::*handler)(RefPtr<Event>))
     {
         SetHandler(typeId, handler);
         Connect(typeId);
@@ -124,7 +126,8 @@ private:
 
 // A receiver and a sender in one: the base of every module. The receiver part is
 // built first and torn down last, so it disconnects after everything else is gone.
-class EventHandler : public EventReceiver, public EventSender {
+class EventHandler : public EventReceiver, public EventSender
+{
 public:
     EventHandler() = default;
     ~EventHandler() override = default;

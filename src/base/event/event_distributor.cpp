@@ -2,14 +2,15 @@
 #include "base/debug/debug.h"
 #include "base/event/event.h"
 
-namespace {
+namespace
+{
 
 bool IsTableId(int32_t typeId)
 {
     return typeId >= 0 && typeId < EventId::TableSize;
 }
 
-}  // namespace
+} // namespace
 
 EventDistributor* EventDistributor::GetInstance()
 {
@@ -20,15 +21,18 @@ EventDistributor* EventDistributor::GetInstance()
 void EventDistributor::Connect(int32_t typeId, EventReceiver* receiver)
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
-    if (!IsTableId(typeId)) {
+    if (!IsTableId(typeId))
+    {
         DEBUG_ASSERT("connect event type %i", static_cast<int>(typeId));
         return;
     }
-    if (receiver == nullptr) {
+    if (receiver == nullptr)
+    {
         DEBUG_ASSERT("receiver == 0");
         return;
     }
-    if (counts_[typeId] >= MaxReceiversPerType) {
+    if (counts_[typeId] >= MaxReceiversPerType)
+    {
         DEBUG_ASSERT("Too many receivers for event.");
         return;
     }
@@ -39,16 +43,19 @@ void EventDistributor::Connect(int32_t typeId, EventReceiver* receiver)
 void EventDistributor::Disconnect(EventReceiver* receiver)
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
-    for (int32_t typeId = 0; typeId < EventId::TableSize; typeId++) {
+    for (int32_t typeId = 0; typeId < EventId::TableSize; typeId++)
+    {
         EventReceiver** row = receivers_[typeId];
         int32_t& count = counts_[typeId];
-        for (int32_t slot = 0; slot < count;) {
-            if (row[slot] != receiver) {
+        for (int32_t slot = 0; slot < count;)
+        {
+            if (row[slot] != receiver)
+            {
                 slot++;
                 continue;
             }
             count--;
-            row[slot] = row[count];  // the last receiver fills the gap
+            row[slot] = row[count]; // the last receiver fills the gap
             row[count] = nullptr;
         }
     }
@@ -57,24 +64,28 @@ void EventDistributor::Disconnect(EventReceiver* receiver)
 void EventDistributor::Dispatch(const RefPtr<Event>& event)
 {
     Event* object = event.Get();
-    if (object == nullptr) {
+    if (object == nullptr)
+    {
         return;
     }
     const int32_t typeId = object->GetTypeId();
-    if (!IsTableId(typeId)) {
+    if (!IsTableId(typeId))
+    {
         return;
     }
     std::lock_guard<std::recursive_mutex> guard(lock_);
     // A receiver may connect or disconnect (on this thread) during the walk; the count
     // is read again before every step so no freed slot is called.
-    for (int32_t slot = 0; slot < counts_[typeId]; slot++) {
+    for (int32_t slot = 0; slot < counts_[typeId]; slot++)
+    {
         receivers_[typeId][slot]->Receive(event);
     }
 }
 
 int EventDistributor::GetReceiverCount(int32_t typeId)
 {
-    if (!IsTableId(typeId)) {
+    if (!IsTableId(typeId))
+    {
         return 0;
     }
     std::lock_guard<std::recursive_mutex> guard(lock_);

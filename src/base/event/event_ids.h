@@ -5,7 +5,8 @@
 
 // Event type ids. Ids missing from this list carry no event. The event class of an id
 // is its name followed by "Event" (GcpJoinRequest -> GcpJoinRequestEvent).
-namespace EventId {
+namespace EventId
+{
 constexpr int32_t AppTerminate = 1;
 constexpr int32_t AppCriticalError = 2;
 constexpr int32_t SetPerformanceLevel = 4;
@@ -120,4 +121,4 @@ constexpr int32_t HttpConnectionResponse = 151;
 constexpr int32_t FirstValid = 1;
 constexpr int32_t LastValid = 151;
 constexpr int32_t TableSize = 152;
-}  // namespace EventId
+} // namespace EventId

@@ -9,7 +9,8 @@ EventReceiver::~EventReceiver()
 
 void EventReceiver::StoreHandler(int32_t typeId, Handler handler)
 {
-    if (typeId < 0 || typeId >= EventId::TableSize) {
+    if (typeId < 0 || typeId >= EventId::TableSize)
+    {
         DEBUG_ASSERT("handler for event type %i", static_cast<int>(typeId));
         return;
     }
@@ -18,15 +19,18 @@ void EventReceiver::StoreHandler(int32_t typeId, Handler handler)
 
 void EventReceiver::HandleEvent(const RefPtr<Event>& event)
 {
-    if (event.Get() == nullptr) {
+    if (event.Get() == nullptr)
+    {
         return;
     }
     const int32_t typeId = event->GetTypeId();
-    if (typeId < 0 || typeId >= EventId::TableSize) {
+    if (typeId < 0 || typeId >= EventId::TableSize)
+    {
         return;
     }
     Handler handler = handlers_[typeId];
-    if (handler == nullptr) {
+    if (handler == nullptr)
+    {
         return;
     }
     (this->*handler)(RefPtr<Event>(event));

@@ -4,12 +4,14 @@
 
 void EventSender::SendEvent(const RefPtr<Event>& event)
 {
-    if (event.Get() == nullptr) {
+    if (event.Get() == nullptr)
+    {
         DEBUG_ASSERT("send empty event");
         return;
     }
     const int32_t typeId = event->GetTypeId();
-    if (typeId < EventId::FirstValid || typeId > EventId::LastValid) {
+    if (typeId < EventId::FirstValid || typeId > EventId::LastValid)
+    {
         DEBUG_ASSERT("send event type %i", static_cast<int>(typeId));
         return;
     }

@@ -12,15 +12,16 @@
 // The counter is polymorphic and remembers how to delete the object, so a handle to a
 // type that is only declared (class NetMessage;) can be copied, stored and released
 // without the full class; only the construction from a raw pointer needs it.
-template <class T>
-class RefPtr {
+template <class T> class RefPtr
+{
 public:
     RefPtr() = default;
 
     // Takes ownership of an object just created with new; null gives an empty handle.
     explicit RefPtr(T* object)
     {
-        if (object != nullptr) {
+        if (object != nullptr)
+        {
             counter_ = new OwningCounter(object);
         }
     }
@@ -33,11 +34,13 @@ public:
 
     RefPtr& operator=(const RefPtr& other)
     {
-        if (counter_ == other.counter_) {
-            return *this;  // same object (or both empty): no count changes
+        if (counter_ == other.counter_)
+        {
+            return *this; // same object (or both empty): no count changes
         }
         Counter* shared = other.counter_;
-        if (shared != nullptr) {
+        if (shared != nullptr)
+        {
             shared->count.fetch_add(1, std::memory_order_relaxed);
         }
         Release();
@@ -47,11 +50,13 @@ public:
 
     RefPtr& operator=(RefPtr&& other) noexcept
     {
-        if (this == &other) {
+        if (this == &other)
+        {
             return *this;
         }
-        if (counter_ == other.counter_) {
-            other.Release();  // two references to one object become one
+        if (counter_ == other.counter_)
+        {
+            other.Release(); // two references to one object become one
             return *this;
         }
         Release();
@@ -65,11 +70,13 @@ public:
     {
         Counter* counter = counter_;
         counter_ = nullptr;
-        if (counter == nullptr) {
+        if (counter == nullptr)
+        {
             return;
         }
-        if (counter->count.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            delete counter;  // deletes the object through the counter
+        if (counter->count.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        {
+            delete counter; // deletes the object through the counter
         }
     }
 
@@ -90,21 +97,24 @@ public:
     friend bool operator!=(const RefPtr& a, const RefPtr& b) { return a.counter_ != b.counter_; }
 
 private:
-    struct Counter {
+    struct Counter
+    {
         explicit Counter(T* o) : object(o) {}
         virtual ~Counter() = default;
         T* object;
         std::atomic<int32_t> count{1};
     };
 
-    struct OwningCounter final : Counter {
+    struct OwningCounter final : Counter
+    {
         explicit OwningCounter(T* o) : Counter(o) {}
         ~OwningCounter() override { delete this->object; }
     };
 
     void AddReference()
     {
-        if (counter_ != nullptr) {
+        if (counter_ != nullptr)
+        {
             counter_->count.fetch_add(1, std::memory_order_relaxed);
         }
     }

@@ -13,8 +13,8 @@
 
 // ---- module headers (each module adds its own include here) ----
 #include "mods/http/http_connection_manager.h"
-#include "mods/network/network.h"
 #include "mods/ice/ice.h"
+#include "mods/network/network.h"
 #include "mods/sip/sip.h"
 // #include "mods/gcp/gcp.h"
 // #include "mods/dlm/dlist_manager.h"

@@ -3,7 +3,8 @@
 
 class NetworkCommunicationNode;
 
-class ActiveMessage {
+class ActiveMessage
+{
 public:
     virtual ~ActiveMessage() = default;
     // Runs in the receiving module's thread; node is that module's node part.

@@ -1,7 +1,8 @@
 // Capabilities: wire form.
 #include "base/net_message/capabilities.h"
 
-void Capabilities::Serialize() {
+void Capabilities::Serialize()
+{
     SerializeU8(maxGroupSize_);
     SerializeObject(bandWidth_);
     SerializeObject(media_);

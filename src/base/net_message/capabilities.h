@@ -15,7 +15,8 @@
 //   capability flags            u32
 //   dynamic block:
 //     (reserved)                u8
-class Capabilities : public Serializable {
+class Capabilities : public Serializable
+{
 public:
     // The member takes the replicated lists as compressed copies.
     static constexpr uint32_t kCompressedListsFlag = 0x200;

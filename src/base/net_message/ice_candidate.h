@@ -18,14 +18,15 @@
 //   type           text: "host", "srflx" or "prflx" ("host")
 //   mask           nested NetworkMask
 //   base address   IPv4 endpoint (0.0.0.0 port 1000)
-class IceCandidate : public Serializable {
+class IceCandidate : public Serializable
+{
 public:
     // Bytes of the shortest candidate on the wire (both texts empty).
     static constexpr uint32_t kMinWireBytes = 6 + 4 + 2 + 4 + 4 + 4 + 6;
 
     IceCandidate();
-    IceCandidate(const sockaddr_in& address, const std::string& idText, uint32_t priority, const std::string& type,
-                 const sockaddr_in& baseAddress, uint16_t component);
+    IceCandidate(const sockaddr_in& address, const std::string& idText, uint32_t priority,
+                 const std::string& type, const sockaddr_in& baseAddress, uint16_t component);
 
     void Serialize() override;
 
@@ -48,7 +49,10 @@ public:
     void SetBaseAddress(const sockaddr_in& address) { baseAddress_ = address; }
     // Local only: whether the candidate's interface has no hardware address ("yes"/"no").
     const std::string& GetNoHardwareAddress() const { return noHardwareAddress_; }
-    void SetNoHardwareAddress(bool noHardwareAddress) { noHardwareAddress_ = noHardwareAddress ? "yes" : "no"; }
+    void SetNoHardwareAddress(bool noHardwareAddress)
+    {
+        noHardwareAddress_ = noHardwareAddress ? "yes" : "no";
+    }
     uint32_t GetLocalValue() const { return localValue_; }
     void SetLocalValue(uint32_t value) { localValue_ = value; }
 

@@ -1,18 +1,24 @@
 // IceCandidateGroupList: wire form.
 #include "base/net_message/ice_candidate_group_list.h"
 
-void IceCandidateGroupList::Serialize() {
+void IceCandidateGroupList::Serialize()
+{
     uint32_t count = static_cast<uint32_t>(lists_.size());
     SerializeU32(count);
-    if (!IsReading()) {
-        for (IceCandidateList& list : lists_) SerializeObject(list);
+    if (!IsReading())
+    {
+        for (IceCandidateList& list : lists_)
+            SerializeObject(list);
         return;
     }
     lists_.clear();
-    if (!CheckCount(count, IceCandidateList::kMinWireBytes)) return;
-    for (uint32_t i = 0; i < count && !HasError(); ++i) {
+    if (!CheckCount(count, IceCandidateList::kMinWireBytes))
+        return;
+    for (uint32_t i = 0; i < count && !HasError(); ++i)
+    {
         IceCandidateList list;
         SerializeObject(list);
-        if (!HasError()) lists_.push_back(list);
+        if (!HasError())
+            lists_.push_back(list);
     }
 }

@@ -9,7 +9,8 @@
 //   field   kind
 //   count   u32
 //   lists   count x nested IceCandidateList, in list order
-class IceCandidateGroupList : public Serializable {
+class IceCandidateGroupList : public Serializable
+{
 public:
     void Serialize() override;
 

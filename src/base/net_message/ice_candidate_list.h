@@ -15,7 +15,8 @@
 //   candidates   count x nested IceCandidate, in list order
 //
 // The order matters: the first candidate is the member's address for the group.
-class IceCandidateList : public Serializable {
+class IceCandidateList : public Serializable
+{
 public:
     // Bytes of the shortest list on the wire (no candidates).
     static constexpr uint32_t kMinWireBytes = 8;

@@ -5,7 +5,8 @@
 
 #include <cstring>
 
-sockaddr_in MakeIPv4Address(uint32_t hostOrderAddress, uint16_t port) {
+sockaddr_in MakeIPv4Address(uint32_t hostOrderAddress, uint16_t port)
+{
     sockaddr_in address;
     std::memset(&address, 0, sizeof address);
     address.sin_family = AF_INET;
@@ -14,6 +15,7 @@ sockaddr_in MakeIPv4Address(uint32_t hostOrderAddress, uint16_t port) {
     return address;
 }
 
-bool IsSendableAddress(const sockaddr_in& address) {
+bool IsSendableAddress(const sockaddr_in& address)
+{
     return address.sin_family == AF_INET && address.sin_addr.s_addr != 0 && address.sin_port != 0;
 }

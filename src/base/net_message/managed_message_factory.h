@@ -8,7 +8,8 @@
 // number. Any other module id, or one of these modules when it is not part of the build
 // (nothing registered), gives a new GcpUnknownModuleMessage that consumes no bytes.
 // Data of fewer than 4 bytes gives an empty handle.
-class ManagedMessageFactory : public NetMessageFactory {
+class ManagedMessageFactory : public NetMessageFactory
+{
 public:
     void Create(RefPtr<NetMessage>& out, const uint8_t* data, int32_t length, uint16_t number) override;
 };

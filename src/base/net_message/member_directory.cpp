@@ -3,14 +3,17 @@
 
 #include <atomic>
 
-namespace {
+namespace
+{
 std::atomic<MemberDirectory*> installed{nullptr};
 }
 
-MemberDirectory* MemberDirectory::Get() {
+MemberDirectory* MemberDirectory::Get()
+{
     return installed.load(std::memory_order_acquire);
 }
 
-void MemberDirectory::Install(MemberDirectory* directory) {
+void MemberDirectory::Install(MemberDirectory* directory)
+{
     installed.store(directory, std::memory_order_release);
 }

@@ -10,7 +10,8 @@
 // The message layer sits below the group protocol, so it reaches the member table through
 // this interface; the table (GroupInfo) installs itself when it is created. While none is
 // installed there is no group: no member is known and the group size is 0.
-class MemberDirectory {
+class MemberDirectory
+{
 public:
     virtual ~MemberDirectory() = default;
 

@@ -8,18 +8,20 @@
 
 // Sits above a node (Network or Gcp) and below up to N module nodes. The table is filled
 // during start-up wiring, before any module thread runs, and only read afterwards.
-template <int N>
-class MessageDemultiplexer : public NetworkCommunicationNode {
+template <int N> class MessageDemultiplexer : public NetworkCommunicationNode
+{
 public:
     // Appends the pair; when N pairs are set the failed expectation is reported and the
     // pair is not added.
     void SetReceiver(NetworkCommunicationNode* node, uint16_t moduleId) override
     {
-        if (count_ >= N) {
+        if (count_ >= N)
+        {
             DEBUG_ASSERT("%s", "too many receivers connected to demultiplexer");
             return;
         }
-        if (node == nullptr) {
+        if (node == nullptr)
+        {
             DEBUG_ASSERT("no receiver node for module 0x%X", moduleId);
             return;
         }
@@ -32,10 +34,13 @@ public:
     // message's type word gets the message; a message that matches none is dropped.
     void ReceiveNetMessage(const RefPtr<NetMessage>& message) override
     {
-        if (!message) return;
+        if (!message)
+            return;
         const uint16_t moduleId = message->GetModuleId();
-        for (int32_t i = 0; i < count_; ++i) {
-            if (moduleIds_[i] == moduleId) receivers_[i]->ReceiveNetMessage(message);
+        for (int32_t i = 0; i < count_; ++i)
+        {
+            if (moduleIds_[i] == moduleId)
+                receivers_[i]->ReceiveNetMessage(message);
         }
     }
 

@@ -13,7 +13,8 @@ using NetMessageCreator = NetMessage* (*)();
 // Builds a message from received bytes. Number 0 means: take the message number from
 // the data's type word. On success out holds the message, which knows how many bytes it
 // consumed (GetPassLength); otherwise out is empty and the caller drops the data.
-class NetMessageFactory {
+class NetMessageFactory
+{
 public:
     virtual ~NetMessageFactory() = default;
     virtual void Create(RefPtr<NetMessage>& out, const uint8_t* data, int32_t length, uint16_t number) = 0;
@@ -30,15 +31,15 @@ public:
 // classes when it is built into the program (before its messages can arrive); a module
 // that is not part of the build registers nothing, and its messages are unknown.
 // Safe to use from any thread.
-class NetMessageRegistry {
+class NetMessageRegistry
+{
 public:
     // Registers creator for typeWord. A number of 0, a null creator or a second,
     // different creator for the same type word is reported and refused.
     static bool Register(uint32_t typeWord, NetMessageCreator creator);
 
     // Registers message class T under the type word that its default constructor sets.
-    template <class T>
-    static bool Register()
+    template <class T> static bool Register()
     {
         T probe;
         return Register(probe.GetType(), [] { return static_cast<NetMessage*>(new T()); });
@@ -52,7 +53,8 @@ public:
 
 // The factory of one module: creates the module's registered classes by message number
 // and reads them from the data. An unknown number or unreadable data gives an empty handle.
-class ModuleMessageFactory : public NetMessageFactory {
+class ModuleMessageFactory : public NetMessageFactory
+{
 public:
     explicit ModuleMessageFactory(uint16_t moduleId) : moduleId_(moduleId) {}
     void Create(RefPtr<NetMessage>& out, const uint8_t* data, int32_t length, uint16_t number) override;

@@ -24,7 +24,8 @@
 // The destinations are not serialized: they tell Network and Gcp where to send. They
 // are filled by the sending thread before the message is passed down and not changed
 // afterwards. The id list and the address list correspond position by position.
-class NetMessage : public Serializable, public ActiveMessage {
+class NetMessage : public Serializable, public ActiveMessage
+{
 public:
     static constexpr int kMaxDestinations = 20;
 

@@ -10,7 +10,8 @@ class NetMessage;
 // Messages go down through SendNetMessage to the node below (the sender) and come up
 // through ReceiveNetMessage from it. Both run in the caller's thread and only queue or
 // forward. The nodes are set during start-up wiring and are not owned.
-class NetworkCommunicationNode {
+class NetworkCommunicationNode
+{
 public:
     virtual ~NetworkCommunicationNode() = default;
 

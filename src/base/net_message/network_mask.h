@@ -7,7 +7,8 @@
 
 //   field  kind
 //   mask   u32 (0xFFFFFFFF by default)
-class NetworkMask : public Serializable {
+class NetworkMask : public Serializable
+{
 public:
     explicit NetworkMask(uint32_t mask = 0xFFFFFFFFu) : mask_(mask) {}
     void Serialize() override { SerializeU32(mask_); }

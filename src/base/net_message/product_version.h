@@ -12,7 +12,8 @@
 //   minor     u8
 //   build     u16
 //   revision  u32 (the build revision number)
-class ProductVersion : public Serializable {
+class ProductVersion : public Serializable
+{
 public:
     ProductVersion() = default;
     ProductVersion(const std::string& name, uint8_t major, uint8_t minor, uint16_t build, uint32_t revision);

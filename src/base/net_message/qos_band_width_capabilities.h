@@ -18,13 +18,24 @@
 //   dynamic block:
 //     upload exclusive share, download exclusive share
 //     of the same uses in the same order              12 x s16
-class QosBandWidthCapabilities : public Serializable {
+class QosBandWidthCapabilities : public Serializable
+{
 public:
     // The uses, in the order of the budget division (base first).
-    enum Use { kBase = 0, kAudio, kFileTransfer, kWhiteboard, kFifthUse, kVideo, kUseCount };
+    enum Use
+    {
+        kBase = 0,
+        kAudio,
+        kFileTransfer,
+        kWhiteboard,
+        kFifthUse,
+        kVideo,
+        kUseCount
+    };
 
     // One use of the link: its results and its limits (a maximum below 0: no limit).
-    struct UseRecord {
+    struct UseRecord
+    {
         int16_t uploadShare = 0;
         int16_t downloadShare = 0;
         int16_t uploadExclusiveShare = 0;
@@ -39,8 +50,8 @@ public:
         int32_t exclusiveUploadMax = -1;
         int32_t exclusiveDownloadMin = 0;
         int32_t exclusiveDownloadMax = -1;
-        int32_t percentage = 0;  // first-pass share, in percent of what is left
-        int32_t weight = 0;      // part of the leftover in later passes
+        int32_t percentage = 0; // first-pass share, in percent of what is left
+        int32_t weight = 0;     // part of the leftover in later passes
     };
 
     static constexpr int32_t kMaxCapacity = 32767;

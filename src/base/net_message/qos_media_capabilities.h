@@ -10,7 +10,8 @@
 //   video min, video max, video min / max as main speaker   4 x s16, kbit/s
 //   audio min, audio max, audio min / max as main speaker   4 x s16, kbit/s
 //   dynamic block                      empty
-class QosMediaCapabilities : public Serializable {
+class QosMediaCapabilities : public Serializable
+{
 public:
     static constexpr int kRateCount = 8;
     static constexpr int kFirstAudioRate = 4;

@@ -9,31 +9,40 @@
 #include "base/net_message/net_message.h"
 #include "base/net_message/string_copy.h"
 
-namespace {
+namespace
+{
 
-void PutLe(uint8_t* at, uint64_t value, int size) {
-    for (int i = 0; i < size; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+void PutLe(uint8_t* at, uint64_t value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        at[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-uint64_t GetLe(const uint8_t* at, int size) {
+uint64_t GetLe(const uint8_t* at, int size)
+{
     uint64_t value = 0;
-    for (int i = 0; i < size; ++i) value |= static_cast<uint64_t>(at[i]) << (8 * i);
+    for (int i = 0; i < size; ++i)
+        value |= static_cast<uint64_t>(at[i]) << (8 * i);
     return value;
 }
 
-}  // namespace
+} // namespace
 
 Serializable::Serializable(const Serializable& other) : tails_(other.tails_) {}
 
-Serializable& Serializable::operator=(const Serializable& other) {
-    if (this == &other) return *this;
+Serializable& Serializable::operator=(const Serializable& other)
+{
+    if (this == &other)
+        return *this;
     tails_ = other.tails_;
     nextTail_ = 0;
     return *this;
 }
 
-uint8_t* Serializable::WriteTo(uint8_t* buffer, int32_t capacity) {
-    if (capacity < 0 || (buffer == nullptr && capacity > 0)) return nullptr;
+uint8_t* Serializable::WriteTo(uint8_t* buffer, int32_t capacity)
+{
+    if (capacity < 0 || (buffer == nullptr && capacity > 0))
+        return nullptr;
     reading_ = false;
     blockOpen_ = false;
     start_ = buffer;
@@ -44,12 +53,15 @@ uint8_t* Serializable::WriteTo(uint8_t* buffer, int32_t capacity) {
     error_ = false;
     errorText_ = nullptr;
     Serialize();
-    if (error_) return nullptr;
+    if (error_)
+        return nullptr;
     return start_ + cursor_;
 }
 
-const uint8_t* Serializable::ReadFrom(const uint8_t* buffer, int32_t length, bool allowRemainder) {
-    if (buffer == nullptr || length < 0) return nullptr;
+const uint8_t* Serializable::ReadFrom(const uint8_t* buffer, int32_t length, bool allowRemainder)
+{
+    if (buffer == nullptr || length < 0)
+        return nullptr;
     reading_ = true;
     blockOpen_ = false;
     // Reading never writes through start_.
@@ -62,87 +74,117 @@ const uint8_t* Serializable::ReadFrom(const uint8_t* buffer, int32_t length, boo
     error_ = false;
     errorText_ = nullptr;
     Serialize();
-    if (error_) return nullptr;
-    if (!allowRemainder && cursor_ != capacity_) {
+    if (error_)
+        return nullptr;
+    if (!allowRemainder && cursor_ != capacity_)
+    {
         errorText_ = "bytes left after the object";
         return nullptr;
     }
     return buffer + cursor_;
 }
 
-void Serializable::Fail(const char* why) {
-    if (!error_) errorText_ = why;
+void Serializable::Fail(const char* why)
+{
+    if (!error_)
+        errorText_ = why;
     error_ = true;
 }
 
-int64_t Serializable::Limit() const {
+int64_t Serializable::Limit() const
+{
     return (reading_ && blockOpen_) ? blockEnd_ : capacity_;
 }
 
-bool Serializable::AtBlockEnd() const {
+bool Serializable::AtBlockEnd() const
+{
     return reading_ && blockOpen_ && cursor_ == blockEnd_;
 }
 
-bool Serializable::Fits(int64_t size) {
-    if (error_) return false;
-    if (reading_ && blockOpen_) {
-        if (cursor_ == blockEnd_) return false;  // absent: the field keeps its default
-        if (cursor_ + size > blockEnd_) {
+bool Serializable::Fits(int64_t size)
+{
+    if (error_)
+        return false;
+    if (reading_ && blockOpen_)
+    {
+        if (cursor_ == blockEnd_)
+            return false; // absent: the field keeps its default
+        if (cursor_ + size > blockEnd_)
+        {
             Fail("field runs past the end of its block");
             return false;
         }
     }
-    if (cursor_ + size > capacity_) {
+    if (cursor_ + size > capacity_)
+    {
         Fail("field runs past the end of the buffer");
         return false;
     }
     return true;
 }
 
-bool Serializable::CheckCount(uint64_t count, uint64_t minItemBytes) {
-    if (!reading_ || error_) return !error_;
+bool Serializable::CheckCount(uint64_t count, uint64_t minItemBytes)
+{
+    if (!reading_ || error_)
+        return !error_;
     const int64_t remaining = Limit() - cursor_;
-    if (remaining < 0 || (minItemBytes > 0 && count > static_cast<uint64_t>(remaining) / minItemBytes)) {
+    if (remaining < 0 || (minItemBytes > 0 && count > static_cast<uint64_t>(remaining) / minItemBytes))
+    {
         Fail("item count larger than the remaining bytes allow");
         return false;
     }
     return true;
 }
 
-void Serializable::SerializeU8(uint8_t& value) {
-    if (!Fits(1)) return;
-    if (reading_) value = start_[cursor_];
-    else start_[cursor_] = value;
+void Serializable::SerializeU8(uint8_t& value)
+{
+    if (!Fits(1))
+        return;
+    if (reading_)
+        value = start_[cursor_];
+    else
+        start_[cursor_] = value;
     cursor_ += 1;
 }
 
-void Serializable::SerializeU8(int8_t& value) {
+void Serializable::SerializeU8(int8_t& value)
+{
     uint8_t v = static_cast<uint8_t>(value);
     SerializeU8(v);
     value = static_cast<int8_t>(v);
 }
 
-void Serializable::SerializeU16(uint16_t& value) {
-    if (!Fits(2)) return;
-    if (reading_) value = static_cast<uint16_t>(GetLe(start_ + cursor_, 2));
-    else PutLe(start_ + cursor_, value, 2);
+void Serializable::SerializeU16(uint16_t& value)
+{
+    if (!Fits(2))
+        return;
+    if (reading_)
+        value = static_cast<uint16_t>(GetLe(start_ + cursor_, 2));
+    else
+        PutLe(start_ + cursor_, value, 2);
     cursor_ += 2;
 }
 
-void Serializable::SerializeU16(int16_t& value) {
+void Serializable::SerializeU16(int16_t& value)
+{
     uint16_t v = static_cast<uint16_t>(value);
     SerializeU16(v);
     value = static_cast<int16_t>(v);
 }
 
-void Serializable::SerializeU32(uint32_t& value) {
-    if (!Fits(4)) return;
-    if (reading_) value = static_cast<uint32_t>(GetLe(start_ + cursor_, 4));
-    else PutLe(start_ + cursor_, value, 4);
+void Serializable::SerializeU32(uint32_t& value)
+{
+    if (!Fits(4))
+        return;
+    if (reading_)
+        value = static_cast<uint32_t>(GetLe(start_ + cursor_, 4));
+    else
+        PutLe(start_ + cursor_, value, 4);
     cursor_ += 4;
 }
 
-void Serializable::SerializeU32(int32_t& value) {
+void Serializable::SerializeU32(int32_t& value)
+{
     uint32_t v = static_cast<uint32_t>(value);
     SerializeU32(v);
     value = static_cast<int32_t>(v);
@@ -150,58 +192,82 @@ void Serializable::SerializeU32(int32_t& value) {
 
 // A text needs its 4-byte length, its bytes and one byte of room for the terminating zero
 // that the encoder puts behind it (not part of the field: the next field overwrites it).
-void Serializable::SerializeString(std::string& text) {
-    if (!Fits(4)) return;
-    if (reading_) {
+void Serializable::SerializeString(std::string& text)
+{
+    if (!Fits(4))
+        return;
+    if (reading_)
+    {
         const uint64_t n = GetLe(start_ + cursor_, 4);
-        if (cursor_ + 4 + static_cast<int64_t>(n) > Limit()) {
+        if (cursor_ + 4 + static_cast<int64_t>(n) > Limit())
+        {
             Fail("text length runs past the end of the data");
             return;
         }
         const char* bytes = reinterpret_cast<const char*>(start_ + cursor_ + 4);
-        if (IsValidUtf8(bytes, static_cast<size_t>(n))) text.assign(bytes, static_cast<size_t>(n));  // own buffer, no temporary
-        else text.clear();
+        if (IsValidUtf8(bytes, static_cast<size_t>(n)))
+            text.assign(bytes, static_cast<size_t>(n)); // own buffer, no temporary
+        else
+            text.clear();
         cursor_ += 4 + static_cast<int64_t>(n);
         return;
     }
     const int64_t n = static_cast<int64_t>(text.size());
     const bool fits = cursor_ + 4 + n + 1 <= capacity_;
-    if (!fits || !IsValidUtf8(text.data(), text.size())) {
+    if (!fits || !IsValidUtf8(text.data(), text.size()))
+    {
         PutLe(start_ + cursor_, 0, 4);
         cursor_ += 4;
-        if (!text.empty()) Fail(fits ? "text is not valid UTF-8" : "text does not fit");
+        if (!text.empty())
+            Fail(fits ? "text is not valid UTF-8" : "text does not fit");
         return;
     }
     PutLe(start_ + cursor_, static_cast<uint64_t>(n), 4);
-    if (n > 0) std::memcpy(start_ + cursor_ + 4, text.data(), static_cast<size_t>(n));
+    if (n > 0)
+        std::memcpy(start_ + cursor_ + 4, text.data(), static_cast<size_t>(n));
     cursor_ += 4 + n;
 }
 
-void Serializable::SerializeBytes(uint8_t* data, int32_t length, int32_t capacity) {
-    if (error_) return;
-    if (length < 0 || length > capacity) {
+void Serializable::SerializeBytes(uint8_t* data, int32_t length, int32_t capacity)
+{
+    if (error_)
+        return;
+    if (length < 0 || length > capacity)
+    {
         Fail("byte count larger than its array");
         return;
     }
-    if (length == 0) return;
-    if (!Fits(length)) return;
-    if (reading_) std::memcpy(data, start_ + cursor_, static_cast<size_t>(length));
-    else std::memcpy(start_ + cursor_, data, static_cast<size_t>(length));
+    if (length == 0)
+        return;
+    if (!Fits(length))
+        return;
+    if (reading_)
+        std::memcpy(data, start_ + cursor_, static_cast<size_t>(length));
+    else
+        std::memcpy(start_ + cursor_, data, static_cast<size_t>(length));
     cursor_ += length;
 }
 
-void Serializable::SerializeU32Array(uint32_t* values, int32_t count, int32_t capacityBytes) {
-    if (error_) return;
-    if (count < 0 || 4 * static_cast<int64_t>(count) > capacityBytes) {
+void Serializable::SerializeU32Array(uint32_t* values, int32_t count, int32_t capacityBytes)
+{
+    if (error_)
+        return;
+    if (count < 0 || 4 * static_cast<int64_t>(count) > capacityBytes)
+    {
         Fail("value count larger than its array");
         return;
     }
-    if (count == 0) return;
-    if (!Fits(4 * static_cast<int64_t>(count))) return;
-    for (int32_t i = 0; i < count; ++i) {
+    if (count == 0)
+        return;
+    if (!Fits(4 * static_cast<int64_t>(count)))
+        return;
+    for (int32_t i = 0; i < count; ++i)
+    {
         uint8_t* at = start_ + cursor_ + 4 * i;
-        if (reading_) values[i] = static_cast<uint32_t>(GetLe(at, 4));
-        else PutLe(at, values[i], 4);
+        if (reading_)
+            values[i] = static_cast<uint32_t>(GetLe(at, 4));
+        else
+            PutLe(at, values[i], 4);
     }
     cursor_ += 4 * static_cast<int64_t>(count);
 }
@@ -209,59 +275,76 @@ void Serializable::SerializeU32Array(uint32_t* values, int32_t count, int32_t ca
 //   offset  size  field
 //   0       4     address (first octet most significant) ^ kEndpointAddressMask
 //   4       2     port ^ kEndpointPortMask
-void Serializable::SerializeIPv4Endpoint(sockaddr_in& address) {
-    if (!Fits(6)) return;
+void Serializable::SerializeIPv4Endpoint(sockaddr_in& address)
+{
+    if (!Fits(6))
+        return;
     uint8_t* at = start_ + cursor_;
-    if (reading_) {
+    if (reading_)
+    {
         const uint32_t host = static_cast<uint32_t>(GetLe(at, 4)) ^ kEndpointAddressMask;
         const uint16_t port = static_cast<uint16_t>(GetLe(at + 4, 2)) ^ kEndpointPortMask;
         std::memset(&address, 0, sizeof address);
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(host);
         address.sin_port = htons(port);
-    } else {
+    }
+    else
+    {
         PutLe(at, ntohl(address.sin_addr.s_addr) ^ kEndpointAddressMask, 4);
         PutLe(at + 4, static_cast<uint16_t>(ntohs(address.sin_port) ^ kEndpointPortMask), 2);
     }
     cursor_ += 6;
 }
 
-void Serializable::SerializeObject(Serializable& object) {
-    if (error_) return;
-    if (&object == this) {
+void Serializable::SerializeObject(Serializable& object)
+{
+    if (error_)
+        return;
+    if (&object == this)
+    {
         DEBUG_ASSERT("%s", "an object cannot contain itself");
         Fail("object nested in itself");
         return;
     }
-    if (AtBlockEnd()) return;  // absent: keeps its defaults
+    if (AtBlockEnd())
+        return; // absent: keeps its defaults
     const int64_t limit = Limit();
-    if (cursor_ > limit) {
+    if (cursor_ > limit)
+    {
         Fail("nested object starts past the end of the data");
         return;
     }
     const int32_t room = static_cast<int32_t>(limit - cursor_);
     const bool ok = reading_ ? object.ReadFrom(start_ + cursor_, room, true) != nullptr
                              : object.WriteTo(start_ + cursor_, room) != nullptr;
-    if (!ok) {
+    if (!ok)
+    {
         Fail(object.GetErrorText() ? object.GetErrorText() : "nested object failed");
         return;
     }
     cursor_ += object.GetPassLength();
 }
 
-void Serializable::SerializeMessage(RefPtr<NetMessage>& message, NetMessageFactory& factory) {
-    if (error_) return;
-    if (AtBlockEnd()) return;  // absent
+void Serializable::SerializeMessage(RefPtr<NetMessage>& message, NetMessageFactory& factory)
+{
+    if (error_)
+        return;
+    if (AtBlockEnd())
+        return; // absent
     const int64_t limit = Limit();
-    if (cursor_ > limit) {
+    if (cursor_ > limit)
+    {
         Fail("nested message starts past the end of the data");
         return;
     }
     const int32_t room = static_cast<int32_t>(limit - cursor_);
-    if (reading_) {
+    if (reading_)
+    {
         RefPtr<NetMessage> created;
         factory.Create(created, start_ + cursor_, room, 0);
-        if (!created) {
+        if (!created)
+        {
             Fail("nested message could not be read");
             return;
         }
@@ -269,11 +352,13 @@ void Serializable::SerializeMessage(RefPtr<NetMessage>& message, NetMessageFacto
         cursor_ += message->GetPassLength();
         return;
     }
-    if (!message) {
+    if (!message)
+    {
         Fail("no message to write");
         return;
     }
-    if (message->WriteTo(start_ + cursor_, room) == nullptr) {
+    if (message->WriteTo(start_ + cursor_, room) == nullptr)
+    {
         Fail("nested message does not fit");
         return;
     }
@@ -283,38 +368,51 @@ void Serializable::SerializeMessage(RefPtr<NetMessage>& message, NetMessageFacto
 //   offset  size  field
 //   0       4     L: bytes from this word to the block's end, the word included
 //   4       L-4   the block's fields, then any kept tail
-void Serializable::StartDynamic() {
-    if (error_) return;
-    if (blockOpen_) DEBUG_ASSERT("%s", "recursive StartDynamic blocks are not allowed");
+void Serializable::StartDynamic()
+{
+    if (error_)
+        return;
+    if (blockOpen_)
+        DEBUG_ASSERT("%s", "recursive StartDynamic blocks are not allowed");
     blockOpen_ = false;
     blockStart_ = cursor_;
-    if (cursor_ + 4 > capacity_) {
+    if (cursor_ + 4 > capacity_)
+    {
         Fail("block length runs past the end of the buffer");
         return;
     }
-    if (reading_) {
+    if (reading_)
+    {
         const int64_t length = static_cast<int64_t>(GetLe(start_ + cursor_, 4));
-        if (length < 4 || blockStart_ + length > capacity_) {
+        if (length < 4 || blockStart_ + length > capacity_)
+        {
             Fail("block length points outside the data");
             return;
         }
         blockEnd_ = blockStart_ + length;
-    } else {
+    }
+    else
+    {
         PutLe(start_ + cursor_, 0, 4);
     }
     blockOpen_ = true;
     cursor_ += 4;
 }
 
-void Serializable::EndDynamic() {
-    if (error_) return;
-    if (!blockOpen_) {
+void Serializable::EndDynamic()
+{
+    if (error_)
+        return;
+    if (!blockOpen_)
+    {
         DEBUG_ASSERT("%s", "missing StartDynamic");
         return;
     }
     blockOpen_ = false;
-    if (reading_) {
-        if (cursor_ > blockEnd_) {
+    if (reading_)
+    {
+        if (cursor_ > blockEnd_)
+        {
             Fail("fields run past the end of their block");
             return;
         }
@@ -324,13 +422,16 @@ void Serializable::EndDynamic() {
         cursor_ = blockEnd_;
         return;
     }
-    if (nextTail_ < static_cast<int>(tails_.size())) {
+    if (nextTail_ < static_cast<int>(tails_.size()))
+    {
         const std::vector<uint8_t>& tail = tails_[nextTail_];
-        if (cursor_ + static_cast<int64_t>(tail.size()) > capacity_) {
+        if (cursor_ + static_cast<int64_t>(tail.size()) > capacity_)
+        {
             Fail("kept block tail does not fit");
             return;
         }
-        if (!tail.empty()) std::memcpy(start_ + cursor_, tail.data(), tail.size());
+        if (!tail.empty())
+            std::memcpy(start_ + cursor_, tail.data(), tail.size());
         cursor_ += static_cast<int64_t>(tail.size());
         ++nextTail_;
     }

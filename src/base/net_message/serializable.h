@@ -36,7 +36,8 @@ class NetMessageFactory;
 // A pass stops at the first field that does not fit; the entry point then returns null.
 // Every length and count is checked against the bytes that remain, in 64-bit arithmetic,
 // before anything is allocated or copied. One object must not be used by two threads at once.
-class Serializable {
+class Serializable
+{
 public:
     static constexpr int kMaxKeptTails = 16;
     // The masks that endpoints are XOR-ed with on the wire (the same for every peer).
@@ -102,13 +103,13 @@ private:
     // Applies the three rules every field obeys; true when size bytes may be used now.
     bool Fits(int64_t size);
     void Fail(const char* why);
-    int64_t Limit() const;  // end of the open block while reading in it, else the capacity
+    int64_t Limit() const; // end of the open block while reading in it, else the capacity
 
     // State of one pass; never serialized.
     bool reading_ = false;
     bool blockOpen_ = false;
     uint8_t* start_ = nullptr;
-    int64_t cursor_ = 0;    // offset from start_
+    int64_t cursor_ = 0; // offset from start_
     int64_t capacity_ = 0;
     int64_t blockStart_ = 0;
     int64_t blockEnd_ = 0;

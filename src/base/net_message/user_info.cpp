@@ -1,7 +1,8 @@
 // UserInfo: wire form.
 #include "base/net_message/user_info.h"
 
-void UserInfo::Serialize() {
+void UserInfo::Serialize()
+{
     SerializeU32(id_);
     SerializeObject(version_);
     SerializeObject(profile_);

@@ -1,4 +1,5 @@
-// UserInfo: a member's record (id, product version, profile, candidates, capabilities) as exchanged when joining.
+// UserInfo: a member's record (id, product version, profile, candidates, capabilities) as exchanged when
+// joining.
 //
 // This header brings in every shared value type of the message layer.
 #pragma once
@@ -23,7 +24,8 @@
 //   profile        nested UserProfile
 //   candidates     nested IceCandidateList
 //   capabilities   nested Capabilities
-class UserInfo : public Serializable {
+class UserInfo : public Serializable
+{
 public:
     void Serialize() override;
 

@@ -9,7 +9,8 @@
 //   forename  text
 //   surname   text
 //   nickname  text
-class UserProfile : public Serializable {
+class UserProfile : public Serializable
+{
 public:
     // Builds the display name from the three names by the configured rule.
     using DisplayNameFormatter = std::string (*)(const std::string& forename, const std::string& surname,

@@ -5,20 +5,25 @@
 
 void FiFo::PushBack(Elem* object)
 {
-    if (object == nullptr) {
+    if (object == nullptr)
+    {
         DEBUG_ASSERT("push of a null object");
         return;
     }
     object->next = nullptr;
     object->previous = back_;
-    if (back_ != nullptr) {
+    if (back_ != nullptr)
+    {
         back_->next = object;
-    } else {
+    }
+    else
+    {
         front_ = object;
     }
     back_ = object;
     count_++;
-    if (count_ == 0) {
+    if (count_ == 0)
+    {
         DEBUG_ASSERT("possible SafeQueue overflow");
     }
 }
@@ -26,13 +31,17 @@ void FiFo::PushBack(Elem* object)
 Elem* FiFo::PopFront()
 {
     Elem* object = front_;
-    if (object == nullptr) {
+    if (object == nullptr)
+    {
         return nullptr;
     }
     front_ = object->next;
-    if (front_ != nullptr) {
+    if (front_ != nullptr)
+    {
         front_->previous = nullptr;
-    } else {
+    }
+    else
+    {
         back_ = nullptr;
     }
     object->next = nullptr;
@@ -43,14 +52,18 @@ Elem* FiFo::PopFront()
 
 uint32_t FiFo::Prepend(FiFo& other)
 {
-    if (&other == this || other.front_ == nullptr) {
+    if (&other == this || other.front_ == nullptr)
+    {
         return 0;
     }
     uint32_t moved = other.count_;
     other.back_->next = front_;
-    if (front_ != nullptr) {
+    if (front_ != nullptr)
+    {
         front_->previous = other.back_;
-    } else {
+    }
+    else
+    {
         back_ = other.back_;
     }
     front_ = other.front_;

@@ -4,14 +4,16 @@
 #include <cstdint>
 
 // The link part of a queued object.
-class Elem {
+class Elem
+{
 public:
-    Elem* next = nullptr;      // towards the back
-    Elem* previous = nullptr;  // towards the front
+    Elem* next = nullptr;     // towards the back
+    Elem* previous = nullptr; // towards the front
 };
 
 // A list of objects linked through their Elem part; it does not own them.
-class FiFo {
+class FiFo
+{
 public:
     FiFo() = default;
     virtual ~FiFo() = default;

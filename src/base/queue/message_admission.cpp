@@ -5,10 +5,13 @@
 
 bool MessageAdmission::Admit()
 {
-    if (waiting_.fetch_add(1) >= limit_) {
+    if (waiting_.fetch_add(1) >= limit_)
+    {
         waiting_.fetch_sub(1);
-        if (!refusing_.exchange(true)) {
-            DEBUG_ERROR("%s: dropping received messages, %d wait unhandled", moduleName_, static_cast<int>(limit_));
+        if (!refusing_.exchange(true))
+        {
+            DEBUG_ERROR("%s: dropping received messages, %d wait unhandled", moduleName_,
+                        static_cast<int>(limit_));
         }
         return false;
     }
@@ -17,7 +20,8 @@ bool MessageAdmission::Admit()
 
 void MessageAdmission::Release()
 {
-    if (waiting_.fetch_sub(1) - 1 < limit_ / 2) {
+    if (waiting_.fetch_sub(1) - 1 < limit_ / 2)
+    {
         refusing_ = false;
     }
 }

@@ -9,7 +9,8 @@
 // refused, so a flood cannot grow the queue while the module thread is busy. Refusals are
 // reported with one log line per episode (until the queue has drained to half), not one
 // per message. Admit may be called from any thread, Release from the module thread.
-class MessageAdmission {
+class MessageAdmission
+{
 public:
     MessageAdmission(const char* moduleName, int32_t limit) : moduleName_(moduleName), limit_(limit) {}
 

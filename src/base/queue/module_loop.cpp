@@ -6,15 +6,18 @@
 void HandleQueueObject(QueueObject* object, EventReceiver& receiver,
                        const std::function<void(const RefPtr<NetMessage>&)>& onNetMessage)
 {
-    if (object == nullptr) {
+    if (object == nullptr)
+    {
         return;
     }
-    switch (object->GetKind()) {
+    switch (object->GetKind())
+    {
     case QueueObjectKind::Event:
         receiver.HandleEvent(static_cast<EventQueueObject*>(object)->GetEvent());
         break;
     case QueueObjectKind::NetMessage:
-        if (onNetMessage) {
+        if (onNetMessage)
+        {
             onNetMessage(static_cast<NetMessageQueueObject*>(object)->GetMessage());
         }
         break;
@@ -29,7 +32,8 @@ void RunModuleLoop(SafeQueue<QueueObject>& queue, EventReceiver& receiver,
                    const std::function<bool()>& stopRequested,
                    const std::function<void(const RefPtr<NetMessage>&)>& onNetMessage)
 {
-    while (!stopRequested()) {
+    while (!stopRequested())
+    {
         HandleQueueObject(queue.Pop(), receiver, onNetMessage);
     }
 }

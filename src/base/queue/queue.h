@@ -6,8 +6,8 @@
 
 // A queue of objects derived from Elem. Push hands the object to the queue; Pop hands it
 // to the caller, who deletes it after handling.
-template <class T = QueueObject>
-class Queue {
+template <class T = QueueObject> class Queue
+{
 public:
     Queue() = default;
     virtual ~Queue() = default;
@@ -25,12 +25,13 @@ protected:
 
 // A queue without lock or wait, for one thread; Pop returns null when empty. Objects
 // still queued are deleted with the queue.
-template <class T = QueueObject>
-class SimpleQueue : public Queue<T> {
+template <class T = QueueObject> class SimpleQueue : public Queue<T>
+{
 public:
     ~SimpleQueue() override
     {
-        while (Elem* object = this->fifo_.PopFront()) {
+        while (Elem* object = this->fifo_.PopFront())
+        {
             delete static_cast<T*>(object);
         }
     }

@@ -10,14 +10,16 @@
 class NetMessage;
 
 // Kinds of queued objects.
-namespace QueueObjectKind {
+namespace QueueObjectKind
+{
 constexpr int32_t Event = 0;
 constexpr int32_t NetMessage = 1;
 constexpr int32_t HttpRequest = 2;
-}  // namespace QueueObjectKind
+} // namespace QueueObjectKind
 
 // An entry of an input queue: the links and the kind; the derived class holds the payload.
-class QueueObject : public Elem {
+class QueueObject : public Elem
+{
 public:
     explicit QueueObject(int32_t kind) : kind_(kind) {}
     virtual ~QueueObject() = default;
@@ -32,10 +34,12 @@ private:
 };
 
 // Kind 0: an event; holds one reference to it.
-class EventQueueObject : public QueueObject {
+class EventQueueObject : public QueueObject
+{
 public:
-    explicit EventQueueObject(const RefPtr<Event>& event)
-        : QueueObject(QueueObjectKind::Event), event_(event) {}
+    explicit EventQueueObject(const RefPtr<Event>& event) : QueueObject(QueueObjectKind::Event), event_(event)
+    {
+    }
 
     const RefPtr<Event>& GetEvent() const { return event_; }
 
@@ -45,10 +49,13 @@ private:
 
 // Kind 1: a network message (received, or to be sent by the network module); holds one
 // reference to it. NetMessage may stay an incomplete type here.
-class NetMessageQueueObject : public QueueObject {
+class NetMessageQueueObject : public QueueObject
+{
 public:
     explicit NetMessageQueueObject(const RefPtr<NetMessage>& message)
-        : QueueObject(QueueObjectKind::NetMessage), message_(message) {}
+        : QueueObject(QueueObjectKind::NetMessage), message_(message)
+    {
+    }
 
     const RefPtr<NetMessage>& GetMessage() const { return message_; }
 

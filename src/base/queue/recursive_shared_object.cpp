@@ -6,7 +6,8 @@ void RecursiveSharedObject::Lock()
 {
     const std::thread::id self = std::this_thread::get_id();
     std::unique_lock<std::mutex> guard(guard_);
-    if (depth_ > 0 && owner_ == self) {
+    if (depth_ > 0 && owner_ == self)
+    {
         depth_++;
         return;
     }
@@ -20,20 +21,23 @@ void RecursiveSharedObject::Lock()
 void RecursiveSharedObject::Unlock()
 {
     std::unique_lock<std::mutex> guard(guard_);
-    if (depth_ <= 0) {
+    if (depth_ <= 0)
+    {
         guard.unlock();
         DEBUG_ASSERT("tried to unlock unlocked object %lx",
                      static_cast<unsigned long>(reinterpret_cast<uintptr_t>(this)));
         return;
     }
     depth_--;
-    if (depth_ > 0) {
+    if (depth_ > 0)
+    {
         return;
     }
     owner_ = std::thread::id();
     bool someoneWaits = waiting_ > 0;
     guard.unlock();
-    if (someoneWaits) {
+    if (someoneWaits)
+    {
         released_.notify_one();
     }
 }

@@ -2,9 +2,9 @@
 // plus the queue objects, the FiFo and the module loop that runs on it.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <chrono>
 #include <functional>
 #include <mutex>
 
@@ -15,22 +15,24 @@
 
 // Push from any number of threads; Pop (owning thread) blocks while the queue is empty.
 // Objects still queued when the queue is destroyed are deleted with it.
-template <class T = QueueObject>
-class SafeQueue : public Queue<T> {
+template <class T = QueueObject> class SafeQueue : public Queue<T>
+{
 public:
     SafeQueue() = default;
 
     ~SafeQueue() override
     {
         std::lock_guard<std::mutex> guard(lock_);
-        while (Elem* object = this->fifo_.PopFront()) {
+        while (Elem* object = this->fifo_.PopFront())
+        {
             delete static_cast<T*>(object);
         }
     }
 
     void Push(T* object) override
     {
-        if (object == nullptr) {
+        if (object == nullptr)
+        {
             return;
         }
         {
@@ -60,7 +62,8 @@ public:
     {
         std::unique_lock<std::mutex> guard(lock_);
         if (!available_.wait_for(guard, std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs),
-                                 [this] { return !this->fifo_.IsEmpty(); })) {
+                                 [this] { return !this->fifo_.IsEmpty(); }))
+        {
             return nullptr;
         }
         return static_cast<T*>(this->fifo_.PopFront());

@@ -8,7 +8,8 @@
 
 // An object with Lock and Unlock. The lock may be taken again by the thread that holds
 // it (each Lock needs its own Unlock on the same thread).
-class SharedObject {
+class SharedObject
+{
 public:
     SharedObject() = default;
     virtual ~SharedObject() = default;
@@ -26,7 +27,8 @@ private:
 // A SharedObject that counts how deep its owning thread holds it. Other threads wait
 // until the depth is back at 0. Unlocking an object that is not locked is reported and
 // ignored.
-class RecursiveSharedObject : public SharedObject {
+class RecursiveSharedObject : public SharedObject
+{
 public:
     RecursiveSharedObject() = default;
     ~RecursiveSharedObject() override = default;
@@ -46,11 +48,13 @@ private:
 };
 
 // Holds an object's lock for the length of a scope.
-class SharedObjectLocker {
+class SharedObjectLocker
+{
 public:
     explicit SharedObjectLocker(SharedObject* object) : object_(object)
     {
-        if (object_ != nullptr) {
+        if (object_ != nullptr)
+        {
             object_->Lock();
             locked_ = true;
         }
@@ -59,7 +63,8 @@ public:
 
     virtual ~SharedObjectLocker()
     {
-        if (locked_) {
+        if (locked_)
+        {
             object_->Unlock();
             locked_ = false;
         }

@@ -12,7 +12,8 @@
 
 #include "base/debug/debug.h"
 
-namespace {
+namespace
+{
 
 std::atomic<bool> priorityFailureLogged{false};
 
@@ -20,29 +21,35 @@ std::atomic<bool> priorityFailureLogged{false};
 // mapped to the thread's nice value.
 int NiceValueFor(int priority)
 {
-    if (priority <= 20) {
+    if (priority <= 20)
+    {
         return 10;
     }
-    if (priority <= 40) {
+    if (priority <= 40)
+    {
         return 5;
     }
-    if (priority <= 60) {
+    if (priority <= 60)
+    {
         return 0;
     }
-    if (priority <= 80) {
+    if (priority <= 80)
+    {
         return -5;
     }
     return -10;
 }
 
-}  // namespace
+} // namespace
 
 Thread::~Thread()
 {
-    if (!thread_.joinable()) {
+    if (!thread_.joinable())
+    {
         return;
     }
-    if (running_.load()) {
+    if (running_.load())
+    {
         DEBUG_ERROR("thread %s destroyed while running; waiting for it", name_.c_str());
     }
     thread_.join();
@@ -50,7 +57,8 @@ Thread::~Thread()
 
 bool Thread::Run(const std::string& name, int priority)
 {
-    if (thread_.joinable() || running_.load()) {
+    if (thread_.joinable() || running_.load())
+    {
         DEBUG_ERROR("thread %s started twice", name.c_str());
         return false;
     }
@@ -61,9 +69,12 @@ bool Thread::Run(const std::string& name, int priority)
         entryEnded_ = false;
     }
     running_.store(true);
-    try {
+    try
+    {
         thread_ = std::thread(&Thread::Main, this);
-    } catch (const std::system_error& failure) {
+    }
+    catch (const std::system_error& failure)
+    {
         running_.store(false);
         {
             std::lock_guard<std::mutex> guard(endLock_);
@@ -80,7 +91,8 @@ void Thread::Main()
     std::string systemName = name_.substr(0, MaxNameBytes);
     pthread_setname_np(pthread_self(), systemName.c_str());
     Debug::RegisterThreadName(std::this_thread::get_id(), name_);
-    if (priority_ != DefaultPriority) {
+    if (priority_ != DefaultPriority)
+    {
         SetCurrentThreadPriority(priority_);
     }
     Entry();
@@ -95,13 +107,15 @@ void Thread::Main()
 
 bool Thread::Wait(int timeoutMs)
 {
-    if (!thread_.joinable()) {
+    if (!thread_.joinable())
+    {
         return true;
     }
     {
         std::unique_lock<std::mutex> guard(endLock_);
         if (!ended_.wait_for(guard, std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs),
-                             [this] { return entryEnded_; })) {
+                             [this] { return entryEnded_; }))
+        {
             return false;
         }
     }
@@ -113,10 +127,12 @@ bool Thread::SetCurrentThreadPriority(int priority)
 {
     const int nice = NiceValueFor(priority);
     const pid_t tid = static_cast<pid_t>(syscall(SYS_gettid));
-    if (setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) == 0) {
+    if (setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) == 0)
+    {
         return true;
     }
-    if (!priorityFailureLogged.exchange(true)) {
+    if (!priorityFailureLogged.exchange(true))
+    {
         DEBUG_INFO("thread priority %d (nice %d) not granted by the system; running at normal priority",
                    priority, nice);
     }

@@ -11,10 +11,11 @@
 // runs. Priorities use the scale 0..100 (50 normal); they are applied as far as the
 // system allows, and a refused change is logged once per process, never fatal.
 // A derived class must make Entry end and Wait for it before its own destructor runs.
-class Thread {
+class Thread
+{
 public:
     static constexpr int DefaultPriority = 50;
-    static constexpr int MaxNameBytes = 15;  // longer names are cut for the system
+    static constexpr int MaxNameBytes = 15; // longer names are cut for the system
 
     Thread() = default;
     virtual ~Thread();

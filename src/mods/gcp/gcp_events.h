@@ -13,7 +13,8 @@
 #include "base/net_message/user_info.h"
 #include "base/random/random.h"
 
-namespace GcpEventLimits {
+namespace GcpEventLimits
+{
 constexpr int32_t MaxEntries = 20; // invitees, records, member ids and join ids per event
 }
 
@@ -37,7 +38,8 @@ inline sockaddr_in GcpEmptyAddress()
 
 // The own client invites: one entry per invitee (address, join id, address-book contact
 // id or -1), with the conference title and description.
-class GcpJoinRequestEvent : public Event {
+class GcpJoinRequestEvent : public Event
+{
 public:
     GcpJoinRequestEvent() : Event(EventId::GcpJoinRequest)
     {
@@ -50,7 +52,8 @@ public:
     // when the event is full.
     uint32_t AddUser(const sockaddr_in& address, int32_t contactId)
     {
-        if (count >= GcpEventLimits::MaxEntries) {
+        if (count >= GcpEventLimits::MaxEntries)
+        {
             DEBUG_ASSERT("can not add more user as %d", GcpEventLimits::MaxEntries);
             return 0;
         }
@@ -75,7 +78,8 @@ public:
 
 // An invitation arrived. The candidate group list holds the lists of the inviter's other
 // members, memberIds[i] being the member id of list i.
-class GcpJoinIndicationEvent : public Event {
+class GcpJoinIndicationEvent : public Event
+{
 public:
     GcpJoinIndicationEvent(uint32_t joinId, const sockaddr_in& inviterAddress)
         : Event(EventId::GcpJoinIndication), joinId(joinId), inviterAddress(inviterAddress)
@@ -104,14 +108,16 @@ public:
 };
 
 // The user accepted the invitation with this join id.
-class GcpJoinResponseEvent : public Event {
+class GcpJoinResponseEvent : public Event
+{
 public:
     explicit GcpJoinResponseEvent(uint32_t joinId) : Event(EventId::GcpJoinResponse), joinId(joinId) {}
     uint32_t joinId;
 };
 
 // The user rejected the invitation with this join id.
-class GcpJoinRejectEvent : public Event {
+class GcpJoinRejectEvent : public Event
+{
 public:
     // "Rejected, but will invite you soon.": the invitation that follows keeps its state.
     static constexpr uint16_t InviteSoonCode = 13;
@@ -127,9 +133,11 @@ public:
 };
 
 // A member joined the own group (12), or the same notice passed on later (13).
-class GcpJoinNotificationEvent : public Event {
+class GcpJoinNotificationEvent : public Event
+{
 public:
-    GcpJoinNotificationEvent(uint32_t joinId, const UserInfo& member, int32_t typeId = EventId::GcpJoinNotification)
+    GcpJoinNotificationEvent(uint32_t joinId, const UserInfo& member,
+                             int32_t typeId = EventId::GcpJoinNotification)
         : Event(typeId), joinId(joinId), member(member)
     {
     }
@@ -137,7 +145,8 @@ public:
     UserInfo member;
 };
 
-class GcpJoinNotificationLateEvent : public GcpJoinNotificationEvent {
+class GcpJoinNotificationLateEvent : public GcpJoinNotificationEvent
+{
 public:
     GcpJoinNotificationLateEvent(uint32_t joinId, const UserInfo& member)
         : GcpJoinNotificationEvent(joinId, member, EventId::GcpJoinNotificationLate)
@@ -148,14 +157,16 @@ public:
 // A join completed. With the own-join flag the records are the complete member list in
 // group order (the own record last); with the group-created flag the first record is the
 // own member and the second the new one; with neither the only record is the new member's.
-class GcpJoinConfirmEvent : public Event {
+class GcpJoinConfirmEvent : public Event
+{
 public:
     explicit GcpJoinConfirmEvent(uint32_t joinId = 0) : Event(EventId::GcpJoinConfirm), joinId(joinId) {}
 
     // Appends a record; false when 20 are held.
     bool AddRecord(const UserInfo& record)
     {
-        if (count >= GcpEventLimits::MaxEntries) {
+        if (count >= GcpEventLimits::MaxEntries)
+        {
             return false;
         }
         records[count++] = record;
@@ -170,7 +181,8 @@ public:
 };
 
 // Every invitation of the join id list has ended.
-class GcpJoinDisconnectEvent : public Event {
+class GcpJoinDisconnectEvent : public Event
+{
 public:
     GcpJoinDisconnectEvent(uint16_t reasonCode = 0, const std::string& reasonText = std::string())
         : Event(EventId::GcpJoinDisconnect), reasonCode(reasonCode), reasonText(reasonText)
@@ -180,7 +192,8 @@ public:
 
     bool AddJoinId(uint32_t joinId)
     {
-        if (joinIdCount >= GcpEventLimits::MaxEntries) {
+        if (joinIdCount >= GcpEventLimits::MaxEntries)
+        {
             return false;
         }
         joinIds[joinIdCount++] = joinId;
@@ -194,7 +207,8 @@ public:
 };
 
 // The invitation with this join id was refused.
-class GcpJoinRefuseEvent : public Event {
+class GcpJoinRefuseEvent : public Event
+{
 public:
     GcpJoinRefuseEvent(uint32_t joinId, uint16_t reasonCode, const std::string& reasonText = std::string())
         : Event(EventId::GcpJoinRefuse), joinId(joinId), reasonCode(reasonCode), reasonText(reasonText)
@@ -206,9 +220,11 @@ public:
 };
 
 // The own join was aborted.
-class GcpJoinAbortEvent : public Event {
+class GcpJoinAbortEvent : public Event
+{
 public:
-    GcpJoinAbortEvent(uint32_t joinId = 0, uint16_t reasonCode = 0, const std::string& reasonText = std::string())
+    GcpJoinAbortEvent(uint32_t joinId = 0, uint16_t reasonCode = 0,
+                      const std::string& reasonText = std::string())
         : Event(EventId::GcpJoinAbort), joinId(joinId), reasonCode(reasonCode), reasonText(reasonText)
     {
     }
@@ -220,9 +236,11 @@ public:
 };
 
 // A join failed; the member ids name the members concerned.
-class GcpJoinFailedEvent : public Event {
+class GcpJoinFailedEvent : public Event
+{
 public:
-    GcpJoinFailedEvent(uint32_t joinId, uint16_t reasonCode = 0xFFFF, const std::string& reasonText = std::string())
+    GcpJoinFailedEvent(uint32_t joinId, uint16_t reasonCode = 0xFFFF,
+                       const std::string& reasonText = std::string())
         : Event(EventId::GcpJoinFailed), joinId(joinId), reasonCode(reasonCode), reasonText(reasonText)
     {
         memberIds.fill(0);
@@ -236,7 +254,8 @@ public:
 
 // A member of the group being joined connected: its record, the endpoint it was seen at
 // and the group's candidate lists (memberIds[i] is the member id of list i).
-class GcpConnectionAdditionEvent : public Event {
+class GcpConnectionAdditionEvent : public Event
+{
 public:
     GcpConnectionAdditionEvent(const UserInfo& member, const sockaddr_in& seenAddress)
         : Event(EventId::GcpConnectionAddition), member(member), seenAddress(seenAddress)
@@ -251,20 +270,26 @@ public:
 };
 
 // The user (or the module at termination) asks to leave the group.
-class GcpLeaveRequestEvent : public Event {
+class GcpLeaveRequestEvent : public Event
+{
 public:
     GcpLeaveRequestEvent() : Event(EventId::GcpLeaveRequest) {}
 };
 
 // The own client has left its group.
-class GcpLeaveConfirmEvent : public Event {
+class GcpLeaveConfirmEvent : public Event
+{
 public:
     GcpLeaveConfirmEvent() : Event(EventId::GcpLeaveConfirm) {}
 };
 
 // A member left or was excluded.
-class GcpLeaveNotificationEvent : public Event {
+class GcpLeaveNotificationEvent : public Event
+{
 public:
-    explicit GcpLeaveNotificationEvent(uint32_t memberId) : Event(EventId::GcpLeaveNotification), memberId(memberId) {}
+    explicit GcpLeaveNotificationEvent(uint32_t memberId)
+        : Event(EventId::GcpLeaveNotification), memberId(memberId)
+    {
+    }
     uint32_t memberId;
 };

@@ -7,7 +7,8 @@
 #include "base/debug/debug.h"
 #include "base/random/random.h"
 
-namespace {
+namespace
+{
 
 // The own record's capability bit for multi-message group data transfers.
 constexpr uint32_t kMultiTransferFlag = Capabilities::kMultiTransferFlag;
@@ -15,40 +16,50 @@ constexpr uint32_t kMultiTransferFlag = Capabilities::kMultiTransferFlag;
 std::mutex sourceLock;
 std::function<UserInfo()> ownUserInfoSource;
 
-bool HasMultiTransfer(const UserInfo& record) {
+bool HasMultiTransfer(const UserInfo& record)
+{
     return (record.GetCapabilities().GetFlags() & kMultiTransferFlag) != 0;
 }
 
-}  // namespace
+} // namespace
 
-GroupInfo* GroupInfo::GetInstance() {
+GroupInfo* GroupInfo::GetInstance()
+{
     static GroupInfo table;
     return &table;
 }
 
-GroupInfo::GroupInfo() {
+GroupInfo::GroupInfo()
+{
     DrawIdCounter();
     MemberDirectory::Install(this);
 }
 
-GroupInfo::~GroupInfo() {
-    if (MemberDirectory::Get() == this) MemberDirectory::Install(nullptr);
+GroupInfo::~GroupInfo()
+{
+    if (MemberDirectory::Get() == this)
+        MemberDirectory::Install(nullptr);
 }
 
-void GroupInfo::SetOwnUserInfoSource(std::function<UserInfo()> source) {
+void GroupInfo::SetOwnUserInfoSource(std::function<UserInfo()> source)
+{
     std::lock_guard<std::mutex> guard(sourceLock);
     ownUserInfoSource = std::move(source);
 }
 
-void GroupInfo::DrawIdCounter() {
-    do {
+void GroupInfo::DrawIdCounter()
+{
+    do
+    {
         idCounter_ = RandomU32();
     } while (idCounter_ == 0);
 }
 
-void GroupInfo::Reset() {
+void GroupInfo::Reset()
+{
     SharedObjectLocker locker(this);
-    for (int i = 0; i < kCapacity; ++i) {
+    for (int i = 0; i < kCapacity; ++i)
+    {
         members_[i] = UserInfo();
         joinIds_[i] = 0;
         lastSequenceNumbers_[i] = 0;
@@ -61,31 +72,42 @@ void GroupInfo::Reset() {
     DrawIdCounter();
 }
 
-int GroupInfo::FindSlot(uint32_t id) const {
-    if (id == 0) return -1;
-    for (int i = 0; i < count_; ++i) {
-        if (members_[i].GetId() == id) return i;
+int GroupInfo::FindSlot(uint32_t id) const
+{
+    if (id == 0)
+        return -1;
+    for (int i = 0; i < count_; ++i)
+    {
+        if (members_[i].GetId() == id)
+            return i;
     }
     return -1;
 }
 
-UserInfo* GroupInfo::FindMember(uint32_t id) {
+UserInfo* GroupInfo::FindMember(uint32_t id)
+{
     const int slot = FindSlot(id);
     return slot < 0 ? nullptr : &members_[slot];
 }
 
-uint32_t GroupInfo::AdvanceNextId() {
-    do {
+uint32_t GroupInfo::AdvanceNextId()
+{
+    do
+    {
         ++idCounter_;
-        if (idCounter_ == 0) idCounter_ = 1;
+        if (idCounter_ == 0)
+            idCounter_ = 1;
     } while (FindSlot(idCounter_) >= 0);
     return idCounter_;
 }
 
-int GroupInfo::UpdateMultiTransferSupport() {
+int GroupInfo::UpdateMultiTransferSupport()
+{
     multiTransferSupport_ = true;
-    for (int i = 1; i < count_; ++i) {
-        if (!HasMultiTransfer(members_[i])) {
+    for (int i = 1; i < count_; ++i)
+    {
+        if (!HasMultiTransfer(members_[i]))
+        {
             multiTransferSupport_ = false;
             return i;
         }
@@ -93,93 +115,120 @@ int GroupInfo::UpdateMultiTransferSupport() {
     return count_ > 1 ? count_ : 1;
 }
 
-int GroupInfo::CheckSequenceNumber(uint32_t id, uint32_t sequenceNumber) {
+int GroupInfo::CheckSequenceNumber(uint32_t id, uint32_t sequenceNumber)
+{
     const int slot = FindSlot(id);
-    if (slot < 0) return kSequenceNoMember;
+    if (slot < 0)
+        return kSequenceNoMember;
     uint32_t& kept = lastSequenceNumbers_[slot];
     const int32_t difference = static_cast<int32_t>(sequenceNumber - kept);
-    if (kept != 0 && difference <= 0) return kSequenceOld;
+    if (kept != 0 && difference <= 0)
+        return kSequenceOld;
     const int result = (kept == 0 || difference == 1) ? kSequenceInOrder : kSequenceSkipped;
     kept = sequenceNumber != 0 ? sequenceNumber : 1;
     return result;
 }
 
-uint32_t GroupInfo::GetNextMemberId(uint32_t id) {
+uint32_t GroupInfo::GetNextMemberId(uint32_t id)
+{
     SharedObjectLocker locker(this);
     const int slot = id == 0 ? myIndex_ : FindSlot(id);
-    if (slot < 0 || count_ == 0) return 0;
+    if (slot < 0 || count_ == 0)
+        return 0;
     return members_[(slot + 1) % count_].GetId();
 }
 
-uint32_t GroupInfo::GetPreviousMemberId(uint32_t id) {
+uint32_t GroupInfo::GetPreviousMemberId(uint32_t id)
+{
     SharedObjectLocker locker(this);
     const int slot = id == 0 ? myIndex_ : FindSlot(id);
-    if (slot < 0 || count_ == 0) return 0;
+    if (slot < 0 || count_ == 0)
+        return 0;
     return members_[(slot + count_ - 1) % count_].GetId();
 }
 
-uint32_t GroupInfo::GetFirstMemberId() {
+uint32_t GroupInfo::GetFirstMemberId()
+{
     SharedObjectLocker locker(this);
     return count_ > 0 ? members_[0].GetId() : 0;
 }
 
-void GroupInfo::GetOtherMemberIds(uint32_t* ids, int& count) {
+void GroupInfo::GetOtherMemberIds(uint32_t* ids, int& count)
+{
     SharedObjectLocker locker(this);
     int copied = 0;
-    for (int i = 0; i < count_ && copied < count; ++i) {
-        if (i != myIndex_) ids[copied++] = members_[i].GetId();
+    for (int i = 0; i < count_ && copied < count; ++i)
+    {
+        if (i != myIndex_)
+            ids[copied++] = members_[i].GetId();
     }
     count = copied;
 }
 
-bool GroupInfo::HasJoinId(int32_t joinId) {
+bool GroupInfo::HasJoinId(int32_t joinId)
+{
     SharedObjectLocker locker(this);
-    for (int i = 0; i < count_; ++i) {
-        if (joinIds_[i] == joinId) return true;
+    for (int i = 0; i < count_; ++i)
+    {
+        if (joinIds_[i] == joinId)
+            return true;
     }
     return false;
 }
 
-sockaddr_in GroupInfo::FirstCandidateAddress(int slot) const {
+sockaddr_in GroupInfo::FirstCandidateAddress(int slot) const
+{
     const IceCandidateList& list = members_[slot].GetCandidateList();
-    if (list.GetCount() == 0) return MakeIPv4Address(0, 0);
+    if (list.GetCount() == 0)
+        return MakeIPv4Address(0, 0);
     return list.GetCandidate(0).GetAddress();
 }
 
-bool GroupInfo::GetMemberAddress(uint32_t id, sockaddr_in& address) {
+bool GroupInfo::GetMemberAddress(uint32_t id, sockaddr_in& address)
+{
     SharedObjectLocker locker(this);
     const int slot = FindSlot(id);
-    if (slot < 0 || members_[slot].GetCandidateList().GetCount() == 0) return false;
+    if (slot < 0 || members_[slot].GetCandidateList().GetCount() == 0)
+        return false;
     address = FirstCandidateAddress(slot);
     return true;
 }
 
-sockaddr_in GroupInfo::GetNextMemberAddress(uint32_t id) {
+sockaddr_in GroupInfo::GetNextMemberAddress(uint32_t id)
+{
     SharedObjectLocker locker(this);
     const int slot = id == 0 ? myIndex_ : FindSlot(id);
-    if (slot < 0 || count_ == 0) return MakeIPv4Address(0, 0);
+    if (slot < 0 || count_ == 0)
+        return MakeIPv4Address(0, 0);
     return FirstCandidateAddress((slot + 1) % count_);
 }
 
-void GroupInfo::GetOtherMemberAddresses(sockaddr_in* addresses, int& count) {
+void GroupInfo::GetOtherMemberAddresses(sockaddr_in* addresses, int& count)
+{
     SharedObjectLocker locker(this);
     int copied = 0;
-    for (int i = 0; i < count_ && copied < count; ++i) {
-        if (i != myIndex_) addresses[copied++] = FirstCandidateAddress(i);
+    for (int i = 0; i < count_ && copied < count; ++i)
+    {
+        if (i != myIndex_)
+            addresses[copied++] = FirstCandidateAddress(i);
     }
     count = copied;
 }
 
-bool GroupInfo::IsMember(uint32_t id) {
+bool GroupInfo::IsMember(uint32_t id)
+{
     SharedObjectLocker locker(this);
     return FindSlot(id) >= 0;
 }
 
-int GroupInfo::GetOtherMembers(uint32_t* ids, sockaddr_in* addresses, int capacity) {
+int GroupInfo::GetOtherMembers(uint32_t* ids, sockaddr_in* addresses, int capacity)
+{
     SharedObjectLocker locker(this);
     int copied = 0;
-    for (int i = 0; i < count_ && copied < capacity; ++i) {
-        if (i == myIndex_) continue;
+    for (int i = 0; i < count_ && copied < capacity; ++i)
+    {
+        if (i == myIndex_)
+            continue;
         ids[copied] = members_[i].GetId();
         addresses[copied] = FirstCandidateAddress(i);
         ++copied;
@@ -187,12 +236,14 @@ int GroupInfo::GetOtherMembers(uint32_t* ids, sockaddr_in* addresses, int capaci
     return copied;
 }
 
-int GroupInfo::GetGroupSize() {
+int GroupInfo::GetGroupSize()
+{
     SharedObjectLocker locker(this);
     return myIndex_ >= 0 ? count_ : 0;
 }
 
-uint32_t GroupInfo::AddMe(uint32_t id) {
+uint32_t GroupInfo::AddMe(uint32_t id)
+{
     // The own record is taken before the table's lock: the configuration takes its own
     // lock for it, and code holding that lock may read this table.
     std::function<UserInfo()> source;
@@ -200,20 +251,24 @@ uint32_t GroupInfo::AddMe(uint32_t id) {
         std::lock_guard<std::mutex> guard(sourceLock);
         source = ownUserInfoSource;
     }
-    if (!source) {
+    if (!source)
+    {
         DEBUG_ASSERT("%s", "no own member record to add to the group");
         return 0;
     }
     UserInfo own = source();
 
     SharedObjectLocker locker(this);
-    if (myIndex_ != -1 || count_ >= kCapacity) return 0;
+    if (myIndex_ != -1 || count_ >= kCapacity)
+        return 0;
     const uint32_t ownId = id != 0 ? id : idCounter_;
-    if (FindSlot(ownId) >= 0) {
+    if (FindSlot(ownId) >= 0)
+    {
         DEBUG_ASSERT("%s", "User with my ID already exist!");
         return 0;
     }
-    if (members_[count_].GetId() != 0) {
+    if (members_[count_].GetId() != 0)
+    {
         DEBUG_ASSERT("slot %d is taken by member %u", count_, members_[count_].GetId());
         return 0;
     }
@@ -229,8 +284,10 @@ uint32_t GroupInfo::AddMe(uint32_t id) {
     return ownId;
 }
 
-void GroupInfo::CloseGap(int slot) {
-    for (int i = slot; i + 1 < count_; ++i) {
+void GroupInfo::CloseGap(int slot)
+{
+    for (int i = slot; i + 1 < count_; ++i)
+    {
         members_[i] = members_[i + 1];
         joinIds_[i] = joinIds_[i + 1];
         lastSequenceNumbers_[i] = lastSequenceNumbers_[i + 1];
@@ -241,103 +298,130 @@ void GroupInfo::CloseGap(int slot) {
     lastSequenceNumbers_[count_] = 0;
 }
 
-bool GroupInfo::RemoveMe() {
+bool GroupInfo::RemoveMe()
+{
     SharedObjectLocker locker(this);
-    if (myIndex_ < 0) return false;
+    if (myIndex_ < 0)
+        return false;
     CloseGap(myIndex_);
     myIndex_ = -1;
     UpdateMultiTransferSupport();
     return true;
 }
 
-uint32_t GroupInfo::AddMember(int32_t joinId, const UserInfo& record, int slot) {
+uint32_t GroupInfo::AddMember(int32_t joinId, const UserInfo& record, int slot)
+{
     SharedObjectLocker locker(this);
     const uint32_t id = record.GetId();
-    if (id == 0 || slot >= capacity_ || slot < -1 || count_ >= kCapacity) return 0;
-    if (myIndex_ != -1 && FindSlot(id) >= 0) return 0;
-    if (slot == -1) slot = count_;
-    if (members_[slot].GetId() != 0) return 0;
+    if (id == 0 || slot >= capacity_ || slot < -1 || count_ >= kCapacity)
+        return 0;
+    if (myIndex_ != -1 && FindSlot(id) >= 0)
+        return 0;
+    if (slot == -1)
+        slot = count_;
+    if (members_[slot].GetId() != 0)
+        return 0;
     members_[slot] = record;
     joinIds_[slot] = joinId;
     lastSequenceNumbers_[slot] = 0;
     ++count_;
-    if (!HasMultiTransfer(record)) multiTransferSupport_ = false;
+    if (!HasMultiTransfer(record))
+        multiTransferSupport_ = false;
     AdvanceNextId();
     return id;
 }
 
-bool GroupInfo::RemoveMember(uint32_t id) {
+bool GroupInfo::RemoveMember(uint32_t id)
+{
     SharedObjectLocker locker(this);
     const int slot = FindSlot(id);
-    if (slot < 0) return false;
-    if (slot == myIndex_) return RemoveMe();
-    if (slot < myIndex_) --myIndex_;
+    if (slot < 0)
+        return false;
+    if (slot == myIndex_)
+        return RemoveMe();
+    if (slot < myIndex_)
+        --myIndex_;
     CloseGap(slot);
     UpdateMultiTransferSupport();
     return true;
 }
 
-void GroupInfo::SetCandidateList(uint32_t id, const IceCandidateList& list) {
+void GroupInfo::SetCandidateList(uint32_t id, const IceCandidateList& list)
+{
     SharedObjectLocker locker(this);
-    if (UserInfo* member = FindMember(id)) member->SetCandidateList(list);
+    if (UserInfo* member = FindMember(id))
+        member->SetCandidateList(list);
 }
 
-UserInfo GroupInfo::GetMyUserInfo() {
+UserInfo GroupInfo::GetMyUserInfo()
+{
     SharedObjectLocker locker(this);
-    if (myIndex_ < 0) {
+    if (myIndex_ < 0)
+    {
         DEBUG_ASSERT("%s", "This should never happen - i asked my user info but i'm not in the group");
         return UserInfo();
     }
     return members_[myIndex_];
 }
 
-uint32_t GroupInfo::GetMyUserID() {
+uint32_t GroupInfo::GetMyUserID()
+{
     SharedObjectLocker locker(this);
     return myIndex_ >= 0 ? members_[myIndex_].GetId() : 0;
 }
 
-bool GroupInfo::GetUserInfo(uint32_t id, UserInfo& record) {
+bool GroupInfo::GetUserInfo(uint32_t id, UserInfo& record)
+{
     SharedObjectLocker locker(this);
     const UserInfo* member = FindMember(id);
-    if (member == nullptr) return false;
+    if (member == nullptr)
+        return false;
     record = *member;
     return true;
 }
 
-bool GroupInfo::GetUserProfile(uint32_t id, UserProfile& profile) {
+bool GroupInfo::GetUserProfile(uint32_t id, UserProfile& profile)
+{
     SharedObjectLocker locker(this);
     const UserInfo* member = FindMember(id);
-    if (member == nullptr) return false;
+    if (member == nullptr)
+        return false;
     profile = member->GetUserProfile();
     return true;
 }
 
-int GroupInfo::GetMemberCount() {
+int GroupInfo::GetMemberCount()
+{
     SharedObjectLocker locker(this);
     return count_;
 }
 
-int GroupInfo::GetMyIndex() {
+int GroupInfo::GetMyIndex()
+{
     SharedObjectLocker locker(this);
     return myIndex_;
 }
 
-bool GroupInfo::IsMultiTransferSupported() {
+bool GroupInfo::IsMultiTransferSupported()
+{
     SharedObjectLocker locker(this);
     return multiTransferSupport_;
 }
 
-uint32_t GroupInfo::GetMemberIdAt(int slot) {
+uint32_t GroupInfo::GetMemberIdAt(int slot)
+{
     SharedObjectLocker locker(this);
     return slot >= 0 && slot < count_ ? members_[slot].GetId() : 0;
 }
 
-int32_t GroupInfo::GetJoinIdAt(int slot) {
+int32_t GroupInfo::GetJoinIdAt(int slot)
+{
     SharedObjectLocker locker(this);
     return slot >= 0 && slot < count_ ? joinIds_[slot] : 0;
 }
 
-uint32_t GroupInfo::GetOwnSequenceCounter() {
+uint32_t GroupInfo::GetOwnSequenceCounter()
+{
     SharedObjectLocker locker(this);
     return ownSequenceCounter_;
 }

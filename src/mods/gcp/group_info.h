@@ -19,16 +19,18 @@
 // operations. FindMember, AdvanceNextId, UpdateMultiTransferSupport and
 // CheckSequenceNumber do not lock: the first three are called with the lock held, the
 // last only by the group protocol's thread.
-class GroupInfo : public RecursiveSharedObject, private MemberDirectory {
+class GroupInfo : public RecursiveSharedObject, private MemberDirectory
+{
 public:
     static constexpr int kCapacity = 4;
 
     // Result of CheckSequenceNumber.
-    enum SequenceCheck {
-        kSequenceInOrder = 0,   // first or next number; kept
-        kSequenceOld = 1,       // repeated or older; not kept
-        kSequenceSkipped = 2,   // numbers were skipped; kept
-        kSequenceNoMember = 3,  // the id is not a member
+    enum SequenceCheck
+    {
+        kSequenceInOrder = 0,  // first or next number; kept
+        kSequenceOld = 1,      // repeated or older; not kept
+        kSequenceSkipped = 2,  // numbers were skipped; kept
+        kSequenceNoMember = 3, // the id is not a member
     };
 
     // The single table, created on first use (safe from any thread). It installs itself

@@ -4,7 +4,8 @@
 #include <condition_variable>
 #include <mutex>
 
-class CountingSemaphore {
+class CountingSemaphore
+{
 public:
     explicit CountingSemaphore(int initial) : count_(initial) {}
 
@@ -28,7 +29,8 @@ public:
     bool TryAcquire()
     {
         std::lock_guard<std::mutex> guard(lock_);
-        if (count_ <= 0) {
+        if (count_ <= 0)
+        {
             return false;
         }
         --count_;

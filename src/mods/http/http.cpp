@@ -3,14 +3,14 @@
 
 RefPtr<HttpConnection> Http::Post(const HttpUrl& url, const std::string& postData)
 {
-    return QueueRequest(
-        new HttpConnection(false, url, proxy_, postData, receiver_, listener_, false, limits_, HttpUserAgent()));
+    return QueueRequest(new HttpConnection(false, url, proxy_, postData, receiver_, listener_, false, limits_,
+                                           HttpUserAgent()));
 }
 
 RefPtr<HttpConnection> Http::Get(const HttpUrl& url)
 {
-    return QueueRequest(
-        new HttpConnection(false, url, proxy_, std::string(), receiver_, listener_, true, limits_, HttpUserAgent()));
+    return QueueRequest(new HttpConnection(false, url, proxy_, std::string(), receiver_, listener_, true,
+                                           limits_, HttpUserAgent()));
 }
 
 RefPtr<HttpConnection> Http::QueueRequest(HttpConnection* request)
@@ -20,7 +20,8 @@ RefPtr<HttpConnection> Http::QueueRequest(HttpConnection* request)
     return handle;
 }
 
-RefPtr<HttpConnection> Https::PostSecure(const HttpUrl& url, SSLVerifier* verifier, const std::string& postData)
+RefPtr<HttpConnection> Https::PostSecure(const HttpUrl& url, SSLVerifier* verifier,
+                                         const std::string& postData)
 {
     return QueueRequest(new HttpsConnection(url, proxy_, postData, receiver_, listener_, false, limits_,
                                             HttpUserAgent(), verifier));

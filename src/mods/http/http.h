@@ -18,10 +18,13 @@ class EventReceiver;
 // Creates plain requests. Each call returns at once with a handle to the queued request;
 // the finished request goes as HttpConnectionResponseEvent to the event receiver (or,
 // without one, to every subscriber of the event), whose thread then calls the listener.
-class Http {
+class Http
+{
 public:
     explicit Http(EventReceiver* receiver = nullptr, HttpListener* listener = nullptr)
-        : receiver_(receiver), listener_(listener) {}
+        : receiver_(receiver), listener_(listener)
+    {
+    }
     virtual ~Http() = default;
 
     Http(const Http&) = delete;
@@ -49,13 +52,17 @@ protected:
 
 // Adds requests over TLS. The request takes ownership of the verifier, which supplies
 // the CA certificate and, where the server wants one, the client certificate and key.
-class Https : public Http {
+class Https : public Http
+{
 public:
     explicit Https(EventReceiver* receiver = nullptr, HttpListener* listener = nullptr)
-        : Http(receiver, listener) {}
+        : Http(receiver, listener)
+    {
+    }
     ~Https() override = default;
 
-    virtual RefPtr<HttpConnection> PostSecure(const HttpUrl& url, SSLVerifier* verifier, const std::string& postData);
+    virtual RefPtr<HttpConnection> PostSecure(const HttpUrl& url, SSLVerifier* verifier,
+                                              const std::string& postData);
     virtual RefPtr<HttpConnection> GetSecure(const HttpUrl& url, SSLVerifier* verifier);
 };
 

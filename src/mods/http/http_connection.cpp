@@ -8,20 +8,28 @@
 
 #include "base/debug/debug.h"
 
-namespace {
+namespace
+{
 
 void AppendUtf8(uint32_t codePoint, std::string* out)
 {
-    if (codePoint < 0x80) {
+    if (codePoint < 0x80)
+    {
         out->push_back(static_cast<char>(codePoint));
-    } else if (codePoint < 0x800) {
+    }
+    else if (codePoint < 0x800)
+    {
         out->push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
         out->push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    } else if (codePoint < 0x10000) {
+    }
+    else if (codePoint < 0x10000)
+    {
         out->push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
         out->push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
         out->push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    } else {
+    }
+    else
+    {
         out->push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
         out->push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
         out->push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
@@ -39,34 +47,47 @@ bool IsValidUtf8(const std::string& bytes)
     const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
     size_t n = bytes.size();
     size_t i = 0;
-    while (i < n) {
+    while (i < n)
+    {
         unsigned char c = p[i];
-        if (c < 0x80) {
+        if (c < 0x80)
+        {
             ++i;
             continue;
         }
         size_t length;
         uint32_t codePoint;
         uint32_t least;
-        if ((c & 0xE0) == 0xC0) {
+        if ((c & 0xE0) == 0xC0)
+        {
             length = 2, codePoint = c & 0x1F, least = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
+        }
+        else if ((c & 0xF0) == 0xE0)
+        {
             length = 3, codePoint = c & 0x0F, least = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
+        }
+        else if ((c & 0xF8) == 0xF0)
+        {
             length = 4, codePoint = c & 0x07, least = 0x10000;
-        } else {
+        }
+        else
+        {
             return false;
         }
-        if (length > n - i) {
+        if (length > n - i)
+        {
             return false;
         }
-        for (size_t k = 1; k < length; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80) {
+        for (size_t k = 1; k < length; ++k)
+        {
+            if ((p[i + k] & 0xC0) != 0x80)
+            {
                 return false;
             }
             codePoint = (codePoint << 6) | (p[i + k] & 0x3F);
         }
-        if (codePoint < least || !IsScalarValue(codePoint)) {
+        if (codePoint < least || !IsScalarValue(codePoint))
+        {
             return false;
         }
         i += length;
@@ -76,22 +97,28 @@ bool IsValidUtf8(const std::string& bytes)
 
 bool DecodeUtf16Le(const std::string& bytes, std::string* out)
 {
-    if (bytes.size() % 2 != 0) {
+    if (bytes.size() % 2 != 0)
+    {
         return false;
     }
     const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
     size_t units = bytes.size() / 2;
-    for (size_t i = 0; i < units; ++i) {
+    for (size_t i = 0; i < units; ++i)
+    {
         uint32_t unit = p[2 * i] | (p[2 * i + 1] << 8);
-        if (unit >= 0xDC00 && unit <= 0xDFFF) {
-            return false;  // low surrogate without a high one
+        if (unit >= 0xDC00 && unit <= 0xDFFF)
+        {
+            return false; // low surrogate without a high one
         }
-        if (unit >= 0xD800 && unit <= 0xDBFF) {
-            if (i + 1 >= units) {
+        if (unit >= 0xD800 && unit <= 0xDBFF)
+        {
+            if (i + 1 >= units)
+            {
                 return false;
             }
             uint32_t low = p[2 * i + 2] | (p[2 * i + 3] << 8);
-            if (low < 0xDC00 || low > 0xDFFF) {
+            if (low < 0xDC00 || low > 0xDFFF)
+            {
                 return false;
             }
             unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
@@ -104,14 +131,18 @@ bool DecodeUtf16Le(const std::string& bytes, std::string* out)
 
 bool DecodeUtf32Le(const std::string& bytes, std::string* out)
 {
-    if (bytes.size() % 4 != 0) {
+    if (bytes.size() % 4 != 0)
+    {
         return false;
     }
     const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    for (size_t i = 0; i < bytes.size(); i += 4) {
+    for (size_t i = 0; i < bytes.size(); i += 4)
+    {
         uint32_t codePoint = static_cast<uint32_t>(p[i]) | (static_cast<uint32_t>(p[i + 1]) << 8) |
-                             (static_cast<uint32_t>(p[i + 2]) << 16) | (static_cast<uint32_t>(p[i + 3]) << 24);
-        if (!IsScalarValue(codePoint)) {
+                             (static_cast<uint32_t>(p[i + 2]) << 16) |
+                             (static_cast<uint32_t>(p[i + 3]) << 24);
+        if (!IsScalarValue(codePoint))
+        {
             return false;
         }
         AppendUtf8(codePoint, out);
@@ -120,12 +151,14 @@ bool DecodeUtf32Le(const std::string& bytes, std::string* out)
 }
 
 // The expression that finds the character set in a content type; compiled once.
-class CharsetExpression {
+class CharsetExpression
+{
 public:
     CharsetExpression() { valid_ = regcomp(&expression_, "charset=([[:alnum:]-]+)", REG_EXTENDED) == 0; }
     ~CharsetExpression()
     {
-        if (valid_) {
+        if (valid_)
+        {
             regfree(&expression_);
         }
     }
@@ -133,7 +166,8 @@ public:
     bool Match(const char* text, std::string* group) const
     {
         regmatch_t matches[2];
-        if (!valid_ || regexec(&expression_, text, 2, matches, 0) != 0 || matches[1].rm_so < 0) {
+        if (!valid_ || regexec(&expression_, text, 2, matches, 0) != 0 || matches[1].rm_so < 0)
+        {
             return false;
         }
         group->assign(text + matches[1].rm_so, static_cast<size_t>(matches[1].rm_eo - matches[1].rm_so));
@@ -145,16 +179,18 @@ private:
     bool valid_ = false;
 };
 
-}  // namespace
+} // namespace
 
 int32_t CharsetFromContentType(const char* contentType)
 {
     static const CharsetExpression expression;
     std::string name;
-    if (contentType == nullptr || !expression.Match(contentType, &name)) {
+    if (contentType == nullptr || !expression.Match(contentType, &name))
+    {
         return HttpCharset::Other;
     }
-    static const struct {
+    static const struct
+    {
         const char* name;
         int32_t code;
     } kCharsets[] = {
@@ -163,8 +199,10 @@ int32_t CharsetFromContentType(const char* contentType)
         {"utf-32", HttpCharset::Utf32},
         {"ISO-8859-1", HttpCharset::Iso88591},
     };
-    for (const auto& row : kCharsets) {
-        if (strcasecmp(name.c_str(), row.name) == 0) {
+    for (const auto& row : kCharsets)
+    {
+        if (strcasecmp(name.c_str(), row.name) == 0)
+        {
             return row.code;
         }
     }
@@ -175,11 +213,13 @@ bool DecodeToUtf8(const std::string& bytes, int32_t charset, std::string* utf8)
 {
     utf8->clear();
     bool ok = false;
-    switch (charset) {
+    switch (charset)
+    {
     case HttpCharset::Utf8:
     case HttpCharset::Other:
         ok = IsValidUtf8(bytes);
-        if (ok) {
+        if (ok)
+        {
             *utf8 = bytes;
         }
         break;
@@ -190,7 +230,8 @@ bool DecodeToUtf8(const std::string& bytes, int32_t charset, std::string* utf8)
         ok = DecodeUtf32Le(bytes, utf8);
         break;
     case HttpCharset::Iso88591:
-        for (unsigned char c : bytes) {
+        for (unsigned char c : bytes)
+        {
             AppendUtf8(c, utf8);
         }
         ok = true;
@@ -198,24 +239,18 @@ bool DecodeToUtf8(const std::string& bytes, int32_t charset, std::string* utf8)
     default:
         break;
     }
-    if (!ok) {
+    if (!ok)
+    {
         utf8->clear();
     }
     return ok;
 }
 
-HttpConnection::HttpConnection(bool tls, const HttpUrl& url, const ProxyUrl& proxy, const std::string& postData,
-                               EventReceiver* receiver, HttpListener* listener, bool get, const HttpLimits& limits,
-                               const std::string& userAgent)
-    : tls_(tls),
-      url_(url),
-      proxy_(proxy),
-      postData_(postData),
-      receiver_(receiver),
-      listener_(listener),
-      get_(get ? 1 : 0),
-      limits_(limits),
-      userAgent_(userAgent)
+HttpConnection::HttpConnection(bool tls, const HttpUrl& url, const ProxyUrl& proxy,
+                               const std::string& postData, EventReceiver* receiver, HttpListener* listener,
+                               bool get, const HttpLimits& limits, const std::string& userAgent)
+    : tls_(tls), url_(url), proxy_(proxy), postData_(postData), receiver_(receiver), listener_(listener),
+      get_(get ? 1 : 0), limits_(limits), userAgent_(userAgent)
 {
 }
 
@@ -224,12 +259,17 @@ HttpConnection::~HttpConnection() = default;
 bool HttpConnection::AppendResponseBytes(const char* data, size_t length)
 {
     // std::string grows geometrically, so a large download costs linear time.
-    try {
+    try
+    {
         responseBytes_.append(data, length);
-    } catch (const std::bad_alloc&) {
+    }
+    catch (const std::bad_alloc&)
+    {
         DEBUG_ERROR("Out of memory for a response body of %zu bytes", responseBytes_.size() + length);
         return false;
-    } catch (const std::length_error&) {
+    }
+    catch (const std::length_error&)
+    {
         DEBUG_ERROR("Response body too large");
         return false;
     }
@@ -240,11 +280,13 @@ bool HttpConnection::AppendResponseBytes(const char* data, size_t length)
 std::string HttpConnection::GetResponseText()
 {
     SharedObjectLocker locker(this);
-    if (!textDecoded_) {
+    if (!textDecoded_)
+    {
         textDecoded_ = true;
-        if (!DecodeToUtf8(responseBytes_, GetCharset(), &responseText_) && !responseBytes_.empty()) {
-            DEBUG_ERROR("Response body of %zu bytes is not valid in its character set %d", responseBytes_.size(),
-                        GetCharset());
+        if (!DecodeToUtf8(responseBytes_, GetCharset(), &responseText_) && !responseBytes_.empty())
+        {
+            DEBUG_ERROR("Response body of %zu bytes is not valid in its character set %d",
+                        responseBytes_.size(), GetCharset());
         }
     }
     return responseText_;
@@ -252,7 +294,9 @@ std::string HttpConnection::GetResponseText()
 
 HttpsConnection::HttpsConnection(const HttpUrl& url, const ProxyUrl& proxy, const std::string& postData,
                                  EventReceiver* receiver, HttpListener* listener, bool get,
-                                 const HttpLimits& limits, const std::string& userAgent, SSLVerifier* verifier)
-    : HttpConnection(true, url, proxy, postData, receiver, listener, get, limits, userAgent), verifier_(verifier)
+                                 const HttpLimits& limits, const std::string& userAgent,
+                                 SSLVerifier* verifier)
+    : HttpConnection(true, url, proxy, postData, receiver, listener, get, limits, userAgent),
+      verifier_(verifier)
 {
 }

@@ -14,30 +14,34 @@ class EventReceiver;
 class HttpListener;
 
 // Character set of an answer, from the charset parameter of its content type.
-namespace HttpCharset {
+namespace HttpCharset
+{
 constexpr int32_t Utf8 = 1;
 constexpr int32_t Utf16 = 2;
 constexpr int32_t Utf32 = 3;
 constexpr int32_t Iso88591 = 4;
-constexpr int32_t Other = 6;  // other or not given; decoded as UTF-8
-}  // namespace HttpCharset
+constexpr int32_t Other = 6; // other or not given; decoded as UTF-8
+} // namespace HttpCharset
 
 // Result codes of a request besides libcurl's own ones.
-namespace HttpResult {
-constexpr int32_t NotRun = 55;      // the transfer has not run yet
-constexpr int32_t InitFailed = 2;   // no transfer could be started
-}  // namespace HttpResult
+namespace HttpResult
+{
+constexpr int32_t NotRun = 55;    // the transfer has not run yet
+constexpr int32_t InitFailed = 2; // no transfer could be started
+} // namespace HttpResult
 
 // Bounds of one transfer, so that a stalled or endlessly redirecting server cannot keep a
 // worker (and so the shut-down) waiting.
-struct HttpLimits {
-    int32_t connectTimeoutMs = 15000;   // until the connection (and TLS handshake) stands
-    int32_t stallTimeoutS = 30;         // no byte received for this long ends the transfer
-    int32_t transferTimeoutS = 3600;    // the whole transfer, including a large download
+struct HttpLimits
+{
+    int32_t connectTimeoutMs = 15000; // until the connection (and TLS handshake) stands
+    int32_t stallTimeoutS = 30;       // no byte received for this long ends the transfer
+    int32_t transferTimeoutS = 3600;  // the whole transfer, including a large download
     int32_t maxRedirects = 10;
 };
 
-class HttpConnection : public SharedObject {
+class HttpConnection : public SharedObject
+{
 public:
     HttpConnection(bool tls, const HttpUrl& url, const ProxyUrl& proxy, const std::string& postData,
                    EventReceiver* receiver, HttpListener* listener, bool get, const HttpLimits& limits,
@@ -123,7 +127,8 @@ private:
 };
 
 // A TLS request: owns its verifier.
-class HttpsConnection : public HttpConnection {
+class HttpsConnection : public HttpConnection
+{
 public:
     HttpsConnection(const HttpUrl& url, const ProxyUrl& proxy, const std::string& postData,
                     EventReceiver* receiver, HttpListener* listener, bool get, const HttpLimits& limits,

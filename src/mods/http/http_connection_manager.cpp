@@ -7,14 +7,15 @@
 #include "base/event/core_events.h"
 #include "mods/http/http_thread.h"
 
-namespace {
+namespace
+{
 
 // How long the manager waits for an idle worker's thread to end once told to stop.
 constexpr int kWorkerJoinMs = 10000;
 // How long the destructor waits for a dispatcher that is still running.
 constexpr int kDispatcherJoinMs = 30000;
 
-}  // namespace
+} // namespace
 
 std::mutex HttpConnectionManager::instanceLock_;
 HttpConnectionManager* HttpConnectionManager::instance_ = nullptr;
@@ -22,7 +23,8 @@ HttpConnectionManager* HttpConnectionManager::instance_ = nullptr;
 HttpConnectionManager* HttpConnectionManager::GetInstance()
 {
     std::lock_guard<std::mutex> guard(instanceLock_);
-    if (instance_ == nullptr) {
+    if (instance_ == nullptr)
+    {
         instance_ = new HttpConnectionManager();
     }
     return instance_;
@@ -37,12 +39,15 @@ void HttpConnectionManager::DeleteInstance()
 
 HttpConnectionManager::HttpConnectionManager()
 {
-    if (curl_global_init(CURL_GLOBAL_ALL) != CURLE_OK) {
+    if (curl_global_init(CURL_GLOBAL_ALL) != CURLE_OK)
+    {
         DEBUG_ERROR("Could not initialise libcurl");
     }
-    for (int slot = 0; slot < kWorkerCount; ++slot) {
+    for (int slot = 0; slot < kWorkerCount; ++slot)
+    {
         HttpThread* worker = new HttpThread(this);
-        if (!worker->Run(kWorkerThreadName)) {
+        if (!worker->Run(kWorkerThreadName))
+        {
             DEBUG_ERROR("Could not start Http thread");
             delete worker;
             idleSemaphore_.TryAcquire();
@@ -57,16 +62,21 @@ HttpConnectionManager::HttpConnectionManager()
 
 HttpConnectionManager::~HttpConnectionManager()
 {
-    if (IsRunning()) {
+    if (IsRunning())
+    {
         Stop();
-        if (!Wait(kDispatcherJoinMs)) {
+        if (!Wait(kDispatcherJoinMs))
+        {
             DEBUG_ERROR("HTTP dispatcher did not end");
         }
-    } else {
-        Wait(0);  // joins a dispatcher that has ended
     }
-    if (!workersStopped_) {
-        Stop();  // aborts what the workers still hold
+    else
+    {
+        Wait(0); // joins a dispatcher that has ended
+    }
+    if (!workersStopped_)
+    {
+        Stop(); // aborts what the workers still hold
         StopWorkers();
     }
     curl_global_cleanup();
@@ -74,7 +84,8 @@ HttpConnectionManager::~HttpConnectionManager()
 
 void HttpConnectionManager::Queue(const RefPtr<HttpConnection>& request)
 {
-    if (!request) {
+    if (!request)
+    {
         return;
     }
     queue_.Push(new HttpConnectionQueueObject(request));
@@ -87,9 +98,11 @@ void HttpConnectionManager::Stop()
         // Requests already running end at their next progress report, so a stalled
         // server cannot hold up the shut-down.
         SharedObjectLocker locker(this);
-        for (int i = 0; i < workerCount_; ++i) {
+        for (int i = 0; i < workerCount_; ++i)
+        {
             const RefPtr<HttpConnection>& request = workers_[i]->GetRequest();
-            if (request) {
+            if (request)
+            {
                 request->SetAbort();
             }
         }
@@ -106,17 +119,20 @@ int HttpConnectionManager::GetIdleWorkerCount()
 void HttpConnectionManager::Entry()
 {
     SendEvent(RefPtr<Event>(new ModuleInitializedEvent(ModuleNumber::Http)));
-    for (;;) {
+    for (;;)
+    {
         QueueObject* object = queue_.Pop();
-        if (object->GetKind() != QueueObjectKind::HttpRequest) {
+        if (object->GetKind() != QueueObjectKind::HttpRequest)
+        {
             DEBUG_ERROR("Unexpected queue object of kind %d", object->GetKind());
             delete object;
             continue;
         }
         RefPtr<HttpConnection> request = static_cast<HttpConnectionQueueObject*>(object)->GetRequest();
         delete object;
-        if (!request) {
-            break;  // the stop marker: everything queued before it has been dispatched
+        if (!request)
+        {
+            break; // the stop marker: everything queued before it has been dispatched
         }
         Dispatch(request);
     }
@@ -130,11 +146,13 @@ void HttpConnectionManager::Dispatch(const RefPtr<HttpConnection>& request)
     {
         SharedObjectLocker locker(this);
         worker = TakeIdleWorker();
-        if (worker == nullptr) {
+        if (worker == nullptr)
+        {
             DEBUG_ASSERT("No idle HTTP worker although the count said so");
             return;
         }
-        if (stop_.load()) {
+        if (stop_.load())
+        {
             request->SetAbort();
         }
         worker->SetRequest(request);
@@ -144,7 +162,8 @@ void HttpConnectionManager::Dispatch(const RefPtr<HttpConnection>& request)
 
 HttpThread* HttpConnectionManager::TakeIdleWorker()
 {
-    if (idleCount_ == 0) {
+    if (idleCount_ == 0)
+    {
         return nullptr;
     }
     HttpThread* worker = idle_[0];
@@ -166,13 +185,15 @@ void HttpConnectionManager::WorkerIdle(HttpThread* worker)
 void HttpConnectionManager::StopWorkers()
 {
     // Each worker is stopped once it is idle, so a busy one finishes (or aborts) first.
-    for (int i = 0; i < started_; ++i) {
+    for (int i = 0; i < started_; ++i)
+    {
         idleSemaphore_.Acquire();
         HttpThread* worker;
         {
             SharedObjectLocker locker(this);
             worker = TakeIdleWorker();
-            if (worker == nullptr) {
+            if (worker == nullptr)
+            {
                 continue;
             }
             worker->SetStop();
@@ -184,16 +205,19 @@ void HttpConnectionManager::StopWorkers()
     {
         SharedObjectLocker locker(this);
         endingCount = workerCount_;
-        for (int i = 0; i < workerCount_; ++i) {
+        for (int i = 0; i < workerCount_; ++i)
+        {
             ending[i] = workers_[i];
             workers_[i] = nullptr;
         }
         workerCount_ = 0;
     }
-    for (int i = 0; i < endingCount; ++i) {
-        if (!ending[i]->Wait(kWorkerJoinMs)) {
+    for (int i = 0; i < endingCount; ++i)
+    {
+        if (!ending[i]->Wait(kWorkerJoinMs))
+        {
             DEBUG_ERROR("HTTP worker did not end");
-            continue;  // left running rather than deleted under its feet
+            continue; // left running rather than deleted under its feet
         }
         delete ending[i];
     }

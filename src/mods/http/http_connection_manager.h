@@ -15,10 +15,13 @@
 class HttpThread;
 
 // Kind 2 of an input queue: a request, or none (the stop marker).
-class HttpConnectionQueueObject : public QueueObject {
+class HttpConnectionQueueObject : public QueueObject
+{
 public:
     explicit HttpConnectionQueueObject(const RefPtr<HttpConnection>& request)
-        : QueueObject(QueueObjectKind::HttpRequest), request_(request) {}
+        : QueueObject(QueueObjectKind::HttpRequest), request_(request)
+    {
+    }
 
     const RefPtr<HttpConnection>& GetRequest() const { return request_; }
 
@@ -32,7 +35,8 @@ private:
 // Stop ends the work quickly: running requests are aborted, and requests still queued
 // before the stop marker are dispatched already aborted, so they end at their first
 // progress report. None of them sends a response event.
-class HttpConnectionManager : public EventSender, public Thread, public SharedObject {
+class HttpConnectionManager : public EventSender, public Thread, public SharedObject
+{
 public:
     static constexpr int kWorkerCount = 5;
     static constexpr const char* kThreadName = "HttpConnection";

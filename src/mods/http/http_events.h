@@ -4,10 +4,13 @@
 #include "base/event/event.h"
 #include "mods/http/http_connection.h"
 
-class HttpConnectionResponseEvent : public Event {
+class HttpConnectionResponseEvent : public Event
+{
 public:
     explicit HttpConnectionResponseEvent(const RefPtr<HttpConnection>& request)
-        : Event(EventId::HttpConnectionResponse), request_(request) {}
+        : Event(EventId::HttpConnectionResponse), request_(request)
+    {
+    }
 
     const RefPtr<HttpConnection>& GetRequest() const { return request_; }
 

@@ -5,7 +5,8 @@
 
 class HttpConnection;
 
-class HttpListener {
+class HttpListener
+{
 public:
     virtual ~HttpListener() = default;
     // A request has finished (not called for aborted requests).

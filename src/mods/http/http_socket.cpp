@@ -8,7 +8,8 @@
 #include "mods/http/http_connection.h"
 #include "mods/http/ssl_verifier.h"
 
-namespace {
+namespace
+{
 
 // What a progress callback returns to make libcurl abort the transfer.
 constexpr int kAbortTransfer = 42;
@@ -20,8 +21,9 @@ size_t WriteBody(char* data, size_t size, size_t count, void* userData)
 {
     HttpConnection* request = static_cast<HttpConnection*>(userData);
     size_t length = size * count;
-    if (!request->AppendResponseBytes(data, length)) {
-        return 0;  // makes libcurl end the transfer with a write error
+    if (!request->AppendResponseBytes(data, length))
+    {
+        return 0; // makes libcurl end the transfer with a write error
     }
     return length;
 }
@@ -45,22 +47,25 @@ CURLcode SslContextHook(CURL* handle, void* sslContext, void* verifier)
 CURLU* ParseUrl(const char* url)
 {
     CURLU* parsed = curl_url();
-    if (parsed == nullptr) {
+    if (parsed == nullptr)
+    {
         return nullptr;
     }
-    if (curl_url_set(parsed, CURLUPART_URL, url, CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+    if (curl_url_set(parsed, CURLUPART_URL, url, CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+    {
         curl_url_cleanup(parsed);
         return nullptr;
     }
     return parsed;
 }
 
-}  // namespace
+} // namespace
 
 bool UrlGoesOverTls(const char* url)
 {
     CURLU* parsed = ParseUrl(url);
-    if (parsed == nullptr) {
+    if (parsed == nullptr)
+    {
         return false;
     }
     char* scheme = nullptr;
@@ -74,13 +79,16 @@ bool UrlGoesOverTls(const char* url)
 bool UrlHasUserInfo(const char* url)
 {
     CURLU* parsed = ParseUrl(url);
-    if (parsed == nullptr) {
+    if (parsed == nullptr)
+    {
         return false;
     }
     bool found = false;
-    for (CURLUPart part : {CURLUPART_USER, CURLUPART_PASSWORD}) {
+    for (CURLUPart part : {CURLUPART_USER, CURLUPART_PASSWORD})
+    {
         char* value = nullptr;
-        if (curl_url_get(parsed, part, &value, 0) == CURLUE_OK && value != nullptr) {
+        if (curl_url_get(parsed, part, &value, 0) == CURLUE_OK && value != nullptr)
+        {
             found = true;
         }
         curl_free(value);
@@ -108,7 +116,8 @@ void HttpSocket::ReadCharset(void* handle, HttpConnection* request)
 {
     char* contentType = nullptr;
     if (curl_easy_getinfo(static_cast<CURL*>(handle), CURLINFO_CONTENT_TYPE, &contentType) != CURLE_OK ||
-        contentType == nullptr) {
+        contentType == nullptr)
+    {
         return;
     }
     request->SetCharset(CharsetFromContentType(contentType));
@@ -117,7 +126,8 @@ void HttpSocket::ReadCharset(void* handle, HttpConnection* request)
 void HttpSocket::ReadResponseCode(void* handle, HttpConnection* request)
 {
     long code = 0;
-    if (curl_easy_getinfo(static_cast<CURL*>(handle), CURLINFO_RESPONSE_CODE, &code) == CURLE_OK) {
+    if (curl_easy_getinfo(static_cast<CURL*>(handle), CURLINFO_RESPONSE_CODE, &code) == CURLE_OK)
+    {
         request->SetResponseCode(static_cast<int32_t>(code));
     }
 }
@@ -127,13 +137,15 @@ bool HttpSocket::SetUrl(void* handle, const HttpUrl& url)
     CURL* curl = static_cast<CURL*>(handle);
     const char* text = url.GetText().c_str();
     bool credentials = url.HasCredentials() || UrlHasUserInfo(text);
-    if (credentials && !UrlGoesOverTls(text)) {
+    if (credentials && !UrlGoesOverTls(text))
+    {
         // A password over plain HTTP can be read by anyone on the way; never send it.
         DEBUG_ERROR("Request refused: it would send credentials over plain HTTP");
         return false;
     }
     curl_easy_setopt(curl, CURLOPT_URL, text);
-    if (url.HasCredentials()) {
+    if (url.HasCredentials())
+    {
         curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_ANY));
         curl_easy_setopt(curl, CURLOPT_USERPWD, url.GetCredentials().c_str());
     }
@@ -142,12 +154,14 @@ bool HttpSocket::SetUrl(void* handle, const HttpUrl& url)
 
 void HttpSocket::SetProxy(void* handle, const ProxyUrl& proxy)
 {
-    if (!proxy.HasText()) {
+    if (!proxy.HasText())
+    {
         return;
     }
     CURL* curl = static_cast<CURL*>(handle);
     curl_easy_setopt(curl, CURLOPT_PROXY, proxy.GetText().c_str());
-    if (proxy.HasCredentials()) {
+    if (proxy.HasCredentials())
+    {
         curl_easy_setopt(curl, CURLOPT_PROXYUSERPWD, proxy.GetCredentials().c_str());
     }
 }
@@ -155,8 +169,10 @@ void HttpSocket::SetProxy(void* handle, const ProxyUrl& proxy)
 int32_t HttpSocket::Transfer(const RefPtr<HttpConnection>& request, bool post, bool tls)
 {
     CURL* curl = curl_easy_init();
-    if (curl == nullptr) {
-        if (tls) {
+    if (curl == nullptr)
+    {
+        if (tls)
+        {
             DEBUG_ERROR("Error on curl init");
         }
         return HttpResult::InitFailed;
@@ -167,7 +183,8 @@ int32_t HttpSocket::Transfer(const RefPtr<HttpConnection>& request, bool post, b
 
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
-    if (!SetUrl(curl, request->GetUrl())) {
+    if (!SetUrl(curl, request->GetUrl()))
+    {
         curl_slist_free_all(headers);
         curl_easy_cleanup(curl);
         request->SetTransferHandle(nullptr);
@@ -190,11 +207,13 @@ int32_t HttpSocket::Transfer(const RefPtr<HttpConnection>& request, bool post, b
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stallTimeoutS));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(limits.transferTimeoutS));
 
-    if (tls) {
+    if (tls)
+    {
         // A secure request never leaves TLS, not even through a redirect, and always
         // checks the server's certificate chain against the verifier's CA and its name.
         SSLVerifier* verifier = request->GetVerifier();
-        if (verifier != nullptr && (!verifier->VerifyPeer() || !verifier->VerifyHost())) {
+        if (verifier != nullptr && (!verifier->VerifyPeer() || !verifier->VerifyHost()))
+        {
             DEBUG_ERROR("TLS peer and host verification stay on for every secure request");
         }
         curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
@@ -207,14 +226,17 @@ int32_t HttpSocket::Transfer(const RefPtr<HttpConnection>& request, bool post, b
         // No certificate store is kept across the connections of a request, so only its
         // first TLS context gets the verifier's CA.
         curl_easy_setopt(curl, CURLOPT_CA_CACHE_TIMEOUT, 0L);
-        if (verifier != nullptr) {
-            if (curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, SslContextHook) != CURLE_OK) {
+        if (verifier != nullptr)
+        {
+            if (curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, SslContextHook) != CURLE_OK)
+            {
                 DEBUG_ERROR("The TLS library of libcurl takes no client certificates");
             }
             curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, verifier);
         }
     }
-    if (post) {
+    if (post)
+    {
         const std::string& data = request->GetPostData();
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(data.size()));

@@ -11,7 +11,8 @@ class ProxyUrl;
 
 // One easy handle per request, configured, performed and cleaned up within Get or Post.
 // The worker keeps one transfer object for its whole life; it holds no state of its own.
-class HttpSocket {
+class HttpSocket
+{
 public:
     HttpSocket() = default;
     virtual ~HttpSocket() = default;

@@ -16,29 +16,36 @@ HttpThread::~HttpThread()
 void HttpThread::Entry()
 {
     HttpsSocket socket;
-    for (;;) {
+    for (;;)
+    {
         wake_.Acquire();
         RefPtr<HttpConnection> request;
         {
             SharedObjectLocker locker(manager_);
             request = request_;
         }
-        if (request) {
+        if (request)
+        {
             int32_t result = request->IsGet() ? socket.Get(request) : socket.Post(request);
             request->SetResult(result);
-            if (!request->IsAborted()) {
+            if (!request->IsAborted())
+            {
                 RefPtr<Event> event(new HttpConnectionResponseEvent(request));
                 EventReceiver* receiver = request->GetEventReceiver();
-                if (receiver != nullptr) {
+                if (receiver != nullptr)
+                {
                     receiver->Receive(event);
-                } else {
+                }
+                else
+                {
                     EventDistributor::GetInstance()->Dispatch(event);
                 }
             }
             request.Release();
             manager_->WorkerIdle(this);
         }
-        if (stop_.load()) {
+        if (stop_.load())
+        {
             return;
         }
     }

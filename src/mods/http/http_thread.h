@@ -12,7 +12,8 @@ class HttpConnectionManager;
 
 // Sleeps on its wake semaphore; each wake either brings a request (set by the manager
 // under its lock), which it performs and reports, or the stop flag, which ends it.
-class HttpThread : public Thread {
+class HttpThread : public Thread
+{
 public:
     explicit HttpThread(HttpConnectionManager* manager) : manager_(manager) {}
     ~HttpThread() override;
@@ -28,7 +29,7 @@ protected:
 
 private:
     HttpConnectionManager* const manager_;
-    RefPtr<HttpConnection> request_;  // guarded by the manager's lock
+    RefPtr<HttpConnection> request_; // guarded by the manager's lock
     std::atomic<bool> stop_{false};
     CountingSemaphore wake_{0};
 };

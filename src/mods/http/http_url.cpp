@@ -3,42 +3,49 @@
 
 #include <openssl/crypto.h>
 
-namespace {
+namespace
+{
 
 bool IsAscii(const std::string& text)
 {
-    for (unsigned char c : text) {
-        if (c >= 0x80) {
+    for (unsigned char c : text)
+    {
+        if (c >= 0x80)
+        {
             return false;
         }
     }
     return true;
 }
 
-}  // namespace
+} // namespace
 
 UrlText::UrlText(const std::string& utf8Text)
 {
-    if (IsAscii(utf8Text)) {
+    if (IsAscii(utf8Text))
+    {
         text_ = utf8Text;
     }
 }
 
 UrlText::UrlText(const UrlText& other) : text_(other.text_)
 {
-    if (other.hasCredentials_) {
+    if (other.hasCredentials_)
+    {
         SetCredentials(other.credentials_, other.value_);
     }
 }
 
 UrlText& UrlText::operator=(const UrlText& other)
 {
-    if (this == &other) {
+    if (this == &other)
+    {
         return *this;
     }
     text_ = other.text_;
     ClearCredentials();
-    if (other.hasCredentials_) {
+    if (other.hasCredentials_)
+    {
         SetCredentials(other.credentials_, other.value_);
     }
     return *this;
@@ -59,7 +66,8 @@ void UrlText::SetCredentials(const std::string& userColonPassword, int32_t value
 
 void UrlText::ClearCredentials()
 {
-    if (!credentials_.empty()) {
+    if (!credentials_.empty())
+    {
         OPENSSL_cleanse(&credentials_[0], credentials_.size());
     }
     credentials_.clear();

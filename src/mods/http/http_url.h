@@ -7,7 +7,8 @@
 // The text, credentials and value shared by both address kinds. The text is kept only
 // when it is pure ASCII: a URL or proxy given with other characters becomes empty, and
 // the transfer then fails in libcurl rather than going to a garbled address.
-class UrlText {
+class UrlText
+{
 public:
     UrlText() = default;
     explicit UrlText(const std::string& utf8Text);
@@ -34,7 +35,8 @@ private:
 };
 
 // The URL of a request; the credentials are the server's user name and password.
-class HttpUrl : public UrlText {
+class HttpUrl : public UrlText
+{
 public:
     HttpUrl() = default;
     explicit HttpUrl(const std::string& utf8Url) : UrlText(utf8Url) {}
@@ -44,7 +46,8 @@ public:
 };
 
 // A proxy as "host:port"; no text means no proxy. The credentials are the proxy's.
-class ProxyUrl : public UrlText {
+class ProxyUrl : public UrlText
+{
 public:
     ProxyUrl() = default;
     explicit ProxyUrl(const std::string& utf8HostAndPort) : UrlText(utf8HostAndPort) {}

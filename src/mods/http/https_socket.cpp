@@ -18,7 +18,8 @@ int32_t HttpsSocket::Post(const RefPtr<HttpConnection>& request)
 void HttpsSocket::SetProxy(void* handle, const ProxyUrl& proxy)
 {
     HttpSocket::SetProxy(handle, proxy);
-    if (proxy.HasText()) {
+    if (proxy.HasText())
+    {
         curl_easy_setopt(static_cast<CURL*>(handle), CURLOPT_HTTPPROXYTUNNEL, 1L);
     }
 }

@@ -5,7 +5,8 @@
 
 // The worker's transfer object: a request with the TLS flag goes through the TLS form of
 // the transfer, any other through the plain one. With a proxy, every request is tunnelled.
-class HttpsSocket : public HttpSocket {
+class HttpsSocket : public HttpSocket
+{
 public:
     int32_t Get(const RefPtr<HttpConnection>& request) override;
     int32_t Post(const RefPtr<HttpConnection>& request) override;

@@ -3,13 +3,15 @@
 
 ProxyUrl ProxyFromSettings(const ProxySettings& settings, bool secure)
 {
-    if (!settings.useProxy) {
+    if (!settings.useProxy)
+    {
         return ProxyUrl();
     }
     bool useHttpsRow = secure && !settings.useProxyForAll;
     const std::string& address = useHttpsRow ? settings.httpsAddress : settings.httpAddress;
     uint16_t port = useHttpsRow ? settings.httpsPort : settings.httpPort;
-    if (address.empty()) {
+    if (address.empty())
+    {
         return ProxyUrl();
     }
     bool ipv6 = address.find(':') != std::string::npos && address.front() != '[';

@@ -17,17 +17,20 @@
 
 #include "base/debug/debug.h"
 
-namespace {
+namespace
+{
 
 // The longest secret or key file read; real ones are a few kilobytes.
 constexpr off_t kMaxSecretFileBytes = 1 << 20;
 
 std::string CopyText(const char* text, size_t length)
 {
-    if (text == nullptr) {
+    if (text == nullptr)
+    {
         return std::string();
     }
-    if (length == 0) {
+    if (length == 0)
+    {
         length = std::strlen(text);
     }
     return std::string(text, length);
@@ -37,12 +40,14 @@ std::string CopyText(const char* text, size_t length)
 int PassPhraseCallback(char* buffer, int size, int /*rwflag*/, void* userData)
 {
     const std::string* passPhrase = static_cast<const std::string*>(userData);
-    if (passPhrase == nullptr || size <= 0) {
+    if (passPhrase == nullptr || size <= 0)
+    {
         return 0;
     }
     size_t length = passPhrase->size();
-    if (length > static_cast<size_t>(size)) {
-        return 0;  // does not fit: treated as a wrong pass phrase
+    if (length > static_cast<size_t>(size))
+    {
+        return 0; // does not fit: treated as a wrong pass phrase
     }
     std::memcpy(buffer, passPhrase->data(), length);
     return static_cast<int>(length);
@@ -53,35 +58,42 @@ bool ReadOwnerOnlyFile(const std::string& path, std::string* content)
 {
     content->clear();
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
+    if (fd < 0)
+    {
         DEBUG_ERROR("Cannot open secret file %s: %s", LogSafeText(path).c_str(), std::strerror(errno));
         return false;
     }
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    {
         DEBUG_ERROR("Secret file %s is not a regular file", LogSafeText(path).c_str());
         close(fd);
         return false;
     }
-    if (info.st_uid != geteuid() || (info.st_mode & 077) != 0) {
+    if (info.st_uid != geteuid() || (info.st_mode & 077) != 0)
+    {
         DEBUG_ERROR("Secret file %s must belong to this user and have mode 0600 (has %04o)",
                     LogSafeText(path).c_str(), static_cast<unsigned>(info.st_mode & 07777));
         close(fd);
         return false;
     }
-    if (info.st_size > kMaxSecretFileBytes) {
+    if (info.st_size > kMaxSecretFileBytes)
+    {
         DEBUG_ERROR("Secret file %s is too large", LogSafeText(path).c_str());
         close(fd);
         return false;
     }
     content->resize(static_cast<size_t>(info.st_size));
     size_t done = 0;
-    while (done < content->size()) {
+    while (done < content->size())
+    {
         ssize_t got = read(fd, &(*content)[done], content->size() - done);
-        if (got < 0 && errno == EINTR) {
+        if (got < 0 && errno == EINTR)
+        {
             continue;
         }
-        if (got <= 0) {
+        if (got <= 0)
+        {
             break;
         }
         done += static_cast<size_t>(got);
@@ -91,7 +103,7 @@ bool ReadOwnerOnlyFile(const std::string& path, std::string* content)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 SSLVerifier::~SSLVerifier()
 {
@@ -101,7 +113,8 @@ SSLVerifier::~SSLVerifier()
 
 void SSLVerifier::Wipe(std::string& text)
 {
-    if (!text.empty()) {
+    if (!text.empty())
+    {
         OPENSSL_cleanse(&text[0], text.size());
     }
     text.clear();
@@ -122,11 +135,13 @@ void SSLVerifier::SetCertificates(const char* certificate, const char* key, cons
 int SSLVerifier::SslCtxCallback(void* /*curlHandle*/, void* sslContext, void* verifier)
 {
     SSLVerifier* self = static_cast<SSLVerifier*>(verifier);
-    if (self == nullptr || sslContext == nullptr) {
+    if (self == nullptr || sslContext == nullptr)
+    {
         return 0;
     }
-    if (self->IsInstalled()) {
-        return 0;  // only the first TLS context of a request gets the texts
+    if (self->IsInstalled())
+    {
+        return 0; // only the first TLS context of a request gets the texts
     }
     self->Install(static_cast<SSL_CTX*>(sslContext));
     return 0;
@@ -142,26 +157,33 @@ void SSLVerifier::Install(SSL_CTX* context)
 
 bool SSLVerifier::LoadX509(SSL_CTX* context, const std::string& pem, bool asOwnCertificate)
 {
-    if (pem.empty()) {
-        return false;  // nothing configured: the handshake decides
+    if (pem.empty())
+    {
+        return false; // nothing configured: the handshake decides
     }
     BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
     X509* certificate = bio != nullptr ? PEM_read_bio_X509(bio, nullptr, nullptr, nullptr) : nullptr;
     BIO_free(bio);
-    if (certificate == nullptr) {
+    if (certificate == nullptr)
+    {
         ERR_clear_error();
         DEBUG_ERROR("couldn't load X509 certificate");
         return false;
     }
     bool ok;
-    if (asOwnCertificate) {
+    if (asOwnCertificate)
+    {
         ok = SSL_CTX_use_certificate(context, certificate) == 1;
-        if (!ok) {
+        if (!ok)
+        {
             DEBUG_ERROR("couldn't use X509 certificate as own certificate");
         }
-    } else {
+    }
+    else
+    {
         ok = X509_STORE_add_cert(SSL_CTX_get_cert_store(context), certificate) == 1;
-        if (!ok) {
+        if (!ok)
+        {
             DEBUG_ERROR("Couldn't add X509 certificate to store");
         }
     }
@@ -172,21 +194,24 @@ bool SSLVerifier::LoadX509(SSL_CTX* context, const std::string& pem, bool asOwnC
 
 bool SSLVerifier::CreatePrivateKey(SSL_CTX* context, const std::string& pem, const std::string& passPhrase)
 {
-    if (pem.empty()) {
+    if (pem.empty())
+    {
         return false;
     }
     BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
-    EVP_PKEY* key = bio != nullptr
-        ? PEM_read_bio_PrivateKey(bio, nullptr, PassPhraseCallback, const_cast<std::string*>(&passPhrase))
-        : nullptr;
+    EVP_PKEY* key = bio != nullptr ? PEM_read_bio_PrivateKey(bio, nullptr, PassPhraseCallback,
+                                                             const_cast<std::string*>(&passPhrase))
+                                   : nullptr;
     BIO_free(bio);
-    if (key == nullptr) {
+    if (key == nullptr)
+    {
         ERR_clear_error();
         DEBUG_ERROR("couldn't load private key (wrong pass phrase or not a PEM key)");
         return false;
     }
     bool ok = SSL_CTX_use_PrivateKey(context, key) == 1;
-    if (!ok) {
+    if (!ok)
+    {
         DEBUG_ERROR("couldn't use private key");
     }
     EVP_PKEY_free(key);
@@ -197,7 +222,8 @@ bool SSLVerifier::CreatePrivateKey(SSL_CTX* context, const std::string& pem, con
 bool ReadSecretFile(const std::string& path, std::string* secret)
 {
     std::string content;
-    if (!ReadOwnerOnlyFile(path, &content)) {
+    if (!ReadOwnerOnlyFile(path, &content))
+    {
         secret->clear();
         return false;
     }

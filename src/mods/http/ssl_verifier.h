@@ -13,7 +13,8 @@ typedef struct ssl_ctx_st SSL_CTX;
 //
 // Peer and host verification are on from construction and the transfer keeps them on
 // whatever a derived class answers: there is no way to talk to a service unverified.
-class SSLVerifier {
+class SSLVerifier
+{
 public:
     SSLVerifier() = default;
     virtual ~SSLVerifier();

@@ -40,7 +40,8 @@ RefPtr<HttpConnection> VorlanHttps::Get(const HttpUrl& url)
     return Https::Get(url);
 }
 
-RefPtr<HttpConnection> VorlanHttps::PostSecure(const HttpUrl& url, SSLVerifier* verifier, const std::string& postData)
+RefPtr<HttpConnection> VorlanHttps::PostSecure(const HttpUrl& url, SSLVerifier* verifier,
+                                               const std::string& postData)
 {
     SetProxy(ProxyFromSettings(ConfiguredProxySettings(), true));
     return Https::PostSecure(url, verifier, postData);

@@ -7,13 +7,14 @@
 #include "mods/http/http.h"
 
 // The proxy rows of the profile.
-struct ProxySettings {
-    bool useProxy = false;        // "gui/network/use_proxy"
-    bool useProxyForAll = false;  // "gui/network/use_proxy_for_all"
-    std::string httpAddress;      // "gui/network/http_proxy_address"
-    uint16_t httpPort = 3128;     // "gui/network/http_proxy_port"
-    std::string httpsAddress;     // "gui/network/https_proxy_address"
-    uint16_t httpsPort = 3128;    // "gui/network/https_proxy_port"
+struct ProxySettings
+{
+    bool useProxy = false;       // "gui/network/use_proxy"
+    bool useProxyForAll = false; // "gui/network/use_proxy_for_all"
+    std::string httpAddress;     // "gui/network/http_proxy_address"
+    uint16_t httpPort = 3128;    // "gui/network/http_proxy_port"
+    std::string httpsAddress;    // "gui/network/https_proxy_address"
+    uint16_t httpsPort = 3128;   // "gui/network/https_proxy_port"
 };
 
 // The proxy rows as the active profile holds them now.
@@ -26,20 +27,27 @@ ProxySettings ConfiguredProxySettings();
 ProxyUrl ProxyFromSettings(const ProxySettings& settings, bool secure);
 
 // Applies the configured proxy before every request.
-class VorlanHttp : public Http {
+class VorlanHttp : public Http
+{
 public:
     explicit VorlanHttp(EventReceiver* receiver = nullptr, HttpListener* listener = nullptr)
-        : Http(receiver, listener) {}
+        : Http(receiver, listener)
+    {
+    }
     RefPtr<HttpConnection> Post(const HttpUrl& url, const std::string& postData) override;
     RefPtr<HttpConnection> Get(const HttpUrl& url) override;
 };
 
-class VorlanHttps : public Https {
+class VorlanHttps : public Https
+{
 public:
     explicit VorlanHttps(EventReceiver* receiver = nullptr, HttpListener* listener = nullptr)
-        : Https(receiver, listener) {}
+        : Https(receiver, listener)
+    {
+    }
     RefPtr<HttpConnection> Post(const HttpUrl& url, const std::string& postData) override;
     RefPtr<HttpConnection> Get(const HttpUrl& url) override;
-    RefPtr<HttpConnection> PostSecure(const HttpUrl& url, SSLVerifier* verifier, const std::string& postData) override;
+    RefPtr<HttpConnection> PostSecure(const HttpUrl& url, SSLVerifier* verifier,
+                                      const std::string& postData) override;
     RefPtr<HttpConnection> GetSecure(const HttpUrl& url, SSLVerifier* verifier) override;
 };

@@ -24,7 +24,8 @@
 #include "mods/network/network_interface_list.h"
 #include "mods/network/raw_datagram_messages.h"
 
-namespace {
+namespace
+{
 std::mutex instanceLock;
 Ice* instance = nullptr;
 
@@ -40,7 +41,8 @@ constexpr int32_t kStatusRefreshObjects = 32;
 uint32_t UsernameValue(const std::vector<uint8_t>& username)
 {
     uint32_t value = 0;
-    for (size_t i = 0; i < username.size(); ++i) {
+    for (size_t i = 0; i < username.size(); ++i)
+    {
         value |= static_cast<uint32_t>(username[i]) << (8 * (i % 4));
     }
     return value;
@@ -54,30 +56,36 @@ std::string EndpointText(const sockaddr_in& endpoint)
 // Whether both lists hold the same candidates, in any order.
 bool SameCandidates(const IceCandidateList& a, const IceCandidateList& b)
 {
-    if (a.GetCount() != b.GetCount()) {
+    if (a.GetCount() != b.GetCount())
+    {
         return false;
     }
-    for (const IceCandidate& candidate : a.GetCandidates()) {
+    for (const IceCandidate& candidate : a.GetCandidates())
+    {
         bool found = false;
-        for (const IceCandidate& other : b.GetCandidates()) {
+        for (const IceCandidate& other : b.GetCandidates())
+        {
             if (candidate.IsEqual(other) && candidate.GetMask() == other.GetMask() &&
-                candidate.GetNoHardwareAddress() == other.GetNoHardwareAddress()) {
+                candidate.GetNoHardwareAddress() == other.GetNoHardwareAddress())
+            {
                 found = true;
                 break;
             }
         }
-        if (!found) {
+        if (!found)
+        {
             return false;
         }
     }
     return true;
 }
-}  // namespace
+} // namespace
 
 Ice* Ice::GetInstance()
 {
     std::lock_guard<std::mutex> guard(instanceLock);
-    if (instance == nullptr) {
+    if (instance == nullptr)
+    {
         instance = new Ice();
     }
     return instance;
@@ -94,8 +102,7 @@ void Ice::DeleteInstance()
     delete doomed;
 }
 
-Ice::Ice()
-    : checkTimer_(this), keepAliveTimer_(this), localAddress_(IceZeroAddress()), pending_(*this)
+Ice::Ice() : checkTimer_(this), keepAliveTimer_(this), localAddress_(IceZeroAddress()), pending_(*this)
 {
     // Due at once, on the clock's own scale (a fixed 0 could lie half a clock cycle ahead).
     publishDeadlineMs_ = GetTimeMs();
@@ -104,8 +111,8 @@ Ice::Ice()
     status_.localAddress = IceZeroAddress();
     status_.publicAddress = IceZeroAddress();
     RegisterIceMessages();
-    IceMyCandidateList::GetInstance().SetStoreHook(
-        [](const IceCandidateList& list) { Config::GetInstance()->SetIceCandidateList(list); });
+    IceMyCandidateList::GetInstance().SetStoreHook([](const IceCandidateList& list)
+                                                   { Config::GetInstance()->SetIceCandidateList(list); });
 
     Connect(EventId::AppTerminate, &Ice::OnAppTerminate);
     Connect(EventId::GcpJoinRequest, &Ice::OnJoinRequest);
@@ -140,13 +147,15 @@ Ice::~Ice()
     // No event may reach the queue while the members go away.
     EventReceiver::distributor_->Disconnect(this);
     natCancel_ = true;
-    if (natWorker_.joinable()) {
+    if (natWorker_.joinable())
+    {
         natWorker_.join();
     }
     dns_.Close();
     checkTimer_.Stop();
     keepAliveTimer_.Stop();
-    if (publisher_ && hasPublished_) {
+    if (publisher_ && hasPublished_)
+    {
         publisher_->Release();
     }
     pending_.Clear();
@@ -157,13 +166,16 @@ Ice::~Ice()
 
 void Ice::Receive(const RefPtr<Event>& event)
 {
-    if (!event) {
+    if (!event)
+    {
         return;
     }
-    if (event->GetTypeId() == EventId::Timer1s && secondTickPending_.exchange(true)) {
+    if (event->GetTypeId() == EventId::Timer1s && secondTickPending_.exchange(true))
+    {
         return;
     }
-    if (stop_) {
+    if (stop_)
+    {
         return;
     }
     queue_.Push(new EventQueueObject(event));
@@ -176,7 +188,8 @@ void Ice::SendNetMessage(const RefPtr<NetMessage>&)
 
 void Ice::ReceiveNetMessage(const RefPtr<NetMessage>& message)
 {
-    if (!message || !admission_.Admit()) {
+    if (!message || !admission_.Admit())
+    {
         return;
     }
     queue_.Push(new NetMessageQueueObject(message));
@@ -188,15 +201,19 @@ void Ice::Entry()
     stunServers_.reset(new StunServerList(*this, stunPort_));
     UpdateStatus();
     int32_t handledSinceStatus = 0;
-    while (!stop_) {
+    while (!stop_)
+    {
         QueueObject* object = queue_.Pop();
-        HandleQueueObject(object, *this, [this](const RefPtr<NetMessage>& message) {
-            admission_.Release();
-            HandleMessage(message);
-        });
+        HandleQueueObject(object, *this,
+                          [this](const RefPtr<NetMessage>& message)
+                          {
+                              admission_.Release();
+                              HandleMessage(message);
+                          });
         // The status copy is rebuilt once a burst has been handled (and at least every
         // kStatusRefreshObjects objects of a long one), not after each of its datagrams.
-        if (stop_ || ++handledSinceStatus >= kStatusRefreshObjects || queue_.IsEmpty()) {
+        if (stop_ || ++handledSinceStatus >= kStatusRefreshObjects || queue_.IsEmpty())
+        {
             UpdateStatus();
             handledSinceStatus = 0;
         }
@@ -205,12 +222,14 @@ void Ice::Entry()
 
 void Ice::HandleMessage(const RefPtr<NetMessage>& message)
 {
-    if (!message) {
+    if (!message)
+    {
         return;
     }
     // Received STUN datagrams are recognised by their type word; the other messages act
     // on the module themselves.
-    if (message->GetType() == StunIncomingMessage::kType) {
+    if (message->GetType() == StunIncomingMessage::kType)
+    {
         OnStunIncoming(static_cast<StunIncomingMessage&>(*message.Get()));
         return;
     }
@@ -223,7 +242,8 @@ void Ice::CreateLocalCandidates()
 {
     NetworkInterfaceList interfaces;
     std::vector<IceInterfaceEntry> table;
-    for (const NetworkInterface& row : interfaces.interfaces) {
+    for (const NetworkInterface& row : interfaces.interfaces)
+    {
         IceInterfaceEntry entry;
         entry.address = row.address;
         entry.netmask = row.netmask;
@@ -231,7 +251,8 @@ void Ice::CreateLocalCandidates()
         table.push_back(entry);
     }
     IceMyCandidateList& own = IceMyCandidateList::GetInstance();
-    if (table.empty()) {
+    if (table.empty())
+    {
         own.Clear();
         DEBUG_ERROR("There are no local IP addresses (no network interface could be found).");
         SendEvent(RefPtr<Event>(new IceNoLocalIpEvent()));
@@ -248,7 +269,8 @@ StunResponseId Ice::SendBindingRequest(const sockaddr_in& endpoint, uint32_t use
     const uint8_t name[4] = {static_cast<uint8_t>(username), static_cast<uint8_t>(username >> 8),
                              static_cast<uint8_t>(username >> 16), static_cast<uint8_t>(username >> 24)};
     StunMessage request;
-    StunBuildBindingRequest(request, username != 0 ? name : nullptr, username != 0 ? sizeof(name) : 0, false, false);
+    StunBuildBindingRequest(request, username != 0 ? name : nullptr, username != 0 ? sizeof(name) : 0, false,
+                            false);
     uint8_t buffer[kStunEncodeBufferSize];
     size_t length = StunEncodeMessage(request, buffer, sizeof(buffer));
     SendStunDatagram(buffer, length, endpoint);
@@ -264,7 +286,8 @@ uint32_t Ice::NowMs()
 
 void Ice::SendStunDatagram(const uint8_t* data, size_t length, const sockaddr_in& to)
 {
-    if (sender_ == nullptr || length == 0) {
+    if (sender_ == nullptr || length == 0)
+    {
         return;
     }
     StunOutgoingMessage* message = new StunOutgoingMessage();
@@ -275,7 +298,8 @@ void Ice::SendStunDatagram(const uint8_t* data, size_t length, const sockaddr_in
 
 void Ice::PauseAfterCheck()
 {
-    if (checkPauseMs_ > 0) {
+    if (checkPauseMs_ > 0)
+    {
         std::this_thread::sleep_for(std::chrono::milliseconds(checkPauseMs_));
     }
 }
@@ -324,7 +348,8 @@ bool Ice::StartResolver(const std::string& host, uint16_t port)
 
 void Ice::OnAppTerminate(RefPtr<Event> event)
 {
-    if (static_cast<AppTerminateEvent*>(event.Get())->moduleNumber != ModuleNumber::Ice) {
+    if (static_cast<AppTerminateEvent*>(event.Get())->moduleNumber != ModuleNumber::Ice)
+    {
         return;
     }
     pending_.Clear();
@@ -336,13 +361,17 @@ void Ice::OnJoinRequest(RefPtr<Event> event)
 {
     const GcpJoinRequestEvent& request = *static_cast<GcpJoinRequestEvent*>(event.Get());
     int32_t count = request.count < GcpEventLimits::MaxEntries ? request.count : GcpEventLimits::MaxEntries;
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = 0; i < count; ++i)
+    {
         // Only an invitation made by a SIP call names the contact of an address request.
-        if (request.contactIds[i] < 0) {
+        if (request.contactIds[i] < 0)
+        {
             continue;
         }
-        for (IcePendingMember& member : pending_.GetMembers()) {
-            if (member.GetSipContactId() == request.contactIds[i]) {
+        for (IcePendingMember& member : pending_.GetMembers())
+        {
+            if (member.GetSipContactId() == request.contactIds[i])
+            {
                 member.SetJoinId(request.joinIds[i]);
                 break;
             }
@@ -352,7 +381,8 @@ void Ice::OnJoinRequest(RefPtr<Event> event)
 
 void Ice::SendAnswer(uint32_t joinId, const sockaddr_in& to)
 {
-    if (sender_ == nullptr || !IsSendableAddress(to)) {
+    if (sender_ == nullptr || !IsSendableAddress(to))
+    {
         return;
     }
     IceAnswerMessage* answer = new IceAnswerMessage();
@@ -372,19 +402,24 @@ void Ice::StartChecks()
 void Ice::OnJoinIndication(RefPtr<Event> event)
 {
     const GcpJoinIndicationEvent& indication = *static_cast<GcpJoinIndicationEvent*>(event.Get());
-    if (!indication.CanBeAnswered()) {
+    if (!indication.CanBeAnswered())
+    {
         return;
     }
     const IceCandidateList& inviterList = indication.inviter.GetCandidateList();
     const sockaddr_in& source = indication.inviterAddress;
     IcePendingMember* inviter = pending_.FindByListId(inviterList.GetListId());
-    if (inviter != nullptr) {
+    if (inviter != nullptr)
+    {
         inviter->SetMemberId(indication.inviter.GetId());
         inviter->SetJoinId(indication.joinId);
-        if (inviter->AddPeerReflexive(source)) {
+        if (inviter->AddPeerReflexive(source))
+        {
             inviter->Restart();
         }
-    } else {
+    }
+    else
+    {
         inviter = pending_.AddMember(indication.inviter.GetId(), inviterList);
         inviter->SetJoinId(indication.joinId);
         inviter->AddPeerReflexive(source);
@@ -392,16 +427,19 @@ void Ice::OnJoinIndication(RefPtr<Event> event)
         inviter->Tick();
     }
     const std::vector<IceCandidateList>& lists = indication.candidateGroupList.GetLists();
-    for (size_t i = 0; i < lists.size() && i < static_cast<size_t>(GcpEventLimits::MaxEntries); ++i) {
+    for (size_t i = 0; i < lists.size() && i < static_cast<size_t>(GcpEventLimits::MaxEntries); ++i)
+    {
         uint32_t memberId = static_cast<int32_t>(i) < indication.memberIdCount ? indication.memberIds[i] : 0;
         IcePendingMember* member = pending_.FindByListId(lists[i].GetListId());
-        if (member != nullptr) {
+        if (member != nullptr)
+        {
             member->SetMemberId(memberId);
             continue;
         }
         member = pending_.AddMember(memberId, lists[i]);
         member->SetJoinId(indication.joinId);
-        if (lists[i].GetCount() > 0) {
+        if (lists[i].GetCount() > 0)
+        {
             SendAnswer(indication.joinId, lists[i].GetCandidate(0).GetAddress());
         }
         member->Tick();
@@ -418,7 +456,8 @@ void Ice::OnJoinResponse(RefPtr<Event>)
 void Ice::OnJoinReject(RefPtr<Event> event)
 {
     const GcpJoinRejectEvent& reject = *static_cast<GcpJoinRejectEvent*>(event.Get());
-    if (reject.reasonCode == kInviteSoonCode) {
+    if (reject.reasonCode == kInviteSoonCode)
+    {
         return;
     }
     pending_.RemoveFirstByJoinId(reject.joinId);
@@ -429,7 +468,8 @@ void Ice::MarkMember(IcePendingMember& member, uint32_t memberId)
     member.SetMemberId(memberId);
     member.SetIsMember(true);
     member.StoreInMemberTable();
-    if (member.GetConnectionType() == IceConnectionType::SameLan) {
+    if (member.GetConnectionType() == IceConnectionType::SameLan)
+    {
         currentTypes_.Add(memberId, IceConnectionType::SameLan);
     }
 }
@@ -439,12 +479,15 @@ void Ice::OnJoinNotification(RefPtr<Event> event)
     const GcpJoinNotificationEvent& notification = *static_cast<GcpJoinNotificationEvent*>(event.Get());
     const UserInfo& joiner = notification.member;
     IcePendingMember* member = pending_.FindByListId(joiner.GetCandidateList().GetListId());
-    if (member != nullptr) {
+    if (member != nullptr)
+    {
         member->SetMemberId(joiner.GetId());
         member->SetIsMember(true);
         member->StoreInMemberTable();
         member->Restart();
-    } else {
+    }
+    else
+    {
         IcePendingMember created(*this, notification.joinId);
         created.SetMemberId(joiner.GetId());
         created.SetIsMember(true);
@@ -453,7 +496,8 @@ void Ice::OnJoinNotification(RefPtr<Event> event)
         created.Tick();
         member = pending_.Append(created);
     }
-    if (member->GetConnectionType() == IceConnectionType::SameLan) {
+    if (member->GetConnectionType() == IceConnectionType::SameLan)
+    {
         currentTypes_.Add(joiner.GetId(), IceConnectionType::SameLan);
     }
 }
@@ -461,34 +505,42 @@ void Ice::OnJoinNotification(RefPtr<Event> event)
 void Ice::OnJoinConfirm(RefPtr<Event> event)
 {
     const GcpJoinConfirmEvent& confirm = *static_cast<GcpJoinConfirmEvent*>(event.Get());
-    if (GroupInfo::GetInstance()->GetMyUserID() == 0) {
+    if (GroupInfo::GetInstance()->GetMyUserID() == 0)
+    {
         return;
     }
     uint32_t now = GetTimeMs();
     publishDeadlineMs_ = now + kJoinConfirmDelayMs;
     republish_ = false;
     int32_t count = confirm.count < GcpEventLimits::MaxEntries ? confirm.count : GcpEventLimits::MaxEntries;
-    if (count <= 0) {
+    if (count <= 0)
+    {
         return;
     }
-    if (confirm.ownJoinFlag) {
-        publishDeadlineMs_ = now + kCompleteListDelayMs + kCompleteListDelayPerRecordMs * static_cast<uint32_t>(count);
-        for (int32_t i = 0; i < count - 1; ++i) {
+    if (confirm.ownJoinFlag)
+    {
+        publishDeadlineMs_ =
+            now + kCompleteListDelayMs + kCompleteListDelayPerRecordMs * static_cast<uint32_t>(count);
+        for (int32_t i = 0; i < count - 1; ++i)
+        {
             const UserInfo& record = confirm.records[i];
             IcePendingMember* member = pending_.FindByListId(record.GetCandidateList().GetListId());
-            if (member != nullptr) {
+            if (member != nullptr)
+            {
                 MarkMember(*member, record.GetId());
             }
         }
         return;
     }
     int32_t index = confirm.groupCreatedFlag ? 1 : 0;
-    if (index >= count) {
+    if (index >= count)
+    {
         return;
     }
     const UserInfo& record = confirm.records[index];
     IcePendingMember* member = pending_.FindByListId(record.GetCandidateList().GetListId());
-    if (member != nullptr) {
+    if (member != nullptr)
+    {
         MarkMember(*member, record.GetId());
     }
 }
@@ -496,9 +548,10 @@ void Ice::OnJoinConfirm(RefPtr<Event> event)
 void Ice::OnJoinDisconnect(RefPtr<Event> event)
 {
     const GcpJoinDisconnectEvent& disconnect = *static_cast<GcpJoinDisconnectEvent*>(event.Get());
-    int32_t count =
-        disconnect.joinIdCount < GcpEventLimits::MaxEntries ? disconnect.joinIdCount : GcpEventLimits::MaxEntries;
-    for (int32_t i = 0; i < count; ++i) {
+    int32_t count = disconnect.joinIdCount < GcpEventLimits::MaxEntries ? disconnect.joinIdCount
+                                                                        : GcpEventLimits::MaxEntries;
+    for (int32_t i = 0; i < count; ++i)
+    {
         pending_.RemoveAllByJoinId(disconnect.joinIds[i]);
     }
 }
@@ -518,19 +571,25 @@ void Ice::OnConnectionAddition(RefPtr<Event> event)
     const GcpConnectionAdditionEvent& addition = *static_cast<GcpConnectionAdditionEvent*>(event.Get());
     const UserInfo& record = addition.member;
     IcePendingMember* member = pending_.FindByListId(record.GetCandidateList().GetListId());
-    if (member != nullptr) {
+    if (member != nullptr)
+    {
         member->Restart();
         member->SetMemberId(record.GetId());
-    } else {
+    }
+    else
+    {
         member = pending_.AddMember(record.GetId(), record.GetCandidateList());
     }
     member->AddPeerReflexive(addition.seenAddress);
-    if (groupListsTaken_) {
+    if (groupListsTaken_)
+    {
         return;
     }
     const std::vector<IceCandidateList>& lists = addition.candidateGroupList.GetLists();
-    for (size_t i = 0; i < lists.size() && i < static_cast<size_t>(GcpEventLimits::MaxEntries); ++i) {
-        if (pending_.FindByListId(lists[i].GetListId()) != nullptr) {
+    for (size_t i = 0; i < lists.size() && i < static_cast<size_t>(GcpEventLimits::MaxEntries); ++i)
+    {
+        if (pending_.FindByListId(lists[i].GetListId()) != nullptr)
+        {
             continue;
         }
         uint32_t memberId = static_cast<int32_t>(i) < addition.memberIdCount ? addition.memberIds[i] : 0;
@@ -542,7 +601,8 @@ void Ice::OnConnectionAddition(RefPtr<Event> event)
 void Ice::OnLeaveConfirm(RefPtr<Event>)
 {
     pending_.Clear();
-    if (publisher_ && hasPublished_) {
+    if (publisher_ && hasPublished_)
+    {
         publisher_->Release();
     }
     hasPublished_ = false;
@@ -553,7 +613,8 @@ void Ice::OnLeaveConfirm(RefPtr<Event>)
 void Ice::OnLeaveNotification(RefPtr<Event> event)
 {
     uint32_t memberId = static_cast<GcpLeaveNotificationEvent*>(event.Get())->memberId;
-    if (memberId == 0) {
+    if (memberId == 0)
+    {
         return;
     }
     currentTypes_.Remove(memberId);
@@ -564,14 +625,16 @@ void Ice::OnLeaveNotification(RefPtr<Event> event)
 void Ice::OnSocketChanged(RefPtr<Event> event)
 {
     uint16_t port = static_cast<NetworkSocketChangedEvent*>(event.Get())->GetPort();
-    if (port == 0) {
+    if (port == 0)
+    {
         return;
     }
     serverDescription_.primary = StunEndpoint{0, port};
     serverDescription_.alternate = StunEndpoint{0, port};
     CreateLocalCandidates();
     stunServers_->Restart();
-    if (stunServers_->IsEmpty()) {
+    if (stunServers_->IsEmpty())
+    {
         keepAliveTimer_.Stop();
         return;
     }
@@ -585,9 +648,12 @@ void Ice::OnModuleInitialized(RefPtr<Event>) {}
 void Ice::OnDnsResult(RefPtr<Event> event)
 {
     const VorlanDnsResultEvent& result = *static_cast<VorlanDnsResultEvent*>(event.Get());
-    if (result.resolved) {
+    if (result.resolved)
+    {
         stunServers_->SetResolved(result.host, result.address);
-    } else {
+    }
+    else
+    {
         DEBUG_INFO("STUN server %s could not be resolved", LogSafeText(result.host).c_str());
         stunServers_->RemoveHost(result.host);
     }
@@ -615,10 +681,12 @@ void Ice::OnCheckTimer(RefPtr<Event>)
 
 void Ice::OnKeepAliveTimer(RefPtr<Event> event)
 {
-    if (static_cast<StunKeepAliveTimerEvent*>(event.Get())->count != keepAliveTimer_.GetCount()) {
-        return;  // a Start or Stop came after it was made
+    if (static_cast<StunKeepAliveTimerEvent*>(event.Get())->count != keepAliveTimer_.GetCount())
+    {
+        return; // a Start or Stop came after it was made
     }
-    if (stunServers_->IsEmpty()) {
+    if (stunServers_->IsEmpty())
+    {
         return;
     }
     stunServers_->SendBindingRequest();
@@ -628,35 +696,41 @@ void Ice::OnKeepAliveTimer(RefPtr<Event> event)
 void Ice::OnTriggerNatTest(RefPtr<Event>)
 {
     ServerListElement first;
-    if (!stunServers_->GetFirstServer(first)) {
+    if (!stunServers_->GetFirstServer(first))
+    {
         lastNatType_ = StunNatType::Failure;
         SendEvent(RefPtr<Event>(new StunTestResultEvent(StunNatType::Failure, false, false)));
         return;
     }
-    if (natRunning_) {
+    if (natRunning_)
+    {
         DEBUG_INFO("NAT-type test already running");
         return;
     }
-    if (natWorker_.joinable()) {
+    if (natWorker_.joinable())
+    {
         natWorker_.join();
     }
     natRunning_ = true;
     uint16_t port = stunPort_;
-    natWorker_ = std::thread([this, first, port] {
-        StunNatTestResult result;
-        result.natType = StunNatType::Failure;
-        sockaddr_in address = first.address;
-        // A server whose name is not resolved yet is looked up here, never asked at 0.0.0.0.
-        bool known = first.resolved ||
-                     (VorlanDns::IsResolvableName(first.host) && ResolveHostAddress(address, first.host, port) == 0);
-        StunEndpoint server;
-        if (known && StunParseServerName(EndpointText(address), server, kStunDefaultPort)) {
-            result = natTest_.Run(server, 0, &natCancel_);
-        }
-        natRunning_ = false;
-        queue_.Push(new EventQueueObject(
-            RefPtr<Event>(new StunTestResultEvent(result.natType, result.portPreserved, result.hairpin))));
-    });
+    natWorker_ = std::thread(
+        [this, first, port]
+        {
+            StunNatTestResult result;
+            result.natType = StunNatType::Failure;
+            sockaddr_in address = first.address;
+            // A server whose name is not resolved yet is looked up here, never asked at 0.0.0.0.
+            bool known = first.resolved || (VorlanDns::IsResolvableName(first.host) &&
+                                            ResolveHostAddress(address, first.host, port) == 0);
+            StunEndpoint server;
+            if (known && StunParseServerName(EndpointText(address), server, kStunDefaultPort))
+            {
+                result = natTest_.Run(server, 0, &natCancel_);
+            }
+            natRunning_ = false;
+            queue_.Push(new EventQueueObject(RefPtr<Event>(
+                new StunTestResultEvent(result.natType, result.portPreserved, result.hairpin))));
+        });
 }
 
 void Ice::OnNatTestResult(RefPtr<Event> event)
@@ -668,9 +742,12 @@ void Ice::OnNatTestResult(RefPtr<Event> event)
 void Ice::OnUserServers(RefPtr<Event> event)
 {
     stunServers_->SetServers(static_cast<StunUserServerEvent*>(event.Get())->servers);
-    if (stunServers_->IsEmpty()) {
+    if (stunServers_->IsEmpty())
+    {
         keepAliveTimer_.Stop();
-    } else {
+    }
+    else
+    {
         keepAliveTimer_.Start(stunServers_->GetKeepAliveInterval());
     }
 }
@@ -679,11 +756,13 @@ void Ice::OnSipReturnedCandidates(RefPtr<Event> event)
 {
     IceCandidateList list = static_cast<SipReturnedCandidatesEvent*>(event.Get())->candidates;
     int received = list.GetCount();
-    if (KeepHighestPriority(list, MaxPeerCandidates) > 0) {
+    if (KeepHighestPriority(list, MaxPeerCandidates) > 0)
+    {
         DEBUG_INFO("caller's candidate list %08x cut from %d to %d candidates", list.GetListId(), received,
                    static_cast<int>(MaxPeerCandidates));
     }
-    for (const IceCandidate& candidate : list.GetCandidates()) {
+    for (const IceCandidate& candidate : list.GetCandidates())
+    {
         SendBindingRequest(candidate.GetAddress(), list.GetListId());
         PauseAfterCheck();
     }
@@ -694,15 +773,20 @@ void Ice::OnSipRequestIceIp(RefPtr<Event> event)
     const SipRequestIceIpEvent& request = *static_cast<SipRequestIceIpEvent*>(event.Get());
     StartChecks();
     IcePendingMember* member = pending_.FindByListId(request.candidates.GetListId());
-    if (member != nullptr) {
-        for (const IceCandidate& candidate : request.candidates.GetCandidates()) {
+    if (member != nullptr)
+    {
+        for (const IceCandidate& candidate : request.candidates.GetCandidates())
+        {
             InsertByPriority(*member, candidate);
         }
         member->SetSipRequestId(request.requestId);
         member->BuildPairs();
         member->Tick();
-    } else {
-        if (request.candidates.GetCount() == 0) {
+    }
+    else
+    {
+        if (request.candidates.GetCount() == 0)
+        {
             return;
         }
         IcePendingMember created = IcePendingMember::ForSipRequest(*this, request.requestId);
@@ -724,24 +808,30 @@ void Ice::SetConnectionTypePublisher(std::shared_ptr<IceConnectionTypePublisher>
 void Ice::PublishConnectionTypes()
 {
     uint32_t now = GetTimeMs();
-    if (TimeDiffMs(now, publishDeadlineMs_) < 0) {
+    if (TimeDiffMs(now, publishDeadlineMs_) < 0)
+    {
         return;
     }
     publishDeadlineMs_ = now + PublishIntervalMs;
     uint32_t ownId = GroupInfo::GetInstance()->GetMyUserID();
-    if (ownId == 0) {
+    if (ownId == 0)
+    {
         return;
     }
-    if (currentTypes_ == publishedTypes_ && !republish_) {
+    if (currentTypes_ == publishedTypes_ && !republish_)
+    {
         return;
     }
     republish_ = false;
-    if (currentTypes_.GetCount() == 0 && !hasPublished_) {
+    if (currentTypes_.GetCount() == 0 && !hasPublished_)
+    {
         return;
     }
-    if (publisher_) {
+    if (publisher_)
+    {
         bool first = !hasPublished_;
-        if (!publisher_->Publish(ownId, currentTypes_, first)) {
+        if (!publisher_->Publish(ownId, currentTypes_, first))
+        {
             republish_ = true;
         }
     }
@@ -755,12 +845,14 @@ IceCandidateList Ice::TakePeerList(const IceCandidateList& received, const socka
                                    const char* what)
 {
     IceCandidateList peer = received;
-    if (KeepHighestPriority(peer, MaxPeerCandidates) > 0) {
+    if (KeepHighestPriority(peer, MaxPeerCandidates) > 0)
+    {
         DEBUG_INFO("%s from %s: candidate list %08x cut from %d to %d candidates", what,
                    EndpointText(senderAddress).c_str(), peer.GetListId(), received.GetCount(),
                    static_cast<int>(MaxPeerCandidates));
     }
-    if (!HasAddress(peer, senderAddress)) {
+    if (!HasAddress(peer, senderAddress))
+    {
         InsertByPriority(peer, MakePeerReflexiveCandidate(peer, senderAddress));
     }
     return peer;
@@ -768,14 +860,16 @@ IceCandidateList Ice::TakePeerList(const IceCandidateList& received, const socka
 
 bool Ice::HasRoomForPendingMember(const char* what, const sockaddr_in& senderAddress)
 {
-    if (pending_.GetCount() < MaxPendingMembers) {
+    if (pending_.GetCount() < MaxPendingMembers)
+    {
         pendingFullLogged_ = false;
         return true;
     }
     // One line per episode, not one per refused message of a flood.
-    if (!pendingFullLogged_) {
-        DEBUG_ERROR("%s from %s refused: %d peers are pending already", what, EndpointText(senderAddress).c_str(),
-                    static_cast<int>(MaxPendingMembers));
+    if (!pendingFullLogged_)
+    {
+        DEBUG_ERROR("%s from %s refused: %d peers are pending already", what,
+                    EndpointText(senderAddress).c_str(), static_cast<int>(MaxPendingMembers));
         pendingFullLogged_ = true;
     }
     return false;
@@ -784,22 +878,27 @@ bool Ice::HasRoomForPendingMember(const char* what, const sockaddr_in& senderAdd
 void Ice::OnIceOffer(IceOfferMessage& message)
 {
     sockaddr_in senderAddress;
-    if (!GetMessageSender(message, senderAddress)) {
+    if (!GetMessageSender(message, senderAddress))
+    {
         return;
     }
     // A repeated offer of a peer (its list id, sent from one of its endpoints) updates
     // the member it made before.
     IcePendingMember* known = nullptr;
-    for (IcePendingMember& member : pending_.GetMembers()) {
-        if (member.GetListId() == message.candidates.GetListId() && HasAddress(member, senderAddress)) {
+    for (IcePendingMember& member : pending_.GetMembers())
+    {
+        if (member.GetListId() == message.candidates.GetListId() && HasAddress(member, senderAddress))
+        {
             known = &member;
             break;
         }
     }
-    if (known == nullptr && !HasRoomForPendingMember("offer", senderAddress)) {
+    if (known == nullptr && !HasRoomForPendingMember("offer", senderAddress))
+    {
         return;
     }
-    if (sender_ != nullptr) {
+    if (sender_ != nullptr)
+    {
         IceAnswerMessage* answer = new IceAnswerMessage();
         answer->joinId = message.joinId;
         answer->candidates = IceMyCandidateList::GetInstance().GetCopy();
@@ -808,10 +907,12 @@ void Ice::OnIceOffer(IceOfferMessage& message)
         sender_->SendNetMessage(RefPtr<NetMessage>(answer));
     }
     IceCandidateList peer = TakePeerList(message.candidates, senderAddress, "offer");
-    if (known != nullptr) {
+    if (known != nullptr)
+    {
         known->SetJoinId(message.joinId);
         // The same candidates keep their pairs and the candidate in use.
-        if (!SameCandidates(*known, peer)) {
+        if (!SameCandidates(*known, peer))
+        {
             known->SetCandidates(peer);
             known->BuildPairs();
             known->Tick();
@@ -828,15 +929,18 @@ void Ice::OnIceOffer(IceOfferMessage& message)
 void Ice::OnIceAnswer(IceAnswerMessage& message)
 {
     sockaddr_in senderAddress;
-    if (!GetMessageSender(message, senderAddress)) {
+    if (!GetMessageSender(message, senderAddress))
+    {
         return;
     }
     IcePendingMember* known = pending_.FindByListId(message.candidates.GetListId());
-    if (known != nullptr) {
+    if (known != nullptr)
+    {
         known->SetJoinId(message.joinId);
         return;
     }
-    if (!HasRoomForPendingMember("answer", senderAddress)) {
+    if (!HasRoomForPendingMember("answer", senderAddress))
+    {
         return;
     }
     IcePendingMember member(*this, message.joinId);
@@ -851,22 +955,28 @@ void Ice::OnIceAnswer(IceAnswerMessage& message)
 void Ice::OnIceRemoteCandidate(IceRemoteCandidateMessage& message)
 {
     sockaddr_in senderAddress;
-    if (!GetMessageSender(message, senderAddress)) {
+    if (!GetMessageSender(message, senderAddress))
+    {
         return;
     }
     IcePendingMember* member = pending_.FindByListId(message.listId);
-    if (member == nullptr || HasAddress(*member, senderAddress)) {
+    if (member == nullptr || HasAddress(*member, senderAddress))
+    {
         return;
     }
-    if (member->GetRemoteCandidatesAdded() >= MaxPeerCandidates) {
-        if (!member->IsRemoteCandidateRefusalLogged()) {
+    if (member->GetRemoteCandidatesAdded() >= MaxPeerCandidates)
+    {
+        if (!member->IsRemoteCandidateRefusalLogged())
+        {
             DEBUG_ERROR("remote candidate %s for list %08x refused: %d added already",
-                        EndpointText(senderAddress).c_str(), message.listId, static_cast<int>(MaxPeerCandidates));
+                        EndpointText(senderAddress).c_str(), message.listId,
+                        static_cast<int>(MaxPeerCandidates));
             member->SetRemoteCandidateRefusalLogged();
         }
         return;
     }
-    if (member->AddPeerReflexive(senderAddress)) {
+    if (member->AddPeerReflexive(senderAddress))
+    {
         member->CountRemoteCandidate();
     }
 }
@@ -874,42 +984,52 @@ void Ice::OnIceRemoteCandidate(IceRemoteCandidateMessage& message)
 void Ice::OnStunIncoming(StunIncomingMessage& message)
 {
     sockaddr_in senderAddress;
-    if (!GetMessageSender(message, senderAddress)) {
+    if (!GetMessageSender(message, senderAddress))
+    {
         return;
     }
     const std::vector<uint8_t>& bytes = message.GetData();
     StunMessage stun;
     std::string reason;
-    if (!StunParseMessage(bytes.data(), bytes.size(), stun, &reason)) {
+    if (!StunParseMessage(bytes.data(), bytes.size(), stun, &reason))
+    {
         DEBUG_INFO("STUN datagram from %s dropped: %s", EndpointText(senderAddress).c_str(), reason.c_str());
         return;
     }
-    if (stun.type == kStunBindingRequest) {
+    if (stun.type == kStunBindingRequest)
+    {
         // A peer's check: answered only when it names this client's list id.
-        if (!stun.hasUsername || UsernameValue(stun.username) != IceMyCandidateList::GetInstance().GetListId()) {
+        if (!stun.hasUsername ||
+            UsernameValue(stun.username) != IceMyCandidateList::GetInstance().GetListId())
+        {
             return;
         }
         StunMessage answer;
-        if (!StunBuildBindingAnswer(stun, ToStunEndpoint(senderAddress), serverDescription_, answer)) {
+        if (!StunBuildBindingAnswer(stun, ToStunEndpoint(senderAddress), serverDescription_, answer))
+        {
             return;
         }
         uint8_t buffer[kStunEncodeBufferSize];
         size_t length = StunEncodeMessage(answer, buffer, sizeof(buffer));
-        if (length == 0) {
+        if (length == 0)
+        {
             DEBUG_INFO("answer to the check from %s does not fit", EndpointText(senderAddress).c_str());
             return;
         }
         SendStunDatagram(buffer, length, senderAddress);
         return;
     }
-    if (stun.type != kStunBindingResponse) {
+    if (stun.type != kStunBindingResponse)
+    {
         return;
     }
     StunEndpoint mapped;
     const StunEndpoint* mappedPointer = stun.GetMappedEndpoint(mapped) ? &mapped : nullptr;
     StunResponseId responseId = stun.GetResponseId();
-    if (mode_ == ModeWaitingForStun) {
-        if (stunServers_->OnBindingResponse(responseId, mappedPointer, senderAddress)) {
+    if (mode_ == ModeWaitingForStun)
+    {
+        if (stunServers_->OnBindingResponse(responseId, mappedPointer, senderAddress))
+        {
             StartChecks();
         }
         return;
@@ -917,16 +1037,19 @@ void Ice::OnStunIncoming(StunIncomingMessage& message)
     IcePendingMember* member = nullptr;
     int pairIndex = -1;
     bool matched = pending_.FindPair(responseId, member, pairIndex);
-    if (matched) {
+    if (matched)
+    {
         member->OnCheckAnswered(pairIndex);
     }
     stunServers_->OnBindingResponse(responseId, mappedPointer, senderAddress);
-    if (matched || stunServers_->IsServerAddress(senderAddress)) {
+    if (matched || stunServers_->IsServerAddress(senderAddress))
+    {
         return;
     }
     // A peer answered a check that no pair waits for: tell it the own list id, so that it
     // adds the endpoint this message comes from and tests it.
-    if (sender_ == nullptr) {
+    if (sender_ == nullptr)
+    {
         return;
     }
     IceRemoteCandidateMessage* hint = new IceRemoteCandidateMessage();
@@ -944,14 +1067,17 @@ void Ice::UpdateStatus()
     status.localAddress = localAddress_;
     status.lastNatType = lastNatType_;
     status.publicAddress = IceZeroAddress();
-    if (stunServers_) {
+    if (stunServers_)
+    {
         status.stunState = stunServers_->GetState();
         status.publicAddress = stunServers_->GetPublicAddress();
-        for (const ServerListElement& server : stunServers_->GetServers()) {
+        for (const ServerListElement& server : stunServers_->GetServers())
+        {
             status.stunServers.push_back(server.host);
         }
     }
-    for (IcePendingMember& member : pending_.GetMembers()) {
+    for (IcePendingMember& member : pending_.GetMembers())
+    {
         IceStatus::Member entry;
         entry.listId = member.GetListId();
         entry.joinId = member.GetJoinId();
@@ -959,7 +1085,8 @@ void Ice::UpdateStatus()
         entry.sipRequestId = member.GetSipRequestId();
         entry.isMember = member.IsMember();
         entry.candidates = member.GetCandidates();
-        for (const IceCandidatePair& pair : member.GetPairs().GetPairs()) {
+        for (const IceCandidatePair& pair : member.GetPairs().GetPairs())
+        {
             entry.pairs.push_back(IceStatus::Pair{pair.GetRemote().GetAddress(), pair.GetState()});
         }
         status.members.push_back(entry);

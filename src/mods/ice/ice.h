@@ -1,4 +1,5 @@
-// Ice: the module thread that makes peers reachable: own candidates, public address, connectivity checks, NAT test.
+// Ice: the module thread that makes peers reachable: own candidates, public address, connectivity checks, NAT
+// test.
 //
 // This is the module's public header: it brings in its events, its messages and the own
 // candidate list that other modules read.
@@ -34,7 +35,8 @@
 
 // Publishes the own list of LAN neighbours to the group (a replicated list of kind 11,
 // named by the own member id, owned by the own member). The lists module installs it.
-class IceConnectionTypePublisher {
+class IceConnectionTypePublisher
+{
 public:
     virtual ~IceConnectionTypePublisher() = default;
     // first: nothing was published since the last release, the list is announced anew.
@@ -46,12 +48,15 @@ public:
 
 // A copy of the module's state for tools and tests, refreshed after every item the
 // module handles.
-struct IceStatus {
-    struct Pair {
+struct IceStatus
+{
+    struct Pair
+    {
         sockaddr_in remote;
         int32_t state;
     };
-    struct Member {
+    struct Member
+    {
         uint32_t listId = 0;
         uint32_t joinId = 0;
         uint32_t memberId = 0;
@@ -75,7 +80,8 @@ class Ice : public EventHandler,
             public Thread,
             public IceMessageHandler,
             private IceEnvironment,
-            private StunServerListOwner {
+            private StunServerListOwner
+{
 public:
     static constexpr int32_t ModeWaitingForStun = 1;
     static constexpr int32_t ModeChecking = 2;

@@ -21,7 +21,10 @@ bool InRanges(const sockaddr_in& endpoint, const Range* ranges, size_t count)
     return false;
 }
 
-constexpr uint32_t Ip(uint32_t a, uint32_t b, uint32_t c, uint32_t d) { return (a << 24) | (b << 16) | (c << 8) | d; }
+constexpr uint32_t Ip(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+{
+    return (a << 24) | (b << 16) | (c << 8) | d;
+}
 
 constexpr Range kSpecialRanges[] = {
     {Ip(0, 0, 0, 0), Ip(0, 0, 0, 255)},
@@ -67,7 +70,10 @@ bool IsSameEndpoint(const sockaddr_in& a, const sockaddr_in& b)
     return a.sin_port == b.sin_port && a.sin_addr.s_addr == b.sin_addr.s_addr;
 }
 
-StunEndpoint ToStunEndpoint(const sockaddr_in& endpoint) { return StunEndpoint{HostAddress(endpoint), HostPort(endpoint)}; }
+StunEndpoint ToStunEndpoint(const sockaddr_in& endpoint)
+{
+    return StunEndpoint{HostAddress(endpoint), HostPort(endpoint)};
+}
 
 sockaddr_in FromStunEndpoint(const StunEndpoint& endpoint)
 {

@@ -26,5 +26,11 @@ StunEndpoint ToStunEndpoint(const sockaddr_in& endpoint);
 sockaddr_in FromStunEndpoint(const StunEndpoint& endpoint);
 
 // Host-order address of an endpoint.
-inline uint32_t HostAddress(const sockaddr_in& endpoint) { return ntohl(endpoint.sin_addr.s_addr); }
-inline uint16_t HostPort(const sockaddr_in& endpoint) { return ntohs(endpoint.sin_port); }
+inline uint32_t HostAddress(const sockaddr_in& endpoint)
+{
+    return ntohl(endpoint.sin_addr.s_addr);
+}
+inline uint16_t HostPort(const sockaddr_in& endpoint)
+{
+    return ntohs(endpoint.sin_port);
+}

@@ -50,9 +50,9 @@ int KeepHighestPriority(IceCandidateList& list, size_t maxCount)
     std::vector<size_t> order(candidates.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&candidates](size_t a, size_t b) {
-        return candidates[a].GetPriority() > candidates[b].GetPriority();
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&candidates](size_t a, size_t b)
+                     { return candidates[a].GetPriority() > candidates[b].GetPriority(); });
     std::vector<bool> keep(candidates.size(), false);
     for (size_t i = 0; i < maxCount; ++i)
         keep[order[i]] = true;
@@ -126,14 +126,15 @@ sockaddr_in GetFirstPublicAddress(const IceCandidateList& list)
 
 IceCandidate MakePeerReflexiveCandidate(IceCandidateList& list, const sockaddr_in& endpoint)
 {
-    return IceCandidate(endpoint, NextCandidateId(list), IcePriority::PeerReflexive, IceCandidateType::PeerReflexive,
-                        MakeIPv4Address(0, 0), 1);
+    return IceCandidate(endpoint, NextCandidateId(list), IcePriority::PeerReflexive,
+                        IceCandidateType::PeerReflexive, MakeIPv4Address(0, 0), 1);
 }
 
 IceCandidate MakeHostCandidate(const sockaddr_in& address, const std::string& idText, uint32_t priority,
                                const sockaddr_in& netmask, bool noHardwareAddress)
 {
-    IceCandidate candidate(address, idText, priority, IceCandidateType::Host, MakeIPv4Address(0, kHostBasePort), 1);
+    IceCandidate candidate(address, idText, priority, IceCandidateType::Host,
+                           MakeIPv4Address(0, kHostBasePort), 1);
     candidate.SetMask(HostAddress(netmask));
     candidate.SetNoHardwareAddress(noHardwareAddress);
     return candidate;

@@ -19,11 +19,11 @@ constexpr const char* PeerReflexive = "prflx";
 namespace IcePriority
 {
 // type preference << 24 | local preference << 8 | (256 - component 1)
-constexpr uint32_t SingleHost = 0x7EFFFFFF;    // 126, 65535, 255: the only interface
-constexpr uint32_t PrivateHost = 0x7EC350FF;   // 126, 50000, 255; + 2 x index + 2
-constexpr uint32_t PublicHost = 0x7E9C40FF;    // 126, 40000, 255; + 2 x index + 2
+constexpr uint32_t SingleHost = 0x7EFFFFFF;      // 126, 65535, 255: the only interface
+constexpr uint32_t PrivateHost = 0x7EC350FF;     // 126, 50000, 255; + 2 x index + 2
+constexpr uint32_t PublicHost = 0x7E9C40FF;      // 126, 40000, 255; + 2 x index + 2
 constexpr uint32_t ServerReflexive = 0x4B0000FF; // 75, 0, 255
-constexpr uint32_t PeerReflexive = 0x640000FF; // 100, 0, 255
+constexpr uint32_t PeerReflexive = 0x640000FF;   // 100, 0, 255
 } // namespace IcePriority
 
 // Walks the list: does nothing when an equal candidate comes first; otherwise inserts the

@@ -9,15 +9,17 @@
 
 class IceEnvironment;
 
-namespace IcePairState {
+namespace IcePairState
+{
 constexpr int32_t Waiting = 1;
 constexpr int32_t InProgress = 2;
 constexpr int32_t Succeeded = 3;
 constexpr int32_t Failed = 4;
-}  // namespace IcePairState
+} // namespace IcePairState
 
 // One own candidate and one peer candidate, tested with STUN binding requests.
-class IceCandidatePair {
+class IceCandidatePair
+{
 public:
     // Waits before the next transmission, indexed by the transmission count; the seventh
     // count fails the pair. A new pair sends at about 0, 200, 600, 1400, 3000 and 6200 ms
@@ -59,7 +61,8 @@ private:
 };
 
 // The pairs of one pending member, highest priority first.
-class IceConnectionsList {
+class IceConnectionsList
+{
 public:
     virtual ~IceConnectionsList() = default;
 

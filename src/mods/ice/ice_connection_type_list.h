@@ -6,18 +6,21 @@
 
 #include "base/net_message/serializable.h"
 
-namespace IceConnectionType {
+namespace IceConnectionType
+{
 constexpr uint8_t SameLan = 1;
 constexpr uint8_t Other = 2;
-}  // namespace IceConnectionType
+} // namespace IceConnectionType
 
 // At most 20 entries (member id, connection type) in ascending order of member id. Only
 // type 1 is stored, so the list is the set of LAN neighbours; a member id is held once.
-class IceConnectionTypeList {
+class IceConnectionTypeList
+{
 public:
     static constexpr int Capacity = 20;
 
-    struct Entry {
+    struct Entry
+    {
         uint32_t memberId = 0;
         uint8_t type = 0;
         bool operator==(const Entry& other) const { return memberId == other.memberId && type == other.type; }
@@ -32,7 +35,11 @@ public:
     int IndexOf(uint32_t memberId) const;
     // Removes the member id's entry, closing the gap; nothing when absent.
     void Remove(uint32_t memberId);
-    void Clear() { count_ = 0; entries_ = {}; }
+    void Clear()
+    {
+        count_ = 0;
+        entries_ = {};
+    }
 
     int GetCount() const { return count_; }
     const Entry& GetEntry(int index) const { return entries_[index]; }
@@ -49,7 +56,8 @@ private:
 //   offset  size  field
 //   0       4     member id
 //   4       1     connection type
-class SerializableConnectionType : public Serializable {
+class SerializableConnectionType : public Serializable
+{
 public:
     SerializableConnectionType(uint32_t memberId = 0, uint8_t type = 0) : memberId_(memberId), type_(type) {}
     void Serialize() override

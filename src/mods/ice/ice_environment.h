@@ -11,7 +11,8 @@
 class IceConnectionTypeList;
 
 // The module implements it; tests put a recorder in its place.
-class IceEnvironment {
+class IceEnvironment
+{
 public:
     virtual ~IceEnvironment() = default;
 

@@ -23,41 +23,40 @@ inline sockaddr_in IceZeroAddress()
 // The own public and local address. publicFound: a STUN server reported the public
 // endpoint; searchEnded: no further STUN answer is awaited; noServer: the profile lists no
 // STUN server.
-class IcePublicIpEvent : public Event {
+class IcePublicIpEvent : public Event
+{
 public:
     IcePublicIpEvent(const sockaddr_in& publicAddress, const sockaddr_in& localAddress, bool publicFound,
                      bool searchEnded, bool noServer)
-        : Event(EventId::IcePublicIp),
-          publicAddress(publicAddress),
-          localAddress(localAddress),
-          reserved(IceZeroAddress()),
-          publicFound(publicFound),
-          searchEnded(searchEnded),
-          noServer(noServer)
+        : Event(EventId::IcePublicIp), publicAddress(publicAddress), localAddress(localAddress),
+          reserved(IceZeroAddress()), publicFound(publicFound), searchEnded(searchEnded), noServer(noServer)
     {
     }
     const sockaddr_in publicAddress;
     const sockaddr_in localAddress;
-    const sockaddr_in reserved;  // no sender fills it
+    const sockaddr_in reserved; // no sender fills it
     const bool publicFound;
     const bool searchEnded;
     const bool noServer;
 };
 
 // The machine has no usable network interface.
-class IceNoLocalIpEvent : public Event {
+class IceNoLocalIpEvent : public Event
+{
 public:
     IceNoLocalIpEvent() : Event(EventId::IceNoLocalIp) {}
 };
 
 // Asks the ICE module for a NAT-type test. No payload.
-class TriggerNatTestEvent : public Event {
+class TriggerNatTestEvent : public Event
+{
 public:
     TriggerNatTestEvent() : Event(EventId::TriggerNatTest) {}
 };
 
 // The result of a NAT-type test (the StunNatType values).
-class StunTestResultEvent : public Event {
+class StunTestResultEvent : public Event
+{
 public:
     StunTestResultEvent(int32_t natType, bool portPreserved, bool hairpin)
         : Event(EventId::StunTestResult), natType(natType), portPreserved(portPreserved), hairpin(hairpin)
@@ -69,13 +68,12 @@ public:
 };
 
 // The answer to the SIP module's address request: the working endpoint on success.
-class IceSipRequestIpResultEvent : public Event {
+class IceSipRequestIpResultEvent : public Event
+{
 public:
     IceSipRequestIpResultEvent(int32_t requestId, const sockaddr_in* endpoint)
-        : Event(EventId::IceSipRequestIpResult),
-          requestId(requestId),
-          endpoint(endpoint ? *endpoint : IceZeroAddress()),
-          success(endpoint != nullptr)
+        : Event(EventId::IceSipRequestIpResult), requestId(requestId),
+          endpoint(endpoint ? *endpoint : IceZeroAddress()), success(endpoint != nullptr)
     {
     }
     const int32_t requestId;
@@ -84,7 +82,8 @@ public:
 };
 
 // A new list of STUN server host names from the settings.
-class StunUserServerEvent : public Event {
+class StunUserServerEvent : public Event
+{
 public:
     explicit StunUserServerEvent(const std::vector<std::string>& servers)
         : Event(EventId::StunUserServer), servers(servers)
@@ -95,7 +94,8 @@ public:
 
 // The result of resolving one STUN server's host name (port 3478); the address is valid
 // only when resolved.
-class VorlanDnsResultEvent : public Event {
+class VorlanDnsResultEvent : public Event
+{
 public:
     VorlanDnsResultEvent(const std::string& host, const sockaddr_in& address, bool resolved)
         : Event(EventId::VorlanDnsResult), host(host), address(address), resolved(resolved)
@@ -108,7 +108,8 @@ public:
 
 // The SIP module asks for a working address among a callee's candidates; requestId is the
 // call's contact id.
-class SipRequestIceIpEvent : public Event {
+class SipRequestIceIpEvent : public Event
+{
 public:
     SipRequestIceIpEvent(const IceCandidateList& candidates, int32_t requestId)
         : Event(EventId::SipRequestIceIp), candidates(candidates), requestId(requestId)
@@ -119,7 +120,8 @@ public:
 };
 
 // A caller's candidates from a SIP call: the ICE module sends each one a binding request.
-class SipReturnedCandidatesEvent : public Event {
+class SipReturnedCandidatesEvent : public Event
+{
 public:
     explicit SipReturnedCandidatesEvent(const IceCandidateList& candidates)
         : Event(EventId::SipReturnedCandidates), candidates(candidates)
@@ -132,7 +134,8 @@ class StunKeepAliveTimer;
 
 // Handed straight to the ICE module when its keep-alive countdown expired; count is the
 // timer's arming count when the event was made.
-class StunKeepAliveTimerEvent : public Event {
+class StunKeepAliveTimerEvent : public Event
+{
 public:
     StunKeepAliveTimerEvent(StunKeepAliveTimer* timer, int32_t count)
         : Event(EventId::StunKeepAliveTimer), timer(timer), count(count)

@@ -9,25 +9,34 @@
 #include "mods/ice/ice_candidate_list_ops.h"
 #include "mods/ice/ice_my_candidate_list.h"
 
-int CreateHostCandidates(const std::vector<IceInterfaceEntry>& table, uint16_t localPort, IceMyCandidateList& own)
+int CreateHostCandidates(const std::vector<IceInterfaceEntry>& table, uint16_t localPort,
+                         IceMyCandidateList& own)
 {
     own.Clear();
     int added = 0;
-    for (size_t i = 0; i < table.size(); ++i) {
+    for (size_t i = 0; i < table.size(); ++i)
+    {
         const IceInterfaceEntry& entry = table[i];
-        if (IsSpecialAddress(entry.address)) {
+        if (IsSpecialAddress(entry.address))
+        {
             continue;
         }
         uint32_t priority;
-        if (table.size() == 1) {
+        if (table.size() == 1)
+        {
             priority = IcePriority::SingleHost;
-        } else {
-            uint32_t base = IsPrivateAddress(entry.address) ? IcePriority::PrivateHost : IcePriority::PublicHost;
+        }
+        else
+        {
+            uint32_t base =
+                IsPrivateAddress(entry.address) ? IcePriority::PrivateHost : IcePriority::PublicHost;
             priority = base + 2 * static_cast<uint32_t>(i) + 2;
         }
         bool noHardwareAddress = true;
-        for (uint8_t byte : entry.hardwareAddress) {
-            if (byte != 0) {
+        for (uint8_t byte : entry.hardwareAddress)
+        {
+            if (byte != 0)
+            {
                 noHardwareAddress = false;
             }
         }

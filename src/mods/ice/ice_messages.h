@@ -16,7 +16,8 @@ class IceAnswerMessage;
 class IceRemoteCandidateMessage;
 
 // The module side of the messages' Dispatch: the receiving node is converted to this.
-class IceMessageHandler {
+class IceMessageHandler
+{
 public:
     virtual ~IceMessageHandler() = default;
     virtual void OnIceOffer(IceOfferMessage& message) = 0;
@@ -27,14 +28,15 @@ public:
     virtual void OnStunIncoming(StunIncomingMessage& message) = 0;
 };
 
-namespace IceMessageNumber {
+namespace IceMessageNumber
+{
 constexpr uint16_t StunBindingRequest = 1;
 constexpr uint16_t LastStunProtocol = 18;
 constexpr uint16_t Offer = 19;
 constexpr uint16_t Answer = 20;
 constexpr uint16_t RemoteCandidate = 21;
 constexpr uint16_t StunIncoming = 22;
-}  // namespace IceMessageNumber
+} // namespace IceMessageNumber
 
 // Largest datagram a raw message holds.
 constexpr int32_t kMaxStunDatagramBytes = 65532;
@@ -49,7 +51,8 @@ bool GetMessageSender(const NetMessage& message, sockaddr_in& sender);
 //   8       ...   candidates: IceCandidateList (list id, count, candidates)
 //   ...     4     member id (0 in every message this client builds)
 //   ...     4+    dynamic block, empty when written; unknown contents are kept
-class IceCandidatesMessage : public NetMessage {
+class IceCandidatesMessage : public NetMessage
+{
 public:
     explicit IceCandidatesMessage(uint32_t type) : NetMessage(type) {}
     void Serialize() override;
@@ -59,13 +62,15 @@ public:
     uint32_t memberId = 0;
 };
 
-class IceOfferMessage : public IceCandidatesMessage {
+class IceOfferMessage : public IceCandidatesMessage
+{
 public:
     IceOfferMessage() : IceCandidatesMessage(MakeMessageType(IceMessageNumber::Offer, ModuleId::Ice)) {}
     void Dispatch(NetworkCommunicationNode* node) override;
 };
 
-class IceAnswerMessage : public IceCandidatesMessage {
+class IceAnswerMessage : public IceCandidatesMessage
+{
 public:
     IceAnswerMessage() : IceCandidatesMessage(MakeMessageType(IceMessageNumber::Answer, ModuleId::Ice)) {}
     void Dispatch(NetworkCommunicationNode* node) override;
@@ -74,9 +79,13 @@ public:
 //   offset  size  field
 //   0       4     type word 0x151005
 //   4       4     list id of the sending client
-class IceRemoteCandidateMessage : public NetMessage {
+class IceRemoteCandidateMessage : public NetMessage
+{
 public:
-    IceRemoteCandidateMessage() : NetMessage(MakeMessageType(IceMessageNumber::RemoteCandidate, ModuleId::Ice)) {}
+    IceRemoteCandidateMessage()
+        : NetMessage(MakeMessageType(IceMessageNumber::RemoteCandidate, ModuleId::Ice))
+    {
+    }
     void Serialize() override;
     void Dispatch(NetworkCommunicationNode* node) override;
 
@@ -85,7 +94,8 @@ public:
 
 // A raw datagram: its serialized form is the datagram bytes themselves, without a type
 // word. Read from the system's own protocol it holds nothing.
-class StunRawMessage : public NetMessage {
+class StunRawMessage : public NetMessage
+{
 public:
     explicit StunRawMessage(uint32_t type) : NetMessage(type) {}
     void Serialize() override;
@@ -99,20 +109,22 @@ private:
 };
 
 // A STUN message to send unchanged, without the product prefix (type word 0x1007).
-class StunOutgoingMessage : public StunRawMessage {
+class StunOutgoingMessage : public StunRawMessage
+{
 public:
     StunOutgoingMessage() : StunRawMessage(MakeMessageType(0, ModuleId::RawDatagram)) {}
 };
 
 // Number 1 of the ICE table: built as a raw outgoing datagram; does nothing when received.
-class StunBindingRequestMessage : public StunRawMessage {
+class StunBindingRequestMessage : public StunRawMessage
+{
 public:
     StunBindingRequestMessage() : StunRawMessage(MakeMessageType(0, ModuleId::RawDatagram)) {}
 };
 
 // Numbers 2 to 18: STUN message classes that carry only their type word and do nothing.
-template <uint16_t Number>
-class StunProtocolMessage : public NetMessage {
+template <uint16_t Number> class StunProtocolMessage : public NetMessage
+{
 public:
     StunProtocolMessage() : NetMessage(MakeMessageType(Number, ModuleId::Ice)) {}
 };
@@ -139,7 +151,8 @@ using StunConnectStatusIndicationMessage = StunProtocolMessage<18>;
 void RegisterIceMessages();
 
 // The factory of module 0x1005: message numbers 1 to 22.
-class IceMessageFactory : public ModuleMessageFactory {
+class IceMessageFactory : public ModuleMessageFactory
+{
 public:
     IceMessageFactory();
 };

@@ -16,7 +16,8 @@
 //
 // The list id is a random 30-bit number drawn once per run: peers use it as the USERNAME
 // of the checks they send to this client.
-class IceMyCandidateList {
+class IceMyCandidateList
+{
 public:
     using StoreHook = std::function<void(const IceCandidateList&)>;
 
@@ -47,7 +48,7 @@ public:
     int GetCount();
 
 private:
-    void Store();  // with lock_ held
+    void Store(); // with lock_ held
 
     std::recursive_mutex lock_;
     IceCandidateList list_;

@@ -17,7 +17,8 @@ IcePendingMember IcePendingMember::ForSipRequest(IceEnvironment& environment, in
     return member;
 }
 
-IcePendingMember::IcePendingMember(IceEnvironment& environment, uint32_t memberId, const IceCandidateList& peerList)
+IcePendingMember::IcePendingMember(IceEnvironment& environment, uint32_t memberId,
+                                   const IceCandidateList& peerList)
     : environment_(&environment), memberId_(memberId)
 {
     SetCandidates(peerList);
@@ -95,7 +96,8 @@ int IcePendingMember::GetConnectionType()
             return IceConnectionType::SameLan;
         // A private network is the same LAN only through an interface with a hardware
         // address (not a tunnel or a virtual adapter).
-        return candidate.GetNoHardwareAddress() == "yes" ? IceConnectionType::Other : IceConnectionType::SameLan;
+        return candidate.GetNoHardwareAddress() == "yes" ? IceConnectionType::Other
+                                                         : IceConnectionType::SameLan;
     }
     return IceConnectionType::Other;
 }
@@ -142,7 +144,8 @@ void IcePendingMember::OnCheckAnswered(int pairIndex)
             pairs.erase(pairs.begin() + pairIndex);
             size_t at = 0;
             for (size_t i = 0; i < pairs.size(); ++i)
-                if (pairs[i].GetState() == IcePairState::Succeeded && pairs[i].GetPriority() > moved.GetPriority())
+                if (pairs[i].GetState() == IcePairState::Succeeded &&
+                    pairs[i].GetPriority() > moved.GetPriority())
                     at = i + 1;
             pairs.insert(pairs.begin() + static_cast<std::ptrdiff_t>(at), moved);
         }

@@ -14,7 +14,8 @@ class IceEnvironment;
 
 // A peer's candidates (the base, with the peer's list id) and the pairs that test them.
 // Lives on the ICE module's thread only.
-class IcePendingMember : public IceCandidateList {
+class IcePendingMember : public IceCandidateList
+{
 public:
     static constexpr int32_t NoSipRequest = -1;
 
@@ -56,7 +57,8 @@ public:
     void SetSipRequestId(int32_t id)
     {
         sipRequestId_ = id;
-        if (id >= 0) {
+        if (id >= 0)
+        {
             sipContactId_ = id;
         }
     }
@@ -90,7 +92,8 @@ private:
 
 // The pending members in insertion order. References to stored members stay valid until
 // that member is removed.
-class IcePendingMemberList {
+class IcePendingMemberList
+{
 public:
     explicit IcePendingMemberList(IceEnvironment& environment) : environment_(environment) {}
     virtual ~IcePendingMemberList() = default;

@@ -26,7 +26,8 @@ bool StunKeepAliveTimer::Start(int32_t ms, bool)
     std::lock_guard<std::mutex> guard(lock_);
     ++count_;
     countdown_ = ms / TickMs;
-    if (countdown_ <= 0) {
+    if (countdown_ <= 0)
+    {
         countdown_ = 1;
     }
     armed_ = true;
@@ -44,11 +45,13 @@ void StunKeepAliveTimer::Stop()
 void StunKeepAliveTimer::OnTimer()
 {
     std::lock_guard<std::mutex> guard(lock_);
-    if (!armed_ || countdown_ == 0 || --countdown_ != 0) {
+    if (!armed_ || countdown_ == 0 || --countdown_ != 0)
+    {
         return;
     }
     armed_ = false;
-    if (owner_ != nullptr) {
+    if (owner_ != nullptr)
+    {
         owner_->Receive(RefPtr<Event>(new StunKeepAliveTimerEvent(this, count_)));
     }
 }

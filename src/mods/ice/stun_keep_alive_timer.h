@@ -11,7 +11,8 @@ class EventReceiver;
 // Ticks every 500 ms on a thread of its own for its whole life. Start arms a countdown of
 // ms / 500 ticks (at least 1); when it runs out, one StunKeepAliveTimerEvent carrying the
 // arming count goes straight to the owner's Receive. Every Start and Stop raises the count.
-class StunKeepAliveTimer : public ThreadTimer {
+class StunKeepAliveTimer : public ThreadTimer
+{
 public:
     static constexpr int32_t TickMs = 500;
 

@@ -23,7 +23,10 @@ constexpr size_t kIpv6AddressValueSize = 20;
 constexpr size_t kMaxServerLength = 763; // RFC 5389 bound for SOFTWARE
 constexpr size_t kMaxErrorReasonLength = 763;
 
-uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+uint16_t ReadU16(const uint8_t* p)
+{
+    return static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
 uint32_t ReadU32(const uint8_t* p)
 {
     return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
@@ -41,7 +44,10 @@ void WriteU32(uint8_t* p, uint32_t v)
     p[2] = static_cast<uint8_t>(v >> 8);
     p[3] = static_cast<uint8_t>(v);
 }
-size_t Padded(size_t length) { return (length + 3) & ~static_cast<size_t>(3); }
+size_t Padded(size_t length)
+{
+    return (length + 3) & ~static_cast<size_t>(3);
+}
 
 // Appends attributes to a caller buffer; any attribute that does not fit marks the writer
 // as failed and every later call does nothing.
@@ -160,7 +166,8 @@ StunResponseId StunMessage::GetResponseId() const
 bool StunMessage::HasMagicCookie() const
 {
     uint32_t first = ReadU32(transactionId.data());
-    uint32_t reversed = ((first & 0xFF) << 24) | ((first & 0xFF00) << 8) | ((first >> 8) & 0xFF00) | (first >> 24);
+    uint32_t reversed =
+        ((first & 0xFF) << 24) | ((first & 0xFF00) << 8) | ((first >> 8) & 0xFF00) | (first >> 24);
     return first == kStunMagicCookie || reversed == kStunMagicCookie;
 }
 
@@ -447,7 +454,8 @@ bool StunParseServerName(const std::string& name, StunEndpoint& server, uint16_t
     {
         host = name.substr(0, colon);
         std::string portText = name.substr(colon + 1);
-        if (portText.empty() || portText.size() > 5 || portText.find_first_not_of("0123456789") != std::string::npos)
+        if (portText.empty() || portText.size() > 5 ||
+            portText.find_first_not_of("0123456789") != std::string::npos)
             return false;
         unsigned long value = strtoul(portText.c_str(), nullptr, 10);
         if (value == 0 || value > 0xFFFF)

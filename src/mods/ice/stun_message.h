@@ -13,7 +13,10 @@ struct StunEndpoint
     uint32_t address = 0;
     uint16_t port = 0;
 
-    bool operator==(const StunEndpoint& other) const { return address == other.address && port == other.port; }
+    bool operator==(const StunEndpoint& other) const
+    {
+        return address == other.address && port == other.port;
+    }
     bool operator!=(const StunEndpoint& other) const { return !(*this == other); }
     // Dotted address, ":" and the decimal port.
     std::string ToString() const;
@@ -130,4 +133,5 @@ bool StunBuildBindingAnswer(const StunMessage& request, const StunEndpoint& from
 
 // Parses "host" or "host:port" (default port 3478); the host is a dotted address or a name
 // that is resolved to its first IPv4 address. False when it does not resolve.
-bool StunParseServerName(const std::string& name, StunEndpoint& server, uint16_t defaultPort = kStunDefaultPort);
+bool StunParseServerName(const std::string& name, StunEndpoint& server,
+                         uint16_t defaultPort = kStunDefaultPort);

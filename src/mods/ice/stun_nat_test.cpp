@@ -58,7 +58,8 @@ public:
     // after each wait; takes a Binding Response with the request's id from one of the
     // accepted sources. False when none arrives.
     bool Transact(const StunEndpoint& destination, bool changeIp, bool changePort,
-                  const std::vector<StunEndpoint>& sources, const std::vector<int>& waitsMs, StunMessage& answer)
+                  const std::vector<StunEndpoint>& sources, const std::vector<int>& waitsMs,
+                  StunMessage& answer)
     {
         StunMessage request;
         StunBuildBindingRequest(request, nullptr, 0, changeIp, changePort);
@@ -70,14 +71,19 @@ public:
             if (Cancelled())
                 return false;
             sendto(socket_, buffer, length, 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
-            if (Await(waitMs, [&](const StunMessage& message, const StunEndpoint& from) {
-                    if (message.type != kStunBindingResponse || message.transactionId != request.transactionId)
+            if (Await(
+                    waitMs,
+                    [&](const StunMessage& message, const StunEndpoint& from)
+                    {
+                        if (message.type != kStunBindingResponse ||
+                            message.transactionId != request.transactionId)
+                            return false;
+                        for (const StunEndpoint& source : sources)
+                            if (source == from)
+                                return true;
                         return false;
-                    for (const StunEndpoint& source : sources)
-                        if (source == from)
-                            return true;
-                    return false;
-                }, answer))
+                    },
+                    answer))
                 return true;
         }
         return false;
@@ -93,21 +99,23 @@ public:
         sockaddr_in to = ToSockaddr(mapped);
         sendto(socket_, buffer, length, 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
         StunMessage echoed;
-        return Await(waitMs, [&](const StunMessage& message, const StunEndpoint&) {
-            return message.type == kStunBindingRequest && message.transactionId == request.transactionId;
-        }, echoed);
+        return Await(
+            waitMs,
+            [&](const StunMessage& message, const StunEndpoint&)
+            { return message.type == kStunBindingRequest && message.transactionId == request.transactionId; },
+            echoed);
     }
 
 private:
-    template <typename Match>
-    bool Await(int waitMs, Match match, StunMessage& result)
+    template <typename Match> bool Await(int waitMs, Match match, StunMessage& result)
     {
         Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
         for (;;)
         {
             if (Cancelled())
                 return false;
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0)
                 return false;
             pollfd pfd{socket_, POLLIN, 0};

@@ -9,14 +9,16 @@
 #include "mods/ice/ice_events.h"
 #include "mods/ice/ice_my_candidate_list.h"
 
-namespace {
+namespace
+{
 using Guard = std::lock_guard<std::recursive_mutex>;
 }
 
 StunServerList::StunServerList(StunServerListOwner& owner, uint16_t port)
     : owner_(owner), port_(port), pendingServer_(IceZeroAddress()), publicAddress_(IceZeroAddress())
 {
-    if (owner_.GetLocalPort() != 0) {
+    if (owner_.GetLocalPort() != 0)
+    {
         Reset();
     }
 }
@@ -34,7 +36,8 @@ void StunServerList::LoadFromConfig()
     Guard guard(lock_);
     publicAddress_ = IceZeroAddress();
     std::vector<std::string> hosts = owner_.GetConfiguredServers();
-    if (!hosts.empty()) {
+    if (!hosts.empty())
+    {
         SetServers(hosts);
     }
 }
@@ -51,11 +54,13 @@ void StunServerList::SetServers(const std::vector<std::string>& hosts)
 {
     Guard guard(lock_);
     servers_.clear();
-    if (hosts.empty()) {
+    if (hosts.empty())
+    {
         owner_.StopKeepAliveTimer();
         return;
     }
-    for (const std::string& host : hosts) {
+    for (const std::string& host : hosts)
+    {
         ServerListElement element;
         element.SetHost(host);
         element.address = IceZeroAddress();
@@ -67,11 +72,14 @@ void StunServerList::SetServers(const std::vector<std::string>& hosts)
 bool StunServerList::SetResolved(const std::string& host, const sockaddr_in& address)
 {
     Guard guard(lock_);
-    if (HostPort(address) != port_) {
+    if (HostPort(address) != port_)
+    {
         return false;
     }
-    for (ServerListElement& server : servers_) {
-        if (server.host == host) {
+    for (ServerListElement& server : servers_)
+    {
+        if (server.host == host)
+        {
             server.address = address;
             server.resolved = true;
             return true;
@@ -83,12 +91,15 @@ bool StunServerList::SetResolved(const std::string& host, const sockaddr_in& add
 void StunServerList::RemoveHost(const std::string& host)
 {
     Guard guard(lock_);
-    for (size_t i = servers_.size(); i-- > 0;) {
-        if (servers_[i].host == host) {
+    for (size_t i = servers_.size(); i-- > 0;)
+    {
+        if (servers_[i].host == host)
+        {
             servers_.erase(servers_.begin() + static_cast<std::ptrdiff_t>(i));
         }
     }
-    if (servers_.empty()) {
+    if (servers_.empty())
+    {
         owner_.StopKeepAliveTimer();
     }
 }
@@ -96,7 +107,8 @@ void StunServerList::RemoveHost(const std::string& host)
 bool StunServerList::DropFirstServer()
 {
     Guard guard(lock_);
-    if (!servers_.empty()) {
+    if (!servers_.empty())
+    {
         servers_.erase(servers_.begin());
     }
     return !servers_.empty();
@@ -107,22 +119,28 @@ bool StunServerList::DropFirstServer()
 StunResponseId StunServerList::SendBindingRequest()
 {
     Guard guard(lock_);
-    if (!NoRequestPending()) {
+    if (!NoRequestPending())
+    {
         ++misses_;
     }
-    if (misses_ > MaxMisses) {
+    if (misses_ > MaxMisses)
+    {
         misses_ = 0;
-        if (!DropFirstServer()) {
+        if (!DropFirstServer())
+        {
             Reset();
-            if (state_ != StunSearchState::NoPublicAddress) {
-                if (state_ == StunSearchState::PublicKnown) {
+            if (state_ != StunSearchState::NoPublicAddress)
+            {
+                if (state_ == StunSearchState::PublicKnown)
+                {
                     owner_.RebuildHostCandidates();
                 }
                 SetPublicAddress(StunSearchState::NoPublicAddress, IceZeroAddress());
             }
         }
     }
-    if (!servers_.empty() && servers_.front().resolved) {
+    if (!servers_.empty() && servers_.front().resolved)
+    {
         StunMessage request;
         StunBuildBindingRequest(request, nullptr, 0, false, false);
         uint8_t buffer[kStunEncodeBufferSize];
@@ -138,20 +156,24 @@ bool StunServerList::OnBindingResponse(const StunResponseId& responseId, const S
                                        const sockaddr_in& source)
 {
     Guard guard(lock_);
-    if (NoRequestPending() || responseId != pendingId_) {
+    if (NoRequestPending() || responseId != pendingId_)
+    {
         return false;
     }
-    if (!IsSameEndpoint(source, pendingServer_)) {
+    if (!IsSameEndpoint(source, pendingServer_))
+    {
         DEBUG_INFO("STUN answer for the pending request from %s, not from the server asked",
                    ToStunEndpoint(source).ToString().c_str());
         return false;
     }
-    if (mapped == nullptr) {
+    if (mapped == nullptr)
+    {
         DEBUG_INFO("STUN answer from %s names no mapped address", ToStunEndpoint(source).ToString().c_str());
         return false;
     }
     sockaddr_in endpoint = FromStunEndpoint(*mapped);
-    if (!IsSameEndpoint(endpoint, publicAddress_)) {
+    if (!IsSameEndpoint(endpoint, publicAddress_))
+    {
         SetPublicAddress(StunSearchState::PublicKnown, endpoint);
     }
     pendingId_ = StunResponseId{};
@@ -163,17 +185,20 @@ void StunServerList::SetPublicAddress(int32_t kind, const sockaddr_in& endpoint)
 {
     Guard guard(lock_);
     IceMyCandidateList& own = owner_.GetOwnCandidateHolder();
-    if (kind == StunSearchState::NoPublicAddress && state_ != StunSearchState::NoPublicAddress) {
+    if (kind == StunSearchState::NoPublicAddress && state_ != StunSearchState::NoPublicAddress)
+    {
         owner_.SendEvent(RefPtr<Event>(
             new IcePublicIpEvent(own.GetPublicAddress(), own.GetPrivateAddress(), false, true, false)));
     }
     if (kind == StunSearchState::PublicKnown &&
-        (state_ != StunSearchState::PublicKnown || !IsSameEndpoint(endpoint, publicAddress_))) {
+        (state_ != StunSearchState::PublicKnown || !IsSameEndpoint(endpoint, publicAddress_)))
+    {
         publicAddress_ = endpoint;
         IceCandidate candidate(endpoint, own.NextCandidateId(), IcePriority::ServerReflexive,
                                IceCandidateType::ServerReflexive, own.GetPrivateAddress(), 1);
         own.SetPublicCandidate(candidate, owner_.GetLocalPort());
-        owner_.SendEvent(RefPtr<Event>(new IcePublicIpEvent(endpoint, own.GetPrivateAddress(), true, true, false)));
+        owner_.SendEvent(
+            RefPtr<Event>(new IcePublicIpEvent(endpoint, own.GetPrivateAddress(), true, true, false)));
     }
     state_ = kind;
 }
@@ -181,7 +206,8 @@ void StunServerList::SetPublicAddress(int32_t kind, const sockaddr_in& endpoint)
 int32_t StunServerList::GetKeepAliveInterval()
 {
     Guard guard(lock_);
-    switch (state_) {
+    switch (state_)
+    {
     case StunSearchState::Searching:
         return SearchIntervalMs;
     case StunSearchState::NoPublicAddress:
@@ -200,7 +226,8 @@ bool StunServerList::NoRequestPending()
 bool StunServerList::GetFirstServerAddress(sockaddr_in& address)
 {
     Guard guard(lock_);
-    if (servers_.empty()) {
+    if (servers_.empty())
+    {
         address = IceZeroAddress();
         return false;
     }
@@ -211,7 +238,8 @@ bool StunServerList::GetFirstServerAddress(sockaddr_in& address)
 bool StunServerList::GetFirstServer(ServerListElement& server)
 {
     Guard guard(lock_);
-    if (servers_.empty()) {
+    if (servers_.empty())
+    {
         return false;
     }
     server = servers_.front();
@@ -221,8 +249,10 @@ bool StunServerList::GetFirstServer(ServerListElement& server)
 bool StunServerList::IsServerAddress(const sockaddr_in& endpoint)
 {
     Guard guard(lock_);
-    for (const ServerListElement& server : servers_) {
-        if (IsSameEndpoint(server.address, endpoint)) {
+    for (const ServerListElement& server : servers_)
+    {
+        if (IsSameEndpoint(server.address, endpoint))
+        {
             return true;
         }
     }

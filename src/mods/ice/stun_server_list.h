@@ -15,7 +15,8 @@ class Event;
 class IceMyCandidateList;
 
 // What the server list needs from the ICE module.
-class StunServerListOwner {
+class StunServerListOwner
+{
 public:
     virtual ~StunServerListOwner() = default;
     virtual void SendStunDatagram(const uint8_t* data, size_t length, const sockaddr_in& to) = 0;
@@ -33,7 +34,8 @@ public:
 };
 
 // One configured server: its host text, and its address once resolved.
-class ServerListElement {
+class ServerListElement
+{
 public:
     virtual ~ServerListElement() = default;
     void SetHost(const std::string& host) { this->host = host; }
@@ -43,20 +45,22 @@ public:
     bool resolved = false;
 };
 
-namespace StunSearchState {
-constexpr int32_t Searching = 0;      // no answer since the last restart
+namespace StunSearchState
+{
+constexpr int32_t Searching = 0;       // no answer since the last restart
 constexpr int32_t NoPublicAddress = 1; // every server of the list failed
 constexpr int32_t PublicKnown = 2;
-}  // namespace StunSearchState
+} // namespace StunSearchState
 
 // Only the first server is asked; the others wait as replacements. All operations run on
 // the ICE module's thread and hold the list's (recursive) lock.
-class StunServerList {
+class StunServerList
+{
 public:
     static constexpr int32_t SearchIntervalMs = 500;
     static constexpr int32_t RetryIntervalMs = 3000;
     static constexpr int32_t RefreshIntervalMs = 20000;
-    static constexpr uint32_t MaxMisses = 3;  // a server is dropped after 4 unanswered requests
+    static constexpr uint32_t MaxMisses = 3; // a server is dropped after 4 unanswered requests
 
     // port: where every server is asked (3478; tests use others). Calls Reset when the
     // socket already has a local port.
@@ -74,7 +78,8 @@ public:
     StunResponseId SendBindingRequest();
     // An answer from source: accepted only for the outstanding request and only from the
     // server it was sent to, and only when it names a mapped endpoint.
-    bool OnBindingResponse(const StunResponseId& responseId, const StunEndpoint* mapped, const sockaddr_in& source);
+    bool OnBindingResponse(const StunResponseId& responseId, const StunEndpoint* mapped,
+                           const sockaddr_in& source);
     void SetPublicAddress(int32_t kind, const sockaddr_in& endpoint);
     int32_t GetKeepAliveInterval();
     bool NoRequestPending();

@@ -5,7 +5,8 @@
 #include "base/net_message/host_address.h"
 #include "mods/ice/ice_events.h"
 
-namespace {
+namespace
+{
 constexpr size_t kMaxHostNameLength = 253;
 }
 
@@ -18,12 +19,16 @@ VorlanDns::~VorlanDns()
 
 bool VorlanDns::IsResolvableName(const std::string& host)
 {
-    if (host.empty() || host.size() > kMaxHostNameLength) {
+    if (host.empty() || host.size() > kMaxHostNameLength)
+    {
         return false;
     }
-    for (char c : host) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
-        if (!ok) {
+    for (char c : host)
+    {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                  c == '-';
+        if (!ok)
+        {
             return false;
         }
     }
@@ -34,16 +39,20 @@ bool VorlanDns::Resolve(const std::string& host, uint16_t port)
 {
     {
         std::lock_guard<std::mutex> guard(shared_->lock);
-        if (shared_->closed) {
+        if (shared_->closed)
+        {
             return false;
         }
     }
     JoinFinished();
     Worker worker;
     worker.done = std::make_shared<std::atomic<bool>>(false);
-    try {
+    try
+    {
         worker.thread = std::thread(&VorlanDns::Entry, shared_, worker.done, host, port);
-    } catch (const std::system_error&) {
+    }
+    catch (const std::system_error&)
+    {
         return false;
     }
     std::lock_guard<std::mutex> guard(workersLock_);
@@ -51,17 +60,19 @@ bool VorlanDns::Resolve(const std::string& host, uint16_t port)
     return true;
 }
 
-void VorlanDns::Entry(std::shared_ptr<Shared> shared, std::shared_ptr<std::atomic<bool>> done, std::string host,
-                      uint16_t port)
+void VorlanDns::Entry(std::shared_ptr<Shared> shared, std::shared_ptr<std::atomic<bool>> done,
+                      std::string host, uint16_t port)
 {
     sockaddr_in address = IceZeroAddress();
     bool resolved = IsResolvableName(host) && ResolveHostAddress(address, host, port) == 0;
-    if (!resolved) {
+    if (!resolved)
+    {
         address = IceZeroAddress();
     }
     {
         std::lock_guard<std::mutex> guard(shared->lock);
-        if (!shared->closed) {
+        if (!shared->closed)
+        {
             EventSender sender;
             sender.SendEvent(RefPtr<Event>(new VorlanDnsResultEvent(host, address, resolved)));
         }
@@ -72,11 +83,15 @@ void VorlanDns::Entry(std::shared_ptr<Shared> shared, std::shared_ptr<std::atomi
 void VorlanDns::JoinFinished()
 {
     std::lock_guard<std::mutex> guard(workersLock_);
-    for (auto it = workers_.begin(); it != workers_.end();) {
-        if (it->done->load()) {
+    for (auto it = workers_.begin(); it != workers_.end();)
+    {
+        if (it->done->load())
+        {
             it->thread.join();
             it = workers_.erase(it);
-        } else {
+        }
+        else
+        {
             ++it;
         }
     }
@@ -89,11 +104,15 @@ void VorlanDns::Close()
         shared_->closed = true;
     }
     std::lock_guard<std::mutex> guard(workersLock_);
-    for (Worker& worker : workers_) {
-        if (worker.done->load()) {
+    for (Worker& worker : workers_)
+    {
+        if (worker.done->load())
+        {
             worker.thread.join();
-        } else {
-            worker.thread.detach();  // still in the look-up; it sends nothing any more
+        }
+        else
+        {
+            worker.thread.detach(); // still in the look-up; it sends nothing any more
         }
     }
     workers_.clear();

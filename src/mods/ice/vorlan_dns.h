@@ -13,7 +13,8 @@
 // a VorlanDnsResultEvent. Close ends the pool: no event is sent once it has returned, and
 // threads still inside a look-up are left to end on their own without touching anything
 // but their own shared state.
-class VorlanDns {
+class VorlanDns
+{
 public:
     VorlanDns();
     ~VorlanDns();
@@ -31,17 +32,19 @@ public:
     static bool IsResolvableName(const std::string& host);
 
 private:
-    struct Shared {
+    struct Shared
+    {
         std::mutex lock;
         bool closed = false;
     };
-    struct Worker {
+    struct Worker
+    {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> done;
     };
 
-    static void Entry(std::shared_ptr<Shared> shared, std::shared_ptr<std::atomic<bool>> done, std::string host,
-                      uint16_t port);
+    static void Entry(std::shared_ptr<Shared> shared, std::shared_ptr<std::atomic<bool>> done,
+                      std::string host, uint16_t port);
     void JoinFinished();
 
     std::shared_ptr<Shared> shared_;

@@ -6,28 +6,34 @@
 
 #include "base/debug/debug.h"
 
-namespace {
+namespace
+{
 
-constexpr int kMinOrder = 3;  // 8 bytes: room for the free-list link
+constexpr int kMinOrder = 3; // 8 bytes: room for the free-list link
 constexpr int kMaxOrder = 30;
 constexpr std::align_val_t kArenaAlignment{4096};
 
-int OrderFor(size_t bytes) {
+int OrderFor(size_t bytes)
+{
     int order = kMinOrder;
-    while (order < kMaxOrder && (size_t{1} << order) < bytes) ++order;
+    while (order < kMaxOrder && (size_t{1} << order) < bytes)
+        ++order;
     return order;
 }
 
-}  // namespace
+} // namespace
 
-BinaryBuddyPool::BinaryBuddyPool(size_t arenaSize, size_t smallestBlock, size_t largestBlock) {
+BinaryBuddyPool::BinaryBuddyPool(size_t arenaSize, size_t smallestBlock, size_t largestBlock)
+{
     smallestOrder = OrderFor(smallestBlock);
     largestOrder = OrderFor(largestBlock);
-    if (largestOrder < smallestOrder) largestOrder = smallestOrder;
+    if (largestOrder < smallestOrder)
+        largestOrder = smallestOrder;
 
     const size_t largest = size_t{1} << largestOrder;
     largestBlockCount = (arenaSize + largest - 1) / largest;
-    if (largestBlockCount == 0) largestBlockCount = 1;
+    if (largestBlockCount == 0)
+        largestBlockCount = 1;
     arenaBytes = largestBlockCount * largest;
     arena = static_cast<uint8_t*>(::operator new(arenaBytes, kArenaAlignment));
 
@@ -38,38 +44,50 @@ BinaryBuddyPool::BinaryBuddyPool(size_t arenaSize, size_t smallestBlock, size_t 
     Rebuild();
 }
 
-BinaryBuddyPool::~BinaryBuddyPool() {
+BinaryBuddyPool::~BinaryBuddyPool()
+{
     ::operator delete(arena, kArenaAlignment);
 }
 
-void BinaryBuddyPool::PushFree(int order, uint8_t* block) {
+void BinaryBuddyPool::PushFree(int order, uint8_t* block)
+{
     uint8_t*& head = freeLists[order - smallestOrder];
     std::memcpy(block, &head, sizeof head);
     head = block;
 }
 
-uint8_t* BinaryBuddyPool::PopFree(int order) {
+uint8_t* BinaryBuddyPool::PopFree(int order)
+{
     uint8_t*& head = freeLists[order - smallestOrder];
     uint8_t* block = head;
-    if (block) std::memcpy(&head, block, sizeof head);
+    if (block)
+        std::memcpy(&head, block, sizeof head);
     return block;
 }
 
-void BinaryBuddyPool::Rebuild() {
-    for (auto& head : freeLists) head = nullptr;
-    for (auto& count : useCounts) count = 0;
+void BinaryBuddyPool::Rebuild()
+{
+    for (auto& head : freeLists)
+        head = nullptr;
+    for (auto& count : useCounts)
+        count = 0;
     handedOut.assign(handedOut.size(), false);
     // Push from the top so that the list runs in address order.
     const size_t largest = size_t{1} << largestOrder;
-    for (size_t i = largestBlockCount; i-- > 0;) PushFree(largestOrder, arena + i * largest);
+    for (size_t i = largestBlockCount; i-- > 0;)
+        PushFree(largestOrder, arena + i * largest);
 }
 
-uint8_t* BinaryBuddyPool::TakeBlock(int order) {
-    if (order > largestOrder) return nullptr;
+uint8_t* BinaryBuddyPool::TakeBlock(int order)
+{
+    if (order > largestOrder)
+        return nullptr;
     uint8_t* block = PopFree(order);
-    if (!block) {
+    if (!block)
+    {
         block = TakeBlock(order + 1);
-        if (!block) return nullptr;
+        if (!block)
+            return nullptr;
         // Keep the first half, the second half becomes a free block of this order.
         PushFree(order, block + (size_t{1} << order));
     }
@@ -78,44 +96,55 @@ uint8_t* BinaryBuddyPool::TakeBlock(int order) {
     return block;
 }
 
-size_t BinaryBuddyPool::CellIndex(const uint8_t* block) const {
+size_t BinaryBuddyPool::CellIndex(const uint8_t* block) const
+{
     return static_cast<size_t>(block - arena) >> smallestOrder;
 }
 
-void* BinaryBuddyPool::Allocate(size_t size) {
+void* BinaryBuddyPool::Allocate(size_t size)
+{
     const size_t largest = size_t{1} << largestOrder;
-    if (size > largest - kHeaderBytes) return nullptr;
+    if (size > largest - kHeaderBytes)
+        return nullptr;
     int order = smallestOrder;
-    while ((size_t{1} << order) < size + kHeaderBytes) ++order;
+    while ((size_t{1} << order) < size + kHeaderBytes)
+        ++order;
     uint8_t* block = TakeBlock(order);
-    if (!block) return nullptr;
+    if (!block)
+        return nullptr;
     ++useCounts[order - smallestOrder];
     handedOut[CellIndex(block)] = true;
     return block + kHeaderBytes;
 }
 
-bool BinaryBuddyPool::Contains(const void* p) const {
+bool BinaryBuddyPool::Contains(const void* p) const
+{
     const uint8_t* q = static_cast<const uint8_t*>(p);
     return q >= arena + kHeaderBytes && q < arena + arenaBytes;
 }
 
-void BinaryBuddyPool::Free(void* p) {
-    if (!p) return;
-    if (!Contains(p)) {
+void BinaryBuddyPool::Free(void* p)
+{
+    if (!p)
+        return;
+    if (!Contains(p))
+    {
         DEBUG_ERROR("refused to free %p: not inside the pool", p);
         return;
     }
     uint8_t* block = static_cast<uint8_t*>(p) - kHeaderBytes;
     const size_t offset = static_cast<size_t>(block - arena);
     const size_t cellMask = (size_t{1} << smallestOrder) - 1;
-    if ((offset & cellMask) != 0 || !handedOut[offset >> smallestOrder]) {
+    if ((offset & cellMask) != 0 || !handedOut[offset >> smallestOrder])
+    {
         DEBUG_ERROR("refused to free %p: not a block handed out by the pool", p);
         return;
     }
     uint32_t order = 0;
     std::memcpy(&order, block, sizeof order);
     if (order < static_cast<uint32_t>(smallestOrder) || order > static_cast<uint32_t>(largestOrder) ||
-        (offset & ((size_t{1} << order) - 1)) != 0) {
+        (offset & ((size_t{1} << order) - 1)) != 0)
+    {
         DEBUG_ERROR("refused to free %p: block header damaged (order %u)", p, order);
         return;
     }
@@ -123,17 +152,23 @@ void BinaryBuddyPool::Free(void* p) {
     PushFree(static_cast<int>(order), block);
     --useCounts[order - smallestOrder];
 
-    if (keepFlag) return;
-    for (int32_t count : useCounts) {
-        if (count != 0) return;
+    if (keepFlag)
+        return;
+    for (int32_t count : useCounts)
+    {
+        if (count != 0)
+            return;
     }
     Rebuild();
 }
 
-size_t BinaryBuddyPool::FreeBlocks(int order) const {
-    if (order < smallestOrder || order > largestOrder) return 0;
+size_t BinaryBuddyPool::FreeBlocks(int order) const
+{
+    if (order < smallestOrder || order > largestOrder)
+        return 0;
     size_t count = 0;
-    for (uint8_t* block = freeLists[order - smallestOrder]; block;) {
+    for (uint8_t* block = freeLists[order - smallestOrder]; block;)
+    {
         ++count;
         uint8_t* next = nullptr;
         std::memcpy(&next, block, sizeof next);
@@ -142,7 +177,9 @@ size_t BinaryBuddyPool::FreeBlocks(int order) const {
     return count;
 }
 
-int32_t BinaryBuddyPool::UseCount(int order) const {
-    if (order < smallestOrder || order > largestOrder) return 0;
+int32_t BinaryBuddyPool::UseCount(int order) const
+{
+    if (order < smallestOrder || order > largestOrder)
+        return 0;
     return useCounts[order - smallestOrder];
 }

@@ -6,7 +6,8 @@
 #include <vector>
 
 // A memory pool: hands out blocks and takes them back.
-class AbstractPool {
+class AbstractPool
+{
 public:
     virtual ~AbstractPool() = default;
     // size usable bytes, or null when none are left.
@@ -24,7 +25,8 @@ public:
 // 8 bytes link it to the next free block of its order.
 //
 // Used by one thread only; no locks.
-class BinaryBuddyPool : public AbstractPool {
+class BinaryBuddyPool : public AbstractPool
+{
 public:
     // arenaSize is rounded up to whole blocks of largestBlock bytes; block sizes are
     // rounded up to powers of two (at least 8 bytes).
@@ -46,8 +48,8 @@ public:
     // Introspection for tests and statistics.
     int SmallestOrder() const { return smallestOrder; }
     int LargestOrder() const { return largestOrder; }
-    size_t FreeBlocks(int order) const;    // entries on the free list of that order
-    int32_t UseCount(int order) const;     // blocks of that order handed out
+    size_t FreeBlocks(int order) const; // entries on the free list of that order
+    int32_t UseCount(int order) const;  // blocks of that order handed out
     size_t LargestBlockCount() const { return largestBlockCount; }
     bool Contains(const void* p) const;
 
@@ -62,14 +64,14 @@ private:
     // Index of the smallest-order cell at which a block starts.
     size_t CellIndex(const uint8_t* block) const;
 
-    uint8_t* arena = nullptr;             // aligned to kArenaAlignment
-    size_t arenaBytes = 0;                // largestBlockCount << largestOrder
+    uint8_t* arena = nullptr; // aligned to kArenaAlignment
+    size_t arenaBytes = 0;    // largestBlockCount << largestOrder
     size_t largestBlockCount = 0;
     int smallestOrder = 3;
     int largestOrder = 3;
     bool keepFlag = false;
-    std::vector<uint8_t*> freeLists;      // per order, smallest first
-    std::vector<int32_t> useCounts;       // per order, smallest first
+    std::vector<uint8_t*> freeLists; // per order, smallest first
+    std::vector<int32_t> useCounts;  // per order, smallest first
     // One mark per smallest-order cell: a handed-out block starts there. Lets Free refuse
     // pointers that are not live blocks of this pool (a double free included).
     std::vector<bool> handedOut;

@@ -1,14 +1,16 @@
 // Audio and video packets: their serialization.
 #include "mods/network/media_messages.h"
 
-namespace {
+namespace
+{
 
 // Payload limit of the video reader; above anything the 16-bit length can hold.
 constexpr int32_t kVideoPayloadLimitBytes = 65536;
 
-}  // namespace
+} // namespace
 
-void AudioPacketMessage::Serialize() {
+void AudioPacketMessage::Serialize()
+{
     NetMessage::Serialize();
     SerializeU32(senderId);
     SerializeU16(timeCode);
@@ -21,7 +23,8 @@ void AudioPacketMessage::Serialize() {
     SerializeBytes(payload, payloadLength, kMaxPayloadBytes);
 }
 
-void VideoDataMessage::Serialize() {
+void VideoDataMessage::Serialize()
+{
     NetMessage::Serialize();
     SerializeU32(senderId);
     SerializeU16(timeCode);
@@ -29,11 +32,13 @@ void VideoDataMessage::Serialize() {
     SerializeU16(codec);
     SerializeU16(width);
     SerializeU16(height);
-    if (IsReading()) {
+    if (IsReading())
+    {
         uint16_t length = 0;
         SerializeU16(length);
         SerializeU8(flags);
-        if (HasError() || !CheckCount(length, 1)) return;
+        if (HasError() || !CheckCount(length, 1))
+            return;
         payload.resize(length);
         SerializeBytes(payload.data(), length, kVideoPayloadLimitBytes);
         return;

@@ -7,11 +7,12 @@
 #include "base/net_message/net_message.h"
 
 // Flag bits shared by audio and video packets.
-namespace MediaPacketFlag {
+namespace MediaPacketFlag
+{
 // Not to be forwarded: set on copies addressed to members that must not relay them and on
 // copies relayed on another member's behalf.
 constexpr uint8_t NotForwarded = 0x01;
-}  // namespace MediaPacketFlag
+} // namespace MediaPacketFlag
 
 // Audio packet (both classes share the layout; sync packets carry zero bytes):
 //   offset  size  field
@@ -25,7 +26,8 @@ constexpr uint8_t NotForwarded = 0x01;
 //   17      1     flags: bit 0 not to be forwarded, bit 1 all frames silent,
 //                 bit 2 never on the wire (receivers mark sync packets locally)
 //   18      n     encoded frames
-class AudioPacketMessage : public NetMessage {
+class AudioPacketMessage : public NetMessage
+{
 public:
     static constexpr uint16_t kMaxPayloadBytes = 500;
     static constexpr uint8_t kFlagSilent = 0x02;
@@ -46,16 +48,18 @@ protected:
     explicit AudioPacketMessage(uint32_t type) : NetMessage(type) {}
 };
 
-class AudioDataMessage : public AudioPacketMessage {
+class AudioDataMessage : public AudioPacketMessage
+{
 public:
-    static constexpr uint32_t kType = MakeMessageType(1, ModuleId::Audio);  // 0x11002
+    static constexpr uint32_t kType = MakeMessageType(1, ModuleId::Audio); // 0x11002
     AudioDataMessage() : AudioPacketMessage(kType) {}
 };
 
 // Sent in place of data while the sender's silence has lasted longer than its minimum.
-class AudioSyncMessage : public AudioPacketMessage {
+class AudioSyncMessage : public AudioPacketMessage
+{
 public:
-    static constexpr uint32_t kType = MakeMessageType(2, ModuleId::Audio);  // 0x21002
+    static constexpr uint32_t kType = MakeMessageType(2, ModuleId::Audio); // 0x21002
     AudioSyncMessage() : AudioPacketMessage(kType) {}
 };
 
@@ -73,9 +77,10 @@ public:
 //   21      n     one encoded video packet
 // Longer packets travel as fragments; a whole message is at most the largest one a
 // receiver reassembles, so the payload is at most that minus 21 bytes.
-class VideoDataMessage : public NetMessage {
+class VideoDataMessage : public NetMessage
+{
 public:
-    static constexpr uint32_t kType = MakeMessageType(1, ModuleId::Video);  // 0x11003
+    static constexpr uint32_t kType = MakeMessageType(1, ModuleId::Video); // 0x11003
     static constexpr uint8_t kFlagNotKeyFrame = 0x02;
 
     VideoDataMessage() : NetMessage(kType) {}
@@ -89,5 +94,5 @@ public:
     uint16_t width = 0;
     uint16_t height = 0;
     uint8_t flags = 0;
-    std::vector<uint8_t> payload;  // its size is the payload length
+    std::vector<uint8_t> payload; // its size is the payload length
 };

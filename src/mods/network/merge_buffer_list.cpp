@@ -10,7 +10,8 @@
 #include "mods/network/network_address.h"
 #include "mods/network/splitter_header.h"
 
-namespace {
+namespace
+{
 
 // Field offsets inside a merge buffer (see the table in the header).
 constexpr size_t kIdAt = 0;
@@ -21,48 +22,70 @@ constexpr size_t kMaskAt = 16;
 constexpr size_t kMaskWords = MergeBufferList::kFragmentsPerMessage / 32;
 static_assert(kMaskAt + 4 * kMaskWords <= Datagram::kMergeBufferOverheadBytes, "merge header too long");
 
-uint32_t Field(const uint8_t* buffer, size_t at) { return ReadU32LE(buffer + at); }
-void SetField(uint8_t* buffer, size_t at, uint32_t value) { WriteU32LE(buffer + at, value); }
-uint8_t* Bytes(uint8_t* buffer) { return buffer + Datagram::kMergeBufferOverheadBytes; }
+uint32_t Field(const uint8_t* buffer, size_t at)
+{
+    return ReadU32LE(buffer + at);
+}
+void SetField(uint8_t* buffer, size_t at, uint32_t value)
+{
+    WriteU32LE(buffer + at, value);
+}
+uint8_t* Bytes(uint8_t* buffer)
+{
+    return buffer + Datagram::kMergeBufferOverheadBytes;
+}
 
-int32_t SteadySeconds() {
+int32_t SteadySeconds()
+{
     using namespace std::chrono;
     return static_cast<int32_t>(duration_cast<seconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-}  // namespace
+} // namespace
 
-MergeBufferList::MergeBufferList(AbstractPool& pool) : pool(pool), clock(SteadySeconds) {
+MergeBufferList::MergeBufferList(AbstractPool& pool) : pool(pool), clock(SteadySeconds)
+{
     std::memset(senders, 0, sizeof senders);
 }
 
-MergeBufferList::~MergeBufferList() {
-    for (int i = 0; i < senderCount; ++i) {
-        for (int m = 0; m < senders[i].count; ++m) pool.Free(senders[i].messages[m]);
+MergeBufferList::~MergeBufferList()
+{
+    for (int i = 0; i < senderCount; ++i)
+    {
+        for (int m = 0; m < senders[i].count; ++m)
+            pool.Free(senders[i].messages[m]);
     }
 }
 
-int MergeBufferList::FindSender(const sockaddr_in& address) const {
-    for (int i = 0; i < senderCount; ++i) {
-        if (IsSameAddress(senders[i].address, address)) return i;
+int MergeBufferList::FindSender(const sockaddr_in& address) const
+{
+    for (int i = 0; i < senderCount; ++i)
+    {
+        if (IsSameAddress(senders[i].address, address))
+            return i;
     }
     return -1;
 }
 
-int MergeBufferList::MessagesInProgress(const sockaddr_in& sender) const {
+int MergeBufferList::MessagesInProgress(const sockaddr_in& sender) const
+{
     const int index = FindSender(sender);
     return index < 0 ? 0 : senders[index].count;
 }
 
-int MergeBufferList::MessagesInProgress() const {
+int MergeBufferList::MessagesInProgress() const
+{
     int count = 0;
-    for (int i = 0; i < senderCount; ++i) count += senders[i].count;
+    for (int i = 0; i < senderCount; ++i)
+        count += senders[i].count;
     return count;
 }
 
-uint8_t* MergeBufferList::CreateBuffer(const SplitterHeader& header) {
+uint8_t* MergeBufferList::CreateBuffer(const SplitterHeader& header)
+{
     void* block = pool.Allocate(Datagram::kMergeBufferOverheadBytes + header.total);
-    if (!block) return nullptr;
+    if (!block)
+        return nullptr;
     uint8_t* buffer = static_cast<uint8_t*>(block);
     // Zeroed, header and message bytes alike: the fragment grid already makes sure every
     // message byte is written before delivery, and a zeroed buffer keeps stale pool bytes
@@ -74,61 +97,74 @@ uint8_t* MergeBufferList::CreateBuffer(const SplitterHeader& header) {
     return buffer;
 }
 
-void MergeBufferList::RemoveMessage(Sender& sender, int index) {
-    for (int m = index; m + 1 < sender.count; ++m) sender.messages[m] = sender.messages[m + 1];
+void MergeBufferList::RemoveMessage(Sender& sender, int index)
+{
+    for (int m = index; m + 1 < sender.count; ++m)
+        sender.messages[m] = sender.messages[m + 1];
     --sender.count;
 }
 
-void MergeBufferList::RemoveSender(int index) {
+void MergeBufferList::RemoveSender(int index)
+{
     senders[index] = senders[senderCount - 1];
     --senderCount;
 }
 
 const uint8_t* MergeBufferList::Insert(const sockaddr_in& from, const SplitterHeader& header,
-                                       const uint8_t* payload, size_t payloadLength,
-                                       size_t& messageLength, void*& mergeBuffer) {
+                                       const uint8_t* payload, size_t payloadLength, size_t& messageLength,
+                                       void*& mergeBuffer)
+{
     // The sender's text form is made only for a log line, not for every fragment.
     const auto who = [&from] { return AddressToString(from); };
     const size_t total = header.total;
     const size_t offset = header.offset;
-    if (total == 0 || total > Datagram::kLargestMessageBytes) {
+    if (total == 0 || total > Datagram::kLargestMessageBytes)
+    {
         DEBUG_ERROR("dropped a fragment from %s: total %zu outside 1..%zu", who().c_str(), total,
                     Datagram::kLargestMessageBytes);
         return nullptr;
     }
-    if (offset >= total || offset % Datagram::kFragmentPayloadBytes != 0) {
-        DEBUG_ERROR("dropped a fragment from %s: offset %zu does not fit total %zu", who().c_str(),
-                    offset, total);
+    if (offset >= total || offset % Datagram::kFragmentPayloadBytes != 0)
+    {
+        DEBUG_ERROR("dropped a fragment from %s: offset %zu does not fit total %zu", who().c_str(), offset,
+                    total);
         return nullptr;
     }
     const size_t rest = total - offset;
     const size_t expected = rest < Datagram::kFragmentPayloadBytes ? rest : Datagram::kFragmentPayloadBytes;
-    if (payloadLength != expected) {
+    if (payloadLength != expected)
+    {
         DEBUG_ERROR("dropped a fragment from %s: %zu payload bytes at offset %zu of %zu, expected %zu",
                     who().c_str(), payloadLength, offset, total, expected);
         return nullptr;
     }
-    const size_t fragmentIndex = offset / Datagram::kFragmentPayloadBytes;  // below 48
+    const size_t fragmentIndex = offset / Datagram::kFragmentPayloadBytes; // below 48
 
     int senderIndex = FindSender(from);
-    if (senderIndex < 0 && senderCount == kMaxSenders) {
+    if (senderIndex < 0 && senderCount == kMaxSenders)
+    {
         DEBUG_ERROR("dropped a fragment from %s: %d senders have messages in progress", who().c_str(),
                     kMaxSenders);
         return nullptr;
     }
 
     uint8_t* buffer = nullptr;
-    if (senderIndex >= 0) {
+    if (senderIndex >= 0)
+    {
         Sender& sender = senders[senderIndex];
-        for (int m = 0; m < sender.count; ++m) {
-            if (Field(sender.messages[m], kIdAt) == header.messageId) {
+        for (int m = 0; m < sender.count; ++m)
+        {
+            if (Field(sender.messages[m], kIdAt) == header.messageId)
+            {
                 buffer = sender.messages[m];
                 break;
             }
         }
     }
-    if (!buffer) {
-        if (senderIndex >= 0 && senders[senderIndex].count == kMaxMessagesPerSender) {
+    if (!buffer)
+    {
+        if (senderIndex >= 0 && senders[senderIndex].count == kMaxMessagesPerSender)
+        {
             Sender& sender = senders[senderIndex];
             DEBUG_INFO("dropped the oldest unfinished message (id %u) from %s: %d in progress",
                        Field(sender.messages[0], kIdAt), who().c_str(), kMaxMessagesPerSender);
@@ -136,12 +172,16 @@ const uint8_t* MergeBufferList::Insert(const sockaddr_in& from, const SplitterHe
             RemoveMessage(sender, 0);
         }
         buffer = CreateBuffer(header);
-        if (!buffer) {
-            DEBUG_ERROR("dropped a fragment from %s: no reassembly buffer for %zu bytes", who().c_str(), total);
-            if (senderIndex >= 0 && senders[senderIndex].count == 0) RemoveSender(senderIndex);
+        if (!buffer)
+        {
+            DEBUG_ERROR("dropped a fragment from %s: no reassembly buffer for %zu bytes", who().c_str(),
+                        total);
+            if (senderIndex >= 0 && senders[senderIndex].count == 0)
+                RemoveSender(senderIndex);
             return nullptr;
         }
-        if (senderIndex < 0) {
+        if (senderIndex < 0)
+        {
             senderIndex = senderCount++;
             senders[senderIndex].address = from;
             senders[senderIndex].count = 0;
@@ -150,7 +190,8 @@ const uint8_t* MergeBufferList::Insert(const sockaddr_in& from, const SplitterHe
         sender.messages[sender.count++] = buffer;
     }
 
-    if (Field(buffer, kTotalAt) != total) {
+    if (Field(buffer, kTotalAt) != total)
+    {
         DEBUG_ERROR("dropped a fragment from %s: total %zu differs from %u of message %u", who().c_str(),
                     total, Field(buffer, kTotalAt), header.messageId);
         return nullptr;
@@ -158,7 +199,8 @@ const uint8_t* MergeBufferList::Insert(const sockaddr_in& from, const SplitterHe
     const size_t maskAt = kMaskAt + 4 * (fragmentIndex / 32);
     const uint32_t bit = uint32_t{1} << (fragmentIndex % 32);
     const uint32_t mask = Field(buffer, maskAt);
-    if (mask & bit) {
+    if (mask & bit)
+    {
         DEBUG_INFO("dropped a repeated fragment from %s (message %u, offset %zu)", who().c_str(),
                    header.messageId, offset);
         return nullptr;
@@ -167,41 +209,51 @@ const uint8_t* MergeBufferList::Insert(const sockaddr_in& from, const SplitterHe
     std::memcpy(Bytes(buffer) + offset, payload, payloadLength);
     const uint32_t received = Field(buffer, kReceivedAt) + static_cast<uint32_t>(payloadLength);
     SetField(buffer, kReceivedAt, received);
-    if (received < total) return nullptr;
+    if (received < total)
+        return nullptr;
 
     // Complete: the buffer leaves the chain; an empty sender entry goes at once.
     Sender& sender = senders[senderIndex];
-    for (int m = 0; m < sender.count; ++m) {
-        if (sender.messages[m] == buffer) {
+    for (int m = 0; m < sender.count; ++m)
+    {
+        if (sender.messages[m] == buffer)
+        {
             RemoveMessage(sender, m);
             break;
         }
     }
-    if (sender.count == 0) RemoveSender(senderIndex);
+    if (sender.count == 0)
+        RemoveSender(senderIndex);
     messageLength = total;
     mergeBuffer = buffer;
     return Bytes(buffer);
 }
 
-void MergeBufferList::Release(void* mergeBuffer) {
+void MergeBufferList::Release(void* mergeBuffer)
+{
     pool.Free(mergeBuffer);
 }
 
-void MergeBufferList::Purge() {
+void MergeBufferList::Purge()
+{
     const int32_t now = clock();
-    for (int i = 0; i < senderCount;) {
+    for (int i = 0; i < senderCount;)
+    {
         Sender& sender = senders[i];
-        for (int m = sender.count; m-- > 0;) {
+        for (int m = sender.count; m-- > 0;)
+        {
             uint8_t* buffer = sender.messages[m];
             const int32_t age = now - static_cast<int32_t>(Field(buffer, kCreatedAt));
-            if (age <= kTimeoutS) continue;
+            if (age <= kTimeoutS)
+                continue;
             DEBUG_INFO("dropped unfinished message %u from %s after %d s", Field(buffer, kIdAt),
                        AddressToString(sender.address).c_str(), age);
             pool.Free(buffer);
             RemoveMessage(sender, m);
         }
-        if (sender.count == 0) {
-            RemoveSender(i);  // the entry moved into this slot is looked at next
+        if (sender.count == 0)
+        {
+            RemoveSender(i); // the entry moved into this slot is looked at next
             continue;
         }
         ++i;

@@ -26,7 +26,8 @@ struct SplitterHeader;
 // payload, length the full payload or the rest of the message), so every byte is counted
 // once and a message is complete exactly when every fragment has arrived.
 // Used by the network thread only.
-class MergeBufferList {
+class MergeBufferList
+{
 public:
     static constexpr int kMaxSenders = 25;
     // One sender cannot hold the whole pool: when it starts one message more, its oldest
@@ -45,9 +46,8 @@ public:
     // Adds one fragment of payloadLength bytes. Returns the message bytes when this
     // fragment completed the message (messageLength = total, mergeBuffer = the block to
     // Release afterwards), else null. A fragment that does not fit is dropped with a log line.
-    const uint8_t* Insert(const sockaddr_in& sender, const SplitterHeader& header,
-                          const uint8_t* payload, size_t payloadLength, size_t& messageLength,
-                          void*& mergeBuffer);
+    const uint8_t* Insert(const sockaddr_in& sender, const SplitterHeader& header, const uint8_t* payload,
+                          size_t payloadLength, size_t& messageLength, void*& mergeBuffer);
     // Returns a completed merge buffer to the pool.
     void Release(void* mergeBuffer);
     // Drops every buffer older than kTimeoutS whole seconds.
@@ -61,7 +61,8 @@ public:
     int MessagesInProgress() const;
 
 private:
-    struct Sender {
+    struct Sender
+    {
         sockaddr_in address;
         uint8_t* messages[kMaxMessagesPerSender];
         int count;
@@ -69,7 +70,7 @@ private:
 
     int FindSender(const sockaddr_in& address) const;
     uint8_t* CreateBuffer(const SplitterHeader& header);
-    void RemoveMessage(Sender& sender, int index);  // unlinks, does not free
+    void RemoveMessage(Sender& sender, int index); // unlinks, does not free
     void RemoveSender(int index);
 
     AbstractPool& pool;

@@ -8,10 +8,12 @@
 #include "mods/network/network_address.h"
 #include "mods/network/udp_socket.h"
 
-DatagramKind ClassifyDatagram(const uint8_t* data, size_t length) {
+DatagramKind ClassifyDatagram(const uint8_t* data, size_t length)
+{
     if (length >= Datagram::kPrefixBytes && std::memcmp(data, Datagram::kPrefix, Datagram::kPrefixBytes) == 0)
         return DatagramKind::Own;
-    if (length >= 8) {
+    if (length >= 8)
+    {
         const uint32_t word = ReadU32LE(data + 4);
         // Our encoder's little-endian cookie, or the network byte order of real servers.
         if (word == Datagram::kStunCookie || __builtin_bswap32(word) == Datagram::kStunCookie)
@@ -22,24 +24,29 @@ DatagramKind ClassifyDatagram(const uint8_t* data, size_t length) {
 
 MessageSplitter::MessageSplitter(UDPSocket& socket, AbstractPool& pool) : socket(socket), merges(pool) {}
 
-bool MessageSplitter::Send(const sockaddr_in* destinations, int count, uint8_t* buffer, size_t length) {
-    if (length > Datagram::kLargestMessageBytes) {
+bool MessageSplitter::Send(const sockaddr_in* destinations, int count, uint8_t* buffer, size_t length)
+{
+    if (length > Datagram::kLargestMessageBytes)
+    {
         DEBUG_ERROR("refused to send a message of %zu bytes: receivers reassemble at most %zu", length,
                     Datagram::kLargestMessageBytes);
         return false;
     }
     uint8_t* message = buffer + Datagram::kFrameRoomBytes;
-    if (length <= Datagram::kFragmentBytes) {
+    if (length <= Datagram::kFragmentBytes)
+    {
         uint8_t* datagram = message - Datagram::kPrefixBytes;
         std::memcpy(datagram, Datagram::kPrefix, Datagram::kPrefixBytes);
-        for (int d = 0; d < count; ++d) socket.SendTo(destinations[d], datagram, Datagram::kPrefixBytes + length);
+        for (int d = 0; d < count; ++d)
+            socket.SendTo(destinations[d], datagram, Datagram::kPrefixBytes + length);
         return true;
     }
 
     SplitterHeader header;
     header.messageId = nextMessageId++;
     header.total = static_cast<uint32_t>(length);
-    for (size_t offset = 0; offset < length; offset += Datagram::kFragmentPayloadBytes) {
+    for (size_t offset = 0; offset < length; offset += Datagram::kFragmentPayloadBytes)
+    {
         // The framing goes right in front of this fragment's payload, over the tail of the
         // fragment sent before.
         uint8_t* datagram = message + offset - Datagram::kFrameRoomBytes;
@@ -50,30 +57,37 @@ bool MessageSplitter::Send(const sockaddr_in* destinations, int count, uint8_t* 
         const size_t datagramLength = rest < Datagram::kFragmentPayloadBytes
                                           ? Datagram::kFrameRoomBytes + rest
                                           : Datagram::kFragmentBytes;
-        for (int d = 0; d < count; ++d) socket.SendTo(destinations[d], datagram, datagramLength);
+        for (int d = 0; d < count; ++d)
+            socket.SendTo(destinations[d], datagram, datagramLength);
     }
     return true;
 }
 
-void MessageSplitter::SendRaw(const sockaddr_in* destinations, int count, const uint8_t* data, size_t length) {
-    for (int d = 0; d < count; ++d) socket.SendTo(destinations[d], data, length);
+void MessageSplitter::SendRaw(const sockaddr_in* destinations, int count, const uint8_t* data, size_t length)
+{
+    for (int d = 0; d < count; ++d)
+        socket.SendTo(destinations[d], data, length);
 }
 
 const uint8_t* MessageSplitter::Receive(const sockaddr_in& sender, const uint8_t* data, size_t length,
-                                        size_t& messageLength, void*& mergeBuffer) {
+                                        size_t& messageLength, void*& mergeBuffer)
+{
     mergeBuffer = nullptr;
-    if (length < 4) {
+    if (length < 4)
+    {
         DEBUG_ERROR("dropped an own datagram from %s: %zu bytes after the prefix",
                     AddressToString(sender).c_str(), length);
         return nullptr;
     }
     const uint32_t typeWord = ReadU32LE(data);
-    if ((typeWord & 0xFFFF) != SplitterHeader::kModuleId) {
+    if ((typeWord & 0xFFFF) != SplitterHeader::kModuleId)
+    {
         messageLength = length;
         return data;
     }
     SplitterHeader header;
-    if (length <= SplitterHeader::kBytes || !header.ReadFrom(data, length)) {
+    if (length <= SplitterHeader::kBytes || !header.ReadFrom(data, length))
+    {
         DEBUG_ERROR("dropped a fragment from %s: %zu bytes, no payload behind the header",
                     AddressToString(sender).c_str(), length);
         return nullptr;

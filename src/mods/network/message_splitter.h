@@ -23,7 +23,8 @@ class UDPSocket;
 //   22      n     bytes offset .. offset + n - 1 of the message; n = 1378 for every
 //                 fragment but the last
 // Used by the network thread only.
-class MessageSplitter {
+class MessageSplitter
+{
 public:
     MessageSplitter(UDPSocket& socket, AbstractPool& pool);
 

@@ -37,7 +37,8 @@
 //
 // The thread waits on the socket and its queue at once; queued work is served before the
 // next datagram. AppTerminateEvent with the network's module number ends it.
-class Network : public EventHandler, public NetworkCommunicationNode, public Thread {
+class Network : public EventHandler, public NetworkCommunicationNode, public Thread
+{
 public:
     Network();
     // For tests: a socket of the caller's making.

@@ -10,19 +10,24 @@
 
 // Every 5 s the network module drops unfinished reassembly buffers; handed straight to
 // the module, not broadcast. No payload.
-class MergeTimerEvent : public Event {
+class MergeTimerEvent : public Event
+{
 public:
     MergeTimerEvent() : Event(EventId::MergeTimer) {}
 };
 
 // Asks the network module to (re)open its socket on this address (family AF_INET, port in
 // network byte order, normally the any-address). The module closes first, then opens.
-class OpenNetworkSocketEvent : public Event {
+class OpenNetworkSocketEvent : public Event
+{
 public:
     explicit OpenNetworkSocketEvent(const sockaddr_in& address)
-        : Event(EventId::OpenNetworkSocket), address(address) {}
+        : Event(EventId::OpenNetworkSocket), address(address)
+    {
+    }
     // The any-address with port (host byte order).
-    static OpenNetworkSocketEvent* ForPort(uint16_t port) {
+    static OpenNetworkSocketEvent* ForPort(uint16_t port)
+    {
         sockaddr_in any;
         std::memset(&any, 0, sizeof any);
         any.sin_family = AF_INET;
@@ -34,14 +39,16 @@ public:
 };
 
 // Asks the network module to close its socket. No payload.
-class CloseNetworkSocketEvent : public Event {
+class CloseNetworkSocketEvent : public Event
+{
 public:
     CloseNetworkSocketEvent() : Event(EventId::CloseNetworkSocket) {}
 };
 
 // The outcome of an open request: 0 opened, 1 creating the socket failed, 2 binding the
 // address failed (the port is in use, or the address is not the host's).
-class NetworkSocketResultEvent : public Event {
+class NetworkSocketResultEvent : public Event
+{
 public:
     static constexpr int32_t kOpened = 0;
     static constexpr int32_t kCreateFailed = 1;
@@ -52,10 +59,13 @@ public:
 };
 
 // The local socket address after an open or close request; port 0 while no socket is bound.
-class NetworkSocketChangedEvent : public Event {
+class NetworkSocketChangedEvent : public Event
+{
 public:
     explicit NetworkSocketChangedEvent(const sockaddr_in& address)
-        : Event(EventId::NetworkSocketChanged), address(address) {}
+        : Event(EventId::NetworkSocketChanged), address(address)
+    {
+    }
     uint16_t GetPort() const { return ntohs(address.sin_port); }
     const sockaddr_in address;
 };

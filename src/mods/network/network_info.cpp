@@ -3,33 +3,39 @@
 
 #include <cstring>
 
-NetworkInfo* NetworkInfo::GetInstance() {
-    static NetworkInfo* instance = new NetworkInfo();  // never destroyed: readers may outlive the module
+NetworkInfo* NetworkInfo::GetInstance()
+{
+    static NetworkInfo* instance = new NetworkInfo(); // never destroyed: readers may outlive the module
     return instance;
 }
 
-NetworkInfo::NetworkInfo() {
+NetworkInfo::NetworkInfo()
+{
     Clear();
 }
 
-void NetworkInfo::SetAddress(const sockaddr_in& address) {
+void NetworkInfo::SetAddress(const sockaddr_in& address)
+{
     SharedObjectLocker locker(this);
     address_ = address;
     address_.sin_family = AF_INET;
 }
 
-void NetworkInfo::Clear() {
+void NetworkInfo::Clear()
+{
     SharedObjectLocker locker(this);
     std::memset(&address_, 0, sizeof address_);
     address_.sin_family = AF_INET;
 }
 
-sockaddr_in NetworkInfo::GetAddress() {
+sockaddr_in NetworkInfo::GetAddress()
+{
     SharedObjectLocker locker(this);
     return address_;
 }
 
-uint16_t NetworkInfo::GetPort() {
+uint16_t NetworkInfo::GetPort()
+{
     SharedObjectLocker locker(this);
     return ntohs(address_.sin_port);
 }

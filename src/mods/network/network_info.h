@@ -10,7 +10,8 @@
 // Family AF_INET, port 0 and address 0 while no socket is bound. Written by the network
 // thread under the lock (held across close and open, so readers never see a half-made
 // change); read by anyone.
-class NetworkInfo : public SharedObject {
+class NetworkInfo : public SharedObject
+{
 public:
     // The instance, created on first use; it lives as long as the process.
     static NetworkInfo* GetInstance();
@@ -21,7 +22,7 @@ public:
 
     // Taken under the lock.
     sockaddr_in GetAddress();
-    uint16_t GetPort();  // host byte order
+    uint16_t GetPort(); // host byte order
 
 private:
     NetworkInfo();

@@ -11,12 +11,14 @@
 
 #include "base/debug/debug.h"
 
-namespace {
+namespace
+{
 
 constexpr size_t kMaxNameChars = 256;
 constexpr size_t kMaxDescriptionChars = 128;
 
-sockaddr_in PortlessCopy(const sockaddr* source) {
+sockaddr_in PortlessCopy(const sockaddr* source)
+{
     sockaddr_in address;
     std::memset(&address, 0, sizeof address);
     address.sin_family = AF_INET;
@@ -25,23 +27,28 @@ sockaddr_in PortlessCopy(const sockaddr* source) {
     return address;
 }
 
-}  // namespace
+} // namespace
 
-bool NetworkInterfaceList::Refresh() {
+bool NetworkInterfaceList::Refresh()
+{
     interfaces.clear();
     ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) {
+    if (getifaddrs(&list) != 0)
+    {
         DEBUG_ERROR("getifaddrs failed %d", errno);
         return false;
     }
     // Hardware addresses come from the AF_PACKET entries of the same interface.
     std::map<std::string, const sockaddr_ll*> hardware;
-    for (const ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+    for (const ifaddrs* entry = list; entry; entry = entry->ifa_next)
+    {
         if (entry->ifa_addr && entry->ifa_addr->sa_family == AF_PACKET)
             hardware[entry->ifa_name] = reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr);
     }
-    for (const ifaddrs* entry = list; entry; entry = entry->ifa_next) {
-        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET) continue;
+    for (const ifaddrs* entry = list; entry; entry = entry->ifa_next)
+    {
+        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET)
+            continue;
         NetworkInterface item;
         item.name = std::string(entry->ifa_name).substr(0, kMaxNameChars);
         item.description = item.name.substr(0, kMaxDescriptionChars);
@@ -51,8 +58,8 @@ bool NetworkInterfaceList::Refresh() {
         auto found = hardware.find(entry->ifa_name);
         if (found != hardware.end() && found->second->sll_halen >= 6)
             std::memcpy(item.hardwareAddress, found->second->sll_addr, 6);
-        item.loopback = (entry->ifa_flags & IFF_LOOPBACK) != 0 ||
-                        (ntohl(item.address.sin_addr.s_addr) >> 24) == 127;
+        item.loopback =
+            (entry->ifa_flags & IFF_LOOPBACK) != 0 || (ntohl(item.address.sin_addr.s_addr) >> 24) == 127;
         interfaces.push_back(item);
     }
     freeifaddrs(list);

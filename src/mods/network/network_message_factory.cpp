@@ -4,7 +4,8 @@
 #include "mods/network/media_messages.h"
 #include "mods/network/qos_messages.h"
 
-void NetworkMessageFactory::RegisterMessages() {
+void NetworkMessageFactory::RegisterMessages()
+{
     NetMessageRegistry::Register<AudioDataMessage>();
     NetMessageRegistry::Register<AudioSyncMessage>();
     NetMessageRegistry::Register<VideoDataMessage>();
@@ -14,28 +15,37 @@ void NetworkMessageFactory::RegisterMessages() {
     NetMessageRegistry::Register<QosAsTreeAckMessage>();
 }
 
-NetworkMessageFactory::NetworkMessageFactory() {
+NetworkMessageFactory::NetworkMessageFactory()
+{
     RegisterMessages();
     const uint16_t served[] = {ModuleId::Audio, ModuleId::Video, ModuleId::Ice, ModuleId::Sip,
                                ModuleId::Qos,   ModuleId::Gcp,   ModuleId::Ftm};
-    for (uint16_t moduleId : served) AddModule(moduleId);
+    for (uint16_t moduleId : served)
+        AddModule(moduleId);
 }
 
-void NetworkMessageFactory::AddModule(uint16_t moduleId) {
-    for (const auto& factory : factories) {
-        if (factory->GetModuleId() == moduleId) return;
+void NetworkMessageFactory::AddModule(uint16_t moduleId)
+{
+    for (const auto& factory : factories)
+    {
+        if (factory->GetModuleId() == moduleId)
+            return;
     }
     factories.push_back(std::make_unique<ModuleMessageFactory>(moduleId));
 }
 
 void NetworkMessageFactory::Create(RefPtr<NetMessage>& out, const uint8_t* data, int32_t length,
-                                   uint16_t /*number*/) {
+                                   uint16_t /*number*/)
+{
     out.Release();
     uint32_t type = 0;
-    if (!ReadTypeWord(data, length, type)) return;
+    if (!ReadTypeWord(data, length, type))
+        return;
     const uint16_t moduleId = ModuleIdOfType(type);
-    for (const auto& factory : factories) {
-        if (factory->GetModuleId() == moduleId) {
+    for (const auto& factory : factories)
+    {
+        if (factory->GetModuleId() == moduleId)
+        {
             factory->Create(out, data, length, MessageNumberOfType(type));
             return;
         }

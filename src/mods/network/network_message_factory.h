@@ -21,7 +21,8 @@
 // and reads it from the bytes; bytes after the message are ignored. Unknown types and
 // bodies that do not read give no message. Lists and chat travel inside group data and
 // never arrive here directly.
-class NetworkMessageFactory : public NetMessageFactory {
+class NetworkMessageFactory : public NetMessageFactory
+{
 public:
     // Registers the audio, video and QoS classes.
     NetworkMessageFactory();

@@ -5,15 +5,19 @@
 
 NetworkTimer::NetworkTimer() : ThreadTimer("network timer"), mergeTimerEvent(new MergeTimerEvent()) {}
 
-NetworkTimer::~NetworkTimer() {
+NetworkTimer::~NetworkTimer()
+{
     StopThread();
 }
 
-void NetworkTimer::SetOwner(EventReceiver* receiver, int32_t periodMs) {
+void NetworkTimer::SetOwner(EventReceiver* receiver, int32_t periodMs)
+{
     owner = receiver;
     Start(periodMs, false);
 }
 
-void NetworkTimer::OnTimer() {
-    if (owner) owner->Receive(mergeTimerEvent);
+void NetworkTimer::OnTimer()
+{
+    if (owner)
+        owner->Receive(mergeTimerEvent);
 }

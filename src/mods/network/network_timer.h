@@ -8,7 +8,8 @@
 
 // The one event object is made once and handed again at every tick, straight into the
 // owner's Receive (not through the distributor).
-class NetworkTimer : public ThreadTimer {
+class NetworkTimer : public ThreadTimer
+{
 public:
     static constexpr int32_t kPeriodMs = 5000;
 

@@ -12,24 +12,31 @@
 
 #include "base/debug/debug.h"
 
-PosixUDPSocket::PosixUDPSocket() {
+PosixUDPSocket::PosixUDPSocket()
+{
     wakeFd = eventfd(0, EFD_SEMAPHORE | EFD_NONBLOCK | EFD_CLOEXEC);
-    if (wakeFd < 0) DEBUG_CRITICAL("Can't create local event, error=%d", errno);
+    if (wakeFd < 0)
+        DEBUG_CRITICAL("Can't create local event, error=%d", errno);
 }
 
-PosixUDPSocket::~PosixUDPSocket() {
+PosixUDPSocket::~PosixUDPSocket()
+{
     Close();
-    if (wakeFd >= 0) ::close(wakeFd);
+    if (wakeFd >= 0)
+        ::close(wakeFd);
 }
 
-int PosixUDPSocket::Open(const sockaddr_in& address) {
+int PosixUDPSocket::Open(const sockaddr_in& address)
+{
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
-    if (fd < 0) {
+    if (fd < 0)
+    {
         socketFd = -1;
         return kCreateFailed;
     }
     // No SO_REUSEADDR: a port that is in use must make the open fail.
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+    {
         ::close(fd);
         socketFd = -1;
         return kBindFailed;
@@ -39,29 +46,37 @@ int PosixUDPSocket::Open(const sockaddr_in& address) {
     return kOpened;
 }
 
-void PosixUDPSocket::Close() {
-    if (socketFd < 0) return;
+void PosixUDPSocket::Close()
+{
+    if (socketFd < 0)
+        return;
     ::close(socketFd);
     socketFd = -1;
 }
 
-bool PosixUDPSocket::GetLocalAddress(sockaddr_in& address) const {
-    if (socketFd < 0) return false;
+bool PosixUDPSocket::GetLocalAddress(sockaddr_in& address) const
+{
+    if (socketFd < 0)
+        return false;
     socklen_t length = sizeof address;
     std::memset(&address, 0, sizeof address);
-    if (::getsockname(socketFd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return false;
+    if (::getsockname(socketFd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return false;
     return address.sin_family == AF_INET;
 }
 
-int PosixUDPSocket::AdjustBuffers() {
+int PosixUDPSocket::AdjustBuffers()
+{
     const int options[] = {SO_SNDBUF, SO_RCVBUF};
     const char* names[] = {"SO_SNDBUF", "SO_RCVBUF"};
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 2; ++i)
+    {
         int size = kBufferBytes;
         if (::setsockopt(socketFd, SOL_SOCKET, options[i], &size, sizeof size) != 0)
             DEBUG_ERROR("setsockopt(sock=%d, %s) failed %d", socketFd, names[i], errno);
     }
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 2; ++i)
+    {
         int size = 0;
         socklen_t length = sizeof size;
         if (::getsockopt(socketFd, SOL_SOCKET, options[i], &size, &length) != 0)
@@ -70,52 +85,67 @@ int PosixUDPSocket::AdjustBuffers() {
     return 0;
 }
 
-bool PosixUDPSocket::SendTo(const sockaddr_in& address, const void* data, size_t length) {
-    if (socketFd < 0) return false;
+bool PosixUDPSocket::SendTo(const sockaddr_in& address, const void* data, size_t length)
+{
+    if (socketFd < 0)
+        return false;
     const ssize_t sent = ::sendto(socketFd, data, length, MSG_DONTWAIT | MSG_NOSIGNAL,
                                   reinterpret_cast<const sockaddr*>(&address), sizeof address);
     return sent == static_cast<ssize_t>(length);
 }
 
-bool PosixUDPSocket::ReceiveFrom(sockaddr_in& address, void* buffer, size_t& size) {
-    if (socketFd < 0) return false;
+bool PosixUDPSocket::ReceiveFrom(sockaddr_in& address, void* buffer, size_t& size)
+{
+    if (socketFd < 0)
+        return false;
     socklen_t addressLength = sizeof address;
     std::memset(&address, 0, sizeof address);
     // MSG_TRUNC reports the datagram's real length, so an oversized one is recognised.
     const ssize_t received = ::recvfrom(socketFd, buffer, size, MSG_DONTWAIT | MSG_TRUNC,
                                         reinterpret_cast<sockaddr*>(&address), &addressLength);
-    if (received < 0) return false;
-    if (static_cast<size_t>(received) > size) {
+    if (received < 0)
+        return false;
+    if (static_cast<size_t>(received) > size)
+    {
         DEBUG_ERROR("dropped a datagram of %zd bytes: longer than the %zu-byte buffer", received, size);
         return false;
     }
-    if (address.sin_family != AF_INET) return false;
+    if (address.sin_family != AF_INET)
+        return false;
     size = static_cast<size_t>(received);
     return true;
 }
 
-void PosixUDPSocket::Signal() {
+void PosixUDPSocket::Signal()
+{
     const uint64_t one = 1;
     if (::write(wakeFd, &one, sizeof one) != sizeof one)
         DEBUG_ERROR("wake-up signal failed, error=%d", errno);
 }
 
-bool PosixUDPSocket::TakeWakeUp() {
+bool PosixUDPSocket::TakeWakeUp()
+{
     uint64_t value = 0;
     return ::read(wakeFd, &value, sizeof value) == sizeof value;
 }
 
-int PosixUDPSocket::WaitForSignals() {
+int PosixUDPSocket::WaitForSignals()
+{
     pollfd fds[2] = {{wakeFd, POLLIN, 0}, {socketFd, POLLIN, 0}};
     const int ready = ::poll(fds, 2, -1);
-    if (ready < 0) {
-        if (errno != EINTR) DEBUG_CRITICAL("poll failed %d", errno);
+    if (ready < 0)
+    {
+        if (errno != EINTR)
+            DEBUG_CRITICAL("poll failed %d", errno);
         return kNothing;
     }
     // Queued work first, then the socket.
-    if ((fds[0].revents & POLLIN) && TakeWakeUp()) return kWokenUp;
-    if (fds[1].revents & (POLLIN | POLLERR)) return kReadable;
-    if (fds[1].revents & POLLNVAL) {
+    if ((fds[0].revents & POLLIN) && TakeWakeUp())
+        return kWokenUp;
+    if (fds[1].revents & (POLLIN | POLLERR))
+        return kReadable;
+    if (fds[1].revents & POLLNVAL)
+    {
         DEBUG_CRITICAL("unexpected socket event %#x", static_cast<unsigned>(fds[1].revents));
     }
     return kNothing;

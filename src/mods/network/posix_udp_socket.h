@@ -6,7 +6,8 @@
 // The eventfd counts as a semaphore: each Signal adds one, each kWokenUp result takes
 // one, so a burst of N signals yields N wake-ups. Pending wake-ups are reported before
 // readable datagrams, so queued work is served first.
-class PosixUDPSocket : public UDPSocket {
+class PosixUDPSocket : public UDPSocket
+{
 public:
     // Requested size of the socket's send and receive buffers.
     static constexpr int kBufferBytes = 1048576;

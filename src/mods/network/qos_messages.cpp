@@ -1,7 +1,8 @@
 // The QoS messages: their serialization.
 #include "mods/network/qos_messages.h"
 
-void QosLocalBandWidthMessage::Serialize() {
+void QosLocalBandWidthMessage::Serialize()
+{
     NetMessage::Serialize();
     SerializeU32(senderId);
     SerializeObject(bandWidth);
@@ -9,7 +10,8 @@ void QosLocalBandWidthMessage::Serialize() {
     EndDynamic();
 }
 
-void QosLocalMediaCapsMessage::Serialize() {
+void QosLocalMediaCapsMessage::Serialize()
+{
     NetMessage::Serialize();
     SerializeU32(senderId);
     SerializeObject(media);
@@ -17,7 +19,8 @@ void QosLocalMediaCapsMessage::Serialize() {
     EndDynamic();
 }
 
-void QosDistributionTree::Serialize() {
+void QosDistributionTree::Serialize()
+{
     SerializeU32(count);
     // A count above 60 exceeds the array: the pass fails.
     SerializeU32Array(entries, static_cast<int32_t>(count > 0x7FFFFFFF ? 0x7FFFFFFF : count), sizeof entries);
@@ -25,7 +28,8 @@ void QosDistributionTree::Serialize() {
     EndDynamic();
 }
 
-void QosAsTreeMessage::Serialize() {
+void QosAsTreeMessage::Serialize()
+{
     NetMessage::Serialize();
     SerializeU32(first);
     SerializeU32(second);
@@ -35,7 +39,8 @@ void QosAsTreeMessage::Serialize() {
     EndDynamic();
 }
 
-void QosAsTreeAckMessage::Serialize() {
+void QosAsTreeAckMessage::Serialize()
+{
     NetMessage::Serialize();
     SerializeU32(first);
     SerializeU32(second);

@@ -15,7 +15,8 @@
 //   QosAsTreeAckMessage      0x41008: u32, u32, empty block
 // Their Dispatch does nothing: the QoS module handles them by type.
 
-class QosLocalBandWidthMessage : public NetMessage {
+class QosLocalBandWidthMessage : public NetMessage
+{
 public:
     static constexpr uint32_t kType = MakeMessageType(1, ModuleId::Qos);
     QosLocalBandWidthMessage() : NetMessage(kType) {}
@@ -25,7 +26,8 @@ public:
     QosBandWidthCapabilities bandWidth;
 };
 
-class QosLocalMediaCapsMessage : public NetMessage {
+class QosLocalMediaCapsMessage : public NetMessage
+{
 public:
     static constexpr uint32_t kType = MakeMessageType(2, ModuleId::Qos);
     QosLocalMediaCapsMessage() : NetMessage(kType) {}
@@ -37,7 +39,8 @@ public:
 
 // u32 entry count, that many u32 entries (at most 60; more fails the read or write), an
 // empty block.
-class QosDistributionTree : public Serializable {
+class QosDistributionTree : public Serializable
+{
 public:
     static constexpr uint32_t kMaxEntries = 60;
     void Serialize() override;
@@ -46,7 +49,8 @@ public:
     uint32_t entries[kMaxEntries] = {};
 };
 
-class QosAsTreeMessage : public NetMessage {
+class QosAsTreeMessage : public NetMessage
+{
 public:
     static constexpr uint32_t kType = MakeMessageType(3, ModuleId::Qos);
     QosAsTreeMessage() : NetMessage(kType) {}
@@ -58,7 +62,8 @@ public:
     uint32_t third = 0;
 };
 
-class QosAsTreeAckMessage : public NetMessage {
+class QosAsTreeAckMessage : public NetMessage
+{
 public:
     static constexpr uint32_t kType = MakeMessageType(4, ModuleId::Qos);
     QosAsTreeAckMessage() : NetMessage(kType) {}

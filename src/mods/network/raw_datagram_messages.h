@@ -19,7 +19,8 @@
 //   0       4     type word
 //   4       4     datagram length n, at most 65532
 //   8       n     the datagram as received
-class RawIncomingMessage : public NetMessage {
+class RawIncomingMessage : public NetMessage
+{
 public:
     static constexpr size_t kMaxBytes = Datagram::kBufferBytes;
 
@@ -37,17 +38,25 @@ private:
 };
 
 // A STUN datagram for the ICE module (type word 0x161005).
-class StunIncomingMessage : public RawIncomingMessage {
+class StunIncomingMessage : public RawIncomingMessage
+{
 public:
     static constexpr uint32_t kType = MakeMessageType(22, ModuleId::Ice);
     StunIncomingMessage() : RawIncomingMessage(kType) {}
-    StunIncomingMessage(const uint8_t* datagram, size_t length) : StunIncomingMessage() { SetData(datagram, length); }
+    StunIncomingMessage(const uint8_t* datagram, size_t length) : StunIncomingMessage()
+    {
+        SetData(datagram, length);
+    }
 };
 
 // A SIP datagram for the SIP module (type word 0x11006).
-class SipIncomingMessage : public RawIncomingMessage {
+class SipIncomingMessage : public RawIncomingMessage
+{
 public:
     static constexpr uint32_t kType = MakeMessageType(1, ModuleId::Sip);
     SipIncomingMessage() : RawIncomingMessage(kType) {}
-    SipIncomingMessage(const uint8_t* datagram, size_t length) : SipIncomingMessage() { SetData(datagram, length); }
+    SipIncomingMessage(const uint8_t* datagram, size_t length) : SipIncomingMessage()
+    {
+        SetData(datagram, length);
+    }
 };

@@ -12,7 +12,8 @@
 //   4       4     message id, the same for every fragment of one message
 //   8       4     total length of the serialized message
 //   12      4     offset of this fragment's payload within the message
-struct SplitterHeader {
+struct SplitterHeader
+{
     static constexpr uint16_t kModuleId = 0x1001;
     static constexpr uint32_t kTypeWord = kModuleId;
     static constexpr size_t kBytes = Datagram::kSplitterHeaderBytes;

@@ -8,13 +8,14 @@
 // Besides the socket, the object carries a wake-up signal so that the network thread can
 // sleep in one wait that ends when a datagram has arrived or when another thread has
 // queued work for it. Everything but Signal runs on the network thread.
-class UDPSocket {
+class UDPSocket
+{
 public:
     // WaitForSignals results.
     static constexpr int kNothing = 0;
     static constexpr int kReadable = 1;
     static constexpr int kWokenUp = 2;
-    static constexpr int kReadableAndWokenUp = 3;  // never returned; accepted by the caller
+    static constexpr int kReadableAndWokenUp = 3; // never returned; accepted by the caller
 
     // Open results.
     static constexpr int kOpened = 0;

@@ -125,7 +125,8 @@ void Sip::Entry()
     SendEvent(RefPtr<Event>(new ModuleInitializedEvent(ModuleNumber::Sip)));
     RunModuleLoop(
         queue, *this, [this] { return stopFlag.load(); },
-        [this](const RefPtr<NetMessage>& message) {
+        [this](const RefPtr<NetMessage>& message)
+        {
             admission.Release();
             HandleNetMessage(message);
         });

@@ -4,8 +4,8 @@
 // with 255 without saving, kiosk mode writes no settings, a second instance of the same
 // user is refused with a message while another user's instance is not, and the command
 // line's options, values and update information.
-#include <netinet/in.h>
 #include <grp.h>
+#include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -231,7 +231,8 @@ protected:
         uid = nobody->pw_uid;
         gid = nobody->pw_gid;
         if (!CanRunAs(ClientProgram(), uid, gid))
-            GTEST_SKIP() << "user nobody cannot reach " << ClientProgram() << " (a folder on its path is private)";
+            GTEST_SKIP() << "user nobody cannot reach " << ClientProgram()
+                         << " (a folder on its path is private)";
         ASSERT_EQ(chown(otherData.Path().c_str(), uid, gid), 0);
         ASSERT_EQ(chown(otherRuntime.Path().c_str(), uid, gid), 0);
         chmod(otherRuntime.Path().c_str(), 0700);
@@ -509,7 +510,8 @@ TEST_F(ClientTest, LogFileUnderTheDataDirectoryStartsWithItsHeader)
             << path;
         EXPECT_EQ(ModeOf(path), 0600u);
         const std::string log = ReadFile(path);
-        EXPECT_EQ(log.rfind("BUILD FROM REVISION 2787\nEDITION Selvane opal\nCREATED AT: Apr  8 2008\n", 0), 0u)
+        EXPECT_EQ(log.rfind("BUILD FROM REVISION 2787\nEDITION Selvane opal\nCREATED AT: Apr  8 2008\n", 0),
+                  0u)
             << log;
         EXPECT_NE(log.find("\nSTARTED ON " + std::string(host).substr(0, 60) + ":" + c.configuredPort + "\n"),
                   std::string::npos)

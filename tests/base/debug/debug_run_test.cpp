@@ -21,15 +21,18 @@
 #include "base/debug/log_capture.h"
 #include "base/event/event.h"
 
-namespace {
+namespace
+{
 
 // Each child ends with exit code 0 on success; a failed check prints why and exits 1.
-#define CHILD_CHECK(condition)                                              \
-    do {                                                                    \
-        if (!(condition)) {                                                 \
-            fprintf(stderr, "check failed at line %d: %s\n", __LINE__, #condition); \
-            exit(1);                                                        \
-        }                                                                   \
+#define CHILD_CHECK(condition)                                                                               \
+    do                                                                                                       \
+    {                                                                                                        \
+        if (!(condition))                                                                                    \
+        {                                                                                                    \
+            fprintf(stderr, "check failed at line %d: %s\n", __LINE__, #condition);                          \
+            exit(1);                                                                                         \
+        }                                                                                                    \
     } while (0)
 
 std::string MakeTempFolder()
@@ -43,12 +46,15 @@ std::vector<std::string> FilesIn(const std::string& folder)
 {
     std::vector<std::string> names;
     DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr) {
+    if (dir == nullptr)
+    {
         return names;
     }
-    while (dirent* entry = readdir(dir)) {
+    while (dirent* entry = readdir(dir))
+    {
         std::string name = entry->d_name;
-        if (name != "." && name != "..") {
+        if (name != "." && name != "..")
+        {
             names.push_back(name);
         }
     }
@@ -73,7 +79,8 @@ int ModeOf(const std::string& path)
 void RemoveTree(const std::string& folder)
 {
     std::string command = "rm -rf '" + folder + "'";
-    if (system(command.c_str()) != 0) {
+    if (system(command.c_str()) != 0)
+    {
         fprintf(stderr, "could not remove %s\n", folder.c_str());
     }
 }
@@ -91,7 +98,7 @@ void LogFileIsCreatedWithItsHeaderAtTheFirstReport()
     Debug::SetConfiguredPort(5060);
     Debug::SetCurrentPort(40123);
     Debug::SetDataDirectory(dataDirectory);
-    CHILD_CHECK(Debug::GetLogFilePath().empty());  // opened by the next report, not before
+    CHILD_CHECK(Debug::GetLogFilePath().empty()); // opened by the next report, not before
     DEBUG_ERROR("first %s", "report");
     DEBUG_INFO("second");
 
@@ -107,7 +114,8 @@ void LogFileIsCreatedWithItsHeaderAtTheFirstReport()
     std::string content = ReadFile(path);
     std::vector<std::string> lines;
     std::stringstream stream(content);
-    for (std::string line; std::getline(stream, line);) {
+    for (std::string line; std::getline(stream, line);)
+    {
         lines.push_back(line);
     }
     // The header: fixed lines literally, machine lines by pattern; blank lines after
@@ -144,15 +152,19 @@ void LogFileIsCreatedWithItsHeaderAtTheFirstReport()
         "re:HOME_DIR : .* ",
         "re:USER_NAME : .* ",
         "",
-        "re:.*debug_run_test.cpp:\\d+ <unknown> .*LogFileIsCreatedWithItsHeaderAtTheFirstReport\\(\\) \"Error: first report\"",
-        "re:.*debug_run_test.cpp:\\d+ <unknown> .*LogFileIsCreatedWithItsHeaderAtTheFirstReport\\(\\) \"second\"",
+        "re:.*debug_run_test.cpp:\\d+ <unknown> .*LogFileIsCreatedWithItsHeaderAtTheFirstReport\\(\\) "
+        "\"Error: first report\"",
+        "re:.*debug_run_test.cpp:\\d+ <unknown> .*LogFileIsCreatedWithItsHeaderAtTheFirstReport\\(\\) "
+        "\"second\"",
     };
-    for (size_t i = 0; i < expected.size(); i++) {
+    for (size_t i = 0; i < expected.size(); i++)
+    {
         CHILD_CHECK(i < lines.size());
         const std::string& want = expected[i];
         bool matches = want.rfind("re:", 0) == 0 ? std::regex_match(lines[i], std::regex(want.substr(3)))
                                                  : lines[i] == want;
-        if (!matches) {
+        if (!matches)
+        {
             fprintf(stderr, "line %zu: got \"%s\", want \"%s\"\n", i + 1, lines[i].c_str(), want.c_str());
             exit(1);
         }
@@ -201,9 +213,13 @@ TEST(DebugRunDeathTest, TooLongOrUnusableDataDirectoryLeavesTheLogOnStandardErro
                 "Error: long");
 }
 
-class CriticalCounter : public EventReceiver {
+class CriticalCounter : public EventReceiver
+{
 public:
-    void Receive(const RefPtr<Event>& event) override { calls += event->GetTypeId() == EventId::AppCriticalError; }
+    void Receive(const RefPtr<Event>& event) override
+    {
+        calls += event->GetTypeId() == EventId::AppCriticalError;
+    }
     int calls = 0;
 };
 
@@ -237,34 +253,41 @@ void ThirtyThirdThreadNameIsRefused()
     int registered = 0;
     bool release = false;
     std::vector<std::thread> threads;
-    for (int i = 0; i < Debug::MaxThreadNames; i++) {
-        threads.emplace_back([&, i] {
-            Debug::RegisterThreadName(std::this_thread::get_id(), "t" + std::to_string(i));
-            std::unique_lock<std::mutex> guard(lock);
-            registered++;
-            changed.notify_all();
-            changed.wait(guard, [&] { return release; });
-        });
+    for (int i = 0; i < Debug::MaxThreadNames; i++)
+    {
+        threads.emplace_back(
+            [&, i]
+            {
+                Debug::RegisterThreadName(std::this_thread::get_id(), "t" + std::to_string(i));
+                std::unique_lock<std::mutex> guard(lock);
+                registered++;
+                changed.notify_all();
+                changed.wait(guard, [&] { return release; });
+            });
     }
     {
         std::unique_lock<std::mutex> guard(lock);
-        CHILD_CHECK(changed.wait_for(guard, std::chrono::seconds(20), [&] { return registered == Debug::MaxThreadNames; }));
+        CHILD_CHECK(changed.wait_for(guard, std::chrono::seconds(20),
+                                     [&] { return registered == Debug::MaxThreadNames; }));
     }
     CHILD_CHECK(log.Count("too many threads registered.") == 0);
-    std::thread extra([] {
-        Debug::RegisterThreadName(std::this_thread::get_id(), "extra");
-        DEBUG_INFO("extra speaks");
-    });
+    std::thread extra(
+        []
+        {
+            Debug::RegisterThreadName(std::this_thread::get_id(), "extra");
+            DEBUG_INFO("extra speaks");
+        });
     extra.join();
     {
         std::lock_guard<std::mutex> guard(lock);
         release = true;
     }
     changed.notify_all();
-    for (auto& thread : threads) {
+    for (auto& thread : threads)
+    {
         thread.join();
     }
-    CHILD_CHECK(log.Count("<unknown> ") == 2);  // the report itself and the line after it
+    CHILD_CHECK(log.Count("<unknown> ") == 2); // the report itself and the line after it
     CHILD_CHECK(log.Count("\"Assert: too many threads registered.\"\n") == 1);
     CHILD_CHECK(log.Count("\"extra speaks\"") == 1 && log.Count("<extra>") == 0);
     exit(0);
@@ -276,7 +299,7 @@ TEST(DebugRunDeathTest, ThirtyThirdThreadNameIsRefused)
     EXPECT_EXIT(ThirtyThirdThreadNameIsRefused(), ::testing::ExitedWithCode(0), "");
 }
 
-}  // namespace
+} // namespace
 
 void FloodOfReportsStopsAtTheFileLimit()
 {
@@ -290,7 +313,8 @@ void FloodOfReportsStopsAtTheFileLimit()
     DEBUG_ERROR("dropped %d %s", 0, text.c_str());
     const std::string path = Debug::GetLogFilePath();
     CHILD_CHECK(!path.empty());
-    for (int i = 1; i < 200; i++) {
+    for (int i = 1; i < 200; i++)
+    {
         DEBUG_ERROR("dropped %d %s", i, text.c_str());
     }
     // Past the limit no log file is open any more.
@@ -299,7 +323,8 @@ void FloodOfReportsStopsAtTheFileLimit()
     const std::string last = "log file limit reached: further lines go to the standard error stream only\n";
     CHILD_CHECK(content.size() <= kLimit + last.size());
     CHILD_CHECK(content.size() > kLimit / 2);
-    CHILD_CHECK(content.size() >= last.size() && content.compare(content.size() - last.size(), last.size(), last) == 0);
+    CHILD_CHECK(content.size() >= last.size() &&
+                content.compare(content.size() - last.size(), last.size(), last) == 0);
     CHILD_CHECK(content.find("dropped 0 ") != std::string::npos);
     CHILD_CHECK(content.find("dropped 199 ") == std::string::npos);
     // Every report still reaches the standard error stream (and the hook).

@@ -10,9 +10,11 @@
 #include "base/debug/debug.h"
 #include "base/debug/log_capture.h"
 
-namespace {
+namespace
+{
 
-class ReportingProbe {
+class ReportingProbe
+{
 public:
     // Each returns the line number of its report.
     int ReportError(int value)
@@ -22,8 +24,8 @@ public:
     }
     int ReportAssert()
     {
-        Debug::Assert(__FILE__, __LINE__, "class Vorlan::EventDistributor", "Vorlan::EventDistributor::Connect",
-                      "Too many receivers for event.");
+        Debug::Assert(__FILE__, __LINE__, "class Vorlan::EventDistributor",
+                      "Vorlan::EventDistributor::Connect", "Too many receivers for event.");
         return __LINE__ - 2;
     }
     static int ReportInfo(const char* text)
@@ -35,8 +37,8 @@ public:
 
 std::string LineOf(int line, const std::string& thread, const std::string& scope, const std::string& message)
 {
-    return std::string(__FILE__) + ":" + std::to_string(line) + " <" + thread + "> " + scope + "() \"" + message +
-           "\"\n";
+    return std::string(__FILE__) + ":" + std::to_string(line) + " <" + thread + "> " + scope + "() \"" +
+           message + "\"\n";
 }
 
 TEST(DebugLineTest, LinesHaveFileLineThreadClassFunctionAndMessage)
@@ -49,25 +51,29 @@ TEST(DebugLineTest, LinesHaveFileLineThreadClassFunctionAndMessage)
     auto lines = log.Lines();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], LineOf(errorLine, "unknown",
-                               "{anonymous}::ReportingProbe::{anonymous}::ReportingProbe::ReportError", "Error: value 42"));
+                               "{anonymous}::ReportingProbe::{anonymous}::ReportingProbe::ReportError",
+                               "Error: value 42"));
     EXPECT_EQ(lines[1], LineOf(assertLine, "unknown",
                                "class Vorlan::EventDistributor::Vorlan::EventDistributor::Connect",
                                "Assert: Too many receivers for event."));
-    EXPECT_EQ(lines[2], LineOf(infoLine, "unknown",
-                               "{anonymous}::ReportingProbe::{anonymous}::ReportingProbe::ReportInfo", "plain"));
+    EXPECT_EQ(lines[2],
+              LineOf(infoLine, "unknown",
+                     "{anonymous}::ReportingProbe::{anonymous}::ReportingProbe::ReportInfo", "plain"));
 }
 
 TEST(DebugLineTest, RegisteredThreadsAreNamedAndTheFirstNameWins)
 {
     LogCapture log;
-    std::thread worker([] {
-        Debug::RegisterThreadName(std::this_thread::get_id(), "gcp");
-        Debug::RegisterThreadName(std::this_thread::get_id(), "second");
-        ReportingProbe::ReportInfo("from worker");
-        Debug::UnregisterThreadName(std::this_thread::get_id());
-        Debug::UnregisterThreadName(std::this_thread::get_id());
-        ReportingProbe::ReportInfo("after");
-    });
+    std::thread worker(
+        []
+        {
+            Debug::RegisterThreadName(std::this_thread::get_id(), "gcp");
+            Debug::RegisterThreadName(std::this_thread::get_id(), "second");
+            ReportingProbe::ReportInfo("from worker");
+            Debug::UnregisterThreadName(std::this_thread::get_id());
+            Debug::UnregisterThreadName(std::this_thread::get_id());
+            ReportingProbe::ReportInfo("after");
+        });
     worker.join();
     auto lines = log.Lines();
     ASSERT_EQ(lines.size(), 2u);
@@ -85,12 +91,15 @@ TEST(DebugLineTest, OutsideTextWithPercentSignsIsPrintedAsIs)
     EXPECT_NE(lines[0].find("\"Error: peer said 100% sure %s %n %x %%\"\n"), std::string::npos) << lines[0];
 }
 
-struct CutCase {
+struct CutCase
+{
     const char* name;
     std::string message;
 };
 
-class DebugCutTest : public ::testing::TestWithParam<CutCase> {};
+class DebugCutTest : public ::testing::TestWithParam<CutCase>
+{
+};
 
 TEST_P(DebugCutTest, LongMessagesAreCutToTheLineLimitAndKeepTheirEnd)
 {
@@ -100,7 +109,7 @@ TEST_P(DebugCutTest, LongMessagesAreCutToTheLineLimitAndKeepTheirEnd)
     ASSERT_EQ(lines.size(), 1u);
     const std::string& line = lines[0];
     EXPECT_LE(line.size(), Debug::MaxLineBytes);
-    EXPECT_GE(line.size(), Debug::MaxLineBytes - 3);  // cut at most inside one character
+    EXPECT_GE(line.size(), Debug::MaxLineBytes - 3); // cut at most inside one character
     EXPECT_EQ(line.substr(line.size() - 2), "\"\n");
     // No character is cut in half: the text before the closing quote is valid UTF-8.
     std::string body = line.substr(0, line.size() - 2);
@@ -109,17 +118,24 @@ TEST_P(DebugCutTest, LongMessagesAreCutToTheLineLimitAndKeepTheirEnd)
 
 INSTANTIATE_TEST_SUITE_P(Messages, DebugCutTest,
                          ::testing::Values(CutCase{"ascii", std::string(5000, 'x')},
-                                           CutCase{"twoByte", [] {
+                                           CutCase{"twoByte",
+                                                   []
+                                                   {
                                                        std::string s;
-                                                       for (int i = 0; i < 1500; i++) s += "\xC3\xA4";
+                                                       for (int i = 0; i < 1500; i++)
+                                                           s += "\xC3\xA4";
                                                        return s;
                                                    }()},
-                                           CutCase{"fourByte", [] {
+                                           CutCase{"fourByte",
+                                                   []
+                                                   {
                                                        std::string s;
-                                                       for (int i = 0; i < 700; i++) s += "\xF0\x9F\x98\x80";
+                                                       for (int i = 0; i < 700; i++)
+                                                           s += "\xF0\x9F\x98\x80";
                                                        return s;
                                                    }()}),
-                         [](const ::testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<CutCase>& info)
+                         { return std::string(info.param.name); });
 
 TEST(DebugLineTest, ShortLineIsNotPadded)
 {
@@ -130,13 +146,16 @@ TEST(DebugLineTest, ShortLineIsNotPadded)
     EXPECT_NE(lines[0].find(std::string(600, 'y') + "\"\n"), std::string::npos);
 }
 
-struct SignatureCase {
+struct SignatureCase
+{
     const char* signature;
     const char* className;
     const char* functionName;
 };
 
-class SignatureTest : public ::testing::TestWithParam<SignatureCase> {};
+class SignatureTest : public ::testing::TestWithParam<SignatureCase>
+{
+};
 
 TEST_P(SignatureTest, SplitsClassAndFunction)
 {
@@ -152,7 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SignatureCase{"void EventDistributor::Connect(int32_t, EventReceiver*)", "EventDistributor",
                       "EventDistributor::Connect"},
-        SignatureCase{"EventDistributor::EventDistributor()", "EventDistributor", "EventDistributor::EventDistributor"},
+        SignatureCase{"EventDistributor::EventDistributor()", "EventDistributor",
+                      "EventDistributor::EventDistributor"},
         SignatureCase{"int main()", "", "main"},
         SignatureCase{"static void Gcp::Helper(const std::string&)", "Gcp", "Gcp::Helper"},
         SignatureCase{"bool Config::Get(int) const", "Config", "Config::Get"},
@@ -165,13 +185,16 @@ INSTANTIATE_TEST_SUITE_P(
         SignatureCase{"Network::Entry()::<lambda(int)>", "Network", "Network::Entry"},
         SignatureCase{"no parameters", "", "no parameters"}));
 
-struct SafeTextCase {
+struct SafeTextCase
+{
     std::string input;
     size_t maxBytes;
     std::string expected;
 };
 
-class LogSafeTextTest : public ::testing::TestWithParam<SafeTextCase> {};
+class LogSafeTextTest : public ::testing::TestWithParam<SafeTextCase>
+{
+};
 
 TEST_P(LogSafeTextTest, ReplacesControlsAndBadBytesAndCutsOnCharacters)
 {
@@ -181,17 +204,18 @@ TEST_P(LogSafeTextTest, ReplacesControlsAndBadBytesAndCutsOnCharacters)
 INSTANTIATE_TEST_SUITE_P(
     Texts, LogSafeTextTest,
     ::testing::Values(SafeTextCase{"hello", 256, "hello"}, SafeTextCase{"a\nb\rc\td\x7f", 256, "a?b?c?d?"},
-                      SafeTextCase{"K\xC3\xB6ln", 256, "K\xC3\xB6ln"},     // valid two-byte character
-                      SafeTextCase{"K\xC3\xB6ln", 2, "K"},                 // not cut inside it
-                      SafeTextCase{"\xFF\xFE", 256, "??"},                 // invalid bytes
-                      SafeTextCase{"\xC3", 256, "?"},                      // truncated sequence
-                      SafeTextCase{"\xC0\xAF", 256, "??"},                 // overlong form of '/'
-                      SafeTextCase{"\xED\xA0\x80", 256, "???"},            // surrogate
-                      SafeTextCase{"\xC2\x85x", 256, "?x"},                // C1 control
-                      SafeTextCase{std::string("a\0b", 3), 256, "a?b"},    // embedded zero
+                      SafeTextCase{"K\xC3\xB6ln", 256, "K\xC3\xB6ln"},  // valid two-byte character
+                      SafeTextCase{"K\xC3\xB6ln", 2, "K"},              // not cut inside it
+                      SafeTextCase{"\xFF\xFE", 256, "??"},              // invalid bytes
+                      SafeTextCase{"\xC3", 256, "?"},                   // truncated sequence
+                      SafeTextCase{"\xC0\xAF", 256, "??"},              // overlong form of '/'
+                      SafeTextCase{"\xED\xA0\x80", 256, "???"},         // surrogate
+                      SafeTextCase{"\xC2\x85x", 256, "?x"},             // C1 control
+                      SafeTextCase{std::string("a\0b", 3), 256, "a?b"}, // embedded zero
                       SafeTextCase{"abcdef", 3, "abc"}, SafeTextCase{"", 10, ""}));
 
-class DataDirectoryTest : public ::testing::Test {
+class DataDirectoryTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -205,7 +229,8 @@ protected:
     }
 
 private:
-    struct Saved {
+    struct Saved
+    {
         bool set;
         std::string value;
     };
@@ -216,9 +241,12 @@ private:
     }
     static void Restore(const char* name, const Saved& saved)
     {
-        if (saved.set) {
+        if (saved.set)
+        {
             setenv(name, saved.value.c_str(), 1);
-        } else {
+        }
+        else
+        {
             unsetenv(name);
         }
     }
@@ -235,8 +263,8 @@ TEST_F(DataDirectoryTest, FollowsXdgDataHomeAndFallsBackToTheHomeFolder)
     EXPECT_EQ(DataDirectory(), "/home/ada/.local/share/vorlan");
     setenv("XDG_DATA_HOME", "", 1);
     EXPECT_EQ(DataDirectory(), "/home/ada/.local/share/vorlan");
-    setenv("XDG_DATA_HOME", "relative/path", 1);  // only absolute paths count
+    setenv("XDG_DATA_HOME", "relative/path", 1); // only absolute paths count
     EXPECT_EQ(DataDirectory(), "/home/ada/.local/share/vorlan");
 }
 
-}  // namespace
+} // namespace

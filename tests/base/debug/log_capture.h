@@ -7,14 +7,17 @@
 
 #include "base/debug/debug.h"
 
-class LogCapture {
+class LogCapture
+{
 public:
     LogCapture()
     {
-        Debug::SetLineHook([this](const std::string& line) {
-            std::lock_guard<std::mutex> guard(lock_);
-            lines_.push_back(line);
-        });
+        Debug::SetLineHook(
+            [this](const std::string& line)
+            {
+                std::lock_guard<std::mutex> guard(lock_);
+                lines_.push_back(line);
+            });
     }
     ~LogCapture() { Debug::SetLineHook(nullptr); }
 
@@ -29,8 +32,10 @@ public:
     {
         std::lock_guard<std::mutex> guard(lock_);
         int count = 0;
-        for (const std::string& line : lines_) {
-            if (line.find(text) != std::string::npos) {
+        for (const std::string& line : lines_)
+        {
+            if (line.find(text) != std::string::npos)
+            {
                 count++;
             }
         }

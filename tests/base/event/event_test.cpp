@@ -11,28 +11,35 @@
 #include "base/event/core_events.h"
 #include "base/event/event.h"
 
-namespace {
+namespace
+{
 
 // Ids used only by these tests, so rows start empty in every test.
 constexpr int32_t kTypeA = EventId::SetPerformanceLevel;
 constexpr int32_t kTypeB = EventId::ProfileShutdown;
 
-class TestEvent : public Event {
+class TestEvent : public Event
+{
 public:
     TestEvent(int32_t typeId, int value) : Event(typeId), value(value) {}
     const int value;
 };
 
-struct Call {
+struct Call
+{
     int receiver;
     int32_t typeId;
     std::thread::id thread;
 };
 
 // Records each delivery (who, which type, which thread) into a shared list.
-class RecordingReceiver : public EventReceiver {
+class RecordingReceiver : public EventReceiver
+{
 public:
-    RecordingReceiver(int id, std::vector<Call>* calls, std::mutex* lock) : id_(id), calls_(calls), lock_(lock) {}
+    RecordingReceiver(int id, std::vector<Call>* calls, std::mutex* lock)
+        : id_(id), calls_(calls), lock_(lock)
+    {
+    }
 
     void Receive(const RefPtr<Event>& event) override
     {
@@ -46,13 +53,15 @@ private:
     std::mutex* lock_;
 };
 
-class EventDistributionTest : public ::testing::Test {
+class EventDistributionTest : public ::testing::Test
+{
 protected:
     std::vector<int> ReceiverOrder()
     {
         std::lock_guard<std::mutex> guard(lock_);
         std::vector<int> order;
-        for (const Call& call : calls_) {
+        for (const Call& call : calls_)
+        {
             order.push_back(call.receiver);
         }
         return order;
@@ -77,15 +86,18 @@ TEST_F(EventDistributionTest, EveryReceiverIsCalledInTheSendersThread)
     other.Connect(kTypeB);
 
     std::thread::id senderThread;
-    std::thread sending([&] {
-        senderThread = std::this_thread::get_id();
-        Send(kTypeA);
-    });
+    std::thread sending(
+        [&]
+        {
+            senderThread = std::this_thread::get_id();
+            Send(kTypeA);
+        });
     sending.join();
 
     ASSERT_EQ(calls_.size(), 3u);
     EXPECT_EQ(ReceiverOrder(), (std::vector<int>{1, 2, 3}));
-    for (const Call& call : calls_) {
+    for (const Call& call : calls_)
+    {
         EXPECT_EQ(call.typeId, kTypeA);
         EXPECT_EQ(call.thread, senderThread);
     }
@@ -95,12 +107,14 @@ TEST_F(EventDistributionTest, ThirteenReceiversFitAndAFourteenthIsRefused)
 {
     LogCapture log;
     std::vector<std::unique_ptr<RecordingReceiver>> receivers;
-    for (int i = 0; i < EventDistributor::MaxReceiversPerType + 1; i++) {
+    for (int i = 0; i < EventDistributor::MaxReceiversPerType + 1; i++)
+    {
         receivers.push_back(std::make_unique<RecordingReceiver>(i, &calls_, &lock_));
     }
     RecordingReceiver other(100, &calls_, &lock_);
     other.Connect(kTypeB);
-    for (int i = 0; i < EventDistributor::MaxReceiversPerType; i++) {
+    for (int i = 0; i < EventDistributor::MaxReceiversPerType; i++)
+    {
         receivers[i]->Connect(kTypeA);
     }
     EXPECT_EQ(log.Count("Too many receivers for event."), 0);
@@ -112,19 +126,22 @@ TEST_F(EventDistributionTest, ThirteenReceiversFitAndAFourteenthIsRefused)
     EXPECT_EQ(EventDistributor::GetInstance()->GetReceiverCount(kTypeB), 1);
     Send(kTypeA);
     std::vector<int> expected;
-    for (int i = 0; i < 13; i++) {
+    for (int i = 0; i < 13; i++)
+    {
         expected.push_back(i);
     }
     EXPECT_EQ(ReceiverOrder(), expected);
 }
 
-class BadIdTest : public EventDistributionTest, public ::testing::WithParamInterface<int32_t> {};
+class BadIdTest : public EventDistributionTest, public ::testing::WithParamInterface<int32_t>
+{
+};
 
 TEST_P(BadIdTest, EventWithInvalidIdIsReportedAndNotDelivered)
 {
     LogCapture log;
     RecordingReceiver row0(1, &calls_, &lock_);
-    row0.Connect(0);  // row 0 exists in the table but no event may use it
+    row0.Connect(0); // row 0 exists in the table but no event may use it
     const int32_t typeId = GetParam();
 
     Send(typeId);
@@ -197,20 +214,26 @@ TEST_F(EventDistributionTest, SendsFromManyThreadsReachEveryReceiverOnce)
     constexpr int kThreads = 4;
     constexpr int kPerThread = 500;
     std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; t++) {
-        threads.emplace_back([&] {
-            EventSender sender;
-            for (int i = 0; i < kPerThread; i++) {
-                sender.SendEvent(RefPtr<Event>(new TestEvent(kTypeA, i)));
-            }
-        });
+    for (int t = 0; t < kThreads; t++)
+    {
+        threads.emplace_back(
+            [&]
+            {
+                EventSender sender;
+                for (int i = 0; i < kPerThread; i++)
+                {
+                    sender.SendEvent(RefPtr<Event>(new TestEvent(kTypeA, i)));
+                }
+            });
     }
-    for (auto& thread : threads) {
+    for (auto& thread : threads)
+    {
         thread.join();
     }
     int firstCalls = 0;
     int secondCalls = 0;
-    for (const Call& call : calls_) {
+    for (const Call& call : calls_)
+    {
         (call.receiver == 1 ? firstCalls : secondCalls)++;
     }
     EXPECT_EQ(firstCalls, kThreads * kPerThread);
@@ -218,7 +241,8 @@ TEST_F(EventDistributionTest, SendsFromManyThreadsReachEveryReceiverOnce)
 }
 
 // A module-like handler: queues nothing, handles through its table.
-class TableModule : public EventHandler {
+class TableModule : public EventHandler
+{
 public:
     TableModule()
     {
@@ -245,7 +269,7 @@ TEST(EventHandlerTest, HandleEventRunsTheStoredMemberFunctionWithItsOwnReference
 {
     TableModule module;
     module.SendEvent(RefPtr<Event>(new TestEvent(kTypeA, 7)));
-    ASSERT_EQ(module.received.size(), 1u);  // SetHandler alone does not connect kTypeB
+    ASSERT_EQ(module.received.size(), 1u); // SetHandler alone does not connect kTypeB
     module.SendEvent(RefPtr<Event>(new TestEvent(kTypeB, 8)));
     ASSERT_EQ(module.received.size(), 1u);
 
@@ -253,7 +277,7 @@ TEST(EventHandlerTest, HandleEventRunsTheStoredMemberFunctionWithItsOwnReference
     module.received.clear();
     module.HandleEvent(queued);
     EXPECT_EQ(module.handledA, (std::vector<int>{7}));
-    EXPECT_EQ(module.countDuringHandler, 2);  // the caller's handle and the handler's copy
+    EXPECT_EQ(module.countDuringHandler, 2); // the caller's handle and the handler's copy
     EXPECT_EQ(queued.GetCount(), 1);
 
     module.HandleEvent(RefPtr<Event>(new TestEvent(kTypeB, 9)));
@@ -287,11 +311,13 @@ TEST(CoreEventsTest, EventsCarryTheirIdsAndPayloads)
 // The critical-error notice is sent from inside Connect while the distributor's lock is
 // held; it must reach its receivers without a deadlock. A fresh process, because the
 // notice is sent once per run.
-class CriticalReceiver : public EventReceiver {
+class CriticalReceiver : public EventReceiver
+{
 public:
     void Receive(const RefPtr<Event>& event) override
     {
-        if (event->GetTypeId() == EventId::AppCriticalError) {
+        if (event->GetTypeId() == EventId::AppCriticalError)
+        {
             calls++;
         }
     }
@@ -303,7 +329,8 @@ void FullRowSendsOneCriticalNotice()
     CriticalReceiver critical;
     critical.Connect(EventId::AppCriticalError);
     std::vector<std::unique_ptr<CriticalReceiver>> fillers;
-    for (int i = 0; i < 15; i++) {
+    for (int i = 0; i < 15; i++)
+    {
         fillers.push_back(std::make_unique<CriticalReceiver>());
         fillers.back()->Connect(kTypeA);
     }
@@ -316,4 +343,4 @@ TEST(EventDistributorDeathTest, FullRowSendsTheCriticalNoticeFromInsideConnect)
     EXPECT_EXIT(FullRowSendsOneCriticalNotice(), ::testing::ExitedWithCode(0), "Too many receivers");
 }
 
-}  // namespace
+} // namespace

@@ -8,9 +8,11 @@
 
 #include "base/event/ref_ptr.h"
 
-namespace {
+namespace
+{
 
-class Counted {
+class Counted
+{
 public:
     explicit Counted(std::atomic<int>* deletions) : deletions_(deletions) {}
     virtual ~Counted() { deletions_->fetch_add(1); }
@@ -19,10 +21,13 @@ private:
     std::atomic<int>* deletions_;
 };
 
-class DerivedCounted : public Counted {
+class DerivedCounted : public Counted
+{
 public:
     DerivedCounted(std::atomic<int>* deletions, std::atomic<int>* derivedDeletions)
-        : Counted(deletions), derivedDeletions_(derivedDeletions) {}
+        : Counted(deletions), derivedDeletions_(derivedDeletions)
+    {
+    }
     ~DerivedCounted() override { derivedDeletions_->fetch_add(1); }
 
 private:
@@ -75,7 +80,7 @@ TEST(RefPtrTest, AssigningTheSameObjectChangesNoCount)
     EXPECT_EQ(first.GetCount(), 2);
     first = second;
     EXPECT_EQ(first.GetCount(), 2);
-    second = std::move(first);  // two references to one object become one
+    second = std::move(first); // two references to one object become one
     EXPECT_EQ(second.GetCount(), 1);
     EXPECT_TRUE(first.IsEmpty());
     EXPECT_EQ(deletions.load(), 0);
@@ -114,23 +119,30 @@ TEST(RefPtrTest, CountsStayRightWhenThreadsCopyAndReleaseAtOnce)
     constexpr int kRounds = 20000;
     std::atomic<bool> go{false};
     std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; t++) {
-        threads.emplace_back([&] {
-            while (!go.load()) {
-                std::this_thread::yield();
-            }
-            std::vector<RefPtr<Counted>> held;
-            for (int i = 0; i < kRounds; i++) {
-                RefPtr<Counted> copy(shared);
-                held.push_back(copy);
-                if (held.size() > 16) {
-                    held.clear();
+    for (int t = 0; t < kThreads; t++)
+    {
+        threads.emplace_back(
+            [&]
+            {
+                while (!go.load())
+                {
+                    std::this_thread::yield();
                 }
-            }
-        });
+                std::vector<RefPtr<Counted>> held;
+                for (int i = 0; i < kRounds; i++)
+                {
+                    RefPtr<Counted> copy(shared);
+                    held.push_back(copy);
+                    if (held.size() > 16)
+                    {
+                        held.clear();
+                    }
+                }
+            });
     }
     go.store(true);
-    for (auto& thread : threads) {
+    for (auto& thread : threads)
+    {
         thread.join();
     }
     EXPECT_EQ(shared.GetCount(), 1);
@@ -142,7 +154,8 @@ TEST(RefPtrTest, CountsStayRightWhenThreadsCopyAndReleaseAtOnce)
 TEST(RefPtrTest, LastReleaseInAnotherThreadDeletesOnce)
 {
     std::atomic<int> deletions{0};
-    for (int round = 0; round < 200; round++) {
+    for (int round = 0; round < 200; round++)
+    {
         RefPtr<Counted> a(new Counted(&deletions));
         RefPtr<Counted> b(a);
         std::thread other([handle = std::move(b)]() mutable { handle.Release(); });
@@ -152,4 +165,4 @@ TEST(RefPtrTest, LastReleaseInAnotherThreadDeletesOnce)
     EXPECT_EQ(deletions.load(), 200);
 }
 
-}  // namespace
+} // namespace

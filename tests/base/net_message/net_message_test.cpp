@@ -12,13 +12,15 @@
 #include "base/net_message/net_message.h"
 #include "test_support.h"
 
-namespace {
+namespace
+{
 
 constexpr uint32_t kChatText = MakeMessageType(3, ModuleId::Chat);
 constexpr uint32_t kListsFirst = MakeMessageType(1, ModuleId::DListManager);
 
 // A chat-like message with one text field.
-class TextMessage : public NetMessage {
+class TextMessage : public NetMessage
+{
 public:
     TextMessage() : NetMessage(kChatText) {}
     void Serialize() override
@@ -33,7 +35,8 @@ public:
 int TextMessage::dispatched = 0;
 
 // A list-module message with a u32 inside an extensible block.
-class ListMessage : public NetMessage {
+class ListMessage : public NetMessage
+{
 public:
     ListMessage() : NetMessage(kListsFirst) {}
     void Serialize() override
@@ -47,7 +50,8 @@ public:
 };
 
 // A group data transfer: an empty block, then a block holding one nested message.
-class CarrierMessage : public NetMessage {
+class CarrierMessage : public NetMessage
+{
 public:
     CarrierMessage() : NetMessage(MakeMessageType(7, ModuleId::Gcp)) {}
     void Serialize() override
@@ -65,12 +69,15 @@ public:
     ManagedMessageFactory factory;
 };
 
-const bool registered = NetMessageRegistry::Register<TextMessage>() && NetMessageRegistry::Register<ListMessage>();
+const bool registered =
+    NetMessageRegistry::Register<TextMessage>() && NetMessageRegistry::Register<ListMessage>();
 
 // A member table for the message layer: members in order, each with an address or none.
-class FakeDirectory : public MemberDirectory {
+class FakeDirectory : public MemberDirectory
+{
 public:
-    struct Member {
+    struct Member
+    {
         uint32_t id;
         bool hasAddress;
         sockaddr_in address;
@@ -85,13 +92,15 @@ public:
     bool IsMember(uint32_t id) override
     {
         for (auto& m : members)
-            if (m.id == id) return true;
+            if (m.id == id)
+                return true;
         return false;
     }
     bool GetMemberAddress(uint32_t id, sockaddr_in& address) override
     {
         for (auto& m : members)
-            if (m.id == id && m.hasAddress) {
+            if (m.id == id && m.hasAddress)
+            {
                 address = m.address;
                 return true;
             }
@@ -100,8 +109,10 @@ public:
     int GetOtherMembers(uint32_t* ids, sockaddr_in* addresses, int capacity) override
     {
         int n = 0;
-        for (auto& m : members) {
-            if (m.id == ownId || n >= capacity) continue;
+        for (auto& m : members)
+        {
+            if (m.id == ownId || n >= capacity)
+                continue;
             ids[n] = m.id;
             addresses[n] = m.hasAddress ? m.address : MakeIPv4Address(0, 0);
             ++n;
@@ -111,32 +122,39 @@ public:
     int GetGroupSize() override { return static_cast<int>(members.size()); }
 };
 
-class Destinations : public ::testing::Test {
+class Destinations : public ::testing::Test
+{
 protected:
     void SetUp() override { MemberDirectory::Install(&directory); }
     void TearDown() override { MemberDirectory::Install(nullptr); }
     FakeDirectory directory;
 };
 
-uint32_t HostOf(const sockaddr_in& a) { return ntohl(a.sin_addr.s_addr); }
+uint32_t HostOf(const sockaddr_in& a)
+{
+    return ntohl(a.sin_addr.s_addr);
+}
 
 // Records what passes through it.
-class RecordingNode : public NetworkCommunicationNode {
+class RecordingNode : public NetworkCommunicationNode
+{
 public:
     void SendNetMessage(const RefPtr<NetMessage>& message) override
     {
         sent.push_back(message);
-        if (sender_ != nullptr) sender_->SendNetMessage(message);
+        if (sender_ != nullptr)
+            sender_->SendNetMessage(message);
     }
     void ReceiveNetMessage(const RefPtr<NetMessage>& message) override
     {
         received.push_back(message);
-        if (receiver_ != nullptr) receiver_->ReceiveNetMessage(message);
+        if (receiver_ != nullptr)
+            receiver_->ReceiveNetMessage(message);
     }
     std::vector<RefPtr<NetMessage>> sent, received;
 };
 
-}  // namespace
+} // namespace
 
 // ---- type word ----
 
@@ -159,7 +177,7 @@ TEST(NetMessageType, TypeWordOnTheWire)
 TEST_F(Destinations, AddMemberRefusals)
 {
     directory.Add(5, 0x0A000005, 5000);
-    directory.Add(6, 0, 0, false);  // no candidate
+    directory.Add(6, 0, 0, false); // no candidate
     NetMessage message;
     EXPECT_FALSE(message.AddMember(0));
     EXPECT_FALSE(message.AddMember(99));
@@ -175,9 +193,11 @@ TEST_F(Destinations, AddMemberRefusals)
 
 TEST_F(Destinations, AtMostTwentyDestinations)
 {
-    for (uint32_t id = 1; id <= 21; ++id) directory.Add(id, 0x0A000000 + id, 6000);
+    for (uint32_t id = 1; id <= 21; ++id)
+        directory.Add(id, 0x0A000000 + id, 6000);
     NetMessage message;
-    for (uint32_t id = 1; id <= 20; ++id) ASSERT_TRUE(message.AddMember(id));
+    for (uint32_t id = 1; id <= 20; ++id)
+        ASSERT_TRUE(message.AddMember(id));
     EXPECT_FALSE(message.AddMember(21));
     EXPECT_EQ(message.GetMemberIdCount(), 20);
     message.AddAddress(MakeIPv4Address(0x0B000001, 1));
@@ -185,7 +205,8 @@ TEST_F(Destinations, AtMostTwentyDestinations)
 
     // Addresses filled by AddAddress leave no room for a member either.
     NetMessage byAddress;
-    for (int i = 0; i < 20; ++i) byAddress.AddAddress(MakeIPv4Address(0x0B000001 + i, 7000));
+    for (int i = 0; i < 20; ++i)
+        byAddress.AddAddress(MakeIPv4Address(0x0B000001 + i, 7000));
     EXPECT_FALSE(byAddress.AddMember(1));
     EXPECT_EQ(byAddress.GetMemberIdCount(), 0);
 }
@@ -194,8 +215,8 @@ TEST_F(Destinations, UnsendableAddressesAreRefused)
 {
     LogCapture log;
     NetMessage message;
-    message.AddAddress(MakeIPv4Address(0, 1000));         // the any-address
-    message.AddAddress(MakeIPv4Address(0x7F000001, 0));   // port 0
+    message.AddAddress(MakeIPv4Address(0, 1000));       // the any-address
+    message.AddAddress(MakeIPv4Address(0x7F000001, 0)); // port 0
     EXPECT_EQ(message.GetAddressCount(), 0);
     EXPECT_GT(log.Count("refused"), 0);
     message.AddAddress(MakeIPv4Address(0x7F000001, 9));
@@ -216,7 +237,8 @@ TEST_F(Destinations, BroadcastGivesOtherMembersInOrder)
     ASSERT_EQ(message.GetAddressCount(), 3);
     ASSERT_EQ(message.GetMemberIdCount(), 3);
     const uint32_t ids[] = {10, 30, 40};
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
+    {
         EXPECT_EQ(message.GetMemberId(i), ids[i]);
         EXPECT_EQ(ntohs(message.GetAddress(i).sin_port), 5000 + ids[i]);
     }
@@ -233,20 +255,24 @@ TEST_F(Destinations, BroadcastLeavesOutMembersWithoutAddress)
     ASSERT_EQ(message.GetAddressCount(), 2);
     EXPECT_EQ(message.GetMemberId(1), 3u);
     EXPECT_EQ(HostOf(message.GetAddress(1)), 0x0A000003u);
-    for (int i = 0; i < message.GetAddressCount(); ++i) EXPECT_TRUE(IsSendableAddress(message.GetAddress(i)));
+    for (int i = 0; i < message.GetAddressCount(); ++i)
+        EXPECT_TRUE(IsSendableAddress(message.GetAddress(i)));
 }
 
 TEST_F(Destinations, RemoveMemberKeepsPositionsTogether)
 {
-    for (uint32_t id : {1u, 2u, 3u, 4u}) directory.Add(id, 0x0A000000 + id, uint16_t(5000 + id));
+    for (uint32_t id : {1u, 2u, 3u, 4u})
+        directory.Add(id, 0x0A000000 + id, uint16_t(5000 + id));
     NetMessage message;
-    for (uint32_t id : {1u, 2u, 3u, 4u}) message.AddMember(id);
+    for (uint32_t id : {1u, 2u, 3u, 4u})
+        message.AddMember(id);
     message.RemoveMember(2);
-    message.RemoveMember(77);  // not there: nothing
+    message.RemoveMember(77); // not there: nothing
     ASSERT_EQ(message.GetMemberIdCount(), 3);
     ASSERT_EQ(message.GetAddressCount(), 3);
     const uint32_t expected[] = {1, 4, 3};
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
+    {
         EXPECT_EQ(message.GetMemberId(i), expected[i]);
         EXPECT_EQ(HostOf(message.GetAddress(i)), 0x0A000000 + expected[i]);
     }
@@ -254,14 +280,19 @@ TEST_F(Destinations, RemoveMemberKeepsPositionsTogether)
 
 TEST_F(Destinations, HasSameDestinations)
 {
-    for (uint32_t id : {5u, 7u, 9u}) directory.Add(id, 0x0A000000 + id, 5000);
-    auto make = [](std::vector<uint32_t> ids, bool broadcast) {
+    for (uint32_t id : {5u, 7u, 9u})
+        directory.Add(id, 0x0A000000 + id, 5000);
+    auto make = [](std::vector<uint32_t> ids, bool broadcast)
+    {
         NetMessage m;
-        for (uint32_t id : ids) m.AddMember(id);
-        if (broadcast) m.SetBroadcast();
+        for (uint32_t id : ids)
+            m.AddMember(id);
+        if (broadcast)
+            m.SetBroadcast();
         return m;
     };
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::vector<uint32_t> a, b;
         bool broadcastA, broadcastB, same;
@@ -274,7 +305,8 @@ TEST_F(Destinations, HasSameDestinations)
         {"one broadcast", {5, 7, 9}, {5, 7, 9}, true, false, false},
         {"both empty", {}, {}, false, false, true},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         NetMessage a = make(c.a, c.broadcastA);
         NetMessage b = make(c.b, c.broadcastB);
         EXPECT_EQ(a.HasSameDestinations(b), c.same) << c.name;
@@ -299,7 +331,7 @@ TEST(MessageStack, DownThroughSendersAndUpThroughTheDemultiplexer)
     RecordingNode bottom, middle, chat, lists, ftm;
     MessageDemultiplexer<4> upper;
     middle.SetSender(&bottom);
-    bottom.SetReceiver(&upper, 0);  // the base node ignores the module id
+    bottom.SetReceiver(&upper, 0); // the base node ignores the module id
     upper.SetReceiver(&lists, ModuleId::DListManager);
     upper.SetReceiver(&chat, ModuleId::Chat);
     upper.SetReceiver(&ftm, ModuleId::Ftm);
@@ -319,10 +351,11 @@ TEST(MessageStack, DownThroughSendersAndUpThroughTheDemultiplexer)
 
 TEST(MessageStack, DemultiplexerDeliversByModuleId)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         uint32_t type;
-        std::vector<int> receivers;  // indexes of the nodes that get it
+        std::vector<int> receivers; // indexes of the nodes that get it
     };
     // Registered: 0 Gcp, 1 Video, 2 Audio, 3 Ice, 4 Sip, 5 Qos, 6 Ftm, 7 a second Ftm.
     const uint16_t ids[] = {ModuleId::Gcp, ModuleId::Video, ModuleId::Audio, ModuleId::Ice,
@@ -334,12 +367,15 @@ TEST(MessageStack, DemultiplexerDeliversByModuleId)
         {"unknown module is dropped", 0x00011234, {}},
         {"chat has no receiver here", kChatText, {}},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         RecordingNode nodes[8];
         MessageDemultiplexer<9> demux;
-        for (int i = 0; i < 8; ++i) demux.SetReceiver(&nodes[i], ids[i]);
+        for (int i = 0; i < 8; ++i)
+            demux.SetReceiver(&nodes[i], ids[i]);
         demux.ReceiveNetMessage(RefPtr<NetMessage>(new NetMessage(c.type)));
-        for (int i = 0; i < 8; ++i) {
+        for (int i = 0; i < 8; ++i)
+        {
             bool expected = std::find(c.receivers.begin(), c.receivers.end(), i) != c.receivers.end();
             EXPECT_EQ(nodes[i].received.size(), expected ? 1u : 0u) << c.name << " node " << i;
         }
@@ -351,7 +387,8 @@ TEST(MessageStack, FullDemultiplexerAndSendAreReported)
     LogCapture log;
     RecordingNode nodes[5];
     MessageDemultiplexer<4> demux;
-    for (int i = 0; i < 4; ++i) demux.SetReceiver(&nodes[i], ModuleId::Chat);
+    for (int i = 0; i < 4; ++i)
+        demux.SetReceiver(&nodes[i], ModuleId::Chat);
     demux.SetReceiver(&nodes[4], ModuleId::Chat);
     EXPECT_EQ(demux.GetReceiverCount(), 4);
     EXPECT_GT(log.Count("too many receivers connected to demultiplexer"), 0);
@@ -369,7 +406,8 @@ TEST(MessageFactories, ModuleFactory)
 {
     ModuleMessageFactory lists(ModuleId::DListManager);
     Bytes valid = {0x80, 0x10, 0x01, 0x00, 0x08, 0, 0, 0, 0x2A, 0, 0, 0};
-    struct Case {
+    struct Case
+    {
         const char* name;
         Bytes data;
         uint16_t number;
@@ -383,11 +421,13 @@ TEST(MessageFactories, ModuleFactory)
         {"unregistered number in the type word", {0x80, 0x10, 0x05, 0x00}, 0, false},
         {"unreadable body", {0x80, 0x10, 0x01, 0x00, 0x30, 0, 0, 0, 1}, 0, false},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         RefPtr<NetMessage> out(new NetMessage());
         lists.Create(out, c.data.data(), int32_t(c.data.size()), c.number);
         EXPECT_EQ(bool(out), c.created) << c.name;
-        if (out) {
+        if (out)
+        {
             auto* message = static_cast<ListMessage*>(out.Get());
             EXPECT_EQ(message->value, 42u) << c.name;
             EXPECT_EQ(message->GetPassLength(), 12) << c.name;
@@ -403,7 +443,8 @@ TEST(MessageFactories, ManagedFactorySelectsByModuleId)
     Bytes chatBytes;
     ASSERT_TRUE(WriteAll(text, chatBytes));
 
-    struct Case {
+    struct Case
+    {
         const char* name;
         Bytes data;
         bool created;
@@ -417,11 +458,13 @@ TEST(MessageFactories, ManagedFactorySelectsByModuleId)
         {"chat number not registered", {0x82, 0x10, 0x09, 0x00}, false, 0, 0},
         {"fewer than four bytes", {0x82, 0x10}, false, 0, 0},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         RefPtr<NetMessage> out;
         factory.Create(out, c.data.data(), int32_t(c.data.size()), 0);
         ASSERT_EQ(bool(out), c.created) << c.name;
-        if (!out) continue;
+        if (!out)
+            continue;
         EXPECT_EQ(out->GetType(), c.type) << c.name;
         EXPECT_EQ(out->GetPassLength(), c.consumed) << c.name;
     }
@@ -430,9 +473,10 @@ TEST(MessageFactories, ManagedFactorySelectsByModuleId)
 TEST(MessageFactories, RegistryRefusesConflicts)
 {
     LogCapture log;
-    EXPECT_TRUE(NetMessageRegistry::Register<TextMessage>());  // the same class again is fine
+    EXPECT_TRUE(NetMessageRegistry::Register<TextMessage>()); // the same class again is fine
     EXPECT_FALSE(NetMessageRegistry::Register(kChatText, [] { return new NetMessage(kChatText); }));
-    EXPECT_FALSE(NetMessageRegistry::Register(MakeMessageType(0, ModuleId::Chat), [] { return new NetMessage(); }));
+    EXPECT_FALSE(
+        NetMessageRegistry::Register(MakeMessageType(0, ModuleId::Chat), [] { return new NetMessage(); }));
     EXPECT_GT(log.Count("registered twice"), 0);
     EXPECT_TRUE(NetMessageRegistry::HasModule(ModuleId::Chat));
     EXPECT_FALSE(NetMessageRegistry::HasModule(ModuleId::Ftm));
@@ -463,7 +507,8 @@ TEST(NestedMessages, KnownMessageRoundTrip)
 TEST(NestedMessages, UnknownModuleBytesArePassedOn)
 {
     // Carrier header, empty block, then a block with a message of module 0x1090.
-    Bytes data = {0x09, 0x10, 0x07, 0x00, 1, 0, 0, 0, 4, 0, 0, 0, 11, 0, 0, 0, 0x90, 0x10, 0x02, 0x00, 'a', 'b', 'c'};
+    Bytes data = {0x09, 0x10, 0x07, 0x00, 1,    0,    0,    0,    4,   0,   0,  0,
+                  11,   0,    0,    0,    0x90, 0x10, 0x02, 0x00, 'a', 'b', 'c'};
     CarrierMessage carrier;
     ASSERT_TRUE(ReadAll(carrier, data));
     ASSERT_TRUE(bool(carrier.nested));
@@ -482,8 +527,8 @@ TEST(NestedMessages, AbsentUnreadableAndEmpty)
 
     // An unreadable nested message fails the carrier.
     CarrierMessage broken;
-    EXPECT_FALSE(ReadAll(broken, Bytes{0x09, 0x10, 0x07, 0x00, 1, 0, 0, 0, 4, 0, 0, 0, 8, 0, 0, 0, 0x82, 0x10,
-                                       0x09, 0x00}));
+    EXPECT_FALSE(ReadAll(
+        broken, Bytes{0x09, 0x10, 0x07, 0x00, 1, 0, 0, 0, 4, 0, 0, 0, 8, 0, 0, 0, 0x82, 0x10, 0x09, 0x00}));
 
     // Writing without a message fails.
     CarrierMessage empty;

@@ -11,27 +11,32 @@
 #include "base/net_message/user_profile.h"
 #include "test_support.h"
 
-namespace {
+namespace
+{
 
 // A record with fields a, b, c in one block; `known` says how many of them this
 // version of the class knows.
-class Versioned : public Serializable {
+class Versioned : public Serializable
+{
 public:
     explicit Versioned(int known) : known_(known) {}
     void Serialize() override
     {
         SerializeU32(head);
         StartDynamic();
-        if (known_ >= 1) SerializeU8(a);
-        if (known_ >= 2) SerializeU16(b);
-        if (known_ >= 3) SerializeU32(c);
+        if (known_ >= 1)
+            SerializeU8(a);
+        if (known_ >= 2)
+            SerializeU16(b);
+        if (known_ >= 3)
+            SerializeU32(c);
         EndDynamic();
         SerializeU8(after);
     }
     uint32_t head = 0x11223344;
     uint8_t a = 0;
     uint16_t b = 0;
-    uint32_t c = 0xC0FFEE;  // default a newer field keeps when absent
+    uint32_t c = 0xC0FFEE; // default a newer field keeps when absent
     uint8_t after = 0;
 
 private:
@@ -39,16 +44,19 @@ private:
 };
 
 // Seventeen blocks; each holds one u8 and, in the newer version, one more u8.
-class ManyBlocks : public Serializable {
+class ManyBlocks : public Serializable
+{
 public:
     static constexpr int kBlocks = 17;
     explicit ManyBlocks(bool newer) : newer_(newer) {}
     void Serialize() override
     {
-        for (int i = 0; i < kBlocks; ++i) {
+        for (int i = 0; i < kBlocks; ++i)
+        {
             StartDynamic();
             SerializeU8(known[i]);
-            if (newer_) SerializeU8(extra[i]);
+            if (newer_)
+                SerializeU8(extra[i]);
             EndDynamic();
         }
     }
@@ -61,17 +69,19 @@ private:
 
 Bytes BlockBytes(const Bytes& all, size_t offset)
 {
-    uint32_t length = all[offset] | all[offset + 1] << 8 | all[offset + 2] << 16 | uint32_t(all[offset + 3]) << 24;
+    uint32_t length =
+        all[offset] | all[offset + 1] << 8 | all[offset + 2] << 16 | uint32_t(all[offset + 3]) << 24;
     return Bytes(all.begin() + offset, all.begin() + offset + length);
 }
 
-}  // namespace
+} // namespace
 
 // ---- exact bytes ----
 
 TEST(SerializableWire, GoldenBytes)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::function<void(Probe&)> body;
         const char* hex;
@@ -81,15 +91,28 @@ TEST(SerializableWire, GoldenBytes)
     uint32_t word = 0x00031082;
     uint16_t half = 0xBEEF;
     const Case cases[] = {
-        {"block with one u8", [&](Probe& p) { p.StartDynamic(); p.SerializeU8(seven); p.EndDynamic(); },
+        {"block with one u8",
+         [&](Probe& p)
+         {
+             p.StartDynamic();
+             p.SerializeU8(seven);
+             p.EndDynamic();
+         },
          "05 00 00 00 07"},
-        {"empty block", [&](Probe& p) { p.StartDynamic(); p.EndDynamic(); }, "04 00 00 00"},
+        {"empty block",
+         [&](Probe& p)
+         {
+             p.StartDynamic();
+             p.EndDynamic();
+         },
+         "04 00 00 00"},
         {"empty text", [&](Probe& p) { p.SerializeString(empty); }, "00 00 00 00"},
         {"text", [&](Probe& p) { p.SerializeString(abc); }, "03 00 00 00 61 62 63"},
         {"u32 little-endian", [&](Probe& p) { p.SerializeU32(word); }, "82 10 03 00"},
         {"u16 little-endian", [&](Probe& p) { p.SerializeU16(half); }, "ef be"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         Probe probe(c.body);
         Bytes out;
         ASSERT_TRUE(WriteAll(probe, out)) << c.name;
@@ -101,7 +124,7 @@ TEST(SerializableWire, UserProfileIsFifteenBytes)
 {
     UserProfile profile("abc", "", "");
     Bytes out;
-    ASSERT_TRUE(WriteAll(profile, out, 15));  // exactly enough room
+    ASSERT_TRUE(WriteAll(profile, out, 15)); // exactly enough room
     EXPECT_EQ(Hex(out), "03 00 00 00 61 62 63 00 00 00 00 00 00 00 00");
     UserProfile back;
     ASSERT_TRUE(ReadAll(back, out));
@@ -111,7 +134,7 @@ TEST(SerializableWire, UserProfileIsFifteenBytes)
 
 TEST(SerializableWire, TextNeedsRoomForItsTerminator)
 {
-    std::string text = "abc";  // 4 + 3 bytes on the wire, 8 bytes of room
+    std::string text = "abc"; // 4 + 3 bytes on the wire, 8 bytes of room
     Probe probe([&](Probe& p) { p.SerializeString(text); });
     uint8_t buffer[16];
     EXPECT_EQ(probe.WriteTo(buffer, 7), nullptr);
@@ -127,7 +150,13 @@ TEST(SerializableWire, TextThatDoesNotFitFailsTheWholeWrite)
 {
     std::string first = "hello", second = std::string(100, 'x');
     uint32_t tail = 1;
-    Probe probe([&](Probe& p) { p.SerializeString(first); p.SerializeString(second); p.SerializeU32(tail); });
+    Probe probe(
+        [&](Probe& p)
+        {
+            p.SerializeString(first);
+            p.SerializeString(second);
+            p.SerializeU32(tail);
+        });
     uint8_t buffer[64];
     EXPECT_EQ(probe.WriteTo(buffer, sizeof buffer), nullptr);
     EXPECT_NE(probe.GetErrorText(), nullptr);
@@ -138,7 +167,12 @@ TEST(SerializableWire, InvalidUtf8)
     // Reading: bytes that are not UTF-8 give an empty text without failing the read.
     std::string text = "keep";
     uint8_t after = 0;
-    Probe reader([&](Probe& p) { p.SerializeString(text); p.SerializeU8(after); });
+    Probe reader(
+        [&](Probe& p)
+        {
+            p.SerializeString(text);
+            p.SerializeU8(after);
+        });
     ASSERT_TRUE(ReadAll(reader, Bytes{2, 0, 0, 0, 0xC3, 0x28, 9}));
     EXPECT_EQ(text, "");
     EXPECT_EQ(after, 9);
@@ -152,7 +186,7 @@ TEST(SerializableWire, InvalidUtf8)
 
 TEST(SerializableWire, EndpointRoundTripAndMasks)
 {
-    sockaddr_in address = MakeIPv4Address(0xC0A80102, 5530);  // 192.168.1.2:5530
+    sockaddr_in address = MakeIPv4Address(0xC0A80102, 5530); // 192.168.1.2:5530
     Probe writer([&](Probe& p) { p.SerializeIPv4Endpoint(address); });
     Bytes out;
     ASSERT_TRUE(WriteAll(writer, out));
@@ -180,7 +214,8 @@ TEST(SerializableWire, ArraysAreCheckedAgainstTheirCapacity)
 {
     uint8_t bytes[4] = {1, 2, 3, 4};
     uint32_t values[2] = {0x01020304, 0xA0B0C0D0};
-    struct Case {
+    struct Case
+    {
         const char* name;
         int32_t byteCount, byteCapacity, valueCount, valueCapacity;
         bool ok;
@@ -192,21 +227,27 @@ TEST(SerializableWire, ArraysAreCheckedAgainstTheirCapacity)
         {"value count over capacity", 0, 0, 3, 8, false},
         {"negative value count", 0, 0, -1, 8, false},
     };
-    for (const Case& c : cases) {
-        Probe probe([&](Probe& p) {
-            p.SerializeBytes(bytes, c.byteCount, c.byteCapacity);
-            p.SerializeU32Array(values, c.valueCount, c.valueCapacity);
-        });
+    for (const Case& c : cases)
+    {
+        Probe probe(
+            [&](Probe& p)
+            {
+                p.SerializeBytes(bytes, c.byteCount, c.byteCapacity);
+                p.SerializeU32Array(values, c.valueCount, c.valueCapacity);
+            });
         Bytes out;
         EXPECT_EQ(WriteAll(probe, out), c.ok) << c.name;
-        if (c.ok) {
+        if (c.ok)
+        {
             EXPECT_EQ(Hex(out), "01 02 03 04 04 03 02 01 d0 c0 b0 a0") << c.name;
             uint8_t readBytes[4] = {};
             uint32_t readValues[2] = {};
-            Probe reader([&](Probe& p) {
-                p.SerializeBytes(readBytes, 4, 4);
-                p.SerializeU32Array(readValues, 2, 8);
-            });
+            Probe reader(
+                [&](Probe& p)
+                {
+                    p.SerializeBytes(readBytes, 4, 4);
+                    p.SerializeU32Array(readValues, 2, 8);
+                });
             ASSERT_TRUE(ReadAll(reader, out));
             EXPECT_EQ(readValues[1], 0xA0B0C0D0u);
             EXPECT_EQ(readBytes[3], 4);
@@ -231,7 +272,7 @@ TEST(SerializableBlocks, NewerReaderOfOlderRecordKeepsDefaults)
     EXPECT_EQ(newer.b, 0x0202);
     EXPECT_EQ(newer.c, 0xC0FFEEu);
     EXPECT_EQ(newer.after, 9);
-    EXPECT_EQ(newer.GetKeptTailCount(), 1);  // an empty tail for the block
+    EXPECT_EQ(newer.GetKeptTailCount(), 1); // an empty tail for the block
 
     Bytes again;
     ASSERT_TRUE(WriteAll(newer, again));
@@ -251,7 +292,7 @@ TEST(SerializableBlocks, OlderReaderKeepsUnknownFieldsAndWritesThemBack)
     Versioned older(1);
     ASSERT_TRUE(ReadAll(older, out));
     EXPECT_EQ(older.a, 1);
-    EXPECT_EQ(older.after, 9);  // reading went on after the block
+    EXPECT_EQ(older.after, 9); // reading went on after the block
 
     // Written again (any number of times) the record carries b and c on unchanged.
     Bytes again, third;
@@ -279,7 +320,8 @@ TEST(SerializableBlocks, OlderReaderKeepsUnknownFieldsAndWritesThemBack)
 TEST(SerializableBlocks, OnlySixteenTailsAreKept)
 {
     ManyBlocks newer(true);
-    for (int i = 0; i < ManyBlocks::kBlocks; ++i) {
+    for (int i = 0; i < ManyBlocks::kBlocks; ++i)
+    {
         newer.known[i] = uint8_t(i);
         newer.extra[i] = uint8_t(0x80 + i);
     }
@@ -303,12 +345,14 @@ TEST(SerializableBlocks, NestedObjectAbsentAtBlockEndKeepsDefaults)
 {
     uint8_t a = 4;
     UserProfile profile("x", "y", "z");
-    Probe reader([&](Probe& p) {
-        p.StartDynamic();
-        p.SerializeU8(a);
-        p.SerializeObject(profile);
-        p.EndDynamic();
-    });
+    Probe reader(
+        [&](Probe& p)
+        {
+            p.StartDynamic();
+            p.SerializeU8(a);
+            p.SerializeObject(profile);
+            p.EndDynamic();
+        });
     ASSERT_TRUE(ReadAll(reader, Bytes{5, 0, 0, 0, 1}));
     EXPECT_EQ(a, 1);
     EXPECT_EQ(profile.GetForename(), "x");
@@ -318,13 +362,25 @@ TEST(SerializableBlocks, MisuseIsReportedAndThePassGoesOn)
 {
     LogCapture log;
     uint8_t value = 3;
-    Probe missingStart([&](Probe& p) { p.SerializeU8(value); p.EndDynamic(); });
+    Probe missingStart(
+        [&](Probe& p)
+        {
+            p.SerializeU8(value);
+            p.EndDynamic();
+        });
     Bytes out;
     EXPECT_TRUE(WriteAll(missingStart, out));
     EXPECT_EQ(Hex(out), "03");
     EXPECT_GT(log.Count("Assert: missing StartDynamic"), 0);
 
-    Probe nested([&](Probe& p) { p.StartDynamic(); p.StartDynamic(); p.SerializeU8(value); p.EndDynamic(); });
+    Probe nested(
+        [&](Probe& p)
+        {
+            p.StartDynamic();
+            p.StartDynamic();
+            p.SerializeU8(value);
+            p.EndDynamic();
+        });
     EXPECT_TRUE(WriteAll(nested, out));
     EXPECT_GT(log.Count("Assert: recursive StartDynamic blocks are not allowed"), 0);
 }
@@ -350,7 +406,7 @@ TEST(SerializableEntry, BadArguments)
     EXPECT_EQ(probe.WriteTo(buffer, -1), nullptr);
     EXPECT_EQ(probe.ReadFrom(buffer, -1, true), nullptr);
     EXPECT_EQ(probe.ReadFrom(nullptr, 4, true), nullptr);
-    EXPECT_EQ(probe.WriteTo(buffer, 0), nullptr);  // the field does not fit
+    EXPECT_EQ(probe.WriteTo(buffer, 0), nullptr); // the field does not fit
 }
 
 // ---- short and hostile input ----
@@ -362,12 +418,13 @@ TEST(SerializableHostile, EveryTruncationOfAUserInfoFails)
     info.SetId(42);
     info.SetUserProfile(UserProfile("Ann", "Bee", "ab"));
     IceCandidateList list;
-    list.AddCandidate(IceCandidate(MakeIPv4Address(0x7F000001, 4000), "1", 99, "host",
-                                   MakeIPv4Address(0, 1000), 1));
+    list.AddCandidate(
+        IceCandidate(MakeIPv4Address(0x7F000001, 4000), "1", 99, "host", MakeIPv4Address(0, 1000), 1));
     info.SetCandidateList(list);
     Bytes out;
     ASSERT_TRUE(WriteAll(info, out));
-    for (size_t length = 0; length < out.size(); ++length) {
+    for (size_t length = 0; length < out.size(); ++length)
+    {
         UserInfo back;
         EXPECT_FALSE(ReadAll(back, Bytes(out.begin(), out.begin() + length), true)) << "length " << length;
     }
@@ -378,7 +435,8 @@ TEST(SerializableHostile, EveryTruncationOfAUserInfoFails)
 
 TEST(SerializableHostile, MalformedLengthsAndCounts)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         Bytes data;
     };
@@ -392,15 +450,18 @@ TEST(SerializableHostile, MalformedLengthsAndCounts)
         {"text inside the block passes its end", {0x09, 0, 0, 0, 1, 8, 0, 0, 0, 'a', 'b', 'c', 'd'}},
         {"cut inside the block length", {0x05, 0, 0}},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         uint8_t a = 0;
         std::string text;
-        Probe reader([&](Probe& p) {
-            p.StartDynamic();
-            p.SerializeU8(a);
-            p.SerializeString(text);
-            p.EndDynamic();
-        });
+        Probe reader(
+            [&](Probe& p)
+            {
+                p.StartDynamic();
+                p.SerializeU8(a);
+                p.SerializeString(text);
+                p.EndDynamic();
+            });
         EXPECT_FALSE(ReadAll(reader, c.data, true)) << c.name;
         EXPECT_NE(reader.GetErrorText(), nullptr) << c.name;
     }
@@ -408,7 +469,8 @@ TEST(SerializableHostile, MalformedLengthsAndCounts)
 
 TEST(SerializableHostile, HugeCountsFailWithoutAllocating)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         Bytes data;
     };
@@ -418,9 +480,11 @@ TEST(SerializableHostile, HugeCountsFailWithoutAllocating)
         {"count 0x7FFFFFFF", {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F}},
         {"count 2 with one candidate's bytes", {}},
     };
-    for (const Case& c : lists) {
+    for (const Case& c : lists)
+    {
         Bytes data = c.data;
-        if (data.empty()) {
+        if (data.empty())
+        {
             IceCandidateList one;
             one.AddCandidate(IceCandidate());
             ASSERT_TRUE(WriteAll(one, data));

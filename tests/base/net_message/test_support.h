@@ -12,12 +12,14 @@
 using Bytes = std::vector<uint8_t>;
 
 // A Serializable whose Serialize runs the fields the test gives it.
-class Probe : public Serializable {
+class Probe : public Serializable
+{
 public:
     explicit Probe(std::function<void(Probe&)> body = nullptr) : body_(std::move(body)) {}
     void Serialize() override
     {
-        if (body_) body_(*this);
+        if (body_)
+            body_(*this);
     }
     using Serializable::CheckCount;
     using Serializable::EndDynamic;
@@ -42,7 +44,8 @@ inline bool WriteAll(Serializable& object, Bytes& out, int32_t capacity = 4096)
 {
     out.assign(static_cast<size_t>(capacity), 0xEE);
     uint8_t* end = object.WriteTo(out.data(), capacity);
-    if (end == nullptr) {
+    if (end == nullptr)
+    {
         out.clear();
         return false;
     }
@@ -62,8 +65,10 @@ inline std::string Hex(const Bytes& bytes)
 {
     static const char* digits = "0123456789abcdef";
     std::string text;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (i) text += ' ';
+    for (size_t i = 0; i < bytes.size(); ++i)
+    {
+        if (i)
+            text += ' ';
         text += digits[bytes[i] >> 4];
         text += digits[bytes[i] & 15];
     }

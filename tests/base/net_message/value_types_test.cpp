@@ -12,10 +12,12 @@
 #include "base/net_message/user_info.h"
 #include "test_support.h"
 
-namespace {
+namespace
+{
 
 // A member table of a fixed size, for the member factor of the budget.
-class SizedGroup : public MemberDirectory {
+class SizedGroup : public MemberDirectory
+{
 public:
     explicit SizedGroup(int size) : size_(size) { MemberDirectory::Install(this); }
     ~SizedGroup() override { MemberDirectory::Install(nullptr); }
@@ -33,29 +35,35 @@ private:
 std::string Scramble(const std::string& password, int r, char padding)
 {
     static const char* digits = "0123456789ABCDEF";
-    if ((r & 0xF0) == 0) r |= 0x40;
-    if ((r & 0x0F) == 0) r |= 0x0A;
+    if ((r & 0xF0) == 0)
+        r |= 0x40;
+    if ((r & 0x0F) == 0)
+        r |= 0x0A;
     std::string text;
     text += digits[r & 0xF];
     text += digits[(r >> 4) & 0xF];
     uint8_t d = uint8_t(text[0] + text[1]);
-    auto put = [&](uint8_t s) {
+    auto put = [&](uint8_t s)
+    {
         text += digits[s >> 4];
         text += digits[s & 0xF];
     };
-    for (unsigned char e : password) {
+    for (unsigned char e : password)
+    {
         uint8_t s = uint8_t(d + e);
         put(s);
         d = uint8_t(d + s);
     }
-    if (password.size() <= 14) {
+    if (password.size() <= 14)
+    {
         put(d);
-        while (text.size() < 32) text += padding;
+        while (text.size() < 32)
+            text += padding;
     }
     return text;
 }
 
-}  // namespace
+} // namespace
 
 // ---- ProductVersion, UserProfile ----
 
@@ -80,8 +88,8 @@ TEST(UserProfileText, DisplayNameUsesTheInstalledRule)
     UserProfile profile("Ann", "Bee", "");
     EXPECT_EQ(profile.GetDisplayName(), "Ann Bee");
     EXPECT_EQ(UserProfile("", "", "nick").GetDisplayName(), "nick");
-    UserProfile::SetDisplayNameFormatter(
-        [](const std::string& f, const std::string& s, const std::string&) { return s + ", " + f; });
+    UserProfile::SetDisplayNameFormatter([](const std::string& f, const std::string& s, const std::string&)
+                                         { return s + ", " + f; });
     EXPECT_EQ(profile.GetDisplayName(), "Bee, Ann");
     UserProfile::SetDisplayNameFormatter(nullptr);
 }
@@ -136,18 +144,20 @@ TEST(IceCandidates, ListRoundTripKeepsOrder)
 
 TEST(IceCandidates, MoveToFront)
 {
-    auto candidate = [](uint16_t port) {
+    auto candidate = [](uint16_t port)
+    {
         return IceCandidate(MakeIPv4Address(0x0A000001, port), std::to_string(port), 1, "host",
                             MakeIPv4Address(0, 1000), 1);
     };
     IceCandidateList list;
-    for (uint16_t port : {1, 2, 3}) list.AddCandidate(candidate(port));
+    for (uint16_t port : {1, 2, 3})
+        list.AddCandidate(candidate(port));
     EXPECT_TRUE(list.MoveToFront(candidate(3)));
     EXPECT_EQ(ntohs(list.GetCandidate(0).GetAddress().sin_port), 3);
     EXPECT_EQ(ntohs(list.GetCandidate(1).GetAddress().sin_port), 1);
     EXPECT_EQ(ntohs(list.GetCandidate(2).GetAddress().sin_port), 2);
-    EXPECT_FALSE(list.MoveToFront(candidate(3)));  // already first
-    EXPECT_FALSE(list.MoveToFront(candidate(9)));  // not there
+    EXPECT_FALSE(list.MoveToFront(candidate(3))); // already first
+    EXPECT_FALSE(list.MoveToFront(candidate(9))); // not there
     EXPECT_EQ(list.GetCount(), 3);
 }
 
@@ -160,10 +170,11 @@ TEST(CapabilityRecords, EmptyBlockReadsDefaults)
     written.SetFlags(0x640);
     Bytes out;
     ASSERT_TRUE(WriteAll(written, out));
-    ASSERT_EQ(out.back(), 0);  // the block's u8
+    ASSERT_EQ(out.back(), 0); // the block's u8
     // Replace the 5-byte block by an empty one.
     out.resize(out.size() - 5);
-    for (uint8_t b : {4, 0, 0, 0}) out.push_back(b);
+    for (uint8_t b : {4, 0, 0, 0})
+        out.push_back(b);
     Capabilities back;
     ASSERT_TRUE(ReadAll(back, out));
     EXPECT_EQ(back.GetMaxGroupSize(), 4);
@@ -190,7 +201,7 @@ TEST(CapabilityRecords, UnknownCapabilityFieldIsPassedOn)
     UserInfo back;
     ASSERT_TRUE(ReadAll(back, out));
     EXPECT_EQ(back.GetCapabilities().GetFlags(), 0x640u);
-    UserInfo forwarded(back);  // copies carry the tail too
+    UserInfo forwarded(back); // copies carry the tail too
     Bytes again;
     ASSERT_TRUE(WriteAll(forwarded, again));
     EXPECT_EQ(again, out);
@@ -203,17 +214,18 @@ TEST(CapabilityRecords, MediaCapabilities)
     ASSERT_TRUE(WriteAll(media, out));
     EXPECT_EQ(out.size(), 4u + 16 + 4);
 
-    QosMediaCapabilities::SetVideoBitRateSource([](int32_t r[4]) {
-        r[0] = 64000, r[1] = 512999, r[2] = 128000, r[3] = 1024000;
-    });
-    QosMediaCapabilities::SetAudioBitRateSource([](int32_t r[4]) { r[0] = 8000, r[1] = 24000, r[2] = 8000, r[3] = 999; });
+    QosMediaCapabilities::SetVideoBitRateSource(
+        [](int32_t r[4]) { r[0] = 64000, r[1] = 512999, r[2] = 128000, r[3] = 1024000; });
+    QosMediaCapabilities::SetAudioBitRateSource([](int32_t r[4])
+                                                { r[0] = 8000, r[1] = 24000, r[2] = 8000, r[3] = 999; });
     media.SetFlags(3);
     media.InitFromInfo();
     QosMediaCapabilities::SetVideoBitRateSource(nullptr);
     QosMediaCapabilities::SetAudioBitRateSource(nullptr);
     EXPECT_EQ(media.GetFlags(), 0u);
     const int16_t expected[8] = {64, 512, 128, 1024, 8, 24, 8, 0};
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(media.GetRate(i), expected[i]) << i;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(media.GetRate(i), expected[i]) << i;
 
     QosMediaCapabilities copy = media;
     EXPECT_TRUE(copy.IsEqual(media));
@@ -240,7 +252,8 @@ TEST(CapabilityRecords, BandWidthDefaultsOnTheWire)
 
 TEST(CapabilityRecords, SetBandWidthBudget)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         int members;
         int32_t upload;
@@ -255,7 +268,8 @@ TEST(CapabilityRecords, SetBandWidthBudget)
         {"twenty-five members: still 65", 25, 128, 128, 83, 68},
         {"40 kbit/s is raised to 50 after the budget", 0, 40, 50, 40, 25},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SizedGroup group(c.members);
         QosBandWidthCapabilities record;
         record.SetBandWidth(c.upload, c.upload, 100, 100);
@@ -271,7 +285,7 @@ TEST(CapabilityRecords, SetBandWidthDividesThePool)
     QosBandWidthCapabilities record;
     record.SetBandWidth(128, 1000, 50, 100);
     EXPECT_EQ(record.GetUploadPercentage(), 50);
-    EXPECT_EQ(record.GetUsableUpload(), 128);  // 64, raised to the capacity by the normalization
+    EXPECT_EQ(record.GetUsableUpload(), 128); // 64, raised to the capacity by the normalization
     using Q = QosBandWidthCapabilities;
     // Upload limit 90 % of 64 = 57, pool 42: audio 20 % = 8, video takes the rest, the
     // idle file transfer, whiteboard and fifth use get nothing.
@@ -281,7 +295,7 @@ TEST(CapabilityRecords, SetBandWidthDividesThePool)
     EXPECT_EQ(record.GetUse(Q::kVideo).uploadShare, 34);
     EXPECT_EQ(record.GetUse(Q::kFileTransfer).uploadShare, 0);
     EXPECT_EQ(record.GetUse(Q::kFifthUse).uploadShare, 0);
-    EXPECT_EQ(record.GetUse(Q::kAudio).downloadShare, 177);  // 20 % of 900 - 15
+    EXPECT_EQ(record.GetUse(Q::kAudio).downloadShare, 177); // 20 % of 900 - 15
     EXPECT_EQ(record.GetUse(Q::kFifthUse).percentage, 100);
     EXPECT_EQ(record.GetUse(Q::kVideo).weight, 0);
 
@@ -330,20 +344,22 @@ TEST(StringHelpers, CopiesAndBuffers)
     EXPECT_EQ(ToCharBuffer("\xC3", buffer, sizeof buffer), 0u);
 
     EXPECT_TRUE(IsValidUtf8("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", 9));
-    EXPECT_FALSE(IsValidUtf8("\xC0\xAF", 2));          // overlong
-    EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80", 3));      // surrogate
-    EXPECT_FALSE(IsValidUtf8("\xF4\x90\x80\x80", 4));  // above U+10FFFF
-    EXPECT_FALSE(IsValidUtf8("\xE2\x82", 2));          // cut
+    EXPECT_FALSE(IsValidUtf8("\xC0\xAF", 2));         // overlong
+    EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80", 3));     // surrogate
+    EXPECT_FALSE(IsValidUtf8("\xF4\x90\x80\x80", 4)); // above U+10FFFF
+    EXPECT_FALSE(IsValidUtf8("\xE2\x82", 2));         // cut
 }
 
 TEST(HostAddresses, ResolveNumericAndLocalNames)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         uint32_t host;
     };
     const Case cases[] = {{"0.0.0.0", 0}, {"127.0.0.1", 0x7F000001}, {"127.1.2.3", 0x7F010203}};
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         sockaddr_in address;
         std::memset(&address, 0, sizeof address);
         ASSERT_EQ(ResolveHostAddress(address, c.name, 3478), 0) << c.name;
@@ -353,7 +369,7 @@ TEST(HostAddresses, ResolveNumericAndLocalNames)
     }
 
     sockaddr_in kept = MakeIPv4Address(0x01020304, 9);
-    EXPECT_EQ(ResolveHostAddress(kept, std::string(300, 'a'), 1), -1);  // too long for 256 bytes
+    EXPECT_EQ(ResolveHostAddress(kept, std::string(300, 'a'), 1), -1); // too long for 256 bytes
     EXPECT_EQ(ResolveHostAddress(kept, "", 1), -1);
     EXPECT_EQ(ntohl(kept.sin_addr.s_addr), 0x01020304u);
     InitHostAddress(kept, "", 1);
@@ -364,7 +380,8 @@ TEST(HostAddresses, ResolveNumericAndLocalNames)
 
 TEST(HostAddresses, RandomPortsStayAbove5000)
 {
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 20000; ++i)
+    {
         const uint16_t port = GetRandomPort();
         ASSERT_GE(port, 5000);
     }
@@ -372,21 +389,25 @@ TEST(HostAddresses, RandomPortsStayAbove5000)
 
 TEST(Passwords, UnscrambleReadsWhatTheScrambleWrites)
 {
-    struct Case {
+    struct Case
+    {
         std::string password;
         int r;
     };
     const Case cases[] = {
-        {"secret", 0x3C}, {"", 0x01}, {"p\xC3\xA4ss", 0xF0}, {"fourteen bytes", 0x77}, {"fifteen bytes!!", 0x22},
-        {"a much longer password of forty bytes..", 0x9A},
+        {"secret", 0x3C},          {"", 0x01},
+        {"p\xC3\xA4ss", 0xF0},     {"fourteen bytes", 0x77},
+        {"fifteen bytes!!", 0x22}, {"a much longer password of forty bytes..", 0x9A},
     };
-    for (const Case& c : cases) {
-        for (char padding : {'1', 'F'}) {
+    for (const Case& c : cases)
+    {
+        for (char padding : {'1', 'F'})
+        {
             const std::string stored = Scramble(c.password, c.r, padding);
             EXPECT_EQ(UnscramblePassword(stored), c.password) << stored;
         }
     }
     EXPECT_EQ(UnscramblePassword(""), "");
     EXPECT_EQ(UnscramblePassword("A"), "");
-    EXPECT_EQ(UnscramblePassword(std::string(250, 'A')), "");  // does not fit 200 bytes
+    EXPECT_EQ(UnscramblePassword(std::string(250, 'A')), ""); // does not fit 200 bytes
 }

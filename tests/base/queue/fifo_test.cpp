@@ -8,9 +8,11 @@
 #include "base/queue/fifo.h"
 #include "base/queue/queue.h"
 
-namespace {
+namespace
+{
 
-struct Named : Elem {
+struct Named : Elem
+{
     explicit Named(char n) : name(n) {}
     char name;
 };
@@ -18,7 +20,8 @@ struct Named : Elem {
 std::string Names(const FiFo& list)
 {
     std::string names;
-    for (Elem* e = list.GetFront(); e != nullptr; e = e->next) {
+    for (Elem* e = list.GetFront(); e != nullptr; e = e->next)
+    {
         names += static_cast<Named*>(e)->name;
     }
     return names;
@@ -28,7 +31,8 @@ std::string Names(const FiFo& list)
 std::string NamesBackwards(const FiFo& list)
 {
     std::string names;
-    for (Elem* e = list.GetBack(); e != nullptr; e = e->previous) {
+    for (Elem* e = list.GetBack(); e != nullptr; e = e->previous)
+    {
         names.insert(names.begin(), static_cast<Named*>(e)->name);
     }
     return names;
@@ -56,19 +60,22 @@ TEST(FiFoTest, PushAndPopKeepOrderLinksAndCount)
     EXPECT_EQ(list.GetBack(), nullptr);
     EXPECT_EQ(list.GetCount(), 0u);
 
-    list.PushBack(&b);  // reusable after it ran empty
+    list.PushBack(&b); // reusable after it ran empty
     EXPECT_EQ(Names(list), "b");
     EXPECT_EQ(NamesBackwards(list), "b");
 }
 
-struct PrependCase {
+struct PrependCase
+{
     std::string front;
     std::string back;
     std::string expected;
     uint32_t moved;
 };
 
-class FiFoPrependTest : public ::testing::TestWithParam<PrependCase> {};
+class FiFoPrependTest : public ::testing::TestWithParam<PrependCase>
+{
+};
 
 TEST_P(FiFoPrependTest, MovesTheOtherListInFront)
 {
@@ -77,11 +84,13 @@ TEST_P(FiFoPrependTest, MovesTheOtherListInFront)
     storage.reserve(param.front.size() + param.back.size());
     FiFo front;
     FiFo back;
-    for (char n : param.front) {
+    for (char n : param.front)
+    {
         storage.emplace_back(n);
         front.PushBack(&storage.back());
     }
-    for (char n : param.back) {
+    for (char n : param.back)
+    {
         storage.emplace_back(n);
         back.PushBack(&storage.back());
     }
@@ -92,7 +101,8 @@ TEST_P(FiFoPrependTest, MovesTheOtherListInFront)
     EXPECT_TRUE(front.IsEmpty());
     EXPECT_EQ(front.GetCount(), 0u);
     std::string popped;
-    while (Elem* e = back.PopFront()) {
+    while (Elem* e = back.PopFront())
+    {
         popped += static_cast<Named*>(e)->name;
     }
     EXPECT_EQ(popped, param.expected);
@@ -114,4 +124,4 @@ TEST(FiFoTest, PrependingAListToItselfChangesNothing)
     EXPECT_EQ(list.GetCount(), 2u);
 }
 
-}  // namespace
+} // namespace

@@ -13,10 +13,12 @@ TEST(MessageAdmission, AdmitsUpToTheLimitAndReportsEachEpisodeOnce)
 {
     LogCapture log;
     MessageAdmission admission("Test", 4);
-    for (int i = 0; i < 4; i++) {
+    for (int i = 0; i < 4; i++)
+    {
         EXPECT_TRUE(admission.Admit()) << i;
     }
-    for (int i = 0; i < 10; i++) {
+    for (int i = 0; i < 10; i++)
+    {
         EXPECT_FALSE(admission.Admit()) << i;
     }
     EXPECT_EQ(admission.Waiting(), 4);
@@ -28,11 +30,13 @@ TEST(MessageAdmission, AdmitsUpToTheLimitAndReportsEachEpisodeOnce)
     EXPECT_FALSE(admission.Admit());
     EXPECT_EQ(log.Count("dropping received messages"), 1);
 
-    for (int i = 0; i < 4; i++) {
+    for (int i = 0; i < 4; i++)
+    {
         admission.Release();
     }
     EXPECT_EQ(admission.Waiting(), 0);
-    for (int i = 0; i < 4; i++) {
+    for (int i = 0; i < 4; i++)
+    {
         EXPECT_TRUE(admission.Admit());
     }
     EXPECT_FALSE(admission.Admit());
@@ -44,16 +48,22 @@ TEST(MessageAdmission, ManyThreadsNeverAdmitMoreThanTheLimit)
     MessageAdmission admission("Test", 100);
     std::vector<std::thread> threads;
     std::atomic<int> admitted{0};
-    for (int t = 0; t < 8; t++) {
-        threads.emplace_back([&] {
-            for (int i = 0; i < 1000; i++) {
-                if (admission.Admit()) {
-                    admitted++;
+    for (int t = 0; t < 8; t++)
+    {
+        threads.emplace_back(
+            [&]
+            {
+                for (int i = 0; i < 1000; i++)
+                {
+                    if (admission.Admit())
+                    {
+                        admitted++;
+                    }
                 }
-            }
-        });
+            });
     }
-    for (std::thread& thread : threads) {
+    for (std::thread& thread : threads)
+    {
         thread.join();
     }
     EXPECT_EQ(admitted.load(), 100);

@@ -13,18 +13,21 @@
 #include "base/event/event.h"
 #include "base/queue/safe_queue.h"
 
-namespace {
+namespace
+{
 
 constexpr int32_t kWorkEvent = EventId::ProfileStartup;
 constexpr int32_t kOwnNumber = ModuleNumber::Chat;
 
-class WorkEvent : public Event {
+class WorkEvent : public Event
+{
 public:
     explicit WorkEvent(int value) : Event(kWorkEvent), value(value) {}
     const int value;
 };
 
-class StrangeObject : public QueueObject {
+class StrangeObject : public QueueObject
+{
 public:
     explicit StrangeObject(std::atomic<int>* deletions) : QueueObject(7), deletions_(deletions) {}
     ~StrangeObject() override { deletions_->fetch_add(1); }
@@ -33,7 +36,8 @@ private:
     std::atomic<int>* deletions_;
 };
 
-class LoopModule : public EventHandler {
+class LoopModule : public EventHandler
+{
 public:
     LoopModule()
     {
@@ -53,7 +57,8 @@ public:
 
     void OnTerminate(RefPtr<Event> event)
     {
-        if (static_cast<AppTerminateEvent*>(event.Get())->moduleNumber == kOwnNumber) {
+        if (static_cast<AppTerminateEvent*>(event.Get())->moduleNumber == kOwnNumber)
+        {
             stop = true;
         }
     }
@@ -83,14 +88,15 @@ TEST(ModuleLoopTest, HandlesObjectsInTheModuleThreadUntilItsOwnStopEvent)
     sender.SendEvent(RefPtr<Event>(new WorkEvent(1)));
     module.queue.Push(new StrangeObject(&deletions));
     module.queue.Push(new NetMessageQueueObject(RefPtr<NetMessage>()));
-    sender.SendEvent(RefPtr<Event>(new AppTerminateEvent(ModuleNumber::Video)));  // not ours
+    sender.SendEvent(RefPtr<Event>(new AppTerminateEvent(ModuleNumber::Video))); // not ours
     sender.SendEvent(RefPtr<Event>(new WorkEvent(2)));
     sender.SendEvent(RefPtr<Event>(new AppTerminateEvent(kOwnNumber)));
-    sender.SendEvent(RefPtr<Event>(new WorkEvent(3)));  // after the stop: stays queued
+    sender.SendEvent(RefPtr<Event>(new WorkEvent(3))); // after the stop: stays queued
     moduleThread.join();
 
     EXPECT_EQ(module.values, (std::vector<int>{1, 2}));
-    for (std::thread::id id : module.handlerThreads) {
+    for (std::thread::id id : module.handlerThreads)
+    {
         EXPECT_EQ(id, module.thread);
     }
     EXPECT_EQ(module.messages, (std::vector<bool>{true}));
@@ -99,4 +105,4 @@ TEST(ModuleLoopTest, HandlesObjectsInTheModuleThreadUntilItsOwnStopEvent)
     EXPECT_EQ(module.queue.GetCount(), 1u);
 }
 
-}  // namespace
+} // namespace

@@ -9,7 +9,8 @@
 #include "base/debug/log_capture.h"
 #include "base/queue/shared_object.h"
 
-namespace {
+namespace
+{
 
 using Clock = std::chrono::steady_clock;
 
@@ -18,8 +19,10 @@ template <class Condition>
 bool WaitFor(Condition condition, std::chrono::milliseconds limit = std::chrono::milliseconds(5000))
 {
     const auto deadline = Clock::now() + limit;
-    while (!condition()) {
-        if (Clock::now() > deadline) {
+    while (!condition())
+    {
+        if (Clock::now() > deadline)
+        {
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -39,13 +42,15 @@ TEST(RecursiveSharedObjectTest, OtherThreadWaitsUntilEveryNestedLockIsReleased)
     std::atomic<bool> started{false};
     std::atomic<bool> acquired{false};
     std::atomic<bool> release{false};
-    std::thread other([&] {
-        started = true;
-        object.Lock();
-        acquired = true;
-        WaitFor([&] { return release.load(); });
-        object.Unlock();
-    });
+    std::thread other(
+        [&]
+        {
+            started = true;
+            object.Lock();
+            acquired = true;
+            WaitFor([&] { return release.load(); });
+            object.Unlock();
+        });
     ASSERT_TRUE(WaitFor([&] { return started.load(); }));
     object.Unlock();
     object.Unlock();
@@ -55,17 +60,17 @@ TEST(RecursiveSharedObjectTest, OtherThreadWaitsUntilEveryNestedLockIsReleased)
 
     object.Unlock();
     ASSERT_TRUE(WaitFor([&] { return acquired.load(); }));
-    EXPECT_EQ(object.GetLockDepth(), 1);  // now the other thread's
+    EXPECT_EQ(object.GetLockDepth(), 1); // now the other thread's
     release = true;
     other.join();
     EXPECT_EQ(object.GetLockDepth(), 0);
 
     EXPECT_EQ(log.Count("tried to unlock unlocked object"), 0);
-    object.Unlock();  // one too many
+    object.Unlock(); // one too many
     EXPECT_EQ(log.Count("\"Assert: tried to unlock unlocked object "), 1);
     EXPECT_EQ(object.GetLockDepth(), 0);
 
-    object.Lock();  // still usable afterwards
+    object.Lock(); // still usable afterwards
     EXPECT_EQ(object.GetLockDepth(), 1);
     object.Unlock();
 }
@@ -77,17 +82,22 @@ TEST(RecursiveSharedObjectTest, ManyThreadsIncrementUnderTheLockWithoutLoss)
     constexpr int kThreads = 6;
     constexpr int kRounds = 3000;
     std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; t++) {
-        threads.emplace_back([&] {
-            for (int i = 0; i < kRounds; i++) {
-                SharedObjectLocker outer(object);
-                SharedObjectLocker inner(&object);  // nested accessor
-                int seen = counter;
-                counter = seen + 1;
-            }
-        });
+    for (int t = 0; t < kThreads; t++)
+    {
+        threads.emplace_back(
+            [&]
+            {
+                for (int i = 0; i < kRounds; i++)
+                {
+                    SharedObjectLocker outer(object);
+                    SharedObjectLocker inner(&object); // nested accessor
+                    int seen = counter;
+                    counter = seen + 1;
+                }
+            });
     }
-    for (auto& thread : threads) {
+    for (auto& thread : threads)
+    {
         thread.join();
     }
     EXPECT_EQ(counter, kThreads * kRounds);
@@ -95,7 +105,8 @@ TEST(RecursiveSharedObjectTest, ManyThreadsIncrementUnderTheLockWithoutLoss)
 }
 
 // Counts Lock and Unlock calls to show the locker pairs them.
-class CountingObject : public SharedObject {
+class CountingObject : public SharedObject
+{
 public:
     void Lock() override
     {
@@ -118,11 +129,11 @@ TEST(SharedObjectLockerTest, HoldsTheLockForTheScope)
         SharedObjectLocker locker(object);
         EXPECT_EQ(object.locks, 1);
         EXPECT_EQ(object.unlocks, 0);
-        SharedObjectLocker again(object);  // the owning thread may lock again
+        SharedObjectLocker again(object); // the owning thread may lock again
         EXPECT_EQ(object.locks, 2);
     }
     EXPECT_EQ(object.unlocks, 2);
     SharedObjectLocker none(static_cast<SharedObject*>(nullptr));
 }
 
-}  // namespace
+} // namespace

@@ -10,15 +10,20 @@
 #include "base/event/event.h"
 #include "base/queue/safe_queue.h"
 
-namespace {
+namespace
+{
 
-class NumberedEvent : public Event {
+class NumberedEvent : public Event
+{
 public:
     NumberedEvent(int value, std::atomic<int>* deletions = nullptr)
-        : Event(EventId::SetPerformanceLevel), value(value), deletions_(deletions) {}
+        : Event(EventId::SetPerformanceLevel), value(value), deletions_(deletions)
+    {
+    }
     ~NumberedEvent() override
     {
-        if (deletions_ != nullptr) {
+        if (deletions_ != nullptr)
+        {
             deletions_->fetch_add(1);
         }
     }
@@ -45,12 +50,15 @@ TEST(SafeQueueTest, PopWaitsForPushesAndReturnsThemInOrder)
     SafeQueue<QueueObject> queue;
     std::vector<int> popped;
     // The consumer starts on an empty queue: a Pop that did not wait would return null.
-    std::thread consumer([&] {
-        for (int i = 0; i < 2; i++) {
-            QueueObject* object = queue.Pop();
-            popped.push_back(object != nullptr ? ValueOf(object) : -1);
-        }
-    });
+    std::thread consumer(
+        [&]
+        {
+            for (int i = 0; i < 2; i++)
+            {
+                QueueObject* object = queue.Pop();
+                popped.push_back(object != nullptr ? ValueOf(object) : -1);
+            }
+        });
     queue.Push(Numbered(10));
     queue.Push(Numbered(20));
     consumer.join();
@@ -64,26 +72,33 @@ TEST(SafeQueueTest, PushesFromManyThreadsKeepEachThreadsOrder)
     constexpr int kProducers = 4;
     constexpr int kPerProducer = 2000;
     std::vector<std::thread> producers;
-    for (int p = 0; p < kProducers; p++) {
-        producers.emplace_back([&queue, p] {
-            for (int i = 0; i < kPerProducer; i++) {
-                queue.Push(Numbered(p * kPerProducer + i));
-            }
-        });
+    for (int p = 0; p < kProducers; p++)
+    {
+        producers.emplace_back(
+            [&queue, p]
+            {
+                for (int i = 0; i < kPerProducer; i++)
+                {
+                    queue.Push(Numbered(p * kPerProducer + i));
+                }
+            });
     }
     std::vector<int> last(kProducers, -1);
     bool ordered = true;
-    for (int n = 0; n < kProducers * kPerProducer; n++) {
+    for (int n = 0; n < kProducers * kPerProducer; n++)
+    {
         int value = ValueOf(queue.Pop());
         int producer = value / kPerProducer;
         ordered = ordered && value > last[producer];
         last[producer] = value;
     }
-    for (auto& producer : producers) {
+    for (auto& producer : producers)
+    {
         producer.join();
     }
     EXPECT_TRUE(ordered);
-    for (int p = 0; p < kProducers; p++) {
+    for (int p = 0; p < kProducers; p++)
+    {
         EXPECT_EQ(last[p], p * kPerProducer + kPerProducer - 1);
     }
     EXPECT_TRUE(queue.IsEmpty());
@@ -125,7 +140,7 @@ TEST(SafeQueueTest, DestructionDeletesQueuedObjectsAndReleasesTheirEvents)
         EXPECT_EQ(kept.GetCount(), 3);
     }
     EXPECT_EQ(kept.GetCount(), 1);
-    EXPECT_EQ(deletions.load(), 1);  // the event only the queue held
+    EXPECT_EQ(deletions.load(), 1); // the event only the queue held
 }
 
 TEST(SimpleQueueTest, PopsInOrderAndReturnsNullWhenEmpty)
@@ -139,7 +154,7 @@ TEST(SimpleQueueTest, PopsInOrderAndReturnsNullWhenEmpty)
     EXPECT_EQ(ValueOf(queue.Pop()), 2);
     EXPECT_EQ(queue.Pop(), nullptr);
     EXPECT_TRUE(queue.IsEmpty());
-    queue.Push(Numbered(3));  // deleted with the queue
+    queue.Push(Numbered(3)); // deleted with the queue
 }
 
-}  // namespace
+} // namespace

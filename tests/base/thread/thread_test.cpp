@@ -13,10 +13,12 @@
 #include "base/debug/log_capture.h"
 #include "base/thread/thread.h"
 
-namespace {
+namespace
+{
 
 // Entry reports one log line, then waits until it is released.
-class GatedThread : public Thread {
+class GatedThread : public Thread
+{
 public:
     ~GatedThread() override
     {
@@ -73,7 +75,8 @@ TEST(ThreadTest, EntryRunsOnANamedThreadAndWaitJoinsAfterTheEnd)
     EXPECT_TRUE(thread.IsRunning());
     EXPECT_NE(thread.entryThread, std::this_thread::get_id());
     EXPECT_EQ(thread.systemName, "network");
-    EXPECT_EQ(log.Count(" <network> {anonymous}::GatedThread::{anonymous}::GatedThread::Entry() \"entered\"\n"), 1);
+    EXPECT_EQ(
+        log.Count(" <network> {anonymous}::GatedThread::{anonymous}::GatedThread::Entry() \"entered\"\n"), 1);
 
     EXPECT_FALSE(thread.Wait(0));
     EXPECT_FALSE(thread.Wait(20));
@@ -90,7 +93,7 @@ TEST(ThreadTest, SecondRunIsRefusedAndLongNamesAreCutForTheSystem)
     ASSERT_TRUE(thread.Run("http-connection-manager"));
     ASSERT_TRUE(thread.WaitUntilEntered());
     EXPECT_EQ(thread.systemName, std::string("http-connection-manager").substr(0, Thread::MaxNameBytes));
-    EXPECT_EQ(log.Count("<http-connection-manager>"), 1);  // the log keeps the full name
+    EXPECT_EQ(log.Count("<http-connection-manager>"), 1); // the log keeps the full name
     EXPECT_FALSE(thread.Run("again"));
     EXPECT_EQ(log.Count("\"Error: thread again started twice\""), 1);
 }
@@ -116,7 +119,8 @@ TEST(ThreadTest, PrioritiesNeverStopTheThreadAndARefusalIsLoggedAtMostOnce)
     EXPECT_LE(log.Count("not granted by the system"), 1);
 }
 
-class ShortThread : public Thread {
+class ShortThread : public Thread
+{
 protected:
     void Entry() override { DEBUG_INFO("short"); }
 };
@@ -124,7 +128,8 @@ protected:
 TEST(ThreadTest, EndedThreadsGiveTheirNameSlotBack)
 {
     LogCapture log;
-    for (int i = 0; i < Debug::MaxThreadNames + 8; i++) {
+    for (int i = 0; i < Debug::MaxThreadNames + 8; i++)
+    {
         ShortThread thread;
         ASSERT_TRUE(thread.Run("resolver" + std::to_string(i)));
         ASSERT_TRUE(thread.Wait(10000));
@@ -134,4 +139,4 @@ TEST(ThreadTest, EndedThreadsGiveTheirNameSlotBack)
     EXPECT_EQ(log.Count("<unknown> ShortThread"), 0);
 }
 
-}  // namespace
+} // namespace

@@ -13,14 +13,16 @@
 #include "base/net_message/net_message.h"
 #include "base/net_message/test_support.h"
 
-namespace {
+namespace
+{
 
 constexpr uint32_t kOwnFlags = 0x40 | 0x200 | 0x400;
 
 IceCandidateList CandidatesAt(uint16_t port)
 {
     IceCandidateList list;
-    list.AddCandidate(IceCandidate(MakeIPv4Address(0x7F000001, port), "1", 100, "host", MakeIPv4Address(0, 1000), 1));
+    list.AddCandidate(
+        IceCandidate(MakeIPv4Address(0x7F000001, port), "1", 100, "host", MakeIPv4Address(0, 1000), 1));
     return list;
 }
 
@@ -31,22 +33,26 @@ UserInfo Member(uint32_t id, bool multiTransfer = true, bool withCandidate = tru
     Capabilities caps;
     caps.SetFlags(multiTransfer ? kOwnFlags : 0x40);
     info.SetCapabilities(caps);
-    if (withCandidate) info.SetCandidateList(CandidatesAt(static_cast<uint16_t>(10000 + id)));
+    if (withCandidate)
+        info.SetCandidateList(CandidatesAt(static_cast<uint16_t>(10000 + id)));
     info.SetUserProfile(UserProfile("member", std::to_string(id), ""));
     return info;
 }
 
-class GroupTable : public ::testing::Test {
+class GroupTable : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
         table = GroupInfo::GetInstance();
         table->Reset();
-        GroupInfo::SetOwnUserInfoSource([] {
-            UserInfo own = Member(0);
-            own.SetUserProfile(UserProfile("own", "", ""));
-            return own;
-        });
+        GroupInfo::SetOwnUserInfoSource(
+            []
+            {
+                UserInfo own = Member(0);
+                own.SetUserProfile(UserProfile("own", "", ""));
+                return own;
+            });
     }
     void TearDown() override
     {
@@ -56,21 +62,25 @@ protected:
     // Members in slot order, the own one at ownSlot with its id.
     void Fill(std::vector<uint32_t> ids, int ownSlot)
     {
-        for (int i = 0; i < static_cast<int>(ids.size()); ++i) {
-            if (i == ownSlot) ASSERT_EQ(table->AddMe(ids[i]), ids[i]);
-            else ASSERT_EQ(table->AddMember(100 + i, Member(ids[i])), ids[i]);
+        for (int i = 0; i < static_cast<int>(ids.size()); ++i)
+        {
+            if (i == ownSlot)
+                ASSERT_EQ(table->AddMe(ids[i]), ids[i]);
+            else
+                ASSERT_EQ(table->AddMember(100 + i, Member(ids[i])), ids[i]);
         }
     }
     std::vector<uint32_t> Order()
     {
         std::vector<uint32_t> ids;
-        for (int i = 0; i < table->GetMemberCount(); ++i) ids.push_back(table->GetMemberIdAt(i));
+        for (int i = 0; i < table->GetMemberCount(); ++i)
+            ids.push_back(table->GetMemberIdAt(i));
         return ids;
     }
     GroupInfo* table = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(GroupTable, AddMe)
 {
@@ -81,7 +91,7 @@ TEST_F(GroupTable, AddMe)
     EXPECT_EQ(table->GetJoinIdAt(0), 0);
     EXPECT_EQ(table->GetOwnSequenceCounter(), 0u);
     EXPECT_EQ(table->GetMyUserInfo().GetUserProfile().GetForename(), "own");
-    EXPECT_EQ(table->AddMe(21), 0u);  // already in the group
+    EXPECT_EQ(table->AddMe(21), 0u); // already in the group
 
     // Id 0 takes the id counter's value, which is never a current member's id.
     table->Reset();
@@ -101,18 +111,20 @@ TEST_F(GroupTable, AddMeRefusals)
     EXPECT_EQ(table->GetMemberCount(), 1);
     EXPECT_EQ(table->GetMyIndex(), -1);
 
-    for (uint32_t id : {6u, 7u, 8u}) ASSERT_EQ(table->AddMember(1, Member(id)), id);
-    EXPECT_EQ(table->AddMe(9), 0u);  // four members already
+    for (uint32_t id : {6u, 7u, 8u})
+        ASSERT_EQ(table->AddMember(1, Member(id)), id);
+    EXPECT_EQ(table->AddMe(9), 0u); // four members already
 
     table->Reset();
     GroupInfo::SetOwnUserInfoSource(nullptr);
-    EXPECT_EQ(table->AddMe(9), 0u);  // no own record to add
+    EXPECT_EQ(table->AddMe(9), 0u); // no own record to add
     EXPECT_EQ(table->GetMemberCount(), 0);
 }
 
 TEST_F(GroupTable, AddMemberRules)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         uint32_t id;
         int slot;
@@ -120,15 +132,13 @@ TEST_F(GroupTable, AddMemberRules)
     };
     // Table before each case: own member 1 at slot 0, member 2 at slot 1.
     const Case cases[] = {
-        {"next free slot", 3, -1, 3},
-        {"given free slot", 3, 2, 3},
-        {"taken slot", 3, 1, 0},
-        {"slot outside the table", 3, 4, 0},
-        {"negative slot", 3, -2, 0},
-        {"id already a member", 2, -1, 0},
+        {"next free slot", 3, -1, 3}, {"given free slot", 3, 2, 3},
+        {"taken slot", 3, 1, 0},      {"slot outside the table", 3, 4, 0},
+        {"negative slot", 3, -2, 0},  {"id already a member", 2, -1, 0},
         {"id 0", 0, -1, 0},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         table->Reset();
         ASSERT_EQ(table->AddMe(1), 1u);
         ASSERT_EQ(table->AddMember(50, Member(2)), 2u);
@@ -160,7 +170,7 @@ TEST_F(GroupTable, RemoveMemberMovesFollowersUp)
     EXPECT_EQ(table->GetJoinIdAt(2), 103);
     EXPECT_FALSE(table->HasJoinId(100));
     EXPECT_EQ(table->CheckSequenceNumber(30, 6), GroupInfo::kSequenceInOrder);
-    EXPECT_EQ(table->CheckSequenceNumber(40, 9), GroupInfo::kSequenceInOrder);  // its first number
+    EXPECT_EQ(table->CheckSequenceNumber(40, 9), GroupInfo::kSequenceInOrder); // its first number
 
     ASSERT_TRUE(table->RemoveMember(40));
     EXPECT_EQ(Order(), (std::vector<uint32_t>{20, 30}));
@@ -216,13 +226,15 @@ TEST_F(GroupTable, RingOrder)
 TEST_F(GroupTable, SequenceNumbers)
 {
     Fill({5, 6}, 0);
-    struct Step {
+    struct Step
+    {
         uint32_t number;
         int result;
     };
     // Member 6 starts with nothing kept.
     const Step steps[] = {{5, 0}, {6, 0}, {6, 1}, {9, 2}, {3, 1}, {10, 0}, {0x7FFFFFFF, 2}, {10, 1}};
-    for (const Step& s : steps) EXPECT_EQ(table->CheckSequenceNumber(6, s.number), s.result) << s.number;
+    for (const Step& s : steps)
+        EXPECT_EQ(table->CheckSequenceNumber(6, s.number), s.result) << s.number;
     EXPECT_EQ(table->CheckSequenceNumber(77, 1), GroupInfo::kSequenceNoMember);
 
     // Wrapping: after 0xFFFFFFFF the next number 0 is in order and 1 is kept.
@@ -237,7 +249,7 @@ TEST_F(GroupTable, SequenceNumbers)
 TEST_F(GroupTable, IdCounterWrapsAndSkipsMembers)
 {
     ASSERT_EQ(table->AddMember(1, Member(1)), 1u);
-    ASSERT_EQ(table->AddMe(0xFFFFFFFE), 0xFFFFFFFEu);  // the counter is now 0xFFFFFFFF
+    ASSERT_EQ(table->AddMe(0xFFFFFFFE), 0xFFFFFFFEu); // the counter is now 0xFFFFFFFF
     table->Lock();
     EXPECT_EQ(table->AdvanceNextId(), 2u);
     table->Unlock();
@@ -245,9 +257,10 @@ TEST_F(GroupTable, IdCounterWrapsAndSkipsMembers)
 
 TEST_F(GroupTable, MultiTransferSupport)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
-        std::vector<bool> support;  // per slot
+        std::vector<bool> support; // per slot
         bool flag;
         int result;
     };
@@ -257,7 +270,8 @@ TEST_F(GroupTable, MultiTransferSupport)
         {"one member", {true}, true, 1},
         {"empty table", {}, true, 1},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         table->Reset();
         for (size_t i = 0; i < c.support.size(); ++i)
             ASSERT_NE(table->AddMember(1, Member(uint32_t(i + 1), c.support[i])), 0u);
@@ -298,7 +312,7 @@ TEST_F(GroupTable, RecordsAndProfiles)
 TEST_F(GroupTable, MemberAddresses)
 {
     Fill({10, 20}, 0);
-    ASSERT_EQ(table->AddMember(3, Member(30, true, false)), 30u);  // no candidate yet
+    ASSERT_EQ(table->AddMember(3, Member(30, true, false)), 30u); // no candidate yet
 
     sockaddr_in address;
     ASSERT_TRUE(table->GetMemberAddress(20, address));
@@ -307,7 +321,7 @@ TEST_F(GroupTable, MemberAddresses)
     EXPECT_FALSE(table->GetMemberAddress(0, address));
     EXPECT_FALSE(table->GetMemberAddress(99, address));
 
-    sockaddr_in next = table->GetNextMemberAddress(20);  // member 30, no candidate
+    sockaddr_in next = table->GetNextMemberAddress(20); // member 30, no candidate
     EXPECT_EQ(next.sin_family, AF_INET);
     EXPECT_EQ(next.sin_addr.s_addr, 0u);
     EXPECT_EQ(next.sin_port, 0);
@@ -326,9 +340,10 @@ TEST_F(GroupTable, MemberAddresses)
 
     // A candidate list arriving later makes the member reachable; its first candidate counts.
     IceCandidateList list = CandidatesAt(4444);
-    list.AddCandidate(IceCandidate(MakeIPv4Address(0x7F000001, 5555), "2", 1, "host", MakeIPv4Address(0, 1000), 1));
+    list.AddCandidate(
+        IceCandidate(MakeIPv4Address(0x7F000001, 5555), "2", 1, "host", MakeIPv4Address(0, 1000), 1));
     table->SetCandidateList(30, list);
-    table->SetCandidateList(99, list);  // not a member: nothing
+    table->SetCandidateList(99, list); // not a member: nothing
     ASSERT_TRUE(table->GetMemberAddress(30, address));
     EXPECT_EQ(ntohs(address.sin_port), 4444);
 }
@@ -346,7 +361,8 @@ TEST_F(GroupTable, MessagesNeverGoToAMemberWithoutCandidate)
     EXPECT_EQ(broadcast.GetMemberId(0), 20u);
     EXPECT_EQ(broadcast.GetMemberId(1), 40u);
     EXPECT_EQ(ntohs(broadcast.GetAddress(1).sin_port), 10040);
-    for (int i = 0; i < broadcast.GetAddressCount(); ++i) EXPECT_TRUE(IsSendableAddress(broadcast.GetAddress(i)));
+    for (int i = 0; i < broadcast.GetAddressCount(); ++i)
+        EXPECT_TRUE(IsSendableAddress(broadcast.GetAddress(i)));
 
     NetMessage direct;
     EXPECT_FALSE(direct.AddMember(30));
@@ -360,10 +376,10 @@ TEST_F(GroupTable, GroupSizeSetsTheBandWidthFactor)
     Fill({10, 20}, 1);
     QosBandWidthCapabilities record;
     record.SetBandWidth(128, 128, 100, 100);
-    EXPECT_EQ(record.GetUploadLimit(), 115);  // 90 % with two members
+    EXPECT_EQ(record.GetUploadLimit(), 115); // 90 % with two members
     table->RemoveMe();
     record.SetBandWidth(128, 128, 100, 100);
-    EXPECT_EQ(record.GetUploadLimit(), 128);  // outside a group
+    EXPECT_EQ(record.GetUploadLimit(), 128); // outside a group
 }
 
 // Readers on other threads always see ids and addresses that belong together while the
@@ -373,19 +389,26 @@ TEST_F(GroupTable, ReadersSeeConsistentDestinations)
     Fill({1}, 0);
     std::atomic<bool> stop{false};
     std::atomic<int> bad{0};
-    std::thread reader([&] {
-        while (!stop.load()) {
-            NetMessage message;
-            message.SetBroadcast();
-            if (message.GetMemberIdCount() != message.GetAddressCount() || message.GetMemberIdCount() > 3) ++bad;
-            for (int i = 0; i < message.GetMemberIdCount(); ++i)
-                if (ntohs(message.GetAddress(i).sin_port) != 10000 + message.GetMemberId(i)) ++bad;
-        }
-    });
-    for (int round = 0; round < 3000; ++round) {
+    std::thread reader(
+        [&]
+        {
+            while (!stop.load())
+            {
+                NetMessage message;
+                message.SetBroadcast();
+                if (message.GetMemberIdCount() != message.GetAddressCount() || message.GetMemberIdCount() > 3)
+                    ++bad;
+                for (int i = 0; i < message.GetMemberIdCount(); ++i)
+                    if (ntohs(message.GetAddress(i).sin_port) != 10000 + message.GetMemberId(i))
+                        ++bad;
+            }
+        });
+    for (int round = 0; round < 3000; ++round)
+    {
         const uint32_t id = 2 + round % 3;
         table->AddMember(round, Member(id));
-        if (round % 2) table->RemoveMember(2 + (round + 1) % 3);
+        if (round % 2)
+            table->RemoveMember(2 + (round + 1) % 3);
     }
     stop = true;
     reader.join();

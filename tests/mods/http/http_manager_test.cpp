@@ -16,12 +16,14 @@
 #include "http_test_peers.h"
 #include "mods/http/http.h"
 
-namespace {
+namespace
+{
 
 using namespace http_test;
 
 // Records the events it receives and the threads they came on.
-class Recorder : public EventReceiver {
+class Recorder : public EventReceiver
+{
 public:
     void Receive(const RefPtr<Event>& event) override
     {
@@ -33,7 +35,8 @@ public:
     bool WaitForCount(size_t count, int timeoutMs)
     {
         std::unique_lock<std::mutex> guard(lock_);
-        return changed_.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return events_.size() >= count; });
+        return changed_.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                                 [&] { return events_.size() >= count; });
     }
     size_t Count()
     {
@@ -44,8 +47,10 @@ public:
     {
         std::lock_guard<std::mutex> guard(lock_);
         std::vector<RefPtr<HttpConnection>> requests;
-        for (const RefPtr<Event>& event : events_) {
-            if (event->GetTypeId() == EventId::HttpConnectionResponse) {
+        for (const RefPtr<Event>& event : events_)
+        {
+            if (event->GetTypeId() == EventId::HttpConnectionResponse)
+            {
                 requests.push_back(static_cast<HttpConnectionResponseEvent*>(event.Get())->GetRequest());
             }
         }
@@ -69,13 +74,15 @@ private:
     std::set<std::thread::id> threads_;
 };
 
-struct Peers {
+struct Peers
+{
     TempDir dir;
     TestCertificates certs;
     NginxPeer nginx;
 };
 
-class HttpManagerTest : public ::testing::Test {
+class HttpManagerTest : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite()
     {
@@ -97,7 +104,8 @@ protected:
     }
     void TearDown() override
     {
-        if (manager_ != nullptr) {
+        if (manager_ != nullptr)
+        {
             manager_->Stop();
             EXPECT_TRUE(manager_->Wait(10000));
         }
@@ -116,10 +124,14 @@ protected:
         std::string want = "active=" + std::to_string(count) + " ";
         return WaitUntil([&] { return Stats().find(want) == 0; }, 10000);
     }
-    void Release(const std::string& name) { EXPECT_EQ(RawHttpGet(slow_.port, "/release/" + name), "released"); }
+    void Release(const std::string& name)
+    {
+        EXPECT_EQ(RawHttpGet(slow_.port, "/release/" + name), "released");
+    }
     bool WaitForAllIdle()
     {
-        return WaitUntil([&] { return manager_->GetIdleWorkerCount() == HttpConnectionManager::kWorkerCount; }, 10000);
+        return WaitUntil(
+            [&] { return manager_->GetIdleWorkerCount() == HttpConnectionManager::kWorkerCount; }, 10000);
     }
 
     static Peers* peers_;
@@ -138,14 +150,17 @@ TEST_F(HttpManagerTest, RequestsReportThroughTheirReceiverOnWorkerThreads)
     Https https(&recorder_);
     RefPtr<HttpConnection> get = https.Get(HttpUrl(peers_->nginx.HttpUrl("/hello.txt")));
     RefPtr<HttpConnection> post = https.Post(HttpUrl(peers_->nginx.HttpUrl("/echo")), "a=1");
-    RefPtr<HttpConnection> getSecure = https.GetSecure(HttpUrl(peers_->nginx.HttpsUrl("/cs/utf8-caps")), Verifier());
-    RefPtr<HttpConnection> postSecure = https.PostSecure(HttpUrl(peers_->nginx.HttpsUrl("/echo")), Verifier(), "b=2");
+    RefPtr<HttpConnection> getSecure =
+        https.GetSecure(HttpUrl(peers_->nginx.HttpsUrl("/cs/utf8-caps")), Verifier());
+    RefPtr<HttpConnection> postSecure =
+        https.PostSecure(HttpUrl(peers_->nginx.HttpsUrl("/echo")), Verifier(), "b=2");
     ASSERT_TRUE(recorder_.WaitForCount(4, 10000));
     EXPECT_TRUE(get->IsGet());
     EXPECT_FALSE(post->IsGet());
     EXPECT_TRUE(getSecure->IsTls());
     EXPECT_FALSE(get->IsTls());
-    for (const RefPtr<HttpConnection>& request : {get, post, getSecure, postSecure}) {
+    for (const RefPtr<HttpConnection>& request : {get, post, getSecure, postSecure})
+    {
         EXPECT_EQ(request->GetResult(), CURLE_OK);
         EXPECT_EQ(request->GetResponseCode(), 200);
     }
@@ -155,7 +170,8 @@ TEST_F(HttpManagerTest, RequestsReportThroughTheirReceiverOnWorkerThreads)
     EXPECT_EQ(postSecure->GetResponseBytes(), "POST b=2");
     std::vector<RefPtr<HttpConnection>> delivered = recorder_.Requests();
     ASSERT_EQ(delivered.size(), 4u);
-    for (const RefPtr<HttpConnection>& request : {get, post, getSecure, postSecure}) {
+    for (const RefPtr<HttpConnection>& request : {get, post, getSecure, postSecure})
+    {
         EXPECT_NE(std::find(delivered.begin(), delivered.end(), request), delivered.end());
     }
     std::set<std::thread::id> threads = recorder_.Threads();
@@ -204,23 +220,26 @@ TEST_F(HttpManagerTest, SixRequestsAtOnceRunFiveAndTheSixthWhenOneIsFree)
 {
     Http http(&recorder_);
     std::vector<RefPtr<HttpConnection>> requests;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 6; ++i)
+    {
         requests.push_back(http.Get(HttpUrl(slow_.Url("/hold/r" + std::to_string(i)))));
     }
     ASSERT_TRUE(WaitForActiveHolds(5)) << Stats();
     EXPECT_EQ(manager_->GetIdleWorkerCount(), 0);
-    EXPECT_EQ(Stats().find("r5"), std::string::npos) << Stats();  // the sixth waits in the queue
+    EXPECT_EQ(Stats().find("r5"), std::string::npos) << Stats(); // the sixth waits in the queue
     EXPECT_EQ(requests[5]->GetResult(), HttpResult::NotRun);
 
     Release("r0");
     ASSERT_TRUE(recorder_.WaitForCount(1, 10000));
     ASSERT_TRUE(WaitUntil([&] { return Stats().find("r5") != std::string::npos; }, 10000)) << Stats();
     EXPECT_NE(Stats().find("active=5 max=5"), std::string::npos) << Stats();
-    for (int i = 1; i < 6; ++i) {
+    for (int i = 1; i < 6; ++i)
+    {
         Release("r" + std::to_string(i));
     }
     ASSERT_TRUE(recorder_.WaitForCount(6, 10000));
-    for (const RefPtr<HttpConnection>& request : requests) {
+    for (const RefPtr<HttpConnection>& request : requests)
+    {
         EXPECT_EQ(request->GetResult(), CURLE_OK);
         EXPECT_EQ(request->GetResponseCode(), 200);
     }
@@ -248,13 +267,15 @@ TEST_F(HttpManagerTest, RequestAbortedWhileQueuedStillRunsButGivesNoAnswer)
 {
     Http http(&recorder_);
     std::vector<RefPtr<HttpConnection>> holds;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 5; ++i)
+    {
         holds.push_back(http.Get(HttpUrl(slow_.Url("/hold/q" + std::to_string(i)))));
     }
     ASSERT_TRUE(WaitForActiveHolds(5)) << Stats();
     RefPtr<HttpConnection> queued = http.Get(HttpUrl(peers_->nginx.HttpUrl("/hello.txt")));
     queued->SetAbort();
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 5; ++i)
+    {
         Release("q" + std::to_string(i));
     }
     ASSERT_TRUE(recorder_.WaitForCount(5, 10000));
@@ -262,7 +283,8 @@ TEST_F(HttpManagerTest, RequestAbortedWhileQueuedStillRunsButGivesNoAnswer)
     ASSERT_TRUE(WaitForAllIdle());
     EXPECT_EQ(queued->GetResult(), CURLE_ABORTED_BY_CALLBACK);
     EXPECT_EQ(recorder_.Count(), 5u);
-    for (const RefPtr<HttpConnection>& request : recorder_.Requests()) {
+    for (const RefPtr<HttpConnection>& request : recorder_.Requests())
+    {
         EXPECT_FALSE(request == queued);
     }
 }
@@ -273,7 +295,8 @@ TEST_F(HttpManagerTest, StopEndsQuicklyWhileAServerStalls)
     // behind them; the default time-outs are far longer than the wait allowed here.
     Http http(&recorder_);
     std::vector<RefPtr<HttpConnection>> requests;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 8; ++i)
+    {
         requests.push_back(http.Get(HttpUrl(slow_.Url("/stall-headers"))));
     }
     ASSERT_TRUE(WaitUntil([&] { return manager_->GetIdleWorkerCount() == 0; }, 10000));
@@ -282,8 +305,9 @@ TEST_F(HttpManagerTest, StopEndsQuicklyWhileAServerStalls)
     manager_->Stop();
     EXPECT_TRUE(manager_->Wait(8000));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
-    for (const RefPtr<HttpConnection>& request : requests) {
-        EXPECT_EQ(request->GetResult(), CURLE_ABORTED_BY_CALLBACK);  // queued ones ran too, aborted
+    for (const RefPtr<HttpConnection>& request : requests)
+    {
+        EXPECT_EQ(request->GetResult(), CURLE_ABORTED_BY_CALLBACK); // queued ones ran too, aborted
         EXPECT_TRUE(request->IsAborted());
     }
     EXPECT_EQ(recorder_.Count(), 0u);
@@ -312,8 +336,8 @@ TEST_F(HttpManagerTest, RequestsQueuedAfterTheStopMarkerNeverRun)
     HttpConnectionManager::DeleteInstance();
     manager_ = nullptr;
     EXPECT_EQ(late->GetResult(), HttpResult::NotRun);
-    EXPECT_EQ(late.GetCount(), 1);  // the deleted queue released its reference
+    EXPECT_EQ(late.GetCount(), 1); // the deleted queue released its reference
     EXPECT_EQ(recorder_.Count(), 0u);
 }
 
-}  // namespace
+} // namespace

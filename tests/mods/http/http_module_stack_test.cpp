@@ -13,17 +13,20 @@
 #include "http_test_peers.h"
 #include "mods/http/http.h"
 
-namespace {
+namespace
+{
 
 using namespace http_test;
 
-class StartRecorder : public EventReceiver {
+class StartRecorder : public EventReceiver
+{
 public:
     void Receive(const RefPtr<Event>& event) override
     {
         std::lock_guard<std::mutex> guard(lock_);
         if (event->GetTypeId() == EventId::ModuleInitialized &&
-            static_cast<ModuleInitializedEvent*>(event.Get())->moduleNumber == ModuleNumber::Http) {
+            static_cast<ModuleInitializedEvent*>(event.Get())->moduleNumber == ModuleNumber::Http)
+        {
             ++httpStarts_;
         }
     }
@@ -66,4 +69,4 @@ TEST(HttpInModuleStack, StartsWithTheModulesAndStopsInTimeDespiteAStall)
     HttpConnectionManager::DeleteInstance();
 }
 
-}  // namespace
+} // namespace

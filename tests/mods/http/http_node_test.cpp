@@ -9,7 +9,8 @@
 #include "support/node_process.h"
 #include "support/sha256_hex.h"
 
-namespace {
+namespace
+{
 
 using namespace http_test;
 
@@ -17,22 +18,26 @@ constexpr int kAnswerTimeoutMs = 15000;
 
 bool AnyLineHas(NodeProcess& node, const std::string& text)
 {
-    for (const std::string& line : node.OutputLines()) {
-        if (line.find(text) != std::string::npos) {
+    for (const std::string& line : node.OutputLines())
+    {
+        if (line.find(text) != std::string::npos)
+        {
             return true;
         }
     }
     return false;
 }
 
-struct Peers {
+struct Peers
+{
     TempDir dir;
     TestCertificates certs;
     NginxPeer nginx;
     TinyproxyPeer proxy;
 };
 
-class HttpNodeTest : public ::testing::Test {
+class HttpNodeTest : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite()
     {
@@ -50,9 +55,11 @@ protected:
     std::vector<std::string> TlsOptions(bool client)
     {
         std::vector<std::string> options = {"--ca-file", peers_->certs.caCert};
-        if (client) {
-            options.insert(options.end(), {"--client-cert", peers_->certs.clientCert, "--client-key",
-                                           peers_->certs.clientKey, "--key-pass-file=" + peers_->certs.passPhraseFile});
+        if (client)
+        {
+            options.insert(options.end(),
+                           {"--client-cert", peers_->certs.clientCert, "--client-key",
+                            peers_->certs.clientKey, "--key-pass-file=" + peers_->certs.passPhraseFile});
         }
         return options;
     }
@@ -175,9 +182,10 @@ TEST_F(HttpNodeTest, ProxyComesFromTheProfile)
 {
     std::string profile = home_.File("proxy-profile.ini");
     std::string port = std::to_string(peers_->proxy.port);
-    ASSERT_TRUE(WriteFile(profile, "[gui/network]\nuse_proxy=1\nuse_proxy_for_all=0\nhttp_proxy_address=127.0.0.1\n"
-                                   "http_proxy_port=" + port + "\nhttps_proxy_address=127.0.0.1\nhttps_proxy_port=" +
-                                       port + "\n"));
+    ASSERT_TRUE(
+        WriteFile(profile, "[gui/network]\nuse_proxy=1\nuse_proxy_for_all=0\nhttp_proxy_address=127.0.0.1\n"
+                           "http_proxy_port=" +
+                               port + "\nhttps_proxy_address=127.0.0.1\nhttps_proxy_port=" + port + "\n"));
     std::vector<std::string> options = TlsOptions(false);
     options.insert(options.end(), {"--profile", profile});
     NodeProcess node;
@@ -187,8 +195,10 @@ TEST_F(HttpNodeTest, ProxyComesFromTheProfile)
     node.Send("http-post " + peers_->nginx.HttpsUrl("/echo") + " via=proxy");
     ExpectAnswer(WaitForAnswer(node), 0, 200, 1, "POST via=proxy");
     std::string log = peers_->proxy.Log();
-    EXPECT_NE(log.find("CONNECT 127.0.0.1:" + std::to_string(peers_->nginx.httpPort)), std::string::npos) << log;
-    EXPECT_NE(log.find("CONNECT 127.0.0.1:" + std::to_string(peers_->nginx.httpsPort)), std::string::npos) << log;
+    EXPECT_NE(log.find("CONNECT 127.0.0.1:" + std::to_string(peers_->nginx.httpPort)), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("CONNECT 127.0.0.1:" + std::to_string(peers_->nginx.httpsPort)), std::string::npos)
+        << log;
 }
 
-}  // namespace
+} // namespace

@@ -20,9 +20,11 @@
 #include <fstream>
 #include <sstream>
 
-namespace http_test {
+namespace http_test
+{
 
-namespace {
+namespace
+{
 
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
 {
@@ -45,7 +47,7 @@ sockaddr_in Loopback(uint16_t port)
     return address;
 }
 
-}  // namespace
+} // namespace
 
 TempDir::TempDir()
 {
@@ -56,7 +58,8 @@ TempDir::TempDir()
 
 TempDir::~TempDir()
 {
-    if (!path_.empty()) {
+    if (!path_.empty())
+    {
         nftw(path_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
     }
 }
@@ -64,13 +67,16 @@ TempDir::~TempDir()
 bool WriteFile(const std::string& path, const std::string& content, int mode)
 {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0) {
+    if (fd < 0)
+    {
         return false;
     }
     size_t done = 0;
-    while (done < content.size()) {
+    while (done < content.size())
+    {
         ssize_t wrote = write(fd, content.data() + done, content.size() - done);
-        if (wrote <= 0) {
+        if (wrote <= 0)
+        {
             close(fd);
             return false;
         }
@@ -93,27 +99,33 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const std::string
     Stop();
     pid_t parent = getpid();
     pid_t pid = fork();
-    if (pid < 0) {
+    if (pid < 0)
+    {
         return false;
     }
-    if (pid == 0) {
+    if (pid == 0)
+    {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent) {
+        if (getppid() != parent)
+        {
             _exit(127);
         }
         int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        if (log >= 0) {
+        if (log >= 0)
+        {
             dup2(log, STDOUT_FILENO);
             dup2(log, STDERR_FILENO);
             close(log);
         }
         int null = open("/dev/null", O_RDONLY);
-        if (null >= 0) {
+        if (null >= 0)
+        {
             dup2(null, STDIN_FILENO);
             close(null);
         }
         std::vector<char*> args;
-        for (const std::string& arg : argv) {
+        for (const std::string& arg : argv)
+        {
             args.push_back(const_cast<char*>(arg.c_str()));
         }
         args.push_back(nullptr);
@@ -126,11 +138,13 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const std::string
 
 bool ChildProcess::IsRunning()
 {
-    if (pid_ <= 0) {
+    if (pid_ <= 0)
+    {
         return false;
     }
     int status;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+    if (waitpid(pid_, &status, WNOHANG) == pid_)
+    {
         pid_ = -1;
         return false;
     }
@@ -139,12 +153,14 @@ bool ChildProcess::IsRunning()
 
 void ChildProcess::Stop()
 {
-    if (pid_ <= 0) {
+    if (pid_ <= 0)
+    {
         return;
     }
     kill(pid_, SIGTERM);
     bool ended = WaitUntil([this] { return !IsRunning(); }, 3000);
-    if (!ended && pid_ > 0) {
+    if (!ended && pid_ > 0)
+    {
         kill(pid_, SIGKILL);
         int status;
         waitpid(pid_, &status, 0);
@@ -155,30 +171,34 @@ void ChildProcess::Stop()
 bool RunProgram(const std::vector<std::string>& argv, const std::string& logPath, int timeoutMs)
 {
     ChildProcess child;
-    if (!child.Start(argv, logPath)) {
+    if (!child.Start(argv, logPath))
+    {
         return false;
     }
     pid_t pid = child.Pid();
     int status = 0;
     bool ended = WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, timeoutMs);
-    if (!ended) {
-        return false;  // the destructor kills it
+    if (!ended)
+    {
+        return false; // the destructor kills it
     }
-    child.Forget();  // already reaped: the destructor must not signal a reused pid
+    child.Forget(); // already reaped: the destructor must not signal a reused pid
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 uint16_t PickFreeTcpPort()
 {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
+    if (fd < 0)
+    {
         return 0;
     }
     sockaddr_in address = Loopback(0);
     socklen_t length = sizeof(address);
     uint16_t port = 0;
     if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    {
         port = ntohs(address.sin_port);
     }
     close(fd);
@@ -188,7 +208,8 @@ uint16_t PickFreeTcpPort()
 bool WaitForTcpPort(uint16_t port, int timeoutMs)
 {
     return WaitUntil(
-        [port] {
+        [port]
+        {
             int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
             sockaddr_in address = Loopback(port);
             bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
@@ -202,28 +223,33 @@ std::string RawHttpGet(uint16_t port, const std::string& path, int timeoutMs)
 {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address = Loopback(port);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+    {
         close(fd);
         return std::string();
     }
     std::string request = "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
-    if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
+    if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
+    {
         close(fd);
         return std::string();
     }
     std::string answer;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                        deadline - std::chrono::steady_clock::now())
-                                        .count());
+    for (;;)
+    {
+        int left = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                .count());
         pollfd item{fd, POLLIN, 0};
-        if (left <= 0 || poll(&item, 1, left) <= 0) {
+        if (left <= 0 || poll(&item, 1, left) <= 0)
+        {
             break;
         }
         char buffer[4096];
         ssize_t got = recv(fd, buffer, sizeof(buffer), 0);
-        if (got <= 0) {
+        if (got <= 0)
+        {
             break;
         }
         answer.append(buffer, static_cast<size_t>(got));
@@ -238,29 +264,36 @@ bool TestCertificates::Make(const TempDir& dir)
     const std::string openssl = "/usr/bin/openssl";
     const std::string log = dir.File("openssl.log");
     const std::vector<std::string> ecKey = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1"};
-    auto makeCa = [&](const std::string& name, const std::string& subject) {
+    auto makeCa = [&](const std::string& name, const std::string& subject)
+    {
         std::vector<std::string> args = {openssl, "req", "-x509"};
         args.insert(args.end(), ecKey.begin(), ecKey.end());
-        std::vector<std::string> rest = {"-nodes", "-keyout", dir.File(name + ".key"), "-out", dir.File(name + ".crt"),
-                                         "-days", "2", "-subj", subject};
+        std::vector<std::string> rest = {
+            "-nodes", "-keyout", dir.File(name + ".key"), "-out", dir.File(name + ".crt"), "-days", "2",
+            "-subj",  subject};
         args.insert(args.end(), rest.begin(), rest.end());
         return RunProgram(args, log);
     };
     // Makes "<name>.crt" signed by the CA, for the given extensions.
     auto makeSigned = [&](const std::string& name, const std::string& subject, const std::string& extensions,
-                          const std::string& keyPass) {
+                          const std::string& keyPass)
+    {
         std::vector<std::string> args = {openssl, "req", "-new"};
         args.insert(args.end(), ecKey.begin(), ecKey.end());
-        if (keyPass.empty()) {
+        if (keyPass.empty())
+        {
             args.push_back("-nodes");
-        } else {
+        }
+        else
+        {
             args.push_back("-passout");
             args.push_back("pass:" + keyPass);
         }
-        std::vector<std::string> rest = {"-keyout", dir.File(name + ".key"), "-out", dir.File(name + ".csr"),
-                                         "-subj", subject};
+        std::vector<std::string> rest = {
+            "-keyout", dir.File(name + ".key"), "-out", dir.File(name + ".csr"), "-subj", subject};
         args.insert(args.end(), rest.begin(), rest.end());
-        if (!RunProgram(args, log) || !WriteFile(dir.File(name + ".ext"), extensions)) {
+        if (!RunProgram(args, log) || !WriteFile(dir.File(name + ".ext"), extensions))
+        {
             return false;
         }
         return RunProgram({openssl, "x509", "-req", "-in", dir.File(name + ".csr"), "-CA", dir.File("ca.crt"),
@@ -270,11 +303,12 @@ bool TestCertificates::Make(const TempDir& dir)
     };
     passPhrase = "vorlan test pass phrase";
     if (!makeCa("ca", "/CN=Vorlan Test CA") || !makeCa("other-ca", "/CN=Unrelated Test CA") ||
-        !makeSigned("server", "/CN=127.0.0.1", "subjectAltName=IP:127.0.0.1,DNS:localhost\nextendedKeyUsage=serverAuth\n",
-                    "") ||
+        !makeSigned("server", "/CN=127.0.0.1",
+                    "subjectAltName=IP:127.0.0.1,DNS:localhost\nextendedKeyUsage=serverAuth\n", "") ||
         !makeSigned("wrong-host", "/CN=elsewhere.invalid",
                     "subjectAltName=DNS:elsewhere.invalid\nextendedKeyUsage=serverAuth\n", "") ||
-        !makeSigned("client", "/CN=vorlan-test-client", "extendedKeyUsage=clientAuth\n", passPhrase)) {
+        !makeSigned("client", "/CN=vorlan-test-client", "extendedKeyUsage=clientAuth\n", passPhrase))
+    {
         return false;
     }
     caCert = dir.File("ca.crt");
@@ -293,8 +327,10 @@ bool TestCertificates::Make(const TempDir& dir)
 bool NginxPeer::Start(const TempDir& dir, const TestCertificates& certs)
 {
     // A port picked as free may be taken by the time nginx binds it: try again.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        if (TryStart(dir, certs)) {
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        if (TryStart(dir, certs))
+        {
             return true;
         }
         process_.Stop();
@@ -312,21 +348,28 @@ bool NginxPeer::TryStart(const TempDir& dir, const TestCertificates& certs)
     mkdir(root.c_str(), 0755);
     mkdir((root + "/auth").c_str(), 0755);
     bigBody.resize(3 * 1024 * 1024 + 17);
-    for (size_t i = 0; i < bigBody.size(); ++i) {
+    for (size_t i = 0; i < bigBody.size(); ++i)
+    {
         bigBody[i] = static_cast<char>(i % 251);
     }
     // "Grüße" in each character set.
-    const std::string latin1 = "Gr\xFC\xDF" "e";
+    const std::string latin1 = "Gr\xFC\xDF"
+                               "e";
     const std::string utf16 = std::string("G\0r\0\xFC\0\xDF\0e\0", 10);
     if (!WriteFile(root + "/hello.txt", "hello from nginx\n") || !WriteFile(root + "/big.bin", bigBody) ||
-        !WriteFile(root + "/auth/secret.txt", "the secret page\n") || !WriteFile(root + "/utf8.txt", "Gr\xC3\xBC\xC3\x9F" "e") ||
-        !WriteFile(root + "/latin1.txt", latin1) || !WriteFile(root + "/utf16.txt", utf16)) {
+        !WriteFile(root + "/auth/secret.txt", "the secret page\n") ||
+        !WriteFile(root + "/utf8.txt", "Gr\xC3\xBC\xC3\x9F"
+                                       "e") ||
+        !WriteFile(root + "/latin1.txt", latin1) || !WriteFile(root + "/utf16.txt", utf16))
+    {
         return false;
     }
     const std::string htpasswdLog = dir.File("htpasswd.log");
-    if (!RunProgram({"/bin/sh", "-c", "printf 'vorlan:%s\\n' \"$(/usr/bin/openssl passwd -apr1 secret)\" > " +
-                                          dir.File("htpasswd")},
-                    htpasswdLog)) {
+    if (!RunProgram(
+            {"/bin/sh", "-c",
+             "printf 'vorlan:%s\\n' \"$(/usr/bin/openssl passwd -apr1 secret)\" > " + dir.File("htpasswd")},
+            htpasswdLog))
+    {
         return false;
     }
     accessLog_ = dir.File("access.log");
@@ -338,17 +381,20 @@ bool NginxPeer::TryStart(const TempDir& dir, const TestCertificates& certs)
               "  proxy_pass_request_body off; proxy_set_header Content-Length \"\";\n"
               "  proxy_pass http://127.0.0.1:"
            << httpPort << "/echo-inner;\n}\n"
-           << "location = /echo-inner { default_type \"text/plain; charset=utf-8\"; return 200 \"$http_x_method $http_x_body\"; }\n"
+           << "location = /echo-inner { default_type \"text/plain; charset=utf-8\"; return 200 "
+              "\"$http_x_method $http_x_body\"; }\n"
               "location = /redirect { return 302 /hello.txt; }\n"
               "location = /redirect-loop { return 302 /redirect-loop; }\n"
               "location = /redirect-other-host { return 302 https://localhost:$server_port/hello.txt; }\n"
               "location = /redirect-http { return 302 http://127.0.0.1:"
            << httpPort << "/hello.txt; }\n"
            << "location = /agent { default_type text/plain; return 200 \"$http_user_agent\"; }\n"
-              "location = /headers { default_type text/plain; return 200 \"$http_accept_charset|$http_accept_encoding\"; }\n"
+              "location = /headers { default_type text/plain; return 200 "
+              "\"$http_accept_charset|$http_accept_encoding\"; }\n"
               "location /auth/ { auth_basic \"vorlan\"; auth_basic_user_file "
            << dir.File("htpasswd") << "; root " << root << "; }\n";
-    struct ContentType {
+    struct ContentType
+    {
         const char* name;
         const char* type;
         const char* file;
@@ -360,20 +406,22 @@ bool NginxPeer::TryStart(const TempDir& dir, const TestCertificates& certs)
         {"utf16", "text/plain; charset=utf-16", "utf16.txt"},
         {"none", "text/plain", "utf8.txt"},
     };
-    for (const ContentType& type : types) {
-        common << "location = /cs/" << type.name << " { types {} default_type \"" << type.type << "\"; alias " << root
-               << "/" << type.file << "; }\n";
+    for (const ContentType& type : types)
+    {
+        common << "location = /cs/" << type.name << " { types {} default_type \"" << type.type << "\"; alias "
+               << root << "/" << type.file << "; }\n";
     }
-    if (!WriteFile(dir.File("common.conf"), common.str())) {
+    if (!WriteFile(dir.File("common.conf"), common.str()))
+    {
         return false;
     }
-    auto tls = [&](const std::string& cert, const std::string& key) {
-        return "  ssl_certificate " + cert + ";\n  ssl_certificate_key " + key + ";\n";
-    };
+    auto tls = [&](const std::string& cert, const std::string& key)
+    { return "  ssl_certificate " + cert + ";\n  ssl_certificate_key " + key + ";\n"; };
     std::ostringstream conf;
     conf << "daemon off;\nmaster_process off;\npid " << dir.File("nginx.pid") << ";\nerror_log "
          << dir.File("nginx-error.log") << " info;\nevents { worker_connections 256; }\nhttp {\n"
-         << "  log_format vorlan '$server_port $request_method $request_uri auth=[$http_authorization] via=[$http_via]';\n"
+         << "  log_format vorlan '$server_port $request_method $request_uri auth=[$http_authorization] "
+            "via=[$http_via]';\n"
          << "  access_log " << accessLog_ << " vorlan;\n"
          << "  client_body_temp_path " << dir.File("body") << ";\n  proxy_temp_path " << dir.File("proxy")
          << ";\n  fastcgi_temp_path " << dir.File("fastcgi") << ";\n  uwsgi_temp_path " << dir.File("uwsgi")
@@ -389,24 +437,29 @@ bool NginxPeer::TryStart(const TempDir& dir, const TestCertificates& certs)
          << tls(certs.wrongHostCert, certs.wrongHostKey) << "  include " << dir.File("common.conf") << "; }\n"
          << "}\n";
     const std::string confPath = dir.File("nginx.conf");
-    if (!WriteFile(confPath, conf.str())) {
+    if (!WriteFile(confPath, conf.str()))
+    {
         return false;
     }
     const std::string pidPath = dir.File("nginx.pid");
     unlink(pidPath.c_str());
-    if (!process_.Start({"/usr/sbin/nginx", "-p", dir.Path(), "-c", confPath}, dir.File("nginx.out"))) {
+    if (!process_.Start({"/usr/sbin/nginx", "-p", dir.Path(), "-c", confPath}, dir.File("nginx.out")))
+    {
         return false;
     }
     // nginx writes its pid file only once every listening socket is bound, so from then
     // on the ports answer with this nginx and not with some other process's server.
     const std::string pid = std::to_string(process_.Pid());
-    bool bound = WaitUntil(
-        [&] { return !process_.IsRunning() || ReadFile(pidPath).rfind(pid, 0) == 0; }, 10000);
-    if (!bound || !process_.IsRunning()) {
+    bool bound =
+        WaitUntil([&] { return !process_.IsRunning() || ReadFile(pidPath).rfind(pid, 0) == 0; }, 10000);
+    if (!bound || !process_.IsRunning())
+    {
         return false;
     }
-    for (uint16_t port : {httpPort, httpsPort, clientCertPort, wrongHostPort}) {
-        if (!WaitForTcpPort(port, 5000)) {
+    for (uint16_t port : {httpPort, httpsPort, clientCertPort, wrongHostPort})
+    {
+        if (!WaitForTcpPort(port, 5000))
+        {
             return false;
         }
     }
@@ -426,7 +479,8 @@ std::string NginxPeer::HttpsUrl(const std::string& path) const
 bool TinyproxyPeer::Start(const TempDir& dir)
 {
     log_ = dir.File("tinyproxy.log");
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
         port = PickFreeTcpPort();
         std::ostringstream conf;
         conf << "Port " << port << "\nListen 127.0.0.1\nTimeout 30\nLogFile \"" << log_
@@ -434,14 +488,19 @@ bool TinyproxyPeer::Start(const TempDir& dir)
         const std::string confPath = dir.File("tinyproxy.conf");
         unlink(log_.c_str());
         if (!WriteFile(confPath, conf.str()) ||
-            !process_.Start({"/usr/bin/tinyproxy", "-d", "-c", confPath}, dir.File("tinyproxy.out"))) {
+            !process_.Start({"/usr/bin/tinyproxy", "-d", "-c", confPath}, dir.File("tinyproxy.out")))
+        {
             return false;
         }
         // The main loop starts only after tinyproxy's own socket listens on the port.
         bool listening = WaitUntil(
-            [&] { return !process_.IsRunning() || ReadFile(log_).find("Starting main loop") != std::string::npos; },
+            [&] {
+                return !process_.IsRunning() ||
+                       ReadFile(log_).find("Starting main loop") != std::string::npos;
+            },
             10000);
-        if (listening && process_.IsRunning() && WaitForTcpPort(port, 5000)) {
+        if (listening && process_.IsRunning() && WaitForTcpPort(port, 5000))
+        {
             return true;
         }
         process_.Stop();
@@ -452,15 +511,18 @@ bool TinyproxyPeer::Start(const TempDir& dir)
 bool SlowPeer::Start(const TempDir& dir)
 {
     const std::string out = dir.File("slow-server.out");
-    if (!process_.Start({"/usr/bin/python3", SourceDir() + "/tests/mods/http/slow_http_server.py"}, out)) {
+    if (!process_.Start({"/usr/bin/python3", SourceDir() + "/tests/mods/http/slow_http_server.py"}, out))
+    {
         return false;
     }
     bool listening = WaitUntil(
-        [&] {
+        [&]
+        {
             std::string text = ReadFile(out);
             size_t at = text.find("port ");
             size_t end = text.find('\n', at);
-            if (at == std::string::npos || end == std::string::npos) {
+            if (at == std::string::npos || end == std::string::npos)
+            {
                 return false;
             }
             port = static_cast<uint16_t>(std::atoi(text.c_str() + at + 5));
@@ -475,4 +537,4 @@ std::string SlowPeer::Url(const std::string& path) const
     return "http://127.0.0.1:" + std::to_string(port) + path;
 }
 
-}  // namespace http_test
+} // namespace http_test

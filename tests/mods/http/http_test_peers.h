@@ -10,10 +10,12 @@
 
 #include "tests/support/wait_until.h"
 
-namespace http_test {
+namespace http_test
+{
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
+class TempDir
+{
 public:
     TempDir();
     ~TempDir();
@@ -28,7 +30,8 @@ bool WriteFile(const std::string& path, const std::string& content, int mode = 0
 std::string ReadFile(const std::string& path);
 
 // A child process whose output goes to a log file; stopped (TERM, then KILL) on destruction.
-class ChildProcess {
+class ChildProcess
+{
 public:
     ChildProcess() = default;
     ~ChildProcess() { Stop(); }
@@ -61,12 +64,13 @@ using ::WaitUntil;
 
 // A CA, a server certificate for 127.0.0.1 and localhost, one for another host name, a
 // client certificate with a key encrypted by a pass phrase, and a second, unrelated CA.
-struct TestCertificates {
-    std::string caCert;          // paths
+struct TestCertificates
+{
+    std::string caCert; // paths
     std::string serverCert, serverKey;
     std::string wrongHostCert, wrongHostKey;
-    std::string clientCert, clientKey;   // key encrypted with passPhrase, file mode 0600
-    std::string passPhraseFile;          // mode 0600
+    std::string clientCert, clientKey; // key encrypted with passPhrase, file mode 0600
+    std::string passPhraseFile;        // mode 0600
     std::string otherCaCert;
     std::string passPhrase;
     bool Make(const TempDir& dir);
@@ -80,7 +84,8 @@ struct TestCertificates {
 // Locations: /hello.txt, /big.bin, /echo (answers "<method> <body>"), /redirect,
 // /redirect-loop, /redirect-other-host, /redirect-http, /agent, /headers, /auth/
 // (basic auth user "vorlan" password "secret"), /cs/<name> (content-type variants).
-class NginxPeer {
+class NginxPeer
+{
 public:
     ~NginxPeer() { Stop(); }
     bool Start(const TempDir& dir, const TestCertificates& certs);
@@ -90,7 +95,7 @@ public:
     std::string AccessLog() const { return ReadFile(accessLog_); }
 
     uint16_t httpPort = 0, httpsPort = 0, clientCertPort = 0, wrongHostPort = 0;
-    std::string bigBody;  // content of /big.bin
+    std::string bigBody; // content of /big.bin
 
 private:
     bool TryStart(const TempDir& dir, const TestCertificates& certs);
@@ -99,7 +104,8 @@ private:
 };
 
 // tinyproxy on 127.0.0.1 (CONNECT allowed).
-class TinyproxyPeer {
+class TinyproxyPeer
+{
 public:
     bool Start(const TempDir& dir);
     void Stop() { process_.Stop(); }
@@ -112,7 +118,8 @@ private:
 };
 
 // The slow server script (stalls, trickles, held requests); binds a port of its own.
-class SlowPeer {
+class SlowPeer
+{
 public:
     bool Start(const TempDir& dir);
     void Stop() { process_.Stop(); }
@@ -123,5 +130,4 @@ private:
     ChildProcess process_;
 };
 
-}  // namespace http_test
-
+} // namespace http_test

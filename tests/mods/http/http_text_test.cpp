@@ -10,17 +10,21 @@
 #include "mods/http/http.h"
 #include "mods/http/vorlan_http.h"
 
-namespace {
+namespace
+{
 
 using http_test::TempDir;
 using http_test::WriteFile;
 
-struct CharsetCase {
+struct CharsetCase
+{
     const char* contentType;
     int32_t expected;
 };
 
-class CharsetFromContentTypeTest : public ::testing::TestWithParam<CharsetCase> {};
+class CharsetFromContentTypeTest : public ::testing::TestWithParam<CharsetCase>
+{
+};
 
 TEST_P(CharsetFromContentTypeTest, GivesTheSetCode)
 {
@@ -38,14 +42,14 @@ INSTANTIATE_TEST_SUITE_P(
                       // The parameter name is matched case-sensitively.
                       CharsetCase{"text/plain; Charset=iso-8859-1", HttpCharset::Other},
                       CharsetCase{"text/plain; charset=\"utf-8\"", HttpCharset::Other},
-                      CharsetCase{"text/plain", HttpCharset::Other},
-                      CharsetCase{"", HttpCharset::Other},
+                      CharsetCase{"text/plain", HttpCharset::Other}, CharsetCase{"", HttpCharset::Other},
                       CharsetCase{nullptr, HttpCharset::Other},
                       // Only the leading run of letters, digits and dashes is the name.
                       CharsetCase{"text/plain; charset=utf-8;q=1", HttpCharset::Utf8},
                       CharsetCase{"text/plain; charset=utf-8x", HttpCharset::Other}));
 
-struct DecodeCase {
+struct DecodeCase
+{
     const char* name;
     std::string bytes;
     int32_t charset;
@@ -53,7 +57,9 @@ struct DecodeCase {
     std::string utf8;
 };
 
-class DecodeToUtf8Test : public ::testing::TestWithParam<DecodeCase> {};
+class DecodeToUtf8Test : public ::testing::TestWithParam<DecodeCase>
+{
+};
 
 TEST_P(DecodeToUtf8Test, DecodesOrRefuses)
 {
@@ -63,24 +69,38 @@ TEST_P(DecodeToUtf8Test, DecodesOrRefuses)
     EXPECT_EQ(text, c.utf8) << c.name;
 }
 
-const std::string kGruesseUtf8 = "Gr\xC3\xBC\xC3\x9F" "e";
+const std::string kGruesseUtf8 = "Gr\xC3\xBC\xC3\x9F"
+                                 "e";
 
 INSTANTIATE_TEST_SUITE_P(
     Bodies, DecodeToUtf8Test,
     ::testing::Values(
         DecodeCase{"utf8", kGruesseUtf8, HttpCharset::Utf8, true, kGruesseUtf8},
         DecodeCase{"other is utf8", kGruesseUtf8, HttpCharset::Other, true, kGruesseUtf8},
-        DecodeCase{"bad utf8", "Gr\xFC\xDF" "e", HttpCharset::Utf8, false, ""},
+        DecodeCase{"bad utf8",
+                   "Gr\xFC\xDF"
+                   "e",
+                   HttpCharset::Utf8, false, ""},
         DecodeCase{"overlong utf8", "\xC0\xAF", HttpCharset::Utf8, false, ""},
         DecodeCase{"surrogate in utf8", "\xED\xA0\x80", HttpCharset::Utf8, false, ""},
         DecodeCase{"cut utf8", "ab\xE2\x82", HttpCharset::Other, false, ""},
-        DecodeCase{"latin1", "Gr\xFC\xDF" "e", HttpCharset::Iso88591, true, kGruesseUtf8},
-        DecodeCase{"utf16le", std::string("G\0r\0\xFC\0\xDF\0e\0", 10), HttpCharset::Utf16, true, kGruesseUtf8},
-        DecodeCase{"utf16 pair", std::string("\x3D\xD8\x00\xDE", 4), HttpCharset::Utf16, true, "\xF0\x9F\x98\x80"},
+        DecodeCase{"latin1",
+                   "Gr\xFC\xDF"
+                   "e",
+                   HttpCharset::Iso88591, true, kGruesseUtf8},
+        DecodeCase{"utf16le", std::string("G\0r\0\xFC\0\xDF\0e\0", 10), HttpCharset::Utf16, true,
+                   kGruesseUtf8},
+        DecodeCase{"utf16 pair", std::string("\x3D\xD8\x00\xDE", 4), HttpCharset::Utf16, true,
+                   "\xF0\x9F\x98\x80"},
         DecodeCase{"utf16 odd length", std::string("G\0r", 3), HttpCharset::Utf16, false, ""},
         DecodeCase{"utf16 lone low surrogate", std::string("\x00\xDC", 2), HttpCharset::Utf16, false, ""},
-        DecodeCase{"utf16 lone high surrogate", std::string("\x3D\xD8" "a\0", 4), HttpCharset::Utf16, false, ""},
-        DecodeCase{"utf32le", std::string("\x00\xF6\x01\x00", 4), HttpCharset::Utf32, true, "\xF0\x9F\x98\x80"},
+        DecodeCase{"utf16 lone high surrogate",
+                   std::string("\x3D\xD8"
+                               "a\0",
+                               4),
+                   HttpCharset::Utf16, false, ""},
+        DecodeCase{"utf32le", std::string("\x00\xF6\x01\x00", 4), HttpCharset::Utf32, true,
+                   "\xF0\x9F\x98\x80"},
         DecodeCase{"utf32 beyond unicode", std::string("\x00\x00\x11\x00", 4), HttpCharset::Utf32, false, ""},
         DecodeCase{"utf32 cut", std::string("a\0\0", 3), HttpCharset::Utf32, false, ""},
         DecodeCase{"unknown code", "abc", 5, false, ""},
@@ -88,22 +108,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HttpConnectionText, IsDecodedOnceByTheAnswersCharset)
 {
-    RefPtr<HttpConnection> request(
-        new HttpConnection(false, HttpUrl("http://127.0.0.1/"), ProxyUrl(), "", nullptr, nullptr, true, HttpLimits(), ""));
+    RefPtr<HttpConnection> request(new HttpConnection(false, HttpUrl("http://127.0.0.1/"), ProxyUrl(), "",
+                                                      nullptr, nullptr, true, HttpLimits(), ""));
     ASSERT_TRUE(request->AppendResponseBytes("Gr\xFC", 3));
-    ASSERT_TRUE(request->AppendResponseBytes("\xDF" "e", 2));
+    ASSERT_TRUE(request->AppendResponseBytes("\xDF"
+                                             "e",
+                                             2));
     EXPECT_EQ(request->GetResponseLength(), 5u);
     EXPECT_EQ(request->GetResponseBytes().c_str()[5], '\0');
     EXPECT_EQ(request->GetReceivedByteCount(), 5u);
     request->SetCharset(HttpCharset::Iso88591);
     EXPECT_EQ(request->GetResponseText(), kGruesseUtf8);
-    request->SetCharset(HttpCharset::Utf8);  // the cached text stays
+    request->SetCharset(HttpCharset::Utf8); // the cached text stays
     EXPECT_EQ(request->GetResponseText(), kGruesseUtf8);
 }
 
 TEST(HttpConnectionFields, StartAsNotRun)
 {
-    HttpConnection request(false, HttpUrl("http://127.0.0.1/"), ProxyUrl(), "", nullptr, nullptr, true, HttpLimits(), "");
+    HttpConnection request(false, HttpUrl("http://127.0.0.1/"), ProxyUrl(), "", nullptr, nullptr, true,
+                           HttpLimits(), "");
     EXPECT_EQ(request.GetResult(), HttpResult::NotRun);
     EXPECT_EQ(request.GetResponseCode(), 0);
     EXPECT_EQ(request.GetExpectedSize(), -1);
@@ -116,7 +139,9 @@ TEST(HttpConnectionFields, StartAsNotRun)
 TEST(HttpUrlText, KeepsOnlyAsciiText)
 {
     EXPECT_EQ(HttpUrl("http://127.0.0.1/a?b=c").GetText(), "http://127.0.0.1/a?b=c");
-    EXPECT_FALSE(HttpUrl("http://127.0.0.1/gr\xC3\xBC\xC3\x9F" "e").HasText());
+    EXPECT_FALSE(HttpUrl("http://127.0.0.1/gr\xC3\xBC\xC3\x9F"
+                         "e")
+                     .HasText());
     EXPECT_FALSE(HttpUrl("").HasText());
     EXPECT_FALSE(ProxyUrl("").HasText());
     EXPECT_FALSE(ProxyUrl("pr\xC3\xB6xy:3128").HasText());
@@ -155,7 +180,7 @@ TEST(HttpUrlScheme, TellsWhetherCredentialsWouldTravelOverTls)
     EXPECT_TRUE(UrlGoesOverTls("https://127.0.0.1/"));
     EXPECT_TRUE(UrlGoesOverTls("HTTPS://127.0.0.1/"));
     EXPECT_FALSE(UrlGoesOverTls("http://127.0.0.1/"));
-    EXPECT_FALSE(UrlGoesOverTls("127.0.0.1/"));  // libcurl guesses http
+    EXPECT_FALSE(UrlGoesOverTls("127.0.0.1/")); // libcurl guesses http
     EXPECT_FALSE(UrlGoesOverTls(""));
     EXPECT_TRUE(UrlHasUserInfo("http://user:pw@127.0.0.1/"));
     EXPECT_TRUE(UrlHasUserInfo("http://user@127.0.0.1/"));
@@ -192,14 +217,17 @@ TEST(SSLVerifierDefaults, VerifyPeerAndHostFromTheStart)
     EXPECT_TRUE(verifier.IsInstalled());
 }
 
-struct SecretFileCase {
+struct SecretFileCase
+{
     const char* name;
     int mode;
     bool symlink;
     bool ok;
 };
 
-class ReadSecretFileTest : public ::testing::TestWithParam<SecretFileCase> {};
+class ReadSecretFileTest : public ::testing::TestWithParam<SecretFileCase>
+{
+};
 
 TEST_P(ReadSecretFileTest, AcceptsOnlyOwnerOnlyFiles)
 {
@@ -207,7 +235,8 @@ TEST_P(ReadSecretFileTest, AcceptsOnlyOwnerOnlyFiles)
     TempDir dir;
     std::string path = dir.File("pass");
     ASSERT_TRUE(WriteFile(path, "s3cret phrase\nsecond line\n", c.mode));
-    if (c.symlink) {
+    if (c.symlink)
+    {
         std::string link = dir.File("link");
         ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
         path = link;
@@ -246,18 +275,21 @@ TEST(ReadSecretFile, KeepsAPhraseWithoutLineEnd)
     EXPECT_EQ(secret, "windows");
 }
 
-}  // namespace
+} // namespace
 
-namespace {
+namespace
+{
 
-struct ProxyCase {
+struct ProxyCase
+{
     const char* name;
     ProxySettings settings;
     bool secure;
-    const char* expected;  // "" for no proxy
+    const char* expected; // "" for no proxy
 };
 
-ProxySettings Rows(bool use, bool forAll, const char* http, uint16_t httpPort, const char* https, uint16_t httpsPort)
+ProxySettings Rows(bool use, bool forAll, const char* http, uint16_t httpPort, const char* https,
+                   uint16_t httpsPort)
 {
     ProxySettings settings;
     settings.useProxy = use;
@@ -269,7 +301,9 @@ ProxySettings Rows(bool use, bool forAll, const char* http, uint16_t httpPort, c
     return settings;
 }
 
-class ProxyFromSettingsTest : public ::testing::TestWithParam<ProxyCase> {};
+class ProxyFromSettingsTest : public ::testing::TestWithParam<ProxyCase>
+{
+};
 
 TEST_P(ProxyFromSettingsTest, PicksTheRowOfTheRequestKind)
 {
@@ -282,16 +316,17 @@ TEST_P(ProxyFromSettingsTest, PicksTheRowOfTheRequestKind)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ProxyFromSettingsTest,
-    ::testing::Values(ProxyCase{"off", Rows(false, false, "web", 8080, "tls", 8443), false, ""},
-                      ProxyCase{"off secure", Rows(false, true, "web", 8080, "tls", 8443), true, ""},
-                      ProxyCase{"plain", Rows(true, false, "web", 8080, "tls", 8443), false, "web:8080"},
-                      ProxyCase{"secure", Rows(true, false, "web", 8080, "tls", 8443), true, "tls:8443"},
-                      ProxyCase{"one for all", Rows(true, true, "web", 8080, "tls", 8443), true, "web:8080"},
-                      ProxyCase{"no address", Rows(true, false, "", 8080, "tls", 8443), false, ""},
-                      ProxyCase{"no secure address", Rows(true, false, "web", 8080, "", 8443), true, ""},
-                      ProxyCase{"defaults", ProxySettings(), false, ""},
-                      ProxyCase{"ipv6", Rows(true, false, "::1", 3128, "", 0), false, "[::1]:3128"},
-                      ProxyCase{"bracketed ipv6", Rows(true, false, "[::1]", 3128, "", 0), false, "[::1]:3128"},
-                      ProxyCase{"non-ascii host", Rows(true, false, "pr\xC3\xB6xy", 3128, "", 0), false, ""}));
+    ::testing::Values(
+        ProxyCase{"off", Rows(false, false, "web", 8080, "tls", 8443), false, ""},
+        ProxyCase{"off secure", Rows(false, true, "web", 8080, "tls", 8443), true, ""},
+        ProxyCase{"plain", Rows(true, false, "web", 8080, "tls", 8443), false, "web:8080"},
+        ProxyCase{"secure", Rows(true, false, "web", 8080, "tls", 8443), true, "tls:8443"},
+        ProxyCase{"one for all", Rows(true, true, "web", 8080, "tls", 8443), true, "web:8080"},
+        ProxyCase{"no address", Rows(true, false, "", 8080, "tls", 8443), false, ""},
+        ProxyCase{"no secure address", Rows(true, false, "web", 8080, "", 8443), true, ""},
+        ProxyCase{"defaults", ProxySettings(), false, ""},
+        ProxyCase{"ipv6", Rows(true, false, "::1", 3128, "", 0), false, "[::1]:3128"},
+        ProxyCase{"bracketed ipv6", Rows(true, false, "[::1]", 3128, "", 0), false, "[::1]:3128"},
+        ProxyCase{"non-ascii host", Rows(true, false, "pr\xC3\xB6xy", 3128, "", 0), false, ""}));
 
-}  // namespace
+} // namespace

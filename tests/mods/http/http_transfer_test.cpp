@@ -12,11 +12,13 @@
 #include "http_test_peers.h"
 #include "mods/http/http.h"
 
-namespace {
+namespace
+{
 
 using namespace http_test;
 
-struct Peers {
+struct Peers
+{
     TempDir dir;
     TestCertificates certs;
     NginxPeer nginx;
@@ -25,13 +27,15 @@ struct Peers {
 };
 
 // A verifier that asks to switch verification off; the transfer must ignore that.
-class CarelessVerifier : public SSLVerifier {
+class CarelessVerifier : public SSLVerifier
+{
 public:
     bool VerifyPeer() const override { return false; }
     bool VerifyHost() const override { return false; }
 };
 
-class HttpTransferTest : public ::testing::Test {
+class HttpTransferTest : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite()
     {
@@ -49,10 +53,11 @@ protected:
     void SetUp() override { ASSERT_TRUE(started_) << "could not start nginx, tinyproxy or the slow server"; }
 
     static RefPtr<HttpConnection> Plain(const std::string& url, bool get = true, const std::string& post = "",
-                                        const ProxyUrl& proxy = ProxyUrl(), const HttpLimits& limits = HttpLimits())
+                                        const ProxyUrl& proxy = ProxyUrl(),
+                                        const HttpLimits& limits = HttpLimits())
     {
-        return RefPtr<HttpConnection>(
-            new HttpConnection(false, HttpUrl(url), proxy, post, nullptr, nullptr, get, limits, HttpUserAgent()));
+        return RefPtr<HttpConnection>(new HttpConnection(false, HttpUrl(url), proxy, post, nullptr, nullptr,
+                                                         get, limits, HttpUserAgent()));
     }
     static RefPtr<HttpConnection> Secure(const HttpUrl& url, SSLVerifier* verifier, bool get = true,
                                          const std::string& post = "", const ProxyUrl& proxy = ProxyUrl(),
@@ -62,10 +67,12 @@ protected:
             new HttpsConnection(url, proxy, post, nullptr, nullptr, get, limits, HttpUserAgent(), verifier));
     }
     // A verifier with the given CA and, when asked, the client certificate and key.
-    static SSLVerifier* Verifier(const std::string& caPath, bool client = false, SSLVerifier* verifier = nullptr,
+    static SSLVerifier* Verifier(const std::string& caPath, bool client = false,
+                                 SSLVerifier* verifier = nullptr,
                                  const std::string& passPhrase = peers_->certs.passPhrase)
     {
-        if (verifier == nullptr) {
+        if (verifier == nullptr)
+        {
             verifier = new SSLVerifier();
         }
         std::string ca = ReadFile(caPath);
@@ -107,13 +114,16 @@ TEST_F(HttpTransferTest, PlainGetGivesStatusBodyAndDefaultCharset)
     EXPECT_EQ(missing->GetResponseCode(), 404);
 }
 
-struct ServedCharsetCase {
+struct ServedCharsetCase
+{
     const char* path;
     int32_t charset;
     const char* text;
 };
 
-class HttpServedCharsetTest : public HttpTransferTest, public ::testing::WithParamInterface<ServedCharsetCase> {};
+class HttpServedCharsetTest : public HttpTransferTest, public ::testing::WithParamInterface<ServedCharsetCase>
+{
+};
 
 TEST_P(HttpServedCharsetTest, DecodesTheBodyByItsContentType)
 {
@@ -123,14 +133,25 @@ TEST_P(HttpServedCharsetTest, DecodesTheBodyByItsContentType)
     EXPECT_EQ(request->GetResponseText(), GetParam().text) << GetParam().path;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ContentTypes, HttpServedCharsetTest,
-    ::testing::Values(ServedCharsetCase{"/cs/utf8-caps", HttpCharset::Utf8, "Gr\xC3\xBC\xC3\x9F" "e"},
-                      ServedCharsetCase{"/cs/latin1-small", HttpCharset::Iso88591, "Gr\xC3\xBC\xC3\x9F" "e"},
-                      ServedCharsetCase{"/cs/windows-1252", HttpCharset::Other, "Gr\xC3\xBC\xC3\x9F" "e"},
-                      ServedCharsetCase{"/cs/capital-c", HttpCharset::Other, "Gr\xC3\xBC\xC3\x9F" "e"},
-                      ServedCharsetCase{"/cs/utf16", HttpCharset::Utf16, "Gr\xC3\xBC\xC3\x9F" "e"},
-                      ServedCharsetCase{"/cs/none", HttpCharset::Other, "Gr\xC3\xBC\xC3\x9F" "e"}));
+INSTANTIATE_TEST_SUITE_P(ContentTypes, HttpServedCharsetTest,
+                         ::testing::Values(ServedCharsetCase{"/cs/utf8-caps", HttpCharset::Utf8,
+                                                             "Gr\xC3\xBC\xC3\x9F"
+                                                             "e"},
+                                           ServedCharsetCase{"/cs/latin1-small", HttpCharset::Iso88591,
+                                                             "Gr\xC3\xBC\xC3\x9F"
+                                                             "e"},
+                                           ServedCharsetCase{"/cs/windows-1252", HttpCharset::Other,
+                                                             "Gr\xC3\xBC\xC3\x9F"
+                                                             "e"},
+                                           ServedCharsetCase{"/cs/capital-c", HttpCharset::Other,
+                                                             "Gr\xC3\xBC\xC3\x9F"
+                                                             "e"},
+                                           ServedCharsetCase{"/cs/utf16", HttpCharset::Utf16,
+                                                             "Gr\xC3\xBC\xC3\x9F"
+                                                             "e"},
+                                           ServedCharsetCase{"/cs/none", HttpCharset::Other,
+                                                             "Gr\xC3\xBC\xC3\x9F"
+                                                             "e"}));
 
 TEST_F(HttpTransferTest, PostSendsTheFormBody)
 {
@@ -164,7 +185,8 @@ TEST_F(HttpTransferTest, FollowsRedirectsUpToTheLimit)
 
     HttpLimits limits;
     limits.maxRedirects = 3;
-    RefPtr<HttpConnection> loop = Plain(peers_->nginx.HttpUrl("/redirect-loop"), true, "", ProxyUrl(), limits);
+    RefPtr<HttpConnection> loop =
+        Plain(peers_->nginx.HttpUrl("/redirect-loop"), true, "", ProxyUrl(), limits);
     EXPECT_EQ(Run(loop), CURLE_TOO_MANY_REDIRECTS);
     EXPECT_EQ(Run(Plain(peers_->nginx.HttpUrl("/redirect-loop"))), CURLE_TOO_MANY_REDIRECTS);
 }
@@ -182,7 +204,8 @@ TEST_F(HttpTransferTest, LargeBodyArrivesWholeWithProgressReports)
 
 TEST_F(HttpTransferTest, NonAsciiUrlFailsInLibcurl)
 {
-    RefPtr<HttpConnection> request = Plain(peers_->nginx.HttpUrl("/gr\xC3\xBC\xC3\x9F" "e.txt"));
+    RefPtr<HttpConnection> request = Plain(peers_->nginx.HttpUrl("/gr\xC3\xBC\xC3\x9F"
+                                                                 "e.txt"));
     EXPECT_FALSE(request->GetUrl().HasText());
     EXPECT_EQ(Run(request), CURLE_URL_MALFORMAT);
     EXPECT_EQ(request->GetResponseCode(), 0);
@@ -201,7 +224,8 @@ TEST_F(HttpTransferTest, StalledServerEndsInATimeOut)
 {
     HttpLimits limits;
     limits.stallTimeoutS = 1;
-    for (const char* path : {"/stall-headers", "/stall-body"}) {
+    for (const char* path : {"/stall-headers", "/stall-body"})
+    {
         RefPtr<HttpConnection> request = Plain(peers_->slow.Url(path), true, "", ProxyUrl(), limits);
         auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(Run(request), CURLE_OPERATION_TIMEDOUT) << path;
@@ -224,19 +248,21 @@ TEST_F(HttpTransferTest, HandshakeThatNeverEndsHitsTheConnectTimeOut)
 
 TEST_F(HttpTransferTest, HttpsGetAndPostWithTheConfiguredCa)
 {
-    RefPtr<HttpConnection> get = Secure(HttpUrl(peers_->nginx.HttpsUrl("/cs/utf8-caps")), Verifier(peers_->certs.caCert));
+    RefPtr<HttpConnection> get =
+        Secure(HttpUrl(peers_->nginx.HttpsUrl("/cs/utf8-caps")), Verifier(peers_->certs.caCert));
     ASSERT_EQ(Run(get), CURLE_OK);
     EXPECT_EQ(get->GetResponseCode(), 200);
     EXPECT_EQ(get->GetCharset(), HttpCharset::Utf8);
     EXPECT_TRUE(get->GetVerifier()->IsInstalled());
 
-    RefPtr<HttpConnection> post =
-        Secure(HttpUrl(peers_->nginx.HttpsUrl("/echo")), Verifier(peers_->certs.caCert), false, "user=a&pw=b");
+    RefPtr<HttpConnection> post = Secure(HttpUrl(peers_->nginx.HttpsUrl("/echo")),
+                                         Verifier(peers_->certs.caCert), false, "user=a&pw=b");
     ASSERT_EQ(Run(post), CURLE_OK);
     EXPECT_EQ(post->GetResponseBytes(), "POST user=a&pw=b");
 }
 
-struct VerificationCase {
+struct VerificationCase
+{
     const char* name;
     bool wrongCa;
     bool wrongHost;
@@ -244,13 +270,16 @@ struct VerificationCase {
     bool noVerifier;
 };
 
-class HttpsVerificationTest : public HttpTransferTest, public ::testing::WithParamInterface<VerificationCase> {};
+class HttpsVerificationTest : public HttpTransferTest, public ::testing::WithParamInterface<VerificationCase>
+{
+};
 
 TEST_P(HttpsVerificationTest, FailsForAWrongCaOrHostWhateverTheVerifierSays)
 {
     const VerificationCase& c = GetParam();
     SSLVerifier* verifier = nullptr;
-    if (!c.noVerifier) {
+    if (!c.noVerifier)
+    {
         verifier = Verifier(c.wrongCa ? peers_->certs.otherCaCert : peers_->certs.caCert, false,
                             c.careless ? new CarelessVerifier() : nullptr);
     }
@@ -260,12 +289,13 @@ TEST_P(HttpsVerificationTest, FailsForAWrongCaOrHostWhateverTheVerifierSays)
     EXPECT_EQ(request->GetResponseLength(), 0u) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, HttpsVerificationTest,
-                         ::testing::Values(VerificationCase{"wrong CA", true, false, false, false},
-                                           VerificationCase{"wrong host", false, true, false, false},
-                                           VerificationCase{"wrong CA, verifier says off", true, false, true, false},
-                                           VerificationCase{"wrong host, verifier says off", false, true, true, false},
-                                           VerificationCase{"no verifier", false, false, false, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Servers, HttpsVerificationTest,
+    ::testing::Values(VerificationCase{"wrong CA", true, false, false, false},
+                      VerificationCase{"wrong host", false, true, false, false},
+                      VerificationCase{"wrong CA, verifier says off", true, false, true, false},
+                      VerificationCase{"wrong host, verifier says off", false, true, true, false},
+                      VerificationCase{"no verifier", false, false, false, true}));
 
 TEST_F(HttpTransferTest, SecondTlsContextOfARequestGetsNoCertificates)
 {
@@ -308,8 +338,9 @@ TEST_F(HttpTransferTest, ClientCertificateServerRefusesWithoutAUsableKey)
     EXPECT_EQ(without->GetResponseCode(), 400);
     EXPECT_EQ(without->GetResponseBytes().find("client CN="), std::string::npos);
 
-    RefPtr<HttpConnection> wrongPass = Secure(HttpUrl(HttpsUrl(peers_->nginx.clientCertPort, "/")),
-                                              Verifier(peers_->certs.caCert, true, nullptr, "not the phrase"));
+    RefPtr<HttpConnection> wrongPass =
+        Secure(HttpUrl(HttpsUrl(peers_->nginx.clientCertPort, "/")),
+               Verifier(peers_->certs.caCert, true, nullptr, "not the phrase"));
     EXPECT_EQ(Run(wrongPass), CURLE_OK);
     EXPECT_EQ(wrongPass->GetResponseCode(), 400);
     EXPECT_EQ(wrongPass->GetResponseBytes().find("client CN="), std::string::npos);
@@ -319,10 +350,11 @@ TEST_F(HttpTransferTest, CredentialsNeverTravelOverPlainHttp)
 {
     HttpUrl withCredentials(peers_->nginx.HttpUrl("/auth/secret.txt"));
     withCredentials.SetCredentials("vorlan:secret", 0);
-    RefPtr<HttpConnection> refused(new HttpConnection(false, withCredentials, ProxyUrl(), "", nullptr, nullptr, true,
-                                                      HttpLimits(), ""));
+    RefPtr<HttpConnection> refused(
+        new HttpConnection(false, withCredentials, ProxyUrl(), "", nullptr, nullptr, true, HttpLimits(), ""));
     EXPECT_EQ(Run(refused), CURLE_LOGIN_DENIED);
-    std::string inUrl = "http://vorlan:secret@127.0.0.1:" + std::to_string(peers_->nginx.httpPort) + "/auth/secret.txt";
+    std::string inUrl =
+        "http://vorlan:secret@127.0.0.1:" + std::to_string(peers_->nginx.httpPort) + "/auth/secret.txt";
     EXPECT_EQ(Run(Plain(inUrl)), CURLE_LOGIN_DENIED);
     EXPECT_EQ(peers_->nginx.AccessLog().find("/auth/"), std::string::npos);
 
@@ -344,14 +376,16 @@ TEST_F(HttpTransferTest, ProxyTunnelsPlainAndSecureRequests)
     RefPtr<HttpConnection> plain = Plain(peers_->nginx.HttpUrl("/hello.txt"), true, "", proxy);
     ASSERT_EQ(Run(plain), CURLE_OK);
     EXPECT_EQ(plain->GetResponseBytes(), "hello from nginx\n");
-    RefPtr<HttpConnection> secure = Secure(HttpUrl(peers_->nginx.HttpsUrl("/echo")), Verifier(peers_->certs.caCert),
-                                           false, "via=proxy", proxy);
+    RefPtr<HttpConnection> secure = Secure(HttpUrl(peers_->nginx.HttpsUrl("/echo")),
+                                           Verifier(peers_->certs.caCert), false, "via=proxy", proxy);
     ASSERT_EQ(Run(secure), CURLE_OK);
     EXPECT_EQ(secure->GetResponseBytes(), "POST via=proxy");
 
     std::string log = peers_->proxy.Log();
-    EXPECT_NE(log.find("CONNECT 127.0.0.1:" + std::to_string(peers_->nginx.httpPort)), std::string::npos) << log;
-    EXPECT_NE(log.find("CONNECT 127.0.0.1:" + std::to_string(peers_->nginx.httpsPort)), std::string::npos) << log;
+    EXPECT_NE(log.find("CONNECT 127.0.0.1:" + std::to_string(peers_->nginx.httpPort)), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("CONNECT 127.0.0.1:" + std::to_string(peers_->nginx.httpsPort)), std::string::npos)
+        << log;
 }
 
-}  // namespace
+} // namespace

@@ -11,7 +11,8 @@
 
 #include "ice_test_support.h"
 
-namespace {
+namespace
+{
 using namespace ice_test;
 std::vector<uint8_t> Write(Serializable& object)
 {
@@ -26,15 +27,17 @@ uint32_t ReadU32(const std::vector<uint8_t>& bytes, size_t at)
 {
     return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
 }
-}  // namespace
+} // namespace
 
 TEST(IceMessages, OfferAndAnswerShareOneLayout)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         uint32_t type;
     } cases[] = {{"offer", 0x131005}, {"answer", 0x141005}};
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         IceCandidatesMessage message(c.type);
         message.joinId = 0xA1B2C3D4;
         message.candidates.SetListId(0x12345);
@@ -44,8 +47,8 @@ TEST(IceMessages, OfferAndAnswerShareOneLayout)
         std::vector<uint8_t> bytes = Write(message);
         EXPECT_EQ(ReadU32(bytes, 0), c.type) << c.what;
         EXPECT_EQ(ReadU32(bytes, 4), 0xA1B2C3D4u) << c.what;
-        EXPECT_EQ(ReadU32(bytes, 8), 0x12345u) << c.what;  // list id
-        EXPECT_EQ(ReadU32(bytes, 12), 1u) << c.what;        // candidate count
+        EXPECT_EQ(ReadU32(bytes, 8), 0x12345u) << c.what; // list id
+        EXPECT_EQ(ReadU32(bytes, 12), 1u) << c.what;      // candidate count
         // member id, then an empty dynamic block (length 4)
         EXPECT_EQ(ReadU32(bytes, bytes.size() - 8), 7u) << c.what;
         EXPECT_EQ(ReadU32(bytes, bytes.size() - 4), 4u) << c.what;
@@ -55,28 +58,39 @@ TEST(IceMessages, OfferAndAnswerShareOneLayout)
 TEST(IceMessages, FactoryBuildsEveryNumberAndRefusesOthers)
 {
     IceMessageFactory factory;
-    for (uint16_t number = 1; number <= 22; ++number) {
+    for (uint16_t number = 1; number <= 22; ++number)
+    {
         std::vector<uint8_t> bytes;
-        if (number == IceMessageNumber::Offer || number == IceMessageNumber::Answer) {
+        if (number == IceMessageNumber::Offer || number == IceMessageNumber::Answer)
+        {
             IceCandidatesMessage message(MakeMessageType(number, ModuleId::Ice));
             bytes = Write(message);
-        } else if (number == IceMessageNumber::RemoteCandidate) {
+        }
+        else if (number == IceMessageNumber::RemoteCandidate)
+        {
             IceRemoteCandidateMessage message;
             bytes = Write(message);
-        } else if (number == IceMessageNumber::StunIncoming) {
+        }
+        else if (number == IceMessageNumber::StunIncoming)
+        {
             StunIncomingMessage message;
             bytes = Write(message);
-        } else {
+        }
+        else
+        {
             uint32_t type = MakeMessageType(number, ModuleId::Ice);
-            bytes = {static_cast<uint8_t>(type), static_cast<uint8_t>(type >> 8), static_cast<uint8_t>(type >> 16),
-                     static_cast<uint8_t>(type >> 24)};
+            bytes = {static_cast<uint8_t>(type), static_cast<uint8_t>(type >> 8),
+                     static_cast<uint8_t>(type >> 16), static_cast<uint8_t>(type >> 24)};
         }
         RefPtr<NetMessage> out;
         factory.Create(out, bytes.data(), static_cast<int32_t>(bytes.size()), number);
         ASSERT_TRUE(out) << number;
-        if (number == IceMessageNumber::StunBindingRequest) {
-            EXPECT_EQ(out->GetType(), 0x1007u);  // a raw outgoing datagram
-        } else {
+        if (number == IceMessageNumber::StunBindingRequest)
+        {
+            EXPECT_EQ(out->GetType(), 0x1007u); // a raw outgoing datagram
+        }
+        else
+        {
             EXPECT_EQ(out->GetType(), MakeMessageType(number, ModuleId::Ice)) << number;
         }
     }
@@ -84,7 +98,7 @@ TEST(IceMessages, FactoryBuildsEveryNumberAndRefusesOthers)
     uint8_t bytes[4] = {0x05, 0x10, 0x17, 0x00};
     factory.Create(out, bytes, 4, 23);
     EXPECT_FALSE(out);
-    factory.Create(out, bytes, 4, 0);  // number from the type word: 23
+    factory.Create(out, bytes, 4, 0); // number from the type word: 23
     EXPECT_FALSE(out);
 }
 
@@ -93,10 +107,12 @@ TEST(IceMessages, TruncatedAnswerIsRefused)
     IceAnswerMessage message;
     message.joinId = 5;
     message.candidates.SetListId(9);
-    message.candidates.AddCandidate(IceCandidate(Endpoint("10.0.0.5", 5530), "1", 1, "host", Endpoint("0.0.0.0", 0), 1));
+    message.candidates.AddCandidate(
+        IceCandidate(Endpoint("10.0.0.5", 5530), "1", 1, "host", Endpoint("0.0.0.0", 0), 1));
     std::vector<uint8_t> bytes = Write(message);
     IceMessageFactory factory;
-    for (size_t cut = 0; cut < bytes.size(); ++cut) {
+    for (size_t cut = 0; cut < bytes.size(); ++cut)
+    {
         RefPtr<NetMessage> out;
         factory.Create(out, bytes.data(), static_cast<int32_t>(cut), IceMessageNumber::Answer);
         EXPECT_FALSE(out) << cut;
@@ -136,7 +152,8 @@ TEST(IceMessages, RemoteCandidateLayout)
 TEST(IceMessages, OutgoingDatagramIsWrittenUnchanged)
 {
     StunOutgoingMessage message;
-    const uint8_t datagram[] = {0x00, 0x01, 0x00, 0x00, 0x21, 0x12, 0xA4, 0x42, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    const uint8_t datagram[] = {0x00, 0x01, 0x00, 0x00, 0x21, 0x12, 0xA4, 0x42, 1,  2,
+                                3,    4,    5,    6,    7,    8,    9,    10,   11, 12};
     ASSERT_TRUE(message.SetDatagram(datagram, sizeof(datagram)));
     EXPECT_EQ(message.GetModuleId(), ModuleId::RawDatagram);
     EXPECT_EQ(Write(message), std::vector<uint8_t>(datagram, datagram + sizeof(datagram)));

@@ -12,10 +12,10 @@
 #include <mutex>
 
 #include "base/event/core_events.h"
+#include "base/timer/timer_events.h"
 #include "config/config.h"
 #include "mods/gcp/gcp_events.h"
 #include "mods/gcp/group_info.h"
-#include "base/timer/timer_events.h"
 #include "mods/ice/ice_address.h"
 #include "mods/network/network.h"
 #include "private_network.h"
@@ -23,16 +23,19 @@
 
 using namespace stun_test;
 
-namespace {
+namespace
+{
 bool privateNetwork = false;
 std::string privateNetworkWhy;
 
 // Collects the events of the given types that any module sends.
-class EventRecorder : public EventReceiver {
+class EventRecorder : public EventReceiver
+{
 public:
     explicit EventRecorder(std::vector<int32_t> types)
     {
-        for (int32_t type : types) {
+        for (int32_t type : types)
+        {
             Connect(type);
         }
     }
@@ -50,15 +53,19 @@ public:
     {
         std::unique_lock<std::mutex> guard(lock_);
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        for (;;) {
-            for (auto it = events_.begin(); it != events_.end(); ++it) {
-                if ((*it)->GetTypeId() == type && (!match || match(*it->Get()))) {
+        for (;;)
+        {
+            for (auto it = events_.begin(); it != events_.end(); ++it)
+            {
+                if ((*it)->GetTypeId() == type && (!match || match(*it->Get())))
+                {
                     RefPtr<Event> found = *it;
                     events_.erase(it);
                     return found;
                 }
             }
-            if (changed_.wait_until(guard, deadline) == std::cv_status::timeout) {
+            if (changed_.wait_until(guard, deadline) == std::cv_status::timeout)
+            {
                 return RefPtr<Event>();
             }
         }
@@ -75,18 +82,23 @@ const IcePublicIpEvent& AsPublicIp(const RefPtr<Event>& event)
     return static_cast<const IcePublicIpEvent&>(*event.Get());
 }
 
-std::string Text(const sockaddr_in& address) { return ToStunEndpoint(address).ToString(); }
+std::string Text(const sockaddr_in& address)
+{
+    return ToStunEndpoint(address).ToString();
+}
 
 bool IsFinalAnnouncement(const Event& event)
 {
     return static_cast<const IcePublicIpEvent&>(event).searchEnded;
 }
 
-class IceModule : public ::testing::Test {
+class IceModule : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
-        if (!privateNetwork) {
+        if (!privateNetwork)
+        {
             GTEST_SKIP() << privateNetworkWhy;
         }
     }
@@ -97,7 +109,8 @@ protected:
         Config::GetInstance()->SetIceNetworkStunServers(stunServers);
         network = new Network();
         ice = Ice::GetInstance();
-        if (publisher) {
+        if (publisher)
+        {
             ice->SetConnectionTypePublisher(publisher);
         }
         ice->SetSender(network);
@@ -114,12 +127,14 @@ protected:
 
     void TearDown() override
     {
-        if (ice) {
+        if (ice)
+        {
             sender.SendEvent(RefPtr<Event>(new AppTerminateEvent(ModuleNumber::Ice)));
             EXPECT_TRUE(ice->Wait(5000));
             Ice::DeleteInstance();
         }
-        if (network) {
+        if (network)
+        {
             sender.SendEvent(RefPtr<Event>(new AppTerminateEvent(ModuleNumber::Network)));
             EXPECT_TRUE(network->Wait(5000));
             delete network;
@@ -136,33 +151,37 @@ protected:
         return recorder.Take(EventId::IcePublicIp, timeoutMs, IsFinalAnnouncement);
     }
 
-    EventRecorder recorder{{EventId::IcePublicIp, EventId::IceNoLocalIp, EventId::StunTestResult,
-                            EventId::ModuleInitialized}};
+    EventRecorder recorder{
+        {EventId::IcePublicIp, EventId::IceNoLocalIp, EventId::StunTestResult, EventId::ModuleInitialized}};
     EventSender sender;
     MessageDemultiplexer<9> demultiplexer;
     Network* network = nullptr;
     Ice* ice = nullptr;
     uint16_t port = 0;
 };
-}  // namespace
+} // namespace
 
 TEST_F(IceModule, LearnsThePublicAddressFromStund)
 {
     Stund stund;
-    if (!stund.Start(kStunDefaultPort)) {
+    if (!stund.Start(kStunDefaultPort))
+    {
         GTEST_SKIP() << "stund (Debian package stun-server) is not available";
     }
     StartModules({"127.0.0.1"});
-    ASSERT_TRUE(recorder.Take(EventId::ModuleInitialized, 2000, [](const Event& e) {
-        return static_cast<const ModuleInitializedEvent&>(e).moduleNumber == ModuleNumber::Ice;
-    }));
+    ASSERT_TRUE(recorder.Take(EventId::ModuleInitialized, 2000,
+                              [](const Event& e) {
+                                  return static_cast<const ModuleInitializedEvent&>(e).moduleNumber ==
+                                         ModuleNumber::Ice;
+                              }));
     // First the provisional local address, then the public one.
     RefPtr<Event> provisional = recorder.Take(EventId::IcePublicIp, 3000);
     ASSERT_TRUE(provisional);
     EXPECT_FALSE(AsPublicIp(provisional).publicFound);
     EXPECT_FALSE(AsPublicIp(provisional).searchEnded);
     EXPECT_FALSE(AsPublicIp(provisional).noServer);
-    EXPECT_EQ(Text(AsPublicIp(provisional).localAddress), std::string(kPrivateInterfaceAddress) + ":" + std::to_string(port));
+    EXPECT_EQ(Text(AsPublicIp(provisional).localAddress),
+              std::string(kPrivateInterfaceAddress) + ":" + std::to_string(port));
     RefPtr<Event> found = FinalAnnouncement(3000);
     ASSERT_TRUE(found);
     EXPECT_TRUE(AsPublicIp(found).publicFound);
@@ -181,7 +200,8 @@ TEST_F(IceModule, LearnsThePublicAddressFromStund)
 TEST_F(IceModule, LearnsThePublicAddressFromCoturn)
 {
     Coturn coturn;
-    if (!coturn.Start(kStunDefaultPort)) {
+    if (!coturn.Start(kStunDefaultPort))
+    {
         GTEST_SKIP() << "coturn is not available";
     }
     StartModules({"127.0.0.1"});
@@ -194,14 +214,16 @@ TEST_F(IceModule, LearnsThePublicAddressFromCoturn)
 TEST_F(IceModule, SilentFirstServerGivesWayToTheNextWithinThreeSeconds)
 {
     Stund stund;
-    if (!stund.Start(kStunDefaultPort)) {
+    if (!stund.Start(kStunDefaultPort))
+    {
         GTEST_SKIP() << "stund (Debian package stun-server) is not available";
     }
-    StartModules({"127.0.0.3", "127.0.0.1"});  // nothing answers on 127.0.0.3
+    StartModules({"127.0.0.3", "127.0.0.1"}); // nothing answers on 127.0.0.3
     auto start = std::chrono::steady_clock::now();
     RefPtr<Event> found = FinalAnnouncement(6000);
     auto tookMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count();
     ASSERT_TRUE(found);
     EXPECT_TRUE(AsPublicIp(found).publicFound);
     EXPECT_EQ(Text(AsPublicIp(found).publicAddress), "127.0.0.1:" + std::to_string(port));
@@ -217,7 +239,8 @@ TEST_F(IceModule, SearchWithoutAnyAnsweringServerEndsAndSaysSo)
     auto start = std::chrono::steady_clock::now();
     RefPtr<Event> ended = FinalAnnouncement(9000);
     auto tookMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count();
     ASSERT_TRUE(ended) << "the end of the search was never announced";
     EXPECT_FALSE(AsPublicIp(ended).publicFound);
     EXPECT_FALSE(AsPublicIp(ended).noServer);
@@ -256,7 +279,8 @@ TEST_F(IceModule, EmptyServerListIsAnnouncedAtOnceAndTheNatTestFails)
 TEST_F(IceModule, NatTestAgainstStundReportsOpen)
 {
     Stund stund;
-    if (!stund.Start(kStunDefaultPort)) {
+    if (!stund.Start(kStunDefaultPort))
+    {
         GTEST_SKIP() << "stund (Debian package stun-server) is not available";
     }
     StartModules({"127.0.0.1"});
@@ -272,20 +296,25 @@ TEST_F(IceModule, NatTestAgainstStundReportsOpen)
 
 TEST_F(IceModule, PeersChecksAreAnsweredOnlyForTheOwnListIdAndAlsoDuringANatTest)
 {
-    StartModules({"127.0.0.3"});  // a server that never answers: the NAT test will be blocked
+    StartModules({"127.0.0.3"}); // a server that never answers: the NAT test will be blocked
     ASSERT_TRUE(recorder.Take(EventId::IcePublicIp, 3000));
     RawPeer peer;
     ASSERT_TRUE(peer.Ok());
     sender.SendEvent(RefPtr<Event>(new TriggerNatTestEvent()));
     uint32_t listId = IceMyCandidateList::GetInstance().GetListId();
-    struct Case {
+    struct Case
+    {
         const char* what;
         uint32_t username;
         bool answered;
-    } cases[] = {{"own list id", listId, true}, {"another list id", listId ^ 1, false}, {"own list id again", listId, true}};
-    for (const Case& c : cases) {
+    } cases[] = {{"own list id", listId, true},
+                 {"another list id", listId ^ 1, false},
+                 {"own list id again", listId, true}};
+    for (const Case& c : cases)
+    {
         const uint8_t name[4] = {static_cast<uint8_t>(c.username), static_cast<uint8_t>(c.username >> 8),
-                                 static_cast<uint8_t>(c.username >> 16), static_cast<uint8_t>(c.username >> 24)};
+                                 static_cast<uint8_t>(c.username >> 16),
+                                 static_cast<uint8_t>(c.username >> 24)};
         StunMessage check;
         StunBuildBindingRequest(check, name, 4, false, false);
         auto sent = std::chrono::steady_clock::now();
@@ -294,7 +323,8 @@ TEST_F(IceModule, PeersChecksAreAnsweredOnlyForTheOwnListIdAndAlsoDuringANatTest
         StunEndpoint from;
         bool got = peer.ReceiveStun(answer, from, c.answered ? 1000 : 400);
         EXPECT_EQ(got, c.answered) << c.what;
-        if (!got) {
+        if (!got)
+        {
             continue;
         }
         EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(500)) << c.what;
@@ -326,7 +356,8 @@ TEST_F(IceModule, InvitationStartsChecksToTheInviterAndItsAnswerCompletesThePair
     list.AddCandidate(IceCandidate(FromStunEndpoint(inviter.Endpoint()), "1", 0x7EFFFFFF, "host",
                                    MakeIPv4Address(0, 1000), 1));
     record.SetCandidateList(list);
-    GcpJoinIndicationEvent* indication = new GcpJoinIndicationEvent(0xBEEF, FromStunEndpoint(inviter.Endpoint()));
+    GcpJoinIndicationEvent* indication =
+        new GcpJoinIndicationEvent(0xBEEF, FromStunEndpoint(inviter.Endpoint()));
     indication->inviter = record;
     sender.SendEvent(RefPtr<Event>(indication));
 
@@ -347,7 +378,8 @@ TEST_F(IceModule, InvitationStartsChecksToTheInviterAndItsAnswerCompletesThePair
     StunBuildBindingAnswer(check, from, StunServerDescription{}, answer);
     inviter.SendStun(answer, from);
     EXPECT_TRUE(WaitUntil(
-        [&] {
+        [&]
+        {
             IceStatus status = ice->GetStatus();
             return status.members.size() == 1 && !status.members[0].pairs.empty() &&
                    status.members[0].pairs[0].state == IcePairState::Succeeded;
@@ -368,15 +400,21 @@ TEST_F(IceModule, InvitationStartsChecksToTheInviterAndItsAnswerCompletesThePair
     stray.mappedAddress = ModuleEndpoint();
     inviter.SendStun(stray, ModuleEndpoint());
     std::vector<uint8_t> hint;
-    ASSERT_TRUE(inviter.Receive(hint, from, 2000, [](const std::vector<uint8_t>& d) {
-        // the type word 0x151005 of the remote-candidate message inside an own datagram
-        for (size_t i = 6; i + 4 <= d.size(); ++i) {
-            if (d[i] == 0x05 && d[i + 1] == 0x10 && d[i + 2] == 0x15 && d[i + 3] == 0x00) {
-                return true;
-            }
-        }
-        return false;
-    }));
+    ASSERT_TRUE(inviter.Receive(hint, from, 2000,
+                                [](const std::vector<uint8_t>& d)
+                                {
+                                    // the type word 0x151005 of the remote-candidate message inside an own
+                                    // datagram
+                                    for (size_t i = 6; i + 4 <= d.size(); ++i)
+                                    {
+                                        if (d[i] == 0x05 && d[i + 1] == 0x10 && d[i + 2] == 0x15 &&
+                                            d[i + 3] == 0x00)
+                                        {
+                                            return true;
+                                        }
+                                    }
+                                    return false;
+                                }));
 }
 
 TEST_F(IceModule, SocketChangeWithPortZeroChangesNothing)
@@ -385,14 +423,18 @@ TEST_F(IceModule, SocketChangeWithPortZeroChangesNothing)
     ASSERT_TRUE(recorder.Take(EventId::IcePublicIp, 3000));
     sender.SendEvent(RefPtr<Event>(new NetworkSocketChangedEvent(IceZeroAddress())));
     EXPECT_FALSE(recorder.Take(EventId::IcePublicIp, 500));
-    EXPECT_EQ(Text(ice->GetStatus().localAddress), std::string(kPrivateInterfaceAddress) + ":" + std::to_string(port));
+    EXPECT_EQ(Text(ice->GetStatus().localAddress),
+              std::string(kPrivateInterfaceAddress) + ":" + std::to_string(port));
 }
 
-namespace {
+namespace
+{
 // Records what the module publishes about its LAN neighbours.
-class RecordingPublisher : public IceConnectionTypePublisher {
+class RecordingPublisher : public IceConnectionTypePublisher
+{
 public:
-    struct Publication {
+    struct Publication
+    {
         uint32_t owner;
         std::vector<uint32_t> members;
         bool first;
@@ -401,7 +443,8 @@ public:
     {
         std::lock_guard<std::mutex> guard(lock);
         Publication publication{ownMemberId, {}, first};
-        for (int i = 0; i < types.GetCount(); ++i) {
+        for (int i = 0; i < types.GetCount(); ++i)
+        {
             publication.members.push_back(types.GetEntry(i).memberId);
         }
         publications.push_back(publication);
@@ -443,7 +486,7 @@ UserInfo MemberRecord(uint32_t id, uint32_t listId, const char* address, uint32_
     record.SetCandidateList(list);
     return record;
 }
-}  // namespace
+} // namespace
 
 TEST_F(IceModule, MemberOnTheOwnLanIsRecognisedAndTheLanListPublished)
 {
@@ -451,7 +494,8 @@ TEST_F(IceModule, MemberOnTheOwnLanIsRecognisedAndTheLanListPublished)
     StartModules({}, publisher);
     ASSERT_TRUE(recorder.Take(EventId::IcePublicIp, 3000));
     // Not in a group: nothing is published, whatever the LAN list holds.
-    sender.SendEvent(RefPtr<Event>(new GcpJoinNotificationEvent(3, MemberRecord(2, 999, "10.77.0.9", 0xFFFFFF00))));
+    sender.SendEvent(
+        RefPtr<Event>(new GcpJoinNotificationEvent(3, MemberRecord(2, 999, "10.77.0.9", 0xFFFFFF00))));
     sender.SendEvent(RefPtr<Event>(new Timer1sEvent()));
     EXPECT_TRUE(WaitUntil([&] { return ice->GetStatus().connectionTypes.IndexOf(2) == 0; }, 2000));
     EXPECT_TRUE(publisher->Get().empty());
@@ -459,10 +503,12 @@ TEST_F(IceModule, MemberOnTheOwnLanIsRecognisedAndTheLanListPublished)
     // In a group: the first second tick after the 5 s pause of the last attempt publishes
     // the list, owned by the own member.
     ASSERT_EQ(GroupInfo::GetInstance()->AddMe(1), 1u);
-    sender.SendEvent(RefPtr<Event>(new GcpJoinNotificationEvent(4, MemberRecord(3, 998, "198.51.100.9", 0xFFFFFF00))));
+    sender.SendEvent(
+        RefPtr<Event>(new GcpJoinNotificationEvent(4, MemberRecord(3, 998, "198.51.100.9", 0xFFFFFF00))));
     auto attempted = std::chrono::steady_clock::now();
     ASSERT_TRUE(WaitUntil(
-        [&] {
+        [&]
+        {
             sender.SendEvent(RefPtr<Event>(new Timer1sEvent()));
             return !publisher->Get().empty();
         },
@@ -470,7 +516,7 @@ TEST_F(IceModule, MemberOnTheOwnLanIsRecognisedAndTheLanListPublished)
     EXPECT_GE(std::chrono::steady_clock::now() - attempted, std::chrono::milliseconds(4500));
     std::vector<RecordingPublisher::Publication> publications = publisher->Get();
     EXPECT_EQ(publications[0].owner, 1u);
-    EXPECT_EQ(publications[0].members, std::vector<uint32_t>{2});  // member 3 is not on the LAN
+    EXPECT_EQ(publications[0].members, std::vector<uint32_t>{2}); // member 3 is not on the LAN
     EXPECT_TRUE(publications[0].first);
     IceStatus status = ice->GetStatus();
     EXPECT_EQ(status.connectionTypes.IndexOf(3), -1);
@@ -487,10 +533,12 @@ TEST_F(IceModule, CompleteMemberListDelaysThePublication)
     StartModules({}, publisher);
     ASSERT_TRUE(recorder.Take(EventId::IcePublicIp, 3000));
     ASSERT_EQ(GroupInfo::GetInstance()->AddMe(1), 1u);
-    sender.SendEvent(RefPtr<Event>(new GcpJoinNotificationEvent(3, MemberRecord(2, 999, "10.77.0.9", 0xFFFFFF00))));
+    sender.SendEvent(
+        RefPtr<Event>(new GcpJoinNotificationEvent(3, MemberRecord(2, 999, "10.77.0.9", 0xFFFFFF00))));
     GcpJoinConfirmEvent* confirm = new GcpJoinConfirmEvent(3);
     confirm->ownJoinFlag = 1;
-    for (uint32_t id : {2u, 5u, 6u, 1u}) {
+    for (uint32_t id : {2u, 5u, 6u, 1u})
+    {
         confirm->AddRecord(MemberRecord(id, 1000 + id, "10.77.0.9", 0xFFFFFF00));
     }
     confirm->records[0] = MemberRecord(2, 999, "10.77.0.9", 0xFFFFFF00);
@@ -498,31 +546,36 @@ TEST_F(IceModule, CompleteMemberListDelaysThePublication)
     sender.SendEvent(RefPtr<Event>(confirm));
     // 1250 + 750 x 4 = 4250 ms: second ticks before that publish nothing.
     EXPECT_FALSE(WaitUntil(
-        [&] {
+        [&]
+        {
             sender.SendEvent(RefPtr<Event>(new Timer1sEvent()));
             return !publisher->Get().empty();
         },
         4000));
     EXPECT_TRUE(WaitUntil(
-        [&] {
+        [&]
+        {
             sender.SendEvent(RefPtr<Event>(new Timer1sEvent()));
             return !publisher->Get().empty();
         },
         2000));
     auto publishedMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - confirmed).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - confirmed)
+            .count();
     EXPECT_GE(publishedMs, 4250);
     ASSERT_FALSE(publisher->Get().empty());
     EXPECT_EQ(publisher->Get()[0].members, std::vector<uint32_t>{2});
 }
 
-namespace {
+namespace
+{
 // A check from a raw peer is answered as a STUN server would.
 bool AnswerNextCheck(RawPeer& peer, int timeoutMs)
 {
     StunMessage check;
     StunEndpoint from;
-    if (!peer.ReceiveStun(check, from, timeoutMs) || check.type != kStunBindingRequest) {
+    if (!peer.ReceiveStun(check, from, timeoutMs) || check.type != kStunBindingRequest)
+    {
         return false;
     }
     StunMessage answer;
@@ -535,10 +588,11 @@ IceCandidateList PeerList(uint32_t listId, const StunEndpoint& endpoint)
 {
     IceCandidateList list;
     list.SetListId(listId);
-    list.AddCandidate(IceCandidate(FromStunEndpoint(endpoint), "1", 0x7EFFFFFF, "host", MakeIPv4Address(0, 1000), 1));
+    list.AddCandidate(
+        IceCandidate(FromStunEndpoint(endpoint), "1", 0x7EFFFFFF, "host", MakeIPv4Address(0, 1000), 1));
     return list;
 }
-}  // namespace
+} // namespace
 
 TEST_F(IceModule, SipAddressRequestIsAnsweredWithTheWorkingEndpointAndItsInvitationKeysTheMember)
 {
@@ -556,7 +610,8 @@ TEST_F(IceModule, SipAddressRequestIsAnsweredWithTheWorkingEndpointAndItsInvitat
     EXPECT_EQ(answer.requestId, 42);
     EXPECT_TRUE(answer.success);
     EXPECT_EQ(ToStunEndpoint(answer.endpoint), callee.Endpoint());
-    EXPECT_FALSE(sip.Take(EventId::IceSipRequestIpResult, 300)) << "one answer per request, none for request 41";
+    EXPECT_FALSE(sip.Take(EventId::IceSipRequestIpResult, 300))
+        << "one answer per request, none for request 41";
 
     // The invitation that follows the call names the contact: it keys the member, and a
     // refusal of that invitation removes it.
@@ -564,7 +619,13 @@ TEST_F(IceModule, SipAddressRequestIsAnsweredWithTheWorkingEndpointAndItsInvitat
     uint32_t joinId = invite->AddUser(FromStunEndpoint(callee.Endpoint()), 42);
     invite->AddUser(FromStunEndpoint(callee.Endpoint()), -1);
     sender.SendEvent(RefPtr<Event>(invite));
-    ASSERT_TRUE(WaitUntil([&] { IceStatus s = ice->GetStatus(); return s.members.size() == 1 && s.members[0].joinId == joinId; }, 2000));
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        {
+            IceStatus s = ice->GetStatus();
+            return s.members.size() == 1 && s.members[0].joinId == joinId;
+        },
+        2000));
     sender.SendEvent(RefPtr<Event>(new GcpJoinRefuseEvent(joinId, 1)));
     EXPECT_TRUE(WaitUntil([&] { return ice->GetStatus().members.empty(); }, 2000));
 }
@@ -574,7 +635,7 @@ TEST_F(IceModule, SipAddressRequestToASilentCalleeFails)
     EventRecorder sip({EventId::IceSipRequestIpResult});
     StartModules({});
     ASSERT_TRUE(recorder.Take(EventId::IcePublicIp, 3000));
-    RawPeer callee;  // never answers
+    RawPeer callee; // never answers
     sender.SendEvent(RefPtr<Event>(new SipRequestIceIpEvent(PeerList(0x4343, callee.Endpoint()), 7)));
     RefPtr<Event> result = sip.Take(EventId::IceSipRequestIpResult, 12000);
     ASSERT_TRUE(result);
@@ -587,14 +648,17 @@ TEST_F(IceModule, GroupEventsEndPendingMembers)
     StartModules({});
     ASSERT_TRUE(recorder.Take(EventId::IcePublicIp, 3000));
     RawPeer peer;
-    auto invite = [&](uint32_t joinId, uint32_t listId, uint32_t memberId) {
-        GcpJoinIndicationEvent* indication = new GcpJoinIndicationEvent(joinId, FromStunEndpoint(peer.Endpoint()));
+    auto invite = [&](uint32_t joinId, uint32_t listId, uint32_t memberId)
+    {
+        GcpJoinIndicationEvent* indication =
+            new GcpJoinIndicationEvent(joinId, FromStunEndpoint(peer.Endpoint()));
         indication->inviter.SetId(memberId);
         indication->inviter.SetCandidateList(PeerList(listId, peer.Endpoint()));
         sender.SendEvent(RefPtr<Event>(indication));
     };
     auto count = [&] { return ice->GetStatus().members.size(); };
-    struct Case {
+    struct Case
+    {
         const char* what;
         std::function<RefPtr<Event>()> event;
         size_t left;
@@ -604,7 +668,8 @@ TEST_F(IceModule, GroupEventsEndPendingMembers)
         {"reject removes it", [] { return RefPtr<Event>(new GcpJoinRejectEvent(11, "", 1)); }, 0},
         {"refuse removes it", [] { return RefPtr<Event>(new GcpJoinRefuseEvent(11, 3)); }, 0},
         {"disconnect of its join id removes it",
-         [] {
+         []
+         {
              GcpJoinDisconnectEvent* e = new GcpJoinDisconnectEvent();
              e->AddJoinId(99);
              e->AddJoinId(11);
@@ -613,10 +678,12 @@ TEST_F(IceModule, GroupEventsEndPendingMembers)
          0},
         {"leave of its member removes it", [] { return RefPtr<Event>(new GcpLeaveNotificationEvent(5)); }, 0},
         {"abort removes it", [] { return RefPtr<Event>(new GcpJoinAbortEvent()); }, 0},
-        {"another module's stop changes nothing", [] { return RefPtr<Event>(new AppTerminateEvent(ModuleNumber::Sip)); }, 1},
+        {"another module's stop changes nothing",
+         [] { return RefPtr<Event>(new AppTerminateEvent(ModuleNumber::Sip)); }, 1},
     };
     uint32_t listId = 0x100;
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         sender.SendEvent(RefPtr<Event>(new GcpJoinAbortEvent()));
         ASSERT_TRUE(WaitUntil([&] { return count() == 0; }, 2000)) << c.what;
         invite(11, ++listId, 5);
@@ -649,13 +716,15 @@ TEST_F(IceModule, HostCandidatesFollowTheInterfacesWhenTheSocketOpensAgain)
     RunQuietly({"/usr/sbin/ip", "addr", "del", "10.77.1.1/24", "dev", "vt0"});
     ASSERT_EQ(own.GetCount(), 2);
     std::vector<std::string> addresses;
-    for (const IceCandidate& candidate : own.GetCandidates()) {
+    for (const IceCandidate& candidate : own.GetCandidates())
+    {
         EXPECT_EQ(candidate.GetType(), "host");
         addresses.push_back(Text(candidate.GetAddress()));
     }
     std::sort(addresses.begin(), addresses.end());
-    EXPECT_EQ(addresses, (std::vector<std::string>{std::string(kPrivateInterfaceAddress) + ":" + std::to_string(port),
-                                                    "10.77.1.1:" + std::to_string(port)}));
+    EXPECT_EQ(addresses,
+              (std::vector<std::string>{std::string(kPrivateInterfaceAddress) + ":" + std::to_string(port),
+                                        "10.77.1.1:" + std::to_string(port)}));
 }
 
 int main(int argc, char** argv)
@@ -663,7 +732,8 @@ int main(int argc, char** argv)
     privateNetwork = EnterPrivateNetwork(privateNetworkWhy);
     // A profile of the test's own: settings are kept only while a profile file is open.
     char dir[] = "/tmp/vorlan-ice-module-XXXXXX";
-    if (mkdtemp(dir) == nullptr || !Config::GetInstance()->Load(std::string(dir) + "/profile.ini")) {
+    if (mkdtemp(dir) == nullptr || !Config::GetInstance()->Load(std::string(dir) + "/profile.ini"))
+    {
         fprintf(stderr, "cannot open a profile in %s\n", dir);
         return 1;
     }

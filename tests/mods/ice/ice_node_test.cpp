@@ -14,7 +14,8 @@
 #include "stun_test_support.h"
 #include "support/node_process.h"
 
-namespace {
+namespace
+{
 bool privateNetwork = false;
 std::string privateNetworkWhy;
 
@@ -25,17 +26,20 @@ std::string WriteProfile(const std::string& dir, const std::vector<std::string>&
     std::ofstream file(path);
     file << "[ice/network]\n";
     file << "stun_server_count=" << servers.size() << "\n";
-    for (size_t i = 0; i < servers.size(); ++i) {
+    for (size_t i = 0; i < servers.size(); ++i)
+    {
         file << "stun_server" << i << "=" << servers[i] << "\n";
     }
     return path;
 }
 
-class IceNodes : public ::testing::Test {
+class IceNodes : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
-        if (!privateNetwork) {
+        if (!privateNetwork)
+        {
             GTEST_SKIP() << privateNetworkWhy;
         }
         char dir[] = "/tmp/vorlan-ice-node-XXXXXX";
@@ -44,7 +48,8 @@ protected:
     }
     void TearDown() override
     {
-        if (!profileDir.empty()) {
+        if (!profileDir.empty())
+        {
             unlink((profileDir + "/ice_profile.ini").c_str());
             rmdir(profileDir.c_str());
         }
@@ -62,11 +67,13 @@ protected:
     {
         node.Send("ice-candidates");
         auto line = node.WaitForEvent("IceCandidates", 5000);
-        if (!line) {
+        if (!line)
+        {
             return false;
         }
         listId = static_cast<uint64_t>(line->Get("listId").AsInt());
-        for (const JsonValue& c : line->Get("candidates").Items()) {
+        for (const JsonValue& c : line->Get("candidates").Items())
+        {
             words.push_back(c.Get("id").AsString() + "," + c.Get("type").AsString() + "," +
                             std::to_string(static_cast<uint64_t>(c.Get("priority").AsNumber())) + "," +
                             c.Get("address").AsString());
@@ -79,15 +86,20 @@ protected:
     {
         std::string remote;
         WaitUntil(
-            [&] {
+            [&]
+            {
                 node.Send("ice-status");
                 auto status = node.WaitForEvent("IceStatus", 3000);
-                if (!status) {
+                if (!status)
+                {
                     return false;
                 }
-                for (const JsonValue& member : status->Get("members").Items()) {
-                    for (const JsonValue& pair : member.Get("pairs").Items()) {
-                        if (pair.Get("state").AsInt() == IcePairState::Succeeded) {
+                for (const JsonValue& member : status->Get("members").Items())
+                {
+                    for (const JsonValue& pair : member.Get("pairs").Items())
+                    {
+                        if (pair.Get("state").AsInt() == IcePairState::Succeeded)
+                        {
                             remote = pair.Get("remote").AsString();
                             return true;
                         }
@@ -101,20 +113,20 @@ protected:
 
     std::string profileDir;
 };
-}  // namespace
+} // namespace
 
 TEST_F(IceNodes, PublicAddressAndNatTypeFromTheProfilesServer)
 {
     stun_test::Stund stund;
-    if (!stund.Start(3478)) {
+    if (!stund.Start(3478))
+    {
         GTEST_SKIP() << "stund (Debian package stun-server) is not available";
     }
     NodeProcess node;
     ASSERT_TRUE(StartNode(node, {"127.0.0.1"})) << node.LastError();
     auto found = node.WaitFor(
-        [](const JsonValue& line) {
-            return line.Get("event").AsString() == "IcePublicIpEvent" && line.Get("publicFound").AsBool();
-        },
+        [](const JsonValue& line)
+        { return line.Get("event").AsString() == "IcePublicIpEvent" && line.Get("publicFound").AsBool(); },
         5000);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->Get("publicAddress").AsString(), "127.0.0.1:" + std::to_string(node.Port()));
@@ -122,10 +134,11 @@ TEST_F(IceNodes, PublicAddressAndNatTypeFromTheProfilesServer)
     node.Send("nat-test");
     auto result = node.WaitForEvent("StunTestResultEvent", 10000);
     ASSERT_TRUE(result);
-    EXPECT_EQ(result->Get("natType").AsInt(), 2);  // open, as Debian's stun client says
+    EXPECT_EQ(result->Get("natType").AsInt(), 2); // open, as Debian's stun client says
     EXPECT_TRUE(result->Get("portPreserved").AsBool());
     std::string verdict = stun_test::RunAndCapture({"/usr/bin/stun", "127.0.0.1"});
-    if (!verdict.empty()) {
+    if (!verdict.empty())
+    {
         EXPECT_NE(verdict.find("Primary: Open"), std::string::npos) << verdict;
     }
     EXPECT_EQ(node.Quit(), 0);
@@ -148,7 +161,8 @@ TEST_F(IceNodes, TwoNodesHandedEachOthersCandidatesBothFindAWorkingPair)
 
     // A learns of B as an invitation would tell it; B learns of A from A's answer.
     std::string command = "ice-indication 77 " + b.Address() + " 2 " + std::to_string(listB);
-    for (const std::string& word : candidatesB) {
+    for (const std::string& word : candidatesB)
+    {
         command += " " + word;
     }
     a.Send(command);
@@ -177,15 +191,15 @@ TEST_F(IceNodes, TwoNodesLearnTheirPublicAddressFromStundThenFindAWorkingPair)
     // becomes a server-reflexive candidate beside the host one; the lists are exchanged
     // and the checks of both sides succeed.
     stun_test::Stund stund;
-    if (!stund.Start(3478)) {
+    if (!stund.Start(3478))
+    {
         GTEST_SKIP() << "stund (Debian package stun-server) is not available";
     }
     NodeProcess a, b;
     ASSERT_TRUE(StartNode(a, {"127.0.0.1"})) << a.LastError();
     ASSERT_TRUE(StartNode(b, {"127.0.0.1"})) << b.LastError();
-    auto publicFound = [](const JsonValue& line) {
-        return line.Get("event").AsString() == "IcePublicIpEvent" && line.Get("publicFound").AsBool();
-    };
+    auto publicFound = [](const JsonValue& line)
+    { return line.Get("event").AsString() == "IcePublicIpEvent" && line.Get("publicFound").AsBool(); };
     auto publicA = a.WaitFor(publicFound, 5000);
     auto publicB = b.WaitFor(publicFound, 5000);
     ASSERT_TRUE(publicA) << a.LogText();
@@ -197,9 +211,12 @@ TEST_F(IceNodes, TwoNodesLearnTheirPublicAddressFromStundThenFindAWorkingPair)
     std::vector<std::string> candidatesA, candidatesB;
     ASSERT_TRUE(Candidates(a, listA, candidatesA));
     ASSERT_TRUE(Candidates(b, listB, candidatesB));
-    auto hasServerReflexive = [](const std::vector<std::string>& words, const std::string& address) {
-        for (const std::string& word : words) {
-            if (word.find(",srflx,") != std::string::npos && word.substr(word.rfind(',') + 1) == address) {
+    auto hasServerReflexive = [](const std::vector<std::string>& words, const std::string& address)
+    {
+        for (const std::string& word : words)
+        {
+            if (word.find(",srflx,") != std::string::npos && word.substr(word.rfind(',') + 1) == address)
+            {
                 return true;
             }
         }
@@ -209,7 +226,8 @@ TEST_F(IceNodes, TwoNodesLearnTheirPublicAddressFromStundThenFindAWorkingPair)
     ASSERT_TRUE(hasServerReflexive(candidatesB, b.Address())) << ::testing::PrintToString(candidatesB);
 
     std::string command = "ice-indication 78 " + b.Address() + " 2 " + std::to_string(listB);
-    for (const std::string& word : candidatesB) {
+    for (const std::string& word : candidatesB)
+    {
         command += " " + word;
     }
     a.Send(command);
@@ -226,9 +244,10 @@ TEST_F(IceNodes, InterfaceTableWithoutUsableAddressGivesNoHostCandidate)
     // Only loopback left: its address is special, so no candidate, and the host step still
     // announces the (empty) address. No IPv4 address at all: the node says there is none
     // and announces no address.
-    struct Case {
+    struct Case
+    {
         const char* name;
-        std::vector<std::pair<std::string, std::string>> removed;  // address, device
+        std::vector<std::pair<std::string, std::string>> removed; // address, device
         bool noLocalIp;
     };
     const std::string card = std::string(stun_test::kPrivateInterfaceAddress) + "/24";
@@ -236,29 +255,37 @@ TEST_F(IceNodes, InterfaceTableWithoutUsableAddressGivesNoHostCandidate)
         {"only loopback", {{card, "vt0"}}, false},
         {"no address", {{card, "vt0"}, {"127.0.0.1/8", "lo"}}, true},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
-        struct Restore {
+        struct Restore
+        {
             std::vector<std::pair<std::string, std::string>> removed;
             ~Restore()
             {
-                for (const auto& entry : removed) {
+                for (const auto& entry : removed)
+                {
                     stun_test::RunQuietly({"/usr/sbin/ip", "addr", "add", entry.first, "dev", entry.second});
                 }
             }
         } restore;
-        for (const auto& entry : c.removed) {
-            ASSERT_TRUE(stun_test::RunQuietly({"/usr/sbin/ip", "addr", "del", entry.first, "dev", entry.second}));
+        for (const auto& entry : c.removed)
+        {
+            ASSERT_TRUE(
+                stun_test::RunQuietly({"/usr/sbin/ip", "addr", "del", entry.first, "dev", entry.second}));
             restore.removed.push_back(entry);
         }
         NodeProcess node;
         ASSERT_TRUE(StartNode(node, {})) << node.LastError();
         uint64_t listId = 0;
         std::vector<std::string> words;
-        if (c.noLocalIp) {
+        if (c.noLocalIp)
+        {
             EXPECT_TRUE(node.WaitForEvent("IceNoLocalIpEvent", 5000)) << node.LogText();
             EXPECT_TRUE(node.WaitForLog("There are no local IP addresses", 1000)) << node.LogText();
-        } else {
+        }
+        else
+        {
             auto announced = node.WaitForEvent("IcePublicIpEvent", 5000);
             ASSERT_TRUE(announced) << node.LogText();
             EXPECT_EQ(announced->Get("localAddress").AsString(), "0.0.0.0:0");
@@ -268,7 +295,8 @@ TEST_F(IceNodes, InterfaceTableWithoutUsableAddressGivesNoHostCandidate)
         ASSERT_TRUE(Candidates(node, listId, words));
         EXPECT_TRUE(words.empty()) << ::testing::PrintToString(words);
         const std::string absent = c.noLocalIp ? "IcePublicIpEvent" : "IceNoLocalIpEvent";
-        for (const std::string& line : node.OutputLines()) {
+        for (const std::string& line : node.OutputLines())
+        {
             EXPECT_EQ(line.find(absent), std::string::npos) << line;
         }
         EXPECT_EQ(node.Quit(), 0);
@@ -287,24 +315,28 @@ TEST_F(IceNodes, ChecksTowardASilentPeerFollowTheRetrySchedule)
     using Clock = std::chrono::steady_clock;
     std::vector<Clock::time_point> checks;
     auto start = Clock::now();
-    while (Clock::now() - start < std::chrono::milliseconds(9500)) {
+    while (Clock::now() - start < std::chrono::milliseconds(9500))
+    {
         StunMessage request;
         StunEndpoint from;
-        if (silent.ReceiveStun(request, from, 200) && request.type == kStunBindingRequest) {
+        if (silent.ReceiveStun(request, from, 200) && request.type == kStunBindingRequest)
+        {
             checks.push_back(Clock::now());
         }
     }
     ASSERT_EQ(checks.size(), 6u);
     // Waits of 200, 400, 800, 1600 and 3200 ms, each rounded up to the check timer's tick.
     const int expected[] = {200, 400, 800, 1600, 3200};
-    for (size_t i = 1; i < checks.size(); ++i) {
+    for (size_t i = 1; i < checks.size(); ++i)
+    {
         auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(checks[i] - checks[i - 1]).count();
         EXPECT_GE(gap, expected[i - 1] - 50) << i;
         EXPECT_LE(gap, expected[i - 1] + 450) << i;
     }
     // About 1600 ms after the sixth request the pair fails and the member is gone.
     EXPECT_TRUE(WaitUntil(
-        [&] {
+        [&]
+        {
             a.Send("ice-status");
             auto status = a.WaitForEvent("IceStatus", 3000);
             return status && status->Get("members").Items().empty();

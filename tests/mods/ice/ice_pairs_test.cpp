@@ -17,16 +17,19 @@
 
 #include "ice_test_support.h"
 
-namespace {
+namespace
+{
 using namespace ice_test;
-struct SentCheck {
+struct SentCheck
+{
     uint32_t atMs;
     std::string to;
     StunMessage message;
 };
 
 // Records what the checks do; the clock is moved by the test.
-class RecordingEnvironment : public IceEnvironment {
+class RecordingEnvironment : public IceEnvironment
+{
 public:
     uint32_t NowMs() override { return now; }
     void SendStunDatagram(const uint8_t* data, size_t length, const sockaddr_in& to) override
@@ -42,11 +45,14 @@ public:
     {
         sipResults.emplace_back(requestId, endpoint ? Text(*endpoint) : std::string("failure"));
     }
-    void SetMemberCandidates(uint32_t memberId, const IceCandidateList& list) override { memberTable[memberId] = list; }
+    void SetMemberCandidates(uint32_t memberId, const IceCandidateList& list) override
+    {
+        memberTable[memberId] = list;
+    }
     IceConnectionTypeList& GetConnectionTypes() override { return types; }
     void ConnectionTypesChanged() override { ++changes; }
 
-    uint32_t now = 0xFFFFF000u;  // close to the wrap of the 32-bit clock
+    uint32_t now = 0xFFFFF000u; // close to the wrap of the 32-bit clock
     std::vector<SentCheck> sent;
     int pauses = 0;
     IceCandidateList own;
@@ -60,7 +66,8 @@ IceCandidateList PeerList(uint32_t listId, std::vector<IceCandidate> candidates)
 {
     IceCandidateList list;
     list.SetListId(listId);
-    for (const IceCandidate& candidate : candidates) {
+    for (const IceCandidate& candidate : candidates)
+    {
         list.AddCandidate(candidate);
     }
     return list;
@@ -69,7 +76,8 @@ IceCandidateList PeerList(uint32_t listId, std::vector<IceCandidate> candidates)
 // Runs 100 ms ticks of the member until endMs after start.
 void RunTicks(RecordingEnvironment& env, IcePendingMember& member, uint32_t startMs, int endMs)
 {
-    for (int t = 0; t <= endMs; t += 100) {
+    for (int t = 0; t <= endMs; t += 100)
+    {
         env.now = startMs + static_cast<uint32_t>(t);
         member.Tick();
     }
@@ -78,12 +86,13 @@ void RunTicks(RecordingEnvironment& env, IcePendingMember& member, uint32_t star
 uint32_t Username(const StunMessage& message)
 {
     uint32_t value = 0;
-    for (size_t i = 0; i < message.username.size(); ++i) {
+    for (size_t i = 0; i < message.username.size(); ++i)
+    {
         value |= static_cast<uint32_t>(message.username[i]) << (8 * (i % 4));
     }
     return value;
 }
-}  // namespace
+} // namespace
 
 TEST(IceCandidatePair, PriorityUsesFourTimesTheLarger)
 {
@@ -93,28 +102,36 @@ TEST(IceCandidatePair, PriorityUsesFourTimesTheLarger)
               (remote << 32) + 4 * local + 1);
     EXPECT_EQ(IceCandidatePair::ComputePriority(static_cast<uint32_t>(remote), static_cast<uint32_t>(local)),
               (remote << 32) + 4 * local);
-    EXPECT_EQ(IceCandidatePair::ComputePriority(0xFFFFFFFFu, 0xFFFFFFFFu), (0xFFFFFFFFull << 32) + 4 * 0xFFFFFFFFull);
+    EXPECT_EQ(IceCandidatePair::ComputePriority(0xFFFFFFFFu, 0xFFFFFFFFu),
+              (0xFFFFFFFFull << 32) + 4 * 0xFFFFFFFFull);
 }
 
 TEST(IceCandidatePair, TwoOwnAndThreePeerCandidatesLeaveThreePairs)
 {
     RecordingEnvironment env;
-    env.own = PeerList(1, {Candidate("192.168.1.2", 5530, "1", 0x7EC350FF + 4), Candidate("10.0.0.2", 5530, "2", 0x7EC350FF + 2)});
-    IcePendingMember member(env, 7, PeerList(99, {Candidate("203.0.113.1", 4000, "5", IcePriority::ServerReflexive, "srflx"),
-                                                   Candidate("192.168.1.9", 4000, "1", 0x7EC350FF + 2),
-                                                   Candidate("10.0.0.9", 4000, "2", 0x7EC350FF + 6)}));
+    env.own = PeerList(1, {Candidate("192.168.1.2", 5530, "1", 0x7EC350FF + 4),
+                           Candidate("10.0.0.2", 5530, "2", 0x7EC350FF + 2)});
+    IcePendingMember member(
+        env, 7,
+        PeerList(99, {Candidate("203.0.113.1", 4000, "5", IcePriority::ServerReflexive, "srflx"),
+                      Candidate("192.168.1.9", 4000, "1", 0x7EC350FF + 2),
+                      Candidate("10.0.0.9", 4000, "2", 0x7EC350FF + 6)}));
     const std::vector<IceCandidatePair>& pairs = member.GetPairs().GetPairs();
     ASSERT_EQ(pairs.size(), 3u);
     std::set<std::string> remotes;
-    for (size_t i = 0; i < pairs.size(); ++i) {
+    for (size_t i = 0; i < pairs.size(); ++i)
+    {
         remotes.insert(pairs[i].GetRemote().GetIdText());
-        if (i > 0) {
+        if (i > 0)
+        {
             EXPECT_GE(pairs[i - 1].GetPriority(), pairs[i].GetPriority());
         }
         // Each kept pair uses the own candidate that gives the higher pair priority.
         uint64_t best = 0;
-        for (const IceCandidate& own : env.own.GetCandidates()) {
-            best = std::max(best, IceCandidatePair::ComputePriority(own.GetPriority(), pairs[i].GetRemote().GetPriority()));
+        for (const IceCandidate& own : env.own.GetCandidates())
+        {
+            best = std::max(best, IceCandidatePair::ComputePriority(own.GetPriority(),
+                                                                    pairs[i].GetRemote().GetPriority()));
         }
         EXPECT_EQ(pairs[i].GetPriority(), best);
         EXPECT_EQ(pairs[i].GetState(), IcePairState::Waiting);
@@ -137,10 +154,12 @@ TEST(IceCandidatePair, SilentPeerGetsSixChecksAndFailsAt7800Ms)
     env.own = PeerList(1, {Candidate("192.168.1.2", 5530, "1", 0x7EFFFFFF)});
     IcePendingMember member(env, 0, PeerList(0x2ABCDEF1, {Candidate("192.168.1.9", 4000, "1", 0x7EFFFFFF)}));
     uint32_t start = env.now;
-    for (int t = 0; t <= 9000; t += 100) {
+    for (int t = 0; t <= 9000; t += 100)
+    {
         env.now = start + static_cast<uint32_t>(t);
         member.Tick();
-        if (member.IsFinished()) {
+        if (member.IsFinished())
+        {
             EXPECT_EQ(t, 7800);
             break;
         }
@@ -149,7 +168,8 @@ TEST(IceCandidatePair, SilentPeerGetsSixChecksAndFailsAt7800Ms)
     ASSERT_EQ(env.sent.size(), 6u);
     const uint32_t expected[] = {0, 200, 600, 1400, 3000, 6200};
     std::set<StunResponseId> ids;
-    for (size_t i = 0; i < env.sent.size(); ++i) {
+    for (size_t i = 0; i < env.sent.size(); ++i)
+    {
         EXPECT_EQ(env.sent[i].atMs - start, expected[i]) << i;
         EXPECT_EQ(env.sent[i].to, "192.168.1.9:4000");
         EXPECT_EQ(env.sent[i].message.type, kStunBindingRequest);
@@ -188,17 +208,22 @@ TEST(IceCandidatePair, RestartOfAFailedPairSendsAFreshSeries200MsLater)
 
 TEST(IceCandidatePair, MemberWithoutPairsIsFinishedAtItsFirstTick)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         bool ownCandidates, peerCandidates;
-    } cases[] = {{"no peer candidates", true, false}, {"no own candidates", false, true}, {"neither", false, false}};
-    for (const Case& c : cases) {
+    } cases[] = {
+        {"no peer candidates", true, false}, {"no own candidates", false, true}, {"neither", false, false}};
+    for (const Case& c : cases)
+    {
         RecordingEnvironment env;
-        if (c.ownCandidates) {
+        if (c.ownCandidates)
+        {
             env.own = PeerList(1, {Candidate("192.168.1.2", 5530, "1", 10)});
         }
         IceCandidateList peer = PeerList(5, {});
-        if (c.peerCandidates) {
+        if (c.peerCandidates)
+        {
             peer.AddCandidate(Candidate("192.168.1.9", 4000, "1", 10));
         }
         IcePendingMember member = IcePendingMember::ForSipRequest(env, 42);
@@ -213,7 +238,8 @@ TEST(IceCandidatePair, MemberWithoutPairsIsFinishedAtItsFirstTick)
     }
 }
 
-class CheckAnswers : public ::testing::Test {
+class CheckAnswers : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -228,15 +254,17 @@ protected:
     {
         members = std::make_unique<IcePendingMemberList>(env);
         IcePendingMember* member = members->AddMember(12, peer);
-        member->Tick();  // first checks of all pairs
+        member->Tick(); // first checks of all pairs
         return member;
     }
 
     int IndexOfRemote(IcePendingMember* member, const char* id)
     {
         const auto& pairs = member->GetPairs().GetPairs();
-        for (size_t i = 0; i < pairs.size(); ++i) {
-            if (pairs[i].GetRemote().GetIdText() == id) {
+        for (size_t i = 0; i < pairs.size(); ++i)
+        {
+            if (pairs[i].GetRemote().GetIdText() == id)
+            {
                 return static_cast<int>(i);
             }
         }
@@ -277,7 +305,7 @@ TEST_F(CheckAnswers, AnswerToTheBestPairSucceedsAndAnswersTheSipRequest)
 TEST_F(CheckAnswers, SucceededPairMovesInFrontOfUnansweredOnesAndItsCandidateToTheFront)
 {
     IcePendingMember* member = Start();
-    Answer(member, "3");  // the lowest pair succeeds first
+    Answer(member, "3"); // the lowest pair succeeds first
     const auto& pairs = member->GetPairs().GetPairs();
     EXPECT_EQ(pairs[0].GetRemote().GetIdText(), "3");
     EXPECT_EQ(pairs[0].GetState(), IcePairState::Succeeded);
@@ -302,7 +330,8 @@ TEST_F(CheckAnswers, LateAnswerForAFailedPairKeepsItsStateButMovesTheFirstCandid
 {
     IcePendingMember* member = Start();
     uint32_t start = env.now;
-    for (int t = 100; t <= 7800 && !member->IsFinished(); t += 100) {
+    for (int t = 100; t <= 7800 && !member->IsFinished(); t += 100)
+    {
         env.now = start + static_cast<uint32_t>(t);
         member->Tick();
     }
@@ -331,11 +360,11 @@ TEST_F(CheckAnswers, GroupMemberGetsItsListStoredAndJoinsTheLanList)
 {
     IcePendingMember* member = Start();
     member->SetIsMember(true);
-    Answer(member, "3");  // public prflx first: not on the LAN
+    Answer(member, "3"); // public prflx first: not on the LAN
     ASSERT_EQ(env.memberTable.count(12), 1u);
     EXPECT_EQ(env.memberTable[12].GetCandidate(0).GetIdText(), "3");
     EXPECT_EQ(env.types.IndexOf(12), -1);
-    Answer(member, "1");  // the LAN candidate now leads
+    Answer(member, "1"); // the LAN candidate now leads
     EXPECT_EQ(env.memberTable[12].GetCandidate(0).GetIdText(), "1");
     EXPECT_EQ(env.types.IndexOf(12), 0);
     EXPECT_EQ(env.changes, 0);
@@ -345,7 +374,7 @@ TEST_F(CheckAnswers, MemberLeavingTheLanIsRemovedAndPublishingIsDue)
 {
     IcePendingMember* member = Start();
     member->SetIsMember(true);
-    env.types.Add(12, 1);  // as the join handling records a LAN member
+    env.types.Add(12, 1); // as the join handling records a LAN member
     Answer(member, "1");  // already first: nothing moves
     EXPECT_EQ(env.types.IndexOf(12), 0);
     EXPECT_EQ(env.changes, 0);
@@ -359,7 +388,8 @@ TEST_F(CheckAnswers, MemberLeavingTheLanIsRemovedAndPublishingIsDue)
 
 TEST(IcePendingMember, ConnectionTypeFromTheCandidateInUse)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         IceCandidate peerFirst;
         std::vector<IceCandidate> own;
@@ -391,7 +421,8 @@ TEST(IcePendingMember, ConnectionTypeFromTheCandidateInUse)
          {Candidate("203.0.113.5", 1, "1", 1, "srflx")},
          2},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         RecordingEnvironment env;
         env.own = PeerList(1, c.own);
         IcePendingMember member(env, 3, PeerList(5, {c.peerFirst}));
@@ -410,7 +441,7 @@ TEST(IcePendingMember, PeerReflexiveIsAddedOnceAndRebuildsThePairs)
     ASSERT_EQ(member.GetPairs().GetCount(), 1);
     EXPECT_TRUE(member.AddPeerReflexive(Endpoint("198.51.100.3", 6000)));
     ASSERT_EQ(member.GetCount(), 2);
-    EXPECT_EQ(member.GetCandidate(0).GetType(), "prflx");  // 0x640000FF is above 10
+    EXPECT_EQ(member.GetCandidate(0).GetType(), "prflx"); // 0x640000FF is above 10
     EXPECT_EQ(member.GetCandidate(0).GetPriority(), 0x640000FFu);
     EXPECT_EQ(member.GetCandidate(0).GetIdText(), "2");
     EXPECT_EQ(member.GetPairs().GetCount(), 2);
@@ -428,8 +459,8 @@ TEST(IcePendingMemberList, AddMemberFindsByListIdAndTickAllRemovesFinished)
     IcePendingMember* again = list.AddMember(4, PeerList(5, {}));
     EXPECT_EQ(a, again);
     EXPECT_EQ(a->GetMemberId(), 4u);
-    EXPECT_EQ(a->GetCount(), 1);  // the candidates are not taken over
-    list.AddMember(6, PeerList(8, {}));  // no candidates: finished at its first tick
+    EXPECT_EQ(a->GetCount(), 1);        // the candidates are not taken over
+    list.AddMember(6, PeerList(8, {})); // no candidates: finished at its first tick
     ASSERT_EQ(list.GetCount(), 2);
     list.TickAll();
     EXPECT_EQ(list.GetCount(), 1);
@@ -442,7 +473,8 @@ TEST(IcePendingMemberList, RemovalByJoinAndMemberId)
 {
     RecordingEnvironment env;
     IcePendingMemberList list(env);
-    for (uint32_t joinId : {10u, 20u, 10u}) {
+    for (uint32_t joinId : {10u, 20u, 10u})
+    {
         list.Append(IcePendingMember(env, joinId));
     }
     list.RemoveFirstByJoinId(10);
@@ -479,14 +511,15 @@ TEST(IceConnectionTypeList, OrderedSetOfAtMostTwenty)
     EXPECT_EQ(list.GetEntry(1).memberId, 7u);
     list.Remove(99);
     EXPECT_EQ(list.GetCount(), 2);
-    list.Add(0x80000000u, 1);  // unsigned order
+    list.Add(0x80000000u, 1); // unsigned order
     EXPECT_EQ(list.GetEntry(2).memberId, 0x80000000u);
 
     IceConnectionTypeList full;
-    for (uint32_t id = 1; id <= 20; ++id) {
+    for (uint32_t id = 1; id <= 20; ++id)
+    {
         full.Add(id * 2, 1);
     }
-    full.Add(3, 1);  // reported and refused
+    full.Add(3, 1); // reported and refused
     EXPECT_EQ(full.GetCount(), 20);
     EXPECT_EQ(full.IndexOf(3), -1);
     EXPECT_EQ(full.GetEntry(19).memberId, 40u);

@@ -20,23 +20,29 @@
 #include "mods/ice/ice.h"
 #include "tests/support/wait_until.h"
 
-namespace {
+namespace
+{
 using namespace ice_test;
 
 // Stands in for the network module: keeps the kind and destination of everything sent.
-class RecordingNode : public NetworkCommunicationNode {
+class RecordingNode : public NetworkCommunicationNode
+{
 public:
-    struct Sent {
-        std::string kind;  // "stun", "answer" or "other"
+    struct Sent
+    {
+        std::string kind; // "stun", "answer" or "other"
         std::string to;
     };
 
     void SendNetMessage(const RefPtr<NetMessage>& message) override
     {
         Sent sent{"other", message->GetAddressCount() > 0 ? Text(message->GetAddress(0)) : std::string()};
-        if (dynamic_cast<StunOutgoingMessage*>(message.Get()) != nullptr) {
+        if (dynamic_cast<StunOutgoingMessage*>(message.Get()) != nullptr)
+        {
             sent.kind = "stun";
-        } else if (dynamic_cast<IceAnswerMessage*>(message.Get()) != nullptr) {
+        }
+        else if (dynamic_cast<IceAnswerMessage*>(message.Get()) != nullptr)
+        {
             sent.kind = "answer";
         }
         std::lock_guard<std::mutex> guard(lock_);
@@ -47,9 +53,9 @@ public:
     int Count(const std::string& kind, const std::function<bool(const std::string&)>& to = {})
     {
         std::lock_guard<std::mutex> guard(lock_);
-        return static_cast<int>(std::count_if(sent_.begin(), sent_.end(), [&](const Sent& sent) {
-            return sent.kind == kind && (!to || to(sent.to));
-        }));
+        return static_cast<int>(std::count_if(sent_.begin(), sent_.end(),
+                                              [&](const Sent& sent)
+                                              { return sent.kind == kind && (!to || to(sent.to)); }));
     }
 
 private:
@@ -61,7 +67,10 @@ constexpr const char* kPeer = "127.0.0.2";
 constexpr uint16_t kPeerPort = 5000;
 constexpr const char* kMarker = "127.0.0.200";
 
-bool IsMarker(const std::string& to) { return to.rfind(std::string(kMarker) + ":", 0) == 0; }
+bool IsMarker(const std::string& to)
+{
+    return to.rfind(std::string(kMarker) + ":", 0) == 0;
+}
 
 // count candidates on 127.0.1.x with distinct priorities 1000 ... 1000 + count - 1 in a
 // scrambled order.
@@ -69,10 +78,12 @@ IceCandidateList ScrambledList(uint32_t listId, int count)
 {
     IceCandidateList list;
     list.SetListId(listId);
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i)
+    {
         std::string address = "127.0.1." + std::to_string(i % 250 + 1);
         uint32_t priority = 1000 + static_cast<uint32_t>((i * 7919) % count);
-        list.AddCandidate(Candidate(address.c_str(), static_cast<uint16_t>(10000 + i), std::to_string(i).c_str(), priority));
+        list.AddCandidate(Candidate(address.c_str(), static_cast<uint16_t>(10000 + i),
+                                    std::to_string(i).c_str(), priority));
     }
     return list;
 }
@@ -95,13 +106,15 @@ RefPtr<NetMessage> RemoteCandidate(uint32_t listId, const sockaddr_in& from)
     return RefPtr<NetMessage>(message);
 }
 
-class IcePeerLimits : public ::testing::Test {
+class IcePeerLimits : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
         Config::GetInstance()->SetIceNetworkStunServers({});
         ice = Ice::GetInstance();
-        IceMyCandidateList::GetInstance().AddHostCandidate(Candidate("127.0.0.1", 6000, "1", IcePriority::SingleHost));
+        IceMyCandidateList::GetInstance().AddHostCandidate(
+            Candidate("127.0.0.1", 6000, "1", IcePriority::SingleHost));
         ice->SetSender(&node);
         ice->SetCheckPause(0);
         ASSERT_TRUE(ice->Run("ice", Ice::ThreadPriority));
@@ -120,7 +133,8 @@ protected:
     {
         IceStatus status;
         EXPECT_TRUE(WaitUntil(
-            [&] {
+            [&]
+            {
                 status = ice->GetStatus();
                 return condition(status);
             },
@@ -130,7 +144,8 @@ protected:
 
     static std::function<bool(const IceStatus&)> FirstJoinIdIs(uint32_t joinId)
     {
-        return [joinId](const IceStatus& status) { return !status.members.empty() && status.members[0].joinId == joinId; };
+        return [joinId](const IceStatus& status)
+        { return !status.members.empty() && status.members[0].joinId == joinId; };
     }
 
     // Queues a check of the own list id from the marker endpoint and waits for its answer:
@@ -162,13 +177,16 @@ protected:
     int drains = 0;
 };
 
-struct ListCase {
+struct ListCase
+{
     const char* name;
-    bool answer;  // sent as an answer, else as an offer
+    bool answer; // sent as an answer, else as an offer
     int count;
 };
 
-class IcePeerListCut : public IcePeerLimits, public ::testing::WithParamInterface<ListCase> {};
+class IcePeerListCut : public IcePeerLimits, public ::testing::WithParamInterface<ListCase>
+{
+};
 
 // The peer's list as the member holds it: the highest-priority candidates in the received
 // order, with the sender's endpoint in front as "prflx" (its priority is above them all).
@@ -177,9 +195,12 @@ TEST_P(IcePeerListCut, MemberHoldsTheHighestPriorityCandidatesAndTheSender)
     const ListCase& c = GetParam();
     IceCandidateList list = ScrambledList(0x1234567, c.count);
     sockaddr_in from = Endpoint(kPeer, kPeerPort);
-    if (c.answer) {
+    if (c.answer)
+    {
         ice->ReceiveNetMessage(CandidatesMessage<IceAnswerMessage>(list, 7, from));
-    } else {
+    }
+    else
+    {
         ice->ReceiveNetMessage(CandidatesMessage<IceOfferMessage>(list, 7, from));
     }
     IceStatus status = WaitForStatus([](const IceStatus& s) { return !s.members.empty(); });
@@ -190,29 +211,34 @@ TEST_P(IcePeerListCut, MemberHoldsTheHighestPriorityCandidatesAndTheSender)
     EXPECT_EQ(member.candidates[0].GetType(), "prflx");
     EXPECT_EQ(Text(member.candidates[0].GetAddress()), Text(from));
     std::vector<std::string> expected;
-    for (const IceCandidate& candidate : list.GetCandidates()) {
-        if (candidate.GetPriority() >= 1000u + static_cast<uint32_t>(c.count - kept)) {
+    for (const IceCandidate& candidate : list.GetCandidates())
+    {
+        if (candidate.GetPriority() >= 1000u + static_cast<uint32_t>(c.count - kept))
+        {
             expected.push_back(candidate.GetIdText());
         }
     }
     std::vector<std::string> held;
-    for (size_t i = 1; i < member.candidates.size(); ++i) {
+    for (size_t i = 1; i < member.candidates.size(); ++i)
+    {
         held.push_back(member.candidates[i].GetIdText());
     }
     EXPECT_EQ(held, expected);
     // One pair, and so one series of checks, per candidate held.
     EXPECT_EQ(static_cast<int>(member.pairs.size()), kept + 1);
-    if (!c.answer) {
+    if (!c.answer)
+    {
         // An offer starts no check timer: its first tick sent one check per pair.
         EXPECT_EQ(PeerChecks(), kept + 1);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Lists, IcePeerListCut,
-                         ::testing::Values(ListCase{"OfferOfThree", false, 3}, ListCase{"OfferAtTheBound", false, 16},
-                                           ListCase{"OfferOf500", false, 500}, ListCase{"AnswerOf500", true, 500},
-                                           ListCase{"AnswerAtTheBound", true, 16}),
-                         [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Lists, IcePeerListCut,
+    ::testing::Values(ListCase{"OfferOfThree", false, 3}, ListCase{"OfferAtTheBound", false, 16},
+                      ListCase{"OfferOf500", false, 500}, ListCase{"AnswerOf500", true, 500},
+                      ListCase{"AnswerAtTheBound", true, 16}),
+    [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
 
 TEST_F(IcePeerLimits, CallersCandidatesGetBindingRequestsForTheHighestPrioritiesOnly)
 {
@@ -220,20 +246,24 @@ TEST_F(IcePeerLimits, CallersCandidatesGetBindingRequestsForTheHighestPriorities
     ice->Receive(RefPtr<Event>(new SipReturnedCandidatesEvent(list)));
     Drain();
     EXPECT_EQ(PeerChecks(), Ice::MaxPeerCandidates);
-    for (const IceCandidate& candidate : list.GetCandidates()) {
+    for (const IceCandidate& candidate : list.GetCandidates())
+    {
         bool top = candidate.GetPriority() >= 1000u + 500u - Ice::MaxPeerCandidates;
         std::string to = Text(candidate.GetAddress());
         EXPECT_EQ(node.Count("stun", [&](const std::string& sent) { return sent == to; }), top ? 1 : 0) << to;
     }
 }
 
-class IcePeerFlood : public IcePeerLimits, public ::testing::WithParamInterface<bool> {};
+class IcePeerFlood : public IcePeerLimits, public ::testing::WithParamInterface<bool>
+{
+};
 
 // Each message names another list id, as if from another peer.
 TEST_P(IcePeerFlood, DistinctListIdsAddAtMostTheBoundOfMembers)
 {
     bool answers = GetParam();
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 100; ++i)
+    {
         IceCandidateList list = ScrambledList(0x100000 + static_cast<uint32_t>(i), 2);
         sockaddr_in from = Endpoint(kPeer, static_cast<uint16_t>(kPeerPort + i));
         ice->ReceiveNetMessage(answers ? CandidatesMessage<IceAnswerMessage>(list, 1, from)
@@ -246,24 +276,26 @@ TEST_P(IcePeerFlood, DistinctListIdsAddAtMostTheBoundOfMembers)
     IceStatus status = WaitForStatus(FirstJoinIdIs(99));
     EXPECT_EQ(static_cast<int>(status.members.size()), Ice::MaxPendingMembers);
     // The first ones were taken; refused offers are not answered either.
-    for (size_t i = 0; i < status.members.size(); ++i) {
+    for (size_t i = 0; i < status.members.size(); ++i)
+    {
         EXPECT_EQ(status.members[i].listId, 0x100000u + i);
     }
-    if (!answers) {
+    if (!answers)
+    {
         EXPECT_EQ(node.Count("answer"), Ice::MaxPendingMembers);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, IcePeerFlood, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "Answers" : "Offers");
-                         });
+                         [](const ::testing::TestParamInfo<bool>& info)
+                         { return std::string(info.param ? "Answers" : "Offers"); });
 
 TEST_F(IcePeerLimits, RepeatedOfferUpdatesItsMember)
 {
     IceCandidateList list = ScrambledList(0x3456789, 3);
     sockaddr_in from = Endpoint(kPeer, kPeerPort);
-    for (uint32_t joinId = 1; joinId <= 50; ++joinId) {
+    for (uint32_t joinId = 1; joinId <= 50; ++joinId)
+    {
         ice->ReceiveNetMessage(CandidatesMessage<IceOfferMessage>(list, joinId, from));
     }
     IceStatus status = WaitForStatus(FirstJoinIdIs(50));
@@ -290,8 +322,10 @@ TEST_F(IcePeerLimits, RemoteCandidatesAddAtMostTheBoundOfPeerReflexiveCandidates
     IceCandidateList list = ScrambledList(listId, 1);
     ice->ReceiveNetMessage(CandidatesMessage<IceOfferMessage>(list, 1, Endpoint(kPeer, kPeerPort)));
     // The same endpoint again adds nothing; each new one adds a candidate until the bound.
-    for (int i = 0; i < 100; ++i) {
-        ice->ReceiveNetMessage(RemoteCandidate(listId, Endpoint(kPeer, static_cast<uint16_t>(20000 + i / 2))));
+    for (int i = 0; i < 100; ++i)
+    {
+        ice->ReceiveNetMessage(
+            RemoteCandidate(listId, Endpoint(kPeer, static_cast<uint16_t>(20000 + i / 2))));
     }
     ice->ReceiveNetMessage(CandidatesMessage<IceAnswerMessage>(list, 99, Endpoint(kPeer, kPeerPort)));
     IceStatus status = WaitForStatus(FirstJoinIdIs(99));
@@ -300,9 +334,11 @@ TEST_F(IcePeerLimits, RemoteCandidatesAddAtMostTheBoundOfPeerReflexiveCandidates
     ASSERT_EQ(static_cast<int>(member.candidates.size()), 2 + Ice::MaxPeerCandidates);
     EXPECT_EQ(static_cast<int>(member.pairs.size()), 2 + Ice::MaxPeerCandidates);
     int added = 0;
-    for (const IceCandidate& candidate : member.candidates) {
+    for (const IceCandidate& candidate : member.candidates)
+    {
         uint16_t port = ntohs(candidate.GetAddress().sin_port);
-        if (port >= 20000) {
+        if (port >= 20000)
+        {
             EXPECT_LT(port, 20000 + Ice::MaxPeerCandidates);
             EXPECT_EQ(candidate.GetType(), "prflx");
             ++added;
@@ -311,4 +347,4 @@ TEST_F(IcePeerLimits, RemoteCandidatesAddAtMostTheBoundOfPeerReflexiveCandidates
     EXPECT_EQ(added, Ice::MaxPeerCandidates);
 }
 
-}  // namespace
+} // namespace

@@ -12,7 +12,8 @@
 #include "mods/network/network.h"
 #include "tests/support/wait_until.h"
 
-namespace {
+namespace
+{
 
 // A STUN-looking datagram that does not parse, from 127.0.0.1:port.
 RefPtr<NetMessage> StrayDatagram(uint16_t port)
@@ -28,7 +29,8 @@ TEST(IceQueue, FloodWhileTheThreadIsBusyKeepsAtMostTheBoundAndIsServedAfterwards
     Config::GetInstance()->SetIceNetworkStunServers({});
     Ice* ice = Ice::GetInstance();
     // The thread has not started: nothing is taken from the queue.
-    for (int i = 0; i < 4 * Ice::MaxQueuedMessages; ++i) {
+    for (int i = 0; i < 4 * Ice::MaxQueuedMessages; ++i)
+    {
         ice->ReceiveNetMessage(StrayDatagram(static_cast<uint16_t>(10000 + i)));
     }
     EXPECT_EQ(ice->GetQueuedMessageCount(), Ice::MaxQueuedMessages);
@@ -36,7 +38,8 @@ TEST(IceQueue, FloodWhileTheThreadIsBusyKeepsAtMostTheBoundAndIsServedAfterwards
     ASSERT_TRUE(ice->Run("ice", Ice::ThreadPriority));
     EXPECT_TRUE(WaitUntil([&] { return ice->GetQueuedMessageCount() == 0; }, 5000));
     // Room again once the queue has drained.
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
+    {
         ice->ReceiveNetMessage(StrayDatagram(20000));
     }
     EXPECT_TRUE(WaitUntil([&] { return ice->GetQueuedMessageCount() == 0; }, 5000));
@@ -47,4 +50,4 @@ TEST(IceQueue, FloodWhileTheThreadIsBusyKeepsAtMostTheBoundAndIsServedAfterwards
     Ice::DeleteInstance();
 }
 
-}  // namespace
+} // namespace

@@ -2,9 +2,9 @@
 // nodes and candidates live on addresses that reach nothing outside the process's world.
 #pragma once
 
-#include <sched.h>
 #include <cerrno>
 #include <cstring>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 

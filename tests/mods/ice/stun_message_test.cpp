@@ -158,11 +158,8 @@ TEST(StunParse, MappedEndpointPrefersXorMappedWhenTheyDiffer)
     StunEndpoint a{Ip(10, 1, 2, 3), 4000};
     StunEndpoint b{Ip(198, 51, 100, 7), 61000};
     Case cases[] = {
-        {true, true, a, a, true, a},
-        {true, true, a, b, true, b},
-        {false, true, {}, b, true, b},
-        {true, false, a, {}, true, a},
-        {false, false, {}, {}, false, {}},
+        {true, true, a, a, true, a},   {true, true, a, b, true, b},       {false, true, {}, b, true, b},
+        {true, false, a, {}, true, a}, {false, false, {}, {}, false, {}},
     };
     for (const Case& c : cases)
     {
@@ -317,18 +314,22 @@ TEST(StunParse, RefusesMalformedDatagrams)
         {"empty", ""},
         {"shorter than the header", "0001 0000 2112a442 0000000000000000000000"},
         {"length says more than the datagram", "00010004 2112a442 000000000000000000000000"},
-        {"length says less than the datagram", "00010000 2112a442 000000000000000000000000 00030004 00000000"},
+        {"length says less than the datagram",
+         "00010000 2112a442 000000000000000000000000 00030004 00000000"},
         {"top bits of the type set", "c0010000 2112a442 000000000000000000000000"},
         {"attribute header cut off", "00010002 2112a442 000000000000000000000000 0003"},
         {"attribute longer than the message", "00010008 2112a442 000000000000000000000000 00030008 00000000"},
         {"attribute length 0xffff", "00010008 2112a442 000000000000000000000000 0006ffff 00000000"},
         {"address of 7 bytes", "0101000c 2112a442 000000000000000000000000 00010007 00010001 010203 00"},
-        {"address of 12 bytes", "01010010 2112a442 000000000000000000000000 0001000c 00010001 01020304 00000000"},
+        {"address of 12 bytes",
+         "01010010 2112a442 000000000000000000000000 0001000c 00010001 01020304 00000000"},
         {"address family 3", "0101000c 2112a442 000000000000000000000000 00010008 00030001 01020304"},
         {"ipv6 address of 8 bytes", "0101000c 2112a442 000000000000000000000000 00200008 00020001 01020304"},
-        {"address shorter than its family field", "01010008 2112a442 000000000000000000000000 00040002 0001 0000"},
+        {"address shorter than its family field",
+         "01010008 2112a442 000000000000000000000000 00040002 0001 0000"},
         {"change request of 3 bytes", "00010008 2112a442 000000000000000000000000 00030003 000000 00"},
-        {"change request of 8 bytes", "0001000c 2112a442 000000000000000000000000 00030008 00000000 00000000"},
+        {"change request of 8 bytes",
+         "0001000c 2112a442 000000000000000000000000 00030008 00000000 00000000"},
         {"error code of 3 bytes", "01110008 2112a442 000000000000000000000000 00090003 000004 00"},
     };
     for (const Case& c : cases)
@@ -452,7 +453,7 @@ TEST(StunServerName, ParsesHostAndPort)
         {"127.0.0.1:12a", false, {}},
         {"127.0.0.1:-1", false, {}},
         {"", false, {}},
-            };
+    };
     for (const Case& c : cases)
     {
         StunEndpoint server;

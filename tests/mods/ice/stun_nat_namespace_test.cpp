@@ -17,7 +17,8 @@
 using stun_test::ChildProcess;
 using stun_test::RunQuietly;
 
-namespace {
+namespace
+{
 const std::string kSuffix = std::to_string(getpid());
 const std::string kClient = "vorlan-nat-c" + kSuffix;
 const std::string kRouter = "vorlan-nat-r" + kSuffix;
@@ -25,7 +26,7 @@ const std::string kServer = "vorlan-nat-s" + kSuffix;
 constexpr const char* kIp = "/usr/sbin/ip";
 constexpr const char* kServerAddress = "198.51.100.1";
 constexpr const char* kServerAlternate = "198.51.100.2";
-constexpr uint32_t kServerHostOrder = 0xC6336401;  // 198.51.100.1
+constexpr uint32_t kServerHostOrder = 0xC6336401; // 198.51.100.1
 
 bool namespaces = false;
 std::string namespacesWhy;
@@ -33,11 +34,13 @@ ChildProcess stund;
 
 bool Step(const std::vector<std::string>& argv, std::string& why)
 {
-    if (RunQuietly(argv)) {
+    if (RunQuietly(argv))
+    {
         return true;
     }
     why = "network namespace set-up failed at:";
-    for (const std::string& word : argv) {
+    for (const std::string& word : argv)
+    {
         why += " " + word;
     }
     return false;
@@ -46,7 +49,8 @@ bool Step(const std::vector<std::string>& argv, std::string& why)
 // client 10.1.0.2 -- 10.1.0.1 router 198.51.100.254 -- 198.51.100.1 and .2 server
 bool BuildNamespaces(std::string& why)
 {
-    if (!stun_test::ExecutableExists(kIp) || !stun_test::ExecutableExists("/usr/sbin/nft")) {
+    if (!stun_test::ExecutableExists(kIp) || !stun_test::ExecutableExists("/usr/sbin/nft"))
+    {
         why = "ip or nft (Debian packages iproute2, nftables) is missing";
         return false;
     }
@@ -73,17 +77,21 @@ bool BuildNamespaces(std::string& why)
         {kIp, "-n", kServer, "link", "set", "s0", "up"},
         {kIp, "-n", kServer, "link", "set", "lo", "up"},
     };
-    for (const std::vector<std::string>& step : steps) {
-        if (!Step(step, why)) {
+    for (const std::vector<std::string>& step : steps)
+    {
+        if (!Step(step, why))
+        {
             return false;
         }
     }
-    if (!stun_test::ExecutableExists(stun_test::Stund::kPath)) {
+    if (!stun_test::ExecutableExists(stun_test::Stund::kPath))
+    {
         why = "stund (Debian package stun-server) is not available";
         return false;
     }
     if (!stund.Start({kIp, "netns", "exec", kServer, stun_test::Stund::kPath, "-h", kServerAddress, "-a",
-                      kServerAlternate})) {
+                      kServerAlternate}))
+    {
         why = "stund could not be started";
         return false;
     }
@@ -93,7 +101,8 @@ bool BuildNamespaces(std::string& why)
 void RemoveNamespaces()
 {
     stund.Stop();
-    for (const std::string& name : {kClient, kRouter, kServer}) {
+    for (const std::string& name : {kClient, kRouter, kServer})
+    {
         RunQuietly({kIp, "netns", "del", name});
     }
 }
@@ -103,7 +112,8 @@ bool SetRules(const std::string& rules)
 {
     char path[] = "/tmp/vorlan-nat-rules-XXXXXX";
     int fd = mkstemp(path);
-    if (fd < 0) {
+    if (fd < 0)
+    {
         return false;
     }
     close(fd);
@@ -131,22 +141,25 @@ std::string Forward(uint16_t port, const std::string& source)
            std::to_string(port) + " dnat to 10.1.0.2:" + std::to_string(port) + "; }\n";
 }
 
-class NatNamespace : public ::testing::Test {
+class NatNamespace : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
-        if (!namespaces) {
+        if (!namespaces)
+        {
             GTEST_SKIP() << namespacesWhy;
         }
     }
 };
-}  // namespace
+} // namespace
 
 TEST_F(NatNamespace, RuleSetsGiveTheirNatTypes)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
-        uint16_t port;  // the test's own port; a new one per case keeps old mappings apart
+        uint16_t port; // the test's own port; a new one per case keeps old mappings apart
         std::string rules;
         int32_t expected;
     } cases[] = {
@@ -155,14 +168,17 @@ TEST_F(NatNamespace, RuleSetsGiveTheirNatTypes)
          Masquerade() + Forward(40010, kServerAddress) + "}\n", StunNatType::Restricted},
         {"masquerade with everything let in: full cone", 40020, Masquerade() + Forward(40020, "") + "}\n",
          StunNatType::FullCone},
-        {"masquerade with random ports: symmetric", 40030, Masquerade(" random") + "}\n", StunNatType::Symmetric},
+        {"masquerade with random ports: symmetric", 40030, Masquerade(" random") + "}\n",
+         StunNatType::Symmetric},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         ASSERT_TRUE(SetRules(c.rules)) << c.what;
         ASSERT_TRUE(stun_test::WaitForStunServer({kServerHostOrder, 3478}, 5000)) << c.what;
         StunNatTestResult result = StunNatTest().Run({kServerHostOrder, 3478}, c.port);
         EXPECT_EQ(result.natType, c.expected) << c.what;
-        if (c.expected != StunNatType::Symmetric) {
+        if (c.expected != StunNatType::Symmetric)
+        {
             EXPECT_TRUE(result.portPreserved) << c.what;
         }
         EXPECT_FALSE(result.hairpin) << c.what;
@@ -173,7 +189,8 @@ TEST_F(NatNamespace, StunClientAndNodeAgreeOnPortRestricted)
 {
     ASSERT_TRUE(SetRules(Masquerade() + "}\n"));
     ASSERT_TRUE(stun_test::WaitForStunServer({kServerHostOrder, 3478}, 5000));
-    if (stun_test::ExecutableExists("/usr/bin/stun")) {
+    if (stun_test::ExecutableExists("/usr/bin/stun"))
+    {
         std::string verdict = stun_test::RunAndCapture({"/usr/bin/stun", kServerAddress, "-p", "40100"});
         EXPECT_NE(verdict.find("Independent Mapping, Port Dependent Filter"), std::string::npos) << verdict;
     }
@@ -203,15 +220,18 @@ TEST_F(NatNamespace, StunClientAndNodeAgreeOnPortRestricted)
 int main(int argc, char** argv)
 {
     namespaces = BuildNamespaces(namespacesWhy);
-    if (namespaces) {
+    if (namespaces)
+    {
         // The test itself runs as the client behind the NAT; threads made later inherit it.
         std::string path = "/run/netns/" + kClient;
         int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || setns(fd, CLONE_NEWNET) != 0) {
+        if (fd < 0 || setns(fd, CLONE_NEWNET) != 0)
+        {
             namespaces = false;
             namespacesWhy = "cannot enter the client namespace";
         }
-        if (fd >= 0) {
+        if (fd >= 0)
+        {
             close(fd);
         }
     }

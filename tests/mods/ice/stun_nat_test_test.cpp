@@ -78,9 +78,11 @@ private:
         uint8_t in[2048];
         sockaddr_in from{};
         socklen_t fromLength = sizeof(from);
-        ssize_t got = recvfrom(sockets_[index], in, sizeof(in), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+        ssize_t got =
+            recvfrom(sockets_[index], in, sizeof(in), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
         StunMessage request;
-        if (got <= 0 || !StunParseMessage(in, static_cast<size_t>(got), request) || request.type != kStunBindingRequest)
+        if (got <= 0 || !StunParseMessage(in, static_cast<size_t>(got), request) ||
+            request.type != kStunBindingRequest)
             return;
         ++requests_;
         if (!behaviour_.answer)
@@ -107,7 +109,8 @@ private:
         StunBuildBindingAnswer(request, mapped, description, answer);
         uint8_t out[kStunEncodeBufferSize];
         size_t length = StunEncodeMessage(answer, out, sizeof(out));
-        sendto(sockets_[replyIp * 2 + replyPort], out, length, 0, reinterpret_cast<sockaddr*>(&from), sizeof(from));
+        sendto(sockets_[replyIp * 2 + replyPort], out, length, 0, reinterpret_cast<sockaddr*>(&from),
+               sizeof(from));
     }
 
     FakeBehaviour behaviour_;
@@ -136,10 +139,16 @@ TEST(StunNatTest, ClassifiesEveryBranchOfTheDecisionTree)
         int32_t expected;
     } cases[] = {
         {"no translation, all answers pass", {false, false, true, true, true}, StunNatType::Open},
-        {"no translation, foreign answers filtered", {false, false, false, false, true}, StunNatType::Firewall},
+        {"no translation, foreign answers filtered",
+         {false, false, false, false, true},
+         StunNatType::Firewall},
         {"translation, all answers pass", {true, false, true, true, true}, StunNatType::FullCone},
-        {"translation, only the other port passes", {true, false, false, true, true}, StunNatType::Restricted},
-        {"translation, nothing foreign passes", {true, false, false, false, true}, StunNatType::PortRestricted},
+        {"translation, only the other port passes",
+         {true, false, false, true, true},
+         StunNatType::Restricted},
+        {"translation, nothing foreign passes",
+         {true, false, false, false, true},
+         StunNatType::PortRestricted},
         {"translation per destination", {true, true, false, false, true}, StunNatType::Symmetric},
         {"no answer at all", {false, false, true, true, false}, StunNatType::Blocked},
     };
@@ -195,7 +204,8 @@ TEST(StunNatTest, SilentServerIsBlockedAfterTheRetransmissions)
     auto start = std::chrono::steady_clock::now();
     StunNatTestResult result = test.Run({kLoopback1, BoundPort(silent)});
     auto tookMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count();
     EXPECT_EQ(result.natType, StunNatType::Blocked);
     EXPECT_GE(tookMs, 300 - 20);
     int requests = 0;
@@ -213,14 +223,17 @@ TEST(StunNatTest, CancelEndsTheTestEarly)
     StunNatTest test;
     test.retransmitWaitsMs = {5000};
     std::atomic<bool> cancel{false};
-    std::thread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        cancel = true;
-    });
+    std::thread canceller(
+        [&]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            cancel = true;
+        });
     auto start = std::chrono::steady_clock::now();
     StunNatTestResult result = test.Run({kLoopback1, BoundPort(silent)}, 0, &cancel);
     auto tookMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count();
     canceller.join();
     close(silent);
     EXPECT_EQ(result.natType, StunNatType::Error);
@@ -233,27 +246,30 @@ TEST(StunNatTest, ForeignAnswersWithOtherIdsAreIgnored)
     int server = BindUdp(kLoopback1, 0);
     ASSERT_GE(server, 0);
     std::atomic<bool> stop{false};
-    std::thread liar([&] {
-        while (!stop)
+    std::thread liar(
+        [&]
         {
-            pollfd pfd{server, POLLIN, 0};
-            if (poll(&pfd, 1, 20) <= 0)
-                continue;
-            uint8_t in[2048];
-            sockaddr_in from{};
-            socklen_t length = sizeof(from);
-            ssize_t got = recvfrom(server, in, sizeof(in), 0, reinterpret_cast<sockaddr*>(&from), &length);
-            StunMessage request;
-            if (got <= 0 || !StunParseMessage(in, static_cast<size_t>(got), request))
-                continue;
-            request.transactionId[15] ^= 1;
-            StunMessage answer;
-            StunBuildBindingAnswer(request, FromSockaddr(from), {}, answer);
-            uint8_t out[2048];
-            size_t n = StunEncodeMessage(answer, out, sizeof(out));
-            sendto(server, out, n, 0, reinterpret_cast<sockaddr*>(&from), sizeof(from));
-        }
-    });
+            while (!stop)
+            {
+                pollfd pfd{server, POLLIN, 0};
+                if (poll(&pfd, 1, 20) <= 0)
+                    continue;
+                uint8_t in[2048];
+                sockaddr_in from{};
+                socklen_t length = sizeof(from);
+                ssize_t got =
+                    recvfrom(server, in, sizeof(in), 0, reinterpret_cast<sockaddr*>(&from), &length);
+                StunMessage request;
+                if (got <= 0 || !StunParseMessage(in, static_cast<size_t>(got), request))
+                    continue;
+                request.transactionId[15] ^= 1;
+                StunMessage answer;
+                StunBuildBindingAnswer(request, FromSockaddr(from), {}, answer);
+                uint8_t out[2048];
+                size_t n = StunEncodeMessage(answer, out, sizeof(out));
+                sendto(server, out, n, 0, reinterpret_cast<sockaddr*>(&from), sizeof(from));
+            }
+        });
     StunNatTestResult result = QuickTest().Run({kLoopback1, BoundPort(server)});
     stop = true;
     liar.join();

@@ -15,16 +15,19 @@
 
 #include "ice_test_support.h"
 
-namespace {
+namespace
+{
 using namespace ice_test;
 constexpr uint16_t kPort = 3478;
 
-struct Announcement {
+struct Announcement
+{
     std::string publicAddress, localAddress;
     bool found, ended, noServer;
 };
 
-class FakeOwner : public StunServerListOwner {
+class FakeOwner : public StunServerListOwner
+{
 public:
     void SendStunDatagram(const uint8_t* data, size_t length, const sockaddr_in& to) override
     {
@@ -38,7 +41,8 @@ public:
     {
         ASSERT_EQ(event->GetTypeId(), EventId::IcePublicIp);
         const auto& e = static_cast<const IcePublicIpEvent&>(*event.Get());
-        announcements.push_back({Text(e.publicAddress), Text(e.localAddress), e.publicFound, e.searchEnded, e.noServer});
+        announcements.push_back(
+            {Text(e.publicAddress), Text(e.localAddress), e.publicFound, e.searchEnded, e.noServer});
     }
     void RebuildHostCandidates() override { ++rebuilds; }
     std::vector<std::string> GetConfiguredServers() override { return configured; }
@@ -51,7 +55,8 @@ public:
     }
     IceMyCandidateList& GetOwnCandidateHolder() override { return own; }
 
-    struct Request {
+    struct Request
+    {
         std::string to;
         StunMessage message;
     };
@@ -65,17 +70,21 @@ public:
     IceMyCandidateList own;
 };
 
-class StunServers : public ::testing::Test {
+class StunServers : public ::testing::Test
+{
 protected:
     void Start(std::vector<std::string> servers)
     {
         owner.configured = servers;
-        owner.localPort = 0;  // no socket yet: the constructor loads nothing
+        owner.localPort = 0; // no socket yet: the constructor loads nothing
         list.reset(new StunServerList(owner, kPort));
         owner.localPort = 5530;
-        list->Restart();  // as on the socket's opening
+        list->Restart(); // as on the socket's opening
     }
-    void Resolve(const char* host, const char* address) { ASSERT_TRUE(list->SetResolved(host, Endpoint(address, kPort))); }
+    void Resolve(const char* host, const char* address)
+    {
+        ASSERT_TRUE(list->SetResolved(host, Endpoint(address, kPort)));
+    }
     // Answers the last request as the server it went to, naming mapped.
     bool AnswerLast(const sockaddr_in& mapped)
     {
@@ -88,17 +97,17 @@ protected:
     FakeOwner owner;
     std::unique_ptr<StunServerList> list;
 };
-}  // namespace
+} // namespace
 
 TEST_F(StunServers, RequestOnTheWireGoesOnlyToAResolvedFirstServer)
 {
     Start({"stun1.test", "stun2.test"});
     EXPECT_EQ(owner.resolving, (std::vector<std::string>{"stun1.test", "stun2.test"}));
     list->SendBindingRequest();
-    EXPECT_TRUE(owner.requests.empty());  // unresolved: never asked at 0.0.0.0
+    EXPECT_TRUE(owner.requests.empty()); // unresolved: never asked at 0.0.0.0
     Resolve("stun2.test", "127.0.0.2");
     list->SendBindingRequest();
-    EXPECT_TRUE(owner.requests.empty());  // only the first entry is asked
+    EXPECT_TRUE(owner.requests.empty()); // only the first entry is asked
     Resolve("stun1.test", "127.0.0.1");
     StunResponseId id = list->SendBindingRequest();
     ASSERT_EQ(owner.requests.size(), 1u);
@@ -119,12 +128,14 @@ TEST_F(StunServers, SilentFirstServerIsDroppedInTheFifthCycleAndTheSecondAskedAt
     Start({"a.test", "b.test"});
     Resolve("a.test", "127.0.0.3");
     Resolve("b.test", "127.0.0.1");
-    for (int cycle = 1; cycle <= 5; ++cycle) {
+    for (int cycle = 1; cycle <= 5; ++cycle)
+    {
         list->SendBindingRequest();
         EXPECT_EQ(list->GetKeepAliveInterval(), 500) << cycle;
     }
     ASSERT_EQ(owner.requests.size(), 5u);
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 4; ++i)
+    {
         EXPECT_EQ(owner.requests[i].to, "127.0.0.3:3478") << i;
     }
     EXPECT_EQ(owner.requests[4].to, "127.0.0.1:3478");
@@ -151,19 +162,21 @@ TEST_F(StunServers, OnlyTheOutstandingRequestAnsweredByItsServerCounts)
     Resolve("a.test", "127.0.0.1");
     list->SendBindingRequest();
     StunResponseId first = owner.requests.back().message.GetResponseId();
-    list->SendBindingRequest();  // a second request replaces the first
+    list->SendBindingRequest(); // a second request replaces the first
     StunResponseId second = owner.requests.back().message.GetResponseId();
     StunEndpoint mapped{0xC6336407, 40000};
     EXPECT_FALSE(list->OnBindingResponse(first, &mapped, Endpoint("127.0.0.1", kPort))) << "late answer";
     EXPECT_FALSE(list->OnBindingResponse(second, &mapped, Endpoint("127.0.0.9", kPort))) << "other sender";
     EXPECT_FALSE(list->OnBindingResponse(second, &mapped, Endpoint("127.0.0.1", kPort + 1))) << "other port";
-    EXPECT_FALSE(list->OnBindingResponse(second, nullptr, Endpoint("127.0.0.1", kPort))) << "no mapped address";
+    EXPECT_FALSE(list->OnBindingResponse(second, nullptr, Endpoint("127.0.0.1", kPort)))
+        << "no mapped address";
     EXPECT_TRUE(owner.announcements.empty());
     EXPECT_EQ(list->GetMisses(), 1u);
     EXPECT_TRUE(list->OnBindingResponse(second, &mapped, Endpoint("127.0.0.1", kPort)));
     EXPECT_EQ(list->GetMisses(), 0u);
     EXPECT_TRUE(list->NoRequestPending());
-    EXPECT_FALSE(list->OnBindingResponse(second, &mapped, Endpoint("127.0.0.1", kPort))) << "answered already";
+    EXPECT_FALSE(list->OnBindingResponse(second, &mapped, Endpoint("127.0.0.1", kPort)))
+        << "answered already";
     EXPECT_EQ(owner.announcements.size(), 1u);
 }
 
@@ -174,7 +187,7 @@ TEST_F(StunServers, RepeatedPublicEndpointClearsMissesWithoutAnnouncement)
     list->SendBindingRequest();
     ASSERT_TRUE(AnswerLast(Endpoint("198.51.100.7", 40000)));
     list->SendBindingRequest();
-    list->SendBindingRequest();  // one miss
+    list->SendBindingRequest(); // one miss
     EXPECT_EQ(list->GetMisses(), 1u);
     EXPECT_EQ(list->GetKeepAliveInterval(), 3000);
     ASSERT_TRUE(AnswerLast(Endpoint("198.51.100.7", 40000)));
@@ -188,7 +201,7 @@ TEST_F(StunServers, RepeatedPublicEndpointClearsMissesWithoutAnnouncement)
     EXPECT_EQ(owner.announcements[1].publicAddress, "198.51.100.8:40001");
     IceCandidateList own = owner.own.GetCopy();
     EXPECT_EQ(Text(own.GetCandidate(0).GetAddress()), "198.51.100.8:40001");
-    EXPECT_EQ(own.GetCount(), 2);  // the old srflx pair was replaced
+    EXPECT_EQ(own.GetCount(), 2); // the old srflx pair was replaced
 }
 
 TEST_F(StunServers, ServerFallingSilentIsDroppedAndThePublicAddressWithdrawn)
@@ -198,7 +211,8 @@ TEST_F(StunServers, ServerFallingSilentIsDroppedAndThePublicAddressWithdrawn)
     list->SendBindingRequest();
     ASSERT_TRUE(AnswerLast(Endpoint("198.51.100.7", 40000)));
     std::vector<int> intervals;
-    for (int cycle = 1; cycle <= 5; ++cycle) {
+    for (int cycle = 1; cycle <= 5; ++cycle)
+    {
         list->SendBindingRequest();
         intervals.push_back(list->GetKeepAliveInterval());
     }
@@ -220,17 +234,19 @@ TEST_F(StunServers, NoServerAnsweringEndsTheSearchOnceAndRetriesQuietly)
 {
     Start({"a.test"});
     Resolve("a.test", "127.0.0.3");
-    for (int cycle = 1; cycle <= 5; ++cycle) {
+    for (int cycle = 1; cycle <= 5; ++cycle)
+    {
         list->SendBindingRequest();
     }
     ASSERT_EQ(owner.announcements.size(), 1u);
     EXPECT_FALSE(owner.announcements[0].found);
     EXPECT_TRUE(owner.announcements[0].ended);
-    EXPECT_EQ(owner.rebuilds, 0);  // no public address had been known
+    EXPECT_EQ(owner.rebuilds, 0); // no public address had been known
     EXPECT_EQ(list->GetKeepAliveInterval(), 3000);
     // Another full pass over the reloaded list fails: no second announcement.
     Resolve("a.test", "127.0.0.3");
-    for (int cycle = 1; cycle <= 6; ++cycle) {
+    for (int cycle = 1; cycle <= 6; ++cycle)
+    {
         list->SendBindingRequest();
     }
     EXPECT_EQ(owner.announcements.size(), 1u);
@@ -242,13 +258,15 @@ TEST_F(StunServers, UnresolvedFirstServerStillCountsMissesOfAnOlderRequest)
     Start({"a.test", "b.test", "c.test"});
     Resolve("a.test", "127.0.0.3");
     Resolve("c.test", "127.0.0.1");
-    for (int cycle = 1; cycle <= 5; ++cycle) {
+    for (int cycle = 1; cycle <= 5; ++cycle)
+    {
         list->SendBindingRequest();
     }
     // a.test dropped in cycle 5; b.test is unresolved, so nothing is sent, yet the old
     // request still pends: four more cycles drop b.test and ask c.test.
     EXPECT_EQ(owner.requests.size(), 4u);
-    for (int cycle = 1; cycle <= 4; ++cycle) {
+    for (int cycle = 1; cycle <= 4; ++cycle)
+    {
         list->SendBindingRequest();
     }
     ASSERT_EQ(owner.requests.size(), 5u);

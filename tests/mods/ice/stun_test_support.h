@@ -4,6 +4,7 @@
 
 #include "mods/ice/stun_message.h"
 
+#include "tests/support/wait_until.h"
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -22,7 +23,6 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
-#include "tests/support/wait_until.h"
 
 extern char** environ;
 
@@ -102,7 +102,9 @@ inline bool FreePortPair(uint16_t& first, uint16_t& second)
 
 inline bool ExecutableExists(const char* path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return stat(path, &st) == 0 && (st.st_mode & S_IXUSR);
 }
 
@@ -264,14 +266,24 @@ public:
     static constexpr const char* kPath = "/usr/sbin/stund";
 
     // port 0: two free ports; otherwise port and port + 1 (the standard pair is 3478, 3479).
-    bool Start(uint16_t port = 0, const std::string& primary = "127.0.0.1", const std::string& secondary = "127.0.0.2")
+    bool Start(uint16_t port = 0, const std::string& primary = "127.0.0.1",
+               const std::string& secondary = "127.0.0.2")
     {
-        return Launch(kPath, port, primary,
-                      [&](uint16_t first, uint16_t alt) {
-                          return std::vector<std::string>{kPath, "-h", primary, "-a", secondary,
-                                                          "-p", std::to_string(first), "-o", std::to_string(alt)};
-                      },
-                      3000);
+        return Launch(
+            kPath, port, primary,
+            [&](uint16_t first, uint16_t alt)
+            {
+                return std::vector<std::string>{kPath,
+                                                "-h",
+                                                primary,
+                                                "-a",
+                                                secondary,
+                                                "-p",
+                                                std::to_string(first),
+                                                "-o",
+                                                std::to_string(alt)};
+            },
+            3000);
     }
 };
 
@@ -282,7 +294,8 @@ public:
     static constexpr const char* kPath = "/usr/bin/turnserver";
 
     // port 0: two free ports; otherwise port and port + 1.
-    bool Start(uint16_t port = 0, const std::string& primary = "127.0.0.1", const std::string& secondary = "127.0.0.2")
+    bool Start(uint16_t port = 0, const std::string& primary = "127.0.0.1",
+               const std::string& secondary = "127.0.0.2")
     {
         if (!ExecutableExists(kPath))
             return false;
@@ -290,15 +303,36 @@ public:
         if (!mkdtemp(dir))
             return false;
         dir_ = dir;
-        return Launch(kPath, port, primary,
-                      [&](uint16_t first, uint16_t alt) {
-                          return std::vector<std::string>{
-                              kPath, "-n", "--stun-only", "-L", primary, "-L", secondary, "-p",
-                              std::to_string(first), "--alt-listening-port", std::to_string(alt), "--no-cli",
-                              "--no-tls", "--no-dtls", "--no-tcp", "--log-file", "stdout", "--simple-log",
-                              "--pidfile", dir_ + "/turn.pid", "--db", dir_ + "/turndb", "--relay-threads", "1"};
-                      },
-                      5000, dir_ + "/turn.log");
+        return Launch(
+            kPath, port, primary,
+            [&](uint16_t first, uint16_t alt)
+            {
+                return std::vector<std::string>{kPath,
+                                                "-n",
+                                                "--stun-only",
+                                                "-L",
+                                                primary,
+                                                "-L",
+                                                secondary,
+                                                "-p",
+                                                std::to_string(first),
+                                                "--alt-listening-port",
+                                                std::to_string(alt),
+                                                "--no-cli",
+                                                "--no-tls",
+                                                "--no-dtls",
+                                                "--no-tcp",
+                                                "--log-file",
+                                                "stdout",
+                                                "--simple-log",
+                                                "--pidfile",
+                                                dir_ + "/turn.pid",
+                                                "--db",
+                                                dir_ + "/turndb",
+                                                "--relay-threads",
+                                                "1"};
+            },
+            5000, dir_ + "/turn.log");
     }
     ~Coturn()
     {
@@ -347,9 +381,9 @@ public:
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;)
         {
-            auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
-                    .count();
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            deadline - std::chrono::steady_clock::now())
+                            .count();
             if (left <= 0)
                 return false;
             pollfd pfd{fd_, POLLIN, 0};
@@ -358,7 +392,8 @@ public:
             uint8_t buffer[65536];
             sockaddr_in source{};
             socklen_t length = sizeof(source);
-            ssize_t got = recvfrom(fd_, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr*>(&source), &length);
+            ssize_t got =
+                recvfrom(fd_, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr*>(&source), &length);
             if (got < 0)
                 continue;
             datagram.assign(buffer, buffer + got);
@@ -371,16 +406,16 @@ public:
     bool ReceiveStun(StunMessage& message, StunEndpoint& from, int timeoutMs)
     {
         std::vector<uint8_t> datagram;
-        return Receive(datagram, from, timeoutMs, [&](const std::vector<uint8_t>& d) {
-                   return StunParseMessage(d.data(), d.size(), message);
-               });
+        return Receive(datagram, from, timeoutMs,
+                       [&](const std::vector<uint8_t>& d)
+                       { return StunParseMessage(d.data(), d.size(), message); });
     }
     // The next own-protocol datagram ("VORLAN" prefix).
     bool ReceiveOwn(std::vector<uint8_t>& datagram, StunEndpoint& from, int timeoutMs)
     {
-        return Receive(datagram, from, timeoutMs, [](const std::vector<uint8_t>& d) {
-            return d.size() >= 6 && memcmp(d.data(), "VORLAN", 6) == 0;
-        });
+        return Receive(datagram, from, timeoutMs,
+                       [](const std::vector<uint8_t>& d)
+                       { return d.size() >= 6 && memcmp(d.data(), "VORLAN", 6) == 0; });
     }
 
 private:

@@ -17,10 +17,12 @@
 #include "base/event/event.h"
 #include "mods/ice/ice_events.h"
 
-namespace {
+namespace
+{
 
 // Collects the resolver's results; counts those that arrive once the test said the pool is shut.
-class DnsResults : public EventReceiver {
+class DnsResults : public EventReceiver
+{
 public:
     DnsResults() { Connect(EventId::VorlanDnsResult); }
     ~DnsResults() override { distributor_->Disconnect(this); }
@@ -28,7 +30,8 @@ public:
     void Receive(const RefPtr<Event>& event) override
     {
         std::lock_guard<std::mutex> guard(lock_);
-        if (shut) {
+        if (shut)
+        {
             ++afterShut;
         }
         results_.push_back(event);
@@ -40,15 +43,19 @@ public:
     {
         std::unique_lock<std::mutex> guard(lock_);
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        for (;;) {
-            for (auto it = results_.begin(); it != results_.end(); ++it) {
-                if (static_cast<VorlanDnsResultEvent*>(it->Get())->host == host) {
+        for (;;)
+        {
+            for (auto it = results_.begin(); it != results_.end(); ++it)
+            {
+                if (static_cast<VorlanDnsResultEvent*>(it->Get())->host == host)
+                {
                     RefPtr<Event> found = *it;
                     results_.erase(it);
                     return found;
                 }
             }
-            if (changed_.wait_until(guard, deadline) == std::cv_status::timeout) {
+            if (changed_.wait_until(guard, deadline) == std::cv_status::timeout)
+            {
                 return RefPtr<Event>();
             }
         }
@@ -58,7 +65,8 @@ public:
     size_t WaitForCount(size_t count, int timeoutMs)
     {
         std::unique_lock<std::mutex> guard(lock_);
-        changed_.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return results_.size() >= count; });
+        changed_.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                          [&] { return results_.size() >= count; });
         return results_.size();
     }
 
@@ -91,30 +99,31 @@ std::string Text(const sockaddr_in& address)
 
 constexpr int kResultMs = 5000;
 
-}  // namespace
+} // namespace
 
 TEST(VorlanDns, EachLookUpEndsInOneResultForItsHost)
 {
-    struct Case {
+    struct Case
+    {
         std::string host;
         uint16_t port;
         bool resolved;
         const char* address;
     };
     const Case cases[] = {
-        {"127.0.0.2", 3478, true, "127.0.0.2:3478"},
-        {"localhost", 3479, true, "127.0.0.1:3479"},
-        {"127.0.0.1:3478", 3478, false, "0.0.0.0:0"},  // a port in the name: no look-up
-        {"two words", 3478, false, "0.0.0.0:0"},
-        {"", 3478, false, "0.0.0.0:0"},
+        {"127.0.0.2", 3478, true, "127.0.0.2:3478"},       {"localhost", 3479, true, "127.0.0.1:3479"},
+        {"127.0.0.1:3478", 3478, false, "0.0.0.0:0"}, // a port in the name: no look-up
+        {"two words", 3478, false, "0.0.0.0:0"},           {"", 3478, false, "0.0.0.0:0"},
         {std::string(254, 'a'), 3478, false, "0.0.0.0:0"},
     };
     DnsResults results;
     VorlanDns dns;
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         ASSERT_TRUE(dns.Resolve(c.host, c.port)) << c.host;
     }
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.host.substr(0, 20));
         RefPtr<Event> event = results.Take(c.host, kResultMs);
         ASSERT_TRUE(event);
@@ -134,7 +143,8 @@ TEST(VorlanDns, ClosedPoolStartsNothingAndSendsNothing)
     ASSERT_TRUE(results.Take("127.0.0.1", kResultMs));
     // Look-ups still running when the pool closes end without a word.
     constexpr int kRunning = 32;
-    for (int i = 0; i < kRunning; ++i) {
+    for (int i = 0; i < kRunning; ++i)
+    {
         ASSERT_TRUE(dns.Resolve("localhost", static_cast<uint16_t>(4000 + i)));
     }
     dns.Close();
@@ -147,16 +157,25 @@ TEST(VorlanDns, ClosedPoolStartsNothingAndSendsNothing)
 
 TEST(VorlanDns, NamesThatMayBeLookedUp)
 {
-    struct Case {
+    struct Case
+    {
         std::string host;
         bool allowed;
     };
     const Case cases[] = {
-        {"stun.example.org", true}, {"127.0.0.1", true},  {"a-b.c", true},     {"", false},
-        {"host:3478", false},       {"white space", false}, {"tab\there", false}, {"ümlaut.de", false},
-        {std::string(253, 'a'), true}, {std::string(254, 'a'), false},
+        {"stun.example.org", true},
+        {"127.0.0.1", true},
+        {"a-b.c", true},
+        {"", false},
+        {"host:3478", false},
+        {"white space", false},
+        {"tab\there", false},
+        {"ümlaut.de", false},
+        {std::string(253, 'a'), true},
+        {std::string(254, 'a'), false},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         EXPECT_EQ(VorlanDns::IsResolvableName(c.host), c.allowed) << c.host.substr(0, 20);
     }
 }

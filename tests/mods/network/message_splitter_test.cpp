@@ -15,19 +15,23 @@
 #include "mods/network/udp_socket.h"
 #include "support/log_capture.h"
 
-namespace {
+namespace
+{
 
 using Bytes = std::vector<uint8_t>;
 
-struct Sent {
+struct Sent
+{
     sockaddr_in to;
     Bytes data;
 };
 
 // Records what would go on the wire.
-class RecordingSocket : public UDPSocket {
+class RecordingSocket : public UDPSocket
+{
 public:
-    bool SendTo(const sockaddr_in& address, const void* data, size_t length) override {
+    bool SendTo(const sockaddr_in& address, const void* data, size_t length) override
+    {
         const auto* p = static_cast<const uint8_t*>(data);
         sent.push_back({address, Bytes(p, p + length)});
         return true;
@@ -43,10 +47,13 @@ public:
     std::vector<Sent> sent;
 };
 
-Bytes Message(size_t length, uint8_t seed = 0) {
+Bytes Message(size_t length, uint8_t seed = 0)
+{
     Bytes message(length);
-    for (size_t i = 0; i < length; ++i) message[i] = static_cast<uint8_t>(i * 31 + seed);
-    if (length >= 4) {
+    for (size_t i = 0; i < length; ++i)
+        message[i] = static_cast<uint8_t>(i * 31 + seed);
+    if (length >= 4)
+    {
         // An ordinary type word (chat message 3), so a whole message is not taken for a header.
         const uint8_t typeWord[4] = {0x82, 0x10, 0x03, 0x00};
         std::memcpy(message.data(), typeWord, 4);
@@ -55,13 +62,15 @@ Bytes Message(size_t length, uint8_t seed = 0) {
 }
 
 // Serializes the message behind the framing room and sends it.
-bool SendMessage(MessageSplitter& splitter, const Bytes& message, const std::vector<sockaddr_in>& to) {
+bool SendMessage(MessageSplitter& splitter, const Bytes& message, const std::vector<sockaddr_in>& to)
+{
     Bytes buffer(Datagram::kFrameRoomBytes + message.size());
     std::copy(message.begin(), message.end(), buffer.begin() + Datagram::kFrameRoomBytes);
     return splitter.Send(to.data(), static_cast<int>(to.size()), buffer.data(), message.size());
 }
 
-Bytes Fragment(uint32_t id, uint32_t total, uint32_t offset, const Bytes& payload) {
+Bytes Fragment(uint32_t id, uint32_t total, uint32_t offset, const Bytes& payload)
+{
     Bytes datagram(22 + payload.size());
     SplitterHeader header;
     header.messageId = id;
@@ -70,44 +79,55 @@ Bytes Fragment(uint32_t id, uint32_t total, uint32_t offset, const Bytes& payloa
     header.WriteTo(datagram.data());
     std::copy(payload.begin(), payload.end(), datagram.begin() + 16);
     datagram.resize(16 + payload.size());
-    return datagram;  // the bytes after the prefix
+    return datagram; // the bytes after the prefix
 }
 
-class SplitterTest : public ::testing::Test {
+class SplitterTest : public ::testing::Test
+{
 protected:
     // What a receiving splitter delivers for a datagram (bytes after the prefix).
-    struct Delivery {
+    struct Delivery
+    {
         bool delivered = false;
         Bytes message;
     };
 
-    Delivery Feed(const sockaddr_in& from, const Bytes& afterPrefix) {
+    Delivery Feed(const sockaddr_in& from, const Bytes& afterPrefix)
+    {
         Delivery result;
         size_t length = 0;
         void* mergeBuffer = nullptr;
-        const uint8_t* message = receiver.Receive(from, afterPrefix.data(), afterPrefix.size(), length, mergeBuffer);
-        if (!message) return result;
+        const uint8_t* message =
+            receiver.Receive(from, afterPrefix.data(), afterPrefix.size(), length, mergeBuffer);
+        if (!message)
+            return result;
         result.delivered = true;
         result.message.assign(message, message + length);
-        if (mergeBuffer) receiver.ReleaseMergeBuffer(mergeBuffer);
+        if (mergeBuffer)
+            receiver.ReleaseMergeBuffer(mergeBuffer);
         return result;
     }
 
     // Feeds recorded datagrams (prefix stripped) and collects every delivered message.
-    std::vector<Bytes> FeedAll(const sockaddr_in& from, const std::vector<Bytes>& datagrams) {
+    std::vector<Bytes> FeedAll(const sockaddr_in& from, const std::vector<Bytes>& datagrams)
+    {
         std::vector<Bytes> delivered;
-        for (const Bytes& d : datagrams) {
+        for (const Bytes& d : datagrams)
+        {
             EXPECT_GE(d.size(), 6u);
             EXPECT_EQ(0, std::memcmp(d.data(), "VORLAN", 6));
             Delivery got = Feed(from, Bytes(d.begin() + 6, d.end()));
-            if (got.delivered) delivered.push_back(got.message);
+            if (got.delivered)
+                delivered.push_back(got.message);
         }
         return delivered;
     }
 
-    std::vector<Bytes> SentData() const {
+    std::vector<Bytes> SentData() const
+    {
         std::vector<Bytes> data;
-        for (const Sent& s : wire.sent) data.push_back(s.data);
+        for (const Sent& s : wire.sent)
+            data.push_back(s.data);
         return data;
     }
 
@@ -121,8 +141,10 @@ protected:
     MessageSplitter receiver{wire, receiverPool};
 };
 
-TEST(DatagramClassification, PrefixThenStunCookieInEitherOrderElseSip) {
-    struct Case {
+TEST(DatagramClassification, PrefixThenStunCookieInEitherOrderElseSip)
+{
+    struct Case
+    {
         const char* what;
         Bytes data;
         DatagramKind kind;
@@ -139,10 +161,12 @@ TEST(DatagramClassification, PrefixThenStunCookieInEitherOrderElseSip) {
         {"empty", {}, DatagramKind::Sip},
         {"sip request", Bytes{'R', 'E', 'G', 'I', 'S', 'T', 'E', 'R', ' '}, DatagramKind::Sip},
     };
-    for (const Case& c : cases) EXPECT_EQ(ClassifyDatagram(c.data.data(), c.data.size()), c.kind) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(ClassifyDatagram(c.data.data(), c.data.size()), c.kind) << c.what;
 }
 
-TEST_F(SplitterTest, MessageOf1400BytesTravelsWholeIn1406Bytes) {
+TEST_F(SplitterTest, MessageOf1400BytesTravelsWholeIn1406Bytes)
+{
     const Bytes message = Message(1400);
     ASSERT_TRUE(SendMessage(sender, message, {peer}));
     ASSERT_EQ(wire.sent.size(), 1u);
@@ -153,7 +177,8 @@ TEST_F(SplitterTest, MessageOf1400BytesTravelsWholeIn1406Bytes) {
     EXPECT_TRUE(IsSameAddress(wire.sent[0].to, peer));
 }
 
-TEST_F(SplitterTest, MessageOf1401BytesTravelsAsFragmentsOf1400And45) {
+TEST_F(SplitterTest, MessageOf1401BytesTravelsAsFragmentsOf1400And45)
+{
     const Bytes message = Message(1401);
     ASSERT_TRUE(SendMessage(sender, message, {peer}));
     ASSERT_EQ(wire.sent.size(), 2u);
@@ -178,31 +203,38 @@ TEST_F(SplitterTest, MessageOf1401BytesTravelsAsFragmentsOf1400And45) {
     EXPECT_EQ(wire.sent[0].data[10], 1);
 }
 
-TEST_F(SplitterTest, EachFragmentGoesToEveryDestinationBeforeTheNext) {
+TEST_F(SplitterTest, EachFragmentGoesToEveryDestinationBeforeTheNext)
+{
     const sockaddr_in a = MakeAddress(0x7F000001, 1000);
     const sockaddr_in b = MakeAddress(0x7F000002, 2000);
     const sockaddr_in c = MakeAddress(0x7F000003, 3000);
     ASSERT_TRUE(SendMessage(sender, Message(3000), {a, b, c}));
-    ASSERT_EQ(wire.sent.size(), 9u);  // three fragments to three destinations
+    ASSERT_EQ(wire.sent.size(), 9u); // three fragments to three destinations
     const sockaddr_in order[] = {a, b, c};
-    for (size_t i = 0; i < wire.sent.size(); ++i) {
+    for (size_t i = 0; i < wire.sent.size(); ++i)
+    {
         EXPECT_TRUE(IsSameAddress(wire.sent[i].to, order[i % 3])) << i;
         EXPECT_EQ(ReadU32LE(wire.sent[i].data.data() + 18), (i / 3) * 1378) << i;
     }
 }
 
-TEST_F(SplitterTest, EverySizeUpToTheLimitArrivesWholeInAnyOrder) {
+TEST_F(SplitterTest, EverySizeUpToTheLimitArrivesWholeInAnyOrder)
+{
     const size_t sizes[] = {4, 1377, 1378, 1400, 1401, 2756, 2757, 30000, Datagram::kLargestMessageBytes};
     std::mt19937 shuffle(7);
-    for (size_t size : sizes) {
+    for (size_t size : sizes)
+    {
         const Bytes message = Message(size, static_cast<uint8_t>(size));
         wire.sent.clear();
         ASSERT_TRUE(SendMessage(sender, message, {peer})) << size;
         std::vector<Bytes> datagrams = SentData();
-        for (int pass = 0; pass < 3; ++pass) {
+        for (int pass = 0; pass < 3; ++pass)
+        {
             std::vector<Bytes> order = datagrams;
-            if (pass == 1) std::reverse(order.begin(), order.end());  // last fragment first
-            if (pass == 2) std::shuffle(order.begin(), order.end(), shuffle);
+            if (pass == 1)
+                std::reverse(order.begin(), order.end()); // last fragment first
+            if (pass == 2)
+                std::shuffle(order.begin(), order.end(), shuffle);
             const std::vector<Bytes> delivered = FeedAll(peer, order);
             ASSERT_EQ(delivered.size(), 1u) << size << " pass " << pass;
             EXPECT_EQ(delivered[0], message) << size << " pass " << pass;
@@ -211,13 +243,15 @@ TEST_F(SplitterTest, EverySizeUpToTheLimitArrivesWholeInAnyOrder) {
     EXPECT_EQ(receiver.Merges().SenderCount(), 0);
 }
 
-TEST_F(SplitterTest, RepeatedFragmentsAreIgnoredAndTheMessageArrivesOnce) {
+TEST_F(SplitterTest, RepeatedFragmentsAreIgnoredAndTheMessageArrivesOnce)
+{
     const Bytes message = Message(5000);
     ASSERT_TRUE(SendMessage(sender, message, {peer}));
     std::vector<Bytes> datagrams = SentData();
     std::vector<Bytes> doubled;
     // Every fragment but the last twice, then the last one, then all again.
-    for (size_t i = 0; i + 1 < datagrams.size(); ++i) {
+    for (size_t i = 0; i + 1 < datagrams.size(); ++i)
+    {
         doubled.push_back(datagrams[i]);
         doubled.push_back(datagrams[i]);
     }
@@ -229,7 +263,8 @@ TEST_F(SplitterTest, RepeatedFragmentsAreIgnoredAndTheMessageArrivesOnce) {
     EXPECT_EQ(log.Count("repeated fragment"), datagrams.size() - 1);
 }
 
-TEST_F(SplitterTest, InterleavedMessagesOfOneSenderAreKeptApart) {
+TEST_F(SplitterTest, InterleavedMessagesOfOneSenderAreKeptApart)
+{
     const Bytes first = Message(4000, 1);
     const Bytes second = Message(4000, 2);
     ASSERT_TRUE(SendMessage(sender, first, {peer}));
@@ -251,13 +286,14 @@ TEST_F(SplitterTest, InterleavedMessagesOfOneSenderAreKeptApart) {
     EXPECT_EQ(firstDone[0], first);
 }
 
-TEST_F(SplitterTest, SameMessageIdFromTwoSendersIsKeptApart) {
-    const sockaddr_in other = MakeAddress(0x7F000001, 40001);  // same host, other port
+TEST_F(SplitterTest, SameMessageIdFromTwoSendersIsKeptApart)
+{
+    const sockaddr_in other = MakeAddress(0x7F000001, 40001); // same host, other port
     const Bytes m1 = Message(3000, 1);
     const Bytes m2 = Message(3000, 2);
     ASSERT_TRUE(SendMessage(sender, m1, {peer}));
     const std::vector<Bytes> a = SentData();
-    MessageSplitter otherSender(wire, senderPool);  // also starts with id 0
+    MessageSplitter otherSender(wire, senderPool); // also starts with id 0
     wire.sent.clear();
     ASSERT_TRUE(SendMessage(otherSender, m2, {other}));
     const std::vector<Bytes> b = SentData();
@@ -271,16 +307,19 @@ TEST_F(SplitterTest, SameMessageIdFromTwoSendersIsKeptApart) {
     EXPECT_EQ(got2[0], m2);
 }
 
-TEST_F(SplitterTest, MessageTooLargeToReassembleIsRefusedBySender) {
+TEST_F(SplitterTest, MessageTooLargeToReassembleIsRefusedBySender)
+{
     LogCapture log;
     EXPECT_FALSE(SendMessage(sender, Message(Datagram::kLargestMessageBytes + 1), {peer}));
     EXPECT_TRUE(wire.sent.empty());
     EXPECT_TRUE(log.Contains("refused to send"));
 }
 
-TEST_F(SplitterTest, HostileDatagramsAreDroppedWithALogLine) {
+TEST_F(SplitterTest, HostileDatagramsAreDroppedWithALogLine)
+{
     const Bytes payload1378(1378, 0x55);
-    struct Case {
+    struct Case
+    {
         const char* what;
         Bytes afterPrefix;
         const char* logged;
@@ -299,7 +338,8 @@ TEST_F(SplitterTest, HostileDatagramsAreDroppedWithALogLine) {
         {"short middle fragment", Fragment(1, 3000, 0, Bytes(1000, 1)), "expected 1378"},
         {"payload longer than total", Fragment(1, 100, 0, Bytes(200, 1)), "expected 100"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         LogCapture log;
         EXPECT_FALSE(Feed(peer, c.afterPrefix).delivered) << c.what;
         EXPECT_TRUE(log.Contains(c.logged)) << c.what << ": " << (log.Size() ? log.Lines()[0] : "");
@@ -307,7 +347,8 @@ TEST_F(SplitterTest, HostileDatagramsAreDroppedWithALogLine) {
     EXPECT_EQ(receiver.Merges().SenderCount(), 0);
 }
 
-TEST_F(SplitterTest, OnlyBytesThatArrivedCountTowardsCompletion) {
+TEST_F(SplitterTest, OnlyBytesThatArrivedCountTowardsCompletion)
+{
     // Fragments that claim to cover the rest of the message but lie off the grid or
     // disagree about the total never complete it; the real ones still do.
     const Bytes message = Message(2000);
@@ -315,9 +356,9 @@ TEST_F(SplitterTest, OnlyBytesThatArrivedCountTowardsCompletion) {
     const Bytes tail(message.begin() + 1378, message.end());
     LogCapture log;
     EXPECT_FALSE(Feed(peer, Fragment(9, 2000, 0, head)).delivered);
-    EXPECT_FALSE(Feed(peer, Fragment(9, 2000, 0, head)).delivered);             // repeat
+    EXPECT_FALSE(Feed(peer, Fragment(9, 2000, 0, head)).delivered);              // repeat
     EXPECT_FALSE(Feed(peer, Fragment(9, 1999, 1378, Bytes(621, 0))).delivered);  // other total
-    EXPECT_FALSE(Feed(peer, Fragment(9, 2000, 1000, Bytes(1000, 0))).delivered);  // overlapping
+    EXPECT_FALSE(Feed(peer, Fragment(9, 2000, 1000, Bytes(1000, 0))).delivered); // overlapping
     EXPECT_EQ(log.Size(), 3u);
     const Delivery done = Feed(peer, Fragment(9, 2000, 1378, tail));
     ASSERT_TRUE(done.delivered);
@@ -331,10 +372,13 @@ TEST_F(SplitterTest, OnlyBytesThatArrivedCountTowardsCompletion) {
     EXPECT_EQ(second.message, message);
 }
 
-TEST_F(SplitterTest, TwentySixthSenderLosesItsFragmentsWhileTwentyFiveArePending) {
+TEST_F(SplitterTest, TwentySixthSenderLosesItsFragmentsWhileTwentyFiveArePending)
+{
     const Bytes head(1378, 1);
     for (int s = 0; s < MergeBufferList::kMaxSenders; ++s)
-        EXPECT_FALSE(Feed(MakeAddress(0x7F000001, static_cast<uint16_t>(5000 + s)), Fragment(1, 2000, 0, head)).delivered);
+        EXPECT_FALSE(
+            Feed(MakeAddress(0x7F000001, static_cast<uint16_t>(5000 + s)), Fragment(1, 2000, 0, head))
+                .delivered);
     EXPECT_EQ(receiver.Merges().SenderCount(), 25);
 
     const sockaddr_in late = MakeAddress(0x7F000001, 6000);
@@ -352,35 +396,44 @@ TEST_F(SplitterTest, TwentySixthSenderLosesItsFragmentsWhileTwentyFiveArePending
     EXPECT_EQ(receiver.Merges().MessagesInProgress(late), 1);
 }
 
-TEST_F(SplitterTest, OneSenderCannotHoldMoreThanItsShareOfThePool) {
+TEST_F(SplitterTest, OneSenderCannotHoldMoreThanItsShareOfThePool)
+{
     const int cap = MergeBufferList::kMaxMessagesPerSender;
     const size_t total = Datagram::kLargestMessageBytes;
     for (int id = 0; id < cap + 4; ++id)
-        EXPECT_FALSE(Feed(peer, Fragment(static_cast<uint32_t>(id), static_cast<uint32_t>(total), 0,
-                                         Bytes(1378, 1))).delivered);
+        EXPECT_FALSE(
+            Feed(peer, Fragment(static_cast<uint32_t>(id), static_cast<uint32_t>(total), 0, Bytes(1378, 1)))
+                .delivered);
     EXPECT_EQ(receiver.Merges().MessagesInProgress(peer), cap);
     // The newest ones are the ones kept: message cap + 3 still completes.
     const uint32_t newest = static_cast<uint32_t>(cap + 3);
     Delivery done;
-    for (size_t offset = 1378; offset < total; offset += 1378) {
+    for (size_t offset = 1378; offset < total; offset += 1378)
+    {
         const size_t n = std::min<size_t>(1378, total - offset);
-        done = Feed(peer, Fragment(newest, static_cast<uint32_t>(total), static_cast<uint32_t>(offset), Bytes(n, 3)));
+        done = Feed(
+            peer, Fragment(newest, static_cast<uint32_t>(total), static_cast<uint32_t>(offset), Bytes(n, 3)));
     }
     EXPECT_TRUE(done.delivered);
     // Other senders still find room in the pool.
-    EXPECT_FALSE(Feed(MakeAddress(0x7F000001, 1), Fragment(0, static_cast<uint32_t>(total), 0, Bytes(1378, 1))).delivered);
+    EXPECT_FALSE(
+        Feed(MakeAddress(0x7F000001, 1), Fragment(0, static_cast<uint32_t>(total), 0, Bytes(1378, 1)))
+            .delivered);
     EXPECT_EQ(receiver.Merges().SenderCount(), 2);
 }
 
-TEST_F(SplitterTest, ExhaustedPoolDropsTheFragmentWithALogLine) {
+TEST_F(SplitterTest, ExhaustedPoolDropsTheFragmentWithALogLine)
+{
     BinaryBuddyPool tiny(2 * 65536, 2048, 65536);
     MessageSplitter small(wire, tiny);
     const Bytes head(1378, 1);
     size_t length = 0;
     void* merge = nullptr;
-    for (uint16_t s = 0; s < 2; ++s) {
+    for (uint16_t s = 0; s < 2; ++s)
+    {
         const Bytes d = Fragment(1, 60000, 0, head);
-        EXPECT_EQ(small.Receive(MakeAddress(0x7F000001, 100 + s), d.data(), d.size(), length, merge), nullptr);
+        EXPECT_EQ(small.Receive(MakeAddress(0x7F000001, 100 + s), d.data(), d.size(), length, merge),
+                  nullptr);
     }
     LogCapture log;
     const Bytes d = Fragment(1, 60000, 0, head);
@@ -389,7 +442,8 @@ TEST_F(SplitterTest, ExhaustedPoolDropsTheFragmentWithALogLine) {
     EXPECT_EQ(small.Merges().SenderCount(), 2);
 }
 
-TEST_F(SplitterTest, UnfinishedMessageIsPurgedOnceOlderThanTenWholeSeconds) {
+TEST_F(SplitterTest, UnfinishedMessageIsPurgedOnceOlderThanTenWholeSeconds)
+{
     int32_t now = 1000;
     receiver.Merges().SetClock([&now] { return now; });
     EXPECT_FALSE(Feed(peer, Fragment(4, 2000, 0, Bytes(1378, 1))).delivered);
@@ -401,7 +455,7 @@ TEST_F(SplitterTest, UnfinishedMessageIsPurgedOnceOlderThanTenWholeSeconds) {
     EXPECT_EQ(receiver.Merges().MessagesInProgress(peer), 2);
     now = 1011;
     receiver.Purge();
-    EXPECT_EQ(receiver.Merges().MessagesInProgress(peer), 1);  // message 4 is gone
+    EXPECT_EQ(receiver.Merges().MessagesInProgress(peer), 1); // message 4 is gone
     // Its last fragment now starts a new, unfinished message instead of completing it.
     EXPECT_FALSE(Feed(peer, Fragment(4, 2000, 1378, Bytes(622, 1))).delivered);
     // Message 5 is intact and completes.
@@ -411,7 +465,8 @@ TEST_F(SplitterTest, UnfinishedMessageIsPurgedOnceOlderThanTenWholeSeconds) {
     EXPECT_EQ(receiver.Merges().SenderCount(), 0);
 }
 
-TEST_F(SplitterTest, PurgeKeepsOtherSendersWhenOneEntryEmpties) {
+TEST_F(SplitterTest, PurgeKeepsOtherSendersWhenOneEntryEmpties)
+{
     int32_t now = 0;
     receiver.Merges().SetClock([&now] { return now; });
     const sockaddr_in s1 = MakeAddress(0x7F000001, 1);
@@ -426,4 +481,4 @@ TEST_F(SplitterTest, PurgeKeepsOtherSendersWhenOneEntryEmpties) {
     EXPECT_EQ(receiver.Merges().MessagesInProgress(s3), 1);
 }
 
-}  // namespace
+} // namespace

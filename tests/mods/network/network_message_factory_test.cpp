@@ -7,26 +7,31 @@
 
 #include "mods/network/network.h"
 
-namespace {
+namespace
+{
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Write(NetMessage& message) {
+Bytes Write(NetMessage& message)
+{
     Bytes bytes(70000);
     const uint8_t* end = message.WriteTo(bytes.data(), static_cast<int32_t>(bytes.size()));
-    if (!end) return {};
+    if (!end)
+        return {};
     bytes.resize(static_cast<size_t>(end - bytes.data()));
     return bytes;
 }
 
-RefPtr<NetMessage> Build(const Bytes& bytes) {
+RefPtr<NetMessage> Build(const Bytes& bytes)
+{
     NetworkMessageFactory factory;
     RefPtr<NetMessage> message;
     factory.Create(message, bytes.data(), static_cast<int32_t>(bytes.size()), 0);
     return message;
 }
 
-TEST(MediaMessages, AudioPacketLayout) {
+TEST(MediaMessages, AudioPacketLayout)
+{
     AudioSyncMessage sync;
     sync.senderId = 0x01020304;
     sync.timeCode = 0x0506;
@@ -35,8 +40,8 @@ TEST(MediaMessages, AudioPacketLayout) {
     sync.payloadLength = 3;
     sync.frames = 4;
     sync.flags = 0x02;
-    const Bytes expected = {0x02, 0x10, 0x02, 0x00, 0x04, 0x03, 0x02, 0x01, 0x06, 0x05, 0x08, 0x07,
-                            0x02, 0x00, 0x03, 0x00, 0x04, 0x02, 0x00, 0x00, 0x00};
+    const Bytes expected = {0x02, 0x10, 0x02, 0x00, 0x04, 0x03, 0x02, 0x01, 0x06, 0x05, 0x08,
+                            0x07, 0x02, 0x00, 0x03, 0x00, 0x04, 0x02, 0x00, 0x00, 0x00};
     EXPECT_EQ(Write(sync), expected);
 
     RefPtr<NetMessage> read = Build(expected);
@@ -49,10 +54,28 @@ TEST(MediaMessages, AudioPacketLayout) {
     EXPECT_EQ(audio->flags, 0x02);
 }
 
-TEST(MediaMessages, AudioPayloadOf500IsBuiltAnd501IsNot) {
-    for (int length : {0, 1, 500, 501}) {
-        Bytes bytes = {0x02, 0x10, 0x01, 0x00, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0,
-                       static_cast<uint8_t>(length & 0xFF), static_cast<uint8_t>(length >> 8), 1, 0};
+TEST(MediaMessages, AudioPayloadOf500IsBuiltAnd501IsNot)
+{
+    for (int length : {0, 1, 500, 501})
+    {
+        Bytes bytes = {0x02,
+                       0x10,
+                       0x01,
+                       0x00,
+                       1,
+                       0,
+                       0,
+                       0,
+                       0,
+                       0,
+                       0,
+                       0,
+                       1,
+                       0,
+                       static_cast<uint8_t>(length & 0xFF),
+                       static_cast<uint8_t>(length >> 8),
+                       1,
+                       0};
         bytes.resize(bytes.size() + static_cast<size_t>(length), 0xEE);
         RefPtr<NetMessage> message = Build(bytes);
         EXPECT_EQ(static_cast<bool>(message), length <= 500) << length;
@@ -62,7 +85,8 @@ TEST(MediaMessages, AudioPayloadOf500IsBuiltAnd501IsNot) {
     EXPECT_TRUE(Write(tooLong).empty());
 }
 
-TEST(MediaMessages, VideoPacketLayoutAndTruncatedPayload) {
+TEST(MediaMessages, VideoPacketLayoutAndTruncatedPayload)
+{
     VideoDataMessage video;
     video.senderId = 7;
     video.timeCode = 1;
@@ -72,8 +96,8 @@ TEST(MediaMessages, VideoPacketLayoutAndTruncatedPayload) {
     video.height = 480;
     video.flags = VideoDataMessage::kFlagNotKeyFrame;
     video.payload = {0xAA, 0xBB};
-    const Bytes expected = {0x03, 0x10, 0x01, 0x00, 7, 0, 0, 0, 1, 0, 2, 0, 1, 0,
-                            0x80, 0x02, 0xE0, 0x01, 2, 0, 0x02, 0xAA, 0xBB};
+    const Bytes expected = {0x03, 0x10, 0x01, 0x00, 7,    0,    0, 0, 1,    0,    2,   0,
+                            1,    0,    0x80, 0x02, 0xE0, 0x01, 2, 0, 0x02, 0xAA, 0xBB};
     EXPECT_EQ(Write(video), expected);
 
     RefPtr<NetMessage> read = Build(expected);
@@ -91,7 +115,8 @@ TEST(MediaMessages, VideoPacketLayoutAndTruncatedPayload) {
     EXPECT_TRUE(Write(huge).empty());
 }
 
-TEST(QosMessages, AckAndTreeLayouts) {
+TEST(QosMessages, AckAndTreeLayouts)
+{
     QosAsTreeAckMessage ack;
     ack.first = 1;
     ack.second = 2;
@@ -105,8 +130,8 @@ TEST(QosMessages, AckAndTreeLayouts) {
     tree.tree.entries[0] = 5;
     tree.tree.entries[1] = 6;
     tree.third = 3;
-    const Bytes treeBytes = {0x08, 0x10, 0x03, 0x00, 1, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 5, 0, 0, 0,
-                             6, 0, 0, 0, 4, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0};
+    const Bytes treeBytes = {0x08, 0x10, 0x03, 0x00, 1, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 5, 0,
+                             0,    0,    6,    0,    0, 0, 4, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0};
     EXPECT_EQ(Write(tree), treeBytes);
     RefPtr<NetMessage> read = Build(treeBytes);
     ASSERT_TRUE(read);
@@ -121,7 +146,8 @@ TEST(QosMessages, AckAndTreeLayouts) {
     EXPECT_FALSE(Build(tooMany));
 }
 
-TEST(QosMessages, LaterVersionsBytesInTheExtensionBlockAreKept) {
+TEST(QosMessages, LaterVersionsBytesInTheExtensionBlockAreKept)
+{
     QosLocalBandWidthMessage original;
     original.senderId = 42;
     Bytes bytes = Write(original);
@@ -138,7 +164,8 @@ TEST(QosMessages, LaterVersionsBytesInTheExtensionBlockAreKept) {
     EXPECT_EQ(Write(*read), bytes);
 }
 
-TEST(QosMessages, MediaCapsRoundTrip) {
+TEST(QosMessages, MediaCapsRoundTrip)
+{
     QosLocalMediaCapsMessage caps;
     caps.senderId = 9;
     caps.media.SetFlags(3);
@@ -151,8 +178,10 @@ TEST(QosMessages, MediaCapsRoundTrip) {
     EXPECT_TRUE(got->media.IsEqual(caps.media));
 }
 
-TEST(NetworkMessageFactoryDispatch, UnknownUnservedAndShortInputsGiveNoMessage) {
-    struct Case {
+TEST(NetworkMessageFactoryDispatch, UnknownUnservedAndShortInputsGiveNoMessage)
+{
+    struct Case
+    {
         const char* what;
         Bytes bytes;
     };
@@ -167,10 +196,12 @@ TEST(NetworkMessageFactoryDispatch, UnknownUnservedAndShortInputsGiveNoMessage) 
         {"qos number 5", {0x08, 0x10, 0x05, 0x00, 1, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0}},
         {"splitter header", {0x01, 0x10, 0x00, 0x00, 0, 0, 0, 0}},
     };
-    for (const Case& c : cases) EXPECT_FALSE(Build(c.bytes)) << c.what;
+    for (const Case& c : cases)
+        EXPECT_FALSE(Build(c.bytes)) << c.what;
 }
 
-TEST(NetworkMessageFactoryDispatch, BytesAfterAMessageAreIgnored) {
+TEST(NetworkMessageFactoryDispatch, BytesAfterAMessageAreIgnored)
+{
     AudioDataMessage audio;
     audio.senderId = 3;
     audio.payloadLength = 2;
@@ -182,8 +213,10 @@ TEST(NetworkMessageFactoryDispatch, BytesAfterAMessageAreIgnored) {
     EXPECT_EQ(read->GetPassLength(), static_cast<int32_t>(length));
 }
 
-TEST(NetworkMessageFactoryDispatch, TestToolsAddTheirOwnModule) {
-    struct ToolMessage : NetMessage {
+TEST(NetworkMessageFactoryDispatch, TestToolsAddTheirOwnModule)
+{
+    struct ToolMessage : NetMessage
+    {
         ToolMessage() : NetMessage(MakeMessageType(1, 0x10FD)) {}
     };
     NetMessageRegistry::Register<ToolMessage>();
@@ -191,14 +224,14 @@ TEST(NetworkMessageFactoryDispatch, TestToolsAddTheirOwnModule) {
     RefPtr<NetMessage> message;
     const Bytes type = {0xFD, 0x10, 0x01, 0x00};
     factory.Create(message, type.data(), 4, 0);
-    EXPECT_FALSE(message);  // not served until added
+    EXPECT_FALSE(message); // not served until added
     factory.AddModule(0x10FD);
     factory.Create(message, type.data(), 4, 0);
     ASSERT_TRUE(message);
     EXPECT_EQ(message->GetType(), MakeMessageType(1, 0x10FD));
-    const Bytes otherModule = {0x01, 0x00, 0xFD, 0x10};  // type 0x10FD0001: module 0x0001, not served
+    const Bytes otherModule = {0x01, 0x00, 0xFD, 0x10}; // type 0x10FD0001: module 0x0001, not served
     factory.Create(message, otherModule.data(), 4, 0);
     EXPECT_FALSE(message);
 }
 
-}  // namespace
+} // namespace

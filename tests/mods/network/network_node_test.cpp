@@ -16,7 +16,8 @@
 #include "support/sha256_hex.h"
 #include "support/udp_peer.h"
 
-namespace {
+namespace
+{
 
 using Bytes = std::vector<uint8_t>;
 constexpr int kTimeoutMs = 10000;
@@ -25,18 +26,23 @@ constexpr size_t kTestOverhead = 8;
 constexpr size_t kLargestMessage = 65492;
 constexpr size_t kLargestPayload = kLargestMessage - kTestOverhead;
 
-Bytes TestPayload(size_t length) {
+Bytes TestPayload(size_t length)
+{
     Bytes payload(length);
-    for (size_t i = 0; i < length; ++i) payload[i] = static_cast<uint8_t>(i % 251);
+    for (size_t i = 0; i < length; ++i)
+        payload[i] = static_cast<uint8_t>(i % 251);
     return payload;
 }
 
-void PutU32(Bytes& out, size_t at, uint32_t value) {
-    for (int k = 0; k < 4; ++k) out[at + k] = static_cast<uint8_t>(value >> (8 * k));
+void PutU32(Bytes& out, size_t at, uint32_t value)
+{
+    for (int k = 0; k < 4; ++k)
+        out[at + k] = static_cast<uint8_t>(value >> (8 * k));
 }
 
 // The serialized test message: type word 0x000110FE, length, payload.
-Bytes TestMessage(const Bytes& payload) {
+Bytes TestMessage(const Bytes& payload)
+{
     Bytes message(kTestOverhead);
     PutU32(message, 0, 0x000110FE);
     PutU32(message, 4, static_cast<uint32_t>(payload.size()));
@@ -44,10 +50,14 @@ Bytes TestMessage(const Bytes& payload) {
     return message;
 }
 
-Bytes Prefix() { return {'V', 'O', 'R', 'L', 'A', 'N'}; }
+Bytes Prefix()
+{
+    return {'V', 'O', 'R', 'L', 'A', 'N'};
+}
 
 // One fragment datagram, prefix and header included.
-Bytes Fragment(uint32_t id, uint32_t total, uint32_t offset, const Bytes& payload) {
+Bytes Fragment(uint32_t id, uint32_t total, uint32_t offset, const Bytes& payload)
+{
     Bytes d = Prefix();
     d.resize(22);
     PutU32(d, 6, 0x1001);
@@ -59,9 +69,11 @@ Bytes Fragment(uint32_t id, uint32_t total, uint32_t offset, const Bytes& payloa
 }
 
 // The fragments a correct sender makes of message.
-std::vector<Bytes> Fragments(uint32_t id, const Bytes& message) {
+std::vector<Bytes> Fragments(uint32_t id, const Bytes& message)
+{
     std::vector<Bytes> out;
-    for (size_t offset = 0; offset < message.size(); offset += 1378) {
+    for (size_t offset = 0; offset < message.size(); offset += 1378)
+    {
         const size_t n = std::min<size_t>(1378, message.size() - offset);
         out.push_back(Fragment(id, static_cast<uint32_t>(message.size()), static_cast<uint32_t>(offset),
                                Bytes(message.begin() + offset, message.begin() + offset + n)));
@@ -69,18 +81,22 @@ std::vector<Bytes> Fragments(uint32_t id, const Bytes& message) {
     return out;
 }
 
-bool IsTestMessage(const JsonValue& v, size_t length) {
-    return v.Get("event").AsString() == "TestMessageReceived" && v.Get("length").AsInt() == static_cast<int64_t>(length);
+bool IsTestMessage(const JsonValue& v, size_t length)
+{
+    return v.Get("event").AsString() == "TestMessageReceived" &&
+           v.Get("length").AsInt() == static_cast<int64_t>(length);
 }
 
-TEST(NetworkNodeTest, TestMessagesOfEverySizeArriveWholeBetweenTwoNodes) {
+TEST(NetworkNodeTest, TestMessagesOfEverySizeArriveWholeBetweenTwoNodes)
+{
     NodeProcess a, b;
     ASSERT_TRUE(a.Start()) << a.LastError();
     ASSERT_TRUE(b.Start()) << b.LastError();
     ASSERT_NE(a.Port(), b.Port());
 
     const size_t lengths[] = {0, 1, 1392, 1393, 2756, 30000, kLargestPayload};
-    for (size_t length : lengths) {
+    for (size_t length : lengths)
+    {
         a.Send("send-test " + b.Address() + " " + std::to_string(length));
         auto got = b.WaitForEvent("TestMessageReceived", kTimeoutMs);
         ASSERT_TRUE(got) << length << "\n" << b.LogText();
@@ -92,41 +108,48 @@ TEST(NetworkNodeTest, TestMessagesOfEverySizeArriveWholeBetweenTwoNodes) {
     EXPECT_EQ(b.Quit(), 0) << b.LogText();
 }
 
-TEST(NetworkNodeTest, DatagramSizesOnTheWire) {
+TEST(NetworkNodeTest, DatagramSizesOnTheWire)
+{
     NodeProcess node;
     ASSERT_TRUE(node.Start()) << node.LastError();
     UdpPeer peer;
     const std::string to = "127.0.0.1:" + std::to_string(peer.Port());
-    struct Case {
+    struct Case
+    {
         size_t payload;
         std::vector<size_t> datagrams;
     };
     const Case cases[] = {
-        {1392, {1406}},       // 1400 serialized bytes: one whole datagram
-        {1393, {1400, 45}},   // 1401 bytes: two fragments
+        {1392, {1406}},     // 1400 serialized bytes: one whole datagram
+        {1393, {1400, 45}}, // 1401 bytes: two fragments
         {4000, {1400, 1400, 22 + 4008 - 2 * 1378}},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         node.Send("send-test " + to + " " + std::to_string(c.payload));
         std::vector<Bytes> got;
-        for (size_t k = 0; k < c.datagrams.size(); ++k) {
+        for (size_t k = 0; k < c.datagrams.size(); ++k)
+        {
             Bytes d;
             ASSERT_TRUE(peer.Receive(d, kTimeoutMs)) << c.payload << " datagram " << k;
             got.push_back(d);
         }
         const Bytes message = TestMessage(TestPayload(c.payload));
-        for (size_t k = 0; k < got.size(); ++k) {
+        for (size_t k = 0; k < got.size(); ++k)
+        {
             EXPECT_EQ(got[k].size(), c.datagrams[k]) << c.payload << " datagram " << k;
             EXPECT_TRUE(std::equal(got[k].begin(), got[k].begin() + 6, Prefix().begin())) << c.payload;
         }
-        if (got.size() == 1) {
+        if (got.size() == 1)
+        {
             EXPECT_TRUE(std::equal(message.begin(), message.end(), got[0].begin() + 6));
         }
     }
     EXPECT_EQ(node.Quit(), 0) << node.LogText();
 }
 
-TEST(NetworkNodeTest, FragmentsInAnyOrderWithRepeatsAndInterleavingAreReassembled) {
+TEST(NetworkNodeTest, FragmentsInAnyOrderWithRepeatsAndInterleavingAreReassembled)
+{
     NodeProcess node;
     ASSERT_TRUE(node.Start()) << node.LastError();
     UdpPeer peer;
@@ -139,17 +162,23 @@ TEST(NetworkNodeTest, FragmentsInAnyOrderWithRepeatsAndInterleavingAreReassemble
     std::reverse(b.begin(), b.end());
     // Interleave, and repeat the first fragment of each.
     std::vector<Bytes> all;
-    for (size_t k = 0; k < std::max(a.size(), b.size()); ++k) {
-        if (k < a.size()) all.push_back(a[k]);
-        if (k < b.size()) all.push_back(b[k]);
-        if (k == 0) {
+    for (size_t k = 0; k < std::max(a.size(), b.size()); ++k)
+    {
+        if (k < a.size())
+            all.push_back(a[k]);
+        if (k < b.size())
+            all.push_back(b[k]);
+        if (k == 0)
+        {
             all.push_back(a[0]);
             all.push_back(b[0]);
         }
     }
-    for (const Bytes& d : all) ASSERT_TRUE(peer.SendTo(node.Port(), d));
+    for (const Bytes& d : all)
+        ASSERT_TRUE(peer.SendTo(node.Port(), d));
 
-    for (size_t length : {size_t{9000}, size_t{5000}}) {
+    for (size_t length : {size_t{9000}, size_t{5000}})
+    {
         auto got = node.WaitFor([&](const JsonValue& v) { return IsTestMessage(v, length); }, kTimeoutMs);
         ASSERT_TRUE(got) << length << "\n" << node.LogText();
         EXPECT_EQ(got->Get("sha256").AsString(), Sha256Hex(TestPayload(length)));
@@ -160,7 +189,8 @@ TEST(NetworkNodeTest, FragmentsInAnyOrderWithRepeatsAndInterleavingAreReassemble
     EXPECT_EQ(node.Quit(), 0) << node.LogText();
 }
 
-TEST(NetworkNodeTest, MessageTooLargeToReassembleIsRefusedBySender) {
+TEST(NetworkNodeTest, MessageTooLargeToReassembleIsRefusedBySender)
+{
     NodeProcess a, b;
     ASSERT_TRUE(a.Start()) << a.LastError();
     ASSERT_TRUE(b.Start()) << b.LastError();
@@ -169,28 +199,32 @@ TEST(NetworkNodeTest, MessageTooLargeToReassembleIsRefusedBySender) {
     a.Send("send-test " + b.Address() + " 10");
     auto got = b.WaitForEvent("TestMessageReceived", kTimeoutMs);
     ASSERT_TRUE(got);
-    EXPECT_EQ(got->Get("length").AsInt(), 10);  // the refused one never arrives
+    EXPECT_EQ(got->Get("length").AsInt(), 10); // the refused one never arrives
     EXPECT_EQ(a.Quit(), 0);
     EXPECT_EQ(b.Quit(), 0);
 }
 
-TEST(NetworkNodeTest, SendsToSeveralNodesAtOnce) {
+TEST(NetworkNodeTest, SendsToSeveralNodesAtOnce)
+{
     NodeProcess a, b, c;
     ASSERT_TRUE(a.Start()) << a.LastError();
     ASSERT_TRUE(b.Start()) << b.LastError();
     ASSERT_TRUE(c.Start()) << c.LastError();
     a.Send("send-test " + b.Address() + "," + c.Address() + " 20000");
-    for (NodeProcess* node : {&b, &c}) {
+    for (NodeProcess* node : {&b, &c})
+    {
         auto got = node->WaitForEvent("TestMessageReceived", kTimeoutMs);
         ASSERT_TRUE(got);
         EXPECT_EQ(got->Get("from").AsString(), a.Address());
         EXPECT_EQ(got->Get("sha256").AsString(), Sha256Hex(TestPayload(20000)));
     }
-    EXPECT_FALSE(a.WaitForEvent("TestMessageReceived", 200));  // not to itself
-    for (NodeProcess* node : {&a, &b, &c}) EXPECT_EQ(node->Quit(), 0);
+    EXPECT_FALSE(a.WaitForEvent("TestMessageReceived", 200)); // not to itself
+    for (NodeProcess* node : {&a, &b, &c})
+        EXPECT_EQ(node->Quit(), 0);
 }
 
-TEST(NetworkNodeTest, PortInUseGivesTheBindFailureAndAnotherPortOpens) {
+TEST(NetworkNodeTest, PortInUseGivesTheBindFailureAndAnotherPortOpens)
+{
     UdpPeer holder;
     NodeProcess node;
     NodeProcess::Options options;
@@ -224,33 +258,42 @@ TEST(NetworkNodeTest, PortInUseGivesTheBindFailureAndAnotherPortOpens) {
     EXPECT_EQ(node.Quit(), 0);
 }
 
-TEST(NetworkNodeTest, CommandsAreListedAndBadOnesRefused) {
+TEST(NetworkNodeTest, CommandsAreListedAndBadOnesRefused)
+{
     NodeProcess node;
     ASSERT_TRUE(node.Start()) << node.LastError();
     node.Send("help");
     auto help = node.WaitForEvent("Help", kTimeoutMs);
     ASSERT_TRUE(help);
     std::vector<std::string> names;
-    for (const JsonValue& command : help->Get("commands").Items()) names.push_back(command.Get("name").AsString());
+    for (const JsonValue& command : help->Get("commands").Items())
+        names.push_back(command.Get("name").AsString());
     for (const char* expected : {"help", "quit", "send-test", "status"})
         EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
 
-    const char* bad[] = {"no-such-command", "send-test", "send-test 127.0.0.1 5", "send-test 127.0.0.1:1 -5",
-                         "send-test 127.0.0.1:1 99999999999", "send-test 300.0.0.1:1 5"};
-    for (const char* line : bad) {
+    const char* bad[] = {"no-such-command",
+                         "send-test",
+                         "send-test 127.0.0.1 5",
+                         "send-test 127.0.0.1:1 -5",
+                         "send-test 127.0.0.1:1 99999999999",
+                         "send-test 300.0.0.1:1 5"};
+    for (const char* line : bad)
+    {
         node.Send(line);
         EXPECT_TRUE(node.WaitForError(kTimeoutMs)) << line;
     }
     EXPECT_EQ(node.Quit(), 0);
 }
 
-TEST(NetworkNodeTest, HostileDatagramsAreDroppedWithALogLineAndTheNodeCarriesOn) {
+TEST(NetworkNodeTest, HostileDatagramsAreDroppedWithALogLineAndTheNodeCarriesOn)
+{
     NodeProcess a, b;
     ASSERT_TRUE(a.Start()) << a.LastError();
     ASSERT_TRUE(b.Start()) << b.LastError();
     UdpPeer attacker;
     const Bytes chunk(1378, 0x41);
-    struct Case {
+    struct Case
+    {
         Bytes datagram;
         const char* logged;
     };
@@ -269,16 +312,19 @@ TEST(NetworkNodeTest, HostileDatagramsAreDroppedWithALogLineAndTheNodeCarriesOn)
         {Fragment(2, 3000, 0, chunk), ""},
         {Fragment(2, 4000, 1378, chunk), "differs"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         ASSERT_TRUE(attacker.SendTo(b.Port(), c.datagram));
-        if (*c.logged) {
+        if (*c.logged)
+        {
             EXPECT_TRUE(b.WaitForLog(c.logged, kTimeoutMs)) << c.logged;
         }
     }
     // 25 more senders with messages in progress fill the table (the attacker holds one
     // place already); a 26th loses its fragment.
     std::vector<std::unique_ptr<UdpPeer>> crowd;
-    for (int s = 0; s < 25; ++s) {
+    for (int s = 0; s < 25; ++s)
+    {
         crowd.push_back(std::make_unique<UdpPeer>());
         ASSERT_TRUE(crowd.back()->SendTo(b.Port(), Fragment(1, 60000, 0, chunk)));
     }
@@ -295,10 +341,11 @@ TEST(NetworkNodeTest, HostileDatagramsAreDroppedWithALogLineAndTheNodeCarriesOn)
     EXPECT_EQ(b.Quit(), 0) << b.LogText();
 }
 
-TEST(NetworkNodeTest, ProfileGivesThePortWhenNoPortOptionIsGiven) {
+TEST(NetworkNodeTest, ProfileGivesThePortWhenNoPortOptionIsGiven)
+{
     uint16_t wanted = 0;
     {
-        UdpPeer probe;  // a port that is free now
+        UdpPeer probe; // a port that is free now
         wanted = probe.Port();
     }
     char folder[] = "/tmp/vorlan-profile-XXXXXX";
@@ -322,11 +369,12 @@ TEST(NetworkNodeTest, ProfileGivesThePortWhenNoPortOptionIsGiven) {
     ::rmdir(folder);
 }
 
-TEST(NetworkNodeTest, CommandLinePortIsOpenedOverTheProfilesPort) {
+TEST(NetworkNodeTest, CommandLinePortIsOpenedOverTheProfilesPort)
+{
     uint16_t inProfile = 0;
     uint16_t onCommandLine = 0;
     {
-        UdpPeer first, second;  // two ports that are free now
+        UdpPeer first, second; // two ports that are free now
         inProfile = first.Port();
         onCommandLine = second.Port();
     }
@@ -361,11 +409,12 @@ TEST(NetworkNodeTest, CommandLinePortIsOpenedOverTheProfilesPort) {
     ::rmdir(folder);
 }
 
-TEST(NetworkNodeTest, EndOfInputStopsTheNodeCleanly) {
+TEST(NetworkNodeTest, EndOfInputStopsTheNodeCleanly)
+{
     NodeProcess node;
     ASSERT_TRUE(node.Start()) << node.LastError();
     node.CloseInput();
     EXPECT_EQ(node.WaitExit(kTimeoutMs), 0) << node.LogText();
 }
 
-}  // namespace
+} // namespace

@@ -17,23 +17,28 @@
 #include "support/log_capture.h"
 #include "support/udp_peer.h"
 
-namespace {
+namespace
+{
 
 constexpr int kTimeoutMs = 5000;
 using Bytes = std::vector<uint8_t>;
 
 // Collects what the network module hands up.
-class CaptureNode : public NetworkCommunicationNode {
+class CaptureNode : public NetworkCommunicationNode
+{
 public:
     void SendNetMessage(const RefPtr<NetMessage>&) override {}
-    void ReceiveNetMessage(const RefPtr<NetMessage>& message) override {
+    void ReceiveNetMessage(const RefPtr<NetMessage>& message) override
+    {
         std::lock_guard<std::mutex> guard(lock);
         messages.push_back(message);
         changed.notify_all();
     }
-    RefPtr<NetMessage> Next(int timeoutMs = kTimeoutMs) {
+    RefPtr<NetMessage> Next(int timeoutMs = kTimeoutMs)
+    {
         std::unique_lock<std::mutex> guard(lock);
-        if (!changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [this] { return !messages.empty(); }))
+        if (!changed.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                              [this] { return !messages.empty(); }))
             return RefPtr<NetMessage>();
         RefPtr<NetMessage> message = messages.front();
         messages.pop_front();
@@ -47,39 +52,49 @@ private:
 };
 
 // Collects the socket events.
-class EventCapture : public EventReceiver {
+class EventCapture : public EventReceiver
+{
 public:
-    EventCapture() {
+    EventCapture()
+    {
         Connect(EventId::NetworkSocketResult);
         Connect(EventId::NetworkSocketChanged);
         Connect(EventId::ModuleInitialized);
     }
     ~EventCapture() override { distributor_->Disconnect(this); }
-    void Receive(const RefPtr<Event>& event) override {
+    void Receive(const RefPtr<Event>& event) override
+    {
         std::lock_guard<std::mutex> guard(lock);
         events.push_back(event);
         changed.notify_all();
     }
     // The next event of type id, skipping none of the others (they stay).
-    RefPtr<Event> Next(int32_t id, int timeoutMs = kTimeoutMs) {
+    RefPtr<Event> Next(int32_t id, int timeoutMs = kTimeoutMs)
+    {
         std::unique_lock<std::mutex> guard(lock);
         RefPtr<Event> found;
-        changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] {
-            for (auto it = events.begin(); it != events.end(); ++it) {
-                if ((*it)->GetTypeId() == id) {
-                    found = *it;
-                    events.erase(it);
-                    return true;
-                }
-            }
-            return false;
-        });
+        changed.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                         [&]
+                         {
+                             for (auto it = events.begin(); it != events.end(); ++it)
+                             {
+                                 if ((*it)->GetTypeId() == id)
+                                 {
+                                     found = *it;
+                                     events.erase(it);
+                                     return true;
+                                 }
+                             }
+                             return false;
+                         });
         return found;
     }
-    size_t Count(int32_t id) {
+    size_t Count(int32_t id)
+    {
         std::lock_guard<std::mutex> guard(lock);
         size_t n = 0;
-        for (const auto& e : events) n += e->GetTypeId() == id;
+        for (const auto& e : events)
+            n += e->GetTypeId() == id;
         return n;
     }
 
@@ -90,10 +105,12 @@ private:
 };
 
 // A prepared datagram that goes out without the prefix.
-class RawTestMessage : public NetMessage {
+class RawTestMessage : public NetMessage
+{
 public:
     RawTestMessage() : NetMessage(MakeMessageType(1, ModuleId::RawDatagram)) {}
-    void Serialize() override {
+    void Serialize() override
+    {
         NetMessage::Serialize();
         SerializeBytes(text, sizeof text, sizeof text);
     }
@@ -101,18 +118,23 @@ public:
 };
 
 // A member table of three members at fixed addresses.
-class ThreeMembers : public MemberDirectory {
+class ThreeMembers : public MemberDirectory
+{
 public:
     explicit ThreeMembers(const std::vector<uint16_t>& ports) : ports(ports) {}
     bool IsMember(uint32_t id) override { return id >= 2 && id <= 4; }
-    bool GetMemberAddress(uint32_t id, sockaddr_in& address) override {
-        if (!IsMember(id)) return false;
+    bool GetMemberAddress(uint32_t id, sockaddr_in& address) override
+    {
+        if (!IsMember(id))
+            return false;
         address = MakeAddress(0x7F000001, ports[id - 2]);
         return true;
     }
-    int GetOtherMembers(uint32_t* ids, sockaddr_in* addresses, int capacity) override {
+    int GetOtherMembers(uint32_t* ids, sockaddr_in* addresses, int capacity) override
+    {
         int n = 0;
-        for (uint32_t id = 2; id <= 4 && n < capacity; ++id, ++n) {
+        for (uint32_t id = 2; id <= 4 && n < capacity; ++id, ++n)
+        {
             ids[n] = id;
             GetMemberAddress(id, addresses[n]);
         }
@@ -122,7 +144,8 @@ public:
     std::vector<uint16_t> ports;
 };
 
-Bytes Serialized(NetMessage& message) {
+Bytes Serialized(NetMessage& message)
+{
     Bytes bytes(70000);
     const uint8_t* end = message.WriteTo(bytes.data(), static_cast<int32_t>(bytes.size()));
     EXPECT_NE(end, nullptr);
@@ -130,31 +153,37 @@ Bytes Serialized(NetMessage& message) {
     return bytes;
 }
 
-Bytes Own(const Bytes& message) {
+Bytes Own(const Bytes& message)
+{
     Bytes datagram = {'V', 'O', 'R', 'L', 'A', 'N'};
     datagram.insert(datagram.end(), message.begin(), message.end());
     return datagram;
 }
 
-RefPtr<NetMessage> AudioPacket(uint32_t sender, uint16_t payloadLength) {
+RefPtr<NetMessage> AudioPacket(uint32_t sender, uint16_t payloadLength)
+{
     auto* audio = new AudioDataMessage();
     audio->senderId = sender;
     audio->sequence = 7;
     audio->codec = 2;
     audio->payloadLength = payloadLength;
-    for (int i = 0; i < payloadLength; ++i) audio->payload[i] = static_cast<uint8_t>(i);
+    for (int i = 0; i < payloadLength; ++i)
+        audio->payload[i] = static_cast<uint8_t>(i);
     return RefPtr<NetMessage>(audio);
 }
 
-class NetworkTest : public ::testing::Test {
+class NetworkTest : public ::testing::Test
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         network = std::make_unique<Network>();
         network->SetReceiver(&above, 0);
         ASSERT_TRUE(network->Run("network", 50));
         ASSERT_TRUE(events.Next(EventId::ModuleInitialized));
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         sender.SendEvent(RefPtr<Event>(new AppTerminateEvent(ModuleNumber::Network)));
         EXPECT_TRUE(network->Wait(kTimeoutMs));
         network.reset();
@@ -162,18 +191,22 @@ protected:
     }
 
     // Opens on port (0: any) and returns the result.
-    int32_t Open(uint16_t port) {
+    int32_t Open(uint16_t port)
+    {
         sender.SendEvent(RefPtr<Event>(OpenNetworkSocketEvent::ForPort(port)));
         RefPtr<Event> result = events.Next(EventId::NetworkSocketResult);
         EXPECT_TRUE(result);
         RefPtr<Event> changed = events.Next(EventId::NetworkSocketChanged);
         EXPECT_TRUE(changed);
-        if (changed) lastPort = static_cast<NetworkSocketChangedEvent*>(changed.Get())->GetPort();
+        if (changed)
+            lastPort = static_cast<NetworkSocketChangedEvent*>(changed.Get())->GetPort();
         return result ? static_cast<NetworkSocketResultEvent*>(result.Get())->result : -1;
     }
 
-    void Send(RefPtr<NetMessage> message, const std::vector<uint16_t>& ports) {
-        for (uint16_t p : ports) message->AddAddress(MakeAddress(0x7F000001, p));
+    void Send(RefPtr<NetMessage> message, const std::vector<uint16_t>& ports)
+    {
+        for (uint16_t p : ports)
+            message->AddAddress(MakeAddress(0x7F000001, p));
         network->SendNetMessage(message);
     }
 
@@ -184,7 +217,8 @@ protected:
     uint16_t lastPort = 0;
 };
 
-TEST_F(NetworkTest, PortInUseFailsWithBindResultThenAFreePortOpens) {
+TEST_F(NetworkTest, PortInUseFailsWithBindResultThenAFreePortOpens)
+{
     UdpPeer holder;
     EXPECT_EQ(Open(holder.Port()), NetworkSocketResultEvent::kBindFailed);
     EXPECT_EQ(lastPort, 0);
@@ -195,7 +229,8 @@ TEST_F(NetworkTest, PortInUseFailsWithBindResultThenAFreePortOpens) {
     EXPECT_EQ(NetworkInfo::GetInstance()->GetPort(), lastPort);
 }
 
-TEST_F(NetworkTest, CloseReportsOnlyTheChangedAddress) {
+TEST_F(NetworkTest, CloseReportsOnlyTheChangedAddress)
+{
     ASSERT_EQ(Open(0), 0);
     sender.SendEvent(RefPtr<Event>(new CloseNetworkSocketEvent()));
     RefPtr<Event> changed = events.Next(EventId::NetworkSocketChanged);
@@ -205,18 +240,20 @@ TEST_F(NetworkTest, CloseReportsOnlyTheChangedAddress) {
     EXPECT_EQ(events.Count(EventId::NetworkSocketResult), 0u);
 }
 
-TEST_F(NetworkTest, MessagesHandedDownWhileClosedAreLost) {
+TEST_F(NetworkTest, MessagesHandedDownWhileClosedAreLost)
+{
     UdpPeer peer;
-    Send(AudioPacket(1, 10), {peer.Port()});  // socket not open yet
+    Send(AudioPacket(1, 10), {peer.Port()}); // socket not open yet
     ASSERT_EQ(Open(0), 0);
     Send(AudioPacket(2, 10), {peer.Port()});
     Bytes got;
     ASSERT_TRUE(peer.Receive(got, kTimeoutMs));
     ASSERT_GE(got.size(), 14u);
-    EXPECT_EQ(got[10], 2);  // the second packet is the first to arrive
+    EXPECT_EQ(got[10], 2); // the second packet is the first to arrive
 }
 
-TEST_F(NetworkTest, SendsToOneSeveralAndAllMembers) {
+TEST_F(NetworkTest, SendsToOneSeveralAndAllMembers)
+{
     ASSERT_EQ(Open(0), 0);
     UdpPeer a, b, c;
     const RefPtr<NetMessage> expected = AudioPacket(9, 20);
@@ -228,7 +265,8 @@ TEST_F(NetworkTest, SendsToOneSeveralAndAllMembers) {
     EXPECT_EQ(got, wire);
 
     Send(AudioPacket(9, 20), {a.Port(), b.Port(), c.Port()});
-    for (UdpPeer* p : {&a, &b, &c}) {
+    for (UdpPeer* p : {&a, &b, &c})
+    {
         ASSERT_TRUE(p->Receive(got, kTimeoutMs));
         EXPECT_EQ(got, wire);
     }
@@ -239,13 +277,15 @@ TEST_F(NetworkTest, SendsToOneSeveralAndAllMembers) {
     all->SetBroadcast();
     ASSERT_EQ(all->GetAddressCount(), 3);
     network->SendNetMessage(all);
-    for (UdpPeer* p : {&a, &b, &c}) {
+    for (UdpPeer* p : {&a, &b, &c})
+    {
         ASSERT_TRUE(p->Receive(got, kTimeoutMs));
         EXPECT_EQ(got, wire);
     }
 }
 
-TEST_F(NetworkTest, RawDatagramGoesOutUnframed) {
+TEST_F(NetworkTest, RawDatagramGoesOutUnframed)
+{
     ASSERT_EQ(Open(0), 0);
     UdpPeer peer;
     Send(RefPtr<NetMessage>(new RawTestMessage()), {peer.Port()});
@@ -255,7 +295,8 @@ TEST_F(NetworkTest, RawDatagramGoesOutUnframed) {
     EXPECT_EQ(got, expected);
 }
 
-TEST_F(NetworkTest, ReceivedOwnMessageCarriesExactlyTheSendersAddress) {
+TEST_F(NetworkTest, ReceivedOwnMessageCarriesExactlyTheSendersAddress)
+{
     ASSERT_EQ(Open(0), 0);
     UdpPeer peer;
     ASSERT_TRUE(peer.SendTo(lastPort, Own(Serialized(*AudioPacket(5, 30)))));
@@ -267,20 +308,26 @@ TEST_F(NetworkTest, ReceivedOwnMessageCarriesExactlyTheSendersAddress) {
     EXPECT_TRUE(IsSameAddress(message->GetAddress(0), MakeAddress(0x7F000001, peer.Port())));
 }
 
-TEST_F(NetworkTest, StunAndSipDatagramsGoUpRawAndUnbuildableOwnMessagesAreDropped) {
+TEST_F(NetworkTest, StunAndSipDatagramsGoUpRawAndUnbuildableOwnMessagesAreDropped)
+{
     ASSERT_EQ(Open(0), 0);
     UdpPeer peer;
-    struct Case {
+    struct Case
+    {
         const char* what;
         Bytes datagram;
-        uint32_t type;  // 0: nothing arrives
+        uint32_t type; // 0: nothing arrives
     };
-    const Bytes list = Own({0x01, 0x00, 0x80, 0x10, 1, 2, 3, 4});  // lists module: never direct
+    const Bytes list = Own({0x01, 0x00, 0x80, 0x10, 1, 2, 3, 4}); // lists module: never direct
     const Bytes unknown = Own({0x01, 0x00, 0x34, 0x12});
-    const Bytes badAudio = Own({0x02, 0x10, 0x01, 0x00, 1, 2});  // body cut short
+    const Bytes badAudio = Own({0x02, 0x10, 0x01, 0x00, 1, 2}); // body cut short
     const Case cases[] = {
-        {"STUN, cookie network order", {0x01, 0x01, 0x00, 0x00, 0x21, 0x12, 0xA4, 0x42, 9, 9}, StunIncomingMessage::kType},
-        {"STUN, cookie little-endian", {0x01, 0x01, 0x00, 0x00, 0x42, 0xA4, 0x12, 0x21}, StunIncomingMessage::kType},
+        {"STUN, cookie network order",
+         {0x01, 0x01, 0x00, 0x00, 0x21, 0x12, 0xA4, 0x42, 9, 9},
+         StunIncomingMessage::kType},
+        {"STUN, cookie little-endian",
+         {0x01, 0x01, 0x00, 0x00, 0x42, 0xA4, 0x12, 0x21},
+         StunIncomingMessage::kType},
         {"SIP request", {'O', 'P', 'T', 'I', 'O', 'N', 'S', ' ', 's', 'i', 'p'}, SipIncomingMessage::kType},
         {"five bytes", {'V', 'O', 'R', 'L', 'A'}, SipIncomingMessage::kType},
         {"prefix and two bytes", {'V', 'O', 'R', 'L', 'A', 'N', 1, 2}, 0},
@@ -288,16 +335,18 @@ TEST_F(NetworkTest, StunAndSipDatagramsGoUpRawAndUnbuildableOwnMessagesAreDroppe
         {"unknown module", unknown, 0},
         {"unreadable audio", badAudio, 0},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         LogCapture log;
         ASSERT_TRUE(peer.SendTo(lastPort, c.datagram)) << c.what;
         // A marker behind every case shows what the case itself produced.
         ASSERT_TRUE(peer.SendTo(lastPort, Own(Serialized(*AudioPacket(77, 1)))));
         RefPtr<NetMessage> first = above.Next();
         ASSERT_TRUE(first) << c.what;
-        if (c.type == 0) {
+        if (c.type == 0)
+        {
             EXPECT_EQ(first->GetType(), AudioDataMessage::kType) << c.what;
-            EXPECT_GE(log.Size(), 1u) << c.what;  // the drop was logged
+            EXPECT_GE(log.Size(), 1u) << c.what; // the drop was logged
             continue;
         }
         ASSERT_EQ(first->GetType(), c.type) << c.what;
@@ -311,7 +360,8 @@ TEST_F(NetworkTest, StunAndSipDatagramsGoUpRawAndUnbuildableOwnMessagesAreDroppe
     }
 }
 
-TEST_F(NetworkTest, SplitMessageTravelsAsFragmentsAndIsRebuiltWhole) {
+TEST_F(NetworkTest, SplitMessageTravelsAsFragmentsAndIsRebuiltWhole)
+{
     ASSERT_EQ(Open(0), 0);
     UdpPeer peer;
     auto* video = new VideoDataMessage();
@@ -319,20 +369,23 @@ TEST_F(NetworkTest, SplitMessageTravelsAsFragmentsAndIsRebuiltWhole) {
     video->width = 320;
     video->height = 240;
     video->payload.resize(10000);
-    for (size_t i = 0; i < video->payload.size(); ++i) video->payload[i] = static_cast<uint8_t>(i * 13);
+    for (size_t i = 0; i < video->payload.size(); ++i)
+        video->payload[i] = static_cast<uint8_t>(i * 13);
     const Bytes expectedPayload = video->payload;
     Send(RefPtr<NetMessage>(video), {peer.Port()});
 
     // 21 + 10000 bytes: 8 fragments, all but the last of 1400 bytes.
     std::vector<Bytes> fragments;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 8; ++i)
+    {
         Bytes got;
         ASSERT_TRUE(peer.Receive(got, kTimeoutMs)) << i;
         EXPECT_EQ(got.size(), i < 7 ? 1400u : 22u + 10021u - 7u * 1378u) << i;
         fragments.push_back(got);
     }
     // Handed back in reverse order, they make the message again.
-    for (auto it = fragments.rbegin(); it != fragments.rend(); ++it) ASSERT_TRUE(peer.SendTo(lastPort, *it));
+    for (auto it = fragments.rbegin(); it != fragments.rend(); ++it)
+        ASSERT_TRUE(peer.SendTo(lastPort, *it));
     RefPtr<NetMessage> message = above.Next();
     ASSERT_TRUE(message);
     ASSERT_EQ(message->GetType(), VideoDataMessage::kType);
@@ -341,7 +394,8 @@ TEST_F(NetworkTest, SplitMessageTravelsAsFragmentsAndIsRebuiltWhole) {
     EXPECT_EQ(rebuilt->payload, expectedPayload);
 }
 
-TEST_F(NetworkTest, MessageTooLargeToReassembleIsRefusedWithALogLine) {
+TEST_F(NetworkTest, MessageTooLargeToReassembleIsRefusedWithALogLine)
+{
     ASSERT_EQ(Open(0), 0);
     UdpPeer peer;
     LogCapture log;
@@ -351,28 +405,33 @@ TEST_F(NetworkTest, MessageTooLargeToReassembleIsRefusedWithALogLine) {
     Send(AudioPacket(1, 1), {peer.Port()});
     Bytes got;
     ASSERT_TRUE(peer.Receive(got, kTimeoutMs));
-    EXPECT_EQ(got.size(), 6u + 19u);  // the small packet comes first: nothing of the big one was sent
+    EXPECT_EQ(got.size(), 6u + 19u); // the small packet comes first: nothing of the big one was sent
     EXPECT_TRUE(log.Contains("refused to send a message of 65493 bytes"));
 }
 
-TEST_F(NetworkTest, TerminateForAnotherModuleKeepsTheThreadRunning) {
+TEST_F(NetworkTest, TerminateForAnotherModuleKeepsTheThreadRunning)
+{
     sender.SendEvent(RefPtr<Event>(new AppTerminateEvent(ModuleNumber::Gcp)));
-    ASSERT_EQ(Open(0), 0);  // still answers
+    ASSERT_EQ(Open(0), 0); // still answers
     EXPECT_TRUE(network->IsRunning());
 }
 
-}  // namespace
+} // namespace
 
-namespace {
+namespace
+{
 
-TEST(NetworkInterfaceListTest, ListsLoopbackWithItsNetmask) {
+TEST(NetworkInterfaceListTest, ListsLoopbackWithItsNetmask)
+{
     NetworkInterfaceList list;
     bool found = false;
-    for (const NetworkInterface& entry : list.interfaces) {
+    for (const NetworkInterface& entry : list.interfaces)
+    {
         EXPECT_EQ(entry.address.sin_family, AF_INET);
         EXPECT_EQ(entry.address.sin_port, 0);
         EXPECT_FALSE(entry.name.empty());
-        if (ntohl(entry.address.sin_addr.s_addr) != 0x7F000001) continue;
+        if (ntohl(entry.address.sin_addr.s_addr) != 0x7F000001)
+            continue;
         found = true;
         EXPECT_TRUE(entry.loopback);
         EXPECT_EQ(ntohl(entry.netmask.sin_addr.s_addr), 0xFF000000u);
@@ -381,4 +440,4 @@ TEST(NetworkInterfaceListTest, ListsLoopbackWithItsNetmask) {
     EXPECT_TRUE(list.Refresh());
 }
 
-}  // namespace
+} // namespace

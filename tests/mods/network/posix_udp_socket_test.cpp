@@ -13,12 +13,17 @@
 #include "mods/network/posix_udp_socket.h"
 #include "support/log_capture.h"
 
-namespace {
+namespace
+{
 
-sockaddr_in Loopback(uint16_t port) { return MakeAddress(INADDR_LOOPBACK, port); }
+sockaddr_in Loopback(uint16_t port)
+{
+    return MakeAddress(INADDR_LOOPBACK, port);
+}
 
 // Opens a socket on an ephemeral loopback port and returns its address.
-sockaddr_in OpenOnFreePort(PosixUDPSocket& socket) {
+sockaddr_in OpenOnFreePort(PosixUDPSocket& socket)
+{
     EXPECT_EQ(socket.Open(Loopback(0)), UDPSocket::kOpened);
     sockaddr_in bound{};
     EXPECT_TRUE(socket.GetLocalAddress(bound));
@@ -26,25 +31,31 @@ sockaddr_in OpenOnFreePort(PosixUDPSocket& socket) {
     return bound;
 }
 
-TEST(PosixUDPSocketTest, EverySignalGivesOneWakeUp) {
+TEST(PosixUDPSocketTest, EverySignalGivesOneWakeUp)
+{
     PosixUDPSocket socket;
     socket.Signal();
     socket.Signal();
     socket.Signal();
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(socket.WaitForSignals(), UDPSocket::kWokenUp) << i;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(socket.WaitForSignals(), UDPSocket::kWokenUp) << i;
 
     // No wake-up left: a signal from another thread ends the next wait.
     std::atomic<bool> waited{false};
-    std::thread signaller([&] {
-        while (!waited) std::this_thread::yield();
-        socket.Signal();
-    });
+    std::thread signaller(
+        [&]
+        {
+            while (!waited)
+                std::this_thread::yield();
+            socket.Signal();
+        });
     waited = true;
     EXPECT_EQ(socket.WaitForSignals(), UDPSocket::kWokenUp);
     signaller.join();
 }
 
-TEST(PosixUDPSocketTest, WakeUpIsReportedBeforeAPendingDatagram) {
+TEST(PosixUDPSocketTest, WakeUpIsReportedBeforeAPendingDatagram)
+{
     PosixUDPSocket receiver;
     PosixUDPSocket sender;
     const sockaddr_in to = OpenOnFreePort(receiver);
@@ -66,7 +77,8 @@ TEST(PosixUDPSocketTest, WakeUpIsReportedBeforeAPendingDatagram) {
     EXPECT_TRUE(IsSameAddress(from, senderAddress));
 }
 
-TEST(PosixUDPSocketTest, PortInUseFailsToBindAndLeavesTheSocketClosed) {
+TEST(PosixUDPSocketTest, PortInUseFailsToBindAndLeavesTheSocketClosed)
+{
     PosixUDPSocket first;
     const sockaddr_in taken = OpenOnFreePort(first);
     PosixUDPSocket second;
@@ -82,7 +94,8 @@ TEST(PosixUDPSocketTest, PortInUseFailsToBindAndLeavesTheSocketClosed) {
     EXPECT_TRUE(second.IsOpen());
 }
 
-TEST(PosixUDPSocketTest, CloseIsIdempotent) {
+TEST(PosixUDPSocketTest, CloseIsIdempotent)
+{
     PosixUDPSocket socket;
     socket.Close();
     EXPECT_FALSE(socket.IsOpen());
@@ -96,14 +109,16 @@ TEST(PosixUDPSocketTest, CloseIsIdempotent) {
     EXPECT_FALSE(socket.ReceiveFrom(from, buffer, size));
 }
 
-TEST(PosixUDPSocketTest, LargeDatagramArrivesWholeAndAnOversizedOneIsDropped) {
+TEST(PosixUDPSocketTest, LargeDatagramArrivesWholeAndAnOversizedOneIsDropped)
+{
     PosixUDPSocket receiver;
     PosixUDPSocket sender;
     const sockaddr_in to = OpenOnFreePort(receiver);
     OpenOnFreePort(sender);
 
     std::vector<unsigned char> data(60000);
-    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<unsigned char>(i * 7);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<unsigned char>(i * 7);
     ASSERT_TRUE(sender.SendTo(to, data.data(), data.size()));
     ASSERT_EQ(receiver.WaitForSignals(), UDPSocket::kReadable);
     std::vector<unsigned char> buffer(65532);
@@ -122,4 +137,4 @@ TEST(PosixUDPSocketTest, LargeDatagramArrivesWholeAndAnOversizedOneIsDropped) {
     EXPECT_TRUE(log.Contains("longer than"));
 }
 
-}  // namespace
+} // namespace

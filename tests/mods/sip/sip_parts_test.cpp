@@ -58,9 +58,12 @@ TEST(SipUserInfoDefaults, ReplaceUnsetNumbersSoExpiresIsNeverZero)
         int32_t time, refresh, port;
         int32_t wantTime, wantRefresh, wantPort;
     } cases[] = {
-        {0, 0, 0, 540, 480, 5060},        {-5, -1, -1, 540, 480, 5060}, {300, 0, 5070, 300, 240, 5070},
-        {300, 100, 5070, 300, 100, 5070}, {60, 0, 5060, 60, 30, 5060}, // a short time is refreshed halfway,
-                                                                       // never in a loop
+        {0, 0, 0, 540, 480, 5060},
+        {-5, -1, -1, 540, 480, 5060},
+        {300, 0, 5070, 300, 240, 5070},
+        {300, 100, 5070, 300, 100, 5070},
+        {60, 0, 5060, 60, 30, 5060}, // a short time is refreshed halfway,
+                                     // never in a loop
         {1, 0, 5060, 1, 0, 5060},
     };
     for (const auto& c : cases)

@@ -11,7 +11,8 @@
 #include "mods/sip/sip.h"
 #include "tests/support/wait_until.h"
 
-namespace {
+namespace
+{
 
 RefPtr<NetMessage> Garbage(uint16_t port)
 {
@@ -25,14 +26,16 @@ TEST(SipQueue, FloodWhileTheThreadIsBusyKeepsAtMostTheBoundAndIsServedAfterwards
 {
     Sip sip;
     // The thread has not started: nothing is taken from the queue.
-    for (int i = 0; i < 4 * Sip::MaxQueuedMessages; ++i) {
+    for (int i = 0; i < 4 * Sip::MaxQueuedMessages; ++i)
+    {
         sip.ReceiveNetMessage(Garbage(static_cast<uint16_t>(10000 + i)));
     }
     EXPECT_EQ(sip.GetQueuedMessageCount(), Sip::MaxQueuedMessages);
 
     ASSERT_TRUE(sip.Run("sip", 50));
     EXPECT_TRUE(WaitUntil([&] { return sip.GetQueuedMessageCount() == 0; }, 10000));
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
+    {
         sip.ReceiveNetMessage(Garbage(20000));
     }
     EXPECT_TRUE(WaitUntil([&] { return sip.GetQueuedMessageCount() == 0; }, 10000));
@@ -42,4 +45,4 @@ TEST(SipQueue, FloodWhileTheThreadIsBusyKeepsAtMostTheBoundAndIsServedAfterwards
     EXPECT_TRUE(sip.Wait(5000));
 }
 
-}  // namespace
+} // namespace

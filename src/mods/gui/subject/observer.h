@@ -5,7 +5,8 @@
 #include <string>
 
 // Override the updates of interest; all of them do nothing by default.
-class Observer {
+class Observer
+{
 public:
     virtual ~Observer() = default;
     virtual void Update() {}

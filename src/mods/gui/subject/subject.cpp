@@ -7,14 +7,17 @@
 
 void Subject::Attach(Observer* observer)
 {
-    if (observer == nullptr) {
+    if (observer == nullptr)
+    {
         DEBUG_ASSERT("observer == 0");
         return;
     }
-    if (depth_ > 0) {
+    if (depth_ > 0)
+    {
         auto pending = std::find(pendingDetach_.begin(), pendingDetach_.end(), observer);
-        if (pending != pendingDetach_.end()) {
-            pendingDetach_.erase(pending);  // cancels the deferred detach; still attached
+        if (pending != pendingDetach_.end())
+        {
+            pendingDetach_.erase(pending); // cancels the deferred detach; still attached
             return;
         }
     }
@@ -24,10 +27,12 @@ void Subject::Attach(Observer* observer)
 void Subject::Detach(Observer* observer)
 {
     auto entry = std::find(observers_.begin(), observers_.end(), observer);
-    if (entry == observers_.end()) {
+    if (entry == observers_.end())
+    {
         return;
     }
-    if (depth_ > 0) {
+    if (depth_ > 0)
+    {
         pendingDetach_.push_back(observer);
         return;
     }
@@ -39,13 +44,14 @@ bool Subject::IsPendingDetach(const Observer* observer) const
     return std::find(pendingDetach_.begin(), pendingDetach_.end(), observer) != pendingDetach_.end();
 }
 
-template <class Call>
-void Subject::WalkForward(Call call)
+template <class Call> void Subject::WalkForward(Call call)
 {
     depth_++;
-    for (size_t i = 0; i < observers_.size(); i++) {
+    for (size_t i = 0; i < observers_.size(); i++)
+    {
         Observer* observer = observers_[i];
-        if (IsPendingDetach(observer)) {
+        if (IsPendingDetach(observer))
+        {
             continue;
         }
         call(observer);
@@ -78,9 +84,11 @@ void Subject::Notify()
 {
     depth_++;
     // The array does not shrink while depth_ > 0, so these positions stay valid.
-    for (size_t i = observers_.size(); i-- > 0;) {
+    for (size_t i = observers_.size(); i-- > 0;)
+    {
         Observer* observer = observers_[i];
-        if (IsPendingDetach(observer)) {
+        if (IsPendingDetach(observer))
+        {
             continue;
         }
         observer->Update();
@@ -91,12 +99,15 @@ void Subject::Notify()
 
 void Subject::RemoveDetached()
 {
-    if (depth_ > 0) {
+    if (depth_ > 0)
+    {
         return;
     }
-    for (Observer* pending : pendingDetach_) {
+    for (Observer* pending : pendingDetach_)
+    {
         auto entry = std::find(observers_.begin(), observers_.end(), pending);
-        if (entry != observers_.end()) {
+        if (entry != observers_.end())
+        {
             observers_.erase(entry);
         }
     }

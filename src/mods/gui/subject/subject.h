@@ -12,7 +12,8 @@
 // skipped from then on and removed when the outermost notification ends. Re-attaching a
 // marked observer during the notification cancels the detach. Not locked: one thread,
 // or the owner's lock.
-class Subject {
+class Subject
+{
 public:
     Subject() = default;
     virtual ~Subject() = default;
@@ -40,8 +41,7 @@ public:
 
 private:
     bool IsPendingDetach(const Observer* observer) const;
-    template <class Call>
-    void WalkForward(Call call);
+    template <class Call> void WalkForward(Call call);
 
     std::vector<Observer*> observers_;
     std::vector<Observer*> pendingDetach_;

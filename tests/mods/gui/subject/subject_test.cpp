@@ -10,13 +10,17 @@
 #include "base/debug/log_capture.h"
 #include "mods/gui/subject/subject.h"
 
-namespace {
+namespace
+{
 
 // Records every update as "<name>:<form>" into a shared journal and runs an optional
 // action inside the update.
-class Recorder : public Observer {
+class Recorder : public Observer
+{
 public:
-    Recorder(std::string name, std::vector<std::string>* journal) : name_(std::move(name)), journal_(journal) {}
+    Recorder(std::string name, std::vector<std::string>* journal) : name_(std::move(name)), journal_(journal)
+    {
+    }
 
     void Update() override { Record("update"); }
     void ExplicitUpdate(int32_t aspect, int32_t value) override
@@ -28,7 +32,10 @@ public:
         Record("values" + std::to_string(aspect) + "=" + std::to_string(a) + std::to_string(b) +
                std::to_string(c) + std::to_string(d));
     }
-    void UpdateText(int32_t aspect, std::string text) override { Record("text" + std::to_string(aspect) + "=" + text); }
+    void UpdateText(int32_t aspect, std::string text) override
+    {
+        Record("text" + std::to_string(aspect) + "=" + text);
+    }
     void UpdateNumber(int32_t number) override { Record("number=" + std::to_string(number)); }
 
     std::function<void()> action;
@@ -37,7 +44,8 @@ private:
     void Record(const std::string& form)
     {
         journal_->push_back(name_ + ":" + form);
-        if (action) {
+        if (action)
+        {
             auto run = action;
             run();
         }
@@ -47,7 +55,8 @@ private:
     std::vector<std::string>* journal_;
 };
 
-class SubjectTest : public ::testing::Test {
+class SubjectTest : public ::testing::Test
+{
 protected:
     SubjectTest() : a_("A", &journal_), b_("B", &journal_), c_("C", &journal_), d_("D", &journal_) {}
 
@@ -97,7 +106,7 @@ TEST_F(SubjectTest, ObserverAttachedTwiceIsCalledTwiceAndDetachRemovesOneEntry)
     subject_.NotifyNumber(1);
     EXPECT_EQ(Take(), (Strings{"A:number=1", "A:number=1"}));
     subject_.Detach(&a_);
-    subject_.Detach(&b_);  // not attached: nothing happens
+    subject_.Detach(&b_); // not attached: nothing happens
     subject_.NotifyNumber(2);
     EXPECT_EQ(Take(), (Strings{"A:number=2"}));
 }
@@ -120,7 +129,7 @@ TEST_F(SubjectTest, ObserverDetachedByAnEarlierOneIsSkippedInTheSameWalk)
     subject_.NotifyText(0, "x");
     EXPECT_EQ(Take(), (Strings{"A:text0=x", "B:text0=x"}));
     c_.action = nullptr;
-    a_.action = [&] { subject_.Detach(&a_); };  // Notify walks B, A: A detaches itself last
+    a_.action = [&] { subject_.Detach(&a_); }; // Notify walks B, A: A detaches itself last
     subject_.Notify();
     EXPECT_EQ(Take(), (Strings{"B:update", "A:update"}));
     EXPECT_EQ(subject_.GetObserverCount(), 1u);
@@ -129,7 +138,8 @@ TEST_F(SubjectTest, ObserverDetachedByAnEarlierOneIsSkippedInTheSameWalk)
 TEST_F(SubjectTest, DetachAndReattachInOneUpdateKeepsTheObserverOnce)
 {
     AttachAbc();
-    b_.action = [&] {
+    b_.action = [&]
+    {
         subject_.Detach(&b_);
         subject_.Attach(&b_);
     };
@@ -145,7 +155,8 @@ TEST_F(SubjectTest, ObserverAttachedDuringAForwardWalkIsReachedButNotDuringNotif
 {
     subject_.Attach(&a_);
     subject_.Attach(&b_);
-    a_.action = [&] {
+    a_.action = [&]
+    {
         subject_.Attach(&d_);
         a_.action = nullptr;
     };
@@ -153,7 +164,8 @@ TEST_F(SubjectTest, ObserverAttachedDuringAForwardWalkIsReachedButNotDuringNotif
     EXPECT_EQ(Take(), (Strings{"A:value1=1", "B:value1=1", "D:value1=1"}));
 
     subject_.Detach(&d_);
-    b_.action = [&] {
+    b_.action = [&]
+    {
         subject_.Attach(&d_);
         b_.action = nullptr;
     };
@@ -167,15 +179,16 @@ TEST_F(SubjectTest, NestedNotificationLeavesDeferredRemovalToTheOuterOne)
 {
     AttachAbc();
     size_t countAfterInner = 0;
-    a_.action = [&] {
+    a_.action = [&]
+    {
         a_.action = nullptr;
         c_.action = [&] { subject_.Detach(&c_); };
-        subject_.NotifyNumber(7);  // inner walk: C detaches itself
+        subject_.NotifyNumber(7); // inner walk: C detaches itself
         c_.action = nullptr;
         countAfterInner = subject_.GetObserverCount();
     };
     subject_.NotifyValue(1, 1);
-    EXPECT_EQ(countAfterInner, 3u);  // still in place while the outer walk runs
+    EXPECT_EQ(countAfterInner, 3u); // still in place while the outer walk runs
     EXPECT_EQ(Take(), (Strings{"A:value1=1", "A:number=7", "B:number=7", "C:number=7", "B:value1=1"}));
     EXPECT_EQ(subject_.GetObserverCount(), 2u);
     subject_.Notify();
@@ -192,4 +205,4 @@ TEST_F(SubjectTest, NullObserverIsReportedAndNotAttached)
     subject_.Notify();
 }
 
-}  // namespace
+} // namespace
