@@ -1,6 +1,6 @@
 // The node's own commands: help, status and quit, and the start report printer.
+#include "base/app/modules/module_stack.h"
 #include "base/event/core_events.h"
-#include "base/modules/module_stack.h"
 #include "mods/network/network.h"
 #include "node_registry.h"
 

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "base/modules/module_stack.h"
+#include "base/app/modules/module_stack.h"
 #include "mods/gcp/gcp_events.h"
 #include "mods/ice/ice.h"
 #include "mods/network/network_address.h"
@@ -104,9 +104,9 @@ public:
 
 const NodeSetupRegistration kPublisher{20, [](NodeContext& node)
                                        {
-                                           if (node.stack.ice)
+                                           if (Ice* ice = node.Module<Ice>(ModuleNumber::Ice))
                                            {
-                                               node.stack.ice->SetConnectionTypePublisher(
+                                               ice->SetConnectionTypePublisher(
                                                    std::make_shared<PrintingPublisher>(node.output));
                                            }
                                        }};
@@ -168,9 +168,10 @@ const NodeCommandRegistration kStatus{
      0,
      [](NodeContext& node, const NodeArgs&)
      {
-         if (!node.stack.ice)
+         Ice* ice = node.Module<Ice>(ModuleNumber::Ice);
+         if (!ice)
              return node.Error("no ICE module");
-         IceStatus status = node.stack.ice->GetStatus();
+         IceStatus status = ice->GetStatus();
          JsonLine fields;
          fields.Add("mode", status.mode);
          fields.Add("localAddress", AddressToString(status.localAddress));
@@ -215,9 +216,10 @@ const NodeCommandRegistration kStatus{
 const NodeStatusRegistration kStatusFields{
     [](NodeContext& node, JsonLine& line)
     {
-        if (!node.stack.ice)
+        Ice* ice = node.Module<Ice>(ModuleNumber::Ice);
+        if (!ice)
             return;
-        IceStatus status = node.stack.ice->GetStatus();
+        IceStatus status = ice->GetStatus();
         line.Add("icePublicAddress", AddressToString(status.publicAddress));
         line.Add("iceLocalAddress", AddressToString(status.localAddress));
     }};

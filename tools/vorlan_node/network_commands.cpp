@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "base/modules/module_stack.h"
+#include "base/app/modules/module_stack.h"
 #include "mods/network/network.h"
 #include "node_output.h"
 #include "node_registry.h"
@@ -65,23 +65,25 @@ public:
 
 TestMessageReceiver testReceiver;
 
-const NodeSetupRegistration kTestReceiver{
-    0, [](NodeContext& node)
-    {
-        if (!node.stack.network)
-            return;
-        NetMessageRegistry::Register<NodeTestMessage>();
-        node.stack.network->GetMessageFactory().AddModule(kTestModuleId);
-        testReceiver.output = &node.output;
-        node.stack.NetworkDemultiplexer().SetReceiver(&testReceiver, kTestModuleId);
-    }};
+const NodeSetupRegistration kTestReceiver{0, [](NodeContext& node)
+                                          {
+                                              Network* network = node.Module<Network>(ModuleNumber::Network);
+                                              if (!network)
+                                                  return;
+                                              NetMessageRegistry::Register<NodeTestMessage>();
+                                              network->GetMessageFactory().AddModule(kTestModuleId);
+                                              testReceiver.output = &node.output;
+                                              node.stack.NetworkDemultiplexer().SetReceiver(&testReceiver,
+                                                                                            kTestModuleId);
+                                          }};
 
 const NodeCommandRegistration kSendTest{
     {"send-test", "HOST:PORT[,HOST:PORT...] LENGTH",
      "sends a test message of LENGTH payload bytes (i % 251) to each address", 2, 2,
      [](NodeContext& node, const NodeArgs& args)
      {
-         if (!node.stack.network)
+         Network* network = node.Module<Network>(ModuleNumber::Network);
+         if (!network)
              return node.Error("no network module");
          RefPtr<NetMessage> message(new NodeTestMessage());
          size_t start = 0;
@@ -110,7 +112,7 @@ const NodeCommandRegistration kSendTest{
          test->payload.resize(length);
          for (size_t i = 0; i < length; ++i)
              test->payload[i] = static_cast<uint8_t>(i % 251);
-         node.stack.network->SendNetMessage(message);
+         network->SendNetMessage(message);
      }}};
 
 // The network settings' "apply": reopen the socket on a port (0: any free port).

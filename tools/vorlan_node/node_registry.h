@@ -1,11 +1,12 @@
 // The extension points of vorlan-node: commands, event printers, status fields and setup steps.
 //
-// vorlan-node wires the real modules through ModuleStack, exactly as the client does, reads
-// one command per line on standard input and writes one JSON object per line on standard
-// output. Each module adds what it needs in a file of its own in tools/vorlan_node
-// (network_commands.cpp, http_commands.cpp, ice_commands.cpp ...); every *.cpp file of the
-// folder is built into the program, so a new file needs no other edit (only the module's
-// library in the DEPS of tools/vorlan_node/CMakeLists.txt). In that file, at namespace scope:
+// vorlan-node wires the real modules through ModuleStack (the client's module table, with its
+// global tick), exactly as the client does, reads one command per line on standard input and
+// writes one JSON object per line on standard output. Each module adds what it needs in a
+// file of its own in tools/vorlan_node (network_commands.cpp, http_commands.cpp,
+// ice_commands.cpp ...); every *.cpp file of the folder is built into the program, so a new
+// file needs no other edit (the module's library comes with the module table). A handler
+// reaches its module with node.Module<T>(ModuleNumber::...). In that file, at namespace scope:
 //
 //   // A command: name, argument help, one-line description, argument counts, handler.
 //   // The dispatcher checks the counts and prints {"error":"usage: ..."} itself.
@@ -46,10 +47,11 @@
 #include <string>
 #include <vector>
 
+#include "base/app/modules/module_stack.h"
+#include "base/event/core_events.h"
 #include "json_line.h"
 
 class Event;
-class ModuleStack;
 class NodeOutput;
 
 using NodeArgs = std::vector<std::string>;
@@ -77,6 +79,10 @@ public:
     void Print(const JsonLine& line);
     // Prints {"event":"<name>", ...fields}.
     void PrintEvent(const std::string& name, const JsonLine& fields);
+
+    // The module of that number, e.g. node.Module<Ice>(ModuleNumber::Ice); null when the
+    // stack has none.
+    template <class T> T* Module(int32_t moduleNumber) const { return stack.Find<T>(moduleNumber); }
 
     ModuleStack& stack;
     NodeOutput& output;

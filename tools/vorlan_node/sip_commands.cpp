@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/modules/module_stack.h"
+#include "base/app/modules/module_stack.h"
 #include "config/config.h"
 #include "mods/ice/ice_events.h"
 #include "mods/network/network_address.h"
@@ -87,7 +87,7 @@ std::string CandidatesJson(const IceCandidateList& list)
 // as ICE has reported the own addresses.
 const NodeSetupRegistration kAccount{30, [](NodeContext& node)
                                      {
-                                         if (node.stack.sip)
+                                         if (node.Module<Sip>(ModuleNumber::Sip))
                                              RegisterFromProfile(node, true);
                                      }};
 

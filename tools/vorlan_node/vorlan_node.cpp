@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "base/app/modules/module_stack.h"
 #include "base/debug/debug.h"
 #include "base/event/event.h"
-#include "base/modules/module_stack.h"
 #include "config/config.h"
 #include "mods/network/network.h"
 #include "node_events.h"

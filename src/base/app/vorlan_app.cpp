@@ -16,14 +16,13 @@
 
 #include "base/app/app_instance_checker.h"
 #include "base/app/command_line.h"
+#include "base/app/modules/module_stack.h"
 #include "base/app/start_flags.h"
 #include "base/app/system_settings.h"
 #include "base/app/test_hooks.h"
 #include "base/app/update_hand_over.h"
 #include "base/debug/debug.h"
-#include "base/modules/module_stack.h"
 #include "base/thread/thread.h"
-#include "base/timer/global_timer.h"
 #include "config/config.h"
 #include "config/global_config.h"
 #include "mods/gui/main/dialog.h"
@@ -69,10 +68,7 @@ wxBEGIN_EVENT_TABLE(VorlanApp, wxApp) EVT_QUERY_END_SESSION(VorlanApp::OnQueryEn
 
 VorlanApp::~VorlanApp()
 {
-    // The tick goes first, so that no timer event reaches a module that is being deleted.
-    delete timer;
-    timer = nullptr;
-    delete modules; // top down: audio ... network, then the HTTP connection manager
+    delete modules; // the tick first, then top down: audio ... network, the HTTP connection manager
     modules = nullptr;
     InternalEventController::DeleteInstance();
     Config::DeleteInstance();
@@ -145,7 +141,6 @@ bool VorlanApp::OnInit()
     InstallTestHooks();
     CreateModules();
     ConnectModules();
-    timer = new GlobalTimer();
     if (!RunThreads())
     {
         // Threads that did start are stopped before the process ends.

@@ -6,12 +6,11 @@
 #include "base/event/event.h"
 
 class AppInstanceChecker;
-class GlobalTimer;
 class Gui;
 class ModuleStack;
 
 // Start-up (OnInit) and shut-down (OnExit, destructor) of the client, all in the main
-// thread. The modules, their wiring and their staged stop live in the ModuleStack.
+// thread. The modules, their wiring, the global tick and the staged stop live in the ModuleStack.
 class VorlanApp : public wxApp, public EventSender
 {
 public:
@@ -35,7 +34,6 @@ private:
     static void OnTerminationSignal(int signal);
 
     ModuleStack* modules = nullptr;
-    GlobalTimer* timer = nullptr;
     Gui* gui = nullptr;
     bool exitDone = false;
     bool instanceCheck = true;

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/app/modules/module_stack.h"
 #include "base/event/core_events.h"
-#include "base/modules/module_stack.h"
 #include "http_test_peers.h"
 #include "mods/http/http.h"
 
@@ -51,8 +51,9 @@ TEST(HttpInModuleStack, StartsWithTheModulesAndStopsInTimeDespiteAStall)
     {
         ModuleStack stack;
         stack.CreateModules();
-        ASSERT_NE(stack.http, nullptr);
-        EXPECT_EQ(stack.http, HttpConnectionManager::GetInstance());
+        ASSERT_NE(stack.Find<HttpConnectionManager>(ModuleNumber::Http), nullptr);
+        EXPECT_EQ(stack.Find<HttpConnectionManager>(ModuleNumber::Http),
+                  HttpConnectionManager::GetInstance());
         stack.ConnectModules();
         ASSERT_TRUE(stack.RunThreads());
         ASSERT_TRUE(WaitUntil([&] { return starts.HttpStarts() == 1; }, 10000));

@@ -2,11 +2,12 @@
 // from each node's profile, a call with sip-call reaches the other node, the INVITE and the
 // 200 OK carry the two candidate lists to the ICE modules, and the caller learns the address
 // that ICE found; an unknown callee and a wrong password end with the registrar's failure;
-// quitting unregisters.
+// quitting unregisters; a registrar that never answers gets the REGISTER resent on the
+// node's own tick and the attempt ends without answer.
 //
 // The nodes publish their host candidates, which loopback never gives, so each test runs
 // in a network namespace of its own (lo with 127.0.0.1 and 10.77.0.1; nothing leaves it).
-// Where the system allows no namespace the tests are skipped.
+// Where the system allows no namespace those tests are skipped (the silent registrar needs none).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -20,6 +21,7 @@
 
 #include "sip_peers.h"
 #include "support/node_process.h"
+#include "support/udp_peer.h"
 
 namespace
 {
@@ -233,6 +235,62 @@ TEST_F(SipNodeTest, QuittingANodeRemovesItsRegistration)
     EXPECT_EQ(result->Get("result").AsInt(), 404);
     EXPECT_FALSE(bob.LogText().find("bobpw") != std::string::npos);
     EXPECT_EQ(alice.Quit(), 0);
+}
+
+} // namespace
+
+namespace
+{
+
+// The node's own tick drives the SIP duties: against a registrar that never answers, the
+// REGISTER goes out once, is resent four times about 3 s apart, and about 3 s after the last
+// resend the attempt ends with "no answer" (result 1).
+TEST(SipNodeSilentRegistrar, RegisterIsResentFourTimesThenEndsWithoutAnswer)
+{
+    using Clock = std::chrono::steady_clock;
+    TempDir dir;
+    UdpPeer registrar;
+    ASSERT_NE(registrar.Port(), 0);
+    const std::string profile = dir.File("alice.ini");
+    ASSERT_TRUE(WriteTextFile(profile, "[gui/sip]\nactivated=1\naddress=sip:alice@127.0.0.1\npwd=alicepw\n"
+                                       "registrar=127.0.0.1\nport=" +
+                                           std::to_string(registrar.Port()) +
+                                           "\n[ice/network]\nstun_server_count=0\n"));
+    NodeProcess node;
+    NodeProcess::Options options;
+    options.args = {"--profile", profile};
+    ASSERT_TRUE(node.Start(options)) << node.LastError();
+
+    std::vector<Clock::time_point> registers;
+    const auto deadline = Clock::now() + std::chrono::seconds(25);
+    while (registers.size() < 5 && Clock::now() < deadline)
+    {
+        std::vector<uint8_t> datagram;
+        if (!registrar.Receive(datagram, 1000))
+            continue;
+        const std::string text(datagram.begin(), datagram.end());
+        if (text.rfind("REGISTER ", 0) == 0)
+            registers.push_back(Clock::now());
+    }
+    ASSERT_EQ(registers.size(), 5u) << node.LogText();
+    for (size_t i = 1; i < registers.size(); ++i)
+    {
+        const auto gapMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(registers[i] - registers[i - 1]).count();
+        EXPECT_GE(gapMs, 2800) << "resend " << i;
+        EXPECT_LE(gapMs, 5000) << "resend " << i;
+    }
+    auto response = node.WaitForEvent("SipRegisterResponseEvent", 8000);
+    ASSERT_TRUE(response) << node.LogText();
+    EXPECT_EQ(response->Get("result").AsInt(), 1);
+    const auto reportedMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - registers.front()).count();
+    EXPECT_GE(reportedMs, 14000);
+    // Nothing more is sent for this attempt.
+    std::vector<uint8_t> late;
+    while (registrar.Receive(late, 500))
+        EXPECT_NE(std::string(late.begin(), late.end()).rfind("REGISTER ", 0), 0u);
+    EXPECT_EQ(node.Quit(), 0);
 }
 
 } // namespace

@@ -1,0 +1,64 @@
+// The client's module table: one row per module, in creation order.
+#include "base/app/modules/module_stack.h"
+#include "base/event/core_events.h"
+#include "base/net_message/module_ids.h"
+
+// ---- the modules' public headers (one line per module) ----
+#include "mods/http/http_connection_manager.h"
+#include "mods/ice/ice.h"
+#include "mods/network/network.h"
+#include "mods/sip/sip.h"
+
+namespace
+{
+
+constexpr int kDefaultPriority = 50;
+
+Network* LowerNetwork(ModuleStack& stack)
+{
+    return stack.Find<Network>(ModuleNumber::Network);
+}
+
+} // namespace
+
+// Lower nodes: Gcp, Audio, Video, Ice, Sip, Qos send through Network; Chat, DListManager, Ftm
+// send through Gcp; Ftm also keeps a direct link to Network. Receivers: the network
+// demultiplexer above Network takes Gcp 0x1009, Video 0x1003, Audio 0x1002, Ice 0x1005,
+// Sip 0x1006, Qos 0x1008, Ftm 0x1084; the group demultiplexer above Gcp takes DListManager
+// 0x1080, Chat 0x1082, Ftm 0x1084.
+const std::vector<ModuleDescriptor>& ClientModules()
+{
+    // clang-format off
+    static const std::vector<ModuleDescriptor> table = {
+        //  thread     priority          module number          run stage delete
+        {{"network", 80,               ModuleNumber::Network, 1,  5,    10},
+         Owned<Network>,
+         ConnectAs<Network>([](ModuleStack& stack, Network& network) {
+             network.SetReceiver(&stack.NetworkDemultiplexer(), 0);
+         })},
+        {{"http",    kDefaultPriority, ModuleNumber::Http,    2,  6,    11},
+         [] {
+             CreatedModule created = Instance<HttpConnectionManager>();
+             auto* manager = static_cast<HttpConnectionManager*>(created.thread);
+             created.stop = [manager] { manager->Stop(); };
+             return created;
+         },
+         {}},
+        {{"ice",     70,               ModuleNumber::Ice,     4,  2,    9},
+         Instance<Ice>,
+         ConnectAs<Ice>([](ModuleStack& stack, Ice& ice) {
+             if (Network* network = LowerNetwork(stack))
+                 ice.SetSender(network);
+             stack.NetworkDemultiplexer().SetReceiver(&ice, ModuleId::Ice);
+         })},
+        {{"sip",     kDefaultPriority, ModuleNumber::Sip,     3,  2,    8},
+         Owned<Sip>,
+         ConnectAs<Sip>([](ModuleStack& stack, Sip& sip) {
+             if (Network* network = LowerNetwork(stack))
+                 sip.SetSender(network);
+             stack.NetworkDemultiplexer().SetReceiver(&sip, ModuleId::Sip);
+         })},
+    };
+    // clang-format on
+    return table;
+}
