@@ -1,6 +1,7 @@
 // GuiConfigUi: the configuration's texts, language changes and messages in the GUI.
 #include "mods/gui/main/gui_config_ui.h"
 
+#include "mods/gui/addressbook/address_book_model.h"
 #include "mods/gui/main/language/language.h"
 #include "mods/gui/main/message_box_w.h"
 
@@ -18,4 +19,14 @@ void GuiConfigUi::ShowMessage(const std::string& caption, const std::string& mes
 {
     MessageBoxW box(nullptr, -1, caption, message, static_cast<int>(icon), MessageBoxW::ButtonOk);
     box.ShowModal();
+}
+
+void GuiConfigUi::LoadAddressBook(const std::string& path)
+{
+    AddressBookModel::GetInstance()->Load(path);
+}
+
+void GuiConfigUi::SaveAddressBook()
+{
+    AddressBookModel::GetInstance()->Save();
 }

@@ -1,0 +1,36 @@
+// Group: a named list of contact ids.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Group
+{
+public:
+    static constexpr const char* kUnknownName = "Unknown Group";
+
+    Group() { Clear(); }
+    Group(const Group&) = default;
+    Group& operator=(const Group&) = default;
+    virtual ~Group() = default;
+
+    std::string GetName() const { return name_; }
+    void SetName(const std::string& name) { name_ = name; }
+
+    int32_t GetContactCount() const { return static_cast<int32_t>(members_.size()); }
+    // The member id at a position; -1 outside the list.
+    int32_t GetContactId(int32_t position) const;
+
+    // Empties the members and names the group "Unknown Group".
+    void Clear();
+    // Appends the id; duplicates are the caller's to avoid.
+    void AddContact(int32_t id) { members_.push_back(id); }
+    // Removes the first occurrence; false when the id is not a member.
+    bool RemoveContact(int32_t id);
+    bool HasContact(int32_t id) const;
+
+private:
+    std::string name_;
+    std::vector<int32_t> members_;
+};
