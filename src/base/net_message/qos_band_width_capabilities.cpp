@@ -91,6 +91,46 @@ void QosBandWidthCapabilities::SetBandWidth(int32_t upload, int32_t download, in
     Recompute();
 }
 
+void QosBandWidthCapabilities::SetAudioBandWidth(int32_t minimum, int32_t maximum)
+{
+    uses_[kAudio].uploadMin = minimum;
+    uses_[kAudio].uploadMax = maximum;
+    Recompute();
+}
+
+void QosBandWidthCapabilities::SetVideoBandWidth(int32_t minimum, int32_t maximum)
+{
+    uses_[kVideo].uploadMin = minimum;
+    uses_[kVideo].uploadMax = maximum;
+    Recompute();
+}
+
+void QosBandWidthCapabilities::SetVideoReceiverCount(int32_t count)
+{
+    videoReceiverCount_ = count;
+    Recompute();
+}
+
+void QosBandWidthCapabilities::SetFtmUpload(int32_t minimum, int32_t maximum)
+{
+    uses_[kFileTransfer].uploadMin = minimum;
+    uses_[kFileTransfer].uploadMax = maximum;
+    Recompute();
+}
+
+void QosBandWidthCapabilities::SetFtmDownload(int32_t minimum, int32_t maximum)
+{
+    uses_[kFileTransfer].downloadMin = minimum;
+    uses_[kFileTransfer].downloadMax = maximum;
+    Recompute();
+}
+
+void QosBandWidthCapabilities::SetClusterUploadShare(int32_t share)
+{
+    clusterUploadShare_ = share;
+    Recompute();
+}
+
 void QosBandWidthCapabilities::Recompute()
 {
     usableUpload_ = To16(int64_t{uploadCapacity_} * uploadPercentage_ / 100);

@@ -63,6 +63,23 @@ public:
     // Stores both percentages and both capacities (capped at 32767), then recomputes
     // the budget.
     void SetBandWidth(int32_t upload, int32_t download, int32_t uploadPercentage, int32_t downloadPercentage);
+    // The audio use's upload limits (the media module passes its receivers times its
+    // bit-rate limits, in kbit/s), then recomputes.
+    void SetAudioBandWidth(int32_t minimum, int32_t maximum);
+    // The video use's upload limits, then recomputes.
+    void SetVideoBandWidth(int32_t minimum, int32_t maximum);
+    // How many members receive the own video (it moves weight between video and the fifth
+    // use), then recomputes.
+    void SetVideoReceiverCount(int32_t count);
+    // The file-transfer use's upload resp. download limits: (1, -1) while it transfers,
+    // (0, 0) otherwise; then recomputes.
+    void SetFtmUpload(int32_t minimum, int32_t maximum);
+    void SetFtmDownload(int32_t minimum, int32_t maximum);
+    // The own cluster's share of its best uplink, kbit/s; then recomputes.
+    void SetClusterUploadShare(int32_t share);
+
+    bool IsFtmUploading() const { return uses_[kFileTransfer].uploadMax != 0; }
+    bool IsFifthUseUploading() const { return uses_[kFifthUse].uploadMax != 0; }
 
     // Derives the usable rates, the limits and the pools and divides them among the uses,
     // then normalizes. The member factor comes from the size of the own group.

@@ -53,6 +53,12 @@ void QosMediaCapabilities::InitFromInfo()
     Fill(audioSource.load(std::memory_order_acquire), rates_ + kFirstAudioRate);
 }
 
+void QosMediaCapabilities::Normalize()
+{
+    for (int16_t& rate : rates_)
+        rate = std::max<int16_t>(rate, 1);
+}
+
 bool QosMediaCapabilities::IsEqual(const QosMediaCapabilities& other) const
 {
     return flags_ == other.flags_ && std::equal(rates_, rates_ + kRateCount, other.rates_);

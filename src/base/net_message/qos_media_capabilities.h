@@ -28,6 +28,9 @@ public:
     // bit rate divided by 1000 (kbit/s); a missing source gives 0.
     void InitFromInfo();
 
+    // Every rate below 1 becomes 1 (a received record, before it is compared or stored).
+    void Normalize();
+
     // The flags and all eight rates are equal.
     bool IsEqual(const QosMediaCapabilities& other) const;
 

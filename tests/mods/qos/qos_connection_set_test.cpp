@@ -1,0 +1,204 @@
+// Guards the stream distribution: who receives whose audio and video from membership,
+// conference mode, speaker, leader, permission and switch-off lists and media flags.
+#include "mods/qos/qos_connection_set.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+#include "qos_test_support.h"
+
+namespace
+{
+using Rows = std::map<uint32_t, std::vector<uint32_t>>; // sender -> receivers, sorted
+
+Rows Matrix(const QosConnectionMatrix& matrix)
+{
+    Rows rows;
+    for (int32_t r = 0; r < matrix.GetRowCount(); ++r)
+    {
+        std::vector<uint32_t> receivers(matrix.Row(r).Receivers(),
+                                        matrix.Row(r).Receivers() + matrix.Row(r).GetCount());
+        std::sort(receivers.begin(), receivers.end());
+        rows[matrix.Row(r).GetOwner()] = receivers;
+    }
+    return rows;
+}
+
+struct ListSpec
+{
+    ListSpec(int32_t kind, std::vector<uint32_t> values, int32_t n = 0, std::string name = "")
+        : kind(kind), values(std::move(values)), n(n), name(std::move(name))
+    {
+    }
+    int32_t kind;
+    std::vector<uint32_t> values;
+    int32_t n;
+    std::string name;
+};
+} // namespace
+
+TEST(QosConnectionSet, ReceiverMatrices)
+{
+    // Members 1, 2, 3; 3 is the own member. Every case lists the lists it sets.
+    using K = std::vector<ListSpec>;
+    struct Case
+    {
+        const char* name;
+        K lists;
+        Rows audio, video;
+        uint32_t noVideoDevice = 0;
+    };
+    const Rows mesh = {{1, {2, 3}}, {2, {1, 3}}, {3, {1, 2}}};
+    const Case cases[] = {
+        {"no lists: full audio mesh, no video", {}, mesh, {}},
+        {"shown windows: the listed members send to the owner",
+         {{QosListKind::ShownVideo, {1, 2}, 0, "3"}, {QosListKind::ShownVideo, {3, 1}, 1, "2"}},
+         mesh,
+         {{1, {2, 3}}, {2, {3}}, {3, {2}}}},
+        {"a member showing itself sends nothing to itself",
+         {{QosListKind::ShownVideo, {3}, 0, "3"}},
+         mesh,
+         {}},
+        {"unparsable window-list name matches no member",
+         {{QosListKind::ShownVideo, {1}, 0, "x3"}},
+         mesh,
+         {}},
+        {"strict moderation: only speaker and leader send audio, to every other member",
+         {{QosListKind::ConferenceMode, {2}},
+          {QosListKind::Speaker, {1, 3}},
+          {QosListKind::Leader, {2}},
+          {QosListKind::ShownVideo, {1, 2}, 0, "3"}},
+         {{1, {2, 3}}, {2, {1, 3}}},
+         {{1, {2, 3}}, {2, {3}}}},
+        {"auditorium: only the main speaker sends video",
+         {{QosListKind::ConferenceMode, {3}},
+          {QosListKind::Speaker, {1}},
+          {QosListKind::Leader, {2}},
+          {QosListKind::ShownVideo, {1, 2}, 0, "3"}},
+         {{1, {2, 3}}, {2, {1, 3}}},
+         {{1, {2, 3}}}},
+        {"moderation leaves the mesh", {{QosListKind::ConferenceMode, {1}}}, mesh, {}},
+        {"audio permission list clears rows, a listed main speaker still sends",
+         {{QosListKind::AudioPermission, {1, 2}}, {QosListKind::Speaker, {1}}},
+         {{1, {2, 3}}, {3, {1, 2}}},
+         {{1, {2, 3}}}},
+        {"a main speaker in the audio-off list sends no audio in any mode",
+         {{QosListKind::AudioOff, {1}}, {QosListKind::Speaker, {1}}, {QosListKind::ConferenceMode, {2}}},
+         {},
+         {{1, {2, 3}}}},
+        {"video permission and video-off lists clear rows",
+         {{QosListKind::ShownVideo, {1, 2}, 0, "3"},
+          {QosListKind::ShownVideo, {3}, 1, "1"},
+          {QosListKind::VideoPermission, {1}},
+          {QosListKind::VideoOff, {3}}},
+         mesh,
+         {{2, {3}}}},
+        {"no video capture device: never a video sender",
+         {{QosListKind::Speaker, {2}}, {QosListKind::ShownVideo, {2, 1}, 0, "3"}},
+         mesh,
+         {{1, {3}}},
+         2},
+    };
+    for (const Case& c : cases)
+    {
+        TestLists lists;
+        for (const ListSpec& list : c.lists)
+        {
+            QosListView view;
+            view.name = list.name;
+            view.values = list.values;
+            lists.Set(list.kind, list.n, view);
+        }
+        std::vector<ClientSpec> specs = {{1}, {2}, {3}};
+        for (ClientSpec& spec : specs)
+        {
+            if (spec.id == c.noVideoDevice)
+                spec.mediaFlags = QosConnectionSet::kAudioCaptureFlag;
+        }
+        QosMembers members;
+        const QosClientList clients = MakeClients(specs, members);
+        QosConnectionSet set;
+        set.Rebuild(clients, members);
+        EXPECT_EQ(Matrix(set.AudioMatrix()), c.audio) << c.name;
+        EXPECT_EQ(Matrix(set.VideoMatrix()), c.video) << c.name;
+    }
+}
+
+TEST(QosConnectionSet, MembersWithoutAudioDeviceSendNoAudio)
+{
+    TestLists lists;
+    lists.Members(QosListKind::Speaker, {1});
+    QosMembers members;
+    const QosClientList clients = MakeClients({{1, 256, 1024, 0, 0}, {2}}, members);
+    QosConnectionSet set;
+    set.Rebuild(clients, members);
+    EXPECT_EQ(Matrix(set.AudioMatrix()), (Rows{{2, {1}}}));
+}
+
+TEST(QosConnectionSet, NotInAGroupNobodySends)
+{
+    TestLists lists;
+    lists.Members(QosListKind::Speaker, {1});
+    QosConnectionSet set;
+    set.Rebuild(QosClientList(), QosMembers());
+    EXPECT_EQ(set.AudioMatrix().GetRowCount(), 0);
+    uint32_t ids[20];
+    int32_t count = 20;
+    set.GetAudioReceivers(ids, count, 1);
+    EXPECT_EQ(count, 0);
+}
+
+TEST(QosConnectionSet, ReceiverCopiesHonourTheCapacity)
+{
+    TestLists lists;
+    QosMembers members;
+    const QosClientList clients = MakeClients({{1}, {2}, {3}, {4}}, members);
+    QosConnectionSet set;
+    set.Rebuild(clients, members);
+    uint32_t ids[20];
+    int32_t count = 20;
+    set.GetAudioReceivers(ids, count, 4);
+    EXPECT_EQ(std::vector<uint32_t>(ids, ids + count), (std::vector<uint32_t>{1, 2, 3}));
+    count = 2;
+    set.GetAudioReceivers(ids, count, 4);
+    EXPECT_EQ(count, 2);
+    count = 20;
+    set.GetAudioReceivers(ids, count, 0);
+    EXPECT_EQ(count, 0);
+    count = 20;
+    set.GetVideoReceivers(ids, count, 4);
+    EXPECT_EQ(count, 0);
+}
+
+TEST(QosConnectionMatrix, RowsComeAndGoWithTheirReceivers)
+{
+    QosConnectionMatrix matrix;
+    matrix.SetConnectionState(1, 2, false); // nothing to remove
+    EXPECT_EQ(matrix.GetRowCount(), 0);
+    matrix.SetConnectionState(1, 2, true);
+    matrix.SetConnectionState(1, 2, true); // once only
+    matrix.SetConnectionState(1, 3, true);
+    matrix.SetConnectionState(5, 2, true);
+    EXPECT_EQ(matrix.Row(matrix.FindRow(1)).GetCount(), 2);
+    EXPECT_TRUE(matrix.IsConnected(1, 3));
+    EXPECT_FALSE(matrix.IsConnected(3, 1));
+    matrix.SetConnectionState(1, 2, false);
+    EXPECT_EQ(matrix.Row(matrix.FindRow(1)).At(0), 3u);
+    matrix.SetConnectionState(1, 3, false); // last receiver: the row goes, row 5 moves up
+    EXPECT_EQ(matrix.FindRow(1), -1);
+    EXPECT_EQ(matrix.FindRow(5), 0);
+    EXPECT_EQ(matrix.GetRowCount(), 1);
+
+    QosConnectionMatrix full;
+    for (uint32_t sender = 1; sender <= 21; ++sender)
+        full.SetConnectionState(sender, 100, true);
+    EXPECT_EQ(full.GetRowCount(), 20);
+    EXPECT_EQ(full.FindRow(21), -1);
+    QosConnectionList row(1);
+    for (uint32_t id = 1; id <= 21; ++id)
+        row.AddClient(id);
+    EXPECT_EQ(row.GetCount(), 20);
+    EXPECT_FALSE(row.Contains(21));
+}
