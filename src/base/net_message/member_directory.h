@@ -7,8 +7,10 @@
 
 #include "base/net_message/ipv4_address.h"
 
-// The message layer sits below the group protocol, so it reaches the member table through
-// this interface; the table (GroupInfo) installs itself when it is created. While none is
+class IceCandidateList;
+
+// The message layer and ICE sit below the group protocol, so they reach the member table
+// through this interface; the table (GroupInfo) installs itself when it is created. While none is
 // installed there is no group: no member is known and the group size is 0.
 class MemberDirectory
 {
@@ -26,6 +28,12 @@ public:
     virtual int GetOtherMembers(uint32_t* ids, sockaddr_in* addresses, int capacity) = 0;
     // Number of members of the own group; 0 while the own member is not in a group.
     virtual int GetGroupSize() = 0;
+    // The own member's id; 0 while the own member is not in a group (the default: a
+    // directory that only answers look-ups).
+    virtual uint32_t GetOwnId() { return 0; }
+    // Replaces the member's candidate list with a copy (what ICE learned of the member);
+    // nothing when the id is not a member (the default: a read-only directory).
+    virtual void SetCandidateList(uint32_t /*id*/, const IceCandidateList& /*list*/) {}
 
     // The installed table, or null.
     static MemberDirectory* Get();

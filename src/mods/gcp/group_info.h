@@ -94,7 +94,7 @@ public:
     bool RemoveMember(uint32_t id);
     // Replaces the member's candidate list with a copy; its first candidate is then the
     // member's address for group messages. Nothing when the id is not a member.
-    void SetCandidateList(uint32_t id, const IceCandidateList& list);
+    void SetCandidateList(uint32_t id, const IceCandidateList& list) override;
 
     // A copy of the own member's record (a default record, reported, when not in a group).
     UserInfo GetMyUserInfo();
@@ -121,6 +121,7 @@ private:
     bool IsMember(uint32_t id) override;
     int GetOtherMembers(uint32_t* ids, sockaddr_in* addresses, int capacity) override;
     int GetGroupSize() override;
+    uint32_t GetOwnId() override { return GetMyUserID(); }
 
     int FindSlot(uint32_t id) const;
     sockaddr_in FirstCandidateAddress(int slot) const;

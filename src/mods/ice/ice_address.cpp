@@ -84,3 +84,8 @@ sockaddr_in FromStunEndpoint(const StunEndpoint& endpoint)
     address.sin_addr.s_addr = htonl(endpoint.address);
     return address;
 }
+
+std::string IceEndpointText(const sockaddr_in& endpoint)
+{
+    return ToStunEndpoint(endpoint).ToString();
+}

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 
 #include <cstdint>
+#include <string>
 
 #include "mods/ice/stun_message.h"
 
@@ -24,6 +25,9 @@ bool IsSameEndpoint(const sockaddr_in& a, const sockaddr_in& b);
 // Conversions between the system's endpoints and the STUN kit's.
 StunEndpoint ToStunEndpoint(const sockaddr_in& endpoint);
 sockaddr_in FromStunEndpoint(const StunEndpoint& endpoint);
+
+// "a.b.c.d:port", for log lines.
+std::string IceEndpointText(const sockaddr_in& endpoint);
 
 // Host-order address of an endpoint.
 inline uint32_t HostAddress(const sockaddr_in& endpoint)

@@ -9,6 +9,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "base/thread/unique_fd.h"
+
 namespace
 {
 using Clock = std::chrono::steady_clock;
@@ -33,17 +35,16 @@ StunEndpoint FromSockaddr(const sockaddr_in& address)
 // The own address toward the server: what the system picks as source for it.
 uint32_t LocalAddressToward(const StunEndpoint& server)
 {
-    int probe = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (probe < 0)
+    UniqueFd probe(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (!probe.IsValid())
         return 0;
     sockaddr_in to = ToSockaddr(server);
     sockaddr_in local{};
     socklen_t length = sizeof(local);
     uint32_t result = 0;
-    if (connect(probe, reinterpret_cast<sockaddr*>(&to), sizeof(to)) == 0 &&
-        getsockname(probe, reinterpret_cast<sockaddr*>(&local), &length) == 0)
+    if (connect(probe.Get(), reinterpret_cast<sockaddr*>(&to), sizeof(to)) == 0 &&
+        getsockname(probe.Get(), reinterpret_cast<sockaddr*>(&local), &length) == 0)
         result = ntohl(local.sin_addr.s_addr);
-    close(probe);
     return result;
 }
 
@@ -155,8 +156,9 @@ StunNatTestResult StunNatTest::Run(const StunEndpoint& server, uint16_t localPor
         result.natType = StunNatType::Failure;
         return result;
     }
-    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
+    // Closed on every way out.
+    const UniqueFd fd(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (!fd.IsValid())
     {
         result.natType = StunNatType::Failure;
         return result;
@@ -166,10 +168,9 @@ StunNatTestResult StunNatTest::Run(const StunEndpoint& server, uint16_t localPor
     bindAddress.sin_port = htons(localPort);
     sockaddr_in bound{};
     socklen_t boundLength = sizeof(bound);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&bindAddress), sizeof(bindAddress)) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &boundLength) != 0)
+    if (bind(fd.Get(), reinterpret_cast<sockaddr*>(&bindAddress), sizeof(bindAddress)) != 0 ||
+        getsockname(fd.Get(), reinterpret_cast<sockaddr*>(&bound), &boundLength) != 0)
     {
-        close(fd);
         result.natType = StunNatType::Failure;
         return result;
     }
@@ -177,19 +178,17 @@ StunNatTestResult StunNatTest::Run(const StunEndpoint& server, uint16_t localPor
     local.port = ntohs(bound.sin_port);
     local.address = LocalAddressToward(server);
 
-    Prober prober(fd, cancel);
+    Prober prober(fd.Get(), cancel);
     StunMessage answer;
     // Test I: plain request to the server.
     if (!prober.Transact(server, false, false, {server}, retransmitWaitsMs, answer))
     {
-        close(fd);
         result.natType = prober.Cancelled() ? StunNatType::Error : StunNatType::Blocked;
         return result;
     }
     StunEndpoint mapped1;
     if (!answer.GetMappedEndpoint(mapped1))
     {
-        close(fd);
         return result; // an answer without a mapped endpoint gives no result
     }
     StunEndpoint changed;
@@ -212,25 +211,21 @@ StunNatTestResult StunNatTest::Run(const StunEndpoint& server, uint16_t localPor
     bool test2 = hasChanged && prober.Transact(server, true, true, otherAddress, retransmitWaitsMs, answer);
     if (prober.Cancelled())
     {
-        close(fd);
         result.natType = StunNatType::Error;
         return result;
     }
     if (mapped1 == local)
     {
-        close(fd);
         result.natType = test2 ? StunNatType::Open : StunNatType::Firewall;
         return result;
     }
     if (test2)
     {
-        close(fd);
         result.natType = StunNatType::FullCone;
         return result;
     }
     if (!hasChanged)
     {
-        close(fd);
         return result; // without a changed address the mapping cannot be compared
     }
     // Test I once more, to the other address: does the mapping depend on the destination?
@@ -242,24 +237,20 @@ StunNatTestResult StunNatTest::Run(const StunEndpoint& server, uint16_t localPor
     if (!prober.Transact(otherHost, false, false, {otherHost}, retransmitWaitsMs, answer) &&
         !prober.Transact(changed, false, false, {changed}, retransmitWaitsMs, answer))
     {
-        close(fd);
         return result;
     }
     StunEndpoint mapped2;
     if (!answer.GetMappedEndpoint(mapped2))
     {
-        close(fd);
         return result;
     }
     if (mapped2 != mapped1)
     {
-        close(fd);
         result.natType = StunNatType::Symmetric;
         return result;
     }
     // Test III: ask for the answer from the other port only.
     bool test3 = prober.Transact(server, false, true, otherPort, retransmitWaitsMs, answer);
-    close(fd);
     if (prober.Cancelled())
         result.natType = StunNatType::Error;
     else

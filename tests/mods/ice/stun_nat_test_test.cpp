@@ -4,6 +4,7 @@
 #include "mods/ice/stun_nat_test.h"
 #include "stun_test_support.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -130,6 +131,20 @@ StunNatTest QuickTest()
 }
 } // namespace
 
+// Number of descriptors open in this process.
+static int OpenFdCount()
+{
+    int count = 0;
+    if (DIR* dir = opendir("/proc/self/fd"))
+    {
+        while (readdir(dir) != nullptr)
+            ++count;
+        closedir(dir);
+    }
+    return count;
+}
+
+// Every branch ends with the right type and leaves no socket open behind it.
 TEST(StunNatTest, ClassifiesEveryBranchOfTheDecisionTree)
 {
     struct Case
@@ -156,8 +171,10 @@ TEST(StunNatTest, ClassifiesEveryBranchOfTheDecisionTree)
     {
         FakeStunServer server(c.behaviour);
         ASSERT_TRUE(server.Start()) << c.what;
+        const int openBefore = OpenFdCount();
         StunNatTestResult result = QuickTest().Run(server.Primary());
         EXPECT_EQ(result.natType, c.expected) << c.what;
+        EXPECT_EQ(OpenFdCount(), openBefore) << c.what << ": a socket was left open";
         if (c.behaviour.answer)
         {
             EXPECT_TRUE(result.portPreserved) << c.what;
@@ -191,7 +208,9 @@ TEST(StunNatTest, OwnPortInUseIsAFailure)
 {
     int fd = BindUdp(0, 0);
     ASSERT_GE(fd, 0);
+    const int openBefore = OpenFdCount();
     StunNatTestResult result = QuickTest().Run(StunEndpoint{kLoopback1, 9}, BoundPort(fd));
+    EXPECT_EQ(OpenFdCount(), openBefore) << "the socket that could not be bound was left open";
     close(fd);
     EXPECT_EQ(result.natType, StunNatType::Failure);
 }
