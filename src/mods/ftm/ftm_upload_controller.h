@@ -1,0 +1,89 @@
+// FtmUploadController: serves the fragments of one content to its leeches, paced per leech and per class.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "mods/ftm/file_interface.h"
+#include "mods/ftm/ftm_download_controller.h"
+#include "mods/ftm/ftm_environment.h"
+#include "mods/ftm/ftm_events.h"
+#include "mods/ftm/ftm_file_id.h"
+#include "mods/ftm/ftm_fragment_table.h"
+#include "mods/ftm/ftm_rate_estimator.h"
+
+class FtmUploadController
+{
+public:
+    static constexpr int kMaxLeeches = 20;
+    // A leech in the own LAN cluster may receive up to this (kbit/s).
+    static constexpr int32_t kLanLeechKbps = 8000;
+    // Bytes every fragment is counted with on top of its data.
+    static constexpr int32_t kFragmentHeaderBytes = 35;
+
+    FtmUploadController(const FtmFileID& id, FileInterface* file, FtmFragmentTable* table,
+                        FtmEnvironment& environment, FtmDownloadController* download, uint32_t ownId,
+                        const FtmFileSpecs& specs);
+    virtual ~FtmUploadController() = default;
+
+    bool AddLeech(uint32_t member);
+    bool RemoveLeech(uint32_t member);
+    void DropLeeches() { leechCount_ = 0; }
+    // Recomputes the member's rate limits; grantedBps is the bandwidth QoS grants the
+    // file transfer (it bounds what a leech outside the LAN is given).
+    void UpdateLeechLimits(uint32_t member);
+    void SetGrantedBandwidth(int32_t grantedBps);
+    void SetRequests(uint32_t member, const uint32_t* indices, int count);
+    void SendWaitingForRequests();
+    // The highest share rate among the leeches of the class that have a fragment due; -1
+    // when none. Chooses that leech for SendFragment.
+    int32_t BestLeechRate(bool lan);
+    // Sends one fragment to the chosen leech; 0 or an error code.
+    int32_t SendFragment(FtmRateEstimator& classEstimator);
+
+    void FillState(FtmFileStateEvent& event);
+    void SetOwnId(uint32_t id);
+    void SetFile(FileInterface* file) { file_ = file; }
+    void SetDownload(FtmDownloadController* download) { download_ = download; }
+    int GetLeechCount() const { return leechCount_; }
+    int FindLeech(uint32_t member) const;
+    int32_t GetLeechMaxRate(uint32_t member) const;
+    int32_t GetLeechShareRate(uint32_t member) const;
+
+private:
+    struct Leech
+    {
+        Leech(uint32_t member, uint32_t nowMs)
+            : member(member), lastWaitingMs(nowMs - 1000), data(5000, 0, nowMs), wire(1000, 35, nowMs)
+        {
+        }
+        FtmRequestList requests;
+        uint32_t member;
+        int32_t maxRate = 0;   // bit/s
+        int32_t shareRate = 0; // bit/s
+        bool lan = false;
+        uint32_t lastWaitingMs;
+        FtmRateEstimator data;
+        FtmRateEstimator wire;
+    };
+    void UpdateLimits(Leech& leech);
+    // The index the leech is to get next, or false.
+    bool NextFragment(Leech& leech, uint32_t& index);
+
+    FtmEnvironment& environment_;
+    std::unique_ptr<Leech> leeches_[kMaxLeeches];
+    int leechCount_ = 0;
+    FtmFileID id_;
+    FileInterface* file_;
+    FtmFragmentTable* table_;
+    FtmDownloadController* download_;
+    FtmFileRequestID requestId_;
+    uint32_t ownId_;
+    int chosen_ = -1;
+    int32_t grantedBps_ = 0;
+    FtmFileSpecs specs_;
+
+public:
+    FtmUploadController(const FtmUploadController&) = delete;
+    FtmUploadController& operator=(const FtmUploadController&) = delete;
+};

@@ -1,0 +1,249 @@
+// Files on disk through positioned reads and writes, the verified download's rename and the received-name
+// check.
+#include "mods/ftm/real_file.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "base/debug/debug.h"
+
+RealFile::RealFile(const std::string& path) : path_(path) {}
+
+RealFile::~RealFile()
+{
+    Close();
+}
+
+int32_t RealFile::MeasureSize(int fd)
+{
+    struct stat info;
+    if (fstat(fd, &info) != 0)
+        return FtmError::kReadFailed;
+    if (info.st_size > FtmLimits::kMaxFileBytes)
+    {
+        size_ = 0;
+        return FtmError::kTooLarge;
+    }
+    size_ = info.st_size;
+    return 0;
+}
+
+int32_t RealFile::OpenForReading()
+{
+    if (readFd_ >= 0)
+        return 0;
+    readFd_ = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (readFd_ < 0)
+        return FtmError::kOpenReadFailed;
+    if (writeFd_ >= 0)
+        return 0;
+    const int32_t result = MeasureSize(readFd_);
+    if (result != 0)
+    {
+        close(readFd_);
+        readFd_ = -1;
+    }
+    return result;
+}
+
+int32_t RealFile::OpenForWriting()
+{
+    if (writeFd_ >= 0)
+        return 0;
+    writeFd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (writeFd_ < 0)
+        return FtmError::kOpenWriteFailed;
+    if (readFd_ >= 0)
+        return 0;
+    const int32_t result = MeasureSize(writeFd_);
+    if (result != 0)
+    {
+        close(writeFd_);
+        writeFd_ = -1;
+    }
+    return result;
+}
+
+int32_t RealFile::Read(uint8_t* buffer, int32_t offset, uint32_t size)
+{
+    if (int32_t result = OpenForReading(); result != 0)
+        return result;
+    if (offset < 0)
+        return FtmError::kReadFailed;
+    size_t done = 0;
+    while (done < size)
+    {
+        const ssize_t n = pread(readFd_, buffer + done, size - done, static_cast<off_t>(offset) + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return FtmError::kReadFailed;
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+int32_t RealFile::Write(const uint8_t* data, int32_t offset, uint32_t size)
+{
+    if (int32_t result = OpenForWriting(); result != 0)
+        return result;
+    if (offset < 0 || static_cast<int64_t>(offset) + size > FtmLimits::kMaxFileBytes)
+        return FtmError::kWriteFailed;
+    size_t done = 0;
+    while (done < size)
+    {
+        const ssize_t n = pwrite(writeFd_, data + done, size - done, static_cast<off_t>(offset) + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return FtmError::kWriteFailed;
+        done += static_cast<size_t>(n);
+    }
+    const int64_t end = static_cast<int64_t>(offset) + size;
+    if (end > size_)
+        size_ = end;
+    return 0;
+}
+
+int32_t RealFile::GetSize(int32_t& size)
+{
+    if (readFd_ < 0 && writeFd_ < 0)
+    {
+        if (int32_t result = OpenForReading(); result != 0)
+        {
+            size = 0;
+            return result;
+        }
+    }
+    size = static_cast<int32_t>(size_);
+    return 0;
+}
+
+void RealFile::Close()
+{
+    if (readFd_ >= 0)
+        close(readFd_);
+    if (writeFd_ >= 0)
+        close(writeFd_);
+    readFd_ = writeFd_ = -1;
+}
+
+int32_t RealFile::Truncate()
+{
+    if (int32_t result = OpenForWriting(); result != 0)
+        return result;
+    if (ftruncate(writeFd_, 0) != 0)
+        return FtmError::kWriteFailed;
+    size_ = 0;
+    return 0;
+}
+
+namespace
+{
+// The folder part of a path, with its trailing '/' ("" for a bare name).
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+} // namespace
+
+DownloadFile::DownloadFile(const std::string& finalPath, const FtmFileID& id)
+    : RealFile(TemporaryPath(FolderOf(finalPath), id)), finalPath_(finalPath)
+{
+}
+
+std::string DownloadFile::TemporaryPath(const std::string& folder, const FtmFileID& id)
+{
+    std::string prefix = folder;
+    if (!prefix.empty() && prefix.back() != '/')
+        prefix += '/';
+    return prefix + ".vorlan-" + id.Md5Hex() + "-" + std::to_string(static_cast<uint32_t>(id.size)) + ".part";
+}
+
+int32_t DownloadFile::Commit()
+{
+    if (committed_)
+        return 0;
+    // Make sure the file exists (a file of 0 bytes gets no fragment) and is on disk.
+    if (int32_t result = OpenForWriting(); result != 0)
+        return result;
+    if (fsync(writeFd_) != 0)
+        return FtmError::kWriteFailed;
+    Close();
+#ifdef RENAME_NOREPLACE
+    if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, finalPath_.c_str(), RENAME_NOREPLACE) != 0)
+#else
+    if (link(path_.c_str(), finalPath_.c_str()) != 0 || unlink(path_.c_str()) != 0)
+#endif
+    {
+        DEBUG_ERROR("could not move the received file to its name (%s): %s",
+                    errno == EEXIST ? "exists" : "failed", finalPath_.c_str());
+        return FtmError::kWriteFailed;
+    }
+    committed_ = true;
+    path_ = finalPath_; // from now on the file is read (served) under its final name
+    return 0;
+}
+
+std::string CheckReceivedFileName(const std::string& name, std::string& reason)
+{
+    if (name.empty() || name == "." || name == "..")
+    {
+        reason = "empty name";
+        return {};
+    }
+    size_t characters = 0;
+    for (size_t i = 0; i < name.size(); ++i)
+    {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c == '/' || c == '\\')
+        {
+            reason = "path separator in name";
+            return {};
+        }
+        if (c < 0x20 || c == 0x7F)
+        {
+            reason = "control character in name";
+            return {};
+        }
+        if ((c & 0xC0) != 0x80)
+            ++characters;
+    }
+    if (characters > FtmLimits::kMaxNameChars)
+    {
+        reason = "name longer than 128 characters";
+        return {};
+    }
+    // Reject invalid UTF-8 and C1 control characters (U+0080..U+009F).
+    for (size_t i = 0; i < name.size();)
+    {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > name.size())
+        {
+            reason = "name is not valid UTF-8";
+            return {};
+        }
+        for (size_t k = 1; k < length; ++k)
+        {
+            if ((static_cast<unsigned char>(name[i + k]) & 0xC0) != 0x80)
+            {
+                reason = "name is not valid UTF-8";
+                return {};
+            }
+        }
+        if (length == 2 && c == 0xC2 && static_cast<unsigned char>(name[i + 1]) < 0xA0)
+        {
+            reason = "control character in name";
+            return {};
+        }
+        i += length;
+    }
+    reason.clear();
+    return name;
+}
