@@ -11,7 +11,8 @@ BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config
 # What the tests need beyond that: test frameworks, the fuzzing compiler, real peers and tools.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang clang-format libclang-rt-14-dev
   bzip2 openssl python3 xvfb xauth xdotool imagemagick procps iproute2 util-linux
-  stun-server stun-client coturn kamailio sip-tester nginx-light tinyproxy nftables curl)
+  stun-server stun-client coturn kamailio sip-tester nginx-light tinyproxy nftables curl
+  sox espeak-ng speex)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

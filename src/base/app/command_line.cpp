@@ -15,7 +15,7 @@
 #include "mods/gui/main/language/language.h"
 
 // ---- audio and video settings (each module adds its include here) ----
-// #include "mods/audio/audio_info.h"
+#include "mods/audio/audio_info.h"
 // #include "mods/video/video_info.h"
 
 namespace
@@ -114,7 +114,11 @@ bool ParseCmdLine(int argc, wxChar** argv, bool* instanceCheck)
     }
 
     // ---- audio and video settings read their own options ----
-    // if (!AudioInfo::GetInstance()->ParseCommandLine(parser)) { parser.Usage(); return false; }
+    if (!AudioInfo::GetInstance()->ParseCommandLine(parser))
+    {
+        parser.Usage();
+        return false;
+    }
     // if (!VideoInfo::GetInstance()->ParseCommandLine(parser)) { parser.Usage(); return false; }
 
     wxString port;

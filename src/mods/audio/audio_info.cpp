@@ -1,0 +1,114 @@
+// AudioInfo: defaults and the audio command-line options.
+#include "mods/audio/audio_info.h"
+
+#include <wx/cmdline.h>
+
+#include <cctype>
+#include <cstdlib>
+
+#include "base/debug/debug.h"
+
+int32_t AudioCodecList::GetCodecType(int32_t index)
+{
+    switch (index)
+    {
+    case 0:
+        return 1;
+    case 1:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+const char* AudioCodecList::GetName(int32_t index)
+{
+    switch (index)
+    {
+    case 0:
+        return "Speex Narrow Band mode";
+    case 1:
+        return "Speex Wide Band mode";
+    default:
+        return "";
+    }
+}
+
+AudioInfo* AudioInfo::GetInstance()
+{
+    static AudioInfo instance;
+    return &instance;
+}
+
+void AudioInfo::SetDefaults()
+{
+    *this = AudioInfo();
+}
+
+bool ParseDecimalNumber(const std::string& text, double* value)
+{
+    size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    size_t digits = 0;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+        ++i, ++digits;
+    if (i < text.size() && text[i] == '.')
+    {
+        ++i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+            ++i, ++digits;
+    }
+    if (digits == 0 || i != text.size())
+        return false;
+    *value = std::strtod(text.c_str(), nullptr);
+    return true;
+}
+
+namespace
+{
+// Reads one number option: absent keeps the default, a bad value fails with its text.
+bool ReadNumber(const wxCmdLineParser& parser, const char* name, double* field)
+{
+    wxString text;
+    if (!parser.Found(name, &text))
+        return true;
+    double value = 0.0;
+    if (!ParseDecimalNumber(text.ToStdString(), &value))
+    {
+        DEBUG_ERROR("Invalid parameter for %s.", name);
+        return false;
+    }
+    *field = value;
+    return true;
+}
+} // namespace
+
+bool AudioInfo::ParseCommandLine(const wxCmdLineParser& parser)
+{
+    wxString text;
+    if (parser.Found("a_encoder", &text))
+    {
+        if (text == "speex_nb")
+            encoder = 0;
+        else if (text == "speex_wb")
+            encoder = 1;
+        else
+        {
+            DEBUG_ERROR("Invalid parameter for a_encoder.");
+            return false;
+        }
+    }
+    if (!ReadNumber(parser, "a_max_jitter_latency", &maxJitterLatencyMs) ||
+        !ReadNumber(parser, "a_jitter_pre_buffer", &jitterPreBufferMs) ||
+        !ReadNumber(parser, "a_min_silence_length", &minSilenceLengthMs) ||
+        !ReadNumber(parser, "a_calibration_time", &calibrationTimeMs))
+        return false;
+    if (parser.Found("disable_a_sd"))
+        silenceDetection = false;
+    return ReadNumber(parser, "a_e_tolerance", &energyTolerance) &&
+           ReadNumber(parser, "a_ec_tolerance", &energyChangeTolerance) &&
+           ReadNumber(parser, "a_zcr_tolerance", &zeroCrossingRateTolerance) &&
+           ReadNumber(parser, "a_input_normalizer_scale", &inputNormalizerScale) &&
+           ReadNumber(parser, "a_input_normalizer_release", &inputNormalizerReleaseS);
+}

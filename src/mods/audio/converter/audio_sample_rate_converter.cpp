@@ -1,0 +1,74 @@
+// AudioSampleRateConverter: the interpolation kernel and the block-wise history.
+#include "mods/audio/converter/audio_sample_rate_converter.h"
+
+#include <cmath>
+
+#include "base/debug/debug.h"
+
+void AudioSampleRateConverter::SetRate(double destinationRate, double sourceRate)
+{
+    if (!(destinationRate > 0.0))
+        DEBUG_ASSERT("invalid destination sample rate");
+    step_ = static_cast<float>(sourceRate / destinationRate);
+}
+
+void AudioSampleRateConverter::Reset()
+{
+    history_[0] = history_[1] = history_[2] = 0.0f;
+    position_ = 0.0f;
+}
+
+// s(k): input[k x stride] for k >= 0; k = -1, -2, -3 are the newest, middle and oldest
+// sample of the history.
+float AudioSampleRateConverter::Sample(const float* input, int32_t stride, int32_t k) const
+{
+    if (k >= 0)
+        return input[static_cast<size_t>(k) * stride];
+    return history_[3 + k];
+}
+
+int32_t AudioSampleRateConverter::MaxOutputs(int32_t count) const
+{
+    if (!(step_ > 0.0f) || count <= 0)
+        return 0;
+    const double span = static_cast<double>(count) - std::floor(position_);
+    if (span <= 0.0)
+        return 0;
+    return static_cast<int32_t>(std::ceil(span / step_)) + 1;
+}
+
+int32_t AudioSampleRateConverter::Resample(float* output, const float* input, int32_t count, int32_t stride)
+{
+    int32_t n = 0;
+    // A step that is not positive never advances: no output rather than an endless loop.
+    if (step_ > 0.0f && std::isfinite(step_))
+    {
+        while (static_cast<int32_t>(std::floor(position_)) < count)
+        {
+            const int32_t i = static_cast<int32_t>(std::floor(position_));
+            const float t = position_ - static_cast<float>(i);
+            const float b = t * (t - 1.0f);
+            const float c = 3.0f * (t - 1.0f) * (t - 2.0f);
+            const float value = -b * Sample(input, stride, i - 3) + c * Sample(input, stride, i - 2) +
+                                (6.0f - c) * Sample(input, stride, i - 1) + b * Sample(input, stride, i);
+            output[static_cast<size_t>(n) * stride] = value * 0.16666667f;
+            ++n;
+            position_ += step_;
+        }
+    }
+    position_ -= static_cast<float>(count);
+
+    if (count >= 3)
+    {
+        for (int32_t k = 0; k < 3; ++k)
+            history_[k] = input[static_cast<size_t>(count - 3 + k) * stride];
+    }
+    else if (count > 0)
+    {
+        for (int32_t k = 0; k < 3 - count; ++k)
+            history_[k] = history_[k + count];
+        for (int32_t k = 0; k < count; ++k)
+            history_[3 - count + k] = input[static_cast<size_t>(k) * stride];
+    }
+    return n;
+}
