@@ -10,7 +10,6 @@
 #include <iterator>
 #include <mutex>
 
-#include "base/app/start_flags.h"
 #include "base/debug/debug.h"
 #include "base/net_message/host_address.h"
 #include "base/net_message/password_scramble.h"
@@ -18,6 +17,7 @@
 #include "config/config_wrapper.h"
 #include "config/password_scramble.h"
 #include "config/product_constants.h"
+#include "config/start_flags.h"
 #include "config_generated/builtin_stun_servers.h"
 
 namespace

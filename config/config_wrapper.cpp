@@ -18,9 +18,9 @@
 #include <mutex>
 #include <vector>
 
-#include "base/app/start_flags.h"
 #include "base/debug/debug.h"
 #include "base/net_message/string_copy.h"
+#include "config/start_flags.h"
 
 namespace
 {

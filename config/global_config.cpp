@@ -9,13 +9,13 @@
 #include <cerrno>
 #include <cstring>
 
-#include "base/app/start_flags.h"
 #include "base/debug/debug.h"
 #include "base/event/event.h"
 #include "config/config.h"
 #include "config/config_events.h"
 #include "config/config_wrapper.h"
 #include "config/product_constants.h"
+#include "config/start_flags.h"
 #include "mods/gui/main/language/language.h"
 #include "mods/network/network_events.h"
 

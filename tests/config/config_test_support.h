@@ -25,9 +25,9 @@
 #include <thread>
 #include <vector>
 
-#include "base/app/start_flags.h"
 #include "base/event/event.h"
 #include "config/config.h"
+#include "config/start_flags.h"
 
 namespace config_test
 {

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/app/start_flags.h"
 #include "base/debug/debug.h"
 #include "config/global_config.h"
+#include "config/start_flags.h"
 #include "mods/gui/main/dialog.h"
 #include "mods/gui/main/language/language.h"
 

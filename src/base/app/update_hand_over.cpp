@@ -13,11 +13,11 @@
 #include <cstring>
 
 #include "base/app/process_switch.h"
-#include "base/app/start_flags.h"
 #include "base/app/update_signature.h"
 #include "base/debug/debug.h"
 #include "config/config.h"
 #include "config/global_config.h"
+#include "config/start_flags.h"
 #include "mods/gui/main/language/language.h"
 #include "mods/gui/main/message_box_w.h"
 #include "mods/gui/main/update_termination_dialog.h"

@@ -16,10 +16,7 @@
 #include "mods/ice/ice_address.h"
 #include "mods/ice/ice_candidate_list_ops.h"
 #include "mods/ice/ice_local_candidates.h"
-#include "mods/network/network_events.h"
-#include "mods/network/network_info.h"
-#include "mods/network/network_interface_list.h"
-#include "mods/network/raw_datagram_messages.h"
+#include "mods/network/network.h"
 
 namespace
 {

@@ -17,6 +17,7 @@
 
 #include "base/event/event.h"
 #include "base/net_message/net_message.h"
+#include "base/net_message/own_candidate_source.h"
 #include "base/queue/message_admission.h"
 #include "base/queue/safe_queue.h"
 #include "base/thread/thread.h"
@@ -79,6 +80,7 @@ class Ice : public EventHandler,
             public NetworkCommunicationNode,
             public Thread,
             public IceMessageHandler,
+            public OwnCandidateSource,
             private IceEnvironment,
             private StunServerListOwner
 {

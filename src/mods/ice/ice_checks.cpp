@@ -3,7 +3,7 @@
 #include "mods/ice/ice.h"
 #include "mods/ice/ice_address.h"
 #include "mods/ice/ice_candidate_list_ops.h"
-#include "mods/network/raw_datagram_messages.h"
+#include "mods/network/network.h"
 
 namespace
 {

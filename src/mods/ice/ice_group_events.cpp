@@ -5,7 +5,7 @@
 #include "mods/gcp/gcp_events.h"
 #include "mods/ice/ice.h"
 #include "mods/ice/ice_address.h"
-#include "mods/network/raw_datagram_messages.h"
+#include "mods/network/network.h"
 
 namespace
 {

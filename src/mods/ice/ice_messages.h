@@ -9,7 +9,7 @@
 
 #include "base/net_message/ice_candidate_list.h"
 #include "base/net_message/net_message.h"
-#include "mods/network/raw_datagram_messages.h"
+#include "mods/network/network.h"
 
 class IceOfferMessage;
 class IceAnswerMessage;

@@ -14,7 +14,6 @@
 #include "config/config.h"
 #include "mods/ice/ice_events.h"
 #include "mods/network/network.h"
-#include "mods/network/network_address.h"
 
 Sip* Sip::instance = nullptr;
 

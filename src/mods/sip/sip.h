@@ -15,6 +15,7 @@
 
 #include "base/event/event.h"
 #include "base/net_message/net_message.h"
+#include "base/net_message/own_candidate_source.h"
 #include "base/queue/message_admission.h"
 #include "base/queue/safe_queue.h"
 #include "base/thread/thread.h"
@@ -76,11 +77,17 @@ public:
     void ReceiveNetMessage(const RefPtr<NetMessage>& message) override;
 
     void SetTiming(const Timing& timing) { this->timing = timing; }
+    // Where the own candidates for call bodies come from (the ICE module); set before the
+    // thread runs. Without one the bodies carry no candidates.
+    void SetOwnCandidateSource(OwnCandidateSource* source) { ownCandidates = source; }
 
 protected:
     void Entry() override;
 
 private:
+    // A copy of the own candidates from the source; empty without one.
+    IceCandidateList OwnCandidates();
+
     // Event handlers.
     void OnAppTerminate(RefPtr<Event> event);
     void OnProfileShutdown(RefPtr<Event> event);
@@ -150,6 +157,7 @@ private:
     static Sip* instance;
 
     Timing timing;
+    OwnCandidateSource* ownCandidates = nullptr;
 
     // The account and what is known.
     SipUserInfo account;

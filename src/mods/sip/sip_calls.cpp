@@ -5,7 +5,6 @@
 #include "base/debug/debug.h"
 #include "base/timer/timer.h"
 #include "mods/ice/ice_events.h"
-#include "mods/ice/ice_my_candidate_list.h"
 #include "mods/sip/sip.h"
 
 namespace
@@ -13,11 +12,11 @@ namespace
 
 // Sets Content-Type and the letter body of a payload with the own candidates; false when
 // not even a payload without candidates fits.
-bool SetPayloadBody(osip_message_t* message, int32_t capacityBytes, const char* what)
+bool SetPayloadBody(osip_message_t* message, const IceCandidateList& own, int32_t capacityBytes,
+                    const char* what)
 {
     int dropped = 0;
-    const std::string body =
-        BuildPayloadBody(IceMyCandidateList::GetInstance().GetCopy(), capacityBytes, &dropped);
+    const std::string body = BuildPayloadBody(own, capacityBytes, &dropped);
     if (body.empty())
         return false;
     if (dropped > 0)
@@ -121,7 +120,7 @@ bool Sip::BuildInviteRequest(osip_message_t* message, osip_uri_t* requestUri, co
         osip_message_set_contact(message, ContactText(serverSeenContactAddress).c_str()) == 0;
     if (!built)
         return false;
-    if (!SetPayloadBody(message, SipPayloadInvite::kCapacityBytes, "INVITE"))
+    if (!SetPayloadBody(message, OwnCandidates(), SipPayloadInvite::kCapacityBytes, "INVITE"))
     {
         DEBUG_ERROR("%s", "own candidates do not fit an INVITE; INVITE sent without them");
     }
@@ -289,8 +288,13 @@ bool Sip::BuildInviteOk(osip_message_t* answer, osip_message_t* invite)
     const std::string contact = OsipRequestUriText(invite);
     if (contact.empty() || osip_message_set_contact(answer, contact.c_str()) != 0)
         return false;
-    if (!SetPayloadBody(answer, SipPayloadOk::kCapacityBytes, "200 OK"))
+    if (!SetPayloadBody(answer, OwnCandidates(), SipPayloadOk::kCapacityBytes, "200 OK"))
         return false;
     osip_message_force_update(answer);
     return true;
+}
+
+IceCandidateList Sip::OwnCandidates()
+{
+    return ownCandidates ? ownCandidates->GetOwnCandidates() : IceCandidateList();
 }

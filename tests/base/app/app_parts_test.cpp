@@ -20,10 +20,10 @@
 #include "app_test_support.h"
 #include "base/app/app_instance_checker.h"
 #include "base/app/process_switch.h"
-#include "base/app/start_flags.h"
 #include "base/app/system_settings.h"
 #include "base/app/update_hand_over.h"
 #include "base/app/update_signature.h"
+#include "config/start_flags.h"
 #include "support/log_capture.h"
 
 using namespace app_test;

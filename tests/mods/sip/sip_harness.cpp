@@ -91,6 +91,7 @@ bool SipHarness::Start(const Sip::Timing& timing)
     sip = new Sip();
     sip->SetTiming(timing);
     sip->SetSender(network);
+    sip->SetOwnCandidateSource(&ownList);
     network->SetReceiver(&demultiplexer, 0);
     demultiplexer.SetReceiver(sip, ModuleId::Sip);
     if (!network->Run("network", 80) || !sip->Run("sip", 50))

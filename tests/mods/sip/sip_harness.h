@@ -15,6 +15,7 @@
 #include "base/event/event.h"
 #include "base/net_message/net_message.h"
 #include "base/timer/global_timer.h"
+#include "mods/ice/ice_my_candidate_list.h"
 #include "mods/network/network.h"
 #include "mods/sip/sip.h"
 
@@ -76,7 +77,15 @@ public:
     EventLog events;
 
 private:
+    // The own candidates as the ICE module keeps them (the process-wide list).
+    class OwnList : public OwnCandidateSource
+    {
+    public:
+        IceCandidateList GetOwnCandidates() override { return IceMyCandidateList::GetInstance().GetCopy(); }
+    };
+
     std::unique_ptr<GlobalTimer> timer;
+    OwnList ownList;
     Network* network = nullptr;
     Sip* sip = nullptr;
     MessageDemultiplexer<9> demultiplexer;

@@ -56,6 +56,7 @@ const std::vector<ModuleDescriptor>& ClientModules()
          ConnectAs<Sip>([](ModuleStack& stack, Sip& sip) {
              if (Network* network = LowerNetwork(stack))
                  sip.SetSender(network);
+             sip.SetOwnCandidateSource(stack.Find<Ice>(ModuleNumber::Ice));
              stack.NetworkDemultiplexer().SetReceiver(&sip, ModuleId::Sip);
          })},
     };

@@ -24,12 +24,12 @@
 #include <cstring>
 #include <memory>
 
-#include "base/app/start_flags.h"
 #include "base/debug/debug.h"
 #include "config/config.h"
 #include "config/config_wrapper.h"
 #include "config/global_config.h"
 #include "config/global_config_ui.h"
+#include "config/start_flags.h"
 #include "mods/gui/addressbook/address_book_model.h"
 #include "mods/gui/main/language/language.h"
 

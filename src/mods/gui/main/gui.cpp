@@ -3,11 +3,11 @@
 
 #include <wx/panel.h>
 
-#include "base/app/start_flags.h"
 #include "base/debug/debug.h"
 #include "base/event/event.h"
 #include "config/config.h"
 #include "config/global_config.h"
+#include "config/start_flags.h"
 #include "mods/gui/main/dialog.h"
 #include "mods/gui/main/gui_aspects.h"
 #include "mods/gui/main/gui_controller.h"
