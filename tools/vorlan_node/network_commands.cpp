@@ -1,5 +1,7 @@
 // The network module in vorlan-node: send-test, the test message receiver and the socket events.
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "base/app/modules/module_stack.h"
@@ -65,17 +67,29 @@ public:
 
 TestMessageReceiver testReceiver;
 
-const NodeSetupRegistration kTestReceiver{0, [](NodeContext& node)
-                                          {
-                                              Network* network = node.Module<Network>(ModuleNumber::Network);
-                                              if (!network)
-                                                  return;
-                                              NetMessageRegistry::Register<NodeTestMessage>();
-                                              network->GetMessageFactory().AddModule(kTestModuleId);
-                                              testReceiver.output = &node.output;
-                                              node.stack.NetworkDemultiplexer().SetReceiver(&testReceiver,
-                                                                                            kTestModuleId);
-                                          }};
+const NodeSetupRegistration kTestReceiver{
+    0, [](NodeContext& node)
+    {
+        Network* network = node.Module<Network>(ModuleNumber::Network);
+        if (!network)
+            return;
+        NetMessageRegistry::Register<NodeTestMessage>();
+        network->GetMessageFactory().AddModule(kTestModuleId);
+        testReceiver.output = &node.output;
+        node.stack.NetworkDemultiplexer().SetReceiver(&testReceiver, kTestModuleId);
+        // A send the network module refuses is told as an error line. Other modules'
+        // messages dropped while the socket is closed (a socket change) are only logged.
+        NodeOutput* output = &node.output;
+        network->SetRefusedSendHook(
+            [output](const NetMessage& message, const std::string& why)
+            {
+                if (message.GetType() != NodeTestMessage::kType && !NetworkInfo::GetInstance()->GetPort())
+                    return;
+                char type[16];
+                std::snprintf(type, sizeof type, "0x%X", message.GetType());
+                output->Line(JsonLine().Add("error", "send refused: " + why + " (type " + type + ")").Text());
+            });
+    }};
 
 const NodeCommandRegistration kSendTest{
     {"send-test", "HOST:PORT[,HOST:PORT...] LENGTH",

@@ -8,12 +8,28 @@
 namespace
 {
 
+// The JSON lines go to the descriptor that was standard output when the node started; the
+// process's own standard output is pointed at standard error, so that nothing a library
+// prints there can end up between the JSON lines.
+int JsonFd()
+{
+    static const int fd = []
+    {
+        const int json = ::dup(STDOUT_FILENO);
+        if (json < 0)
+            return STDOUT_FILENO;
+        ::dup2(STDERR_FILENO, STDOUT_FILENO);
+        return json;
+    }();
+    return fd;
+}
+
 void WriteAll(const std::string& text)
 {
     size_t done = 0;
     while (done < text.size())
     {
-        const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+        const ssize_t n = ::write(JsonFd(), text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -24,7 +40,11 @@ void WriteAll(const std::string& text)
 
 } // namespace
 
-NodeOutput::NodeOutput() : writer([this] { Writer(); }) {}
+NodeOutput::NodeOutput()
+{
+    JsonFd(); // standard output is redirected before any module can print
+    writer = std::thread([this] { Writer(); });
+}
 
 NodeOutput::~NodeOutput()
 {

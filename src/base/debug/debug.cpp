@@ -7,13 +7,17 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -50,6 +54,15 @@ constexpr size_t kMaxDataDirectoryChars = 900;
 constexpr size_t kMaxHostNameBytes = 60;
 constexpr size_t kMaxHeaderTextBytes = 99;
 
+// One kind of report (one place in the code) within the current repeat window.
+struct RepeatCount
+{
+    int64_t windowStartMs = 0;
+    int written = 0;   // lines of this kind written in the window
+    uint64_t held = 0; // reports of this kind not written in the window
+    std::string head;  // "<file>:<line> <thread> <scope>() \"<prefix>" of the last one held
+};
+
 enum class LogFileState
 {
     None,
@@ -68,15 +81,25 @@ struct LogState
     uint64_t fileBytes = 0; // written to the open log file so far
     uint64_t maxFileBytes = Debug::DefaultMaxFileBytes;
     std::function<void(const std::string&)> hook;
+    std::unordered_map<std::string, RepeatCount> repeats; // by "<file>:<line>"
+    int repeatLines = Debug::DefaultRepeatLines;
+    int64_t repeatWindowMs = Debug::DefaultRepeatWindowMs;
     std::atomic<bool> critical{false};
     std::atomic<int> configuredPort{0};
     std::atomic<int> currentPort{0};
 };
 
+void WriteHeldAtExit();
+
 // Never destroyed: threads may still report while the process exits.
 LogState& State()
 {
-    static LogState* state = new LogState();
+    static LogState* state = []
+    {
+        LogState* made = new LogState();
+        std::atexit(WriteHeldAtExit);
+        return made;
+    }();
     return *state;
 }
 
@@ -277,17 +300,20 @@ void OpenLogFileLocked(LogState& state)
     state.fileBytes = header.size();
 }
 
-void WriteLine(const std::string& line)
+// Writes one finished line to the log file, or to the standard error stream while no log
+// file can be written. Called under the lock.
+void WriteLineLocked(LogState& state, const std::string& line)
 {
-    LogState& state = State();
-    std::lock_guard<std::recursive_mutex> guard(state.lock);
-    fwrite(line.data(), 1, line.size(), stderr);
-    fflush(stderr);
     if (state.fileState == LogFileState::None)
     {
         OpenLogFileLocked(state);
     }
-    if (state.fileState == LogFileState::Open)
+    if (state.fileState != LogFileState::Open)
+    {
+        fwrite(line.data(), 1, line.size(), stderr);
+        fflush(stderr);
+    }
+    else
     {
         // A flood of reports (for example one per hostile datagram) must not fill the disk:
         // past the limit the file gets one closing line and the rest goes to stderr only.
@@ -299,6 +325,8 @@ void WriteLine(const std::string& line)
             close(state.fileFd);
             state.fileFd = -1;
             state.fileState = LogFileState::StandardErrorOnly;
+            fwrite(line.data(), 1, line.size(), stderr);
+            fflush(stderr);
         }
         else
         {
@@ -310,6 +338,71 @@ void WriteLine(const std::string& line)
     {
         state.hook(line);
     }
+}
+
+int64_t SteadyMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// "<head>N more like this in the last S s"\n" for the reports held back in a window.
+void WriteHeldLocked(LogState& state, RepeatCount& kind, int64_t nowMs)
+{
+    if (kind.held == 0)
+    {
+        return;
+    }
+    const int64_t seconds = (nowMs - kind.windowStartMs + 999) / 1000;
+    std::string text = kind.head;
+    text += std::to_string(kind.held) + " more like this in the last " + std::to_string(seconds) + " s\"\n";
+    kind.held = 0;
+    WriteLineLocked(state, text);
+}
+
+// Summarises every kind whose window has passed with reports held back.
+void WriteExpiredHeldLocked(LogState& state, int64_t nowMs)
+{
+    for (auto& entry : state.repeats)
+    {
+        RepeatCount& kind = entry.second;
+        if (kind.held > 0 && nowMs - kind.windowStartMs >= state.repeatWindowMs)
+        {
+            WriteHeldLocked(state, kind, nowMs);
+            kind.windowStartMs = nowMs;
+            kind.written = 0;
+        }
+    }
+}
+
+// A flood of one report (one per hostile datagram, say) must not bury everything else:
+// of each kind, at most repeatLines lines are written per window; the rest are counted
+// and summarised in one line once the window has passed.
+void WriteReport(const std::string& kindKey, size_t headBytes, const std::string& line)
+{
+    LogState& state = State();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    const int64_t nowMs = SteadyMs();
+    WriteExpiredHeldLocked(state, nowMs);
+    RepeatCount& kind = state.repeats[kindKey];
+    if (nowMs - kind.windowStartMs >= state.repeatWindowMs)
+    {
+        kind.windowStartMs = nowMs;
+        kind.written = 0;
+    }
+    if (kind.written >= state.repeatLines)
+    {
+        ++kind.held;
+        kind.head.assign(line, 0, headBytes);
+        return;
+    }
+    ++kind.written;
+    WriteLineLocked(state, line);
+}
+
+void WriteHeldAtExit()
+{
+    Debug::FlushRepeats();
 }
 
 // "<file>:<line> <<thread>> <class>::<function>() "<prefix><message>"\n", cut to the
@@ -337,11 +430,12 @@ void Report(const char* prefix, const char* file, int line, const char* classNam
     text += functionName != nullptr ? functionName : "";
     text += "() \"";
     text += prefix;
+    const size_t headBytes = std::min(text.size(), Debug::MaxLineBytes - 2);
     text += message;
     constexpr size_t kTailBytes = 2; // closing quote and newline
     text.resize(Utf8Prefix(text, Debug::MaxLineBytes - kTailBytes));
     text += "\"\n";
-    WriteLine(text);
+    WriteReport(std::string(file != nullptr ? file : "") + ":" + std::to_string(line), headBytes, text);
 }
 
 void ReportAt(const char* prefix, const char* file, int line, const char* prettyFunction, const char* format,
@@ -469,6 +563,25 @@ void Debug::SetMaxFileBytes(uint64_t bytes)
 void Debug::SetCurrentPort(int port)
 {
     State().currentPort.store(port);
+}
+
+void Debug::SetRepeatLimit(int linesPerWindow, int windowMs)
+{
+    LogState& state = State();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    state.repeatLines = linesPerWindow;
+    state.repeatWindowMs = windowMs;
+}
+
+void Debug::FlushRepeats()
+{
+    LogState& state = State();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    const int64_t nowMs = SteadyMs();
+    for (auto& entry : state.repeats)
+    {
+        WriteHeldLocked(state, entry.second, nowMs);
+    }
 }
 
 std::string Debug::GetLogFilePath()

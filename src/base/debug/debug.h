@@ -8,9 +8,12 @@
 #include <thread>
 
 // Every report becomes one line "<file>:<line> <<thread>> <class>::<function>() "<message>""
-// of at most 1023 bytes, written to the standard error stream and, once a data
-// directory is set, to the log file "<data dir>/log/log_<start time>.txt" that is opened
-// (and given its header) at the first report after that. Processing always continues.
+// of at most 1023 bytes, written, once a data directory is set, to the log file
+// "<data dir>/log/log_<start time>.txt" that is opened (and given its header) at the first
+// report after that; to the standard error stream only while no log file can be written
+// (no data directory yet, the file cannot be opened, or its size limit was reached).
+// Repeated reports from one place are summarised (SetRepeatLimit). Processing always
+// continues.
 //
 // Formats are printf formats written in the code; text that came from outside (a peer,
 // a file) is only ever passed as an argument of "%s", best through LogSafeText.
@@ -52,6 +55,15 @@ public:
     // line and later lines go to the standard error stream only.
     static constexpr uint64_t DefaultMaxFileBytes = 64ull * 1024 * 1024;
     static void SetMaxFileBytes(uint64_t bytes);
+
+    // Repeats: of the reports from one place in the code, at most linesPerWindow lines are
+    // written per window of windowMs; the others are counted, and one line
+    // "<N> more like this in the last <S> s" follows once the window has passed (at the
+    // next report of any kind, or at FlushRepeats, which also runs at process exit).
+    static constexpr int DefaultRepeatLines = 10;
+    static constexpr int DefaultRepeatWindowMs = 10000;
+    static void SetRepeatLimit(int linesPerWindow, int windowMs);
+    static void FlushRepeats();
 
     // Path of the open log file, or empty while there is none.
     static std::string GetLogFilePath();

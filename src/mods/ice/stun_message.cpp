@@ -11,7 +11,10 @@
 #include <sys/random.h>
 #include <unistd.h>
 
-const char* const kStunServerSoftwareName = "Vorlan STUN";
+// RFC 3489 wants the SERVER attribute's length to be a multiple of 4.
+constexpr char kServerName[] = "Vorlan peer STUN";
+static_assert((sizeof kServerName - 1) % 4 == 0, "SERVER text must fill whole words");
+const char* const kStunServerSoftwareName = kServerName;
 
 namespace
 {

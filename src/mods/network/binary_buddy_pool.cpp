@@ -41,6 +41,7 @@ BinaryBuddyPool::BinaryBuddyPool(size_t arenaSize, size_t smallestBlock, size_t 
     freeLists.assign(orders, nullptr);
     useCounts.assign(orders, 0);
     handedOut.assign(arenaBytes >> smallestOrder, false);
+    splitLargest.reserve(largestBlockCount);
     Rebuild();
 }
 
@@ -72,6 +73,7 @@ void BinaryBuddyPool::Rebuild()
     for (auto& count : useCounts)
         count = 0;
     handedOut.assign(handedOut.size(), false);
+    splitLargest.clear();
     // Push from the top so that the list runs in address order.
     const size_t largest = size_t{1} << largestOrder;
     for (size_t i = largestBlockCount; i-- > 0;)
@@ -88,6 +90,8 @@ uint8_t* BinaryBuddyPool::TakeBlock(int order)
         block = TakeBlock(order + 1);
         if (!block)
             return nullptr;
+        if (order + 1 == largestOrder)
+            splitLargest.push_back(block);
         // Keep the first half, the second half becomes a free block of this order.
         PushFree(order, block + (size_t{1} << order));
     }
@@ -152,14 +156,26 @@ void BinaryBuddyPool::Free(void* p)
     PushFree(static_cast<int>(order), block);
     --useCounts[order - smallestOrder];
 
-    if (keepFlag)
-        return;
+    if (keepFlag || splitLargest.empty())
+        return; // kept, or nothing was split: every largest block is back on its list
     for (int32_t count : useCounts)
     {
         if (count != 0)
             return;
     }
-    Rebuild();
+    RestoreSplitBlocks();
+}
+
+void BinaryBuddyPool::RestoreSplitBlocks()
+{
+    // Every free block below the largest order is a piece of one of the split blocks, and
+    // nothing is handed out: the pieces are forgotten and the split blocks are whole again.
+    // This costs one step per split block, not a pass over the arena.
+    for (int order = smallestOrder; order < largestOrder; ++order)
+        freeLists[order - smallestOrder] = nullptr;
+    for (uint8_t* block : splitLargest)
+        PushFree(largestOrder, block);
+    splitLargest.clear();
 }
 
 size_t BinaryBuddyPool::FreeBlocks(int order) const

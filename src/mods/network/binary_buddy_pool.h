@@ -17,8 +17,9 @@ public:
 
 // One aligned arena cut into blocks of the largest order. Larger blocks are split on
 // demand; freed blocks go back to the list of their order and are never merged with
-// their buddies. When the last handed-out block comes back, the arena is cut afresh
-// into largest blocks, unless the keep flag is set.
+// their buddies. When the last handed-out block comes back, the pool is whole largest
+// blocks again, unless the keep flag is set: the largest blocks split since then are put
+// back (at a cost per split block; a pool whose blocks were never split is left as it is).
 //
 // A handed-out block of order k is 2^k bytes; its first 4 bytes hold k and the caller
 // gets the address behind them, so it serves up to 2^k - 4 bytes. A free block's first
@@ -58,6 +59,7 @@ public:
 
 private:
     void Rebuild();
+    void RestoreSplitBlocks();
     uint8_t* TakeBlock(int order);
     void PushFree(int order, uint8_t* block);
     uint8_t* PopFree(int order);
@@ -75,4 +77,6 @@ private:
     // One mark per smallest-order cell: a handed-out block starts there. Lets Free refuse
     // pointers that are not live blocks of this pool (a double free included).
     std::vector<bool> handedOut;
+    // Largest blocks split into smaller ones since the pool was last whole.
+    std::vector<uint8_t*> splitLargest;
 };

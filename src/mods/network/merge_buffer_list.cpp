@@ -110,6 +110,33 @@ void MergeBufferList::RemoveSender(int index)
     --senderCount;
 }
 
+bool MergeBufferList::MakeRoom(bool isExpected, const sockaddr_in& from)
+{
+    int strangers = 0;
+    int stalest = -1;
+    for (int i = 0; i < senderCount; ++i)
+    {
+        if (senders[i].isExpected)
+            continue;
+        ++strangers;
+        if (stalest < 0 || senders[i].lastUse < senders[stalest].lastUse)
+            stalest = i;
+    }
+    const bool full = senderCount == kMaxSenders || (!isExpected && strangers >= kMaxStrangers);
+    if (!full)
+        return true;
+    if (stalest < 0)
+        return false; // every entry belongs to an expected sender
+    Sender& victim = senders[stalest];
+    DEBUG_INFO("gave the reassembly place of %s (%d unfinished) to %s",
+               AddressToString(victim.address).c_str(), victim.count, AddressToString(from).c_str());
+    for (int m = 0; m < victim.count; ++m)
+        pool.Free(victim.messages[m]);
+    victim.count = 0;
+    RemoveSender(stalest);
+    return true;
+}
+
 const uint8_t* MergeBufferList::Insert(const sockaddr_in& from, const SplitterHeader& header,
                                        const uint8_t* payload, size_t payloadLength, size_t& messageLength,
                                        void*& mergeBuffer)
@@ -141,10 +168,11 @@ const uint8_t* MergeBufferList::Insert(const sockaddr_in& from, const SplitterHe
     const size_t fragmentIndex = offset / Datagram::kFragmentPayloadBytes; // below 48
 
     int senderIndex = FindSender(from);
-    if (senderIndex < 0 && senderCount == kMaxSenders)
+    const bool isExpected = senderIndex < 0 && expectedSender && expectedSender(from);
+    if (senderIndex < 0 && !MakeRoom(isExpected, from))
     {
-        DEBUG_ERROR("dropped a fragment from %s: %d senders have messages in progress", who().c_str(),
-                    kMaxSenders);
+        DEBUG_ERROR("dropped a fragment from %s: %d expected senders have messages in progress",
+                    who().c_str(), kMaxSenders);
         return nullptr;
     }
 
@@ -185,11 +213,13 @@ const uint8_t* MergeBufferList::Insert(const sockaddr_in& from, const SplitterHe
             senderIndex = senderCount++;
             senders[senderIndex].address = from;
             senders[senderIndex].count = 0;
+            senders[senderIndex].isExpected = isExpected;
         }
         Sender& sender = senders[senderIndex];
         sender.messages[sender.count++] = buffer;
     }
 
+    senders[senderIndex].lastUse = ++useCounter;
     if (Field(buffer, kTotalAt) != total)
     {
         DEBUG_ERROR("dropped a fragment from %s: total %zu differs from %u of message %u", who().c_str(),

@@ -25,11 +25,19 @@ struct SplitterHeader;
 // Fragments must lie on the sender's fragment grid (offset a multiple of the fragment
 // payload, length the full payload or the rest of the message), so every byte is counted
 // once and a message is complete exactly when every fragment has arrived.
+//
+// Senders the client expects (group members, peers whose connectivity is being checked)
+// always find a place: strangers hold at most kMaxStrangers entries, and when a place is
+// needed the stranger whose entry was used least recently gives it up, with its unfinished
+// messages. A flood of first fragments from many addresses thus only pushes strangers out
+// of each other's way.
 // Used by the network thread only.
 class MergeBufferList
 {
 public:
     static constexpr int kMaxSenders = 25;
+    // Entries that senders the client does not expect may hold at once.
+    static constexpr int kMaxStrangers = 16;
     // One sender cannot hold the whole pool: when it starts one message more, its oldest
     // unfinished one is dropped.
     static constexpr int kMaxMessagesPerSender = 8;
@@ -55,6 +63,12 @@ public:
 
     // The clock in whole seconds; tests replace it.
     void SetClock(std::function<int32_t()> nowS) { clock = std::move(nowS); }
+    // Tells whether a sender is expected (a group member or a peer being checked); asked
+    // once for each sender that has no entry yet. Without it every sender is a stranger.
+    void SetExpectedSender(std::function<bool(const sockaddr_in&)> isExpected)
+    {
+        expectedSender = std::move(isExpected);
+    }
 
     int SenderCount() const { return senderCount; }
     int MessagesInProgress(const sockaddr_in& sender) const;
@@ -66,15 +80,21 @@ private:
         sockaddr_in address;
         uint8_t* messages[kMaxMessagesPerSender];
         int count;
+        bool isExpected;
+        uint64_t lastUse; // useCounter when a fragment last came in
     };
 
     int FindSender(const sockaddr_in& address) const;
     uint8_t* CreateBuffer(const SplitterHeader& header);
     void RemoveMessage(Sender& sender, int index); // unlinks, does not free
     void RemoveSender(int index);
+    // Frees a place for a new sender: false when it gets none.
+    bool MakeRoom(bool isExpected, const sockaddr_in& from);
 
     AbstractPool& pool;
     std::function<int32_t()> clock;
+    std::function<bool(const sockaddr_in&)> expectedSender;
+    uint64_t useCounter = 0;
     Sender senders[kMaxSenders];
     int senderCount = 0;
 };

@@ -32,41 +32,52 @@ bool MessageSplitter::Send(const sockaddr_in* destinations, int count, uint8_t* 
                     Datagram::kLargestMessageBytes);
         return false;
     }
-    uint8_t* message = buffer + Datagram::kFrameRoomBytes;
+    const uint8_t* message = buffer + Datagram::kFrameRoomBytes;
+    batch.clear();
     if (length <= Datagram::kFragmentBytes)
     {
-        uint8_t* datagram = message - Datagram::kPrefixBytes;
-        std::memcpy(datagram, Datagram::kPrefix, Datagram::kPrefixBytes);
         for (int d = 0; d < count; ++d)
-            socket.SendTo(destinations[d], datagram, Datagram::kPrefixBytes + length);
+            batch.push_back({&destinations[d], Datagram::kPrefix, Datagram::kPrefixBytes, message, length});
+        socket.SendBatch(batch.data(), static_cast<int>(batch.size()));
         return true;
     }
 
+    // Each fragment goes out as its framing (prefix and header, kept apart) followed by its
+    // part of the message, which is not copied; all of them in one call to the system,
+    // fragment k to every destination before fragment k + 1.
     SplitterHeader header;
     header.messageId = nextMessageId++;
     header.total = static_cast<uint32_t>(length);
-    for (size_t offset = 0; offset < length; offset += Datagram::kFragmentPayloadBytes)
+    const size_t fragments = (length + Datagram::kFragmentPayloadBytes - 1) / Datagram::kFragmentPayloadBytes;
+    heads.resize(fragments);
+    for (size_t k = 0; k < fragments; ++k)
     {
-        // The framing goes right in front of this fragment's payload, over the tail of the
-        // fragment sent before.
-        uint8_t* datagram = message + offset - Datagram::kFrameRoomBytes;
-        std::memcpy(datagram, Datagram::kPrefix, Datagram::kPrefixBytes);
+        const size_t offset = k * Datagram::kFragmentPayloadBytes;
+        uint8_t* head = heads[k].data();
+        std::memcpy(head, Datagram::kPrefix, Datagram::kPrefixBytes);
         header.offset = static_cast<uint32_t>(offset);
-        header.WriteTo(datagram + Datagram::kPrefixBytes);
+        header.WriteTo(head + Datagram::kPrefixBytes);
         const size_t rest = length - offset;
-        const size_t datagramLength = rest < Datagram::kFragmentPayloadBytes
-                                          ? Datagram::kFrameRoomBytes + rest
-                                          : Datagram::kFragmentBytes;
+        const size_t payload =
+            rest < Datagram::kFragmentPayloadBytes ? rest : Datagram::kFragmentPayloadBytes;
         for (int d = 0; d < count; ++d)
-            socket.SendTo(destinations[d], datagram, datagramLength);
+            batch.push_back({&destinations[d], head, Datagram::kFrameRoomBytes, message + offset, payload});
     }
+    socket.SendBatch(batch.data(), static_cast<int>(batch.size()));
     return true;
 }
 
 void MessageSplitter::SendRaw(const sockaddr_in* destinations, int count, const uint8_t* data, size_t length)
 {
+    if (count == 1)
+    {
+        socket.SendTo(destinations[0], data, length);
+        return;
+    }
+    batch.clear();
     for (int d = 0; d < count; ++d)
-        socket.SendTo(destinations[d], data, length);
+        batch.push_back({&destinations[d], data, length, nullptr, 0});
+    socket.SendBatch(batch.data(), static_cast<int>(batch.size()));
 }
 
 const uint8_t* MessageSplitter::Receive(const sockaddr_in& sender, const uint8_t* data, size_t length,

@@ -3,15 +3,17 @@
 
 #include <netinet/in.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "mods/network/datagram_format.h"
 #include "mods/network/merge_buffer_list.h"
 #include "mods/network/splitter_header.h"
+#include "mods/network/udp_socket.h"
 
 class AbstractPool;
-class UDPSocket;
 
 // Own datagram, whole message (M <= 1400 bytes):
 //   offset  size  field
@@ -29,8 +31,9 @@ public:
     MessageSplitter(UDPSocket& socket, AbstractPool& pool);
 
     // Sends one own message of length bytes that the caller has serialized at
-    // buffer + kFrameRoomBytes, to each of count destinations in list order. The framing
-    // is written in place in front of each fragment's payload. A message longer than
+    // buffer + kFrameRoomBytes, to each of count destinations in list order. Each
+    // datagram's framing travels as a separate part in front of its payload (scatter
+    // sending), so the message is neither copied nor overwritten. A message longer than
     // kLargestMessageBytes is refused with a log line: false.
     bool Send(const sockaddr_in* destinations, int count, uint8_t* buffer, size_t length);
 
@@ -54,5 +57,8 @@ public:
 private:
     UDPSocket& socket;
     uint32_t nextMessageId = 0;
+    // Reused between messages: the framing of each fragment and the datagrams of one send.
+    std::vector<std::array<uint8_t, Datagram::kFrameRoomBytes>> heads;
+    std::vector<UDPSocket::OutgoingDatagram> batch;
     MergeBufferList merges;
 };

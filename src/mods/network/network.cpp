@@ -15,6 +15,12 @@ namespace
 constexpr size_t kLargestUdpPayloadBytes = 65507;
 // How long the destructor waits for a thread that nobody stopped.
 constexpr int kDestructorWaitMs = 5000;
+// Queued messages and events served per wake-up at most, and datagrams read per
+// readable socket at most, so that neither side starves the other.
+constexpr int kMaxQueuedPerWakeUp = 256;
+constexpr int kMaxDatagramsPerRead = 256;
+// Datagrams read with one call.
+constexpr int kReceiveSlots = 16;
 
 } // namespace
 
@@ -22,10 +28,13 @@ Network::Network() : Network(std::make_unique<PosixUDPSocket>()) {}
 
 Network::Network(std::unique_ptr<UDPSocket> udpSocket)
     : pool(Datagram::kPoolArenaBytes, Datagram::kPoolSmallestBlockBytes, Datagram::kPoolLargestBlockBytes),
-      socket(std::move(udpSocket)), splitter(*socket, pool)
+      socket(std::move(udpSocket)), splitter(*socket, pool),
+      receiveArea(static_cast<size_t>(kReceiveSlots) * Datagram::kBufferBytes)
 {
     Subscribe();
     timer.SetOwner(this);
+    // Group members and peers being checked keep their room in the reassembly table.
+    splitter.Merges().SetExpectedSender(&ExpectedPeers::IsExpected);
 }
 
 Network::~Network()
@@ -52,12 +61,41 @@ void Network::Subscribe()
     Connect(EventId::CloseNetworkSocket, &Network::OnCloseNetworkSocket);
 }
 
+void Network::WakeUp()
+{
+    // One wake-up stands for everything queued until the thread takes it.
+    if (!wakeUpPending.exchange(true))
+        socket->Signal();
+}
+
 void Network::SendNetMessage(const RefPtr<NetMessage>& message)
 {
-    if (!message || !socketOpen)
+    if (!message)
         return;
+    if (!socketOpen)
+    {
+        Refuse(*message, "the socket is not open");
+        return;
+    }
     queue.Push(new NetMessageQueueObject(message));
-    socket->Signal();
+    WakeUp();
+}
+
+void Network::Refuse(const NetMessage& message, const std::string& why)
+{
+    std::function<void(const NetMessage&, const std::string&)> hook;
+    {
+        std::lock_guard<std::mutex> guard(refusedHookLock);
+        hook = refusedHook;
+    }
+    if (hook)
+        hook(message, why);
+}
+
+void Network::SetRefusedSendHook(std::function<void(const NetMessage&, const std::string&)> hook)
+{
+    std::lock_guard<std::mutex> guard(refusedHookLock);
+    refusedHook = std::move(hook);
 }
 
 void Network::ReceiveNetMessage(const RefPtr<NetMessage>& /*message*/)
@@ -68,7 +106,7 @@ void Network::ReceiveNetMessage(const RefPtr<NetMessage>& /*message*/)
 void Network::Receive(const RefPtr<Event>& event)
 {
     queue.Push(new EventQueueObject(event));
-    socket->Signal();
+    WakeUp();
 }
 
 void Network::Entry()
@@ -81,14 +119,14 @@ void Network::Entry()
         case UDPSocket::kNothing:
             break;
         case UDPSocket::kReadable:
-            ReadDatagram();
+            ReadDatagrams();
             break;
         case UDPSocket::kWokenUp:
-            HandleOne();
+            HandleQueued();
             break;
         case UDPSocket::kReadableAndWokenUp:
-            ReadDatagram();
-            HandleOne();
+            HandleQueued();
+            ReadDatagrams();
             break;
         default:
             DEBUG_ASSERT("%s", "unknown behaviour");
@@ -102,12 +140,20 @@ void Network::Entry()
     Debug::SetCurrentPort(0);
 }
 
-void Network::HandleOne()
+void Network::HandleQueued()
 {
-    QueueObject* object = queue.TryPop();
-    if (!object)
-        return;
-    HandleQueueObject(object, *this, [this](const RefPtr<NetMessage>& message) { SendMsg(message); });
+    // Cleared before the queue is looked at: whatever is pushed from now on brings a new
+    // wake-up, so nothing is left behind unseen.
+    wakeUpPending = false;
+    for (int served = 0; served < kMaxQueuedPerWakeUp && !stopFlag; ++served)
+    {
+        QueueObject* object = queue.TryPop();
+        if (!object)
+            return;
+        HandleQueueObject(object, *this, [this](const RefPtr<NetMessage>& message) { SendMsg(message); });
+    }
+    if (!stopFlag)
+        WakeUp(); // more may be queued: come back after the socket has had its turn
 }
 
 void Network::Deliver(const RefPtr<NetMessage>& message, const sockaddr_in& from)
@@ -119,20 +165,38 @@ void Network::Deliver(const RefPtr<NetMessage>& message, const sockaddr_in& from
         above->ReceiveNetMessage(message);
 }
 
-void Network::ReadDatagram()
+void Network::ReadDatagrams()
 {
-    sockaddr_in from;
-    size_t length = sizeof buffer;
-    if (!socket->ReceiveFrom(from, buffer, length))
-        return;
+    UDPSocket::ReceiveSlot slots[kReceiveSlots];
+    for (int i = 0; i < kReceiveSlots; ++i)
+        slots[i] = {receiveArea.data() + static_cast<size_t>(i) * Datagram::kBufferBytes,
+                    Datagram::kBufferBytes,
+                    {},
+                    0,
+                    false};
+    for (int read = 0; read < kMaxDatagramsPerRead;)
+    {
+        const int count = socket->ReceiveBatch(slots, kReceiveSlots);
+        for (int i = 0; i < count; ++i)
+        {
+            if (slots[i].ok)
+                HandleDatagram(slots[i].from, slots[i].data, slots[i].length);
+        }
+        read += count;
+        if (count < kReceiveSlots)
+            return; // the socket is empty
+    }
+}
 
-    switch (ClassifyDatagram(buffer, length))
+void Network::HandleDatagram(const sockaddr_in& from, uint8_t* data, size_t length)
+{
+    switch (ClassifyDatagram(data, length))
     {
     case DatagramKind::Own:
     {
         size_t messageLength = 0;
         void* mergeBuffer = nullptr;
-        const uint8_t* bytes = splitter.Receive(from, buffer + Datagram::kPrefixBytes,
+        const uint8_t* bytes = splitter.Receive(from, data + Datagram::kPrefixBytes,
                                                 length - Datagram::kPrefixBytes, messageLength, mergeBuffer);
         if (!bytes)
             return;
@@ -152,10 +216,10 @@ void Network::ReadDatagram()
         return;
     }
     case DatagramKind::Stun:
-        Deliver(RefPtr<NetMessage>(new StunIncomingMessage(buffer, length)), from);
+        Deliver(RefPtr<NetMessage>(new StunIncomingMessage(data, length)), from);
         return;
     case DatagramKind::Sip:
-        Deliver(RefPtr<NetMessage>(new SipIncomingMessage(buffer, length)), from);
+        Deliver(RefPtr<NetMessage>(new SipIncomingMessage(data, length)), from);
         return;
     }
 }
@@ -166,6 +230,7 @@ void Network::SendMsg(const RefPtr<NetMessage>& message)
     if (count == 0)
     {
         DEBUG_INFO("message of type 0x%X has no destination", message->GetType());
+        Refuse(*message, "no destination");
         return;
     }
     sockaddr_in destinations[NetMessage::kMaxDestinations];
@@ -179,6 +244,8 @@ void Network::SendMsg(const RefPtr<NetMessage>& message)
         {
             DEBUG_ERROR("raw datagram of type 0x%X not sent: it does not serialize into %zu bytes",
                         message->GetType(), Datagram::kRawSendAreaBytes);
+            Refuse(*message,
+                   "does not serialize into " + std::to_string(Datagram::kRawSendAreaBytes) + " bytes");
             return;
         }
         const size_t length = static_cast<size_t>(end - buffer);
@@ -186,6 +253,7 @@ void Network::SendMsg(const RefPtr<NetMessage>& message)
         {
             DEBUG_ERROR("raw datagram of %zu bytes not sent: one datagram holds at most %zu", length,
                         kLargestUdpPayloadBytes);
+            Refuse(*message, "a datagram of " + std::to_string(length) + " bytes is too long");
             return;
         }
         splitter.SendRaw(destinations, count, buffer, length);
@@ -199,10 +267,15 @@ void Network::SendMsg(const RefPtr<NetMessage>& message)
         DEBUG_ERROR("message of type 0x%X not sent: it does not serialize into %zu bytes (%s)",
                     message->GetType(), Datagram::kOwnSendAreaBytes,
                     message->GetErrorText() ? message->GetErrorText() : "");
+        Refuse(*message, "does not serialize into " + std::to_string(Datagram::kOwnSendAreaBytes) + " bytes");
         return;
     }
     // Send refuses (with a log line) what no receiver could reassemble.
-    splitter.Send(destinations, count, buffer, static_cast<size_t>(end - area));
+    const size_t length = static_cast<size_t>(end - area);
+    if (!splitter.Send(destinations, count, buffer, length))
+        Refuse(*message, "a message of " + std::to_string(length) +
+                             " bytes is longer than receivers reassemble (" +
+                             std::to_string(Datagram::kLargestMessageBytes) + ")");
 }
 
 void Network::OnGcpJoinConfirm(RefPtr<Event> /*event*/)

@@ -7,7 +7,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "base/event/event.h"
 #include "base/net_message/net_message.h"
@@ -15,6 +19,7 @@
 #include "base/thread/thread.h"
 #include "mods/network/binary_buddy_pool.h"
 #include "mods/network/datagram_format.h"
+#include "mods/network/expected_peers.h"
 #include "mods/network/media_messages.h"
 #include "mods/network/message_splitter.h"
 #include "mods/network/network_address.h"
@@ -35,8 +40,10 @@
 // CloseNetworkSocketEvent, reported by NetworkSocketResultEvent and
 // NetworkSocketChangedEvent; NetworkInfo holds the bound address.
 //
-// The thread waits on the socket and its queue at once; queued work is served before the
-// next datagram. AppTerminateEvent with the network's module number ends it.
+// The thread waits on the socket and its queue at once. A wake-up serves everything queued
+// (up to a bound), and a readable socket is read until it is empty (up to a bound, several
+// datagrams per call); queued work is served before the next datagrams. AppTerminateEvent
+// with the network's module number ends it.
 class Network : public EventHandler, public NetworkCommunicationNode, public Thread
 {
 public:
@@ -61,14 +68,21 @@ public:
     // The reassembly table (network thread only; for tests before the thread runs).
     MessageSplitter& GetSplitter() { return splitter; }
     bool GetPoolKeep() const { return pool.GetKeep(); }
+    // Called with every message that is not sent (socket closed, no destination, too long
+    // to serialize or to reassemble) and why; on the sending or the network thread. For
+    // tools that must tell their user; the log has a line for each as well.
+    void SetRefusedSendHook(std::function<void(const NetMessage&, const std::string&)> hook);
 
 protected:
     void Entry() override;
 
 private:
     void Subscribe();
-    void HandleOne();
-    void ReadDatagram();
+    void WakeUp();
+    void HandleQueued();
+    void ReadDatagrams();
+    void HandleDatagram(const sockaddr_in& from, uint8_t* data, size_t length);
+    void Refuse(const NetMessage& message, const std::string& why);
     void SendMsg(const RefPtr<NetMessage>& message);
     void Deliver(const RefPtr<NetMessage>& message, const sockaddr_in& from);
 
@@ -87,5 +101,9 @@ private:
     MessageSplitter splitter;
     std::atomic<bool> socketOpen{false};
     std::atomic<bool> stopFlag{false};
-    uint8_t buffer[Datagram::kBufferBytes];
+    std::atomic<bool> wakeUpPending{false};
+    std::mutex refusedHookLock;
+    std::function<void(const NetMessage&, const std::string&)> refusedHook;
+    uint8_t buffer[Datagram::kBufferBytes]; // send area
+    std::vector<uint8_t> receiveArea;       // kReceiveSlots datagrams of up to kBufferBytes
 };

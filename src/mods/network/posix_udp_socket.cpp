@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -65,24 +66,125 @@ bool PosixUDPSocket::GetLocalAddress(sockaddr_in& address) const
     return address.sin_family == AF_INET;
 }
 
+namespace
+{
+
+int BufferBytes(int fd, int option)
+{
+    int size = 0;
+    socklen_t length = sizeof size;
+    if (fd < 0 || ::getsockopt(fd, SOL_SOCKET, option, &size, &length) != 0)
+        return 0;
+    return size;
+}
+
+} // namespace
+
 int PosixUDPSocket::AdjustBuffers()
 {
     const int options[] = {SO_SNDBUF, SO_RCVBUF};
+    const int forced[] = {SO_SNDBUFFORCE, SO_RCVBUFFORCE};
     const char* names[] = {"SO_SNDBUF", "SO_RCVBUF"};
+    static std::atomic<bool> smallReported{false};
     for (int i = 0; i < 2; ++i)
     {
         int size = kBufferBytes;
+        // The forced form passes the system limit (net.core.rmem_max) when the process is
+        // allowed to; otherwise the plain one gives what the limit allows.
+        if (::setsockopt(socketFd, SOL_SOCKET, forced[i], &size, sizeof size) == 0)
+            continue;
         if (::setsockopt(socketFd, SOL_SOCKET, options[i], &size, sizeof size) != 0)
             DEBUG_ERROR("setsockopt(sock=%d, %s) failed %d", socketFd, names[i], errno);
-    }
-    for (int i = 0; i < 2; ++i)
-    {
-        int size = 0;
-        socklen_t length = sizeof size;
-        if (::getsockopt(socketFd, SOL_SOCKET, options[i], &size, &length) != 0)
-            DEBUG_ERROR("getsockopt(sock=%d, %s) failed %d", socketFd, names[i], errno);
+        // The system reports twice the usable size.
+        const int granted = BufferBytes(socketFd, options[i]) / 2;
+        if (granted < kBufferBytes && !smallReported.exchange(true))
+            DEBUG_INFO("%s is %d bytes, not the %d asked for (system limit; bursts may be lost)", names[i],
+                       granted, kBufferBytes);
     }
     return 0;
+}
+
+int PosixUDPSocket::SendBufferBytes() const
+{
+    return BufferBytes(socketFd, SO_SNDBUF);
+}
+
+int PosixUDPSocket::ReceiveBufferBytes() const
+{
+    return BufferBytes(socketFd, SO_RCVBUF);
+}
+
+int PosixUDPSocket::SendBatch(const OutgoingDatagram* datagrams, int count)
+{
+    if (socketFd < 0)
+        return 0;
+    int sent = 0;
+    mmsghdr messages[kBatchCount];
+    iovec parts[kBatchCount][2];
+    while (sent < count)
+    {
+        const int n = count - sent < kBatchCount ? count - sent : kBatchCount;
+        for (int i = 0; i < n; ++i)
+        {
+            const OutgoingDatagram& d = datagrams[sent + i];
+            parts[i][0] = {const_cast<uint8_t*>(d.head), d.headLength};
+            parts[i][1] = {const_cast<uint8_t*>(d.body), d.bodyLength};
+            std::memset(&messages[i], 0, sizeof messages[i]);
+            messages[i].msg_hdr.msg_name = const_cast<sockaddr_in*>(d.to);
+            messages[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
+            messages[i].msg_hdr.msg_iov = parts[i];
+            messages[i].msg_hdr.msg_iovlen = 2;
+        }
+        const int done =
+            ::sendmmsg(socketFd, messages, static_cast<unsigned>(n), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (done <= 0)
+        {
+            // The first datagram failed (full buffer, unreachable destination): skip it, as
+            // a single send would, and go on with the rest.
+            ++sent;
+            continue;
+        }
+        sent += done;
+    }
+    return sent;
+}
+
+int PosixUDPSocket::ReceiveBatch(ReceiveSlot* slots, int count)
+{
+    if (socketFd < 0 || count <= 0)
+        return 0;
+    mmsghdr messages[kBatchCount];
+    iovec parts[kBatchCount];
+    const int n = count < kBatchCount ? count : kBatchCount;
+    for (int i = 0; i < n; ++i)
+    {
+        parts[i] = {slots[i].data, slots[i].capacity};
+        std::memset(&messages[i], 0, sizeof messages[i]);
+        std::memset(&slots[i].from, 0, sizeof slots[i].from);
+        messages[i].msg_hdr.msg_name = &slots[i].from;
+        messages[i].msg_hdr.msg_namelen = sizeof slots[i].from;
+        messages[i].msg_hdr.msg_iov = &parts[i];
+        messages[i].msg_hdr.msg_iovlen = 1;
+    }
+    const int received = ::recvmmsg(socketFd, messages, static_cast<unsigned>(n), MSG_DONTWAIT, nullptr);
+    if (received <= 0)
+        return 0;
+    for (int i = 0; i < received; ++i)
+    {
+        ReceiveSlot& slot = slots[i];
+        slot.length = messages[i].msg_len;
+        slot.ok = true;
+        if (messages[i].msg_hdr.msg_flags & MSG_TRUNC)
+        {
+            DEBUG_ERROR("dropped a datagram longer than the %zu-byte buffer", slot.capacity);
+            slot.ok = false;
+        }
+        else if (slot.from.sin_family != AF_INET)
+        {
+            slot.ok = false;
+        }
+    }
+    return received;
 }
 
 bool PosixUDPSocket::SendTo(const sockaddr_in& address, const void* data, size_t length)

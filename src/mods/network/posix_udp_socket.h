@@ -9,8 +9,11 @@
 class PosixUDPSocket : public UDPSocket
 {
 public:
-    // Requested size of the socket's send and receive buffers.
-    static constexpr int kBufferBytes = 1048576;
+    // Requested size of the socket's send and receive buffers: room for a burst of some
+    // thousand datagrams while the network thread is busy elsewhere.
+    static constexpr int kBufferBytes = 8 * 1048576;
+    // Datagrams handed to the system in one sendmmsg or recvmmsg call at most.
+    static constexpr int kBatchCount = 64;
 
     PosixUDPSocket();
     ~PosixUDPSocket() override;
@@ -20,6 +23,10 @@ public:
 
     bool SendTo(const sockaddr_in& address, const void* data, size_t length) override;
     bool ReceiveFrom(sockaddr_in& address, void* buffer, size_t& size) override;
+    // sendmmsg, each datagram as a head and a body part.
+    int SendBatch(const OutgoingDatagram* datagrams, int count) override;
+    // recvmmsg.
+    int ReceiveBatch(ReceiveSlot* slots, int count) override;
     int WaitForSignals() override;
     void Signal() override;
     bool IsOpen() const override { return socketFd >= 0; }
@@ -27,8 +34,12 @@ public:
     void Close() override;
     bool GetLocalAddress(sockaddr_in& address) const override;
 
-    // Asks for kBufferBytes of send and receive buffer; failures are logged only.
+    // Asks for kBufferBytes of send and receive buffer, beyond the system's default limit
+    // where the process may; a smaller result is logged once, failures are logged only.
     int AdjustBuffers();
+    // The buffer sizes the system granted (0 while closed).
+    int SendBufferBytes() const;
+    int ReceiveBufferBytes() const;
 
 private:
     bool TakeWakeUp();

@@ -249,6 +249,10 @@ bool Sip::InitTransactionLayer()
 {
     if (osip != nullptr)
         return true;
+    // libosip2 traces to standard output by default; its parse failures are reported by
+    // this module instead.
+    for (int level = TRACE_LEVEL0; level < END_TRACE_LEVEL; ++level)
+        osip_trace_disable_level(static_cast<osip_trace_level_t>(level));
     if (osip_init(&osip) != 0)
     {
         osip = nullptr;

@@ -84,6 +84,9 @@ public:
 protected:
     void Entry() override;
 
+    // The SIP fuzz target drives the datagram handling directly, without the thread.
+    friend struct SipDatagramFuzzProbe;
+
 private:
     // A copy of the own candidates from the source; empty without one.
     IceCandidateList OwnCandidates();

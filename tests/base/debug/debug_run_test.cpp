@@ -20,6 +20,7 @@
 #include "base/debug/debug.h"
 #include "base/debug/log_capture.h"
 #include "base/event/event.h"
+#include "tests/support/wait_until.h"
 
 namespace
 {
@@ -306,6 +307,7 @@ void FloodOfReportsStopsAtTheFileLimit()
     std::string root = MakeTempFolder();
     CHILD_CHECK(!root.empty());
     LogCapture log;
+    Debug::SetRepeatLimit(1000, 60000); // every line of the flood is written
     constexpr uint64_t kLimit = 16 * 1024;
     Debug::SetMaxFileBytes(kLimit);
     Debug::SetDataDirectory(root);
@@ -327,7 +329,7 @@ void FloodOfReportsStopsAtTheFileLimit()
                 content.compare(content.size() - last.size(), last.size(), last) == 0);
     CHILD_CHECK(content.find("dropped 0 ") != std::string::npos);
     CHILD_CHECK(content.find("dropped 199 ") == std::string::npos);
-    // Every report still reaches the standard error stream (and the hook).
+    // Past the limit the reports go to the standard error stream (and the hook).
     CHILD_CHECK(log.Count("dropped 199 ") == 1);
     RemoveTree(root);
     exit(0);
@@ -337,4 +339,79 @@ TEST(DebugRunDeathTest, FloodOfReportsStopsAtTheFileLimit)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(FloodOfReportsStopsAtTheFileLimit(), ::testing::ExitedWithCode(0), "");
+}
+
+namespace
+{
+
+int ReportRepeated(int i)
+{
+    DEBUG_ERROR("dropped datagram %d", i);
+    return __LINE__ - 1;
+}
+
+} // namespace
+
+// One place that reports on every datagram of a flood writes a few lines and then one
+// summary per window; other reports still get through; while the log file is open the
+// standard error stream stays quiet.
+void RepeatedReportsAreSummarisedAndStayOffStandardError()
+{
+    std::string root = MakeTempFolder();
+    CHILD_CHECK(!root.empty());
+    const std::string errPath = root + "/stderr.txt";
+    CHILD_CHECK(freopen(errPath.c_str(), "w", stderr) != nullptr);
+    Debug::SetRepeatLimit(3, 300);
+    Debug::SetDataDirectory(root + "/data");
+    int line = 0;
+    for (int i = 0; i < 50; i++)
+    {
+        line = ReportRepeated(i);
+    }
+    DEBUG_INFO("another kind");
+    const std::string path = Debug::GetLogFilePath();
+    CHILD_CHECK(!path.empty());
+    const std::string held = std::string(__FILE__) + ":" + std::to_string(line) + " ";
+    // The summary comes with the first report after the window; keep reporting another
+    // kind until it is there.
+    WaitUntil(
+        [&]
+        {
+            DEBUG_INFO("ticking");
+            return ReadFile(path).find("47 more like this") != std::string::npos;
+        },
+        10000);
+    std::string content = ReadFile(path);
+    size_t kindLines = 0;
+    for (size_t at = content.find(held); at != std::string::npos; at = content.find(held, at + 1))
+    {
+        kindLines++;
+    }
+    CHILD_CHECK(kindLines == 4); // three reports and the summary
+    CHILD_CHECK(content.find("dropped datagram 2\"") != std::string::npos);
+    CHILD_CHECK(content.find("dropped datagram 3\"") == std::string::npos);
+    CHILD_CHECK(content.find("ReportRepeated() \"Error: 47 more like this in the last ") !=
+                std::string::npos);
+    CHILD_CHECK(content.find("another kind") != std::string::npos);
+
+    // A new window writes again; what is held at the end is summarised by the flush.
+    for (int i = 100; i < 105; i++)
+    {
+        ReportRepeated(i);
+    }
+    Debug::FlushRepeats();
+    content = ReadFile(path);
+    CHILD_CHECK(content.find("dropped datagram 100\"") != std::string::npos);
+    CHILD_CHECK(content.find("dropped datagram 103\"") == std::string::npos);
+    CHILD_CHECK(content.find("2 more like this") != std::string::npos);
+    fflush(stderr);
+    CHILD_CHECK(ReadFile(errPath).empty());
+    RemoveTree(root);
+    exit(0);
+}
+
+TEST(DebugRunDeathTest, RepeatedReportsAreSummarisedAndStayOffStandardError)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RepeatedReportsAreSummarisedAndStayOffStandardError(), ::testing::ExitedWithCode(0), "");
 }

@@ -400,6 +400,19 @@ TEST(StunBindingAnswer, AnswersWithTheSenderAndEchoesUsername)
     EXPECT_EQ(parsed.username, std::vector<uint8_t>(username, username + 4));
     EXPECT_TRUE(parsed.hasServer);
     EXPECT_EQ(parsed.server, kStunServerSoftwareName);
+
+    // RFC 3489 peers read attributes word by word: every length in the answer, SERVER's
+    // included, is a multiple of 4.
+    bool sawServer = false;
+    for (size_t at = 20; at + 4 <= bytes.size();)
+    {
+        const uint16_t type = static_cast<uint16_t>(bytes[at] << 8 | bytes[at + 1]);
+        const size_t length = static_cast<size_t>(bytes[at + 2] << 8 | bytes[at + 3]);
+        EXPECT_EQ(length % 4, 0u) << "attribute 0x" << std::hex << type;
+        sawServer = sawServer || type == kStunAttrServer;
+        at += 4 + length;
+    }
+    EXPECT_TRUE(sawServer);
 }
 
 TEST(StunBindingAnswer, XorMappedOnlyForRequestsWithTheCookie)

@@ -131,6 +131,37 @@ TEST_F(BuddyPoolTest, LastFreeRebuildsThePoolUnlessKeepIsSet)
     EXPECT_EQ(pool.FreeBlocks(16), 256u);
 }
 
+// Rounds of mixed sizes, each ending with the pool empty, and a round with the keep flag:
+// afterwards every largest block is whole again and can be handed out at once.
+TEST_F(BuddyPoolTest, EmptiedPoolIsWholeAgainAfterMixedRounds)
+{
+    const size_t sizes[] = {100, 3000, 65000, 20000, 2000, 40000, 9000};
+    for (int round = 0; round < 4; ++round)
+    {
+        pool.SetKeep(round == 2);
+        std::vector<void*> held;
+        for (int k = 0; k < 30; ++k)
+            held.push_back(pool.Allocate(sizes[(k + round) % 7]));
+        for (void* p : held)
+            ASSERT_NE(p, nullptr);
+        for (void* p : held)
+            pool.Free(p);
+    }
+    pool.SetKeep(false);
+    pool.Free(pool.Allocate(100)); // an empty pool after the kept round is made whole
+    EXPECT_EQ(pool.FreeBlocks(16), 256u);
+    for (int order = 11; order <= 15; ++order)
+        EXPECT_EQ(pool.FreeBlocks(order), 0u) << order;
+    std::vector<void*> all;
+    for (int k = 0; k < 256; ++k)
+        all.push_back(pool.Allocate(65000));
+    for (void* p : all)
+        EXPECT_NE(p, nullptr);
+    EXPECT_EQ(pool.Allocate(2000), nullptr);
+    for (void* p : all)
+        pool.Free(p);
+}
+
 TEST_F(BuddyPoolTest, FreedBlockIsReusedForTheSameOrder)
 {
     void* keepAlive = pool.Allocate(100);

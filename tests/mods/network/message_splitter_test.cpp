@@ -82,6 +82,15 @@ Bytes Fragment(uint32_t id, uint32_t total, uint32_t offset, const Bytes& payloa
     return datagram; // the bytes after the prefix
 }
 
+SplitterHeader Header(uint32_t id, uint32_t total, uint32_t offset)
+{
+    SplitterHeader header;
+    header.messageId = id;
+    header.total = total;
+    header.offset = offset;
+    return header;
+}
+
 class SplitterTest : public ::testing::Test
 {
 protected:
@@ -372,28 +381,103 @@ TEST_F(SplitterTest, OnlyBytesThatArrivedCountTowardsCompletion)
     EXPECT_EQ(second.message, message);
 }
 
-TEST_F(SplitterTest, TwentySixthSenderLosesItsFragmentsWhileTwentyFiveArePending)
+// Hostile senders each keep one unfinished message in progress; between the real sender's
+// two fragments every hostile one starts another. An expected sender (member or peer being
+// checked) must always get its message through; a stranger that sends its fragments in a
+// row must too, since only the stalest stranger gives up its place.
+TEST_F(SplitterTest, HostileSendersCannotLockTheTableAgainstARealSender)
 {
+    struct Case
+    {
+        int hostile;
+        bool expected;   // the real sender is a member or a peer being checked
+        bool interleave; // hostile fragments arrive between the real sender's two
+        bool arrives;
+    };
+    const Case cases[] = {
+        {24, true, true, true},   {25, true, true, true},   {50, true, true, true},
+        {24, false, false, true}, {25, false, false, true}, {50, false, false, true},
+    };
+    const sockaddr_in real = MakeAddress(0x7F000002, 7000);
     const Bytes head(1378, 1);
-    for (int s = 0; s < MergeBufferList::kMaxSenders; ++s)
-        EXPECT_FALSE(
-            Feed(MakeAddress(0x7F000001, static_cast<uint16_t>(5000 + s)), Fragment(1, 2000, 0, head))
-                .delivered);
-    EXPECT_EQ(receiver.Merges().SenderCount(), 25);
+    const Bytes message = Message(2000);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message()
+                     << c.hostile << " hostile, expected " << c.expected << ", interleave " << c.interleave);
+        BinaryBuddyPool pool{Datagram::kPoolArenaBytes, Datagram::kPoolSmallestBlockBytes,
+                             Datagram::kPoolLargestBlockBytes};
+        MergeBufferList table(pool);
+        table.SetExpectedSender([&](const sockaddr_in& a) { return c.expected && IsSameAddress(a, real); });
+        uint32_t hostileId = 0;
+        const auto floodRound = [&]
+        {
+            ++hostileId;
+            for (int h = 0; h < c.hostile; ++h)
+            {
+                const SplitterHeader header = Header(hostileId, 2000, 0);
+                size_t length = 0;
+                void* merge = nullptr;
+                EXPECT_EQ(table.Insert(MakeAddress(0x7F000001, static_cast<uint16_t>(5000 + h)), header,
+                                       head.data(), head.size(), length, merge),
+                          nullptr);
+            }
+        };
+        floodRound();
+        EXPECT_LE(table.SenderCount(), MergeBufferList::kMaxSenders);
 
-    const sockaddr_in late = MakeAddress(0x7F000001, 6000);
-    LogCapture log;
-    EXPECT_FALSE(Feed(late, Fragment(1, 2000, 0, head)).delivered);
-    EXPECT_TRUE(log.Contains("25 senders"));
-    EXPECT_EQ(receiver.Merges().MessagesInProgress(late), 0);
+        size_t length = 0;
+        void* merge = nullptr;
+        const SplitterHeader first = Header(77, 2000, 0);
+        EXPECT_EQ(table.Insert(real, first, message.data(), 1378, length, merge), nullptr);
+        if (c.interleave)
+            floodRound();
+        const SplitterHeader last = Header(77, 2000, 1378);
+        const uint8_t* got = table.Insert(real, last, message.data() + 1378, 622, length, merge);
+        EXPECT_EQ(got != nullptr, c.arrives);
+        if (got)
+        {
+            EXPECT_EQ(Bytes(got, got + length), message);
+            table.Release(merge);
+        }
+        EXPECT_LE(table.SenderCount(), MergeBufferList::kMaxSenders);
+    }
+}
 
-    // A whole message from the 26th sender still passes, and once one sender finishes
-    // the late one gets its place.
-    EXPECT_TRUE(Feed(late, Message(100)).delivered);
-    EXPECT_TRUE(Feed(MakeAddress(0x7F000001, 5000), Fragment(1, 2000, 1378, Bytes(622, 2))).delivered);
-    EXPECT_EQ(receiver.Merges().SenderCount(), 24);
-    EXPECT_FALSE(Feed(late, Fragment(1, 2000, 0, head)).delivered);
-    EXPECT_EQ(receiver.Merges().MessagesInProgress(late), 1);
+// A stranger whose fragments are far apart in a flood loses its place to the newer
+// strangers; its entry and buffer are freed, not leaked, and the flood holds at most the
+// strangers' share of the table.
+TEST_F(SplitterTest, StalestStrangerGivesUpItsPlaceFirst)
+{
+    BinaryBuddyPool pool{Datagram::kPoolArenaBytes, Datagram::kPoolSmallestBlockBytes,
+                         Datagram::kPoolLargestBlockBytes};
+    MergeBufferList table(pool);
+    const Bytes head(1378, 1);
+    const auto start = [&](uint16_t port)
+    {
+        const SplitterHeader header = Header(1, 2000, 0);
+        size_t length = 0;
+        void* merge = nullptr;
+        table.Insert(MakeAddress(0x7F000001, port), header, head.data(), head.size(), length, merge);
+    };
+    for (uint16_t port = 1; port <= MergeBufferList::kMaxStrangers; ++port)
+        start(port);
+    EXPECT_EQ(table.SenderCount(), MergeBufferList::kMaxStrangers);
+    start(1); // the oldest one is used again: now port 2 is the stalest
+    start(100);
+    EXPECT_EQ(table.SenderCount(), MergeBufferList::kMaxStrangers);
+    EXPECT_EQ(table.MessagesInProgress(MakeAddress(0x7F000001, 1)), 1);
+    EXPECT_EQ(table.MessagesInProgress(MakeAddress(0x7F000001, 2)), 0);
+    EXPECT_EQ(table.MessagesInProgress(MakeAddress(0x7F000001, 100)), 1);
+    EXPECT_EQ(table.MessagesInProgress(), MergeBufferList::kMaxStrangers);
+    EXPECT_EQ(pool.UseCount(11), MergeBufferList::kMaxStrangers); // 2040-byte buffers: 2 KiB blocks
+
+    // Expected senders fill the rest of the table beside the strangers.
+    table.SetExpectedSender([](const sockaddr_in& a) { return ntohs(a.sin_port) >= 1000; });
+    for (uint16_t port = 1000; port < 1000 + MergeBufferList::kMaxSenders; ++port)
+        start(port);
+    EXPECT_EQ(table.SenderCount(), MergeBufferList::kMaxSenders);
+    EXPECT_EQ(table.MessagesInProgress(MakeAddress(0x7F000001, 1000 + MergeBufferList::kMaxSenders - 1)), 1);
 }
 
 TEST_F(SplitterTest, OneSenderCannotHoldMoreThanItsShareOfThePool)

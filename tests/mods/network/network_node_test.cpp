@@ -196,6 +196,10 @@ TEST(NetworkNodeTest, MessageTooLargeToReassembleIsRefusedBySender)
     ASSERT_TRUE(b.Start()) << b.LastError();
     a.Send("send-test " + b.Address() + " " + std::to_string(kLargestPayload + 1));
     EXPECT_TRUE(a.WaitForLog("refused to send a message of 65493 bytes", kTimeoutMs)) << a.LogText();
+    auto refused = a.WaitForError(kTimeoutMs);
+    ASSERT_TRUE(refused);
+    EXPECT_NE(refused->Get("error").AsString().find("65493 bytes"), std::string::npos)
+        << refused->Get("error").AsString();
     a.Send("send-test " + b.Address() + " 10");
     auto got = b.WaitForEvent("TestMessageReceived", kTimeoutMs);
     ASSERT_TRUE(got);
@@ -320,15 +324,24 @@ TEST(NetworkNodeTest, HostileDatagramsAreDroppedWithALogLineAndTheNodeCarriesOn)
             EXPECT_TRUE(b.WaitForLog(c.logged, kTimeoutMs)) << c.logged;
         }
     }
-    // 25 more senders with messages in progress fill the table (the attacker holds one
-    // place already); a 26th loses its fragment.
+    // 30 more senders with messages in progress crowd the reassembly table; strangers push
+    // only each other out, so a split message from another node still arrives.
     std::vector<std::unique_ptr<UdpPeer>> crowd;
-    for (int s = 0; s < 25; ++s)
+    for (int s = 0; s < 30; ++s)
     {
         crowd.push_back(std::make_unique<UdpPeer>());
         ASSERT_TRUE(crowd.back()->SendTo(b.Port(), Fragment(1, 60000, 0, chunk)));
     }
-    EXPECT_TRUE(b.WaitForLog("25 senders have messages in progress", kTimeoutMs)) << b.LogText();
+    EXPECT_TRUE(b.WaitForLog("gave the reassembly place of", kTimeoutMs)) << b.LogText();
+    a.Send("send-test " + b.Address() + " 5000");
+    auto split = b.WaitForEvent("TestMessageReceived", kTimeoutMs);
+    ASSERT_TRUE(split) << b.LogText();
+    EXPECT_EQ(split->Get("length").AsInt(), 5000);
+
+    // A datagram that is neither own nor STUN goes to SIP, which logs it; nothing but JSON
+    // reaches the node's standard output (libosip2 prints nothing there).
+    ASSERT_TRUE(attacker.SendTo(b.Port(), Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}));
+    EXPECT_TRUE(b.WaitForLog("is not a SIP message", kTimeoutMs)) << b.LogText();
 
     // Whole messages still pass, and the node answers commands.
     a.Send("send-test " + b.Address() + " 100");
@@ -339,6 +352,8 @@ TEST(NetworkNodeTest, HostileDatagramsAreDroppedWithALogLineAndTheNodeCarriesOn)
     EXPECT_TRUE(b.WaitForEvent("Status", kTimeoutMs));
     EXPECT_EQ(a.Quit(), 0);
     EXPECT_EQ(b.Quit(), 0) << b.LogText();
+    for (const std::string& line : b.OutputLines())
+        EXPECT_TRUE(!line.empty() && line.front() == '{' && line.back() == '}') << line;
 }
 
 TEST(NetworkNodeTest, ProfileGivesThePortWhenNoPortOptionIsGiven)

@@ -137,4 +137,51 @@ TEST(PosixUDPSocketTest, LargeDatagramArrivesWholeAndAnOversizedOneIsDropped)
     EXPECT_TRUE(log.Contains("longer than"));
 }
 
+// Datagrams sent in one batch, each a head and a body, arrive in order and whole; a batch
+// read takes every waiting one, marks one too long for its slot as unusable, and reads
+// nothing from an empty socket. More datagrams than one system call takes go out as well.
+TEST(PosixUDPSocketTest, BatchesSendHeadAndBodyAsOneDatagramAndReadManyAtOnce)
+{
+    PosixUDPSocket receiver;
+    PosixUDPSocket sender;
+    const sockaddr_in to = OpenOnFreePort(receiver);
+    const sockaddr_in from = OpenOnFreePort(sender);
+
+    const int count = PosixUDPSocket::kBatchCount + 6;
+    std::vector<std::vector<uint8_t>> bodies;
+    const uint8_t head[3] = {'H', 'D', ':'};
+    std::vector<UDPSocket::OutgoingDatagram> out;
+    for (int i = 0; i < count; ++i)
+        bodies.push_back(std::vector<uint8_t>(static_cast<size_t>(10 + i), static_cast<uint8_t>(i)));
+    bodies.back().assign(3000, 0xEE); // too long for the receiving slots
+    for (const auto& body : bodies)
+        out.push_back({&to, head, sizeof head, body.data(), body.size()});
+    EXPECT_EQ(sender.SendBatch(out.data(), count), count);
+
+    std::vector<std::vector<uint8_t>> storage(count, std::vector<uint8_t>(2048));
+    std::vector<UDPSocket::ReceiveSlot> slots;
+    for (auto& place : storage)
+        slots.push_back({place.data(), place.size(), {}, 0, false});
+    LogCapture log;
+    int got = 0;
+    ASSERT_EQ(receiver.WaitForSignals(), UDPSocket::kReadable);
+    while (got < count)
+    {
+        const int n = receiver.ReceiveBatch(slots.data() + got, count - got);
+        ASSERT_GT(n, 0) << got;
+        got += n;
+    }
+    for (int i = 0; i + 1 < count; ++i)
+    {
+        ASSERT_TRUE(slots[i].ok) << i;
+        ASSERT_EQ(slots[i].length, sizeof head + bodies[i].size()) << i;
+        EXPECT_EQ(0, std::memcmp(slots[i].data, head, sizeof head));
+        EXPECT_EQ(0, std::memcmp(slots[i].data + sizeof head, bodies[i].data(), bodies[i].size())) << i;
+        EXPECT_TRUE(IsSameAddress(slots[i].from, from));
+    }
+    EXPECT_FALSE(slots[count - 1].ok);
+    EXPECT_TRUE(log.Contains("longer than"));
+    EXPECT_EQ(receiver.ReceiveBatch(slots.data(), 1), 0);
+}
+
 } // namespace

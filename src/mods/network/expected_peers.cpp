@@ -1,0 +1,60 @@
+// ExpectedPeers: a locked list of peer addresses, and the member-table look-up beside it.
+#include "mods/network/expected_peers.h"
+
+#include "base/net_message/member_directory.h"
+#include "mods/network/network_address.h"
+
+namespace
+{
+
+// Members of a group besides the own one.
+constexpr int kMaxOtherMembers = 8;
+
+} // namespace
+
+ExpectedPeers& ExpectedPeers::Get()
+{
+    static ExpectedPeers* peers = new ExpectedPeers(); // never destroyed: threads may ask at exit
+    return *peers;
+}
+
+void ExpectedPeers::Set(std::vector<sockaddr_in> list)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    addresses = std::move(list);
+}
+
+bool ExpectedPeers::Contains(const sockaddr_in& address) const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    for (const sockaddr_in& a : addresses)
+    {
+        if (IsSameAddress(a, address))
+            return true;
+    }
+    return false;
+}
+
+size_t ExpectedPeers::Size() const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return addresses.size();
+}
+
+bool ExpectedPeers::IsExpected(const sockaddr_in& address)
+{
+    if (Get().Contains(address))
+        return true;
+    MemberDirectory* members = MemberDirectory::Get();
+    if (!members)
+        return false;
+    uint32_t ids[kMaxOtherMembers];
+    sockaddr_in addresses[kMaxOtherMembers];
+    const int count = members->GetOtherMembers(ids, addresses, kMaxOtherMembers);
+    for (int i = 0; i < count; ++i)
+    {
+        if (IsSameAddress(addresses[i], address))
+            return true;
+    }
+    return false;
+}
