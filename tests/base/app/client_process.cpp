@@ -3,17 +3,20 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "app_test_support.h"
 
@@ -251,7 +254,23 @@ std::string ClientProcess::Stdout() const
 }
 std::string ClientProcess::Stderr() const
 {
-    return ReadFile(errPath);
+    // The log goes to its file once one can be written; the lines are read from there too.
+    std::string text = ReadFile(errPath);
+    const std::string folder = dataHome + "/vorlan/log";
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str()))
+    {
+        while (dirent* entry = readdir(dir))
+        {
+            if (entry->d_name[0] != '.')
+                names.push_back(entry->d_name);
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names)
+        text += ReadFile(folder + "/" + name);
+    return text;
 }
 
 bool ClientProcess::WaitForStderr(const std::string& text, int timeoutMs)

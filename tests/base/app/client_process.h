@@ -52,8 +52,10 @@ public:
     void Signal(int signal);
 
     std::string Stdout() const;
+    // The standard error stream, followed by the log files under the data home (the log
+    // is written to its file, and to standard error only while no file can be written).
     std::string Stderr() const;
-    // Waits until the standard error stream holds text.
+    // Waits until Stderr() holds text.
     bool WaitForStderr(const std::string& text, int timeoutMs);
 
 private:

@@ -128,6 +128,7 @@ protected:
 TEST(ThreadTest, EndedThreadsGiveTheirNameSlotBack)
 {
     LogCapture log;
+    Debug::SetRepeatLimit(1000, Debug::DefaultRepeatWindowMs); // every thread's line is kept
     for (int i = 0; i < Debug::MaxThreadNames + 8; i++)
     {
         ShortThread thread;
@@ -137,6 +138,7 @@ TEST(ThreadTest, EndedThreadsGiveTheirNameSlotBack)
     EXPECT_EQ(log.Count("too many threads registered."), 0);
     EXPECT_EQ(log.Count("<resolver39> "), 1);
     EXPECT_EQ(log.Count("<unknown> ShortThread"), 0);
+    Debug::SetRepeatLimit(Debug::DefaultRepeatLines, Debug::DefaultRepeatWindowMs);
 }
 
 } // namespace
