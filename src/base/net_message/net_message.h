@@ -61,6 +61,15 @@ public:
     int GetMemberIdCount() const { return memberIdCount_; }
     uint32_t GetMemberId(int index) const { return memberIds_[index]; }
 
+    // The loopback flag: set by the group protocol on a message that it hands back to
+    // the sending member's own modules. Never serialized.
+    bool IsLoopback() const { return loopback_; }
+    void SetLoopback(bool loopback) { loopback_ = loopback; }
+    // The member whose group data transfer carried this message to us (0: not known, or
+    // not delivered by the group protocol). Never serialized.
+    uint32_t GetGroupSender() const { return groupSender_; }
+    void SetGroupSender(uint32_t memberId) { groupSender_ = memberId; }
+
 protected:
     uint32_t type_;
 
@@ -70,6 +79,8 @@ private:
     uint32_t memberIds_[kMaxDestinations] = {};
     int32_t memberIdCount_ = 0;
     bool broadcast_ = false;
+    bool loopback_ = false;
+    uint32_t groupSender_ = 0;
 };
 
 // The parts of the message interface that build on NetMessage.
