@@ -293,7 +293,8 @@ TEST_F(AddressBookFileTest, HostileAndBrokenFilesAreRefusedAndKeptAside)
         EXPECT_EQ(model_->GetContactCount(), 0);
         EXPECT_EQ(model_->GetGroupCount(), 3);
         EXPECT_TRUE(log.Contains(c.logged)) << c.logged;
-        EXPECT_EQ(ui_.HasMessage("Corrupted address book file"), c.message);
+        EXPECT_EQ(ui_.HasMessage(Language::GetInstance()->Translate("Corrupted address book file")),
+                  c.message);
         EXPECT_FALSE(Exists(Book()));
         EXPECT_EQ(ReadFile(Book() + ".bad"), c.bytes);
         unlink((Book() + ".bad").c_str());
@@ -348,7 +349,7 @@ TEST_F(AddressBookFileTest, WhatIsNotAFileIsNeitherReadNorFollowedNorHung)
     // A pipe would block an ordinary open for ever.
     ASSERT_EQ(mkfifo(Book().c_str(), 0600), 0);
     EXPECT_FALSE(LoadExisting());
-    EXPECT_TRUE(ui_.HasMessage("Corrupted address book file"));
+    EXPECT_TRUE(ui_.HasMessage(Language::GetInstance()->Translate("Corrupted address book file")));
     unlink(Book().c_str());
 
     const std::string target = dataDir_ + "/elsewhere.xml";
@@ -426,7 +427,7 @@ TEST_F(AddressBookFileTest, WriteProtectionShowsItsMessageAndKeepsTheFile)
             {
                 return 3;
             }
-            return ui_.HasMessage("Active write-protection") ? 0 : 4;
+            return ui_.HasMessage(Language::GetInstance()->Translate("Active write-protection")) ? 0 : 4;
         });
     chmod((dataDir_ + "/contacts").c_str(), 0700);
     EXPECT_EQ(code, 0);

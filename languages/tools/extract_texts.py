@@ -1,0 +1,224 @@
+#!/usr/bin/env python3
+"""Extracts the text tables' rows from the catalogue document (the text-table sections of
+the interface's design document) into the data files of this folder.
+
+A row is a list line of the "Data model" part of a section:
+    - "KEY"                      (the text equals the key)
+    - "KEY" → "TEXT"            (an arrow, then the text)
+optionally followed by a note. Strings are in double quotes with the escapes \\" \\\\ \\n \\t;
+pieces joined with "+ the support e-mail address +" become the token @SUPPORT_EMAIL@, which
+the build replaces with the configured address. A lone "-" line marks the row whose text is
+ours to write ("copyright notes", kept in copyright_notes.txt).
+
+Usage:
+  extract_texts.py catalogue DOCUMENT          rewrites en.json from the English sections
+  extract_texts.py given DOCUMENT CODE         merges the rows a translation's section gives
+                                               into CODE.json, keeping its other rows, in
+                                               catalogue order
+"""
+import json
+import os
+import re
+import sys
+
+ARROW = "\u2192"
+
+
+def read_string(line, pos):
+    """Reads a quoted string starting at line[pos] == '"'; returns (value, next_pos)."""
+    assert line[pos] == '"'
+    out = []
+    i = pos + 1
+    while i < len(line):
+        c = line[i]
+        if c == "\\" and i + 1 < len(line):
+            n = line[i + 1]
+            if n == "n":
+                out.append("\n")
+            elif n == "t":
+                out.append("\t")
+            elif n == '"':
+                out.append('"')
+            elif n == "\\":
+                out.append("\\")
+            else:
+                out.append("\\" + n)
+            i += 2
+            continue
+        if c == '"':
+            return "".join(out), i + 1
+        out.append(c)
+        i += 1
+    raise ValueError("unterminated string: " + line)
+
+
+# A row names the support e-mail address by its role between the literal pieces around it;
+# the data files hold this token in its place and the build puts in the configured address.
+SUPPORT_TOKEN = "@SUPPORT_EMAIL@"
+SUPPORT_PIECE = re.compile(r'\s*\+\s*the support e-mail address\s*\+\s*(?=")')
+
+
+def read_expression(line, pos):
+    """A string, or pieces joined with the support address; returns (value, next_pos)."""
+    value, pos = read_string(line, pos)
+    while True:
+        m = SUPPORT_PIECE.match(line, pos)
+        if not m:
+            return value, pos
+        piece, pos = read_string(line, m.end())
+        value += SUPPORT_TOKEN + piece
+
+
+def parse_row(line, arrow_only=False):
+    """(key, text) of a row line, or None when the line is no row (or, with arrow_only, has
+    no arrow followed by a text)."""
+    if not line.startswith('- "'):
+        return None
+    key, pos = read_expression(line, 2)
+    m = re.compile(r"\s*" + ARROW + r"\s*").match(line, pos)
+    if m and m.end() < len(line) and line[m.end()] == '"':
+        text, _ = read_expression(line, m.end())
+        return key, text
+    return None if arrow_only else (key, key)
+
+
+def section(lines, heading):
+    start = None
+    for i, line in enumerate(lines):
+        if line.rstrip("\n") == "# " + heading or line.startswith("# " + heading):
+            start = i + 1
+            break
+    if start is None:
+        raise SystemExit("no section " + heading)
+    end = len(lines)
+    for j in range(start, len(lines)):
+        if lines[j].startswith("# "):
+            end = j
+            break
+    return lines[start:end]
+
+
+def rows(document, headings, stop_at=None):
+    lines = open(document, encoding="utf-8").read().split("\n")
+    pairs = []
+    for heading in headings:
+        for line in section(lines, heading):
+            if stop_at and line.startswith(stop_at):
+                break
+            row = parse_row(line)
+            if row:
+                pairs.append(list(row))
+    return pairs
+
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DATA = os.path.dirname(HERE)
+
+# The English catalogue's sections, in table order, and each translation's section.
+ENGLISH_SECTIONS = ["Part 9.102", "Part 9.103", "Part 9.108", "Part 9.104", "Part 9.109", "Part 9.105",
+                    "Part 9.110"]
+TRANSLATION_SECTIONS = {"de": "Part 9.106", "es": "Part 10.101", "pl": "Part 10.102", "fr": "Part 10.103"}
+OWN_ROW_KEY = "copyright notes"
+
+
+def data_rows(lines, heading, arrow_only=False):
+    """The rows of a section's "Data model" part; None stands for a lone "-" line."""
+    out = []
+    part = None
+    for line in section(lines, heading):
+        if line.startswith("**"):
+            part = line.strip("*")
+            continue
+        if part != "Data model":
+            continue
+        if line.strip() == "-":
+            out.append(None)
+            continue
+        row = parse_row(line, arrow_only)
+        if row:
+            out.append(list(row))
+    return out
+
+
+def write_table(path, pairs):
+    with open(path, "w", encoding="utf-8") as out:
+        out.write("[\n")
+        for i, (key, text) in enumerate(pairs):
+            out.write(json.dumps([key, text], ensure_ascii=False))
+            out.write(",\n" if i + 1 < len(pairs) else "\n")
+        out.write("]\n")
+
+
+def read_table(path):
+    if not os.path.exists(path):
+        return []
+    return json.load(open(path, encoding="utf-8"))
+
+
+def catalogue(document):
+    lines = open(document, encoding="utf-8").read().split("\n")
+    own = open(os.path.join(DATA, "copyright_notes.txt"), encoding="utf-8").read().rstrip("\n")
+    pairs = []
+    for heading in ENGLISH_SECTIONS:
+        for row in data_rows(lines, heading):
+            pairs.append(row if row is not None else [OWN_ROW_KEY, own])
+    write_table(os.path.join(DATA, "en.json"), pairs)
+    return len(pairs)
+
+
+def occurrences(pairs):
+    """(key, n) for each pair: the n-th occurrence of its key."""
+    seen = {}
+    out = []
+    for key, _ in pairs:
+        n = seen.get(key, 0)
+        seen[key] = n + 1
+        out.append((key, n))
+    return out
+
+
+def given(document, code):
+    lines = open(document, encoding="utf-8").read().split("\n")
+    english = read_table(os.path.join(DATA, "en.json"))
+    path = os.path.join(DATA, code + ".json")
+    table = read_table(path)
+    texts = {}
+    for slot, (_, text) in zip(occurrences(table), table):
+        texts[slot] = text
+    # A translation's section gives a text only with an arrow; a row without one describes its
+    # text in words, and such rows are transcribed in given_prose_rows.json.
+    rows = [row for row in data_rows(lines, TRANSLATION_SECTIONS[code], arrow_only=True) if row is not None]
+    prose = json.load(open(os.path.join(HERE, "given_prose_rows.json"), encoding="utf-8")).get(code, [])
+    for slot, (_, text) in zip(occurrences(rows), rows):
+        texts[slot] = text
+    for slot, (_, text) in zip(occurrences(prose), prose):
+        texts[slot] = text
+    merged = []
+    placed = set()
+    for slot in occurrences(english):
+        if slot in texts:
+            merged.append([slot[0], texts[slot]])
+            placed.add(slot)
+    # Rows whose key the catalogue lacks stay, after the catalogue's rows.
+    for slot, (key, _) in zip(occurrences(table), table):
+        if slot not in placed and slot in texts:
+            merged.append([key, texts[slot]])
+            placed.add(slot)
+    write_table(path, merged)
+    return len(rows), len(merged)
+
+
+def main(argv):
+    if len(argv) == 3 and argv[1] == "catalogue":
+        print("en.json: %d pairs" % catalogue(argv[2]))
+        return 0
+    if len(argv) == 4 and argv[1] == "given" and argv[3] in TRANSLATION_SECTIONS:
+        rows, total = given(argv[2], argv[3])
+        print("%s.json: %d given rows merged, %d pairs" % (argv[3], rows, total))
+        return 0
+    sys.stderr.write(__doc__)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
