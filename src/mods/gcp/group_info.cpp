@@ -390,6 +390,16 @@ bool GroupInfo::GetUserProfile(uint32_t id, UserProfile& profile)
     return true;
 }
 
+bool GroupInfo::SetUserInfo(uint32_t id, const UserInfo& record)
+{
+    SharedObjectLocker locker(this);
+    UserInfo* member = id != 0 ? FindMember(id) : nullptr;
+    if (member == nullptr)
+        return false;
+    *member = record;
+    return true;
+}
+
 int GroupInfo::GetMemberCount()
 {
     SharedObjectLocker locker(this);

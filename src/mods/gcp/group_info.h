@@ -102,6 +102,8 @@ public:
     uint32_t GetMyUserID();
     // Copies of a member's record or profile; false when the id is not a member.
     bool GetUserInfo(uint32_t id, UserInfo& record);
+    // Overwrites a member's record with the given one; false when the id is not a member.
+    bool SetUserInfo(uint32_t id, const UserInfo& record);
     bool GetUserProfile(uint32_t id, UserProfile& profile);
 
     int GetMemberCount();

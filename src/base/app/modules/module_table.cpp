@@ -7,6 +7,7 @@
 #include "mods/http/http_connection_manager.h"
 #include "mods/ice/ice.h"
 #include "mods/network/network.h"
+#include "mods/qos/qos.h"
 #include "mods/sip/sip.h"
 
 namespace
@@ -58,6 +59,13 @@ const std::vector<ModuleDescriptor>& ClientModules()
                  sip.SetSender(network);
              sip.SetOwnCandidateSource(stack.Find<Ice>(ModuleNumber::Ice));
              stack.NetworkDemultiplexer().SetReceiver(&sip, ModuleId::Sip);
+         })},
+        {{"qos",     kDefaultPriority, ModuleNumber::Qos,     8,  2,    5},
+         Owned<Qos>,
+         ConnectAs<Qos>([](ModuleStack& stack, Qos& qos) {
+             if (Network* network = LowerNetwork(stack))
+                 qos.SetSender(network);
+             stack.NetworkDemultiplexer().SetReceiver(&qos, ModuleId::Qos);
          })},
     };
     // clang-format on
