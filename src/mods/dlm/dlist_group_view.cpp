@@ -1,34 +1,23 @@
-// DListGroupView over the process-wide member table.
+// DListGroupView: the view the lists use when none is given, installed by the application.
 #include "mods/dlm/dlist_group_view.h"
 
-#include "mods/gcp/group_info.h"
+#include <atomic>
 
 namespace
 {
 
-class GroupInfoView : public DListGroupView
+// Outside any group: no member, no own id.
+class NoGroupView : public DListGroupView
 {
 public:
-    bool IsMember(uint32_t id) override
-    {
-        UserInfo record;
-        return id != 0 && GroupInfo::GetInstance()->GetUserInfo(id, record);
-    }
-    uint32_t GetMyUserID() override { return GroupInfo::GetInstance()->GetMyUserID(); }
-    int GetMemberIds(uint32_t* ids, int capacity) override
-    {
-        GroupInfo* table = GroupInfo::GetInstance();
-        SharedObjectLocker lock(table);
-        int count = 0;
-        for (int slot = 0; slot < table->GetMemberCount() && count < capacity; ++slot)
-            ids[count++] = table->GetMemberIdAt(slot);
-        return count;
-    }
-    bool GetUserInfo(uint32_t id, UserInfo& record) override
-    {
-        return id != 0 && GroupInfo::GetInstance()->GetUserInfo(id, record);
-    }
+    bool IsMember(uint32_t) override { return false; }
+    uint32_t GetMyUserID() override { return 0; }
+    int GetMemberIds(uint32_t*, int) override { return 0; }
+    bool GetUserInfo(uint32_t, UserInfo&) override { return false; }
 };
+
+NoGroupView noGroup;
+std::atomic<DListGroupView*> installed{nullptr};
 
 } // namespace
 
@@ -47,6 +36,11 @@ uint32_t DListGroupView::GetFirstOtherMemberId()
 
 DListGroupView* DListGroupView::Default()
 {
-    static GroupInfoView view;
-    return &view;
+    DListGroupView* view = installed.load();
+    return view != nullptr ? view : &noGroup;
+}
+
+void DListGroupView::SetDefault(DListGroupView* view)
+{
+    installed.store(view);
 }

@@ -5,8 +5,9 @@
 
 #include "base/net_message/user_info.h"
 
-// The member table seen by one client. The client uses the process-wide GroupInfo
-// (Default); tests that run several members in one process give each its own view.
+// The member table seen by one client. The application installs the view over the
+// process-wide member table as the default; tests that run several members in one
+// process give each its own view.
 class DListGroupView
 {
 public:
@@ -24,6 +25,8 @@ public:
     // The first member other than the own one, 0 when there is none.
     uint32_t GetFirstOtherMemberId();
 
-    // The view over GroupInfo.
+    // The installed view; until one is installed, a view of no group at all.
     static DListGroupView* Default();
+    // Installs the default view (null: none).
+    static void SetDefault(DListGroupView* view);
 };
