@@ -54,26 +54,57 @@ bool ParseNumber(const std::string& text, uint64_t max, uint64_t& value)
     return true;
 }
 
-// A candidate written as ID,TYPE,PRIORITY,HOST:PORT (the form the ice-candidates line gives).
+// A candidate written as ID,TYPE,PRIORITY,HOST:PORT[,MASK] (the fields of an ice-candidates
+// line; MASK is the network mask as a number, all ones when it is left out).
 bool ParseCandidate(const std::string& text, IceCandidate& candidate)
 {
     std::stringstream stream(text);
-    std::string id, type, priorityText, addressText;
+    std::string id, type, priorityText, addressText, maskText;
     if (!std::getline(stream, id, ',') || !std::getline(stream, type, ',') ||
-        !std::getline(stream, priorityText, ',') || !std::getline(stream, addressText))
+        !std::getline(stream, priorityText, ',') || !std::getline(stream, addressText, ','))
     {
         return false;
     }
+    const bool hasMask = static_cast<bool>(std::getline(stream, maskText));
     uint64_t priority;
+    uint64_t mask = 0xFFFFFFFFu;
     sockaddr_in address;
     if (id.empty() || (type != "host" && type != "srflx" && type != "prflx") ||
-        !ParseNumber(priorityText, 0xFFFFFFFFu, priority) || !ParseAddress(addressText, address))
+        !ParseNumber(priorityText, 0xFFFFFFFFu, priority) || !ParseAddress(addressText, address) ||
+        (hasMask && !ParseNumber(maskText, 0xFFFFFFFFu, mask)))
     {
         return false;
     }
     candidate = IceCandidate(address, id, static_cast<uint32_t>(priority), type, MakeIPv4Address(0, 1000), 1);
+    candidate.SetMask(static_cast<uint32_t>(mask));
     return true;
 }
+
+// The checks' news as events of their own: {"event":"IcePairSucceeded",...} and
+// {"event":"IcePendingMemberFailed",...}.
+const NodeSetupRegistration kCheckNews{
+    20, [](NodeContext& node)
+    {
+        Ice* ice = node.Module<Ice>(ModuleNumber::Ice);
+        if (!ice)
+        {
+            return;
+        }
+        NodeOutput* output = &node.output;
+        ice->SetCheckObserver(
+            [output](const Ice::CheckNews& news)
+            {
+                const bool succeeded = news.kind == Ice::CheckNews::PairSucceeded;
+                JsonLine line;
+                line.Add("event", succeeded ? "IcePairSucceeded" : "IcePendingMemberFailed");
+                line.Add("listId", news.listId).Add("joinId", news.joinId).Add("memberId", news.memberId);
+                if (succeeded)
+                {
+                    line.Add("remote", AddressToString(news.remote));
+                }
+                output->Line(line.Text());
+            });
+    }};
 
 // Prints every publication of the LAN list (the lists module is not part of this build).
 class PrintingPublisher : public IceConnectionTypePublisher
@@ -134,7 +165,7 @@ const NodeCommandRegistration kCandidates{
 // Until the group protocol carries candidates, a test hands a node the other node's
 // candidates as the invitation event would.
 const NodeCommandRegistration kIndication{
-    {"ice-indication", "JOINID HOST:PORT MEMBERID LISTID [ID,TYPE,PRIORITY,HOST:PORT...]",
+    {"ice-indication", "JOINID HOST:PORT MEMBERID LISTID [ID,TYPE,PRIORITY,HOST:PORT[,MASK]...]",
      "hands over an inviter's candidates as a received invitation does", 4, -1,
      [](NodeContext& node, const NodeArgs& args)
      {

@@ -411,6 +411,7 @@ void Ice::UpdateStatus()
         status.members.push_back(entry);
     }
     status.connectionTypes = currentTypes_;
+    PublishExpectedPeers();
     std::lock_guard<std::mutex> guard(statusLock_);
     status_ = std::move(status);
 }

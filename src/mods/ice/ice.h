@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -103,6 +104,33 @@ public:
     // Pending members that offers and answers may create: a group holds four members and
     // only a few joins are under way at once.
     static constexpr int32_t MaxPendingMembers = 16;
+    // Of those, the ones from strangers that nothing has shown real yet (IsUnproven); when
+    // room is needed the oldest of them gives way, so forged offers cannot lock out a real
+    // peer, an expected answer or a member whose checks succeed.
+    static constexpr int32_t MaxUnprovenPendingMembers = 8;
+    // Join ids of invitations made or received that answers and offers may name.
+    static constexpr size_t MaxExpectedJoinIds = 32;
+
+    // News of the checks, on the module's thread: a pair succeeded, or every pair of a
+    // pending member failed.
+    struct CheckNews
+    {
+        enum Kind
+        {
+            PairSucceeded,
+            MemberFailed
+        };
+        Kind kind;
+        uint32_t listId;
+        uint32_t joinId;
+        uint32_t memberId;
+        sockaddr_in remote; // the succeeded pair's peer candidate
+    };
+    // Set before Run; called for every piece of news (tools print them).
+    void SetCheckObserver(std::function<void(const CheckNews&)> observer)
+    {
+        checkObserver_ = std::move(observer);
+    }
 
     // The process-wide module, created on first use.
     static Ice* GetInstance();
@@ -185,8 +213,14 @@ private:
     // the sender as a "prflx" candidate when the list lacks its endpoint.
     IceCandidateList TakePeerList(const IceCandidateList& received, const sockaddr_in& senderAddress,
                                   const char* what);
-    // False (with a log line) when offers and answers may add no further pending member.
-    bool HasRoomForPendingMember(const char* what, const sockaddr_in& senderAddress);
+    // Makes room for a pending member from an offer or answer of joinId: false (with a log
+    // line) when there is none. fromStranger tells whether no invitation names the join.
+    bool MakeRoomForPendingMember(const char* what, const sockaddr_in& senderAddress, uint32_t joinId,
+                                  bool& fromStranger);
+    void ExpectJoinId(uint32_t joinId);
+    bool IsExpectedJoinId(uint32_t joinId) const;
+    // Tells the network module which senders are peers being checked (not the unproven).
+    void PublishExpectedPeers();
     void StartChecks();
     void MarkMember(IcePendingMember& member, uint32_t memberId);
     void UpdateStatus();
@@ -199,6 +233,8 @@ private:
     void SendSipRequestIpResult(int32_t requestId, const sockaddr_in* endpoint) override;
     void SetMemberCandidates(uint32_t memberId, const IceCandidateList& list) override;
     IceConnectionTypeList& GetConnectionTypes() override { return currentTypes_; }
+    void PairSucceeded(const IcePendingMember& member, const IceCandidatePair& pair) override;
+    void PendingMemberFailed(const IcePendingMember& member) override;
 
     // StunServerListOwner
     void StopKeepAliveTimer() override;
@@ -237,6 +273,9 @@ private:
 
     IcePendingMemberList pending_;
     bool pendingFullLogged_ = false;
+    std::vector<uint32_t> expectedJoinIds_; // oldest first
+    std::function<void(const CheckNews&)> checkObserver_;
+    std::vector<sockaddr_in> publishedPeers_;
     VorlanDns dns_;
 
     // The NAT test runs on a thread of its own so that peers' checks are still answered.

@@ -1,4 +1,6 @@
 // Ice: the offers, answers and candidate hints of peers and the STUN connectivity checks.
+#include <algorithm>
+
 #include "base/debug/debug.h"
 #include "mods/ice/ice.h"
 #include "mods/ice/ice_address.h"
@@ -66,11 +68,56 @@ IceCandidateList Ice::TakePeerList(const IceCandidateList& received, const socka
     return peer;
 }
 
-bool Ice::HasRoomForPendingMember(const char* what, const sockaddr_in& senderAddress)
+void Ice::ExpectJoinId(uint32_t joinId)
 {
-    if (pending_.GetCount() < MaxPendingMembers)
+    if (joinId == 0 || IsExpectedJoinId(joinId))
+    {
+        return;
+    }
+    if (expectedJoinIds_.size() == MaxExpectedJoinIds)
+    {
+        expectedJoinIds_.erase(expectedJoinIds_.begin());
+    }
+    expectedJoinIds_.push_back(joinId);
+}
+
+bool Ice::IsExpectedJoinId(uint32_t joinId) const
+{
+    return joinId != 0 &&
+           std::find(expectedJoinIds_.begin(), expectedJoinIds_.end(), joinId) != expectedJoinIds_.end();
+}
+
+bool Ice::MakeRoomForPendingMember(const char* what, const sockaddr_in& senderAddress, uint32_t joinId,
+                                   bool& fromStranger)
+{
+    fromStranger = !IsExpectedJoinId(joinId);
+    int unproven = 0;
+    IcePendingMember* oldestUnproven = nullptr;
+    for (IcePendingMember& member : pending_.GetMembers())
+    {
+        if (!member.IsUnproven())
+        {
+            continue;
+        }
+        ++unproven;
+        if (oldestUnproven == nullptr)
+        {
+            oldestUnproven = &member; // the list runs in insertion order
+        }
+    }
+    const bool full =
+        pending_.GetCount() >= MaxPendingMembers || (fromStranger && unproven >= MaxUnprovenPendingMembers);
+    if (!full)
     {
         pendingFullLogged_ = false;
+        return true;
+    }
+    if (oldestUnproven != nullptr)
+    {
+        DEBUG_INFO("%s from %s: the unproven pending peer %08x gives way", what,
+                   IceEndpointText(senderAddress).c_str(), oldestUnproven->GetListId());
+        pending_.GetMembers().remove_if([oldestUnproven](const IcePendingMember& m)
+                                        { return &m == oldestUnproven; });
         return true;
     }
     // One line per episode, not one per refused message of a flood.
@@ -81,6 +128,61 @@ bool Ice::HasRoomForPendingMember(const char* what, const sockaddr_in& senderAdd
         pendingFullLogged_ = true;
     }
     return false;
+}
+
+void Ice::PublishExpectedPeers()
+{
+    std::vector<sockaddr_in> addresses;
+    for (const IcePendingMember& member : pending_.GetMembers())
+    {
+        if (member.IsUnproven())
+        {
+            continue;
+        }
+        for (const IceCandidate& candidate : member.GetCandidates())
+        {
+            addresses.push_back(candidate.GetAddress());
+        }
+    }
+    const auto same = [](const std::vector<sockaddr_in>& a, const std::vector<sockaddr_in>& b)
+    {
+        if (a.size() != b.size())
+        {
+            return false;
+        }
+        for (size_t i = 0; i < a.size(); ++i)
+        {
+            if (!IsSameEndpoint(a[i], b[i]))
+            {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (same(addresses, publishedPeers_))
+    {
+        return;
+    }
+    publishedPeers_ = addresses;
+    ExpectedPeers::Get().Set(std::move(addresses));
+}
+
+void Ice::PairSucceeded(const IcePendingMember& member, const IceCandidatePair& pair)
+{
+    if (checkObserver_)
+    {
+        checkObserver_(CheckNews{CheckNews::PairSucceeded, member.GetListId(), member.GetJoinId(),
+                                 member.GetMemberId(), pair.GetRemote().GetAddress()});
+    }
+}
+
+void Ice::PendingMemberFailed(const IcePendingMember& member)
+{
+    if (checkObserver_)
+    {
+        checkObserver_(CheckNews{CheckNews::MemberFailed, member.GetListId(), member.GetJoinId(),
+                                 member.GetMemberId(), IceZeroAddress()});
+    }
 }
 
 void Ice::OnIceOffer(IceOfferMessage& message)
@@ -101,7 +203,8 @@ void Ice::OnIceOffer(IceOfferMessage& message)
             break;
         }
     }
-    if (known == nullptr && !HasRoomForPendingMember("offer", senderAddress))
+    bool fromStranger = false;
+    if (known == nullptr && !MakeRoomForPendingMember("offer", senderAddress, message.joinId, fromStranger))
     {
         return;
     }
@@ -128,6 +231,7 @@ void Ice::OnIceOffer(IceOfferMessage& message)
         return;
     }
     IcePendingMember member(*this, message.joinId);
+    member.SetFromStranger(fromStranger);
     member.SetCandidates(peer);
     member.BuildPairs();
     member.Tick();
@@ -147,11 +251,13 @@ void Ice::OnIceAnswer(IceAnswerMessage& message)
         known->SetJoinId(message.joinId);
         return;
     }
-    if (!HasRoomForPendingMember("answer", senderAddress))
+    bool fromStranger = false;
+    if (!MakeRoomForPendingMember("answer", senderAddress, message.joinId, fromStranger))
     {
         return;
     }
     IcePendingMember member(*this, message.joinId);
+    member.SetFromStranger(fromStranger);
     member.SetMemberId(message.memberId);
     member.SetCandidates(TakePeerList(message.candidates, senderAddress, "answer"));
     member.BuildPairs();

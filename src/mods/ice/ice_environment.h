@@ -8,7 +8,9 @@
 
 #include "base/net_message/ice_candidate_list.h"
 
+class IceCandidatePair;
 class IceConnectionTypeList;
+class IcePendingMember;
 
 // The module implements it; tests put a recorder in its place.
 class IceEnvironment
@@ -32,4 +34,8 @@ public:
     virtual IceConnectionTypeList& GetConnectionTypes() = 0;
     // A member left the own LAN: publish the connection types at the next occasion.
     virtual void ConnectionTypesChanged() = 0;
+    // News of the checks, for tools that show them: a pair of the member succeeded; every
+    // pair of the member failed (it is removed next).
+    virtual void PairSucceeded(const IcePendingMember& /*member*/, const IceCandidatePair& /*pair*/) {}
+    virtual void PendingMemberFailed(const IcePendingMember& /*member*/) {}
 };

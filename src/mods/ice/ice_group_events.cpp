@@ -34,6 +34,7 @@ void Ice::OnJoinRequest(RefPtr<Event> event)
     int32_t count = request.count < GcpEventLimits::MaxEntries ? request.count : GcpEventLimits::MaxEntries;
     for (int32_t i = 0; i < count; ++i)
     {
+        ExpectJoinId(request.joinIds[i]); // the invitee's answer names it
         // Only an invitation made by a SIP call names the contact of an address request.
         if (request.contactIds[i] < 0)
         {
@@ -77,6 +78,7 @@ void Ice::OnJoinIndication(RefPtr<Event> event)
     {
         return;
     }
+    ExpectJoinId(indication.joinId);
     const IceCandidateList& inviterList = indication.inviter.GetCandidateList();
     const sockaddr_in& source = indication.inviterAddress;
     IcePendingMember* inviter = pending_.FindByListId(inviterList.GetListId());

@@ -68,7 +68,24 @@ void IcePendingMember::Tick()
         environment_->SendSipRequestIpResult(sipRequestId_, nullptr);
         sipRequestId_ = NoSipRequest;
     }
+    if (!finished_)
+        environment_->PendingMemberFailed(*this);
     finished_ = true;
+}
+
+bool IcePendingMember::HasSucceededPair() const
+{
+    for (const IceCandidatePair& pair : pairs_.GetPairs())
+    {
+        if (pair.GetState() == IcePairState::Succeeded)
+            return true;
+    }
+    return false;
+}
+
+bool IcePendingMember::IsUnproven() const
+{
+    return fromStranger_ && !isMember_ && sipRequestId_ < 0 && !HasSucceededPair();
 }
 
 void IcePendingMember::Restart()
@@ -132,6 +149,7 @@ void IcePendingMember::OnCheckAnswered(int pairIndex)
     {
         pair.SetState(IcePairState::Succeeded);
         pair.SetTransmissions(IceCandidatePair::kMaxTransmissions);
+        environment_->PairSucceeded(*this, pair);
         if (sipRequestId_ >= 0)
         {
             sockaddr_in working = pair.GetRemote().GetAddress();

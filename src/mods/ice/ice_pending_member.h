@@ -72,6 +72,14 @@ public:
     // Whether the refusal of further remote candidates has been logged.
     bool IsRemoteCandidateRefusalLogged() const { return remoteRefusalLogged_; }
     void SetRemoteCandidateRefusalLogged() { remoteRefusalLogged_ = true; }
+    // Made by an offer or an answer of a peer nobody vouches for (no invitation, call or
+    // group event names it).
+    bool IsFromStranger() const { return fromStranger_; }
+    void SetFromStranger(bool fromStranger) { fromStranger_ = fromStranger; }
+    bool HasSucceededPair() const;
+    // From a stranger, and nothing has shown it real yet: not a group member, no waiting
+    // SIP request, no pair succeeded. Such a member gives way first to new peers.
+    bool IsUnproven() const;
     IceConnectionsList& GetPairs() { return pairs_; }
     const IceConnectionsList& GetPairs() const { return pairs_; }
     // Stores the candidates under the member id in the group member table.
@@ -88,6 +96,7 @@ private:
     bool finished_ = false;
     int remoteCandidatesAdded_ = 0;
     bool remoteRefusalLogged_ = false;
+    bool fromStranger_ = false;
 };
 
 // The pending members in insertion order. References to stored members stay valid until

@@ -5,6 +5,8 @@
 // and the retry schedule and end of the checks toward a peer that never answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -76,7 +78,8 @@ protected:
         {
             words.push_back(c.Get("id").AsString() + "," + c.Get("type").AsString() + "," +
                             std::to_string(static_cast<uint64_t>(c.Get("priority").AsNumber())) + "," +
-                            c.Get("address").AsString());
+                            c.Get("address").AsString() + "," +
+                            std::to_string(static_cast<uint64_t>(c.Get("mask").AsNumber())));
         }
         return true;
     }
@@ -172,6 +175,32 @@ TEST_F(IceNodes, TwoNodesHandedEachOthersCandidatesBothFindAWorkingPair)
     EXPECT_NE(atB, "") << "B found no working pair";
     EXPECT_NE(atA.find(":" + std::to_string(b.Port())), std::string::npos) << atA;
     EXPECT_NE(atB.find(":" + std::to_string(a.Port())), std::string::npos) << atB;
+    // Each node told of its succeeded pair as it happened.
+    auto succeededA = a.WaitForEvent("IcePairSucceeded", 3000);
+    auto succeededB = b.WaitForEvent("IcePairSucceeded", 3000);
+    ASSERT_TRUE(succeededA);
+    ASSERT_TRUE(succeededB);
+    EXPECT_EQ(static_cast<uint64_t>(succeededA->Get("listId").AsNumber()), listB);
+    EXPECT_EQ(succeededA->Get("joinId").AsInt(), 77);
+    EXPECT_EQ(static_cast<uint64_t>(succeededB->Get("listId").AsNumber()), listA);
+
+    // A holds B's candidates with the masks B announced, not all ones.
+    a.Send("ice-status");
+    auto statusA = a.WaitForEvent("IceStatus", 3000);
+    ASSERT_TRUE(statusA);
+    ASSERT_EQ(statusA->Get("members").Items().size(), 1u);
+    for (const JsonValue& c : statusA->Get("members").Items()[0].Get("candidates").Items())
+    {
+        if (c.Get("type").AsString() != "host")
+            continue;
+        const std::string text = "," + c.Get("address").AsString() + "," +
+                                 std::to_string(static_cast<uint64_t>(c.Get("mask").AsNumber()));
+        EXPECT_TRUE(std::any_of(candidatesB.begin(), candidatesB.end(),
+                                [&](const std::string& word)
+                                { return word.find(text) != std::string::npos; }))
+            << text;
+        EXPECT_NE(static_cast<uint64_t>(c.Get("mask").AsNumber()), 0xFFFFFFFFu);
+    }
 
     b.Send("ice-status");
     auto status = b.WaitForEvent("IceStatus", 3000);
@@ -215,7 +244,8 @@ TEST_F(IceNodes, TwoNodesLearnTheirPublicAddressFromStundThenFindAWorkingPair)
     {
         for (const std::string& word : words)
         {
-            if (word.find(",srflx,") != std::string::npos && word.substr(word.rfind(',') + 1) == address)
+            if (word.find(",srflx,") != std::string::npos &&
+                word.find("," + address + ",") != std::string::npos)
             {
                 return true;
             }
@@ -334,6 +364,10 @@ TEST_F(IceNodes, ChecksTowardASilentPeerFollowTheRetrySchedule)
         EXPECT_LE(gap, expected[i - 1] + 450) << i;
     }
     // About 1600 ms after the sixth request the pair fails and the member is gone.
+    auto failed = a.WaitForEvent("IcePendingMemberFailed", 3000);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->Get("listId").AsInt(), 12345);
+    EXPECT_EQ(failed->Get("joinId").AsInt(), 5);
     EXPECT_TRUE(WaitUntil(
         [&]
         {

@@ -17,7 +17,10 @@
 #include "base/event/core_events.h"
 #include "config/config.h"
 #include "ice_test_support.h"
+#include "mods/gcp/gcp_events.h"
 #include "mods/ice/ice.h"
+#include "mods/ice/ice_address.h"
+#include "mods/network/expected_peers.h"
 #include "tests/support/wait_until.h"
 
 namespace
@@ -32,14 +35,30 @@ public:
     {
         std::string kind; // "stun", "answer" or "other"
         std::string to;
+        std::vector<uint8_t> datagram; // of a STUN message
     };
+
+    // The last STUN datagram sent to the endpoint; empty when none.
+    std::vector<uint8_t> LastStunTo(const std::string& to)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (auto it = sent_.rbegin(); it != sent_.rend(); ++it)
+        {
+            if (it->kind == "stun" && it->to == to)
+            {
+                return it->datagram;
+            }
+        }
+        return {};
+    }
 
     void SendNetMessage(const RefPtr<NetMessage>& message) override
     {
-        Sent sent{"other", message->GetAddressCount() > 0 ? Text(message->GetAddress(0)) : std::string()};
-        if (dynamic_cast<StunOutgoingMessage*>(message.Get()) != nullptr)
+        Sent sent{"other", message->GetAddressCount() > 0 ? Text(message->GetAddress(0)) : std::string(), {}};
+        if (auto* stun = dynamic_cast<StunOutgoingMessage*>(message.Get()))
         {
             sent.kind = "stun";
+            sent.datagram = stun->GetDatagram();
         }
         else if (dynamic_cast<IceAnswerMessage*>(message.Get()) != nullptr)
         {
@@ -258,32 +277,102 @@ class IcePeerFlood : public IcePeerLimits, public ::testing::WithParamInterface<
 {
 };
 
-// Each message names another list id, as if from another peer.
-TEST_P(IcePeerFlood, DistinctListIdsAddAtMostTheBoundOfMembers)
+// Each forged message names another list id, as if from another peer. Such peers hold a
+// bounded share of the pending members, the oldest giving way to newer ones; a peer whose
+// check succeeded, and a peer answering an invitation of this client, stay through any
+// flood.
+TEST_P(IcePeerFlood, ForgedPeersGiveWayToProvenAndExpectedOnes)
 {
-    bool answers = GetParam();
-    for (int i = 0; i < 100; ++i)
+    const bool answers = GetParam();
+    uint32_t forged = 0x100000;
+    const auto flood = [&]
     {
-        IceCandidateList list = ScrambledList(0x100000 + static_cast<uint32_t>(i), 2);
-        sockaddr_in from = Endpoint(kPeer, static_cast<uint16_t>(kPeerPort + i));
-        ice->ReceiveNetMessage(answers ? CandidatesMessage<IceAnswerMessage>(list, 1, from)
-                                       : CandidatesMessage<IceOfferMessage>(list, 1, from));
-    }
-    // A known peer's answer is still taken in: it only refreshes the join id, and shows
-    // when everything before it has been handled.
-    IceCandidateList known = ScrambledList(0x100000, 2);
-    ice->ReceiveNetMessage(CandidatesMessage<IceAnswerMessage>(known, 99, Endpoint(kPeer, kPeerPort)));
-    IceStatus status = WaitForStatus(FirstJoinIdIs(99));
-    EXPECT_EQ(static_cast<int>(status.members.size()), Ice::MaxPendingMembers);
-    // The first ones were taken; refused offers are not answered either.
-    for (size_t i = 0; i < status.members.size(); ++i)
+        for (int i = 0; i < 100; ++i, ++forged)
+        {
+            IceCandidateList list = ScrambledList(forged, 2);
+            sockaddr_in from = Endpoint(kPeer, static_cast<uint16_t>(kPeerPort + (forged & 0xFFF)));
+            ice->ReceiveNetMessage(answers ? CandidatesMessage<IceAnswerMessage>(list, 1, from)
+                                           : CandidatesMessage<IceOfferMessage>(list, 1, from));
+        }
+        Drain();
+    };
+    const auto listIds = [&]
     {
-        EXPECT_EQ(status.members[i].listId, 0x100000u + i);
-    }
+        std::vector<uint32_t> ids;
+        for (const IceStatus::Member& member : WaitForStatus([](const IceStatus&) { return true; }).members)
+        {
+            ids.push_back(member.listId);
+        }
+        return ids;
+    };
+    flood();
+    std::vector<uint32_t> ids = listIds();
+    ASSERT_EQ(static_cast<int>(ids.size()), Ice::MaxUnprovenPendingMembers);
+    EXPECT_EQ(ids.back(), forged - 1); // the newest are kept
     if (!answers)
     {
-        EXPECT_EQ(node.Count("answer"), Ice::MaxPendingMembers);
+        EXPECT_EQ(node.Count("answer"), 100); // every offer taken on was answered
     }
+
+    // A real peer answers (from a join this client does not know of) and its check is
+    // answered in turn: the pair succeeds.
+    const sockaddr_in real = Endpoint("127.0.0.3", 4000);
+    IceCandidateList realList;
+    realList.SetListId(0x200000);
+    realList.AddCandidate(Candidate("127.0.0.3", 4000, "1", IcePriority::SingleHost));
+    ice->ReceiveNetMessage(CandidatesMessage<IceAnswerMessage>(realList, 5, real));
+    Drain();
+    std::vector<uint8_t> check = node.LastStunTo(Text(real));
+    ASSERT_FALSE(check.empty());
+    StunMessage request;
+    ASSERT_TRUE(StunParseMessage(check.data(), check.size(), request));
+    StunMessage response;
+    response.type = kStunBindingResponse;
+    response.transactionId = request.transactionId;
+    response.hasMappedAddress = true;
+    response.mappedAddress = ToStunEndpoint(Endpoint("127.0.0.1", 6000));
+    uint8_t buffer[kStunEncodeBufferSize];
+    const size_t length = StunEncodeMessage(response, buffer, sizeof(buffer));
+    ASSERT_GT(length, 0u);
+    auto* answered = new StunIncomingMessage(buffer, length);
+    answered->AddAddress(real);
+    ice->ReceiveNetMessage(RefPtr<NetMessage>(answered));
+
+    // A peer that answers this client's own invitation.
+    const sockaddr_in invitee = Endpoint("127.0.0.4", 4000);
+    auto* invitation = new GcpJoinRequestEvent();
+    const uint32_t joinId = invitation->AddUser(invitee, -1);
+    ice->Receive(RefPtr<Event>(invitation));
+    IceCandidateList inviteeList;
+    inviteeList.SetListId(0x300000);
+    inviteeList.AddCandidate(Candidate("127.0.0.4", 4000, "1", IcePriority::SingleHost));
+    ice->ReceiveNetMessage(CandidatesMessage<IceAnswerMessage>(inviteeList, joinId, invitee));
+    Drain();
+
+    flood();
+    flood();
+    IceStatus status = WaitForStatus([](const IceStatus&) { return true; });
+    EXPECT_LE(static_cast<int>(status.members.size()), Ice::MaxPendingMembers);
+    bool realKept = false;
+    bool inviteeKept = false;
+    for (const IceStatus::Member& member : status.members)
+    {
+        if (member.listId == 0x200000)
+        {
+            realKept = true;
+            ASSERT_FALSE(member.pairs.empty());
+            EXPECT_EQ(member.pairs[0].state, IcePairState::Succeeded);
+        }
+        inviteeKept = inviteeKept || (member.listId == 0x300000 && member.joinId == joinId);
+    }
+    EXPECT_TRUE(realKept);
+    EXPECT_TRUE(inviteeKept);
+    EXPECT_EQ(static_cast<int>(status.members.size()), Ice::MaxUnprovenPendingMembers + 2);
+
+    // The network module keeps reassembly room for the proven and expected peers only.
+    EXPECT_TRUE(ExpectedPeers::Get().Contains(real));
+    EXPECT_TRUE(ExpectedPeers::Get().Contains(invitee));
+    EXPECT_EQ(ExpectedPeers::Get().Size(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, IcePeerFlood, ::testing::Values(false, true),
