@@ -12,7 +12,6 @@
 
 #include "base/debug/debug.h"
 #include "base/net_message/host_address.h"
-#include "base/net_message/password_scramble.h"
 #include "config/config_events.h"
 #include "config/config_wrapper.h"
 #include "config/password_scramble.h"

@@ -1,11 +1,11 @@
-// ScramblePassword: the reversible stored form of the SIP password in the profile file.
+// ScramblePassword, UnscramblePassword: the reversible stored form of the SIP password in the profile file.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
-// The longest password (UTF-8 bytes) whose stored form reads back with UnscramblePassword
-// ("base/net_message/password_scramble.h"): the stored text of n bytes has 2 + 2n
+// The longest password (UTF-8 bytes) whose stored form reads back with UnscramblePassword:
+// the stored text of n bytes has 2 + 2n
 // characters and the reader takes at most 199 of them.
 constexpr size_t kMaxScrambledPasswordBytes = 98;
 
@@ -15,3 +15,11 @@ constexpr size_t kMaxScrambledPasswordBytes = 98;
 // The same password gives a different text each time. A text that is not valid UTF-8
 // counts as empty.
 std::string ScramblePassword(const std::string& password);
+
+// The stored form is hexadecimal text, two digits per byte (high four bits first). The
+// first two characters only seed an 8-bit running sum (the sum of their character codes);
+// each following pair gives a byte b, the plain byte is b minus the running sum, and b is
+// then added to it. The plain bytes up to the first zero byte are the password (UTF-8).
+// A text shorter than two characters, longer than 199 bytes, not valid UTF-8, or whose
+// plain bytes are not valid UTF-8 gives an empty text.
+std::string UnscramblePassword(const std::string& stored);

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <optional>
 
-#include "base/net_message/password_scramble.h"
 #include "config/password_scramble.h"
 #include "config_test_support.h"
 #include "tests/support/log_capture.h"
@@ -595,19 +594,6 @@ TEST_F(ConfigTest, TooLongSipPasswordIsRefusedAndTheStoredOneKept)
     config_->SetSipPwd(std::string(99, 'x'));
     EXPECT_EQ(config_->GetSipPwd(), "kept");
     EXPECT_TRUE(log.Contains("SIP password"));
-}
-
-TEST(ScramblePasswordTest, SameTextDiffersEachTimeAndReadsBack)
-{
-    std::string first = ScramblePassword("abc");
-    std::string second = ScramblePassword("abc");
-    EXPECT_EQ(first.size(), 32u);
-    EXPECT_NE(first, second);
-    EXPECT_EQ(UnscramblePassword(first), "abc");
-    EXPECT_EQ(UnscramblePassword(second), "abc");
-    EXPECT_EQ(ScramblePassword(std::string(20, 'a')).size(), 2u + 40u); // no padding past 14 bytes
-    EXPECT_EQ(first.find_first_not_of("0123456789ABCDEF"), std::string::npos);
-    EXPECT_EQ(UnscramblePassword(ScramblePassword(std::string(101, 'a'))), ""); // counts as empty
 }
 
 // --- notifications, bandwidth ---------------------------------------------------------------

@@ -5,10 +5,10 @@
 #include <memory>
 #include <sstream>
 
+#include "base/crypto/sha256_hex.h"
 #include "base/debug/debug.h"
 #include "mods/http/vorlan_http.h"
 #include "node_registry.h"
-#include "sha256_hex.h"
 
 namespace
 {

@@ -3,50 +3,7 @@
 
 #include <cstdio>
 
-namespace
-{
-
-// Length of the valid UTF-8 sequence starting at text[i], or 0.
-size_t Utf8Length(const std::string& text, size_t i)
-{
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t length = 0;
-    uint32_t min = 0;
-    if (c < 0x80)
-        return 1;
-    if ((c & 0xE0) == 0xC0)
-    {
-        length = 2;
-        min = 0x80;
-    }
-    else if ((c & 0xF0) == 0xE0)
-    {
-        length = 3;
-        min = 0x800;
-    }
-    else if ((c & 0xF8) == 0xF0)
-    {
-        length = 4;
-        min = 0x10000;
-    }
-    else
-        return 0;
-    if (i + length > text.size())
-        return 0;
-    uint32_t code = c & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k)
-    {
-        const unsigned char d = static_cast<unsigned char>(text[i + k]);
-        if ((d & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (d & 0x3F);
-    }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return 0;
-    return length;
-}
-
-} // namespace
+#include "base/debug/utf8.h"
 
 std::string JsonLine::Quote(const std::string& value)
 {
@@ -69,7 +26,7 @@ std::string JsonLine::Quote(const std::string& value)
         }
         else
         {
-            const size_t length = Utf8Length(value, i);
+            const size_t length = Utf8SequenceLength(value, i);
             if (length == 0)
             {
                 out += "\\ufffd";

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "base/app/modules/module_stack.h"
+#include "base/crypto/sha256_hex.h"
 #include "mods/network/network.h"
 #include "node_output.h"
 #include "node_registry.h"
-#include "sha256_hex.h"
 
 namespace
 {

@@ -1,5 +1,6 @@
 // Debug: composing report lines, the thread-name table and the log file with its header.
 #include "base/debug/debug.h"
+#include "base/debug/utf8.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -101,27 +102,6 @@ LogState& State()
         return made;
     }();
     return *state;
-}
-
-// Length of the longest prefix of text[0..limit) that ends on a UTF-8 character boundary.
-size_t Utf8Prefix(const std::string& text, size_t limit)
-{
-    if (text.size() <= limit)
-    {
-        return text.size();
-    }
-    size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-    {
-        end--;
-    }
-    return end;
-}
-
-std::string CutUtf8(std::string text, size_t maxBytes)
-{
-    text.resize(Utf8Prefix(text, maxBytes));
-    return text;
 }
 
 std::string FormatMessage(const char* format, va_list args)

@@ -4,15 +4,13 @@
 #include <cstddef>
 #include <string>
 
+#include "base/debug/utf8.h" // IsValidUtf8
+
 // An independent copy (own buffer, same length) of text.
 std::string CopyString(const std::string& text);
 
 // Gives destination an independent copy of source.
 void AssignStringCopy(std::string& destination, const std::string& source);
-
-// Whether length bytes at data are well-formed UTF-8 (no overlong forms, no surrogates,
-// nothing above U+10FFFF).
-bool IsValidUtf8(const char* data, size_t length);
 
 // Copies text (UTF-8) into buffer with a terminating zero and returns its length. When the
 // text is not valid UTF-8 or does not fit with its terminator, the buffer is emptied (when

@@ -7,92 +7,14 @@
 #include <new>
 
 #include "base/debug/debug.h"
+#include "base/debug/utf8.h"
 
 namespace
 {
 
-void AppendUtf8(uint32_t codePoint, std::string* out)
-{
-    if (codePoint < 0x80)
-    {
-        out->push_back(static_cast<char>(codePoint));
-    }
-    else if (codePoint < 0x800)
-    {
-        out->push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
-        out->push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    }
-    else if (codePoint < 0x10000)
-    {
-        out->push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
-        out->push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    }
-    else
-    {
-        out->push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
-        out->push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    }
-}
-
 bool IsScalarValue(uint32_t codePoint)
 {
     return codePoint <= 0x10FFFF && (codePoint < 0xD800 || codePoint > 0xDFFF);
-}
-
-bool IsValidUtf8(const std::string& bytes)
-{
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    size_t n = bytes.size();
-    size_t i = 0;
-    while (i < n)
-    {
-        unsigned char c = p[i];
-        if (c < 0x80)
-        {
-            ++i;
-            continue;
-        }
-        size_t length;
-        uint32_t codePoint;
-        uint32_t least;
-        if ((c & 0xE0) == 0xC0)
-        {
-            length = 2, codePoint = c & 0x1F, least = 0x80;
-        }
-        else if ((c & 0xF0) == 0xE0)
-        {
-            length = 3, codePoint = c & 0x0F, least = 0x800;
-        }
-        else if ((c & 0xF8) == 0xF0)
-        {
-            length = 4, codePoint = c & 0x07, least = 0x10000;
-        }
-        else
-        {
-            return false;
-        }
-        if (length > n - i)
-        {
-            return false;
-        }
-        for (size_t k = 1; k < length; ++k)
-        {
-            if ((p[i + k] & 0xC0) != 0x80)
-            {
-                return false;
-            }
-            codePoint = (codePoint << 6) | (p[i + k] & 0x3F);
-        }
-        if (codePoint < least || !IsScalarValue(codePoint))
-        {
-            return false;
-        }
-        i += length;
-    }
-    return true;
 }
 
 bool DecodeUtf16Le(const std::string& bytes, std::string* out)
@@ -124,7 +46,7 @@ bool DecodeUtf16Le(const std::string& bytes, std::string* out)
             unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
             ++i;
         }
-        AppendUtf8(unit, out);
+        AppendUtf8(unit, *out);
     }
     return true;
 }
@@ -145,7 +67,7 @@ bool DecodeUtf32Le(const std::string& bytes, std::string* out)
         {
             return false;
         }
-        AppendUtf8(codePoint, out);
+        AppendUtf8(codePoint, *out);
     }
     return true;
 }
@@ -232,7 +154,7 @@ bool DecodeToUtf8(const std::string& bytes, int32_t charset, std::string* utf8)
     case HttpCharset::Iso88591:
         for (unsigned char c : bytes)
         {
-            AppendUtf8(c, utf8);
+            AppendUtf8(c, *utf8);
         }
         ok = true;
         break;

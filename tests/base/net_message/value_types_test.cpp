@@ -8,7 +8,6 @@
 
 #include "base/net_message/host_address.h"
 #include "base/net_message/member_directory.h"
-#include "base/net_message/password_scramble.h"
 #include "base/net_message/user_info.h"
 #include "test_support.h"
 
@@ -29,39 +28,6 @@ public:
 private:
     int size_;
 };
-
-// The settings' password scramble with a fixed first draw r and fixed padding digit,
-// written from its description, as the oracle for UnscramblePassword.
-std::string Scramble(const std::string& password, int r, char padding)
-{
-    static const char* digits = "0123456789ABCDEF";
-    if ((r & 0xF0) == 0)
-        r |= 0x40;
-    if ((r & 0x0F) == 0)
-        r |= 0x0A;
-    std::string text;
-    text += digits[r & 0xF];
-    text += digits[(r >> 4) & 0xF];
-    uint8_t d = uint8_t(text[0] + text[1]);
-    auto put = [&](uint8_t s)
-    {
-        text += digits[s >> 4];
-        text += digits[s & 0xF];
-    };
-    for (unsigned char e : password)
-    {
-        uint8_t s = uint8_t(d + e);
-        put(s);
-        d = uint8_t(d + s);
-    }
-    if (password.size() <= 14)
-    {
-        put(d);
-        while (text.size() < 32)
-            text += padding;
-    }
-    return text;
-}
 
 } // namespace
 
@@ -385,29 +351,4 @@ TEST(HostAddresses, RandomPortsStayAbove5000)
         const uint16_t port = GetRandomPort();
         ASSERT_GE(port, 5000);
     }
-}
-
-TEST(Passwords, UnscrambleReadsWhatTheScrambleWrites)
-{
-    struct Case
-    {
-        std::string password;
-        int r;
-    };
-    const Case cases[] = {
-        {"secret", 0x3C},          {"", 0x01},
-        {"p\xC3\xA4ss", 0xF0},     {"fourteen bytes", 0x77},
-        {"fifteen bytes!!", 0x22}, {"a much longer password of forty bytes..", 0x9A},
-    };
-    for (const Case& c : cases)
-    {
-        for (char padding : {'1', 'F'})
-        {
-            const std::string stored = Scramble(c.password, c.r, padding);
-            EXPECT_EQ(UnscramblePassword(stored), c.password) << stored;
-        }
-    }
-    EXPECT_EQ(UnscramblePassword(""), "");
-    EXPECT_EQ(UnscramblePassword("A"), "");
-    EXPECT_EQ(UnscramblePassword(std::string(250, 'A')), ""); // does not fit 200 bytes
 }

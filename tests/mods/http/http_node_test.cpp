@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/crypto/sha256_hex.h"
 #include "http_test_peers.h"
 #include "support/node_process.h"
-#include "support/sha256_hex.h"
 
 namespace
 {

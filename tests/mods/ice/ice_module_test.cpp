@@ -230,7 +230,9 @@ TEST_F(IceModule, SilentFirstServerGivesWayToTheNextWithinThreeSeconds)
     // Four requests about 500 ms apart, the fifth cycle goes to the next server.
     EXPECT_GE(tookMs, 1500);
     EXPECT_LE(tookMs, 4000);
-    EXPECT_EQ(ice->GetStatus().stunServers, std::vector<std::string>{"127.0.0.1"});
+    // The status copy follows the announcement once the module's thread ends its burst.
+    EXPECT_TRUE(WaitUntil(
+        [&] { return ice->GetStatus().stunServers == std::vector<std::string>{"127.0.0.1"}; }, 3000));
 }
 
 TEST_F(IceModule, SearchWithoutAnyAnsweringServerEndsAndSaysSo)
@@ -245,7 +247,11 @@ TEST_F(IceModule, SearchWithoutAnyAnsweringServerEndsAndSaysSo)
     EXPECT_FALSE(AsPublicIp(ended).publicFound);
     EXPECT_FALSE(AsPublicIp(ended).noServer);
     EXPECT_LE(tookMs, 7000);
-    EXPECT_EQ(ice->GetStatus().stunState, StunSearchState::NoPublicAddress);
+    // The status copy is rebuilt once the module's thread has finished the burst that
+    // announced the end, which may come a moment after the announcement itself.
+    EXPECT_TRUE(
+        WaitUntil([&] { return ice->GetStatus().stunState == StunSearchState::NoPublicAddress; }, 3000))
+        << "state " << ice->GetStatus().stunState;
     // Retries go on quietly: no second announcement.
     EXPECT_FALSE(FinalAnnouncement(3500));
 }

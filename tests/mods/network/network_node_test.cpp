@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/crypto/sha256_hex.h"
 #include "support/node_process.h"
-#include "support/sha256_hex.h"
 #include "support/udp_peer.h"
 
 namespace

@@ -1,5 +1,5 @@
 // Sha256Hex: OpenSSL's SHA-256 written out two hex digits a byte.
-#include "sha256_hex.h"
+#include "base/crypto/sha256_hex.h"
 
 #include <openssl/sha.h>
 
