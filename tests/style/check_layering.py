@@ -23,7 +23,7 @@ MODULE_LEVELS = {
     "ice": 1,
     "sip": 2,
     "gcp": 2,
-    "qos": 2,
+    "qos": 3,
     "dlm": 3,
     "audio": 3,
     "video": 3,
@@ -31,6 +31,9 @@ MODULE_LEVELS = {
     "ftm": 4,
 }
 TOP_LEVEL = 5
+# Headers that count as part of a module's public header, because that header brings them in:
+# the group's member table comes with gcp.h.
+PUBLIC_ALSO = {"gcp": ("group_info.h",)}
 # The only parts of the GUI that lie below it: the observer pattern and the language service.
 GUI_BELOW = ("mods/gui/subject/", "mods/gui/main/language/")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
@@ -58,7 +61,9 @@ def is_events_header(target):
 
 def is_public_header(target):
     parts = target.split("/")
-    return len(parts) == 3 and parts[0] == "mods" and parts[2] == parts[1] + ".h"
+    if len(parts) != 3 or parts[0] != "mods":
+        return False
+    return parts[2] == parts[1] + ".h" or parts[2] in PUBLIC_ALSO.get(parts[1], ())
 
 
 def level(module):
@@ -123,6 +128,9 @@ RULE_CASES = [
     ("src/mods/ice/ice.cpp", "mods/gcp/group_info.h", False),
     ("src/mods/ice/ice.cpp", "mods/gcp/gcp_events.h", True),
     ("src/mods/gcp/gcp.cpp", "mods/qos/qos.h", False),
+    ("src/mods/qos/qos.cpp", "mods/gcp/group_info.h", True),
+    ("src/mods/qos/qos.cpp", "mods/gcp/gcp_messages.h", False),
+    ("src/mods/sip/sip.cpp", "mods/gcp/group_info.h", False),
     ("src/mods/chat/chat.cpp", "mods/gcp/gcp.h", True),
     ("src/mods/qos/clustering/cluster.cpp", "mods/qos/qos_client_list.h", True),
     ("src/mods/ice/ice.cpp", "mods/gui/main/gui.h", False),

@@ -8,8 +8,7 @@
 #include "base/timer/timer_clock.h"
 #include "config/config.h"
 #include "mods/gcp/group_info.h"
-#include "mods/network/network_address.h"
-#include "mods/network/qos_messages.h"
+#include "mods/network/network.h"
 
 namespace
 {
