@@ -222,6 +222,56 @@ TEST_F(AudioToolTest, EchoCancellerRemovesADelayedAttenuatedEcho)
     EXPECT_GE(erleDb, 10.0) << "ERLE " << erleDb << " dB";
 }
 
+TEST_F(AudioToolTest, JitterBufferPlaysAToneWholeAcrossTheWrapsAndAdapts)
+{
+    // Sequence numbers and the receiver's clock run across their wraps in every run.
+    const std::string out = folder->File("jitter.wav");
+    const CommandResult result = RunCommand(*folder, Tool() + " jitter '" + folder->File("tone.wav") + "' '" +
+                                                         out + "' --jitter-ms 30 --loss 5 --seed 11");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const double packets = JsonNumber(result.out, "packets"), lost = JsonNumber(result.out, "lostPackets");
+    EXPECT_EQ(packets, 250);
+    EXPECT_GT(lost, 0);
+    EXPECT_LT(JsonNumber(result.out, "lastSequence"), 200); // wrapped from 65436
+    // Every packet that arrived was played: reordering and duplicates are sorted out.
+    EXPECT_EQ(JsonNumber(result.out, "playedPackets"), packets - lost) << result.out;
+    EXPECT_GT(JsonNumber(result.out, "gapPct"), 0.0);
+    MonoWav wav;
+    ASSERT_TRUE(ReadMonoWav(out, &wav));
+    EXPECT_EQ(wav.rate, 48000);
+    // The tone plays whole: from the first voice on, every half second of the 5 s crosses zero
+    // at about 1 kHz and none is silent (losses are concealed).
+    size_t start = 0;
+    while (start < wav.samples.size() && std::fabs(wav.samples[start]) < 0.05)
+        ++start;
+    ASSERT_LT(start, static_cast<size_t>(48000));
+    ASSERT_GE(wav.samples.size(), start + 5 * 48000);
+    for (size_t from = start; from + 24000 <= start + 5 * 48000; from += 24000)
+    {
+        int crossings = 0;
+        for (size_t i = from + 1; i < from + 24000; ++i)
+            crossings += wav.samples[i - 1] * wav.samples[i] < 0;
+        EXPECT_NEAR(crossings / 2.0 / 0.5, 1000.0, 200.0) << "at " << from;
+        EXPECT_GT(Rms(wav.samples, from, from + 24000), 0.001) << "at " << from;
+    }
+
+    // The added delay follows the jitter, between the pre-buffer and the maximum latency.
+    double previous = 0;
+    for (int jitterMs : {0, 60, 200})
+    {
+        const CommandResult run = RunCommand(*folder, Tool() + " jitter '" + folder->File("speech.wav") +
+                                                          "' '" + folder->File("j.wav") + "' --jitter-ms " +
+                                                          std::to_string(jitterMs) + " --seed 5");
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const double delay = JsonNumber(run.out, "addedDelayMs");
+        EXPECT_GE(delay, 20.0) << run.out;
+        EXPECT_LE(delay, 1000.0) << run.out;
+        EXPECT_GT(delay, previous) << run.out;
+        EXPECT_LT(JsonNumber(run.out, "gapPct"), jitterMs == 0 ? 1.0 : 5.0) << run.out;
+        previous = delay;
+    }
+}
+
 TEST_F(AudioToolTest, RefusesBadFilesAndArguments)
 {
     std::ofstream(folder->File("text.wav")) << "this is not a sound";
@@ -239,6 +289,8 @@ TEST_F(AudioToolTest, RefusesBadFilesAndArguments)
         {"aec '" + folder->File("tone.wav") + "' '" + folder->File("text.wav") + "'" + out, "not a playable"},
         {"roundtrip '" + folder->File("tone.wav") + "'" + out + " --codec ultra", "--codec"},
         {"roundtrip '" + folder->File("tone.wav") + "'" + out + " --loss 10", "--seed"},
+        {"jitter '" + folder->File("tone.wav") + "'" + out + " --jitter-ms 5", "--seed"},
+        {"jitter '" + folder->File("text.wav") + "'" + out + " --jitter-ms 5 --seed 1", "not a playable"},
         {"frobnicate", "unknown command"},
     };
     for (const Case& c : cases)
