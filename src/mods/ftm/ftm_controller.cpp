@@ -9,8 +9,8 @@
 #include "mods/ftm/ftm_compressor.h"
 
 FtmController::FtmController(FtmEnvironment& environment, uint32_t ownId)
-    : environment_(environment), ownId_(ownId), nonLanEstimator_(1000, 0, environment.NowMs()),
-      lanEstimator_(1000, 0, environment.NowMs()), lastStateMs_(environment.NowMs())
+    : environment_(environment), ownId_(ownId), nonLanEstimator_(1000, 0), lanEstimator_(1000, 0),
+      lastStateMs_(environment.NowMs())
 {
     FtmCompressor::GetInstance();
 }
@@ -423,13 +423,13 @@ void FtmController::OnTick()
 
 bool FtmController::SendFragments(bool lan)
 {
-    FtmRateEstimator& estimator = lan ? lanEstimator_ : nonLanEstimator_;
+    QosBandWidthEstimator& estimator = lan ? lanEstimator_ : nonLanEstimator_;
     const int32_t budget = lan ? kLanBudgetBps : grantedBps_;
     const auto reachedBudget = [&]
     {
         const uint32_t nowMs = environment_.NowMs();
-        estimator.AddPacket(-1, -1, nowMs);
-        const int32_t rate = std::max(estimator.GetBitRate(nowMs), 0);
+        estimator.AddPacketAt(nowMs, -1, -1);
+        const int32_t rate = std::max(estimator.GetBitRateAt(nowMs), 0);
         return rate >= budget;
     };
     if (reachedBudget())

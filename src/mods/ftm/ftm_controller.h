@@ -10,8 +10,8 @@
 #include "mods/ftm/ftm_environment.h"
 #include "mods/ftm/ftm_events.h"
 #include "mods/ftm/ftm_messages.h"
-#include "mods/ftm/ftm_rate_estimator.h"
 #include "mods/ftm/ftm_shared_file.h"
+#include "mods/qos/qos_band_width_estimator.h"
 
 class FtmController
 {
@@ -79,8 +79,8 @@ private:
     FtmEnvironment& environment_;
     std::vector<std::unique_ptr<FtmSharedFile>> sharedFiles_;
     uint32_t ownId_;
-    FtmRateEstimator nonLanEstimator_;
-    FtmRateEstimator lanEstimator_;
+    QosBandWidthEstimator nonLanEstimator_;
+    QosBandWidthEstimator lanEstimator_;
     int32_t grantedBps_ = 0;
     bool uploading_ = false;
     bool downloading_ = false;

@@ -231,7 +231,7 @@ bool FtmDownloadController::AddSource(uint32_t member)
         DEBUG_ASSERT("%s", "too many sources for file");
         return false;
     }
-    sources_[sourceCount_++] = std::make_unique<Source>(member, environment_.NowMs());
+    sources_[sourceCount_++] = std::make_unique<Source>(member);
     return true;
 }
 
@@ -329,10 +329,10 @@ int32_t FtmDownloadController::HandleFragment(const RefPtr<NetMessage>& handle)
     const uint32_t nowMs = environment_.NowMs();
     if (sources_[s]->requests.Remove(index))
         RequestFragments(s);
-    sources_[s]->wire.AddPacket(wire, -1, nowMs);
+    sources_[s]->wire.AddPacketAt(nowMs, wire, -1);
     if (stored == FtmFragmentWindow::kIgnored)
         return 0;
-    sources_[s]->data.AddPacket(table_->GetFragmentLength(index), -1, nowMs);
+    sources_[s]->data.AddPacketAt(nowMs, table_->GetFragmentLength(index), -1);
     for (int i = 0; i < sourceCount_; ++i)
     {
         if (i != s && sources_[i]->requests.Remove(index))
@@ -371,8 +371,8 @@ void FtmDownloadController::FillState(FtmFileStateEvent& event)
     event.sourceCount = 0;
     for (int i = 0; i < sourceCount_; ++i)
     {
-        sources_[i]->data.AddPacket(-1, -1, nowMs);
-        int32_t rate = sources_[i]->data.GetBitRate(nowMs);
+        sources_[i]->data.AddPacketAt(nowMs, -1, -1);
+        int32_t rate = sources_[i]->data.GetBitRateAt(nowMs);
         if (rate < 0)
             rate = 0;
         event.sources[static_cast<size_t>(i)] = FtmFileStateEvent::Peer{sources_[i]->member, rate};

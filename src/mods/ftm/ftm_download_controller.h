@@ -12,7 +12,7 @@
 #include "mods/ftm/ftm_file_id.h"
 #include "mods/ftm/ftm_fragment_table.h"
 #include "mods/ftm/ftm_messages.h"
-#include "mods/ftm/ftm_rate_estimator.h"
+#include "mods/qos/qos_band_width_estimator.h"
 
 // Up to 16 fragment indices, stored in reverse order of the given list.
 class FtmRequestList
@@ -126,13 +126,11 @@ public:
 private:
     struct Source
     {
-        Source(uint32_t member, uint32_t nowMs) : member(member), data(5000, 0, nowMs), wire(1000, 35, nowMs)
-        {
-        }
+        explicit Source(uint32_t member) : member(member), data(5000, 0), wire(1000, 35) {}
         FtmRequestList requests;
         uint32_t member;
-        FtmRateEstimator data; // uncompressed bytes delivered
-        FtmRateEstimator wire; // bytes as they travelled
+        QosBandWidthEstimator data; // uncompressed bytes delivered
+        QosBandWidthEstimator wire; // bytes as they travelled
     };
     // Verifies a finished file: 1 when it matches, otherwise a restart (0) or -5.
     int32_t CheckFinishedFile();

@@ -137,8 +137,8 @@ void FtmUploadController::SendWaitingForRequests()
 bool FtmUploadController::NextFragment(Leech& leech, uint32_t& index)
 {
     const uint32_t nowMs = environment_.NowMs();
-    leech.wire.AddPacket(-1, -1, nowMs);
-    if (leech.maxRate < leech.wire.GetBitRate(nowMs))
+    leech.wire.AddPacketAt(nowMs, -1, -1);
+    if (leech.maxRate < leech.wire.GetBitRateAt(nowMs))
         return false;
     const uint32_t count = static_cast<uint32_t>(table_->GetFragmentCount());
     for (int i = leech.requests.GetCount() - 1; i >= 0; --i)
@@ -174,7 +174,7 @@ int32_t FtmUploadController::BestLeechRate(bool lan)
     return best;
 }
 
-int32_t FtmUploadController::SendFragment(FtmRateEstimator& classEstimator)
+int32_t FtmUploadController::SendFragment(QosBandWidthEstimator& classEstimator)
 {
     if (chosen_ < 0 || chosen_ >= leechCount_)
         return 0;
@@ -219,9 +219,9 @@ int32_t FtmUploadController::SendFragment(FtmRateEstimator& classEstimator)
     const int32_t wire = message->length;
     environment_.SendDirect(handle);
     const uint32_t nowMs = environment_.NowMs();
-    classEstimator.AddPacket(wire, kFragmentHeaderBytes, nowMs);
-    leech.data.AddPacket(length, -1, nowMs);
-    leech.wire.AddPacket(wire, -1, nowMs);
+    classEstimator.AddPacketAt(nowMs, wire, kFragmentHeaderBytes);
+    leech.data.AddPacketAt(nowMs, length, -1);
+    leech.wire.AddPacketAt(nowMs, wire, -1);
     if (leech.requests.Remove(index))
         leech.lastWaitingMs = nowMs;
     return 0;
@@ -234,8 +234,8 @@ void FtmUploadController::FillState(FtmFileStateEvent& event)
     event.leechCount = 0;
     for (int i = 0; i < leechCount_; ++i)
     {
-        leeches_[i]->data.AddPacket(-1, -1, nowMs);
-        int32_t rate = leeches_[i]->data.GetBitRate(nowMs);
+        leeches_[i]->data.AddPacketAt(nowMs, -1, -1);
+        int32_t rate = leeches_[i]->data.GetBitRateAt(nowMs);
         if (rate < 0)
             rate = 0;
         event.leeches[static_cast<size_t>(i)] = FtmFileStateEvent::Peer{leeches_[i]->member, rate};

@@ -10,7 +10,7 @@
 #include "mods/ftm/ftm_events.h"
 #include "mods/ftm/ftm_file_id.h"
 #include "mods/ftm/ftm_fragment_table.h"
-#include "mods/ftm/ftm_rate_estimator.h"
+#include "mods/qos/qos_band_width_estimator.h"
 
 class FtmUploadController
 {
@@ -39,7 +39,7 @@ public:
     // when none. Chooses that leech for SendFragment.
     int32_t BestLeechRate(bool lan);
     // Sends one fragment to the chosen leech; 0 or an error code.
-    int32_t SendFragment(FtmRateEstimator& classEstimator);
+    int32_t SendFragment(QosBandWidthEstimator& classEstimator);
 
     void FillState(FtmFileStateEvent& event);
     void SetOwnId(uint32_t id);
@@ -54,7 +54,7 @@ private:
     struct Leech
     {
         Leech(uint32_t member, uint32_t nowMs)
-            : member(member), lastWaitingMs(nowMs - 1000), data(5000, 0, nowMs), wire(1000, 35, nowMs)
+            : member(member), lastWaitingMs(nowMs - 1000), data(5000, 0), wire(1000, 35)
         {
         }
         FtmRequestList requests;
@@ -63,8 +63,8 @@ private:
         int32_t shareRate = 0; // bit/s
         bool lan = false;
         uint32_t lastWaitingMs;
-        FtmRateEstimator data;
-        FtmRateEstimator wire;
+        QosBandWidthEstimator data;
+        QosBandWidthEstimator wire;
     };
     void UpdateLimits(Leech& leech);
     // The index the leech is to get next, or false.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/net_message/member_directory.h"
+#include "base/timer/timer_clock.h"
 #include "mods/ftm/ftm_controller.h"
 #include "mods/ftm/real_file.h"
 
@@ -95,7 +96,7 @@ public:
     int GetOtherMembers(uint32_t* ids, sockaddr_in* addresses, int capacity) override;
     int GetGroupSize() override { return static_cast<int>(members_.size()); }
 
-    uint32_t nowMs = 1000000;
+    uint32_t nowMs = GetTimeMs(); // the estimators start on the process clock
     bool lan = true;
     int32_t downloadKbps = 100000; // what every member announces as usable download
     Fault fault;                   // applied to direct messages only; the group road is reliable

@@ -4,6 +4,7 @@
 #include "base/net_message/module_ids.h"
 
 // ---- the modules' public headers (one line per module) ----
+#include "mods/ftm/ftm.h"
 #include "mods/http/http_connection_manager.h"
 #include "mods/ice/ice.h"
 #include "mods/network/network.h"
@@ -66,6 +67,15 @@ const std::vector<ModuleDescriptor>& ClientModules()
              if (Network* network = LowerNetwork(stack))
                  qos.SetSender(network);
              stack.NetworkDemultiplexer().SetReceiver(&qos, ModuleId::Qos);
+         })},
+        {{"ftm",     kDefaultPriority, ModuleNumber::Ftm,     9,  1,    4},
+         Owned<Ftm>,
+         ConnectAs<Ftm>([](ModuleStack& stack, Ftm& ftm) {
+             // Transfer messages go straight to and come straight from the network module;
+             // the control messages take the group protocol's road once it is part of the table.
+             ftm.SetDirectNode(LowerNetwork(stack));
+             stack.NetworkDemultiplexer().SetReceiver(ftm.DirectReceiver(), ModuleId::Ftm);
+             stack.GroupDemultiplexer().SetReceiver(&ftm, ModuleId::Ftm);
          })},
     };
     // clang-format on

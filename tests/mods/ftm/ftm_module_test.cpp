@@ -1,0 +1,195 @@
+// The file-transfer module thread: its start and stop reports, the two message roads (control messages only
+// by the group, transfer messages only by the network), and the share, offer and unshare actions reaching the
+// group protocol's node.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/event/core_events.h"
+#include "mods/ftm/ftm.h"
+#include "mods/gcp/gcp_events.h"
+#include "mods/gcp/group_info.h"
+#include "support/wait_until.h"
+
+namespace
+{
+
+class EventLog : public EventReceiver
+{
+public:
+    explicit EventLog(std::initializer_list<int32_t> types)
+    {
+        for (int32_t type : types)
+            Connect(type);
+    }
+    ~EventLog() override { distributor_->Disconnect(this); }
+    void Receive(const RefPtr<Event>& event) override
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        events_.push_back(event);
+    }
+    std::vector<RefPtr<Event>> Of(int32_t type)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        std::vector<RefPtr<Event>> found;
+        for (const RefPtr<Event>& event : events_)
+        {
+            if (event->GetTypeId() == type)
+                found.push_back(event);
+        }
+        return found;
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<RefPtr<Event>> events_;
+};
+
+// The node below: records what the module sends.
+class RecordingNode : public NetworkCommunicationNode
+{
+public:
+    void SendNetMessage(const RefPtr<NetMessage>& message) override
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        sent_.push_back(message);
+    }
+    void ReceiveNetMessage(const RefPtr<NetMessage>&) override {}
+    std::vector<uint32_t> Types()
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        std::vector<uint32_t> types;
+        for (const RefPtr<NetMessage>& message : sent_)
+            types.push_back(message->GetType());
+        return types;
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<RefPtr<NetMessage>> sent_;
+};
+
+constexpr uint32_t kOwnId = 21;
+constexpr uint32_t kPeerId = 22;
+
+sockaddr_in PeerAddress()
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(0x7F000001);
+    address.sin_port = htons(40022);
+    return address;
+}
+
+class FtmModule : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GroupInfo* table = GroupInfo::GetInstance();
+        table->Reset();
+        GroupInfo::SetOwnUserInfoSource([] { return UserInfo(); });
+        ASSERT_EQ(table->AddMe(kOwnId), kOwnId);
+        UserInfo peer;
+        peer.SetId(kPeerId);
+        IceCandidateList candidates;
+        candidates.AddCandidate(IceCandidate(PeerAddress(), "1", 1, "host", PeerAddress(), 1));
+        peer.SetCandidateList(candidates);
+        ASSERT_EQ(table->AddMember(7, peer), kPeerId);
+
+        ftm.SetSender(&group);
+        ftm.SetDirectNode(&network);
+        ASSERT_TRUE(ftm.Run("ftm"));
+        ASSERT_TRUE(WaitUntil([&] { return !log.Of(EventId::ModuleInitialized).empty(); }, 5000));
+        // The own id comes with the join.
+        auto confirm = new GcpJoinConfirmEvent();
+        RefPtr<Event> handle(confirm);
+        UserInfo own;
+        own.SetId(kOwnId);
+        UserInfo other;
+        other.SetId(kPeerId);
+        confirm->AddRecord(other);
+        confirm->AddRecord(own);
+        confirm->ownJoinFlag = 1;
+        sender.SendEvent(handle);
+        ASSERT_TRUE(WaitUntil([&] { return ftm.GetStatus().ownId == kOwnId; }, 5000));
+    }
+
+    void TearDown() override
+    {
+        sender.SendEvent(RefPtr<Event>(new AppTerminateEvent(ModuleNumber::Ftm)));
+        EXPECT_TRUE(ftm.Wait(5000));
+        GroupInfo::GetInstance()->Reset();
+        GroupInfo::SetOwnUserInfoSource(nullptr);
+    }
+
+    RefPtr<NetMessage> OfferFrom(uint32_t sender, const std::string& name)
+    {
+        auto* offer = new FtmOfferFileMessage();
+        RefPtr<NetMessage> handle(offer);
+        offer->sender = sender;
+        offer->specs = FtmFileSpecs(4, name);
+        offer->AddAddress(PeerAddress());
+        return handle;
+    }
+
+    EventLog log{EventId::ModuleInitialized, EventId::FtmFileOffered, EventId::FtmFileError};
+    EventSender sender;
+    RecordingNode group;
+    RecordingNode network;
+    Ftm ftm;
+};
+
+TEST_F(FtmModule, ControlMessagesCountOnlyWhenTheGroupDeliversThem)
+{
+    ftm.DirectReceiver()->ReceiveNetMessage(OfferFrom(kPeerId, "by the network.txt"));
+    ftm.ReceiveNetMessage(OfferFrom(99, "from a stranger.txt"));
+    ftm.ReceiveNetMessage(OfferFrom(kOwnId, "own, handed back.txt"));
+    ftm.ReceiveNetMessage(OfferFrom(kPeerId, "by the group.txt"));
+    ASSERT_TRUE(WaitUntil([&] { return !log.Of(EventId::FtmFileOffered).empty(); }, 5000));
+    sender.SendEvent(RefPtr<Event>(new AppTerminateEvent(ModuleNumber::Sip))); // not ours: keeps running
+    ftm.ReceiveNetMessage(OfferFrom(kPeerId, "second.txt"));
+    ASSERT_TRUE(WaitUntil([&] { return log.Of(EventId::FtmFileOffered).size() == 2; }, 5000));
+    const auto offers = log.Of(EventId::FtmFileOffered);
+    const auto* first = static_cast<const FtmFileOfferedEvent*>(offers[0].Get());
+    EXPECT_EQ(first->specs.name, "by the group.txt");
+    EXPECT_EQ(first->memberId, kPeerId);
+    EXPECT_EQ(first->specs.local, 0);
+    EXPECT_EQ(static_cast<const FtmFileOfferedEvent*>(offers[1].Get())->specs.name, "second.txt");
+}
+
+TEST_F(FtmModule, SharingOfferingAndUnsharingGoThroughTheGroup)
+{
+    char pattern[] = "/tmp/ftm_module_XXXXXX";
+    const std::string dir = mkdtemp(pattern);
+    const std::string path = dir + "/notes.txt";
+    FILE* out = fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    fputs("some notes", out);
+    fclose(out);
+    RefPtr<FileInterface> file(new RealFile(path));
+    sender.SendEvent(RefPtr<Event>(new ShareFileEvent(file, FtmFileSpecs(4, "notes.txt"))));
+    sender.SendEvent(RefPtr<Event>(new OfferFileEvent(file)));
+    sender.SendEvent(RefPtr<Event>(new UnshareFileEvent(file)));
+    const std::vector<uint32_t> expected = {MakeMessageType(FtmMessageNumber::ShareFile, ModuleId::Ftm),
+                                            MakeMessageType(FtmMessageNumber::OfferFile, ModuleId::Ftm),
+                                            MakeMessageType(FtmMessageNumber::UnshareFile, ModuleId::Ftm)};
+    EXPECT_TRUE(WaitUntil([&] { return group.Types() == expected; }, 5000));
+    EXPECT_TRUE(network.Types().empty());
+    EXPECT_TRUE(ftm.GetStatus().files.empty());
+
+    // A file that cannot be read is reported and leaves nothing behind.
+    RefPtr<FileInterface> missing(new RealFile(dir + "/missing"));
+    sender.SendEvent(RefPtr<Event>(new ShareFileEvent(missing, FtmFileSpecs(4, "missing"))));
+    ASSERT_TRUE(WaitUntil([&] { return !log.Of(EventId::FtmFileError).empty(); }, 5000));
+    EXPECT_EQ(static_cast<const FtmFileErrorEvent*>(log.Of(EventId::FtmFileError)[0].Get())->error,
+              FtmError::kOpenReadFailed);
+    EXPECT_TRUE(ftm.GetStatus().files.empty());
+    std::remove(path.c_str());
+    rmdir(dir.c_str());
+}
+
+} // namespace
