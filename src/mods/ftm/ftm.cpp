@@ -10,6 +10,7 @@
 #include "mods/gcp/gcp_events.h"
 #include "mods/gcp/group_info.h"
 #include "mods/qos/clustering/cluster_manager.h"
+#include "mods/qos/qos_events.h"
 
 namespace
 {
@@ -119,6 +120,9 @@ Ftm::Ftm()
     Connect(EventId::GcpLeaveConfirm, &Ftm::OnLeaveConfirm);
     Connect(EventId::GcpLeaveNotification, &Ftm::OnLeaveNotification);
     Connect(EventId::Timer100ms, &Ftm::OnTimer100ms);
+    Connect(EventId::QosSetFtmBandWidth, &Ftm::OnSetFtmBandWidth);
+    Connect(EventId::QosCapabilitiesChanged, &Ftm::OnCapabilitiesChanged);
+    Connect(EventId::QosClusterUpdate, &Ftm::OnClusterUpdate);
 }
 
 Ftm::~Ftm()
@@ -307,4 +311,19 @@ void Ftm::OnTimer100ms(RefPtr<Event> /*event*/)
 {
     tickPending_ = false;
     controller_->OnTick();
+}
+
+void Ftm::OnSetFtmBandWidth(RefPtr<Event> event)
+{
+    controller_->SetGrantedBandwidth(static_cast<const QosSetFtmBandWidthEvent*>(event.Get())->bitRate);
+}
+
+void Ftm::OnCapabilitiesChanged(RefPtr<Event> event)
+{
+    controller_->CapabilitiesChanged(static_cast<const QosCapabilitiesChangedEvent*>(event.Get())->memberId);
+}
+
+void Ftm::OnClusterUpdate(RefPtr<Event> /*event*/)
+{
+    controller_->ClusterUpdate();
 }

@@ -98,6 +98,9 @@ private:
     void OnLeaveConfirm(RefPtr<Event> event);
     void OnLeaveNotification(RefPtr<Event> event);
     void OnTimer100ms(RefPtr<Event> event);
+    void OnSetFtmBandWidth(RefPtr<Event> event);
+    void OnCapabilitiesChanged(RefPtr<Event> event);
+    void OnClusterUpdate(RefPtr<Event> event);
 
     SafeQueue<QueueObject> queue_;
     std::atomic<bool> terminate_{false};

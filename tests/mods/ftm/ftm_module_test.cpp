@@ -12,6 +12,7 @@
 #include "mods/ftm/ftm.h"
 #include "mods/gcp/gcp_events.h"
 #include "mods/gcp/group_info.h"
+#include "mods/qos/qos_events.h"
 #include "support/wait_until.h"
 
 namespace
@@ -188,6 +189,10 @@ TEST_F(FtmModule, SharingOfferingAndUnsharingGoThroughTheGroup)
     EXPECT_EQ(static_cast<const FtmFileErrorEvent*>(log.Of(EventId::FtmFileError)[0].Get())->error,
               FtmError::kOpenReadFailed);
     EXPECT_TRUE(ftm.GetStatus().files.empty());
+
+    // The grant QoS sends is what the transfers may use.
+    sender.SendEvent(RefPtr<Event>(new QosSetFtmBandWidthEvent(123456)));
+    EXPECT_TRUE(WaitUntil([&] { return ftm.GetStatus().grantedBps == 123456; }, 5000));
     std::remove(path.c_str());
     rmdir(dir.c_str());
 }
