@@ -8,9 +8,7 @@
 #include "config/config.h"
 #include "mods/ftm/ftm_controller.h"
 #include "mods/gcp/gcp_events.h"
-#include "mods/gcp/group_info.h"
-#include "mods/qos/clustering/cluster_manager.h"
-#include "mods/qos/qos_events.h"
+#include "mods/qos/qos.h"
 
 namespace
 {
@@ -61,7 +59,7 @@ public:
     bool GetMemberDownload(uint32_t memberId, int32_t& kbps) override
     {
         UserInfo record;
-        if (memberId == 0 || !GroupInfo::GetInstance()->GetUserInfo(memberId, record))
+        if (!Lookup(memberId, record))
             return false;
         kbps = record.GetCapabilities().GetBandWidthCapabilities().GetUsableDownload();
         return true;
@@ -70,13 +68,13 @@ public:
     bool IsMember(uint32_t memberId) override
     {
         UserInfo record;
-        return memberId != 0 && GroupInfo::GetInstance()->GetUserInfo(memberId, record);
+        return Lookup(memberId, record);
     }
 
     bool IsMemberAddress(uint32_t memberId, const sockaddr_in& from) override
     {
         UserInfo record;
-        if (memberId == 0 || !GroupInfo::GetInstance()->GetUserInfo(memberId, record))
+        if (!Lookup(memberId, record))
             return false;
         for (const IceCandidate& candidate : record.GetCandidateList().GetCandidates())
         {
@@ -89,9 +87,7 @@ public:
 
     int GetOtherMemberIds(uint32_t* ids, int capacity) override
     {
-        int count = capacity;
-        GroupInfo::GetInstance()->GetOtherMemberIds(ids, count);
-        return count;
+        return owner_.groupView_ != nullptr ? owner_.groupView_->GetOtherMemberIds(ids, capacity) : 0;
     }
 
     void SetActivity(bool uploading, bool downloading) override
@@ -104,6 +100,12 @@ public:
     }
 
 private:
+    bool Lookup(uint32_t memberId, UserInfo& record)
+    {
+        return memberId != 0 && owner_.groupView_ != nullptr &&
+               owner_.groupView_->GetUserInfo(memberId, record);
+    }
+
     Ftm& owner_;
 };
 

@@ -19,6 +19,7 @@
 #include "mods/ftm/file_interface.h"
 #include "mods/ftm/ftm_events.h"
 #include "mods/ftm/ftm_file_id.h"
+#include "mods/ftm/ftm_group_view.h"
 #include "mods/ftm/ftm_messages.h"
 #include "mods/ftm/real_file.h"
 
@@ -63,6 +64,8 @@ public:
 
     // The network module's node, for the transfer messages.
     void SetDirectNode(NetworkCommunicationNode* node) { directNode_ = node; }
+    // The member table; set during wiring, before the thread runs.
+    void SetGroupView(FtmGroupView* view) { groupView_ = view; }
     // What the demultiplexer above the network module hands the transfer messages to.
     NetworkCommunicationNode* DirectReceiver() { return &directReceiver_; }
 
@@ -106,6 +109,7 @@ private:
     std::atomic<bool> terminate_{false};
     std::atomic<bool> tickPending_{false};
     NetworkCommunicationNode* directNode_ = nullptr;
+    FtmGroupView* groupView_ = nullptr;
     DirectReceiverNode directReceiver_{*this};
     MessageAdmission admission_{"file transfer", kMaxQueuedMessages};
     std::unique_ptr<Environment> environment_;

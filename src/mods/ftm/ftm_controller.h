@@ -11,7 +11,7 @@
 #include "mods/ftm/ftm_events.h"
 #include "mods/ftm/ftm_messages.h"
 #include "mods/ftm/ftm_shared_file.h"
-#include "mods/qos/qos_band_width_estimator.h"
+#include "mods/qos/qos.h"
 
 class FtmController
 {

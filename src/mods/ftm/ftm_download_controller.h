@@ -12,7 +12,7 @@
 #include "mods/ftm/ftm_file_id.h"
 #include "mods/ftm/ftm_fragment_table.h"
 #include "mods/ftm/ftm_messages.h"
-#include "mods/qos/qos_band_width_estimator.h"
+#include "mods/qos/qos.h"
 
 // Up to 16 fragment indices, stored in reverse order of the given list.
 class FtmRequestList

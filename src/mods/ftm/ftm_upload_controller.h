@@ -10,7 +10,7 @@
 #include "mods/ftm/ftm_events.h"
 #include "mods/ftm/ftm_file_id.h"
 #include "mods/ftm/ftm_fragment_table.h"
-#include "mods/qos/qos_band_width_estimator.h"
+#include "mods/qos/qos.h"
 
 class FtmUploadController
 {

@@ -73,6 +73,21 @@ private:
     std::vector<RefPtr<NetMessage>> sent_;
 };
 
+// The member table as the application shows it to the module.
+class TableView : public FtmGroupView
+{
+public:
+    bool GetUserInfo(uint32_t id, UserInfo& record) override
+    {
+        return GroupInfo::GetInstance()->GetUserInfo(id, record);
+    }
+    int GetOtherMemberIds(uint32_t* ids, int capacity) override
+    {
+        GroupInfo::GetInstance()->GetOtherMemberIds(ids, capacity);
+        return capacity;
+    }
+};
+
 constexpr uint32_t kOwnId = 21;
 constexpr uint32_t kPeerId = 22;
 
@@ -101,6 +116,7 @@ protected:
         peer.SetCandidateList(candidates);
         ASSERT_EQ(table->AddMember(7, peer), kPeerId);
 
+        ftm.SetGroupView(&view);
         ftm.SetSender(&group);
         ftm.SetDirectNode(&network);
         ASSERT_TRUE(ftm.Run("ftm"));
@@ -139,6 +155,7 @@ protected:
 
     EventLog log{EventId::ModuleInitialized, EventId::FtmFileOffered, EventId::FtmFileError};
     EventSender sender;
+    TableView view;
     RecordingNode group;
     RecordingNode network;
     Ftm ftm;

@@ -5,6 +5,7 @@
 
 // ---- the modules' public headers (one line per module) ----
 #include "mods/ftm/ftm.h"
+#include "mods/gcp/group_info.h"
 #include "mods/http/http_connection_manager.h"
 #include "mods/ice/ice.h"
 #include "mods/network/network.h"
@@ -20,6 +21,22 @@ Network* LowerNetwork(ModuleStack& stack)
 {
     return stack.Find<Network>(ModuleNumber::Network);
 }
+
+// The file transfer's view of the process-wide member table.
+class FtmGroupInfoView : public FtmGroupView
+{
+public:
+    bool GetUserInfo(uint32_t id, UserInfo& record) override
+    {
+        return id != 0 && GroupInfo::GetInstance()->GetUserInfo(id, record);
+    }
+    int GetOtherMemberIds(uint32_t* ids, int capacity) override
+    {
+        int count = capacity;
+        GroupInfo::GetInstance()->GetOtherMemberIds(ids, count);
+        return count;
+    }
+};
 
 } // namespace
 
@@ -73,6 +90,8 @@ const std::vector<ModuleDescriptor>& ClientModules()
          ConnectAs<Ftm>([](ModuleStack& stack, Ftm& ftm) {
              // Transfer messages go straight to and come straight from the network module;
              // the control messages take the group protocol's road once it is part of the table.
+             static FtmGroupInfoView view;
+             ftm.SetGroupView(&view);
              ftm.SetDirectNode(LowerNetwork(stack));
              stack.NetworkDemultiplexer().SetReceiver(ftm.DirectReceiver(), ModuleId::Ftm);
              stack.GroupDemultiplexer().SetReceiver(&ftm, ModuleId::Ftm);
