@@ -63,9 +63,10 @@ void IcePendingMember::Tick()
     int32_t state = pairs_.TickAll(GetListId(), *environment_);
     if (state != IcePairState::Failed)
         return;
-    if (sipRequestId_ >= 0)
+    if (sipRequestWaiting_)
     {
         environment_->SendSipRequestIpResult(sipRequestId_, nullptr);
+        sipRequestWaiting_ = false;
         sipRequestId_ = NoSipRequest;
     }
     if (!finished_)
@@ -85,7 +86,7 @@ bool IcePendingMember::HasSucceededPair() const
 
 bool IcePendingMember::IsUnproven() const
 {
-    return fromStranger_ && !isMember_ && sipRequestId_ < 0 && !HasSucceededPair();
+    return fromStranger_ && !isMember_ && !sipRequestWaiting_ && !HasSucceededPair();
 }
 
 void IcePendingMember::Restart()
@@ -150,10 +151,11 @@ void IcePendingMember::OnCheckAnswered(int pairIndex)
         pair.SetState(IcePairState::Succeeded);
         pair.SetTransmissions(IceCandidatePair::kMaxTransmissions);
         environment_->PairSucceeded(*this, pair);
-        if (sipRequestId_ >= 0)
+        if (sipRequestWaiting_)
         {
             sockaddr_in working = pair.GetRemote().GetAddress();
             environment_->SendSipRequestIpResult(sipRequestId_, &working);
+            sipRequestWaiting_ = false;
             sipRequestId_ = NoSipRequest;
         }
         if (pairIndex != 0)
@@ -186,7 +188,7 @@ IcePendingMember* IcePendingMemberList::FindByListId(uint32_t listId)
 IcePendingMember* IcePendingMemberList::FindBySipRequest(int32_t requestId)
 {
     for (IcePendingMember& member : members_)
-        if (member.GetSipRequestId() == requestId)
+        if (member.HasSipRequest() && member.GetSipRequestId() == requestId)
             return &member;
     return nullptr;
 }

@@ -53,10 +53,15 @@ public:
     void SetJoinId(uint32_t joinId) { joinId_ = joinId; }
     uint32_t GetMemberId() const { return memberId_; }
     void SetMemberId(uint32_t memberId) { memberId_ = memberId; }
-    int32_t GetSipRequestId() const { return sipRequestId_; }
+    // The SIP request waiting for this member's working endpoint: its id is the call's
+    // contact id, which may be -1 (a call without an address-book contact), so whether one
+    // waits is kept apart from the id.
+    bool HasSipRequest() const { return sipRequestWaiting_; }
+    int32_t GetSipRequestId() const { return sipRequestWaiting_ ? sipRequestId_ : NoSipRequest; }
     void SetSipRequestId(int32_t id)
     {
         sipRequestId_ = id;
+        sipRequestWaiting_ = true;
         if (id >= 0)
         {
             sipContactId_ = id;
@@ -92,6 +97,7 @@ private:
     IceConnectionsList pairs_;
     uint32_t memberId_ = 0;
     int32_t sipRequestId_ = NoSipRequest;
+    bool sipRequestWaiting_ = false;
     int32_t sipContactId_ = NoSipRequest;
     bool finished_ = false;
     int remoteCandidatesAdded_ = 0;

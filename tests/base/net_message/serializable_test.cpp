@@ -120,6 +120,80 @@ TEST(SerializableWire, GoldenBytes)
     }
 }
 
+// A whole UserInfo written by hand from the record tables: the endpoints carry the address
+// mask 0x5A3CC3A5 and the port mask 0x96E1, and the bandwidth record holds six rate records
+// (64 bytes: R0, R5, R1..R4 with two values each, then a block with the other two). Every
+// field lands where the table puts it, and writing the record back gives the same bytes.
+TEST(SerializableWire, GoldenUserInfo)
+{
+    const std::string golden =
+        // id 0x11223344
+        "44 33 22 11 "
+        // version: name "V", major 1, minor 5, build 1, revision 2787
+        "01 00 00 00 56 01 05 01 00 e3 0a 00 00 "
+        // profile: "A", "B", ""
+        "01 00 00 00 41 01 00 00 00 42 00 00 00 00 "
+        // candidates: list id 0x01020304, one candidate
+        "04 03 02 01 01 00 00 00 "
+        // 192.168.1.2 ^ 0x5A3CC3A5 = 0x9A94C2A7, port 5530 ^ 0x96E1 = 0x837B
+        "a7 c2 94 9a 7b 83 "
+        // id "1", component 1, priority 0x7E0000FF, type "host", mask 255.255.255.0
+        "01 00 00 00 31 01 00 ff 00 00 7e 04 00 00 00 68 6f 73 74 00 ff ff ff "
+        // base 10.0.0.1 ^ 0x5A3CC3A5 = 0x503CC3A4, port 1000 ^ 0x96E1 = 0x9509
+        "a4 c3 3c 50 09 95 "
+        // capabilities: maximum group size 4
+        "04 "
+        // bandwidth: flags 3, upload 128, download 1000, usable 0x60 and 0x320
+        "03 00 00 00 80 00 e8 03 60 00 20 03 "
+        // first two values of R0, R5, R1, R2, R3, R4 (value k of Rn is 0x100 (n + 1) + k)
+        "01 01 02 01 01 06 02 06 01 02 02 02 01 03 02 03 01 04 02 04 01 05 02 05 "
+        // block of 28 bytes: the third and fourth values in the same record order
+        "1c 00 00 00 03 01 04 01 03 06 04 06 03 02 04 02 03 03 04 03 03 04 04 04 03 05 04 05 "
+        // media: flags 0, eight values 1..8, empty block
+        "00 00 00 00 01 00 02 00 03 00 04 00 05 00 06 00 07 00 08 00 04 00 00 00 "
+        // 16-bit value 0, flags 0x640, block with the value 7
+        "00 00 40 06 00 00 05 00 00 00 07";
+    Bytes bytes;
+    for (size_t i = 0; i + 1 < golden.size(); i += 3)
+        bytes.push_back(static_cast<uint8_t>(std::stoi(golden.substr(i, 2), nullptr, 16)));
+
+    UserInfo info;
+    ASSERT_TRUE(ReadAll(info, bytes));
+    EXPECT_EQ(info.GetId(), 0x11223344u);
+    EXPECT_EQ(info.GetUserProfile().GetSurname(), "B");
+    ASSERT_EQ(info.GetCandidateList().GetCount(), 1);
+    const IceCandidate& candidate = info.GetCandidateList().GetCandidate(0);
+    EXPECT_EQ(ntohl(candidate.GetAddress().sin_addr.s_addr), 0xC0A80102u);
+    EXPECT_EQ(ntohs(candidate.GetAddress().sin_port), 5530);
+    EXPECT_EQ(ntohl(candidate.GetBaseAddress().sin_addr.s_addr), 0x0A000001u);
+    EXPECT_EQ(ntohs(candidate.GetBaseAddress().sin_port), 1000);
+    EXPECT_EQ(candidate.GetMask(), 0xFFFFFF00u);
+
+    const Capabilities& capabilities = info.GetCapabilities();
+    EXPECT_EQ(capabilities.GetMaxGroupSize(), 4);
+    EXPECT_EQ(capabilities.GetFlags(), 0x640u);
+    EXPECT_EQ(capabilities.GetBlockValue(), 7);
+    const QosBandWidthCapabilities bandWidth = capabilities.GetBandWidthCapabilities();
+    EXPECT_EQ(bandWidth.GetFlags(), 3u);
+    EXPECT_EQ(bandWidth.GetUploadCapacity(), 128);
+    EXPECT_EQ(bandWidth.GetDownloadCapacity(), 1000);
+    EXPECT_EQ(bandWidth.GetUsableUpload(), 0x60);
+    EXPECT_EQ(bandWidth.GetUsableDownload(), 0x320);
+    for (int n = 0; n < QosBandWidthCapabilities::kUseCount; ++n)
+    {
+        const auto& use = bandWidth.GetUse(static_cast<QosBandWidthCapabilities::Use>(n));
+        const int base = 0x100 * (n + 1);
+        EXPECT_EQ(use.uploadShare, base + 1) << "R" << n;
+        EXPECT_EQ(use.downloadShare, base + 2) << "R" << n;
+        EXPECT_EQ(use.uploadExclusiveShare, base + 3) << "R" << n;
+        EXPECT_EQ(use.downloadExclusiveShare, base + 4) << "R" << n;
+    }
+
+    Bytes written;
+    ASSERT_TRUE(WriteAll(info, written));
+    EXPECT_EQ(Hex(written), Hex(bytes));
+}
+
 TEST(SerializableWire, UserProfileIsFifteenBytes)
 {
     UserProfile profile("abc", "", "");

@@ -636,6 +636,24 @@ TEST_F(IceModule, SipAddressRequestIsAnsweredWithTheWorkingEndpointAndItsInvitat
     EXPECT_TRUE(WaitUntil([&] { return ice->GetStatus().members.empty(); }, 2000));
 }
 
+// A new call holds contact id -1 when no address-book contact is behind it; its request is
+// answered like any other.
+TEST_F(IceModule, SipAddressRequestOfACallWithoutContactIsAnsweredToo)
+{
+    EventRecorder sip({EventId::IceSipRequestIpResult});
+    StartModules({});
+    ASSERT_TRUE(recorder.Take(EventId::IcePublicIp, 3000));
+    RawPeer callee;
+    sender.SendEvent(RefPtr<Event>(new SipRequestIceIpEvent(PeerList(0x4444, callee.Endpoint()), -1)));
+    ASSERT_TRUE(AnswerNextCheck(callee, 2000));
+    RefPtr<Event> result = sip.Take(EventId::IceSipRequestIpResult, 2000);
+    ASSERT_TRUE(result) << "the call without contact got no address";
+    const auto& answer = static_cast<const IceSipRequestIpResultEvent&>(*result.Get());
+    EXPECT_EQ(answer.requestId, -1);
+    EXPECT_TRUE(answer.success);
+    EXPECT_EQ(ToStunEndpoint(answer.endpoint), callee.Endpoint());
+}
+
 TEST_F(IceModule, SipAddressRequestToASilentCalleeFails)
 {
     EventRecorder sip({EventId::IceSipRequestIpResult});
