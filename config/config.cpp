@@ -289,11 +289,9 @@ bool Config::Load(const std::string& path)
     }
 
     // The file may hold the SIP password: only its owner may read it.
-    struct stat info;
-    if (existed && !kioskMode && stat(path.c_str(), &info) == 0 && (info.st_mode & 077) != 0 &&
-        chmod(path.c_str(), 0600) != 0)
+    if (opened == ConfigWrapper::OpenResult::Read && !kioskMode)
     {
-        DEBUG_ERROR("cannot restrict the access to %s: %s", LogSafeText(path).c_str(), strerror(errno));
+        RestrictFileMode(path);
     }
 
     std::string names[3];
@@ -524,8 +522,19 @@ void Config::ReadStunServers()
     stunServers_.clear();
     if (count > kMaxStunServers)
     {
-        DEBUG_ERROR("the profile names %d STUN servers; only the first %d are used", count, kMaxStunServers);
-        count = kMaxStunServers;
+        // Not a count this program writes: the entries that are there make the list.
+        DEBUG_ERROR(
+            "the profile names %d STUN servers, more than the %d it can hold; the entries present are used",
+            count, kMaxStunServers);
+        for (int number = 0; number < kMaxStunServers; ++number)
+        {
+            std::string server;
+            if (file_->ReadText(StunEntryKey(number), &server))
+            {
+                stunServers_.push_back(server);
+            }
+        }
+        return;
     }
     for (int number = 0; number < count; ++number)
     {
@@ -545,8 +554,6 @@ void Config::WriteStunServers()
         return;
     }
     ConfigWrapper* file = file_.get();
-    ConfigWrapper::WriteInt(file, kRows[IdIceNetworkStunServers].key,
-                            static_cast<int32_t>(stunServers_.size()));
     for (int number = 0; number < kMaxStunServers; ++number)
     {
         std::string key = StunEntryKey(number);
@@ -555,6 +562,15 @@ void Config::WriteStunServers()
             ConfigWrapper::DeleteKey(file, key);
         }
     }
+    // The built-in list is not stored: a profile without a count follows the list of the
+    // build that reads it, so a later build's servers reach it.
+    if (stunServers_ == GetBuiltinStunServers())
+    {
+        ConfigWrapper::DeleteKey(file, kRows[IdIceNetworkStunServers].key);
+        return;
+    }
+    ConfigWrapper::WriteInt(file, kRows[IdIceNetworkStunServers].key,
+                            static_cast<int32_t>(stunServers_.size()));
     for (size_t number = 0; number < stunServers_.size(); ++number)
     {
         ConfigWrapper::WriteString(file, StunEntryKey(static_cast<int>(number)), stunServers_[number]);

@@ -1,7 +1,9 @@
 // ConfigWrapper: reading, checking, writing and atomically replacing configuration files.
 #include "config/config_wrapper.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <wx/convauto.h>
@@ -29,6 +31,8 @@ namespace
 constexpr off_t kMaxFileBytes = 4 * 1024 * 1024;
 constexpr size_t kMaxRelativePathBytes = 1024;
 constexpr int kMaxAsideNumber = 100;
+// mkostemp's "XXXXXX" of a temporary file name.
+constexpr size_t kTemporarySuffixChars = 6;
 
 // The toolkit keeps its log switch and its converters in process-wide state; every use
 // of the toolkit from configuration code runs under this lock.
@@ -56,17 +60,39 @@ enum class ReadStatus
     Failed
 };
 
-// Reads a whole regular file into bytes.
+// Reads a whole regular file into bytes. The kind is checked before the file is opened,
+// and it is opened without following a link and without blocking, so that a link, a pipe
+// or a device at the path is refused instead of read or waited on.
 ReadStatus ReadWholeFile(const std::string& path, std::string* bytes, std::string* reason)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    struct stat kind;
+    if (lstat(path.c_str(), &kind) != 0)
     {
         if (errno == ENOENT)
         {
             return ReadStatus::Missing;
         }
         *reason = strerror(errno);
+        return ReadStatus::Failed;
+    }
+    if (S_ISLNK(kind.st_mode))
+    {
+        *reason = "a symbolic link, which is not followed";
+        return ReadStatus::Failed;
+    }
+    if (!S_ISREG(kind.st_mode))
+    {
+        *reason = "not a regular file";
+        return ReadStatus::Failed;
+    }
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+    {
+        if (errno == ENOENT)
+        {
+            return ReadStatus::Missing;
+        }
+        *reason = errno == ELOOP ? "a symbolic link, which is not followed" : strerror(errno);
         return ReadStatus::Failed;
     }
     struct stat info;
@@ -113,7 +139,29 @@ ReadStatus ReadWholeFile(const std::string& path, std::string* bytes, std::strin
     return ReadStatus::Ok;
 }
 
-// Decodes the file's bytes (byte-order mark detection, UTF-8 otherwise) into UTF-8 text.
+// Latin-1 bytes as UTF-8 text.
+std::string Latin1ToUtf8(const std::string& bytes)
+{
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (unsigned char c : bytes)
+    {
+        if (c < 0x80)
+        {
+            text += static_cast<char>(c);
+        }
+        else
+        {
+            text += static_cast<char>(0xC0 | (c >> 6));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return text;
+}
+
+// Decodes the file's bytes as the toolkit's automatic conversion does (a byte-order mark
+// names the encoding; otherwise UTF-8, else Latin-1) into UTF-8 text. False for bytes
+// that are no text at all: a zero byte, or wide text that does not convert.
 bool DecodeText(const std::string& bytes, std::string* text)
 {
     auto startsWith = [&bytes](const char* mark, size_t length)
@@ -138,7 +186,11 @@ bool DecodeText(const std::string& bytes, std::string* text)
     {
         *text = bytes;
     }
-    return IsValidUtf8(text->data(), text->size()) && text->find('\0') == std::string::npos;
+    if (!IsValidUtf8(text->data(), text->size()))
+    {
+        *text = Latin1ToUtf8(*text);
+    }
+    return text->find('\0') == std::string::npos;
 }
 
 // Whether the line would make the toolkit's parser stop with an error: an entry line
@@ -172,8 +224,20 @@ bool IsMalformedEntryLine(const std::string& line)
     return name.find_first_not_of(" \t") == std::string::npos;
 }
 
-// Keeps the well-formed lines; counts the dropped ones.
-std::string DropMalformedLines(const std::string& text, int* dropped)
+// Whether the line is an entry (not blank, a comment or a group line).
+bool IsEntryLine(const std::string& line)
+{
+    size_t start = line.find_first_not_of(" \t\r");
+    if (start == std::string::npos)
+    {
+        return false;
+    }
+    char first = line[start];
+    return first != ';' && first != '#' && first != '[';
+}
+
+// Keeps the well-formed lines; counts the dropped ones and the entries kept.
+std::string DropMalformedLines(const std::string& text, int* dropped, int* entries)
 {
     std::string kept;
     kept.reserve(text.size());
@@ -194,6 +258,7 @@ std::string DropMalformedLines(const std::string& text, int* dropped)
         }
         else
         {
+            *entries += IsEntryLine(body) ? 1 : 0;
             kept += line;
         }
         start = next;
@@ -253,6 +318,10 @@ std::unique_ptr<ConfigWrapper> ConfigWrapper::Open(const std::string& path, Open
     std::string reason;
     std::string text;
     OpenResult outcome = OpenResult::Read;
+    if (!kioskMode)
+    {
+        RemoveInterruptedSaves(path);
+    }
     switch (ReadWholeFile(path, &bytes, &reason))
     {
     case ReadStatus::Missing:
@@ -265,13 +334,32 @@ std::unique_ptr<ConfigWrapper> ConfigWrapper::Open(const std::string& path, Open
     case ReadStatus::Ok:
         if (!DecodeText(bytes, &text))
         {
-            DEBUG_ERROR("the settings file %s is not text in a known encoding", LogSafeText(path).c_str());
+            DEBUG_ERROR("the settings file %s is not text", LogSafeText(path).c_str());
+            outcome = OpenResult::Unreadable;
+            text.clear();
+            break;
+        }
+        // Every file written here ends with a line end: one that does not was cut off,
+        // and reading what is left would lose the rest at the next save.
+        if (!text.empty() && text.back() != '\n')
+        {
+            DEBUG_ERROR("the settings file %s ends in the middle of a line: it was cut off",
+                        LogSafeText(path).c_str());
             outcome = OpenResult::Unreadable;
             text.clear();
             break;
         }
         int dropped = 0;
-        text = DropMalformedLines(text, &dropped);
+        int entries = 0;
+        text = DropMalformedLines(text, &dropped, &entries);
+        if (dropped > 0 && entries == 0)
+        {
+            DEBUG_ERROR("the settings file %s has %d lines and none of them is a setting",
+                        LogSafeText(path).c_str(), dropped);
+            outcome = OpenResult::Unreadable;
+            text.clear();
+            break;
+        }
         if (dropped > 0)
         {
             DEBUG_ERROR("the settings file %s has %d malformed lines; they are ignored",
@@ -474,12 +562,106 @@ bool ConfigWrapper::Flush(bool /*currentOnly*/)
                     LogSafeText(path_).c_str());
         return false;
     }
+    std::string refusal = WhyNotReplaceable(path_);
+    if (!refusal.empty())
+    {
+        if (!refusalReported_)
+        {
+            DEBUG_ERROR("the settings file %s is not changed: %s", LogSafeText(path_).c_str(),
+                        refusal.c_str());
+            refusalReported_ = true;
+        }
+        return false;
+    }
     if (!WriteFileAtomically(path_, GetText()))
     {
         return false;
     }
     dirty_ = false;
     return true;
+}
+
+std::string WhyNotReplaceable(const std::string& path)
+{
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0)
+    {
+        return std::string(); // missing: it is made
+    }
+    if (S_ISLNK(info.st_mode))
+    {
+        return "it is a symbolic link";
+    }
+    if (!S_ISREG(info.st_mode))
+    {
+        return "it is not a regular file";
+    }
+    // The user's own write protection holds (access() answers for the real user).
+    if (access(path.c_str(), W_OK) != 0)
+    {
+        return "it is write-protected";
+    }
+    return std::string();
+}
+
+void RestrictFileMode(const std::string& path)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+    {
+        return; // not ours to change: a link, or gone
+    }
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 077) != 0 &&
+        fchmod(fd, info.st_mode & 0700) != 0)
+    {
+        DEBUG_ERROR("cannot restrict the access to %s: %s", LogSafeText(path).c_str(), strerror(errno));
+    }
+    close(fd);
+}
+
+void RemoveInterruptedSaves(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    const std::string prefix = "." + (slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr)
+    {
+        return;
+    }
+    std::vector<std::string> stale;
+    while (dirent* entry = readdir(dir))
+    {
+        const std::string name = entry->d_name;
+        if (name.size() == prefix.size() + kTemporarySuffixChars &&
+            name.compare(0, prefix.size(), prefix) == 0)
+        {
+            stale.push_back(name);
+        }
+    }
+    closedir(dir);
+    for (const std::string& name : stale)
+    {
+        const std::string temp = (folder == "/" ? std::string() : folder) + "/" + name;
+        struct stat info;
+        if (lstat(temp.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        {
+            continue;
+        }
+        int fd = open(temp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0)
+        {
+            continue;
+        }
+        // A writer holds its temporary file locked until it is renamed: a file that can be
+        // locked was left by a save that never finished.
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && unlink(temp.c_str()) == 0)
+        {
+            DEBUG_INFO("removed %s, left by an interrupted save", LogSafeText(temp).c_str());
+        }
+        close(fd);
+    }
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& bytes)
@@ -496,6 +678,9 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes)
         DEBUG_ERROR("cannot write %s: %s", LogSafeText(path).c_str(), strerror(errno));
         return false;
     }
+    // Locked until it is renamed, so that a start running meanwhile does not take it for
+    // the leftover of an interrupted save.
+    flock(fd, LOCK_EX | LOCK_NB);
     auto fail = [&](const char* step)
     {
         int error = errno;
@@ -526,20 +711,12 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes)
     {
         return fail("sync");
     }
-    if (close(fd) != 0)
-    {
-        int error = errno;
-        unlink(temp.data());
-        DEBUG_ERROR("cannot write %s (close): %s", LogSafeText(path).c_str(), strerror(error));
-        return false;
-    }
     if (rename(temp.data(), path.c_str()) != 0)
     {
-        int error = errno;
-        unlink(temp.data());
-        DEBUG_ERROR("cannot write %s (rename): %s", LogSafeText(path).c_str(), strerror(error));
-        return false;
+        return fail("rename");
     }
+    close(fd); // the data is synced; closing releases the lock
+
     int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0)
     {

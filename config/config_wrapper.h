@@ -13,7 +13,11 @@
 //     missing one and never silently replaced;
 //   - malformed lines are dropped (with one log line per file) before the toolkit sees them;
 //   - the file is only ever replaced as a whole: written to a temporary file in the same
-//     folder with mode 0600, synced and renamed into place.
+//     folder with mode 0600, synced and renamed into place; a link, a file that is not a
+//     regular one and a file the user may not write are never replaced;
+//   - a file is never followed through a link, and never waited on (a pipe is refused);
+//   - text in Latin-1 is read as the toolkit reads it (UTF-8, else Latin-1); a file cut
+//     in the middle of a line, or whose lines are all malformed, counts as unreadable.
 // Keys are full paths ("gui/audio/microphone/voice_device_index" is the entry
 // voice_device_index of the group [gui/audio/microphone]); texts are UTF-8.
 //
@@ -86,12 +90,26 @@ private:
     std::string path_;
     bool dirty_ = false;
     bool protected_ = false;
+    bool refusalReported_ = false;
 };
 
 // Writes bytes to path through a temporary file in the same folder (mode 0600) that is
 // synced and renamed into place. False, with a log line, when any step fails; the old
 // file is then unchanged.
 bool WriteFileAtomically(const std::string& path, const std::string& bytes);
+
+// Why the file at path may not be replaced by a new one, or empty when it may (or does not
+// exist): a symbolic link or anything but a regular file is never replaced, and neither
+// is a file the user may not write.
+std::string WhyNotReplaceable(const std::string& path);
+
+// Takes the rights of group and others from a settings file (it may hold a password);
+// a symbolic link is not followed.
+void RestrictFileMode(const std::string& path);
+
+// Removes the temporary files that a save of path left when it was interrupted (files
+// ".<name>.XXXXXX" in the same folder that no running save holds).
+void RemoveInterruptedSaves(const std::string& path);
 
 // Moves an unreadable regular file aside to "<path>.bad" (or "<path>.bad2", "<path>.bad3"
 // ... when that exists). Returns the new path, or empty when the file could not be moved

@@ -57,12 +57,6 @@ bool PathExists(const std::string& path)
     return lstat(path.c_str(), &info) == 0;
 }
 
-bool IsRegularFile(const std::string& path)
-{
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 // Puts the value in place of the first "%s" of a translated text.
 std::string ReplaceFirstPlaceholder(const std::string& text, const std::string& value)
 {
@@ -248,15 +242,25 @@ bool GlobalConfig::ReadConfigIni()
         int32_t storedId = -1;
         int32_t bookId = -1;
         file.ReadText(Format1("/profile%d/profile_name", id), &name);
-        file.ReadText(Format1("/profile%d/file", id), &path);
+        const bool hasFile = file.ReadText(Format1("/profile%d/file", id), &path);
         file.ReadInt32(Format1("/profile%d/id", id), &storedId);
         file.ReadInt32(Format1("/profile%d/address_book_id", storedId), &bookId);
         std::unique_ptr<Profile> profile(new Profile(path, name, storedId, bookId));
-        if (!IsConfinedRelativePath(profile->GetFile()))
+        const char* refusal = nullptr;
+        if (!hasFile || profile->GetFile().empty())
         {
-            DEBUG_ERROR("profile %d of config.ini names a settings file outside the data directory (\"%s\"); "
-                        "it is ignored",
-                        n, LogSafeText(profile->GetFile(), 128).c_str());
+            refusal = "names no settings file";
+        }
+        else if (!IsConfinedRelativePath(profile->GetFile()))
+        {
+            refusal = "names a settings file outside the data directory";
+        }
+        if (refusal != nullptr)
+        {
+            DEBUG_ERROR("profile %d of config.ini (\"%s\", file \"%s\") %s; it is left out", n,
+                        LogSafeText(profile->GetName(), 64).c_str(),
+                        LogSafeText(profile->GetFile(), 128).c_str(), refusal);
+            skippedProfiles_.push_back(profile->GetName().empty() ? Format1("#%d", n) : profile->GetName());
             continue;
         }
         AddProfile(profile.release());
@@ -281,9 +285,9 @@ bool GlobalConfig::ReadConfigIni()
         file.ReadText(Format1("/address_books/address_book%d/file", id), &path);
         if (!IsConfinedRelativePath(path))
         {
-            DEBUG_ERROR("address book %d of config.ini names a file outside the data directory (\"%s\"); "
-                        "it is ignored",
-                        n, LogSafeText(path, 128).c_str());
+            DEBUG_ERROR("address book %d of config.ini %s (\"%s\"); it is left out", n,
+                        path.empty() ? "names no file" : "names a file outside the data directory",
+                        LogSafeText(path, 128).c_str());
             continue;
         }
         AddAddressBook(new AddressBook(id, name, path));
@@ -340,6 +344,23 @@ bool GlobalConfig::Load()
     {
         MakeFirstProfile();
     }
+    else if (!skippedProfiles_.empty())
+    {
+        std::string names;
+        for (const std::string& name : skippedProfiles_)
+        {
+            names += "\n" + name;
+        }
+        GetUi()->ShowMessage(Translate("Damaged configuration"),
+                             Translate("These profiles of the configuration file cannot be used and are "
+                                       "left out:") +
+                                 names,
+                             GlobalConfigUi::IconWarning);
+        if (profiles_.empty())
+        {
+            MakeReplacementProfile();
+        }
+    }
     if (askForProfile_ && !updateHandOver_ && !updateTarget_ && !kioskMode && GetUi()->CanSelectProfile())
     {
         return SelectStartupProfile();
@@ -377,6 +398,29 @@ void GlobalConfig::MakeFirstProfile()
         }
     }
     updateHandOver_ = false;
+}
+
+// When config.ini names no usable profile: a new one, so that the client still starts.
+void GlobalConfig::MakeReplacementProfile()
+{
+    Profile* profile = CreateProfile();
+    AddProfile(profile);
+    activeProfileId_ = profile->GetId();
+    const std::string settings = dataDirectory_ + profile->GetFile();
+    DEBUG_ERROR("config.ini names no usable profile; the new profile %d (%s) is used", profile->GetId(),
+                LogSafeText(settings).c_str());
+    if (!kioskMode)
+    {
+        int fd = open(settings.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0)
+        {
+            DEBUG_ERROR("cannot create %s: %s", LogSafeText(settings).c_str(), strerror(errno));
+        }
+        else
+        {
+            close(fd);
+        }
+    }
 }
 
 // Steps after the question: the stored active profile, else the first one.
@@ -481,7 +525,9 @@ bool GlobalConfig::SwitchProfile(int32_t id)
     }
     const std::string settings = ProfileSettingsPath(*profile);
     // In kiosk mode no file may be made, so a missing settings file runs on built-in values.
-    if (settings.empty() || (!IsRegularFile(settings) && !kioskMode))
+    // Anything else at the path (a link, a pipe, a folder) is refused by the load, which
+    // tells the user.
+    if (settings.empty() || (!PathExists(settings) && !kioskMode))
     {
         GetUi()->ShowMessage(
             Translate("File does not exist"),

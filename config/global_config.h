@@ -99,9 +99,10 @@ public:
 
     // Start-up: reads config.ini, makes the first profile and address book when there is
     // none yet (an unreadable or partial config.ini is first moved aside to
-    // "config.ini.bad" and reported), asks for the profile (only with a UI that can, when
-    // asking is on, not in kiosk mode and not during an update hand-over), and switches
-    // to it. False when no profile could be made active: the program then ends.
+    // "config.ini.bad" and reported; profile records that name no usable settings file
+    // are left out and reported, and a new profile is made when none is left), asks for the profile (only
+    // with a UI that can, when asking is on, not in kiosk mode and not during an update hand-over), and
+    // switches to it. False when no profile could be made active: the program then ends.
     bool Load();
     // The start-up selection loop; true when a profile was made active.
     bool SelectStartupProfile();
@@ -183,6 +184,7 @@ private:
 
     bool ReadConfigIni();
     void MakeFirstProfile();
+    void MakeReplacementProfile();
     bool SelectOrTakeProfile();
     std::string ProfileSettingsPath(const Profile& profile) const;
     int32_t GetNextProfileId();
@@ -209,4 +211,6 @@ private:
     bool noProfile_ = false;
     bool fileUnreadable_ = false;
     bool fileExisted_ = false;
+    // Names of the profile records of config.ini that could not be used (told at Load).
+    std::vector<std::string> skippedProfiles_;
 };

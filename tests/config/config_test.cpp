@@ -71,16 +71,7 @@ TEST_F(ConfigTest, NewProfileFileMatchesTheHandWrittenGoldenFile)
 
     std::string golden = ReadFile(std::string(VORLAN_SOURCE_DIR) + "/tests/config/golden/new_profile.ini");
     ASSERT_FALSE(golden.empty());
-    // The built-in STUN servers are a build setting; the golden file holds the default
-    // build's empty list.
-    std::vector<std::string> servers = Config::GetBuiltinStunServers();
-    std::string stun = "stun_server_count=" + std::to_string(servers.size()) + "\n";
-    for (size_t i = 0; i < servers.size(); ++i)
-    {
-        stun += "stun_server" + std::to_string(i) + "=" + servers[i] + "\n";
-    }
-    golden.replace(golden.find("stun_server_count=0\n"), strlen("stun_server_count=0\n"), stun);
-
+    // The built-in STUN list is not stored, whatever the build names.
     EXPECT_EQ(FileText(), golden);
     EXPECT_EQ(FileMode(profile_), 0600u);
 }
@@ -96,7 +87,8 @@ TEST_F(ConfigTest, NewProfileReadsBackTheSameFile)
     EXPECT_EQ(FileText(), first);
 }
 
-TEST_F(ConfigTest, DefaultBuildNamesNoStunServer)
+// The test build names none, so that no test sends to a server outside the machine.
+TEST_F(ConfigTest, TestBuildNamesNoStunServer)
 {
 #ifdef VORLAN_TEST_EXPECT_NO_STUN_SERVERS
     EXPECT_TRUE(Config::GetBuiltinStunServers().empty());
@@ -394,7 +386,6 @@ TEST_F(ConfigTest, StunListFromTheFile)
     ASSERT_TRUE(config_->Save());
     ASSERT_TRUE(config_->Load(profile_));
     EXPECT_TRUE(config_->GetIceNetworkStunServers().empty());
-    EXPECT_EQ(IniValue(FileText(), "ice/network", "stun_server_count"), "0");
     EXPECT_FALSE(IniValue(FileText(), "ice/network", "stun_server0"));
 }
 
@@ -418,13 +409,31 @@ TEST_F(ConfigTest, StunSetterReplacesAllNumberedEntries)
     EXPECT_FALSE(IniValue(text, "ice/network", "stun_server2"));
 }
 
-TEST_F(ConfigTest, HugeStunCountIsCappedInsteadOfReadForever)
+TEST_F(ConfigTest, StunCountOutOfRangeTakesTheEntriesPresent)
 {
     auto start = std::chrono::steady_clock::now();
-    LoadText("[ice/network]\nstun_server_count=2147483647\nstun_server0=a.invalid\n");
-    EXPECT_EQ(config_->GetIceNetworkStunServers().size(), 256u);
-    EXPECT_EQ(config_->GetIceNetworkStunServers()[0], "a.invalid");
+    LoadText("[ice/network]\nstun_server_count=2147483647\nstun_server0=a.invalid\nstun_server7=b.invalid\n");
+    EXPECT_EQ(config_->GetIceNetworkStunServers(), (std::vector<std::string>{"a.invalid", "b.invalid"}));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    ASSERT_TRUE(config_->Save());
+    EXPECT_EQ(IniValue(FileText(), "ice/network", "stun_server_count"), "2");
+    EXPECT_FALSE(IniValue(FileText(), "ice/network", "stun_server2"));
+}
+
+TEST_F(ConfigTest, BuiltinStunListIsNotStoredSoALaterBuildsListReachesTheProfile)
+{
+    ASSERT_TRUE(config_->Load(profile_));
+    EXPECT_FALSE(IniValue(FileText(), "ice/network", "stun_server_count")); // a new profile
+    config_->SetIceNetworkStunServers({"own.invalid"});
+    ASSERT_TRUE(config_->Save());
+    EXPECT_EQ(IniValue(FileText(), "ice/network", "stun_server_count"), "1");
+    // Back to the built-in list: the count goes, and with it the stored entries.
+    config_->SetIceNetworkStunServers(Config::GetBuiltinStunServers());
+    ASSERT_TRUE(config_->Save());
+    EXPECT_FALSE(IniValue(FileText(), "ice/network", "stun_server_count"));
+    EXPECT_FALSE(IniValue(FileText(), "ice/network", "stun_server0"));
+    ASSERT_TRUE(config_->Load(profile_));
+    EXPECT_EQ(config_->GetIceNetworkStunServers(), Config::GetBuiltinStunServers());
 }
 
 // --- ports ------------------------------------------------------------------------------------------

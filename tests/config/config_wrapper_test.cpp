@@ -38,22 +38,27 @@ TEST_F(ConfigWrapperTest, MissingReadAndUnreadableFiles)
     {
         std::string bytes;
         ConfigWrapper::OpenResult expected;
+        const char* value; // of g/k when read
     } rows[] = {
-        {"[g]\nk=v\n", ConfigWrapper::OpenResult::Read},
-        {"\xEF\xBB\xBF[g]\nk=v\n", ConfigWrapper::OpenResult::Read},
-        {"", ConfigWrapper::OpenResult::Read},
-        {std::string("[g]\nk=\0v\n", 8), ConfigWrapper::OpenResult::Unreadable},
-        {"[g]\nk=\xE4\n", ConfigWrapper::OpenResult::Unreadable}, // not UTF-8
+        {"[g]\nk=v\n", ConfigWrapper::OpenResult::Read, "v"},
+        {"\xEF\xBB\xBF[g]\nk=v\n", ConfigWrapper::OpenResult::Read, "v"},
+        {"", ConfigWrapper::OpenResult::Read, nullptr},
+        {"[g]\nk=J\xFCrgen\n", ConfigWrapper::OpenResult::Read,
+         "J\xC3\xBCrgen"}, // Latin-1, as the toolkit reads it
+        {std::string("[g]\nk=\0v\n", 8), ConfigWrapper::OpenResult::Unreadable, nullptr},
+        {"[g]\nk=v\nm=cut in the mid", ConfigWrapper::OpenResult::Unreadable, nullptr},
+        {"[g]\nno setting\n\nneither\n", ConfigWrapper::OpenResult::Unreadable, nullptr}, // all malformed
     };
     for (const auto& row : rows)
     {
+        SCOPED_TRACE(row.bytes);
         WriteFile(path_, row.bytes);
         auto wrapper = Open(row.expected);
-        if (row.expected == ConfigWrapper::OpenResult::Read && !row.bytes.empty())
+        if (row.value != nullptr)
         {
             std::string value;
             EXPECT_TRUE(wrapper->ReadText("g/k", &value));
-            EXPECT_EQ(value, "v");
+            EXPECT_EQ(value, row.value);
         }
     }
     mkdir((folder_ + "/dir.ini").c_str(), 0700);

@@ -459,7 +459,8 @@ TEST_F(GlobalConfigTest, PathsThatLeaveTheDataDirectoryAreIgnored)
     FileHistory* history = Global()->GetConferenceHistory();
     ASSERT_EQ(history->GetCount(), 2);
     EXPECT_EQ(history->GetHistoryFile(1), "/history/b.hst");
-    EXPECT_GE(log.Count("outside the data directory"), 4u);
+    EXPECT_GE(log.Count("outside the data directory"), 3u);
+    EXPECT_EQ(log.Count("names no settings file"), 1u); // the empty one, told apart
 }
 
 TEST_F(GlobalConfigTest, HugeCountsInConfigIniEndQuickly)

@@ -2,11 +2,15 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Every instance holds a shared flock() on the lock file "VORLAN-<login name>" in the
-// lock directory for as long as the checker lives. An instance that, when it starts,
-// finds the lock held by another process knows that another instance of the same user
-// runs. The file descriptor is not inherited by started programs.
+// lock directory and in the data directory for as long as the checker lives. An instance
+// that, when it starts, finds either lock held by another process knows that another
+// instance of the same user or on the same data runs. Lock files and the lock folder are
+// never followed through links. When neither lock can be taken the check fails closed:
+// the instance counts as unable to tell, and the warning refuses the start. The file
+// descriptors are not inherited by started programs.
 class AppInstanceChecker
 {
 public:
@@ -19,22 +23,32 @@ public:
     // True when another instance held the lock when this checker was made.
     bool IsAnotherInstanceRunning() const { return alreadyExisted; }
 
+    // True when no instance lock could be taken.
+    bool HasFailed() const { return lockFailed; }
+
     // When another instance runs: shows "Another VORLAN instance is already running,
-    // aborting." in a warning box, waits until it is closed and returns true.
+    // aborting." in a warning box, waits until it is closed and returns true. When the
+    // check failed, the same with a message that says so.
     bool WarnIfAnotherInstance() const;
 
 private:
-    int lockFd = -1;
+    // Takes this instance's lock in the folder (guarded, so that two instances starting
+    // at once cannot both find it free); the held descriptor, or -1.
+    int TakeInstanceLock(const std::string& folder, const std::string& name, bool followFolder);
+
+    std::vector<int> lockFds;
     bool alreadyExisted = false;
+    bool lockFailed = false;
 };
 
 // The folder of the lock files: $XDG_RUNTIME_DIR/vorlan, or the data directory when
-// XDG_RUNTIME_DIR is not set. Created (mode 0700) when missing; empty when that fails.
+// XDG_RUNTIME_DIR is not set or that folder is a link or no folder. Created (mode 0700)
+// when missing; empty when that fails.
 std::string LockDirectory();
 
 // The login name of the user running the program (made safe for a file name).
 std::string LoginName();
 
 // Opens (creating, mode 0600) the lock file of that name in the lock directory,
-// close-on-exec; -1 on failure (logged).
+// close-on-exec and never through a link; -1 on failure (logged).
 int OpenLockFile(const std::string& name);

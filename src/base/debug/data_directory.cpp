@@ -1,5 +1,7 @@
 // The data directory's path and the creation of private folders.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -61,4 +63,22 @@ bool CreateDirectories(const std::string& path)
         next = slash + 1;
     }
     return IsDirectory(path);
+}
+
+int OpenPrivateFolder(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash + 1 == path.size())
+    {
+        return -1;
+    }
+    if (slash > 0 && !CreateDirectories(path.substr(0, slash)))
+    {
+        return -1;
+    }
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+    {
+        return -1;
+    }
+    return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }

@@ -31,6 +31,8 @@ namespace
 
 // Build constants shown in the log header.
 constexpr const char* kBuildRevision = "2787";
+// Runs started within one second get log_<time>.txt, log_<time>_2.txt, ... up to this.
+constexpr int kMaxLogNamesPerSecond = 100;
 constexpr const char* kEdition = "Selvane opal";
 constexpr const char* kCreatedAt = "Apr  8 2008";
 constexpr int kProtocolVersion = 8;
@@ -257,20 +259,39 @@ void OpenLogFileLocked(LogState& state)
     char stamp[32];
     strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &now);
 
-    std::string folder = state.dataDirectory + "/log";
-    if (!CreateDirectories(folder))
+    // The folder is not followed through a link, and an existing log (of a run started in
+    // the same second) is never truncated: the next free name is taken.
+    const int folderFd = OpenPrivateFolder(state.dataDirectory + "/log");
+    if (folderFd < 0)
     {
         state.fileState = LogFileState::StandardErrorOnly;
         return;
     }
-    char path[1024];
-    snprintf(path, sizeof path, "%s/log/log_%s.txt", state.dataDirectory.c_str(), stamp);
-    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    int fd = -1;
+    char name[96];
+    for (int number = 1; number <= kMaxLogNamesPerSecond && fd < 0; ++number)
+    {
+        if (number == 1)
+        {
+            snprintf(name, sizeof name, "log_%s.txt", stamp);
+        }
+        else
+        {
+            snprintf(name, sizeof name, "log_%s_%d.txt", stamp, number);
+        }
+        fd = openat(folderFd, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+        if (fd < 0 && errno != EEXIST)
+        {
+            break;
+        }
+    }
+    close(folderFd);
     if (fd < 0)
     {
         state.fileState = LogFileState::StandardErrorOnly;
         return;
     }
+    const std::string path = state.dataDirectory + "/log/" + name;
     fchmod(fd, 0600);
     state.fileFd = fd;
     state.filePath = path;

@@ -93,6 +93,11 @@ std::string DataDirectory();
 // Creates a folder and its missing parents with mode 0700; true when it exists afterwards.
 bool CreateDirectories(const std::string& path);
 
+// Creates the folder (and its missing parents, mode 0700) and opens it without following
+// a symbolic link in its last part: the descriptor (close-on-exec) for openat(), or -1
+// when it is not a folder (for example a link or a file).
+int OpenPrivateFolder(const std::string& path);
+
 // Text from outside made fit for a log line: control characters become '?', invalid
 // UTF-8 bytes become '?', and the result is cut (on a character boundary) to maxBytes.
 std::string LogSafeText(const std::string& text, size_t maxBytes = 256);
