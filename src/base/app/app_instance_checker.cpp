@@ -210,10 +210,11 @@ bool AppInstanceChecker::WarnIfAnotherInstance() const
     if (!IsAnotherInstanceRunning() && !lockFailed)
         return false;
     Language* language = Language::GetInstance();
-    MessageBoxW box(nullptr, -1, language->Translate("Multiple VORLAN instances"),
-                    language->Translate(
-                        lockFailed ? "Whether another VORLAN instance is running cannot be checked, aborting."
-                                   : "Another VORLAN instance is already running, aborting."),
+    const std::string message =
+        lockFailed
+            ? language->Translate("Whether another VORLAN instance is running cannot be checked, aborting.")
+            : language->Translate("Another VORLAN instance is already running, aborting.");
+    MessageBoxW box(nullptr, -1, language->Translate("Multiple VORLAN instances"), message,
                     MessageBoxW::IconWarning, MessageBoxW::ButtonOk);
     box.ShowModal();
     return true;

@@ -1,10 +1,13 @@
 // SystemSettings: reading the machine-wide settings file.
 #include "base/app/system_settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 
 #include "base/debug/debug.h"
 
@@ -14,6 +17,7 @@ namespace
 const char kSystemSettingsPath[] = "/etc/vorlan/system.ini";
 constexpr size_t kMaxLineBytes = 4096;
 constexpr size_t kMaxKeys = 256;
+constexpr off_t kMaxFileBytes = 1024 * 1024;
 
 std::string Trim(const std::string& text)
 {
@@ -36,11 +40,44 @@ std::string SystemSettings::GetPath()
     return kSystemSettingsPath;
 }
 
+namespace
+{
+
+// The file's bytes: only a regular file is read, opened without blocking, so that a pipe
+// or a device at the path is refused instead of waited on; a missing file gives nothing.
+std::string ReadSystemFile(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return std::string();
+    std::string bytes;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxFileBytes)
+    {
+        DEBUG_ERROR("%s is not a regular file of at most %lld bytes; it is ignored",
+                    LogSafeText(path).c_str(), static_cast<long long>(kMaxFileBytes));
+        close(fd);
+        return bytes;
+    }
+    char buffer[4096];
+    while (bytes.size() <= static_cast<size_t>(kMaxFileBytes))
+    {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        bytes.append(buffer, static_cast<size_t>(got));
+    }
+    close(fd);
+    return bytes;
+}
+
+} // namespace
+
 SystemSettings::SystemSettings(const std::string& path) : path(path)
 {
-    std::ifstream file(path);
-    if (!file)
-        return;
+    std::istringstream file(ReadSystemFile(path));
     std::string line;
     int lineNumber = 0;
     while (std::getline(file, line))

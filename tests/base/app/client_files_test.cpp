@@ -39,6 +39,7 @@ struct Dirs
     TempDir home;
     TempDir runtime;
     TempDir outside;
+    time_t arrangedAt = 0;
     std::string Data(const std::string& name = std::string()) const
     {
         return home.Path("vorlan") + (name.empty() ? std::string() : "/" + name);
@@ -210,7 +211,6 @@ protected:
 
 TEST_F(ClientFilesTest, WrongThingsAtThePathNeitherHangNorLoseData)
 {
-    const time_t now = time(nullptr);
     const Case cases[] = {
         {"config.ini is a pipe",
          [](Dirs& d)
@@ -417,19 +417,20 @@ TEST_F(ClientFilesTest, WrongThingsAtThePathNeitherHangNorLoseData)
              EXPECT_EQ(profile.find("stun_server0="), std::string::npos) << profile;
          }},
         {"logs of this run's second and the next ones exist",
-         [now](Dirs& d)
+         [](Dirs& d)
          {
              Mkdir(d.Data("log"));
-             for (time_t at = now; at < now + 120; ++at)
+             d.arrangedAt = time(nullptr);
+             for (time_t at = d.arrangedAt; at < d.arrangedAt + 120; ++at)
                  WriteFile(d.Data("log/" + LogName(at)), "an earlier run\n", 0600);
          },
          Run::Client,
          {},
          {},
          false,
-         [now](Dirs& d, const std::string&)
+         [](Dirs& d, const std::string&)
          {
-             for (time_t at = now; at < now + 120; ++at)
+             for (time_t at = d.arrangedAt; at < d.arrangedAt + 120; ++at)
                  ASSERT_EQ(ReadFile(d.Data("log/" + LogName(at))), "an earlier run\n") << LogName(at);
              EXPECT_EQ(Capture("ls '" + d.Data("log") + "' | wc -l"), "121\n");
          }},
