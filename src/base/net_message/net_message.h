@@ -51,6 +51,12 @@ public:
     // Removes the id and the address at the same position; the last entries move into
     // the freed positions.
     void RemoveMember(uint32_t id);
+    // Empties both destination lists (the broadcast flag stays).
+    void ClearDestinations()
+    {
+        addressCount_ = 0;
+        memberIdCount_ = 0;
+    }
     // True when both are broadcast; false when one is; otherwise the same number of
     // addresses and the same ids in the same order.
     bool HasSameDestinations(const NetMessage& other) const;

@@ -281,6 +281,7 @@ uint32_t GroupInfo::AddMe(uint32_t id)
     ++count_;
     idCounter_ = ownId;
     AdvanceNextId();
+    UpdateCapacity();
     return ownId;
 }
 
@@ -306,6 +307,7 @@ bool GroupInfo::RemoveMe()
     CloseGap(myIndex_);
     myIndex_ = -1;
     UpdateMultiTransferSupport();
+    UpdateCapacity();
     return true;
 }
 
@@ -328,6 +330,7 @@ uint32_t GroupInfo::AddMember(int32_t joinId, const UserInfo& record, int slot)
     if (!HasMultiTransfer(record))
         multiTransferSupport_ = false;
     AdvanceNextId();
+    UpdateCapacity();
     return id;
 }
 
@@ -343,6 +346,7 @@ bool GroupInfo::RemoveMember(uint32_t id)
         --myIndex_;
     CloseGap(slot);
     UpdateMultiTransferSupport();
+    UpdateCapacity();
     return true;
 }
 
@@ -434,4 +438,94 @@ uint32_t GroupInfo::GetOwnSequenceCounter()
 {
     SharedObjectLocker locker(this);
     return ownSequenceCounter_;
+}
+
+namespace
+{
+bool SameEndpoint(const sockaddr_in& a, const sockaddr_in& b)
+{
+    return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
+}
+
+bool ListHolds(const IceCandidateList& list, const sockaddr_in& address)
+{
+    for (const IceCandidate& candidate : list.GetCandidates())
+    {
+        if (SameEndpoint(candidate.GetAddress(), address))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+bool GroupInfo::IsKnownAddress(uint32_t id, const sockaddr_in& address)
+{
+    SharedObjectLocker locker(this);
+    const UserInfo* member = FindMember(id);
+    return member != nullptr && ListHolds(member->GetCandidateList(), address);
+}
+
+uint32_t GroupInfo::FindMemberByAddress(const sockaddr_in& address)
+{
+    SharedObjectLocker locker(this);
+    for (int i = 0; i < count_; ++i)
+    {
+        if (i != myIndex_ && ListHolds(members_[i].GetCandidateList(), address))
+            return members_[i].GetId();
+    }
+    return 0;
+}
+
+void GroupInfo::GetOtherCandidateLists(IceCandidateGroupList& lists, uint32_t* ids, int& count)
+{
+    SharedObjectLocker locker(this);
+    lists.Clear();
+    int copied = 0;
+    for (int i = 0; i < count_ && copied < count; ++i)
+    {
+        if (i == myIndex_)
+            continue;
+        lists.AddList(members_[i].GetCandidateList());
+        ids[copied++] = members_[i].GetId();
+    }
+    count = copied;
+}
+
+UserInfo GroupInfo::GetMemberInfoAt(int slot)
+{
+    SharedObjectLocker locker(this);
+    return slot >= 0 && slot < count_ ? members_[slot] : UserInfo();
+}
+
+uint32_t GroupInfo::ReserveMemberId()
+{
+    SharedObjectLocker locker(this);
+    do
+    {
+        idCounter_ = RandomU32();
+    } while (idCounter_ == 0 || FindSlot(idCounter_) >= 0);
+    return idCounter_;
+}
+
+int GroupInfo::GetCapacity()
+{
+    SharedObjectLocker locker(this);
+    return capacity_;
+}
+
+void GroupInfo::UpdateCapacity()
+{
+    capacity_ = kCapacity;
+    for (int i = 0; i < count_; ++i)
+    {
+        const int size = members_[i].GetCapabilities().GetMaxGroupSize();
+        if (size > 0 && size < capacity_)
+            capacity_ = size;
+    }
+}
+
+uint32_t GroupInfo::NextOwnSequence()
+{
+    SharedObjectLocker locker(this);
+    return ++ownSequenceCounter_;
 }

@@ -78,6 +78,27 @@ public:
     // candidate gives an empty address.
     void GetOtherMemberAddresses(sockaddr_in* addresses, int& count);
 
+    // The candidate lists and ids of every member but the own one, in member order.
+    void GetOtherCandidateLists(IceCandidateGroupList& lists, uint32_t* ids, int& count);
+
+    // The group's capacity: 4, or less when a member announces a smaller maximum group
+    // size in its capabilities (0 means no limit of its own).
+    int GetCapacity();
+    // Raises the own data sequence counter and returns the new value. Group protocol
+    // thread only.
+    uint32_t NextOwnSequence();
+
+    // A fresh random member id (non-zero, held by no member) for the next joiner; the id
+    // counter takes it.
+    uint32_t ReserveMemberId();
+
+    // Whether id is a member of the table.
+    bool IsMember(uint32_t id) override;
+    // Whether address is one of the member's candidate addresses.
+    bool IsKnownAddress(uint32_t id, const sockaddr_in& address);
+    // The member whose candidates hold address (the own member not counted), or 0.
+    uint32_t FindMemberByAddress(const sockaddr_in& address);
+
     // Adds the own member (the configuration's own record) at slot count with id, or with
     // the id counter's value for id 0. Only while the own member is not in a group and
     // fewer than 4 members are present, and when no member has that id. Returns the own
@@ -98,6 +119,8 @@ public:
 
     // A copy of the own member's record (a default record, reported, when not in a group).
     UserInfo GetMyUserInfo();
+    // A copy of the record at slot (a default record outside 0..count-1).
+    UserInfo GetMemberInfoAt(int slot);
     // The own member's id, 0 when not in a group.
     uint32_t GetMyUserID();
     // Copies of a member's record or profile; false when the id is not a member.
@@ -120,7 +143,6 @@ private:
     ~GroupInfo() override;
 
     // MemberDirectory
-    bool IsMember(uint32_t id) override;
     int GetOtherMembers(uint32_t* ids, sockaddr_in* addresses, int capacity) override;
     int GetGroupSize() override;
     uint32_t GetOwnId() override { return GetMyUserID(); }
@@ -131,6 +153,7 @@ private:
     // sequence numbers; the last slot is freed.
     void CloseGap(int slot);
     void DrawIdCounter();
+    void UpdateCapacity();
 
     UserInfo members_[kCapacity];
     int32_t joinIds_[kCapacity] = {};

@@ -1,0 +1,469 @@
+// Gcp: the module thread, its one input queue with deferral, the event handlers and the entry for group data.
+#include "mods/gcp/gcp.h"
+
+#include <chrono>
+
+#include "base/debug/debug.h"
+#include "base/event/core_events.h"
+#include "base/timer/timer_events.h"
+#include "config/config.h"
+#include "mods/gcp/gcp_state_machine.h"
+#include "mods/network/network_address.h"
+
+namespace
+{
+constexpr uint16_t kAbortedInvitationCode = 22;
+// Received messages that may wait deferred at once (invitations that reach a member
+// without the token, for example); more are dropped, the inviters repeat them.
+constexpr int32_t kMaxDeferredMessages = 256;
+
+// A received message in the queue; it leaves the admission bound when it is first taken.
+class GcpMessageQueueObject : public NetMessageQueueObject
+{
+public:
+    using NetMessageQueueObject::NetMessageQueueObject;
+    bool counted = true;
+};
+} // namespace
+
+// The module side of the states' services.
+class GcpModuleServices : public GcpServices
+{
+public:
+    explicit GcpModuleServices(Gcp& gcp) : gcp(gcp) {}
+
+    void SendDown(const RefPtr<NetMessage>& message) override
+    {
+        if (gcp.sender_ != nullptr && message)
+            gcp.sender_->SendNetMessage(message);
+    }
+    void Broadcast(const RefPtr<Event>& event) override { gcp.SendEvent(event); }
+    void DeliverUp(const RefPtr<NetMessage>& message) override
+    {
+        if (gcp.receiver_ != nullptr && message)
+            gcp.receiver_->ReceiveNetMessage(message);
+    }
+    void DeferCurrent() override
+    {
+        if (gcp.current_ == nullptr || gcp.currentDeferred_)
+            return;
+        if (gcp.current_->GetKind() == QueueObjectKind::NetMessage)
+        {
+            int32_t deferred = 0;
+            for (QueueObject* object : gcp.side_)
+                deferred += object->GetKind() == QueueObjectKind::NetMessage ? 1 : 0;
+            if (deferred >= kMaxDeferredMessages)
+            {
+                if (!deferFullLogged)
+                    DEBUG_INFO("deferred group messages dropped: %d wait already", kMaxDeferredMessages);
+                deferFullLogged = true;
+                return;
+            }
+            deferFullLogged = false;
+        }
+        gcp.currentDeferred_ = true;
+        gcp.side_.push_back(gcp.current_);
+    }
+    void RequeueDeferred() override
+    {
+        if (gcp.side_.empty())
+            return;
+        std::lock_guard<std::mutex> guard(gcp.queueLock_);
+        gcp.queue_.insert(gcp.queue_.begin(), gcp.side_.begin(), gcp.side_.end());
+        gcp.side_.clear();
+    }
+    void StartTimer(int32_t ms) override { gcp.timer_.Start(ms); }
+    void StopTimer() override { gcp.timer_.Stop(); }
+    int64_t NowMs() override
+    {
+        using namespace std::chrono;
+        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    }
+    UserInfo GetOwnSettingsRecord() override { return Config::GetInstance()->GetUserInfo(); }
+    std::string GetOwnSipAddress() override { return Config::GetInstance()->GetSipAddress(); }
+    bool IsTaken(GcpDataRequestEvent& request) override
+    {
+        std::lock_guard<std::mutex> guard(gcp.dataLock_);
+        return request.taken;
+    }
+    void MarkTaken(GcpDataRequestEvent& request) override
+    {
+        std::lock_guard<std::mutex> guard(gcp.dataLock_);
+        request.taken = true;
+    }
+    RefPtr<GcpDataRequestEvent> NextRequest(GcpDataRequestEvent& request) override
+    {
+        std::lock_guard<std::mutex> guard(gcp.dataLock_);
+        return request.next;
+    }
+
+    Gcp& gcp;
+    bool deferFullLogged = false;
+};
+
+Gcp::Gcp()
+    : services_(new GcpModuleServices(*this)), machine_(new GcpStateMachine(*services_)), timer_(this)
+{
+    RegisterGcpMessages();
+    GroupInfo::SetOwnUserInfoSource([] { return Config::GetInstance()->GetUserInfo(); });
+    Connect(EventId::AppTerminate, &Gcp::OnAppTerminate);
+    SetHandler(EventId::GcpTimer, &Gcp::OnTimer);
+    Connect(EventId::GcpJoinRequest, &Gcp::OnJoinRequest);
+    Connect(EventId::GcpJoinDisconnect, &Gcp::OnJoinDisconnect);
+    Connect(EventId::GcpJoinResponse, &Gcp::OnJoinResponse);
+    Connect(EventId::GcpJoinReject, &Gcp::OnJoinReject);
+    Connect(EventId::GcpLeaveRequest, &Gcp::OnLeaveRequest);
+    SetHandler(EventId::GcpDataRequest, &Gcp::OnDataRequest);
+    machine_->Start();
+    PublishStatus();
+}
+
+Gcp::~Gcp()
+{
+    EventReceiver::distributor_->Disconnect(this);
+    timer_.Stop();
+    {
+        std::lock_guard<std::mutex> guard(dataLock_);
+        stop_ = true;
+    }
+    dataDrained_.notify_all();
+    for (QueueObject* object : side_)
+        delete object;
+    side_.clear();
+    std::lock_guard<std::mutex> guard(queueLock_);
+    for (QueueObject* object : queue_)
+        delete object;
+    queue_.clear();
+}
+
+void Gcp::Push(QueueObject* object)
+{
+    {
+        std::lock_guard<std::mutex> guard(queueLock_);
+        queue_.push_back(object);
+    }
+    queueChanged_.notify_one();
+}
+
+QueueObject* Gcp::Pop()
+{
+    std::unique_lock<std::mutex> guard(queueLock_);
+    queueChanged_.wait(guard, [this] { return !queue_.empty(); });
+    QueueObject* object = queue_.front();
+    queue_.pop_front();
+    return object;
+}
+
+void Gcp::Receive(const RefPtr<Event>& event)
+{
+    if (!event || stop_)
+        return;
+    Push(new EventQueueObject(event));
+}
+
+void Gcp::ReceiveNetMessage(const RefPtr<NetMessage>& message)
+{
+    if (!message || stop_ || !admission_.Admit())
+        return;
+    Push(new GcpMessageQueueObject(message));
+}
+
+void Gcp::SendNetMessage(const RefPtr<NetMessage>& message)
+{
+    if (!message)
+        return;
+    RefPtr<GcpDataRequestEvent> request(new GcpDataRequestEvent(message));
+    {
+        std::unique_lock<std::mutex> guard(dataLock_);
+        // Pacing: a sender waits while many requests are queued, unless it is this
+        // module's own thread (which drains them) or the module is ending.
+        if (std::this_thread::get_id() != threadId_.load())
+        {
+            dataDrained_.wait(guard, [this]
+                              { return stop_ || pendingDataRequests_ < MaxPendingDataRequests ||
+                                       GroupInfo::GetInstance()->GetMyUserID() == 0; });
+        }
+        if (stop_)
+            return;
+        if (lastDataRequest_ && !lastDataRequest_->taken)
+            lastDataRequest_->next = request;
+        lastDataRequest_ = request;
+        ++pendingDataRequests_;
+    }
+    Push(new EventQueueObject(RefPtr<Event>(request.Get())));
+}
+
+GcpStatus Gcp::GetStatus()
+{
+    std::lock_guard<std::mutex> guard(statusLock_);
+    GcpStatus status = status_;
+    status.queuedMessages = admission_.Waiting();
+    return status;
+}
+
+void Gcp::PublishStatus()
+{
+    std::lock_guard<std::mutex> guard(statusLock_);
+    status_.state = machine_->Current().GetName();
+    std::lock_guard<std::mutex> dataGuard(dataLock_);
+    status_.pendingDataRequests = pendingDataRequests_;
+}
+
+void Gcp::Entry()
+{
+    threadId_ = std::this_thread::get_id();
+    SendEvent(RefPtr<Event>(new ModuleInitializedEvent(ModuleNumber::Gcp)));
+    while (!stop_)
+    {
+        QueueObject* object = Pop();
+        current_ = object;
+        currentDeferred_ = false;
+        if (object->GetKind() == QueueObjectKind::NetMessage)
+        {
+            GcpMessageQueueObject* received = static_cast<GcpMessageQueueObject*>(object);
+            if (received->counted)
+                admission_.Release();
+            received->counted = false;
+        }
+        HandleObject(object);
+        if (!currentDeferred_)
+        {
+            bool dataRequest = false;
+            if (object->GetKind() == QueueObjectKind::Event)
+            {
+                const RefPtr<Event>& event = static_cast<EventQueueObject*>(object)->GetEvent();
+                dataRequest = event && event->GetTypeId() == EventId::GcpDataRequest;
+            }
+            delete object;
+            if (dataRequest)
+            {
+                {
+                    std::lock_guard<std::mutex> guard(dataLock_);
+                    --pendingDataRequests_;
+                }
+                dataDrained_.notify_all();
+            }
+        }
+        current_ = nullptr;
+        if (terminate_ && GroupInfo::GetInstance()->GetMemberCount() == 0)
+            stop_ = true;
+        PublishStatus();
+    }
+    {
+        std::lock_guard<std::mutex> guard(dataLock_);
+        stop_ = true;
+    }
+    dataDrained_.notify_all();
+    timer_.Stop();
+}
+
+void Gcp::HandleObject(QueueObject* object)
+{
+    switch (object->GetKind())
+    {
+    case QueueObjectKind::Event:
+        HandleEvent(static_cast<EventQueueObject*>(object)->GetEvent());
+        return;
+    case QueueObjectKind::NetMessage:
+    {
+        const RefPtr<NetMessage>& message = static_cast<NetMessageQueueObject*>(object)->GetMessage();
+        // A deferred message comes back once more; it was admitted only once.
+        if (!message)
+            return;
+        message->Dispatch(static_cast<NetworkCommunicationNode*>(this));
+        return;
+    }
+    default:
+        DEBUG_ASSERT("Unknown safeQueue object type: %i.", object->GetKind());
+        return;
+    }
+}
+
+// ---- event handlers ----
+
+void Gcp::OnAppTerminate(RefPtr<Event> event)
+{
+    if (static_cast<AppTerminateEvent*>(event.Get())->moduleNumber != ModuleNumber::Gcp)
+        return;
+    terminate_ = true;
+    machine_->terminating = true;
+    GcpState& state = machine_->Current();
+    // An invitation under way is withdrawn, so that shut-down never waits for it.
+    if (&state == &machine_->inviting)
+    {
+        machine_->WithdrawInvitations(kAbortedInvitationCode, std::string());
+        machine_->group.RemoveMe();
+        machine_->ChangeState(machine_->idle);
+        return;
+    }
+    if (&state == &machine_->joining)
+    {
+        machine_->joining.GiveUp(kAbortedInvitationCode);
+        return;
+    }
+    if (&state == &machine_->invitationCompleted && machine_->group.GetMemberCount() <= 1)
+    {
+        machine_->SendTo(new GcpJoinDisconnectMessage(machine_->joiner.joinId, kAbortedInvitationCode),
+                         machine_->joiner.address);
+        machine_->invitationCompleted.AbandonNewGroup();
+        return;
+    }
+    if (machine_->group.GetMemberCount() > 0)
+        SendEvent(RefPtr<Event>(new GcpLeaveRequestEvent()));
+}
+
+void Gcp::OnTimer(RefPtr<Event> event)
+{
+    if (static_cast<GcpTimerEvent*>(event.Get())->count != timer_.GetCount())
+        return;
+    machine_->Current().TimerEvent();
+}
+
+void Gcp::OnJoinRequest(RefPtr<Event> event)
+{
+    machine_->Current().JoinRequestEvent(*static_cast<GcpJoinRequestEvent*>(event.Get()));
+}
+
+void Gcp::OnJoinResponse(RefPtr<Event> event)
+{
+    machine_->Current().JoinResponseEvent(*static_cast<GcpJoinResponseEvent*>(event.Get()));
+}
+
+void Gcp::OnJoinReject(RefPtr<Event> event)
+{
+    machine_->Current().JoinRejectEvent(*static_cast<GcpJoinRejectEvent*>(event.Get()));
+}
+
+void Gcp::OnJoinDisconnect(RefPtr<Event> event)
+{
+    machine_->Current().JoinDisconnectEvent(*static_cast<GcpJoinDisconnectEvent*>(event.Get()));
+}
+
+void Gcp::OnLeaveRequest(RefPtr<Event> event)
+{
+    machine_->Current().LeaveRequestEvent(*static_cast<GcpLeaveRequestEvent*>(event.Get()));
+}
+
+void Gcp::OnDataRequest(RefPtr<Event> event)
+{
+    machine_->Current().DataRequestEvent(*static_cast<GcpDataRequestEvent*>(event.Get()));
+}
+
+// ---- messages ----
+
+bool Gcp::IsFromKnownSender(GcpMessage& message)
+{
+    GroupInfo& group = machine_->group;
+    const sockaddr_in source = message.GetSource();
+    uint32_t named = 0;
+    bool anyMember = false;
+    switch (message.GetMessageNumber())
+    {
+    case GcpMessageNumber::LeaveAnnounce:
+    case GcpMessageNumber::LeaveConfirm:
+    case GcpMessageNumber::DataAcknowledge:
+        named = static_cast<GcpTwoIdMessage&>(message).first;
+        break;
+    case GcpMessageNumber::LeaveRequest:
+    case GcpMessageNumber::TokenForwardConfirm:
+        named = static_cast<GcpOneIdMessage&>(message).id;
+        break;
+    case GcpMessageNumber::TokenForward:
+        named = static_cast<GcpOneIdMessage&>(message).id;
+        if (named != group.GetPreviousMemberId(0))
+            return false;
+        break;
+    case GcpMessageNumber::DataTransfer:
+    case GcpMessageNumber::CompressedDataTransfer:
+        named = static_cast<GcpDataTransferMessage&>(message).sender;
+        break;
+    case GcpMessageNumber::TokenAcknowledge:
+    case GcpMessageNumber::JoinAnnounce:
+        anyMember = true;
+        break;
+    case GcpMessageNumber::ConnectionAdditionConfirm:
+    case GcpMessageNumber::ConnectionMulticast:
+    {
+        // From a member, or from the joiner being admitted.
+        const sockaddr_in& joiner = machine_->joiner.address;
+        if (joiner.sin_addr.s_addr == source.sin_addr.s_addr && joiner.sin_port == source.sin_port)
+            return true;
+        anyMember = true;
+        break;
+    }
+    default:
+        return true; // invitations and their answers name no member
+    }
+    if (anyMember)
+        return group.GetMyUserID() == 0 || group.FindMemberByAddress(source) != 0;
+    // A member that is no longer (or not yet) in the table is left to the states.
+    if (!group.IsMember(named))
+        return true;
+    return group.IsKnownAddress(named, source);
+}
+
+void Gcp::HandleGcpMessage(GcpMessage& message)
+{
+    if (!IsFromKnownSender(message))
+    {
+        if (refusedSenders_++ % 64 == 0)
+            DEBUG_INFO("group message %u from %s ignored: not from a known address of the member it names "
+                       "(%u such so far)",
+                       message.GetMessageNumber(), AddressToString(message.GetSource()).c_str(), refusedSenders_);
+        return;
+    }
+    GcpState& state = machine_->Current();
+    switch (message.GetMessageNumber())
+    {
+    case GcpMessageNumber::JoinRequest:
+        state.JoinRequestMessage(static_cast<GcpJoinRequestMessage&>(message));
+        break;
+    case GcpMessageNumber::JoinDisconnect:
+        state.JoinDisconnectMessage(static_cast<GcpJoinDisconnectMessage&>(message));
+        break;
+    case GcpMessageNumber::JoinConfirm:
+        state.JoinConfirmMessage(static_cast<GcpJoinConfirmMessage&>(message));
+        break;
+    case GcpMessageNumber::ConnectionAddition:
+        state.ConnectionAdditionMessage(static_cast<GcpConnectionAdditionMessage&>(message));
+        break;
+    case GcpMessageNumber::ConnectionAdditionConfirm:
+        state.ConnectionAdditionConfirmMessage(static_cast<GcpConnectionAdditionConfirmMessage&>(message));
+        break;
+    case GcpMessageNumber::ConnectionMulticast:
+        state.ConnectionMulticastMessage(static_cast<GcpConnectionMulticastMessage&>(message));
+        break;
+    case GcpMessageNumber::JoinAnnounce:
+        state.JoinAnnounceMessage(static_cast<GcpJoinAnnounceMessage&>(message));
+        break;
+    case GcpMessageNumber::LeaveAnnounce:
+        state.LeaveAnnounceMessage(static_cast<GcpLeaveAnnounceMessage&>(message));
+        break;
+    case GcpMessageNumber::LeaveRequest:
+        state.LeaveRequestMessage(static_cast<GcpLeaveRequestMessage&>(message));
+        break;
+    case GcpMessageNumber::LeaveConfirm:
+        state.LeaveConfirmMessage(static_cast<GcpLeaveConfirmMessage&>(message));
+        break;
+    case GcpMessageNumber::TokenForward:
+        state.TokenForwardMessage(static_cast<GcpTokenForwardMessage&>(message));
+        break;
+    case GcpMessageNumber::TokenForwardConfirm:
+        state.TokenForwardConfirmMessage(static_cast<GcpTokenForwardConfirmMessage&>(message));
+        break;
+    case GcpMessageNumber::TokenAcknowledge:
+        state.TokenAcknowledgeMessage(static_cast<GcpTokenAcknowledgeMessage&>(message));
+        break;
+    case GcpMessageNumber::DataTransfer:
+        state.DataTransferMessage(static_cast<GcpDataTransferMessage&>(message));
+        break;
+    case GcpMessageNumber::DataAcknowledge:
+        state.DataAcknowledgeMessage(static_cast<GcpDataAcknowledgeMessage&>(message));
+        break;
+    case GcpMessageNumber::CompressedDataTransfer:
+        state.CompressedDataTransferMessage(static_cast<GcpCompressedDataTransferMessage&>(message));
+        break;
+    default:
+        break;
+    }
+}

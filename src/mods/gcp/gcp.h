@@ -1,0 +1,120 @@
+// Gcp: the group protocol module. Members form a group by invitation, pass a token along a ring, and
+// deliver the messages of the modules above to every member in one order.
+//
+// This is the module's public header. What the modules above use:
+//   - SendNetMessage (as their lower NetworkCommunicationNode): a message addressed with
+//     SetBroadcast (every other member) or AddMember is delivered to those members and to
+//     the own modules, in the one group order; the own copy comes back with the loopback
+//     flag set (NetMessage::IsLoopback). Outside a group the message is dropped.
+//   - the group events of gcp_events.h (GcpJoinConfirmEvent, GcpJoinNotificationLateEvent,
+//     GcpLeaveNotificationEvent, GcpLeaveConfirmEvent ...) for the membership;
+//   - GroupInfo (group_info.h), the member table.
+// Delivered messages come up through the group demultiplexer (MessageDemultiplexer<4>).
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "base/event/event.h"
+#include "base/net_message/net_message.h"
+#include "base/queue/message_admission.h"
+#include "base/queue/queue_object.h"
+#include "base/thread/thread.h"
+#include "base/timer/gcp_timer.h"
+#include "mods/gcp/gcp_events.h"
+#include "mods/gcp/gcp_messages.h"
+#include "mods/gcp/group_info.h"
+
+class GcpStateMachine;
+class GcpDataRequestEvent;
+class GcpModuleServices;
+
+// What tools and tests may read of the module.
+struct GcpStatus
+{
+    std::string state;
+    int32_t queuedMessages = 0;
+    int32_t pendingDataRequests = 0;
+};
+
+class Gcp : public EventHandler, public NetworkCommunicationNode, public Thread, private GcpMessageHandler
+{
+public:
+    static constexpr int32_t ThreadPriority = 80;
+    // Received group protocol messages that may wait in the queue at once; more are
+    // dropped (the senders repeat what matters), so a flood cannot grow the queue.
+    static constexpr int32_t MaxQueuedMessages = 1024;
+    // Data requests of the modules above that may wait at once; SendNetMessage makes its
+    // caller wait while this many are queued, so a fast sender is paced, not dropped.
+    static constexpr int32_t MaxPendingDataRequests = 512;
+
+    Gcp();
+    ~Gcp() override;
+
+    // EventReceiver: queues the event (any thread).
+    void Receive(const RefPtr<Event>& event) override;
+    // NetworkCommunicationNode: group data from the modules above (any thread; may wait,
+    // see MaxPendingDataRequests), and group protocol messages from the network.
+    void SendNetMessage(const RefPtr<NetMessage>& message) override;
+    void ReceiveNetMessage(const RefPtr<NetMessage>& message) override;
+
+    GcpStatus GetStatus();
+
+protected:
+    void Entry() override;
+
+private:
+    friend class GcpModuleServices;
+
+    void HandleGcpMessage(GcpMessage& message) override;
+    // Whether a message that names a member came from one of that member's addresses
+    // (and a token forward from the ring predecessor).
+    bool IsFromKnownSender(GcpMessage& message);
+    void HandleObject(QueueObject* object);
+
+    void OnAppTerminate(RefPtr<Event> event);
+    void OnTimer(RefPtr<Event> event);
+    void OnJoinRequest(RefPtr<Event> event);
+    void OnJoinResponse(RefPtr<Event> event);
+    void OnJoinReject(RefPtr<Event> event);
+    void OnJoinDisconnect(RefPtr<Event> event);
+    void OnLeaveRequest(RefPtr<Event> event);
+    void OnDataRequest(RefPtr<Event> event);
+
+    void Push(QueueObject* object);
+    QueueObject* Pop();
+    void PublishStatus();
+
+    // The input queue with the deferred objects put back in front of it.
+    std::mutex queueLock_;
+    std::condition_variable queueChanged_;
+    std::deque<QueueObject*> queue_;
+    std::deque<QueueObject*> side_;
+    QueueObject* current_ = nullptr;
+    bool currentDeferred_ = false;
+    MessageAdmission admission_{"GCP", MaxQueuedMessages};
+
+    // The data request chain and the pacing of its senders.
+    std::mutex dataLock_;
+    std::condition_variable dataDrained_;
+    RefPtr<GcpDataRequestEvent> lastDataRequest_;
+    int32_t pendingDataRequests_ = 0;
+
+    std::atomic<bool> stop_{false};
+    std::atomic<std::thread::id> threadId_{};
+    bool terminate_ = false;
+
+    std::unique_ptr<GcpModuleServices> services_;
+    std::unique_ptr<GcpStateMachine> machine_;
+    GcpTimer timer_;
+
+    std::mutex statusLock_;
+    GcpStatus status_;
+    uint32_t refusedSenders_ = 0;
+};

@@ -1,0 +1,416 @@
+// GcpStateMachine: the invitation tables, the state change and the helpers the states share.
+#include "mods/gcp/gcp_state_machine.h"
+
+#include <algorithm>
+
+#include "base/debug/debug.h"
+#include "mods/network/network_address.h"
+
+namespace
+{
+bool SameEndpoint(const sockaddr_in& a, const sockaddr_in& b)
+{
+    return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
+}
+
+constexpr uint32_t kPeerReflexivePriority = 0x640000FF;
+} // namespace
+
+// ---- GcpInvitationTable ----
+
+bool GcpInvitationTable::Add(uint32_t joinId, const sockaddr_in& address)
+{
+    if (Count() >= kCapacity)
+        return false;
+    entries_.push_back(Entry{joinId, address});
+    return true;
+}
+
+bool GcpInvitationTable::Remove(uint32_t joinId)
+{
+    for (size_t i = 0; i < entries_.size(); ++i)
+    {
+        if (entries_[i].joinId == joinId)
+        {
+            entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+            return true;
+        }
+    }
+    return false;
+}
+
+const GcpInvitationTable::Entry* GcpInvitationTable::Find(uint32_t joinId) const
+{
+    for (const Entry& entry : entries_)
+    {
+        if (entry.joinId == joinId)
+            return &entry;
+    }
+    return nullptr;
+}
+
+const GcpInvitationTable::Entry* GcpInvitationTable::FindByAddress(const sockaddr_in& address) const
+{
+    for (const Entry& entry : entries_)
+    {
+        if (SameEndpoint(entry.address, address))
+            return &entry;
+    }
+    return nullptr;
+}
+
+// ---- GcpCanceledInvitationList ----
+
+void GcpCanceledInvitationList::Add(uint32_t joinId, const RefPtr<NetMessage>& reply)
+{
+    RefPtr<NetMessage> ignored;
+    if (Find(joinId, ignored))
+        return;
+    entries_[position_].joinId = joinId;
+    entries_[position_].reply = reply;
+    position_ = (position_ + 1) % kCapacity;
+}
+
+bool GcpCanceledInvitationList::Find(uint32_t joinId, RefPtr<NetMessage>& reply) const
+{
+    for (const Entry& entry : entries_)
+    {
+        if (entry.joinId == joinId)
+        {
+            reply = entry.reply;
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- GcpState ----
+
+void GcpState::ChangeState(GcpState& next)
+{
+    m.ChangeState(next);
+}
+
+void GcpState::Defer()
+{
+    m.Defer();
+}
+
+// ---- GcpStateMachine ----
+
+GcpStateMachine::GcpStateMachine(GcpServices& services) : services(services), group(*GroupInfo::GetInstance())
+{
+    joiner.address = MakeIPv4Address(0, 0);
+}
+
+void GcpStateMachine::Start()
+{
+    current_ = &idle;
+    services.StopTimer();
+    idle.Enter();
+}
+
+void GcpStateMachine::ChangeState(GcpState& next)
+{
+    services.RequeueDeferred();
+    current_ = &next;
+    services.StopTimer();
+    next.Enter();
+}
+
+void GcpStateMachine::Send(NetMessage* message)
+{
+    RefPtr<NetMessage> handle(message);
+    if (handle->GetAddressCount() == 0)
+        return; // no member left to send to
+    services.SendDown(handle);
+}
+
+void GcpStateMachine::SendTo(NetMessage* message, const sockaddr_in& address)
+{
+    message->AddAddress(address);
+    Send(message);
+}
+
+void GcpStateMachine::SendToMember(NetMessage* message, uint32_t memberId)
+{
+    message->AddMember(memberId);
+    Send(message);
+}
+
+void GcpStateMachine::SendToOthers(NetMessage* message)
+{
+    message->SetBroadcast();
+    Send(message);
+}
+
+void GcpStateMachine::SendToSuccessor(NetMessage* message)
+{
+    SendTo(message, group.GetNextMemberAddress(0));
+}
+
+void GcpStateMachine::Broadcast(Event* event)
+{
+    services.Broadcast(RefPtr<Event>(event));
+}
+
+uint32_t GcpStateMachine::GetTokenHoldTime()
+{
+    const int64_t count = std::max(1, group.GetMemberCount());
+    const int64_t remaining = lastTokenTimeMs + kTokenCircuitMs / count - services.NowMs();
+    return remaining < 0 ? 1 : static_cast<uint32_t>(remaining);
+}
+
+uint32_t GcpStateMachine::GetTokenWaitTime()
+{
+    const int64_t index = std::max(0, group.GetMyIndex());
+    const int64_t remaining = lastTokenTimeMs + kWaitPerIndexMs * index + kWaitBaseMs - services.NowMs();
+    return remaining < 0 ? 1 : static_cast<uint32_t>(remaining);
+}
+
+GcpJoinRequestMessage* GcpStateMachine::BuildJoinRequest(uint32_t joinId, uint32_t furtherParticipants)
+{
+    GcpJoinRequestMessage* request = new GcpJoinRequestMessage(joinId, group.GetMyUserInfo(), furtherParticipants);
+    request->title = title;
+    request->description = description;
+    IceCandidateGroupList lists;
+    uint32_t ids[GcpWire::MaxIds];
+    int count = GroupInfo::kCapacity;
+    group.GetOtherCandidateLists(lists, ids, count);
+    request->SetOtherMembers(lists, ids, count);
+    return request;
+}
+
+void GcpStateMachine::SendJoinRequests(int firstIndex)
+{
+    const uint32_t further = static_cast<uint32_t>(outgoing.Count() + group.GetMemberCount() - 1);
+    for (int i = firstIndex; i < outgoing.Count(); ++i)
+    {
+        GcpJoinRequestMessage* request = BuildJoinRequest(outgoing.At(i).joinId, further);
+        request->sipAddress = services.GetOwnSipAddress();
+        request->sipFlag = GcpWire::SipFlagSet;
+        request->kind = GcpWire::KindFromGroup;
+        SendTo(request, outgoing.At(i).address);
+    }
+}
+
+GcpConnectionAdditionMessage* GcpStateMachine::BuildConnectionAddition(uint32_t joinId, uint32_t joinerId,
+                                                                       const UserInfo& ownRecord, bool withoutLast)
+{
+    GcpConnectionAdditionMessage* addition = new GcpConnectionAdditionMessage(
+        joinId, joinerId, ownRecord, static_cast<uint32_t>(std::max(0, group.GetMyIndex())));
+    IceCandidateGroupList lists;
+    uint32_t ids[GcpWire::MaxIds];
+    int count = GroupInfo::kCapacity;
+    group.GetOtherCandidateLists(lists, ids, count);
+    if (withoutLast && count > 0)
+    {
+        // The joiner itself was just appended: it learns of everybody but itself.
+        --count;
+        lists.GetLists().pop_back();
+    }
+    addition->SetOtherMembers(lists, ids, count);
+    return addition;
+}
+
+bool GcpStateMachine::ReceiveInvitation(GcpJoinRequestMessage& message, bool setRequestFlagOnRefusal)
+{
+    RefPtr<NetMessage> reply;
+    if (canceled.Find(message.joinId, reply))
+    {
+        if (reply)
+            services.SendDown(reply);
+        return false;
+    }
+    const sockaddr_in source = message.GetSource();
+    const bool requestMark = message.mark == GcpWire::RequestMark;
+    if (message.version != GcpWire::ProtocolVersion || message.securityFlag == 1)
+    {
+        const bool incompatible = message.version != GcpWire::ProtocolVersion;
+        SendTo(new GcpJoinDisconnectMessage(message.joinId, incompatible ? 16 : 14), source);
+        GcpJoinIndicationEvent* indication = new GcpJoinIndicationEvent(message.joinId, source);
+        indication->compatibleFlag = incompatible ? 0 : 1;
+        indication->securityFlag = incompatible ? 0 : 1;
+        indication->title = message.title;
+        indication->description = message.description;
+        if (setRequestFlagOnRefusal && requestMark)
+            indication->requestFlag = 1;
+        Broadcast(indication);
+        return false;
+    }
+    if (incoming.Find(message.joinId) != nullptr || group.HasJoinId(static_cast<int32_t>(message.joinId)) ||
+        !incoming.Add(message.joinId, source))
+        return false;
+    GcpJoinIndicationEvent* indication = new GcpJoinIndicationEvent(message.joinId, source);
+    indication->inviter = message.inviter;
+    CapCandidates(indication->inviter);
+    indication->furtherParticipants = message.furtherParticipants;
+    indication->title = message.title;
+    indication->description = message.description;
+    indication->requestFlag = requestMark ? 1 : 0;
+    indication->candidateGroupList = message.candidateGroupList;
+    CapCandidates(indication->candidateGroupList);
+    const int32_t ids = std::min<int32_t>(static_cast<int32_t>(message.idCount), GcpEventLimits::MaxEntries);
+    for (int32_t i = 0; i < ids; ++i)
+        indication->memberIds[i] = message.ids[i];
+    indication->memberIdCount = ids;
+    indication->sipAddress = message.sipAddress;
+    indication->sipFlag = message.sipFlag == GcpWire::SipFlagSet ? 1 : 0;
+    Broadcast(indication);
+    return true;
+}
+
+void GcpStateMachine::AcceptInvitation(uint32_t joinId)
+{
+    const GcpInvitationTable::Entry* entry = incoming.Find(joinId);
+    if (entry == nullptr)
+        return;
+    const sockaddr_in inviter = entry->address;
+    SendTo(new GcpJoinConfirmMessage(joinId, services.GetOwnSettingsRecord()), inviter);
+    incoming.Remove(joinId);
+    while (!incoming.IsEmpty())
+    {
+        const GcpInvitationTable::Entry other = incoming.At(0);
+        SendTo(new GcpJoinDisconnectMessage(other.joinId, 12), other.address);
+        incoming.Remove(other.joinId);
+    }
+    incoming.Add(joinId, inviter);
+    ChangeState(joining);
+}
+
+void GcpStateMachine::WithdrawInvitations(uint16_t code, const std::string& text)
+{
+    for (int i = 0; i < outgoing.Count(); ++i)
+    {
+        GcpJoinDisconnectMessage* withdrawal = new GcpJoinDisconnectMessage(outgoing.At(i).joinId, code, text);
+        withdrawal->AddAddress(outgoing.At(i).address);
+        RefPtr<NetMessage> handle(withdrawal);
+        canceled.Add(outgoing.At(i).joinId, handle);
+        services.SendDown(handle);
+    }
+    outgoing.Clear();
+}
+
+void GcpStateMachine::StoreLateJoinNotification(const GcpJoinNotificationEvent& notification)
+{
+    if (static_cast<int>(lateNotifications.size()) >= kMaxLateNotifications)
+    {
+        DEBUG_ERROR("late join notification of member %u not stored: %d are held", notification.member.GetId(),
+                    kMaxLateNotifications);
+        return;
+    }
+    lateNotifications.push_back(
+        RefPtr<GcpJoinNotificationLateEvent>(new GcpJoinNotificationLateEvent(notification.joinId, notification.member)));
+}
+
+void GcpStateMachine::SendLateJoinNotification(uint32_t joinId)
+{
+    for (size_t i = 0; i < lateNotifications.size(); ++i)
+    {
+        if (lateNotifications[i]->joinId != joinId)
+            continue;
+        RefPtr<Event> event(lateNotifications[i].Get());
+        lateNotifications[i] = lateNotifications.back();
+        lateNotifications.pop_back();
+        services.Broadcast(event);
+        return;
+    }
+}
+
+void GcpStateMachine::SendLateJoinNotifications()
+{
+    std::vector<RefPtr<GcpJoinNotificationLateEvent>> held;
+    held.swap(lateNotifications);
+    for (RefPtr<GcpJoinNotificationLateEvent>& notification : held)
+        services.Broadcast(RefPtr<Event>(notification.Get()));
+}
+
+void GcpStateMachine::DropLateJoinNotification(uint32_t memberId)
+{
+    for (size_t i = 0; i < lateNotifications.size(); ++i)
+    {
+        if (lateNotifications[i]->member.GetId() != memberId)
+            continue;
+        lateNotifications[i] = lateNotifications.back();
+        lateNotifications.pop_back();
+        return;
+    }
+}
+
+void GcpStateMachine::DeliverLocally(NetMessage& outstandingMessage)
+{
+    if (outstandingMessage.GetMessageNumber() == GcpMessageNumber::DataTransfer)
+    {
+        RefPtr<NetMessage> moduleMessage = static_cast<GcpDataTransferMessage&>(outstandingMessage).moduleMessage;
+        if (moduleMessage)
+        {
+            moduleMessage->SetLoopback(true);
+            services.DeliverUp(moduleMessage);
+        }
+        return;
+    }
+    for (RefPtr<NetMessage>& moduleMessage : static_cast<GcpCompressedDataTransferMessage&>(outstandingMessage).packed)
+    {
+        moduleMessage->SetLoopback(true);
+        services.DeliverUp(moduleMessage);
+    }
+}
+
+void GcpStateMachine::CapCandidates(IceCandidateList& list)
+{
+    std::vector<IceCandidate>& candidates = list.GetCandidates();
+    if (static_cast<int>(candidates.size()) <= kMaxPeerCandidates)
+        return;
+    // The highest priorities stay, in their order (equal priorities: the earlier one).
+    std::vector<size_t> order(candidates.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b)
+                     { return candidates[a].GetPriority() > candidates[b].GetPriority(); });
+    std::vector<bool> keep(candidates.size(), false);
+    for (int i = 0; i < kMaxPeerCandidates; ++i)
+        keep[order[i]] = true;
+    std::vector<IceCandidate> kept;
+    for (size_t i = 0; i < candidates.size(); ++i)
+    {
+        if (keep[i])
+            kept.push_back(candidates[i]);
+    }
+    DEBUG_INFO("candidate list %u cut from %zu to %d candidates", list.GetListId(), candidates.size(),
+               kMaxPeerCandidates);
+    candidates.swap(kept);
+}
+
+void GcpStateMachine::CapCandidates(UserInfo& record)
+{
+    CapCandidates(record.EditCandidateList());
+}
+
+void GcpStateMachine::CapCandidates(IceCandidateGroupList& lists)
+{
+    std::vector<IceCandidateList>& all = lists.GetLists();
+    if (static_cast<int>(all.size()) > kMaxGroupLists)
+    {
+        DEBUG_INFO("candidate group list cut from %zu to %d lists", all.size(), kMaxGroupLists);
+        all.resize(kMaxGroupLists);
+    }
+    for (IceCandidateList& list : all)
+        CapCandidates(list);
+}
+
+void GcpStateMachine::AddSeenAddress(UserInfo& record, const sockaddr_in& seen)
+{
+    if (!IsSendableAddress(seen))
+        return;
+    IceCandidateList& list = record.EditCandidateList();
+    for (const IceCandidate& candidate : list.GetCandidates())
+    {
+        if (SameEndpoint(candidate.GetAddress(), seen))
+            return;
+    }
+    CapCandidates(list);
+    if (list.GetCount() >= kMaxPeerCandidates)
+        list.GetCandidates().pop_back();
+    IceCandidate candidate(seen, "seen", kPeerReflexivePriority, "prflx", MakeIPv4Address(0, 1000), 1);
+    list.GetCandidates().insert(list.GetCandidates().begin(), candidate);
+}

@@ -1,0 +1,526 @@
+// GcpStateMachine: the state data shared by the twelve group protocol states, and the state base class.
+#pragma once
+
+#include <netinet/in.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/event/event.h"
+#include "mods/gcp/gcp_events.h"
+#include "mods/gcp/gcp_messages.h"
+#include "mods/gcp/group_info.h"
+
+class GcpStateMachine;
+class GcpDataRequestEvent;
+
+// Invitations in insertion order: (join id, socket address), at most 20.
+class GcpInvitationTable
+{
+public:
+    static constexpr int kCapacity = 20;
+    struct Entry
+    {
+        uint32_t joinId;
+        sockaddr_in address;
+    };
+
+    // False when the table is full.
+    bool Add(uint32_t joinId, const sockaddr_in& address);
+    // Removes the entry and closes the gap; false when it is not listed.
+    bool Remove(uint32_t joinId);
+    const Entry* Find(uint32_t joinId) const;
+    // The entry whose address is address, or null.
+    const Entry* FindByAddress(const sockaddr_in& address) const;
+    const Entry& At(int index) const { return entries_[index]; }
+    int Count() const { return static_cast<int>(entries_.size()); }
+    bool IsEmpty() const { return entries_.empty(); }
+    void Clear() { entries_.clear(); }
+
+private:
+    std::vector<Entry> entries_;
+};
+
+// A ring of 40 refused invitations with the reply each one got (or none), so that a
+// repeated request gets the same answer. Never emptied while the module lives.
+class GcpCanceledInvitationList
+{
+public:
+    static constexpr int kCapacity = 40;
+    // Nothing when the join id is listed already.
+    void Add(uint32_t joinId, const RefPtr<NetMessage>& reply);
+    // Whether the join id is listed; reply is its stored reply (may be empty).
+    bool Find(uint32_t joinId, RefPtr<NetMessage>& reply) const;
+
+private:
+    struct Entry
+    {
+        uint32_t joinId = 0;
+        RefPtr<NetMessage> reply;
+    };
+    std::array<Entry, kCapacity> entries_;
+    int position_ = 0;
+};
+
+// The base of the states. Each input has a slot; the base ignores it, a state overrides
+// the slots it handles or defers (Defer puts the input aside until the next state change).
+class GcpState
+{
+public:
+    explicit GcpState(GcpStateMachine& machine, const char* name) : m(machine), name_(name) {}
+    virtual ~GcpState() = default;
+    const char* GetName() const { return name_; }
+
+    virtual void Enter() {}
+    virtual void JoinRequestEvent(GcpJoinRequestEvent&) {}
+    virtual void JoinRejectEvent(GcpJoinRejectEvent&) {}
+    virtual void JoinResponseEvent(GcpJoinResponseEvent&) {}
+    virtual void JoinDisconnectEvent(GcpJoinDisconnectEvent&) {}
+    virtual void LeaveRequestEvent(GcpLeaveRequestEvent&) {}
+    virtual void DataRequestEvent(GcpDataRequestEvent&) {}
+    virtual void TimerEvent() {}
+    virtual void JoinRequestMessage(GcpJoinRequestMessage&) {}
+    virtual void JoinDisconnectMessage(GcpJoinDisconnectMessage&) {}
+    virtual void JoinConfirmMessage(GcpJoinConfirmMessage&) {}
+    virtual void JoinAnnounceMessage(GcpJoinAnnounceMessage&) {}
+    virtual void ConnectionAdditionMessage(GcpConnectionAdditionMessage&) {}
+    virtual void ConnectionAdditionConfirmMessage(GcpConnectionAdditionConfirmMessage&) {}
+    virtual void ConnectionMulticastMessage(GcpConnectionMulticastMessage&) {}
+    virtual void LeaveAnnounceMessage(GcpLeaveAnnounceMessage&) {}
+    virtual void LeaveRequestMessage(GcpLeaveRequestMessage&) {}
+    virtual void LeaveConfirmMessage(GcpLeaveConfirmMessage&) {}
+    virtual void TokenForwardMessage(GcpTokenForwardMessage&) {}
+    virtual void TokenForwardConfirmMessage(GcpTokenForwardConfirmMessage&) {}
+    virtual void TokenAcknowledgeMessage(GcpTokenAcknowledgeMessage&) {}
+    virtual void DataTransferMessage(GcpDataTransferMessage&) {}
+    virtual void DataAcknowledgeMessage(GcpDataAcknowledgeMessage&) {}
+    virtual void CompressedDataTransferMessage(GcpCompressedDataTransferMessage&) {}
+
+protected:
+    void ChangeState(GcpState& next);
+    void Defer();
+
+    GcpStateMachine& m;
+
+private:
+    const char* name_;
+};
+
+#define GCP_DEFER(Slot, Type)                                                                                     \
+    void Slot(Type&) override { Defer(); }
+
+// ---- the states (one source file each under states/) ----
+
+class IdleState : public GcpState
+{
+public:
+    explicit IdleState(GcpStateMachine& machine) : GcpState(machine, "Idle") {}
+    void Enter() override;
+    void JoinRequestEvent(GcpJoinRequestEvent& event) override;
+    void JoinRejectEvent(GcpJoinRejectEvent& event) override;
+    void JoinRequestMessage(GcpJoinRequestMessage& message) override;
+};
+
+class InvitedState : public GcpState
+{
+public:
+    explicit InvitedState(GcpStateMachine& machine) : GcpState(machine, "Invited") {}
+    void JoinRejectEvent(GcpJoinRejectEvent& event) override;
+    void JoinResponseEvent(GcpJoinResponseEvent& event) override;
+    void JoinRequestMessage(GcpJoinRequestMessage& message) override;
+    void JoinDisconnectMessage(GcpJoinDisconnectMessage& message) override;
+};
+
+class JoiningState : public GcpState
+{
+public:
+    explicit JoiningState(GcpStateMachine& machine) : GcpState(machine, "Joining") {}
+    void Enter() override;
+    GCP_DEFER(JoinRequestEvent, GcpJoinRequestEvent)
+    GCP_DEFER(LeaveRequestEvent, GcpLeaveRequestEvent)
+    GCP_DEFER(DataRequestEvent, GcpDataRequestEvent)
+    GCP_DEFER(JoinDisconnectMessage, GcpJoinDisconnectMessage)
+    void TimerEvent() override;
+    void JoinRequestMessage(GcpJoinRequestMessage& message) override;
+    void ConnectionAdditionMessage(GcpConnectionAdditionMessage& message) override;
+    // Gives the join up: tells the inviter (code) and the own modules, then idle.
+    void GiveUp(uint16_t inviterCode);
+
+private:
+    uint32_t retryCount_ = 0;
+    uint32_t groupSize_ = 0;
+    uint32_t ownMemberId_ = 0;
+    std::vector<uint32_t> expected_;
+};
+
+class InvitingState : public GcpState
+{
+public:
+    explicit InvitingState(GcpStateMachine& machine) : GcpState(machine, "Inviting") {}
+    void Enter() override;
+    void JoinRequestEvent(GcpJoinRequestEvent& event) override;
+    GCP_DEFER(LeaveRequestEvent, GcpLeaveRequestEvent)
+    GCP_DEFER(DataRequestEvent, GcpDataRequestEvent)
+    void TimerEvent() override;
+    void JoinRequestMessage(GcpJoinRequestMessage& message) override;
+    void JoinConfirmMessage(GcpJoinConfirmMessage& message) override;
+    void JoinDisconnectMessage(GcpJoinDisconnectMessage& message) override;
+    void JoinDisconnectEvent(GcpJoinDisconnectEvent& event) override;
+};
+
+class InvitationCompletedState : public GcpState
+{
+public:
+    explicit InvitationCompletedState(GcpStateMachine& machine) : GcpState(machine, "InvitationCompleted") {}
+    void Enter() override;
+    GCP_DEFER(JoinRequestEvent, GcpJoinRequestEvent)
+    GCP_DEFER(JoinDisconnectEvent, GcpJoinDisconnectEvent)
+    GCP_DEFER(LeaveRequestEvent, GcpLeaveRequestEvent)
+    GCP_DEFER(DataRequestEvent, GcpDataRequestEvent)
+    GCP_DEFER(JoinRequestMessage, GcpJoinRequestMessage)
+    GCP_DEFER(LeaveAnnounceMessage, GcpLeaveAnnounceMessage)
+    GCP_DEFER(LeaveRequestMessage, GcpLeaveRequestMessage)
+    GCP_DEFER(TokenAcknowledgeMessage, GcpTokenAcknowledgeMessage)
+    void TimerEvent() override;
+    void JoinDisconnectMessage(GcpJoinDisconnectMessage& message) override;
+    void JoinConfirmMessage(GcpJoinConfirmMessage& message) override;
+    void ConnectionAdditionConfirmMessage(GcpConnectionAdditionConfirmMessage& message) override;
+    void ConnectionMulticastMessage(GcpConnectionMulticastMessage& message) override;
+    // A group of one that never formed: back to inviting, or idle without invitations.
+    void AbandonNewGroup();
+
+private:
+    void SendConnectionAddition(bool fromSettings);
+    void GiveUpJoiner();
+
+    bool confirmed_ = false;
+    uint32_t rounds_ = 0;
+    uint32_t ticks_ = 0;
+};
+
+class WaitingState : public GcpState
+{
+public:
+    explicit WaitingState(GcpStateMachine& machine) : GcpState(machine, "Waiting") {}
+    void Enter() override;
+    GCP_DEFER(JoinRequestEvent, GcpJoinRequestEvent)
+    GCP_DEFER(JoinRejectEvent, GcpJoinRejectEvent)
+    GCP_DEFER(JoinDisconnectEvent, GcpJoinDisconnectEvent)
+    GCP_DEFER(LeaveRequestEvent, GcpLeaveRequestEvent)
+    GCP_DEFER(DataRequestEvent, GcpDataRequestEvent)
+    GCP_DEFER(JoinRequestMessage, GcpJoinRequestMessage)
+    GCP_DEFER(JoinDisconnectMessage, GcpJoinDisconnectMessage)
+    GCP_DEFER(JoinConfirmMessage, GcpJoinConfirmMessage)
+    void TimerEvent() override;
+    void JoinAnnounceMessage(GcpJoinAnnounceMessage& message) override;
+    void ConnectionAdditionMessage(GcpConnectionAdditionMessage& message) override;
+    void ConnectionAdditionConfirmMessage(GcpConnectionAdditionConfirmMessage& message) override;
+    void ConnectionMulticastMessage(GcpConnectionMulticastMessage& message) override;
+    void LeaveAnnounceMessage(GcpLeaveAnnounceMessage& message) override;
+    void LeaveRequestMessage(GcpLeaveRequestMessage& message) override;
+    void TokenForwardMessage(GcpTokenForwardMessage& message) override;
+    void TokenAcknowledgeMessage(GcpTokenAcknowledgeMessage& message) override;
+    void DataTransferMessage(GcpDataTransferMessage& message) override;
+    void CompressedDataTransferMessage(GcpCompressedDataTransferMessage& message) override;
+
+private:
+    void SendConnectionAddition();
+    // Checks a data message's number and acknowledges it; true when it is to be delivered.
+    bool AcceptData(const GcpDataTransferMessage& message);
+
+    bool pending_ = false;
+    bool confirmed_ = false;
+    int32_t retries_ = 0;
+    uint32_t joinId_ = 0;
+    uint32_t newMemberId_ = 0;
+    std::vector<uint8_t> packBuffer_ = std::vector<uint8_t>(GcpWire::PackCapacity);
+};
+
+class TokenOwnedState : public GcpState
+{
+public:
+    explicit TokenOwnedState(GcpStateMachine& machine) : GcpState(machine, "TokenOwned") {}
+    void Enter() override;
+    void JoinRequestEvent(GcpJoinRequestEvent& event) override;
+    void JoinRejectEvent(GcpJoinRejectEvent& event) override;
+    void JoinDisconnectEvent(GcpJoinDisconnectEvent& event) override;
+    void LeaveRequestEvent(GcpLeaveRequestEvent& event) override;
+    void DataRequestEvent(GcpDataRequestEvent& event) override;
+    void TimerEvent() override;
+    void JoinRequestMessage(GcpJoinRequestMessage& message) override;
+    void JoinDisconnectMessage(GcpJoinDisconnectMessage& message) override;
+    void JoinConfirmMessage(GcpJoinConfirmMessage& message) override;
+    void TokenAcknowledgeMessage(GcpTokenAcknowledgeMessage& message) override;
+    void DataTransferMessage(GcpDataTransferMessage& message) override;
+    void CompressedDataTransferMessage(GcpCompressedDataTransferMessage& message) override;
+
+private:
+    void ForwardToken();
+    void SendDataTransferMessage(GcpDataRequestEvent& request);
+    void SendMultiDataTransferMessage(GcpDataRequestEvent& request);
+
+    std::vector<uint8_t> packBuffer_ = std::vector<uint8_t>(GcpWire::PackCapacity);
+};
+
+class SendingState : public GcpState
+{
+public:
+    explicit SendingState(GcpStateMachine& machine) : GcpState(machine, "Sending") {}
+    void Enter() override;
+    GCP_DEFER(JoinRequestEvent, GcpJoinRequestEvent)
+    GCP_DEFER(JoinRejectEvent, GcpJoinRejectEvent)
+    GCP_DEFER(JoinDisconnectEvent, GcpJoinDisconnectEvent)
+    GCP_DEFER(LeaveRequestEvent, GcpLeaveRequestEvent)
+    GCP_DEFER(DataRequestEvent, GcpDataRequestEvent)
+    GCP_DEFER(JoinDisconnectMessage, GcpJoinDisconnectMessage)
+    GCP_DEFER(JoinConfirmMessage, GcpJoinConfirmMessage)
+    GCP_DEFER(TokenAcknowledgeMessage, GcpTokenAcknowledgeMessage)
+    void TimerEvent() override;
+    void DataAcknowledgeMessage(GcpDataAcknowledgeMessage& message) override;
+
+private:
+    uint32_t resends_ = 0;
+};
+
+// The deferring slots shared by the two token hand-over states and the exclusion.
+class GcpHandOverState : public GcpState
+{
+public:
+    using GcpState::GcpState;
+    GCP_DEFER(JoinRequestEvent, GcpJoinRequestEvent)
+    GCP_DEFER(JoinRejectEvent, GcpJoinRejectEvent)
+    GCP_DEFER(JoinDisconnectEvent, GcpJoinDisconnectEvent)
+    GCP_DEFER(LeaveRequestEvent, GcpLeaveRequestEvent)
+    GCP_DEFER(DataRequestEvent, GcpDataRequestEvent)
+    GCP_DEFER(JoinRequestMessage, GcpJoinRequestMessage)
+    GCP_DEFER(JoinDisconnectMessage, GcpJoinDisconnectMessage)
+};
+
+class TokenConfirmState : public GcpHandOverState
+{
+public:
+    explicit TokenConfirmState(GcpStateMachine& machine) : GcpHandOverState(machine, "TokenConfirm") {}
+    void Enter() override;
+    GCP_DEFER(JoinConfirmMessage, GcpJoinConfirmMessage)
+    void TimerEvent() override;
+    void TokenAcknowledgeMessage(GcpTokenAcknowledgeMessage& message) override;
+
+private:
+    uint32_t retries_ = 0;
+};
+
+class TokenExpectedState : public GcpHandOverState
+{
+public:
+    explicit TokenExpectedState(GcpStateMachine& machine) : GcpHandOverState(machine, "TokenExpected") {}
+    void Enter() override;
+    GCP_DEFER(JoinConfirmMessage, GcpJoinConfirmMessage)
+    void TimerEvent() override;
+    void TokenForwardMessage(GcpTokenForwardMessage& message) override;
+    void TokenForwardConfirmMessage(GcpTokenForwardConfirmMessage& message) override;
+    void TokenAcknowledgeMessage(GcpTokenAcknowledgeMessage& message) override;
+
+private:
+    uint32_t retries_ = 0;
+};
+
+class LeavingState : public GcpState
+{
+public:
+    explicit LeavingState(GcpStateMachine& machine) : GcpState(machine, "Leaving") {}
+    void Enter() override;
+    void TimerEvent() override;
+    void LeaveAnnounceMessage(GcpLeaveAnnounceMessage& message) override;
+
+private:
+    int32_t retries_ = 0;
+};
+
+class ExcludingState : public GcpHandOverState
+{
+public:
+    explicit ExcludingState(GcpStateMachine& machine) : GcpHandOverState(machine, "Excluding") {}
+    void Enter() override;
+    GCP_DEFER(TokenAcknowledgeMessage, GcpTokenAcknowledgeMessage)
+    void TimerEvent() override;
+    void LeaveConfirmMessage(GcpLeaveConfirmMessage& message) override;
+
+private:
+    // Removes the excluded member from the table and reports it.
+    void RemoveExcluded();
+
+    uint32_t pending_[GroupInfo::kCapacity] = {};
+    int32_t pendingCount_ = 0;
+    int32_t listSize_ = 0;
+    int32_t ticks_ = 0;
+};
+
+#undef GCP_DEFER
+
+// What the states reach of the module: sending down, events, delivery up, deferral,
+// the timer and the clock. The module implements it.
+class GcpServices
+{
+public:
+    virtual ~GcpServices() = default;
+    // Hands a group protocol message to the network node.
+    virtual void SendDown(const RefPtr<NetMessage>& message) = 0;
+    // Broadcasts an event through the distributor.
+    virtual void Broadcast(const RefPtr<Event>& event) = 0;
+    // Hands a module message to the modules above (the group's demultiplexer).
+    virtual void DeliverUp(const RefPtr<NetMessage>& message) = 0;
+    // Marks the input being handled as deferred and puts it aside.
+    virtual void DeferCurrent() = 0;
+    // Moves the deferred inputs in front of the input queue, in their order.
+    virtual void RequeueDeferred() = 0;
+    virtual void StartTimer(int32_t ms) = 0;
+    virtual void StopTimer() = 0;
+    // Milliseconds of a steady local clock.
+    virtual int64_t NowMs() = 0;
+    // The own record and the SIP address of the settings.
+    virtual UserInfo GetOwnSettingsRecord() = 0;
+    virtual std::string GetOwnSipAddress() = 0;
+    // The data request chain: whether a request was packed already, marking it, and the
+    // request queued after it (all under the chain's lock).
+    virtual bool IsTaken(GcpDataRequestEvent& request) = 0;
+    virtual void MarkTaken(GcpDataRequestEvent& request) = 0;
+    virtual RefPtr<GcpDataRequestEvent> NextRequest(GcpDataRequestEvent& request) = 0;
+};
+
+// The state data shared by all states.
+class GcpStateMachine
+{
+public:
+    static constexpr int kMaxLateNotifications = 20;
+    // Token timing.
+    static constexpr int64_t kTokenCircuitMs = 1000;
+    static constexpr int64_t kWaitBaseMs = 3000;
+    static constexpr int64_t kWaitPerIndexMs = 1250;
+    static constexpr int32_t kRetryMs = 200;
+    static constexpr uint32_t kMaxForwardRetries = 10;
+    static constexpr uint32_t kMaxAcknowledgeRetries = 4;
+    static constexpr uint32_t kMaxDataResends = 8;
+    static constexpr int32_t kMaxLeaveRetries = 4;
+    static constexpr int32_t kMaxAnnounceTicks = 4;
+    // Joining.
+    static constexpr int32_t kInviteRepeatMs = 2000;
+    static constexpr int32_t kJoinRetryMs = 300;
+    static constexpr uint32_t kJoinGiveUpMs = 16000;
+    static constexpr int32_t kConnectionRetries = 5;
+    static constexpr uint32_t kAnnounceTicksPerRound = 5;
+    static constexpr uint32_t kMaxAnnounceRounds = 15;
+    // Pack thresholds.
+    static constexpr uint32_t kCompressAboveBytes = 200;
+    static constexpr int kBzip2BlockSize = 1;
+    // Candidates of one peer list that are taken over from group messages, and lists of
+    // one candidate group list: the bounds the ICE module applies to offers.
+    static constexpr int kMaxPeerCandidates = 16;
+    static constexpr int kMaxGroupLists = GroupInfo::kCapacity;
+
+    explicit GcpStateMachine(GcpServices& services);
+
+    // Makes IdleState current and runs its Enter.
+    void Start();
+
+    GcpState& Current() { return *current_; }
+    void ChangeState(GcpState& next);
+    void Defer() { services.DeferCurrent(); }
+
+    // Sending helpers (the message is owned by the handle made here).
+    void Send(NetMessage* message);
+    void SendTo(NetMessage* message, const sockaddr_in& address);
+    void SendToMember(NetMessage* message, uint32_t memberId);
+    void SendToOthers(NetMessage* message);
+    void SendToSuccessor(NetMessage* message);
+    void Broadcast(Event* event);
+
+    uint32_t GetTokenHoldTime();
+    uint32_t GetTokenWaitTime();
+    void TouchToken() { lastTokenTimeMs = services.NowMs(); }
+
+    // The join request to one outgoing invitation, as the inviting states repeat it.
+    GcpJoinRequestMessage* BuildJoinRequest(uint32_t joinId, uint32_t furtherParticipants);
+    // Re-sends the join requests of the outgoing invitations from firstIndex on.
+    void SendJoinRequests(int firstIndex);
+    // The connection addition that introduces the own member to a joiner.
+    GcpConnectionAdditionMessage* BuildConnectionAddition(uint32_t joinId, uint32_t joinerId,
+                                                          const UserInfo& ownRecord, bool withoutLast);
+    // Handles an invitation as the idle state does; true when it was listed and shown.
+    bool ReceiveInvitation(GcpJoinRequestMessage& message, bool setRequestFlagOnRefusal);
+    // Accepts the listed invitation: confirmation, refusal of the others, joining.
+    void AcceptInvitation(uint32_t joinId);
+    // Withdraws every outgoing invitation with the code; each is recorded as canceled.
+    void WithdrawInvitations(uint16_t code, const std::string& text);
+
+    // Late join notifications.
+    void StoreLateJoinNotification(const GcpJoinNotificationEvent& notification);
+    void SendLateJoinNotification(uint32_t joinId);
+    void SendLateJoinNotifications();
+    void DropLateJoinNotification(uint32_t memberId);
+
+    // Hands a delivered data message's module messages to the modules above.
+    void DeliverLocally(NetMessage& outstandingMessage);
+
+    // The bounds on received candidates (see kMaxPeerCandidates).
+    static void CapCandidates(IceCandidateList& list);
+    static void CapCandidates(UserInfo& record);
+    static void CapCandidates(IceCandidateGroupList& lists);
+    // Puts the address a record's owner was seen at in front of its candidates when
+    // they lack it, so that the member is reached where it was heard.
+    static void AddSeenAddress(UserInfo& record, const sockaddr_in& seen);
+
+    GcpServices& services;
+    GroupInfo& group;
+
+    GcpInvitationTable outgoing;
+    GcpInvitationTable incoming;
+    std::string title;
+    std::string description;
+    struct Joiner
+    {
+        sockaddr_in address;
+        uint32_t joinId = 0;
+        UserInfo record;
+    } joiner;
+    uint32_t tokenForwarderId = 0;
+    uint32_t excludedMemberId = 0;
+    GcpCanceledInvitationList canceled;
+    std::vector<RefPtr<GcpJoinNotificationLateEvent>> lateNotifications;
+    RefPtr<NetMessage> outstanding;
+    int64_t lastTokenTimeMs = 0;
+    // Set by the module when the application ends.
+    bool terminating = false;
+
+    IdleState idle{*this};
+    InvitedState invited{*this};
+    JoiningState joining{*this};
+    InvitingState inviting{*this};
+    InvitationCompletedState invitationCompleted{*this};
+    WaitingState waiting{*this};
+    TokenOwnedState tokenOwned{*this};
+    SendingState sending{*this};
+    TokenConfirmState tokenConfirm{*this};
+    TokenExpectedState tokenExpected{*this};
+    LeavingState leaving{*this};
+    ExcludingState excluding{*this};
+
+private:
+    GcpState* current_ = &idle;
+};
+
+// A request of a module above to deliver one message to the group (event 24). Queued
+// straight into the module's input queue by Gcp::SendNetMessage.
+class GcpDataRequestEvent : public Event
+{
+public:
+    explicit GcpDataRequestEvent(const RefPtr<NetMessage>& message)
+        : Event(EventId::GcpDataRequest), message(message)
+    {
+    }
+    RefPtr<NetMessage> message;
+    // Guarded by the module's data request lock.
+    RefPtr<GcpDataRequestEvent> next;
+    bool taken = false;
+};

@@ -1,0 +1,124 @@
+// InvitingState: invitations sent from outside a group; the inviter is the group's only member.
+#include <algorithm>
+
+#include "base/debug/debug.h"
+#include "mods/gcp/gcp_state_machine.h"
+
+namespace
+{
+constexpr uint16_t kJoinedOtherConferenceCode = 12;
+
+bool SameEndpoint(const sockaddr_in& a, const sockaddr_in& b)
+{
+    return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
+}
+} // namespace
+
+void InvitingState::Enter()
+{
+    m.services.StartTimer(GcpStateMachine::kInviteRepeatMs);
+}
+
+void InvitingState::JoinRequestEvent(GcpJoinRequestEvent& event)
+{
+    const int32_t count = std::min<int32_t>(event.count, GcpEventLimits::MaxEntries);
+    const uint32_t further = static_cast<uint32_t>(m.group.GetMemberCount() + m.outgoing.Count() + count - 1);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        GcpJoinRequestMessage* request = m.BuildJoinRequest(event.joinIds[i], further);
+        request->title = event.title;
+        request->description = event.description;
+        request->sipAddress = event.sipAddress;
+        request->sipFlag = event.sipFlag ? GcpWire::SipFlagSet : GcpWire::SipFlagClear;
+        m.outgoing.Add(event.joinIds[i], event.addresses[i]);
+        m.SendTo(request, event.addresses[i]);
+    }
+}
+
+void InvitingState::TimerEvent()
+{
+    const uint32_t further = static_cast<uint32_t>(m.group.GetMemberCount());
+    for (int i = 0; i < m.outgoing.Count(); ++i)
+    {
+        GcpJoinRequestMessage* request = m.BuildJoinRequest(m.outgoing.At(i).joinId, further);
+        request->sipAddress = m.services.GetOwnSipAddress();
+        m.SendTo(request, m.outgoing.At(i).address);
+    }
+    m.services.StartTimer(GcpStateMachine::kInviteRepeatMs);
+}
+
+void InvitingState::JoinRequestMessage(GcpJoinRequestMessage& message)
+{
+    // Two clients that invite each other at the same time: the one whose own invitation
+    // has the lower join id answers the other's as the invitee; the other one keeps
+    // inviting and drops the crossing request.
+    const GcpInvitationTable::Entry* mine = m.outgoing.FindByAddress(message.GetSource());
+    RefPtr<NetMessage> reply;
+    if (mine == nullptr || m.canceled.Find(message.joinId, reply) || message.version != GcpWire::ProtocolVersion ||
+        message.securityFlag != 0)
+    {
+        Defer();
+        return;
+    }
+    if (mine->joinId > message.joinId)
+        return;
+    if (mine->joinId == message.joinId)
+    {
+        DEBUG_INFO("crossing invitations with the same join id %u: dropped", message.joinId);
+        return;
+    }
+    DEBUG_INFO("invitation %u crosses the own invitation %u: answering it as the invitee", message.joinId,
+               mine->joinId);
+    const uint32_t ownJoinId = mine->joinId;
+    m.outgoing.Remove(ownJoinId);
+    m.canceled.Add(ownJoinId, RefPtr<NetMessage>());
+    m.WithdrawInvitations(kJoinedOtherConferenceCode, std::string());
+    m.group.RemoveMe();
+    if (m.ReceiveInvitation(message, false))
+        m.AcceptInvitation(message.joinId);
+    else
+        ChangeState(m.idle);
+}
+
+void InvitingState::JoinConfirmMessage(GcpJoinConfirmMessage& message)
+{
+    const GcpInvitationTable::Entry* invitee = m.outgoing.Find(message.joinId);
+    if (invitee == nullptr)
+        return;
+    // Only the invited address may accept the invitation.
+    const sockaddr_in source = message.GetSource();
+    if (!SameEndpoint(source, invitee->address))
+    {
+        DEBUG_INFO("join confirmation of %u ignored: it did not come from the invited address", message.joinId);
+        return;
+    }
+    m.joiner.address = source;
+    m.joiner.joinId = message.joinId;
+    m.joiner.record = message.record;
+    GcpStateMachine::CapCandidates(m.joiner.record);
+    GcpStateMachine::AddSeenAddress(m.joiner.record, source);
+    m.joiner.record.SetId(m.group.ReserveMemberId());
+    m.outgoing.Remove(message.joinId);
+    GcpConnectionAdditionMessage* addition =
+        m.BuildConnectionAddition(message.joinId, m.joiner.record.GetId(), m.group.GetMyUserInfo(), false);
+    m.SendTo(addition, source);
+    ChangeState(m.invitationCompleted);
+}
+
+void InvitingState::JoinDisconnectMessage(GcpJoinDisconnectMessage& message)
+{
+    if (!m.outgoing.Remove(message.joinId))
+        return;
+    m.Broadcast(new GcpJoinRefuseEvent(message.joinId, message.reasonCode, message.reasonText));
+    if (!m.outgoing.IsEmpty())
+        return;
+    m.group.RemoveMe();
+    ChangeState(m.idle);
+}
+
+void InvitingState::JoinDisconnectEvent(GcpJoinDisconnectEvent& event)
+{
+    m.WithdrawInvitations(event.reasonCode, event.reasonText);
+    m.group.RemoveMe();
+    ChangeState(m.idle);
+}

@@ -1,0 +1,272 @@
+// TokenOwnedState: the member holding the token sends data, invites and leaves.
+#include <algorithm>
+
+#include "base/bzip2/bzip2.h"
+#include "base/debug/debug.h"
+#include "mods/gcp/gcp_state_machine.h"
+
+namespace
+{
+constexpr uint16_t kGroupFullCode = 19;
+
+// Whether the message reaches no other member (then only the own modules get it).
+bool HasNoOtherMember(const NetMessage& message, GroupInfo& group)
+{
+    if (message.IsBroadcast())
+        return group.GetMemberCount() <= 1;
+    return message.GetMemberIdCount() == 0;
+}
+
+// Addresses a data message like the module message it carries.
+void AddressLike(NetMessage& data, const NetMessage& moduleMessage)
+{
+    if (moduleMessage.IsBroadcast())
+    {
+        data.SetBroadcast();
+        return;
+    }
+    for (int i = 0; i < moduleMessage.GetMemberIdCount(); ++i)
+        data.AddMember(moduleMessage.GetMemberId(i));
+}
+} // namespace
+
+void TokenOwnedState::Enter()
+{
+    m.services.StartTimer(static_cast<int32_t>(m.GetTokenHoldTime()));
+    m.SendJoinRequests(0);
+    m.SendLateJoinNotifications();
+}
+
+void TokenOwnedState::ForwardToken()
+{
+    m.SendToSuccessor(new GcpTokenForwardMessage(m.group.GetMyUserID()));
+    ChangeState(m.tokenConfirm);
+}
+
+void TokenOwnedState::TimerEvent()
+{
+    ForwardToken();
+}
+
+void TokenOwnedState::JoinRequestEvent(GcpJoinRequestEvent& event)
+{
+    const int32_t count = std::min<int32_t>(event.count, GcpEventLimits::MaxEntries);
+    if (m.group.GetMemberCount() >= m.group.GetCapacity())
+    {
+        // Every invitee of the invitation is refused, not only the first.
+        for (int32_t i = 0; i < count; ++i)
+            m.Broadcast(new GcpJoinRefuseEvent(event.joinIds[i], kGroupFullCode));
+        return;
+    }
+    if (m.GetTokenHoldTime() <= 1)
+    {
+        Defer();
+        ForwardToken();
+        return;
+    }
+    m.title = event.title;
+    m.description = event.description;
+    const uint32_t further = static_cast<uint32_t>(m.group.GetMemberCount() + count - 1);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        GcpJoinRequestMessage* request = m.BuildJoinRequest(event.joinIds[i], further);
+        request->title = event.title;
+        request->description = event.description;
+        request->sipAddress = event.sipAddress;
+        request->sipFlag = event.sipFlag ? GcpWire::SipFlagSet : GcpWire::SipFlagClear;
+        request->mark = event.requestFlag ? GcpWire::RequestMark : 0;
+        m.outgoing.Add(event.joinIds[i], event.addresses[i]);
+        m.SendTo(request, event.addresses[i]);
+    }
+}
+
+void TokenOwnedState::JoinRejectEvent(GcpJoinRejectEvent& event)
+{
+    const GcpInvitationTable::Entry* entry = m.incoming.Find(event.joinId);
+    if (event.answerFlag && entry != nullptr)
+    {
+        GcpJoinDisconnectMessage* refusal =
+            new GcpJoinDisconnectMessage(event.joinId, event.reasonCode, event.reasonText);
+        refusal->AddAddress(entry->address);
+        RefPtr<NetMessage> handle(refusal);
+        m.canceled.Add(event.joinId, handle);
+        m.services.SendDown(handle);
+    }
+    else if (!event.answerFlag)
+    {
+        m.canceled.Add(event.joinId, RefPtr<NetMessage>());
+    }
+    m.incoming.Remove(event.joinId);
+}
+
+void TokenOwnedState::JoinDisconnectEvent(GcpJoinDisconnectEvent& event)
+{
+    m.WithdrawInvitations(event.reasonCode, event.reasonText);
+}
+
+void TokenOwnedState::LeaveRequestEvent(GcpLeaveRequestEvent&)
+{
+    m.SendToSuccessor(new GcpLeaveRequestMessage(m.group.GetMyUserID()));
+    ChangeState(m.leaving);
+}
+
+void TokenOwnedState::JoinRequestMessage(GcpJoinRequestMessage& message)
+{
+    m.ReceiveInvitation(message, true);
+}
+
+void TokenOwnedState::JoinDisconnectMessage(GcpJoinDisconnectMessage& message)
+{
+    if (m.outgoing.Remove(message.joinId))
+        m.Broadcast(new GcpJoinRefuseEvent(message.joinId, message.reasonCode, message.reasonText));
+}
+
+void TokenOwnedState::JoinConfirmMessage(GcpJoinConfirmMessage& message)
+{
+    const GcpInvitationTable::Entry* invitee = m.outgoing.Find(message.joinId);
+    if (invitee == nullptr)
+        return;
+    const sockaddr_in source = message.GetSource();
+    if (source.sin_addr.s_addr != invitee->address.sin_addr.s_addr || source.sin_port != invitee->address.sin_port)
+    {
+        DEBUG_INFO("join confirmation of %u ignored: it did not come from the invited address", message.joinId);
+        return;
+    }
+    if (m.group.GetMemberCount() >= m.group.GetCapacity())
+    {
+        // The invitee is told, not left waiting for an admission that cannot come.
+        m.outgoing.Remove(message.joinId);
+        m.SendTo(new GcpJoinDisconnectMessage(message.joinId, kGroupFullCode), source);
+        m.Broadcast(new GcpJoinRefuseEvent(message.joinId, kGroupFullCode));
+        return;
+    }
+    m.joiner.address = source;
+    m.joiner.joinId = message.joinId;
+    m.joiner.record = message.record;
+    GcpStateMachine::CapCandidates(m.joiner.record);
+    GcpStateMachine::AddSeenAddress(m.joiner.record, source);
+    m.joiner.record.SetId(m.group.ReserveMemberId());
+    m.outgoing.Remove(message.joinId);
+    m.SendToSuccessor(new GcpJoinAnnounceMessage(message.joinId, m.joiner.record));
+    m.SendTo(m.BuildConnectionAddition(message.joinId, m.joiner.record.GetId(), m.group.GetMyUserInfo(), false),
+             source);
+    ChangeState(m.invitationCompleted);
+}
+
+void TokenOwnedState::TokenAcknowledgeMessage(GcpTokenAcknowledgeMessage&)
+{
+    // Another member holds the token too: this one gives way.
+    ChangeState(m.waiting);
+}
+
+void TokenOwnedState::DataTransferMessage(GcpDataTransferMessage&)
+{
+    Defer();
+    m.TouchToken();
+    ChangeState(m.waiting);
+}
+
+void TokenOwnedState::CompressedDataTransferMessage(GcpCompressedDataTransferMessage&)
+{
+    Defer();
+    m.TouchToken();
+    ChangeState(m.waiting);
+}
+
+void TokenOwnedState::DataRequestEvent(GcpDataRequestEvent& request)
+{
+    if (m.GetTokenHoldTime() <= 1)
+    {
+        Defer();
+        ForwardToken();
+        return;
+    }
+    if (m.services.IsTaken(request) || !request.message)
+        return;
+    if (HasNoOtherMember(*request.message, m.group))
+    {
+        m.services.MarkTaken(request);
+        request.message->SetLoopback(true);
+        m.services.DeliverUp(request.message);
+        return;
+    }
+    if (m.group.IsMultiTransferSupported())
+        SendMultiDataTransferMessage(request);
+    else
+        SendDataTransferMessage(request);
+    ChangeState(m.sending);
+}
+
+void TokenOwnedState::SendDataTransferMessage(GcpDataRequestEvent& request)
+{
+    if (m.services.IsTaken(request))
+        return;
+    m.services.MarkTaken(request);
+    GcpDataTransferMessage* data =
+        new GcpDataTransferMessage(m.group.GetMyUserID(), m.group.NextOwnSequence(), request.message);
+    AddressLike(*data, *request.message);
+    m.outstanding = RefPtr<NetMessage>(data);
+    if (data->GetAddressCount() > 0)
+        m.services.SendDown(m.outstanding);
+}
+
+void TokenOwnedState::SendMultiDataTransferMessage(GcpDataRequestEvent& request)
+{
+    RefPtr<GcpDataRequestEvent> next = m.services.NextRequest(request);
+    if (!next || !next->message || !request.message->HasSameDestinations(*next->message))
+    {
+        SendDataTransferMessage(request);
+        return;
+    }
+    uint8_t* end = request.message->WriteTo(packBuffer_.data(), static_cast<int32_t>(GcpWire::PackCapacity));
+    if (end == nullptr)
+    {
+        // Larger than a pack: it goes on its own, the network splits it.
+        SendDataTransferMessage(request);
+        return;
+    }
+    GcpCompressedDataTransferMessage* pack =
+        new GcpCompressedDataTransferMessage(m.group.GetMyUserID(), m.group.NextOwnSequence());
+    RefPtr<NetMessage> handle(pack);
+    pack->packed.push_back(request.message);
+    m.services.MarkTaken(request);
+    uint32_t written = static_cast<uint32_t>(end - packBuffer_.data());
+    // The last request of a run is never packed: it stays queued for a later run.
+    RefPtr<GcpDataRequestEvent> current = next;
+    while (current)
+    {
+        RefPtr<GcpDataRequestEvent> after = m.services.NextRequest(*current);
+        if (!after || !after->message || !current->message->HasSameDestinations(*after->message))
+            break;
+        uint8_t* at = packBuffer_.data() + written;
+        end = current->message->WriteTo(at, static_cast<int32_t>(GcpWire::PackCapacity - written));
+        if (end == nullptr)
+        {
+            DEBUG_ERROR("GCP message could not be serialized!");
+            break;
+        }
+        pack->packed.push_back(current->message);
+        m.services.MarkTaken(*current);
+        written += static_cast<uint32_t>(end - at);
+        current = after;
+    }
+    pack->packing = GcpWire::PackingStored;
+    pack->payload.assign(packBuffer_.begin(), packBuffer_.begin() + written);
+    if (written > GcpStateMachine::kCompressAboveBytes)
+    {
+        std::vector<uint8_t> compressed(GcpWire::PackCapacity);
+        uint32_t length = GcpWire::PackCapacity;
+        Bzip2 bzip2;
+        if (bzip2.Compress(compressed.data(), length, packBuffer_.data(), written, GcpStateMachine::kBzip2BlockSize) &&
+            length < written)
+        {
+            compressed.resize(length);
+            pack->packing = GcpWire::PackingBzip2;
+            pack->payload.swap(compressed);
+        }
+    }
+    AddressLike(*pack, *request.message);
+    m.outstanding = handle;
+    if (pack->GetAddressCount() > 0)
+        m.services.SendDown(handle);
+}

@@ -1,0 +1,208 @@
+// WaitingState: a member without the token; it acknowledges and delivers data, connects joiners and confirms leaves.
+#include <cstring>
+#include <thread>
+
+#include "base/bzip2/bzip2.h"
+#include "base/debug/debug.h"
+#include "mods/gcp/gcp_state_machine.h"
+
+void WaitingState::Enter()
+{
+    pending_ = false;
+    confirmed_ = false;
+    retries_ = 0;
+    joinId_ = 0;
+    newMemberId_ = 0;
+    m.services.StartTimer(static_cast<int32_t>(m.GetTokenWaitTime()));
+}
+
+void WaitingState::TimerEvent()
+{
+    const uint32_t waitMs = m.GetTokenWaitTime();
+    if (waitMs <= 1)
+    {
+        // Nobody passed the token for too long: this member creates one.
+        m.TouchToken();
+        ChangeState(m.tokenOwned);
+        return;
+    }
+    if (pending_ && !confirmed_)
+    {
+        ++retries_;
+        if (m.group.IsMember(newMemberId_))
+        {
+            SendConnectionAddition();
+            m.services.StartTimer(retries_ < GcpStateMachine::kConnectionRetries ? GcpStateMachine::kJoinRetryMs
+                                                                                 : static_cast<int32_t>(waitMs));
+            return;
+        }
+    }
+    m.services.StartTimer(static_cast<int32_t>(waitMs));
+}
+
+void WaitingState::SendConnectionAddition()
+{
+    m.SendToMember(m.BuildConnectionAddition(joinId_, newMemberId_, m.group.GetMyUserInfo(), true), newMemberId_);
+}
+
+void WaitingState::JoinAnnounceMessage(GcpJoinAnnounceMessage& message)
+{
+    m.TouchToken();
+    UserInfo joiner = message.record;
+    GcpStateMachine::CapCandidates(joiner);
+    const uint32_t joinerId = joiner.GetId();
+    if (!m.group.IsMember(joinerId))
+    {
+        confirmed_ = false;
+        retries_ = 0;
+        if (m.group.AddMember(static_cast<int32_t>(message.joinId), joiner, -1) == 0)
+            return;
+        GcpJoinNotificationEvent* notification = new GcpJoinNotificationEvent(message.joinId, joiner);
+        m.StoreLateJoinNotification(*notification);
+        m.Broadcast(notification);
+    }
+    joinId_ = message.joinId;
+    newMemberId_ = joinerId;
+    // On along the ring, past the joiner.
+    const uint32_t successor = m.group.GetNextMemberId(0);
+    const sockaddr_in next =
+        successor == joinerId ? m.group.GetNextMemberAddress(joinerId) : m.group.GetNextMemberAddress(0);
+    m.SendTo(new GcpJoinAnnounceMessage(message.joinId, joiner), next);
+    std::this_thread::yield();
+    if (!confirmed_)
+    {
+        SendConnectionAddition();
+        pending_ = true;
+        m.services.StartTimer(GcpStateMachine::kJoinRetryMs);
+    }
+}
+
+void WaitingState::ConnectionAdditionMessage(GcpConnectionAdditionMessage& message)
+{
+    m.SendToOthers(new GcpConnectionMulticastMessage(message.joinId));
+}
+
+void WaitingState::ConnectionAdditionConfirmMessage(GcpConnectionAdditionConfirmMessage& message)
+{
+    if (message.id == joinId_)
+        confirmed_ = true;
+}
+
+void WaitingState::ConnectionMulticastMessage(GcpConnectionMulticastMessage& message)
+{
+    m.SendLateJoinNotification(message.id);
+}
+
+void WaitingState::LeaveAnnounceMessage(GcpLeaveAnnounceMessage& message)
+{
+    if (!m.group.IsMember(message.first))
+        return;
+    m.TouchToken();
+    const uint32_t ownId = m.group.GetMyUserID();
+    if (message.second == ownId)
+    {
+        m.lateNotifications.clear();
+        m.Broadcast(new GcpLeaveConfirmEvent());
+        ChangeState(m.idle);
+        return;
+    }
+    m.SendToMember(new GcpLeaveConfirmMessage(ownId, message.second), message.first);
+    if (m.group.RemoveMember(message.second))
+    {
+        m.DropLateJoinNotification(message.second);
+        m.Broadcast(new GcpLeaveNotificationEvent(message.second));
+    }
+    m.TouchToken();
+    confirmed_ = false;
+    m.services.StartTimer(static_cast<int32_t>(m.GetTokenWaitTime()));
+}
+
+void WaitingState::LeaveRequestMessage(GcpLeaveRequestMessage& message)
+{
+    if (!m.group.IsMember(message.id))
+        return;
+    m.excludedMemberId = message.id;
+    m.SendToOthers(new GcpLeaveAnnounceMessage(m.group.GetMyUserID(), message.id));
+    ChangeState(m.excluding);
+}
+
+void WaitingState::TokenForwardMessage(GcpTokenForwardMessage& message)
+{
+    m.tokenForwarderId = message.id;
+    m.SendToOthers(new GcpTokenAcknowledgeMessage(message.id));
+    ChangeState(m.tokenExpected);
+}
+
+void WaitingState::TokenAcknowledgeMessage(GcpTokenAcknowledgeMessage& message)
+{
+    m.TouchToken();
+    if (message.id == m.group.GetMyUserID())
+        m.SendTo(new GcpTokenForwardConfirmMessage(message.id), message.GetSource());
+}
+
+bool WaitingState::AcceptData(const GcpDataTransferMessage& message)
+{
+    m.TouchToken();
+    const int check = m.group.CheckSequenceNumber(message.GetSender(), message.GetSequence());
+    if (check == GroupInfo::kSequenceNoMember)
+        return false;
+    m.SendToMember(new GcpDataAcknowledgeMessage(m.group.GetMyUserID(), message.GetSequence()), message.GetSender());
+    return check != GroupInfo::kSequenceOld;
+}
+
+void WaitingState::DataTransferMessage(GcpDataTransferMessage& message)
+{
+    if (!AcceptData(message) || !message.moduleMessage)
+        return;
+    m.services.DeliverUp(message.moduleMessage);
+}
+
+void WaitingState::CompressedDataTransferMessage(GcpCompressedDataTransferMessage& message)
+{
+    if (!AcceptData(message))
+        return;
+    uint32_t length = GcpWire::PackCapacity;
+    if (message.packing == GcpWire::PackingBzip2)
+    {
+        Bzip2 bzip2;
+        if (!bzip2.Decompress(packBuffer_.data(), length, message.payload.data(),
+                              static_cast<uint32_t>(message.payload.size())))
+        {
+            DEBUG_ERROR("pack %u of member %u dropped: it does not expand into %u bytes", message.GetSequence(),
+                        message.GetSender(), GcpWire::PackCapacity);
+            return;
+        }
+    }
+    else
+    {
+        if (message.payload.size() > GcpWire::PackCapacity)
+        {
+            DEBUG_ERROR("pack %u of member %u dropped: %zu stored bytes exceed the %u of a pack", message.GetSequence(),
+                        message.GetSender(), message.payload.size(), GcpWire::PackCapacity);
+            return;
+        }
+        length = static_cast<uint32_t>(message.payload.size());
+        if (length > 0)
+            std::memcpy(packBuffer_.data(), message.payload.data(), length);
+    }
+    ManagedMessageFactory factory;
+    int32_t position = 0;
+    int32_t rest = static_cast<int32_t>(length);
+    while (rest > 0)
+    {
+        RefPtr<NetMessage> packed;
+        factory.Create(packed, packBuffer_.data() + position, rest, 0);
+        const int32_t used = packed ? packed->GetPassLength() : 0;
+        if (!packed || used <= 0 || used > rest)
+        {
+            // An unreadable message, or one of a module this program does not know (it uses
+            // no bytes), ends the pack; what was read before stays delivered.
+            DEBUG_ERROR("pack %u of member %u: the message at byte %d cannot be read; the rest of the pack is dropped",
+                        message.GetSequence(), message.GetSender(), position);
+            return;
+        }
+        m.services.DeliverUp(packed);
+        position += used;
+        rest -= used;
+    }
+}
