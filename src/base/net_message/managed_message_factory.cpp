@@ -1,7 +1,19 @@
 // ManagedMessageFactory: selecting the factory of a nested message by its module id.
 #include "base/net_message/managed_message_factory.h"
 
+#include <atomic>
+
 #include "base/net_message/net_message.h"
+
+namespace
+{
+std::atomic<uint16_t> testModule{0};
+}
+
+void ManagedMessageFactory::SetTestModule(uint16_t moduleId)
+{
+    testModule.store(moduleId);
+}
 
 void ManagedMessageFactory::Create(RefPtr<NetMessage>& out, const uint8_t* data, int32_t length,
                                    uint16_t /*number*/)
@@ -11,8 +23,8 @@ void ManagedMessageFactory::Create(RefPtr<NetMessage>& out, const uint8_t* data,
     if (!ReadTypeWord(data, length, type))
         return;
     const uint16_t moduleId = ModuleIdOfType(type);
-    const bool managed =
-        moduleId == ModuleId::DListManager || moduleId == ModuleId::Chat || moduleId == ModuleId::Ftm;
+    const bool managed = moduleId == ModuleId::DListManager || moduleId == ModuleId::Chat ||
+                         moduleId == ModuleId::Ftm || (moduleId != 0 && moduleId == testModule.load());
     if (managed && NetMessageRegistry::HasModule(moduleId))
     {
         ModuleMessageFactory(moduleId).Create(out, data, length, MessageNumberOfType(type));

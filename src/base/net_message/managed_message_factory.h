@@ -11,5 +11,9 @@
 class ManagedMessageFactory : public NetMessageFactory
 {
 public:
+    // Test tools may name one module of their own (its classes registered) whose messages
+    // then travel inside group data like those of the three modules; 0 removes it.
+    static void SetTestModule(uint16_t moduleId);
+
     void Create(RefPtr<NetMessage>& out, const uint8_t* data, int32_t length, uint16_t number) override;
 };

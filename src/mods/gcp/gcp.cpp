@@ -8,7 +8,6 @@
 #include "base/timer/timer_events.h"
 #include "config/config.h"
 #include "mods/gcp/gcp_state_machine.h"
-#include "mods/network/network_address.h"
 
 namespace
 {
@@ -91,18 +90,18 @@ public:
         std::lock_guard<std::mutex> guard(gcp.dataLock_);
         request.taken = true;
     }
-    RefPtr<GcpDataRequestEvent> NextRequest(GcpDataRequestEvent& request) override
+    GcpDataRequestEvent* NextRequest(GcpDataRequestEvent& request) override
     {
+        // The request's handle keeps the next one alive while the request is handled.
         std::lock_guard<std::mutex> guard(gcp.dataLock_);
-        return request.next;
+        return static_cast<GcpDataRequestEvent*>(request.next.Get());
     }
 
     Gcp& gcp;
     bool deferFullLogged = false;
 };
 
-Gcp::Gcp()
-    : services_(new GcpModuleServices(*this)), machine_(new GcpStateMachine(*services_)), timer_(this)
+Gcp::Gcp() : services_(new GcpModuleServices(*this)), machine_(new GcpStateMachine(*services_)), timer_(this)
 {
     RegisterGcpMessages();
     GroupInfo::SetOwnUserInfoSource([] { return Config::GetInstance()->GetUserInfo(); });
@@ -172,25 +171,29 @@ void Gcp::SendNetMessage(const RefPtr<NetMessage>& message)
 {
     if (!message)
         return;
-    RefPtr<GcpDataRequestEvent> request(new GcpDataRequestEvent(message));
+    RefPtr<Event> handle(new GcpDataRequestEvent(message));
     {
         std::unique_lock<std::mutex> guard(dataLock_);
         // Pacing: a sender waits while many requests are queued, unless it is this
         // module's own thread (which drains them) or the module is ending.
         if (std::this_thread::get_id() != threadId_.load())
         {
-            dataDrained_.wait(guard, [this]
-                              { return stop_ || pendingDataRequests_ < MaxPendingDataRequests ||
-                                       GroupInfo::GetInstance()->GetMyUserID() == 0; });
+            dataDrained_.wait(guard,
+                              [this]
+                              {
+                                  return stop_ || pendingDataRequests_ < MaxPendingDataRequests ||
+                                         GroupInfo::GetInstance()->GetMyUserID() == 0;
+                              });
         }
         if (stop_)
             return;
-        if (lastDataRequest_ && !lastDataRequest_->taken)
-            lastDataRequest_->next = request;
-        lastDataRequest_ = request;
+        auto* last = static_cast<GcpDataRequestEvent*>(lastDataRequest_.Get());
+        if (last != nullptr && !last->taken)
+            last->next = handle;
+        lastDataRequest_ = handle;
         ++pendingDataRequests_;
     }
-    Push(new EventQueueObject(RefPtr<Event>(request.Get())));
+    Push(new EventQueueObject(handle));
 }
 
 GcpStatus Gcp::GetStatus()
@@ -409,7 +412,8 @@ void Gcp::HandleGcpMessage(GcpMessage& message)
         if (refusedSenders_++ % 64 == 0)
             DEBUG_INFO("group message %u from %s ignored: not from a known address of the member it names "
                        "(%u such so far)",
-                       message.GetMessageNumber(), AddressToString(message.GetSource()).c_str(), refusedSenders_);
+                       message.GetMessageNumber(), GcpAddressText(message.GetSource()).c_str(),
+                       refusedSenders_);
         return;
     }
     GcpState& state = machine_->Current();

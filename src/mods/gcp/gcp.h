@@ -43,7 +43,7 @@ struct GcpStatus
     int32_t pendingDataRequests = 0;
 };
 
-class Gcp : public EventHandler, public NetworkCommunicationNode, public Thread, private GcpMessageHandler
+class Gcp : public EventHandler, public NetworkCommunicationNode, public Thread, public GcpMessageHandler
 {
 public:
     static constexpr int32_t ThreadPriority = 80;
@@ -66,13 +66,15 @@ public:
 
     GcpStatus GetStatus();
 
+    // GcpMessageHandler: a received group protocol message, on the module's thread.
+    void HandleGcpMessage(GcpMessage& message) override;
+
 protected:
     void Entry() override;
 
 private:
     friend class GcpModuleServices;
 
-    void HandleGcpMessage(GcpMessage& message) override;
     // Whether a message that names a member came from one of that member's addresses
     // (and a token forward from the ring predecessor).
     bool IsFromKnownSender(GcpMessage& message);
@@ -103,7 +105,7 @@ private:
     // The data request chain and the pacing of its senders.
     std::mutex dataLock_;
     std::condition_variable dataDrained_;
-    RefPtr<GcpDataRequestEvent> lastDataRequest_;
+    RefPtr<Event> lastDataRequest_; // a GcpDataRequestEvent
     int32_t pendingDataRequests_ = 0;
 
     std::atomic<bool> stop_{false};

@@ -1,6 +1,8 @@
 // The group protocol messages: their wire forms and their registration.
 #include "mods/gcp/gcp_messages.h"
 
+#include <arpa/inet.h>
+
 #include <cstring>
 #include <mutex>
 
@@ -76,7 +78,8 @@ GcpJoinDisconnectMessage::GcpJoinDisconnectMessage() : GcpMessage(GcpMessageNumb
 
 GcpJoinDisconnectMessage::GcpJoinDisconnectMessage(uint32_t joinId, uint16_t reasonCode,
                                                    const std::string& reasonText)
-    : GcpMessage(GcpMessageNumber::JoinDisconnect), joinId(joinId), reasonCode(reasonCode), reasonText(reasonText)
+    : GcpMessage(GcpMessageNumber::JoinDisconnect), joinId(joinId), reasonCode(reasonCode),
+      reasonText(reasonText)
 {
 }
 
@@ -111,7 +114,10 @@ void GcpJoinRecordMessage::Serialize()
 
 // ---- 4: connection addition ----
 
-GcpConnectionAdditionMessage::GcpConnectionAdditionMessage() : GcpMessage(GcpMessageNumber::ConnectionAddition) {}
+GcpConnectionAdditionMessage::GcpConnectionAdditionMessage()
+    : GcpMessage(GcpMessageNumber::ConnectionAddition)
+{
+}
 
 GcpConnectionAdditionMessage::GcpConnectionAdditionMessage(uint32_t joinId, uint32_t joinerId,
                                                            const UserInfo& sender, uint32_t position)
@@ -120,8 +126,8 @@ GcpConnectionAdditionMessage::GcpConnectionAdditionMessage(uint32_t joinId, uint
 {
 }
 
-void GcpConnectionAdditionMessage::SetOtherMembers(const IceCandidateGroupList& lists, const uint32_t* memberIds,
-                                                   int32_t count)
+void GcpConnectionAdditionMessage::SetOtherMembers(const IceCandidateGroupList& lists,
+                                                   const uint32_t* memberIds, int32_t count)
 {
     candidateGroupList = lists;
     if (count > GcpWire::MaxIds)
@@ -180,7 +186,8 @@ GcpDataTransferMessage::GcpDataTransferMessage(uint16_t number) : GcpMessage(num
 
 GcpDataTransferMessage::GcpDataTransferMessage(uint32_t sender, uint32_t sequence,
                                                const RefPtr<NetMessage>& moduleMessage)
-    : GcpMessage(GcpMessageNumber::DataTransfer), sender(sender), sequence(sequence), moduleMessage(moduleMessage)
+    : GcpMessage(GcpMessageNumber::DataTransfer), sender(sender), sequence(sequence),
+      moduleMessage(moduleMessage)
 {
 }
 
@@ -193,7 +200,9 @@ void GcpDataTransferMessage::Serialize()
     EndDynamic();
     StartDynamic();
     ManagedMessageFactory factory;
-    SerializeMessage(moduleMessage, factory);
+    // A transfer read with an empty block carries no module message and writes none.
+    if (IsReading() || moduleMessage)
+        SerializeMessage(moduleMessage, factory);
     EndDynamic();
 }
 
@@ -227,7 +236,8 @@ void GcpCompressedDataTransferMessage::Serialize()
         if (count <= GcpWire::PackCapacity && CheckCount(count, 1))
             payload.assign(count, 0);
     }
-    const int32_t length = static_cast<int32_t>(IsReading() ? (count <= GcpWire::PackCapacity ? count : GcpWire::PackCapacity + 1) : payload.size());
+    const int32_t length = static_cast<int32_t>(
+        IsReading() ? (count <= GcpWire::PackCapacity ? count : GcpWire::PackCapacity + 1) : payload.size());
     if (IsReading() && payload.size() != static_cast<size_t>(length))
     {
         SerializeBytes(nullptr, length, static_cast<int32_t>(GcpWire::PackCapacity));
@@ -236,6 +246,13 @@ void GcpCompressedDataTransferMessage::Serialize()
     SerializeBytes(payload.data(), length, static_cast<int32_t>(GcpWire::PackCapacity));
     StartDynamic();
     EndDynamic();
+}
+
+std::string GcpAddressText(const sockaddr_in& address)
+{
+    char text[INET_ADDRSTRLEN] = "?";
+    inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
+    return std::string(text) + ":" + std::to_string(ntohs(address.sin_port));
 }
 
 void RegisterGcpMessages()
@@ -263,6 +280,7 @@ void RegisterGcpMessages()
                            &Create<GcpCompressedDataTransferMessage>,
                        };
                        for (uint16_t number = 1; number <= 16; ++number)
-                           NetMessageRegistry::Register(MakeMessageType(number, ModuleId::Gcp), creators[number - 1]);
+                           NetMessageRegistry::Register(MakeMessageType(number, ModuleId::Gcp),
+                                                        creators[number - 1]);
                    });
 }

@@ -31,10 +31,10 @@ constexpr uint16_t CompressedDataTransfer = 16;
 namespace GcpWire
 {
 constexpr uint16_t ProtocolVersion = 8;
-constexpr int32_t MaxIds = 20;          // member ids in a join request, disconnect or addition
-constexpr uint32_t MaxGroupSize = 21;   // the largest group size N a connection addition may carry
-constexpr uint8_t RequestMark = 0xF0;   // join request mark: the invitation is a request
-constexpr uint8_t SipFlagSet = 52;      // join request SIP flag values
+constexpr int32_t MaxIds = 20;        // member ids in a join request, disconnect or addition
+constexpr uint32_t MaxGroupSize = 21; // the largest group size N a connection addition may carry
+constexpr uint8_t RequestMark = 0xF0; // join request mark: the invitation is a request
+constexpr uint8_t SipFlagSet = 52;    // join request SIP flag values
 constexpr uint8_t SipFlagClear = 142;
 constexpr uint8_t KindOutsideGroup = 1; // join request sending kinds
 constexpr uint8_t KindFromGroup = 2;
@@ -119,7 +119,8 @@ class GcpJoinDisconnectMessage : public GcpMessage
 {
 public:
     GcpJoinDisconnectMessage();
-    GcpJoinDisconnectMessage(uint32_t joinId, uint16_t reasonCode, const std::string& reasonText = std::string());
+    GcpJoinDisconnectMessage(uint32_t joinId, uint16_t reasonCode,
+                             const std::string& reasonText = std::string());
     void Serialize() override;
 
     uint32_t joinId = 0;
@@ -179,7 +180,8 @@ class GcpConnectionAdditionMessage : public GcpMessage
 {
 public:
     GcpConnectionAdditionMessage();
-    GcpConnectionAdditionMessage(uint32_t joinId, uint32_t joinerId, const UserInfo& sender, uint32_t position);
+    GcpConnectionAdditionMessage(uint32_t joinId, uint32_t joinerId, const UserInfo& sender,
+                                 uint32_t position);
     void Serialize() override;
 
     // Sets the other members' candidate lists and ids; N becomes count + 1.
@@ -228,47 +230,74 @@ public:
 class GcpConnectionAdditionConfirmMessage : public GcpOneIdMessage
 {
 public:
-    explicit GcpConnectionAdditionConfirmMessage(uint32_t joinId = 0) : GcpOneIdMessage(GcpMessageNumber::ConnectionAdditionConfirm, joinId) {}
+    explicit GcpConnectionAdditionConfirmMessage(uint32_t joinId = 0)
+        : GcpOneIdMessage(GcpMessageNumber::ConnectionAdditionConfirm, joinId)
+    {
+    }
 };
 class GcpConnectionMulticastMessage : public GcpOneIdMessage
 {
 public:
-    explicit GcpConnectionMulticastMessage(uint32_t joinId = 0) : GcpOneIdMessage(GcpMessageNumber::ConnectionMulticast, joinId) {}
+    explicit GcpConnectionMulticastMessage(uint32_t joinId = 0)
+        : GcpOneIdMessage(GcpMessageNumber::ConnectionMulticast, joinId)
+    {
+    }
 };
 class GcpLeaveRequestMessage : public GcpOneIdMessage
 {
 public:
-    explicit GcpLeaveRequestMessage(uint32_t memberId = 0) : GcpOneIdMessage(GcpMessageNumber::LeaveRequest, memberId) {}
+    explicit GcpLeaveRequestMessage(uint32_t memberId = 0)
+        : GcpOneIdMessage(GcpMessageNumber::LeaveRequest, memberId)
+    {
+    }
 };
 class GcpTokenForwardMessage : public GcpOneIdMessage
 {
 public:
-    explicit GcpTokenForwardMessage(uint32_t memberId = 0) : GcpOneIdMessage(GcpMessageNumber::TokenForward, memberId) {}
+    explicit GcpTokenForwardMessage(uint32_t memberId = 0)
+        : GcpOneIdMessage(GcpMessageNumber::TokenForward, memberId)
+    {
+    }
 };
 class GcpTokenForwardConfirmMessage : public GcpOneIdMessage
 {
 public:
-    explicit GcpTokenForwardConfirmMessage(uint32_t memberId = 0) : GcpOneIdMessage(GcpMessageNumber::TokenForwardConfirm, memberId) {}
+    explicit GcpTokenForwardConfirmMessage(uint32_t memberId = 0)
+        : GcpOneIdMessage(GcpMessageNumber::TokenForwardConfirm, memberId)
+    {
+    }
 };
 class GcpTokenAcknowledgeMessage : public GcpOneIdMessage
 {
 public:
-    explicit GcpTokenAcknowledgeMessage(uint32_t memberId = 0) : GcpOneIdMessage(GcpMessageNumber::TokenAcknowledge, memberId) {}
+    explicit GcpTokenAcknowledgeMessage(uint32_t memberId = 0)
+        : GcpOneIdMessage(GcpMessageNumber::TokenAcknowledge, memberId)
+    {
+    }
 };
 class GcpLeaveAnnounceMessage : public GcpTwoIdMessage
 {
 public:
-    GcpLeaveAnnounceMessage(uint32_t announcerId = 0, uint32_t leaverId = 0) : GcpTwoIdMessage(GcpMessageNumber::LeaveAnnounce, announcerId, leaverId) {}
+    GcpLeaveAnnounceMessage(uint32_t announcerId = 0, uint32_t leaverId = 0)
+        : GcpTwoIdMessage(GcpMessageNumber::LeaveAnnounce, announcerId, leaverId)
+    {
+    }
 };
 class GcpLeaveConfirmMessage : public GcpTwoIdMessage
 {
 public:
-    GcpLeaveConfirmMessage(uint32_t confirmerId = 0, uint32_t leaverId = 0) : GcpTwoIdMessage(GcpMessageNumber::LeaveConfirm, confirmerId, leaverId) {}
+    GcpLeaveConfirmMessage(uint32_t confirmerId = 0, uint32_t leaverId = 0)
+        : GcpTwoIdMessage(GcpMessageNumber::LeaveConfirm, confirmerId, leaverId)
+    {
+    }
 };
 class GcpDataAcknowledgeMessage : public GcpTwoIdMessage
 {
 public:
-    GcpDataAcknowledgeMessage(uint32_t memberId = 0, uint32_t sequence = 0) : GcpTwoIdMessage(GcpMessageNumber::DataAcknowledge, memberId, sequence) {}
+    GcpDataAcknowledgeMessage(uint32_t memberId = 0, uint32_t sequence = 0)
+        : GcpTwoIdMessage(GcpMessageNumber::DataAcknowledge, memberId, sequence)
+    {
+    }
 };
 
 // Message 14: one module message delivered to the group.
@@ -319,6 +348,9 @@ public:
     // Sending side only: the module messages packed into the payload, in pack order.
     std::vector<RefPtr<NetMessage>> packed;
 };
+
+// HOST:PORT of an IPv4 socket address, for log lines.
+std::string GcpAddressText(const sockaddr_in& address);
 
 // Registers the sixteen classes with the message registry (idempotent).
 void RegisterGcpMessages();

@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "base/debug/debug.h"
-#include "mods/network/network_address.h"
 
 namespace
 {
@@ -170,7 +169,8 @@ uint32_t GcpStateMachine::GetTokenWaitTime()
 
 GcpJoinRequestMessage* GcpStateMachine::BuildJoinRequest(uint32_t joinId, uint32_t furtherParticipants)
 {
-    GcpJoinRequestMessage* request = new GcpJoinRequestMessage(joinId, group.GetMyUserInfo(), furtherParticipants);
+    GcpJoinRequestMessage* request =
+        new GcpJoinRequestMessage(joinId, group.GetMyUserInfo(), furtherParticipants);
     request->title = title;
     request->description = description;
     IceCandidateGroupList lists;
@@ -195,7 +195,8 @@ void GcpStateMachine::SendJoinRequests(int firstIndex)
 }
 
 GcpConnectionAdditionMessage* GcpStateMachine::BuildConnectionAddition(uint32_t joinId, uint32_t joinerId,
-                                                                       const UserInfo& ownRecord, bool withoutLast)
+                                                                       const UserInfo& ownRecord,
+                                                                       bool withoutLast)
 {
     GcpConnectionAdditionMessage* addition = new GcpConnectionAdditionMessage(
         joinId, joinerId, ownRecord, static_cast<uint32_t>(std::max(0, group.GetMyIndex())));
@@ -282,7 +283,8 @@ void GcpStateMachine::WithdrawInvitations(uint16_t code, const std::string& text
 {
     for (int i = 0; i < outgoing.Count(); ++i)
     {
-        GcpJoinDisconnectMessage* withdrawal = new GcpJoinDisconnectMessage(outgoing.At(i).joinId, code, text);
+        GcpJoinDisconnectMessage* withdrawal =
+            new GcpJoinDisconnectMessage(outgoing.At(i).joinId, code, text);
         withdrawal->AddAddress(outgoing.At(i).address);
         RefPtr<NetMessage> handle(withdrawal);
         canceled.Add(outgoing.At(i).joinId, handle);
@@ -295,21 +297,21 @@ void GcpStateMachine::StoreLateJoinNotification(const GcpJoinNotificationEvent& 
 {
     if (static_cast<int>(lateNotifications.size()) >= kMaxLateNotifications)
     {
-        DEBUG_ERROR("late join notification of member %u not stored: %d are held", notification.member.GetId(),
-                    kMaxLateNotifications);
+        DEBUG_ERROR("late join notification of member %u not stored: %d are held",
+                    notification.member.GetId(), kMaxLateNotifications);
         return;
     }
     lateNotifications.push_back(
-        RefPtr<GcpJoinNotificationLateEvent>(new GcpJoinNotificationLateEvent(notification.joinId, notification.member)));
+        RefPtr<Event>(new GcpJoinNotificationLateEvent(notification.joinId, notification.member)));
 }
 
 void GcpStateMachine::SendLateJoinNotification(uint32_t joinId)
 {
     for (size_t i = 0; i < lateNotifications.size(); ++i)
     {
-        if (lateNotifications[i]->joinId != joinId)
+        if (static_cast<GcpJoinNotificationLateEvent*>(lateNotifications[i].Get())->joinId != joinId)
             continue;
-        RefPtr<Event> event(lateNotifications[i].Get());
+        RefPtr<Event> event = lateNotifications[i];
         lateNotifications[i] = lateNotifications.back();
         lateNotifications.pop_back();
         services.Broadcast(event);
@@ -319,17 +321,18 @@ void GcpStateMachine::SendLateJoinNotification(uint32_t joinId)
 
 void GcpStateMachine::SendLateJoinNotifications()
 {
-    std::vector<RefPtr<GcpJoinNotificationLateEvent>> held;
+    std::vector<RefPtr<Event>> held;
     held.swap(lateNotifications);
-    for (RefPtr<GcpJoinNotificationLateEvent>& notification : held)
-        services.Broadcast(RefPtr<Event>(notification.Get()));
+    for (RefPtr<Event>& notification : held)
+        services.Broadcast(notification);
 }
 
 void GcpStateMachine::DropLateJoinNotification(uint32_t memberId)
 {
     for (size_t i = 0; i < lateNotifications.size(); ++i)
     {
-        if (lateNotifications[i]->member.GetId() != memberId)
+        if (static_cast<GcpJoinNotificationLateEvent*>(lateNotifications[i].Get())->member.GetId() !=
+            memberId)
             continue;
         lateNotifications[i] = lateNotifications.back();
         lateNotifications.pop_back();
@@ -341,17 +344,21 @@ void GcpStateMachine::DeliverLocally(NetMessage& outstandingMessage)
 {
     if (outstandingMessage.GetMessageNumber() == GcpMessageNumber::DataTransfer)
     {
-        RefPtr<NetMessage> moduleMessage = static_cast<GcpDataTransferMessage&>(outstandingMessage).moduleMessage;
+        RefPtr<NetMessage> moduleMessage =
+            static_cast<GcpDataTransferMessage&>(outstandingMessage).moduleMessage;
         if (moduleMessage)
         {
             moduleMessage->SetLoopback(true);
+            moduleMessage->SetGroupSender(group.GetMyUserID());
             services.DeliverUp(moduleMessage);
         }
         return;
     }
-    for (RefPtr<NetMessage>& moduleMessage : static_cast<GcpCompressedDataTransferMessage&>(outstandingMessage).packed)
+    for (RefPtr<NetMessage>& moduleMessage :
+         static_cast<GcpCompressedDataTransferMessage&>(outstandingMessage).packed)
     {
         moduleMessage->SetLoopback(true);
+        moduleMessage->SetGroupSender(group.GetMyUserID());
         services.DeliverUp(moduleMessage);
     }
 }
@@ -365,7 +372,8 @@ void GcpStateMachine::CapCandidates(IceCandidateList& list)
     std::vector<size_t> order(candidates.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b)
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b)
                      { return candidates[a].GetPriority() > candidates[b].GetPriority(); });
     std::vector<bool> keep(candidates.size(), false);
     for (int i = 0; i < kMaxPeerCandidates; ++i)

@@ -108,8 +108,11 @@ private:
     const char* name_;
 };
 
-#define GCP_DEFER(Slot, Type)                                                                                     \
-    void Slot(Type&) override { Defer(); }
+#define GCP_DEFER(Slot, Type)                                                                                \
+    void Slot(Type&) override                                                                                \
+    {                                                                                                        \
+        Defer();                                                                                             \
+    }
 
 // ---- the states (one source file each under states/) ----
 
@@ -386,7 +389,7 @@ public:
     // request queued after it (all under the chain's lock).
     virtual bool IsTaken(GcpDataRequestEvent& request) = 0;
     virtual void MarkTaken(GcpDataRequestEvent& request) = 0;
-    virtual RefPtr<GcpDataRequestEvent> NextRequest(GcpDataRequestEvent& request) = 0;
+    virtual GcpDataRequestEvent* NextRequest(GcpDataRequestEvent& request) = 0;
 };
 
 // The state data shared by all states.
@@ -487,7 +490,7 @@ public:
     uint32_t tokenForwarderId = 0;
     uint32_t excludedMemberId = 0;
     GcpCanceledInvitationList canceled;
-    std::vector<RefPtr<GcpJoinNotificationLateEvent>> lateNotifications;
+    std::vector<RefPtr<Event>> lateNotifications; // GcpJoinNotificationLateEvent each
     RefPtr<NetMessage> outstanding;
     int64_t lastTokenTimeMs = 0;
     // Set by the module when the application ends.
@@ -520,7 +523,7 @@ public:
     {
     }
     RefPtr<NetMessage> message;
-    // Guarded by the module's data request lock.
-    RefPtr<GcpDataRequestEvent> next;
+    // Guarded by the module's data request lock; next holds a GcpDataRequestEvent.
+    RefPtr<Event> next;
     bool taken = false;
 };

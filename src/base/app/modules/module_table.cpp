@@ -5,7 +5,7 @@
 
 // ---- the modules' public headers (one line per module) ----
 #include "mods/ftm/ftm.h"
-#include "mods/gcp/group_info.h"
+#include "mods/gcp/gcp.h"
 #include "mods/http/http_connection_manager.h"
 #include "mods/ice/ice.h"
 #include "mods/network/network.h"
@@ -77,6 +77,14 @@ const std::vector<ModuleDescriptor>& ClientModules()
                  sip.SetSender(network);
              sip.SetOwnCandidateSource(stack.Find<Ice>(ModuleNumber::Ice));
              stack.NetworkDemultiplexer().SetReceiver(&sip, ModuleId::Sip);
+         })},
+        {{"gcp",     Gcp::ThreadPriority, ModuleNumber::Gcp,  5,  4,    7},
+         Owned<Gcp>,
+         ConnectAs<Gcp>([](ModuleStack& stack, Gcp& gcp) {
+             if (Network* network = LowerNetwork(stack))
+                 gcp.SetSender(network);
+             gcp.SetReceiver(&stack.GroupDemultiplexer(), 0);
+             stack.NetworkDemultiplexer().SetReceiver(&gcp, ModuleId::Gcp);
          })},
         {{"qos",     kDefaultPriority, ModuleNumber::Qos,     8,  2,    5},
          Owned<Qos>,

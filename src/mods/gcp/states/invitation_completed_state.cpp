@@ -23,7 +23,8 @@ void InvitationCompletedState::SendConnectionAddition(bool fromSettings)
         own = m.services.GetOwnSettingsRecord();
         own.SetId(ownId);
     }
-    m.SendTo(m.BuildConnectionAddition(m.joiner.joinId, m.joiner.record.GetId(), own, false), m.joiner.address);
+    m.SendTo(m.BuildConnectionAddition(m.joiner.joinId, m.joiner.record.GetId(), own, false),
+             m.joiner.address);
 }
 
 void InvitationCompletedState::AbandonNewGroup()
@@ -79,7 +80,8 @@ void InvitationCompletedState::JoinDisconnectMessage(GcpJoinDisconnectMessage& m
         m.Broadcast(new GcpJoinRefuseEvent(message.joinId, message.reasonCode, message.reasonText));
     if (message.joinId != m.joiner.joinId)
         return;
-    GcpJoinFailedEvent* failed = new GcpJoinFailedEvent(message.joinId, message.reasonCode, message.reasonText);
+    GcpJoinFailedEvent* failed =
+        new GcpJoinFailedEvent(message.joinId, message.reasonCode, message.reasonText);
     for (uint32_t i = 0; i < message.idCount && i < static_cast<uint32_t>(GcpEventLimits::MaxEntries); ++i)
         failed->memberIds[failed->memberIdCount++] = message.ids[i];
     m.Broadcast(failed);

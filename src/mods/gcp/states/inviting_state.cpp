@@ -54,8 +54,8 @@ void InvitingState::JoinRequestMessage(GcpJoinRequestMessage& message)
     // inviting and drops the crossing request.
     const GcpInvitationTable::Entry* mine = m.outgoing.FindByAddress(message.GetSource());
     RefPtr<NetMessage> reply;
-    if (mine == nullptr || m.canceled.Find(message.joinId, reply) || message.version != GcpWire::ProtocolVersion ||
-        message.securityFlag != 0)
+    if (mine == nullptr || m.canceled.Find(message.joinId, reply) ||
+        message.version != GcpWire::ProtocolVersion || message.securityFlag != 0)
     {
         Defer();
         return;
@@ -89,7 +89,8 @@ void InvitingState::JoinConfirmMessage(GcpJoinConfirmMessage& message)
     const sockaddr_in source = message.GetSource();
     if (!SameEndpoint(source, invitee->address))
     {
-        DEBUG_INFO("join confirmation of %u ignored: it did not come from the invited address", message.joinId);
+        DEBUG_INFO("join confirmation of %u ignored: it did not come from the invited address",
+                   message.joinId);
         return;
     }
     m.joiner.address = source;

@@ -31,7 +31,8 @@ void JoiningState::TimerEvent()
     }
     const GcpInvitationTable::Entry accepted = m.incoming.At(0);
     if (groupSize_ == 0)
-        m.SendTo(new GcpJoinConfirmMessage(accepted.joinId, m.services.GetOwnSettingsRecord()), accepted.address);
+        m.SendTo(new GcpJoinConfirmMessage(accepted.joinId, m.services.GetOwnSettingsRecord()),
+                 accepted.address);
     if (retryCount_ * static_cast<uint32_t>(GcpStateMachine::kJoinRetryMs) > GcpStateMachine::kJoinGiveUpMs)
         GiveUp(kCannotConnectCode);
 }

@@ -127,9 +127,11 @@ void TokenOwnedState::JoinConfirmMessage(GcpJoinConfirmMessage& message)
     if (invitee == nullptr)
         return;
     const sockaddr_in source = message.GetSource();
-    if (source.sin_addr.s_addr != invitee->address.sin_addr.s_addr || source.sin_port != invitee->address.sin_port)
+    if (source.sin_addr.s_addr != invitee->address.sin_addr.s_addr ||
+        source.sin_port != invitee->address.sin_port)
     {
-        DEBUG_INFO("join confirmation of %u ignored: it did not come from the invited address", message.joinId);
+        DEBUG_INFO("join confirmation of %u ignored: it did not come from the invited address",
+                   message.joinId);
         return;
     }
     if (m.group.GetMemberCount() >= m.group.GetCapacity())
@@ -148,8 +150,9 @@ void TokenOwnedState::JoinConfirmMessage(GcpJoinConfirmMessage& message)
     m.joiner.record.SetId(m.group.ReserveMemberId());
     m.outgoing.Remove(message.joinId);
     m.SendToSuccessor(new GcpJoinAnnounceMessage(message.joinId, m.joiner.record));
-    m.SendTo(m.BuildConnectionAddition(message.joinId, m.joiner.record.GetId(), m.group.GetMyUserInfo(), false),
-             source);
+    m.SendTo(
+        m.BuildConnectionAddition(message.joinId, m.joiner.record.GetId(), m.group.GetMyUserInfo(), false),
+        source);
     ChangeState(m.invitationCompleted);
 }
 
@@ -187,6 +190,7 @@ void TokenOwnedState::DataRequestEvent(GcpDataRequestEvent& request)
     {
         m.services.MarkTaken(request);
         request.message->SetLoopback(true);
+        request.message->SetGroupSender(m.group.GetMyUserID());
         m.services.DeliverUp(request.message);
         return;
     }
@@ -212,7 +216,7 @@ void TokenOwnedState::SendDataTransferMessage(GcpDataRequestEvent& request)
 
 void TokenOwnedState::SendMultiDataTransferMessage(GcpDataRequestEvent& request)
 {
-    RefPtr<GcpDataRequestEvent> next = m.services.NextRequest(request);
+    GcpDataRequestEvent* next = m.services.NextRequest(request);
     if (!next || !next->message || !request.message->HasSameDestinations(*next->message))
     {
         SendDataTransferMessage(request);
@@ -232,10 +236,10 @@ void TokenOwnedState::SendMultiDataTransferMessage(GcpDataRequestEvent& request)
     m.services.MarkTaken(request);
     uint32_t written = static_cast<uint32_t>(end - packBuffer_.data());
     // The last request of a run is never packed: it stays queued for a later run.
-    RefPtr<GcpDataRequestEvent> current = next;
+    GcpDataRequestEvent* current = next;
     while (current)
     {
-        RefPtr<GcpDataRequestEvent> after = m.services.NextRequest(*current);
+        GcpDataRequestEvent* after = m.services.NextRequest(*current);
         if (!after || !after->message || !current->message->HasSameDestinations(*after->message))
             break;
         uint8_t* at = packBuffer_.data() + written;
@@ -257,7 +261,8 @@ void TokenOwnedState::SendMultiDataTransferMessage(GcpDataRequestEvent& request)
         std::vector<uint8_t> compressed(GcpWire::PackCapacity);
         uint32_t length = GcpWire::PackCapacity;
         Bzip2 bzip2;
-        if (bzip2.Compress(compressed.data(), length, packBuffer_.data(), written, GcpStateMachine::kBzip2BlockSize) &&
+        if (bzip2.Compress(compressed.data(), length, packBuffer_.data(), written,
+                           GcpStateMachine::kBzip2BlockSize) &&
             length < written)
         {
             compressed.resize(length);

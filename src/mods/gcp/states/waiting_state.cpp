@@ -1,4 +1,5 @@
-// WaitingState: a member without the token; it acknowledges and delivers data, connects joiners and confirms leaves.
+// WaitingState: a member without the token; it acknowledges and delivers data, connects joiners and confirms
+// leaves.
 #include <cstring>
 #include <thread>
 
@@ -21,8 +22,13 @@ void WaitingState::TimerEvent()
     const uint32_t waitMs = m.GetTokenWaitTime();
     if (waitMs <= 1)
     {
-        // Nobody passed the token for too long: this member creates one.
+        // Nobody passed the token for too long: this member creates one. It says so to
+        // the others (an acknowledgement is their proof that the token lives), or the next
+        // waiting member would make a second token while this one still tries to hand
+        // its token to a silent successor (2533 ms at most, more than the 1250 ms by which
+        // the waiting times are staggered).
         m.TouchToken();
+        m.SendToOthers(new GcpTokenAcknowledgeMessage(m.group.GetMyUserID()));
         ChangeState(m.tokenOwned);
         return;
     }
@@ -32,8 +38,9 @@ void WaitingState::TimerEvent()
         if (m.group.IsMember(newMemberId_))
         {
             SendConnectionAddition();
-            m.services.StartTimer(retries_ < GcpStateMachine::kConnectionRetries ? GcpStateMachine::kJoinRetryMs
-                                                                                 : static_cast<int32_t>(waitMs));
+            m.services.StartTimer(retries_ < GcpStateMachine::kConnectionRetries
+                                      ? GcpStateMachine::kJoinRetryMs
+                                      : static_cast<int32_t>(waitMs));
             return;
         }
     }
@@ -42,7 +49,8 @@ void WaitingState::TimerEvent()
 
 void WaitingState::SendConnectionAddition()
 {
-    m.SendToMember(m.BuildConnectionAddition(joinId_, newMemberId_, m.group.GetMyUserInfo(), true), newMemberId_);
+    m.SendToMember(m.BuildConnectionAddition(joinId_, newMemberId_, m.group.GetMyUserInfo(), true),
+                   newMemberId_);
 }
 
 void WaitingState::JoinAnnounceMessage(GcpJoinAnnounceMessage& message)
@@ -146,7 +154,8 @@ bool WaitingState::AcceptData(const GcpDataTransferMessage& message)
     const int check = m.group.CheckSequenceNumber(message.GetSender(), message.GetSequence());
     if (check == GroupInfo::kSequenceNoMember)
         return false;
-    m.SendToMember(new GcpDataAcknowledgeMessage(m.group.GetMyUserID(), message.GetSequence()), message.GetSender());
+    m.SendToMember(new GcpDataAcknowledgeMessage(m.group.GetMyUserID(), message.GetSequence()),
+                   message.GetSender());
     return check != GroupInfo::kSequenceOld;
 }
 
@@ -154,6 +163,7 @@ void WaitingState::DataTransferMessage(GcpDataTransferMessage& message)
 {
     if (!AcceptData(message) || !message.moduleMessage)
         return;
+    message.moduleMessage->SetGroupSender(message.GetSender());
     m.services.DeliverUp(message.moduleMessage);
 }
 
@@ -168,8 +178,8 @@ void WaitingState::CompressedDataTransferMessage(GcpCompressedDataTransferMessag
         if (!bzip2.Decompress(packBuffer_.data(), length, message.payload.data(),
                               static_cast<uint32_t>(message.payload.size())))
         {
-            DEBUG_ERROR("pack %u of member %u dropped: it does not expand into %u bytes", message.GetSequence(),
-                        message.GetSender(), GcpWire::PackCapacity);
+            DEBUG_ERROR("pack %u of member %u dropped: it does not expand into %u bytes",
+                        message.GetSequence(), message.GetSender(), GcpWire::PackCapacity);
             return;
         }
     }
@@ -177,8 +187,9 @@ void WaitingState::CompressedDataTransferMessage(GcpCompressedDataTransferMessag
     {
         if (message.payload.size() > GcpWire::PackCapacity)
         {
-            DEBUG_ERROR("pack %u of member %u dropped: %zu stored bytes exceed the %u of a pack", message.GetSequence(),
-                        message.GetSender(), message.payload.size(), GcpWire::PackCapacity);
+            DEBUG_ERROR("pack %u of member %u dropped: %zu stored bytes exceed the %u of a pack",
+                        message.GetSequence(), message.GetSender(), message.payload.size(),
+                        GcpWire::PackCapacity);
             return;
         }
         length = static_cast<uint32_t>(message.payload.size());
@@ -197,10 +208,12 @@ void WaitingState::CompressedDataTransferMessage(GcpCompressedDataTransferMessag
         {
             // An unreadable message, or one of a module this program does not know (it uses
             // no bytes), ends the pack; what was read before stays delivered.
-            DEBUG_ERROR("pack %u of member %u: the message at byte %d cannot be read; the rest of the pack is dropped",
+            DEBUG_ERROR("pack %u of member %u: the message at byte %d cannot be read; the rest of the pack "
+                        "is dropped",
                         message.GetSequence(), message.GetSender(), position);
             return;
         }
+        packed->SetGroupSender(message.GetSender());
         m.services.DeliverUp(packed);
         position += used;
         rest -= used;

@@ -1,0 +1,243 @@
+// Guards forming a group between real vorlan-node processes in a private network: two,
+// three and four members by invitation with one table in one ring order, refusals with
+// their reason codes (an incompatible protocol version included), withdrawal, invitations
+// that cross, a token holder that stops answering, and shut-down while inviting.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "../ice/private_network.h"
+#include "gcp_node_support.h"
+#include "mods/gcp/gcp_messages.h"
+#include "support/udp_peer.h"
+
+using namespace gcp_test;
+
+namespace
+{
+bool privateNetwork = false;
+std::string privateNetworkWhy;
+
+class GroupNodes : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!privateNetwork)
+            GTEST_SKIP() << privateNetworkWhy;
+    }
+};
+
+std::optional<JsonValue> WaitEventWith(NodeProcess& node, const std::string& name, const std::string& key,
+                                       int64_t value, int timeoutMs)
+{
+    return node.WaitFor([&](const JsonValue& line)
+                        { return line.Get("event").AsString() == name && line.Get(key).AsInt() == value; },
+                        timeoutMs);
+}
+
+// A datagram that carries one own message whole: the product prefix, then the message.
+std::vector<uint8_t> Datagram(NetMessage& message)
+{
+    std::vector<uint8_t> bytes(2000);
+    std::memcpy(bytes.data(), "VORLAN", 6);
+    uint8_t* end = message.WriteTo(bytes.data() + 6, static_cast<int32_t>(bytes.size() - 6));
+    bytes.resize(end ? static_cast<size_t>(end - bytes.data()) : 0);
+    return bytes;
+}
+} // namespace
+
+TEST_F(GroupNodes, TwoThreeAndFourMembersShareOneTableInOneRingOrder)
+{
+    auto a = StartNode();
+    std::vector<std::unique_ptr<NodeProcess>> invitees;
+    for (int i = 0; i < 3; ++i)
+        invitees.push_back(StartNode({"--auto-answer", "accept"}));
+    ASSERT_TRUE(a);
+    std::vector<NodeProcess*> group = {a.get()};
+    std::vector<uint64_t> ids;
+    for (auto& invitee : invitees)
+    {
+        ASSERT_TRUE(invitee);
+        ASSERT_TRUE(Admit(*a, *invitee)) << "member " << group.size() + 1;
+        group.push_back(invitee.get());
+        ASSERT_TRUE(SameTables(group, group.size(), 15000, &ids)) << group.size() << " members";
+    }
+    // The first member created the group; the later ones were appended in order.
+    EXPECT_EQ(ReadTable(*a).ownId, ids[0]);
+    for (size_t i = 0; i < invitees.size(); ++i)
+        EXPECT_EQ(ReadTable(*invitees[i]).ownId, ids[i + 1]);
+    // The inviter learned of each join; every invitee saw its indication first.
+    EXPECT_TRUE(a->WaitFor(
+        [](const JsonValue& l)
+        { return l.Get("event").AsString() == "GcpJoinConfirmEvent" && l.Get("groupCreated").AsBool(); },
+        1000));
+    for (auto& invitee : invitees)
+        EXPECT_TRUE(invitee->WaitForEvent("GcpJoinIndicationEvent", 1000));
+    // A fifth invitation is refused: the group is full.
+    auto fifth = StartNode();
+    ASSERT_TRUE(fifth);
+    a->Send("invite " + fifth->Address());
+    EXPECT_TRUE(WaitEventWith(*a, "GcpJoinRefuseEvent", "code", 19, 10000));
+    EXPECT_FALSE(fifth->WaitForEvent("GcpJoinIndicationEvent", 500));
+    for (NodeProcess* node : group)
+        EXPECT_EQ(node->Quit(), 0);
+}
+
+TEST_F(GroupNodes, RefusalsCarryTheInviteesReasonCode)
+{
+    for (int code : {1, 10, 11, 21})
+    {
+        auto a = StartNode();
+        auto b = StartNode({"--auto-answer", "reject:" + std::to_string(code)});
+        ASSERT_TRUE(a && b);
+        a->Send("invite " + b->Address());
+        auto refuse = WaitEventWith(*a, "GcpJoinRefuseEvent", "code", code, 10000);
+        ASSERT_TRUE(refuse) << code;
+        // The only invitee refused: the inviter is alone again and idle.
+        EXPECT_TRUE(WaitUntil([&] { return ReadTable(*a).state == "Idle"; }, 5000)) << code;
+        EXPECT_EQ(ReadTable(*b).state, "Idle") << code;
+        EXPECT_EQ(a->Quit(), 0);
+        EXPECT_EQ(b->Quit(), 0);
+    }
+}
+
+TEST_F(GroupNodes, AnotherProtocolVersionIsRefusedAndShownAsIncompatible)
+{
+    auto b = StartNode();
+    ASSERT_TRUE(b);
+    UdpPeer inviter;
+    GcpJoinRequestMessage request(0x0BADF00D, UserInfo(), 0);
+    request.version = 7;
+    std::vector<uint8_t> datagram = Datagram(request);
+    ASSERT_FALSE(datagram.empty());
+    ASSERT_TRUE(inviter.SendTo(b->Port(), datagram));
+    auto indication = b->WaitForEvent("GcpJoinIndicationEvent", 5000);
+    ASSERT_TRUE(indication);
+    EXPECT_FALSE(indication->Get("compatible").AsBool());
+    // The refusal (message 2, code 16) comes back to the inviter's address.
+    std::vector<uint8_t> answer;
+    ASSERT_TRUE(inviter.Receive(answer, 5000));
+    ASSERT_GE(answer.size(), 6u + 10u);
+    EXPECT_EQ(std::memcmp(answer.data(), "VORLAN", 6), 0);
+    const uint8_t expected[] = {0x09, 0x10, 0x02, 0x00, 0x0D, 0xF0, 0xAD, 0x0B, 16, 0};
+    EXPECT_EQ(std::memcmp(answer.data() + 6, expected, sizeof expected), 0);
+    EXPECT_EQ(ReadTable(*b).state, "Idle");
+    EXPECT_EQ(b->Quit(), 0);
+}
+
+TEST_F(GroupNodes, WithdrawnInvitationDisappearsAtTheInvitee)
+{
+    auto a = StartNode();
+    auto b = StartNode();
+    ASSERT_TRUE(a && b);
+    a->Send("invite " + b->Address());
+    auto indication = b->WaitForEvent("GcpJoinIndicationEvent", 10000);
+    ASSERT_TRUE(indication);
+    EXPECT_EQ(ReadTable(*b).state, "Invited");
+    a->Send("withdraw");
+    auto abort = b->WaitForEvent("GcpJoinAbortEvent", 10000);
+    ASSERT_TRUE(abort);
+    EXPECT_EQ(abort->Get("joinId").AsInt(), indication->Get("joinId").AsInt());
+    EXPECT_EQ(abort->Get("code").AsInt(), 22);
+    EXPECT_TRUE(WaitUntil([&] { return ReadTable(*b).state == "Idle"; }, 5000));
+    EXPECT_EQ(ReadTable(*a).state, "Idle");
+    // Accepting the withdrawn invitation now does nothing.
+    b->Send("accept " + std::to_string(indication->Get("joinId").AsInt()));
+    EXPECT_EQ(ReadTable(*b).state, "Idle");
+    EXPECT_EQ(a->Quit(), 0);
+    EXPECT_EQ(b->Quit(), 0);
+}
+
+TEST_F(GroupNodes, InvitationsThatCrossFormOneGroup)
+{
+    auto a = StartNode({"--auto-answer", "accept"});
+    auto b = StartNode({"--auto-answer", "accept"});
+    ASSERT_TRUE(a && b);
+    a->Send("invite " + b->Address());
+    b->Send("invite " + a->Address());
+    EXPECT_TRUE(SameTables({a.get(), b.get()}, 2, 20000));
+    EXPECT_EQ(a->Quit(), 0);
+    EXPECT_EQ(b->Quit(), 0);
+}
+
+TEST_F(GroupNodes, ShutDownWhileInvitingWithdrawsTheInvitation)
+{
+    auto a = StartNode();
+    auto b = StartNode();
+    ASSERT_TRUE(a && b);
+    a->Send("invite " + b->Address());
+    ASSERT_TRUE(b->WaitForEvent("GcpJoinIndicationEvent", 10000));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(a->Quit(), 0);
+    // Well below the group protocol's 10-second stop wait.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    auto abort = b->WaitForEvent("GcpJoinAbortEvent", 5000);
+    ASSERT_TRUE(abort);
+    EXPECT_EQ(abort->Get("code").AsInt(), 22);
+    EXPECT_EQ(b->Quit(), 0);
+}
+
+TEST_F(GroupNodes, TokenHolderThatStopsIsExcludedAndEndsIdleAfterItResumes)
+{
+    std::vector<std::unique_ptr<NodeProcess>> nodes;
+    nodes.push_back(StartNode());
+    for (int i = 0; i < 2; ++i)
+        nodes.push_back(StartNode({"--auto-answer", "accept"}));
+    for (auto& node : nodes)
+        ASSERT_TRUE(node);
+    ASSERT_TRUE(Admit(*nodes[0], *nodes[1]));
+    ASSERT_TRUE(Admit(*nodes[0], *nodes[2]));
+    std::vector<NodeProcess*> all = {nodes[0].get(), nodes[1].get(), nodes[2].get()};
+    ASSERT_TRUE(SameTables(all, 3, 15000));
+
+    // Catch a member while it holds the token, and stop it there.
+    NodeProcess* holder = nullptr;
+    uint64_t holderId = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        {
+            for (NodeProcess* node : all)
+            {
+                Table table = ReadTable(*node);
+                if (table.state == "TokenOwned")
+                {
+                    node->Signal(SIGSTOP);
+                    holder = node;
+                    holderId = table.ownId;
+                    return true;
+                }
+            }
+            return false;
+        },
+        10000));
+    std::vector<NodeProcess*> others;
+    for (NodeProcess* node : all)
+    {
+        if (node != holder)
+            others.push_back(node);
+    }
+    // The others make a new token, exclude the silent member and go on as two.
+    const auto stopped = std::chrono::steady_clock::now();
+    EXPECT_TRUE(SameTables(others, 2, 15000));
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(12));
+    for (NodeProcess* node : others)
+        EXPECT_TRUE(WaitEventWith(*node, "GcpLeaveNotificationEvent", "memberId",
+                                  static_cast<int64_t>(holderId), 1000));
+    // Resumed, the stale member ends idle; the two keep their group.
+    holder->Signal(SIGCONT);
+    EXPECT_TRUE(WaitUntil([&] { return ReadTable(*holder).state == "Idle"; }, 15000));
+    EXPECT_TRUE(SameTables(others, 2, 3000));
+    for (NodeProcess* node : all)
+        EXPECT_EQ(node->Quit(), 0);
+}
+
+int main(int argc, char** argv)
+{
+    privateNetwork = stun_test::EnterPrivateNetwork(privateNetworkWhy);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
