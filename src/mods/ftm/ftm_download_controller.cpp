@@ -31,6 +31,20 @@ bool FtmRequestList::Remove(uint32_t index)
     return count_ == 0;
 }
 
+bool FtmRequestList::RemoveAskedBefore(uint32_t index)
+{
+    // Entries are held in reverse order of asking: the ones asked earlier sit above it.
+    for (int i = 0; i < count_; ++i)
+    {
+        if (indices_[i] == index)
+        {
+            count_ = i;
+            break;
+        }
+    }
+    return count_ == 0;
+}
+
 FtmFragmentWindow::FtmFragmentWindow(const FtmFileID& id, FileInterface* file, FtmFragmentTable* table)
     : id_(id), file_(file), table_(table)
 {
@@ -327,6 +341,10 @@ int32_t FtmDownloadController::HandleFragment(const RefPtr<NetMessage>& handle)
     if (s < 0)
         return 0;
     const uint32_t nowMs = environment_.NowMs();
+    // What this source was asked before this fragment and did not send is lost: once the
+    // rest has come, the source is asked again at once instead of after its next reminder.
+    if (stored != FtmFragmentWindow::kIgnored)
+        sources_[s]->requests.RemoveAskedBefore(index);
     if (sources_[s]->requests.Remove(index))
         RequestFragments(s);
     sources_[s]->wire.AddPacketAt(nowMs, wire, -1);

@@ -24,6 +24,10 @@ public:
     // Removes the index (the last entry moves into its place); answers whether the list
     // is empty afterwards, also when the index was not in it.
     bool Remove(uint32_t index);
+    // A source serves a request in the order of asking: when index arrives, what was asked
+    // before it and has not come is lost. Drops those entries; answers whether the list is
+    // empty afterwards.
+    bool RemoveAskedBefore(uint32_t index);
     void Clear() { count_ = 0; }
     int GetCount() const { return count_; }
     uint32_t Get(int position) const { return indices_[position]; }

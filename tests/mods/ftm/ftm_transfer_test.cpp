@@ -236,7 +236,11 @@ TEST(FtmTransfer, TwentyPercentLossFromOneAndThreeSources)
         transfer.group.fault = [&](uint32_t, uint32_t, NetMessage&) { return !lose(transfer.group.random); };
         transfer.ShareAndOffer();
         transfer.AcceptAll();
+        const uint32_t startMs = transfer.group.nowMs;
         ASSERT_TRUE(transfer.group.RunUntil([&] { return transfer.AllCompleted(); }, 20000));
+        // A lost fragment is asked again as soon as the rest of its request has come, not
+        // only after the source's reminder a second later.
+        EXPECT_LT(transfer.group.nowMs - startMs, sources == 1 ? 45000u : 10000u);
         transfer.ExpectExactAt(static_cast<uint32_t>(sources + 1));
         EXPECT_GT(transfer.group.directDropped, transfer.group.directSent / 10);
     }
