@@ -1,0 +1,212 @@
+// CPU time per megabyte of a file transfer, with and without fragment compression, for random and for
+// compressible content: one source and one downloader controller in one process, their messages through
+// the real writers and readers, the files on disk, on a simulated clock (so only CPU time counts).
+// Usage: ftm_cpu_bench [megabytes]
+#include <arpa/inet.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <deque>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+
+#include "base/net_message/member_directory.h"
+#include "base/timer/timer_clock.h"
+#include "mods/ftm/ftm_controller.h"
+#include "mods/ftm/real_file.h"
+
+namespace
+{
+
+sockaddr_in AddressOf(uint32_t id)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(0x7F000001);
+    address.sin_port = htons(static_cast<uint16_t>(30000 + id));
+    return address;
+}
+
+// Two members, 1 (the source) and 2 (the downloader), in one LAN.
+class Pair : public MemberDirectory
+{
+public:
+    class Env : public FtmEnvironment
+    {
+    public:
+        Env(Pair& pair, uint32_t id) : pair(pair), id(id) {}
+        uint32_t NowMs() override { return pair.nowMs; }
+        void SendDirect(const RefPtr<NetMessage>& message) override { pair.Send(id, message); }
+        void SendGroup(const RefPtr<NetMessage>& message) override { pair.Send(id, message); }
+        void SendEvent(const RefPtr<Event>& event) override
+        {
+            if (event->GetTypeId() == EventId::FtmFileCompleted && id == 2)
+                pair.completed = true;
+        }
+        bool IsInMyCluster(uint32_t) override { return true; }
+        bool GetMemberDownload(uint32_t member, int32_t& kbps) override
+        {
+            kbps = 100000;
+            return member == 1 || member == 2;
+        }
+        bool IsMember(uint32_t member) override { return member == 1 || member == 2; }
+        bool IsMemberAddress(uint32_t member, const sockaddr_in& from) override
+        {
+            return IsMember(member) && from.sin_port == AddressOf(member).sin_port;
+        }
+        int GetOtherMemberIds(uint32_t* ids, int) override
+        {
+            ids[0] = 3 - id;
+            return 1;
+        }
+        void SetActivity(bool, bool) override {}
+        Pair& pair;
+        uint32_t id;
+    };
+
+    Pair() : env1(*this, 1), env2(*this, 2), source(env1, 1), downloader(env2, 2)
+    {
+        RegisterFtmMessages();
+        MemberDirectory::Install(this);
+    }
+    ~Pair() override { MemberDirectory::Install(nullptr); }
+
+    bool IsMember(uint32_t id) override { return id == 1 || id == 2; }
+    bool GetMemberAddress(uint32_t id, sockaddr_in& address) override
+    {
+        address = AddressOf(id);
+        return IsMember(id);
+    }
+    int GetOtherMembers(uint32_t* ids, sockaddr_in* addresses, int) override
+    {
+        ids[0] = 1;
+        ids[1] = 2;
+        addresses[0] = AddressOf(1);
+        addresses[1] = AddressOf(2);
+        return 2;
+    }
+    int GetGroupSize() override { return 2; }
+
+    void Send(uint32_t from, const RefPtr<NetMessage>& message)
+    {
+        for (int i = 0; i < message->GetMemberIdCount(); ++i)
+        {
+            const uint32_t to = message->GetMemberId(i);
+            if (to == from)
+                continue;
+            uint8_t bytes[4096];
+            uint8_t* end = message->WriteTo(bytes, sizeof bytes);
+            RefPtr<NetMessage> copy;
+            ModuleMessageFactory factory(ModuleId::Ftm);
+            factory.Create(copy, bytes, static_cast<int32_t>(end - bytes), 0);
+            copy->AddAddress(AddressOf(from));
+            pending.push_back({to, copy});
+        }
+    }
+    void Deliver()
+    {
+        while (!pending.empty())
+        {
+            auto next = pending.front();
+            pending.pop_front();
+            (next.first == 1 ? source : downloader).HandleMessage(next.second);
+        }
+    }
+
+    uint32_t nowMs = GetTimeMs();
+    bool completed = false;
+    std::deque<std::pair<uint32_t, RefPtr<NetMessage>>> pending;
+    Env env1;
+    Env env2;
+    FtmController source;
+    FtmController downloader;
+};
+
+double CpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// CPU seconds of one whole transfer of content.
+double Transfer(const std::string& dir, const std::string& content, bool compress, int run)
+{
+    const std::string sourcePath = dir + "/source" + std::to_string(run);
+    const std::string targetFolder = dir + "/target" + std::to_string(run);
+    mkdir(targetFolder.c_str(), 0700);
+    std::ofstream(sourcePath, std::ios::binary) << content;
+
+    const double start = CpuSeconds();
+    Pair pair;
+    RefPtr<FileInterface> file(new RealFile(sourcePath));
+    FtmFileSpecs specs(4, "file.bin");
+    specs.flags = compress ? 0 : FtmFileSpecs::kUncompressedFlag;
+    pair.source.ShareFile(file, specs);
+    FtmFileSpecs offered = specs;
+    offered.local = 0;
+    RealFile probe(sourcePath);
+    probe.ComputeFileID(offered.id);
+    RefPtr<FileInterface> target(new DownloadFile(targetFolder + "/file.bin", offered.id));
+    pair.downloader.ShareFile(target, offered);
+    pair.Deliver();
+    for (int tick = 0; tick < 1000000 && !pair.completed; ++tick)
+    {
+        pair.nowMs += 100;
+        pair.source.OnTick();
+        pair.downloader.OnTick();
+        pair.Deliver();
+    }
+    const double seconds = CpuSeconds() - start;
+    if (!pair.completed)
+        std::fprintf(stderr, "transfer did not complete\n");
+    return seconds;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int megabytes = argc > 1 ? std::atoi(argv[1]) : 20;
+    const size_t size = static_cast<size_t>(megabytes) * 1024 * 1024;
+    char pattern[] = "/tmp/ftm_cpu_bench_XXXXXX";
+    const std::string dir = mkdtemp(pattern);
+
+    std::mt19937 random(1);
+    std::string noise(size, '\0');
+    for (char& c : noise)
+        c = static_cast<char>(random());
+    std::string text;
+    for (int line = 0; text.size() < size; ++line)
+        text += "line " + std::to_string(line) + " of a log that compresses well\n";
+    text.resize(size);
+
+    struct Case
+    {
+        const char* name;
+        const std::string* content;
+        bool compress;
+    };
+    const Case cases[] = {{"random, compression on", &noise, true},
+                          {"random, compression off", &noise, false},
+                          {"compressible, compression on", &text, true},
+                          {"compressible, compression off", &text, false}};
+    std::printf("file transfer CPU time for %d MB (source and downloader in one process):\n", megabytes);
+    int run = 0;
+    std::string json = "{";
+    for (const Case& c : cases)
+    {
+        const double seconds = Transfer(dir, *c.content, c.compress, run++);
+        const double msPerMb = seconds * 1000.0 / megabytes;
+        std::printf("  %-30s %8.1f ms CPU per MB\n", c.name, msPerMb);
+        json += std::string(run > 1 ? "," : "") + "\"" + c.name + "\":" + std::to_string(msPerMb);
+    }
+    std::printf("%s}\n", json.c_str());
+    std::system(("rm -rf '" + dir + "'").c_str());
+    return 0;
+}
