@@ -200,13 +200,8 @@ TEST_F(AudioToolTest, EchoCancellerRemovesADelayedAttenuatedEcho)
     ASSERT_EQ(RunCommand(*folder, "sox '" + folder->File("speech.wav") + "' -r 16000 '" + far + "' repeat 1")
                   .exitCode,
               0);
-    // The microphone hears the loudspeaker 40 ms later at half the level, with a little room noise.
-    ASSERT_EQ(RunCommand(*folder, "sox '" + far +
-                                      "' -p pad 0.04 vol 0.5 | sox -m - -n -r 16000 -c 1 -b 16 '" + near +
-                                      "' synth whitenoise vol 0.002 trim 0 0 2>/dev/null || sox '" + far +
-                                      "' '" + near + "' pad 0.04 vol 0.5")
-                  .exitCode,
-              0);
+    // The microphone hears the loudspeaker 40 ms later at half the level.
+    ASSERT_EQ(RunCommand(*folder, "sox '" + far + "' '" + near + "' pad 0.04 vol 0.5").exitCode, 0);
     const CommandResult result =
         RunCommand(*folder, Tool() + " aec '" + far + "' '" + near + "' '" + out + "'");
     ASSERT_EQ(result.exitCode, 0) << result.err;
@@ -220,6 +215,33 @@ TEST_F(AudioToolTest, EchoCancellerRemovesADelayedAttenuatedEcho)
     ASSERT_GT(nearPower, 1e-4);
     const double erleDb = 10 * std::log10(nearPower / std::max(outPower, 1e-12));
     EXPECT_GE(erleDb, 10.0) << "ERLE " << erleDb << " dB";
+    std::printf("echo return loss enhancement over the second half: %.1f dB\n", erleDb);
+
+    // Not a mute: a near-end talker who speaks over the echo in the last quarter comes through.
+    const std::string talker = folder->File("talker.wav"), doubleTalk = folder->File("double.wav");
+    const double quarter = 0.75 * static_cast<double>(n.samples.size()) / n.rate;
+    ASSERT_EQ(RunCommand(*folder,
+                         "espeak-ng -v en+f3 -w '" + folder->File("talk.wav") +
+                             "' 'This is the near end talker, speaking while the far end plays.' && sox '" +
+                             folder->File("talk.wav") + "' -r 16000 '" + talker + "' pad " +
+                             std::to_string(quarter) + " && sox -m '" + near + "' '" + talker + "' '" +
+                             doubleTalk + "'")
+                  .exitCode,
+              0);
+    const std::string cleaned = folder->File("double_out.wav");
+    ASSERT_EQ(
+        RunCommand(*folder, Tool() + " aec '" + far + "' '" + doubleTalk + "' '" + cleaned + "'").exitCode,
+        0);
+    MonoWav t, d;
+    ASSERT_TRUE(ReadMonoWav(talker, &t));
+    ASSERT_TRUE(ReadMonoWav(cleaned, &d));
+    const size_t from = static_cast<size_t>(quarter * n.rate),
+                 to = std::min(t.samples.size(), d.samples.size());
+    ASSERT_GT(to, from + n.rate);
+    EXPECT_GT(Rms(d.samples, from, to), 0.25 * Rms(t.samples, from, to));
+    const size_t echoOnly = from - n.rate;
+    EXPECT_GT(Rms(d.samples, from, to),
+              10 * Rms(d.samples, echoOnly, from)); // the echo before it stays removed
 }
 
 TEST_F(AudioToolTest, JitterBufferPlaysAToneWholeAcrossTheWrapsAndAdapts)

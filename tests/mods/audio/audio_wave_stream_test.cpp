@@ -185,6 +185,8 @@ TEST(AudioWaveStream, RefusesTruncatedOversizedAndHostileImages)
         {"rate too low", Image({{"fmt ", Format(1, 2, 5999, 16)}, {"data", data}})},
         {"rate too high", Image({{"fmt ", Format(1, 2, 96001, 16)}, {"data", data}})},
     };
+    // Every refusal is expected in the log, more than the repeat limit lets through.
+    Debug::SetRepeatLimit(100, Debug::DefaultRepeatWindowMs);
     for (const HostileCase& c : cases)
     {
         LogCapture log;
@@ -196,6 +198,7 @@ TEST(AudioWaveStream, RefusesTruncatedOversizedAndHostileImages)
         stream.GetFrame(&count);
         EXPECT_EQ(count, 0) << c.name;
     }
+    Debug::SetRepeatLimit(Debug::DefaultRepeatLines, Debug::DefaultRepeatWindowMs);
     AudioWaveStream stream(true);
     EXPECT_TRUE(stream.Parse(good.data(), static_cast<int64_t>(good.size()), false));
 }
