@@ -409,6 +409,42 @@ TEST_F(NetworkTest, MessageTooLargeToReassembleIsRefusedWithALogLine)
     EXPECT_TRUE(log.Contains("refused to send a message of 65493 bytes"));
 }
 
+// The module's reassembly table asks the member table and the peers being checked: with
+// its table crowded by strangers, a member and a checked peer still get their place.
+TEST(NetworkExpectedSenders, GroupMembersAndCheckedPeersKeepTheirReassemblyRoom)
+{
+    ThreeMembers members({7001, 7002, 7003});
+    MemberDirectory::Install(&members);
+    const sockaddr_in peer = MakeAddress(0x7F000009, 7100);
+    ExpectedPeers::Get().Set({peer});
+    {
+        Network network;
+        MergeBufferList& table = network.GetSplitter().Merges();
+        const Bytes head(Datagram::kFragmentPayloadBytes, 1);
+        const auto start = [&](const sockaddr_in& from)
+        {
+            SplitterHeader header;
+            header.messageId = 1;
+            header.total = 2000;
+            header.offset = 0;
+            size_t length = 0;
+            void* merge = nullptr;
+            EXPECT_EQ(table.Insert(from, header, head.data(), head.size(), length, merge), nullptr);
+        };
+        for (uint16_t port = 1; port <= 40; ++port)
+            start(MakeAddress(0x7F000001, port));
+        const sockaddr_in expected[] = {MakeAddress(0x7F000001, 7001), MakeAddress(0x7F000001, 7003), peer};
+        for (const sockaddr_in& from : expected)
+            start(from);
+        for (const sockaddr_in& from : expected)
+            EXPECT_EQ(table.MessagesInProgress(from), 1) << AddressToString(from);
+        EXPECT_EQ(table.SenderCount(), MergeBufferList::kMaxStrangers + 3);
+        EXPECT_FALSE(ExpectedPeers::IsExpected(MakeAddress(0x7F000001, 7004)));
+    }
+    ExpectedPeers::Get().Clear();
+    MemberDirectory::Install(nullptr);
+}
+
 TEST_F(NetworkTest, TerminateForAnotherModuleKeepsTheThreadRunning)
 {
     sender.SendEvent(RefPtr<Event>(new AppTerminateEvent(ModuleNumber::Gcp)));
