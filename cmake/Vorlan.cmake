@@ -73,7 +73,8 @@ endfunction()
 # vorlan_test(NAME name SOURCES ... DEPS ... [LABELS ...] [RESOURCE_LOCK ...] [TIMEOUT s] [ENV K=V ...])
 # A GoogleTest program registered with CTest as one test. Tests that talk to a fixed
 # server port name it in RESOURCE_LOCK so that parallel CTest runs keep them apart.
-# The test sees VORLAN_BIN_DIR (where vorlan-node and the client are) and VORLAN_SOURCE_DIR.
+# The test sees VORLAN_BIN_DIR (where vorlan-node and the client are) and VORLAN_SOURCE_DIR,
+# and links tests/support (vorlan_test_support).
 if(VORLAN_TESTS AND NOT VORLAN_FUZZ)
   find_package(GTest REQUIRED)
 endif()
@@ -82,7 +83,8 @@ function(vorlan_test)
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_include_directories(${ARG_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_compile_options(${ARG_NAME} PRIVATE ${VORLAN_WARNINGS})
-  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} vorlan_test_support GTest::gtest GTest::gtest_main
+    GTest::gmock Threads::Threads)
   target_compile_definitions(${ARG_NAME} PRIVATE
     VORLAN_BIN_DIR="${CMAKE_BINARY_DIR}/bin" VORLAN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})

@@ -20,6 +20,8 @@
 
 #include "app_test_support.h"
 #include "client_process.h"
+#include "support/require.h"
+#include "support/udp_port.h"
 
 using namespace app_test;
 
@@ -36,7 +38,7 @@ protected:
     void SetUp() override
     {
         if (TestDisplay::Get().empty())
-            GTEST_SKIP() << "no X server (Xvfb) available";
+            SKIP_WITHOUT("no X server (Xvfb) available");
     }
     std::string DataDir() const { return data.Path() + "/vorlan"; }
     ClientProcess* NewClient()
@@ -429,20 +431,6 @@ TEST_F(ClientTest, BadCommandLinesEndStartUp)
     EXPECT_FALSE(Exists(runtime.Path() + "/vorlan"));
 }
 
-// A free UDP port on the loopback (bound and released).
-int FreeUdpPort()
-{
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
 bool UdpPortInUse(int port)
 {
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
@@ -457,7 +445,7 @@ bool UdpPortInUse(int port)
 
 TEST_F(ClientTest, PortOptionIsTheLocalUdpPortForThisRun)
 {
-    const int port = FreeUdpPort();
+    const int port = ReserveUdpPort();
     ClientProcess* client = NewClient();
     const unsigned long window = StartUntilWindow(client, {"--port", std::to_string(port)});
     ASSERT_NE(window, 0u) << client->Stderr();
@@ -483,7 +471,7 @@ TEST_F(ClientTest, LogFileUnderTheDataDirectoryStartsWithItsHeader)
 {
     char host[256] = {};
     ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
-    const std::string freePort = std::to_string(FreeUdpPort());
+    const std::string freePort = std::to_string(ReserveUdpPort());
     struct Case
     {
         std::vector<std::string> args;
@@ -525,7 +513,7 @@ TEST_F(ClientTest, LogFileUnderTheDataDirectoryStartsWithItsHeader)
 
 TEST_F(ClientTest, SettingsOfOneRunAreReadByTheNext)
 {
-    const std::vector<std::string> args = {"--port", std::to_string(FreeUdpPort())};
+    const std::vector<std::string> args = {"--port", std::to_string(ReserveUdpPort())};
     ClientProcess* first = NewClient();
     const unsigned long window = StartUntilWindow(first, args);
     ASSERT_NE(window, 0u) << first->Stderr();

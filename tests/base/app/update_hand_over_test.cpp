@@ -13,6 +13,7 @@
 
 #include "app_test_support.h"
 #include "client_process.h"
+#include "support/require.h"
 
 using namespace app_test;
 
@@ -31,7 +32,7 @@ protected:
         GTEST_SKIP() << "needs a build with VORLAN_TEST_HOOKS";
 #endif
         if (TestDisplay::Get().empty())
-            GTEST_SKIP() << "no X server (Xvfb) available";
+            SKIP_WITHOUT("no X server (Xvfb) available");
         // The replaced program is a grandchild: it becomes this process's child when its
         // parent ends, so it can be waited for.
         prctl(PR_SET_CHILD_SUBREAPER, 1);

@@ -1,6 +1,7 @@
 // Guards that Bzip2 round-trips buffers, speaks the same format as /usr/bin/bzip2,
 // and fails cleanly on bad parameters, damaged input and buffers that are too small.
 #include "base/bzip2/bzip2.h"
+#include "support/require.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -184,7 +185,7 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
         if (access("/usr/bin/bzip2", X_OK) != 0)
-            GTEST_SKIP() << "/usr/bin/bzip2 not installed";
+            SKIP_WITHOUT("/usr/bin/bzip2 not installed");
     }
     void TearDown() override
     {

@@ -3,6 +3,8 @@
 // the announced end of a failed search, the NAT test (which must not stop the answering of
 // peers' checks), the answers to peers' checks and an invitation's checks to the inviter.
 #include "mods/ice/ice.h"
+#include "support/event_recorder.h"
+#include "support/require.h"
 
 #include <gtest/gtest.h>
 
@@ -28,55 +30,6 @@ namespace
 bool privateNetwork = false;
 std::string privateNetworkWhy;
 
-// Collects the events of the given types that any module sends.
-class EventRecorder : public EventReceiver
-{
-public:
-    explicit EventRecorder(std::vector<int32_t> types)
-    {
-        for (int32_t type : types)
-        {
-            Connect(type);
-        }
-    }
-    ~EventRecorder() override { distributor_->Disconnect(this); }
-
-    void Receive(const RefPtr<Event>& event) override
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        events_.push_back(event);
-        changed_.notify_all();
-    }
-
-    // Waits for the first not yet taken event of the type that satisfies match.
-    RefPtr<Event> Take(int32_t type, int timeoutMs, const std::function<bool(const Event&)>& match = {})
-    {
-        std::unique_lock<std::mutex> guard(lock_);
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        for (;;)
-        {
-            for (auto it = events_.begin(); it != events_.end(); ++it)
-            {
-                if ((*it)->GetTypeId() == type && (!match || match(*it->Get())))
-                {
-                    RefPtr<Event> found = *it;
-                    events_.erase(it);
-                    return found;
-                }
-            }
-            if (changed_.wait_until(guard, deadline) == std::cv_status::timeout)
-            {
-                return RefPtr<Event>();
-            }
-        }
-    }
-
-private:
-    std::mutex lock_;
-    std::condition_variable changed_;
-    std::deque<RefPtr<Event>> events_;
-};
-
 const IcePublicIpEvent& AsPublicIp(const RefPtr<Event>& event)
 {
     return static_cast<const IcePublicIpEvent&>(*event.Get());
@@ -99,7 +52,7 @@ protected:
     {
         if (!privateNetwork)
         {
-            GTEST_SKIP() << privateNetworkWhy;
+            SKIP_WITHOUT(privateNetworkWhy);
         }
     }
 
@@ -148,7 +101,7 @@ protected:
     // The final announcement of the search (search-ended set).
     RefPtr<Event> FinalAnnouncement(int timeoutMs)
     {
-        return recorder.Take(EventId::IcePublicIp, timeoutMs, IsFinalAnnouncement);
+        return recorder.Next(EventId::IcePublicIp, timeoutMs, IsFinalAnnouncement);
     }
 
     EventRecorder recorder{
@@ -166,16 +119,16 @@ TEST_F(IceModule, LearnsThePublicAddressFromStund)
     Stund stund;
     if (!stund.Start(kStunDefaultPort))
     {
-        GTEST_SKIP() << "stund (Debian package stun-server) is not available";
+        SKIP_WITHOUT("stund (Debian package stun-server) is not available");
     }
     StartModules({"127.0.0.1"});
-    ASSERT_TRUE(recorder.Take(EventId::ModuleInitialized, 2000,
+    ASSERT_TRUE(recorder.Next(EventId::ModuleInitialized, 2000,
                               [](const Event& e) {
                                   return static_cast<const ModuleInitializedEvent&>(e).moduleNumber ==
                                          ModuleNumber::Ice;
                               }));
     // First the provisional local address, then the public one.
-    RefPtr<Event> provisional = recorder.Take(EventId::IcePublicIp, 3000);
+    RefPtr<Event> provisional = recorder.Next(EventId::IcePublicIp, 3000);
     ASSERT_TRUE(provisional);
     EXPECT_FALSE(AsPublicIp(provisional).publicFound);
     EXPECT_FALSE(AsPublicIp(provisional).searchEnded);
@@ -202,7 +155,7 @@ TEST_F(IceModule, LearnsThePublicAddressFromCoturn)
     Coturn coturn;
     if (!coturn.Start(kStunDefaultPort))
     {
-        GTEST_SKIP() << "coturn is not available";
+        SKIP_WITHOUT("coturn is not available");
     }
     StartModules({"127.0.0.1"});
     RefPtr<Event> found = FinalAnnouncement(5000);
@@ -216,7 +169,7 @@ TEST_F(IceModule, SilentFirstServerGivesWayToTheNextWithinThreeSeconds)
     Stund stund;
     if (!stund.Start(kStunDefaultPort))
     {
-        GTEST_SKIP() << "stund (Debian package stun-server) is not available";
+        SKIP_WITHOUT("stund (Debian package stun-server) is not available");
     }
     StartModules({"127.0.0.3", "127.0.0.1"}); // nothing answers on 127.0.0.3
     auto start = std::chrono::steady_clock::now();
@@ -260,7 +213,7 @@ TEST_F(IceModule, UnresolvableServerNamesEndTheSearchWithoutAnyRequest)
 {
     // Names with a port or spaces are never looked up.
     StartModules({"127.0.0.1:3478", "no such host"});
-    RefPtr<Event> provisional = recorder.Take(EventId::IcePublicIp, 3000);
+    RefPtr<Event> provisional = recorder.Next(EventId::IcePublicIp, 3000);
     ASSERT_TRUE(provisional);
     EXPECT_TRUE(WaitUntil([&] { return ice->GetStatus().stunServers.empty(); }, 3000));
 }
@@ -268,13 +221,13 @@ TEST_F(IceModule, UnresolvableServerNamesEndTheSearchWithoutAnyRequest)
 TEST_F(IceModule, EmptyServerListIsAnnouncedAtOnceAndTheNatTestFails)
 {
     StartModules({});
-    RefPtr<Event> first = recorder.Take(EventId::IcePublicIp, 3000);
+    RefPtr<Event> first = recorder.Next(EventId::IcePublicIp, 3000);
     ASSERT_TRUE(first);
     EXPECT_TRUE(AsPublicIp(first).searchEnded);
     EXPECT_TRUE(AsPublicIp(first).noServer);
     EXPECT_FALSE(AsPublicIp(first).publicFound);
     sender.SendEvent(RefPtr<Event>(new TriggerNatTestEvent()));
-    RefPtr<Event> result = recorder.Take(EventId::StunTestResult, 2000);
+    RefPtr<Event> result = recorder.Next(EventId::StunTestResult, 2000);
     ASSERT_TRUE(result);
     const auto& nat = static_cast<const StunTestResultEvent&>(*result.Get());
     EXPECT_EQ(nat.natType, StunNatType::Failure);
@@ -287,12 +240,12 @@ TEST_F(IceModule, NatTestAgainstStundReportsOpen)
     Stund stund;
     if (!stund.Start(kStunDefaultPort))
     {
-        GTEST_SKIP() << "stund (Debian package stun-server) is not available";
+        SKIP_WITHOUT("stund (Debian package stun-server) is not available");
     }
     StartModules({"127.0.0.1"});
     ASSERT_TRUE(FinalAnnouncement(3000));
     sender.SendEvent(RefPtr<Event>(new TriggerNatTestEvent()));
-    RefPtr<Event> result = recorder.Take(EventId::StunTestResult, 10000);
+    RefPtr<Event> result = recorder.Next(EventId::StunTestResult, 10000);
     ASSERT_TRUE(result);
     const auto& nat = static_cast<const StunTestResultEvent&>(*result.Get());
     EXPECT_EQ(nat.natType, StunNatType::Open);
@@ -303,7 +256,7 @@ TEST_F(IceModule, NatTestAgainstStundReportsOpen)
 TEST_F(IceModule, PeersChecksAreAnsweredOnlyForTheOwnListIdAndAlsoDuringANatTest)
 {
     StartModules({"127.0.0.3"}); // a server that never answers: the NAT test will be blocked
-    ASSERT_TRUE(recorder.Take(EventId::IcePublicIp, 3000));
+    ASSERT_TRUE(recorder.Next(EventId::IcePublicIp, 3000));
     RawPeer peer;
     ASSERT_TRUE(peer.Ok());
     sender.SendEvent(RefPtr<Event>(new TriggerNatTestEvent()));
@@ -343,7 +296,7 @@ TEST_F(IceModule, PeersChecksAreAnsweredOnlyForTheOwnListIdAndAlsoDuringANatTest
         EXPECT_EQ(from, ModuleEndpoint());
     }
     // The NAT test against the silent server ends as blocked.
-    RefPtr<Event> result = recorder.Take(EventId::StunTestResult, 10000);
+    RefPtr<Event> result = recorder.Next(EventId::StunTestResult, 10000);
     ASSERT_TRUE(result);
     EXPECT_EQ(static_cast<const StunTestResultEvent&>(*result.Get()).natType, StunNatType::Blocked);
 }
@@ -351,7 +304,7 @@ TEST_F(IceModule, PeersChecksAreAnsweredOnlyForTheOwnListIdAndAlsoDuringANatTest
 TEST_F(IceModule, InvitationStartsChecksToTheInviterAndItsAnswerCompletesThePair)
 {
     StartModules({});
-    ASSERT_TRUE(recorder.Take(EventId::IcePublicIp, 3000));
+    ASSERT_TRUE(recorder.Next(EventId::IcePublicIp, 3000));
     RawPeer inviter;
     ASSERT_TRUE(inviter.Ok());
     const uint32_t inviterListId = 0x1234567;
@@ -426,9 +379,9 @@ TEST_F(IceModule, InvitationStartsChecksToTheInviterAndItsAnswerCompletesThePair
 TEST_F(IceModule, SocketChangeWithPortZeroChangesNothing)
 {
     StartModules({});
-    ASSERT_TRUE(recorder.Take(EventId::IcePublicIp, 3000));
+    ASSERT_TRUE(recorder.Next(EventId::IcePublicIp, 3000));
     sender.SendEvent(RefPtr<Event>(new NetworkSocketChangedEvent(IceZeroAddress())));
-    EXPECT_FALSE(recorder.Take(EventId::IcePublicIp, 500));
+    EXPECT_FALSE(recorder.Next(EventId::IcePublicIp, 500));
     EXPECT_EQ(Text(ice->GetStatus().localAddress),
               std::string(kPrivateInterfaceAddress) + ":" + std::to_string(port));
 }
@@ -498,7 +451,7 @@ TEST_F(IceModule, MemberOnTheOwnLanIsRecognisedAndTheLanListPublished)
 {
     auto publisher = std::make_shared<RecordingPublisher>();
     StartModules({}, publisher);
-    ASSERT_TRUE(recorder.Take(EventId::IcePublicIp, 3000));
+    ASSERT_TRUE(recorder.Next(EventId::IcePublicIp, 3000));
     // Not in a group: nothing is published, whatever the LAN list holds.
     sender.SendEvent(
         RefPtr<Event>(new GcpJoinNotificationEvent(3, MemberRecord(2, 999, "10.77.0.9", 0xFFFFFF00))));
@@ -537,7 +490,7 @@ TEST_F(IceModule, CompleteMemberListDelaysThePublication)
 {
     auto publisher = std::make_shared<RecordingPublisher>();
     StartModules({}, publisher);
-    ASSERT_TRUE(recorder.Take(EventId::IcePublicIp, 3000));
+    ASSERT_TRUE(recorder.Next(EventId::IcePublicIp, 3000));
     ASSERT_EQ(GroupInfo::GetInstance()->AddMe(1), 1u);
     sender.SendEvent(
         RefPtr<Event>(new GcpJoinNotificationEvent(3, MemberRecord(2, 999, "10.77.0.9", 0xFFFFFF00))));
@@ -604,19 +557,19 @@ TEST_F(IceModule, SipAddressRequestIsAnsweredWithTheWorkingEndpointAndItsInvitat
 {
     EventRecorder sip({EventId::IceSipRequestIpResult});
     StartModules({});
-    ASSERT_TRUE(recorder.Take(EventId::IcePublicIp, 3000));
+    ASSERT_TRUE(recorder.Next(EventId::IcePublicIp, 3000));
     // Without candidates there is nothing to test and no answer.
     sender.SendEvent(RefPtr<Event>(new SipRequestIceIpEvent(IceCandidateList(), 41)));
     RawPeer callee;
     sender.SendEvent(RefPtr<Event>(new SipRequestIceIpEvent(PeerList(0x4242, callee.Endpoint()), 42)));
     ASSERT_TRUE(AnswerNextCheck(callee, 2000));
-    RefPtr<Event> result = sip.Take(EventId::IceSipRequestIpResult, 2000);
+    RefPtr<Event> result = sip.Next(EventId::IceSipRequestIpResult, 2000);
     ASSERT_TRUE(result);
     const auto& answer = static_cast<const IceSipRequestIpResultEvent&>(*result.Get());
     EXPECT_EQ(answer.requestId, 42);
     EXPECT_TRUE(answer.success);
     EXPECT_EQ(ToStunEndpoint(answer.endpoint), callee.Endpoint());
-    EXPECT_FALSE(sip.Take(EventId::IceSipRequestIpResult, 300))
+    EXPECT_FALSE(sip.Next(EventId::IceSipRequestIpResult, 300))
         << "one answer per request, none for request 41";
 
     // The invitation that follows the call names the contact: it keys the member, and a
@@ -642,11 +595,11 @@ TEST_F(IceModule, SipAddressRequestOfACallWithoutContactIsAnsweredToo)
 {
     EventRecorder sip({EventId::IceSipRequestIpResult});
     StartModules({});
-    ASSERT_TRUE(recorder.Take(EventId::IcePublicIp, 3000));
+    ASSERT_TRUE(recorder.Next(EventId::IcePublicIp, 3000));
     RawPeer callee;
     sender.SendEvent(RefPtr<Event>(new SipRequestIceIpEvent(PeerList(0x4444, callee.Endpoint()), -1)));
     ASSERT_TRUE(AnswerNextCheck(callee, 2000));
-    RefPtr<Event> result = sip.Take(EventId::IceSipRequestIpResult, 2000);
+    RefPtr<Event> result = sip.Next(EventId::IceSipRequestIpResult, 2000);
     ASSERT_TRUE(result) << "the call without contact got no address";
     const auto& answer = static_cast<const IceSipRequestIpResultEvent&>(*result.Get());
     EXPECT_EQ(answer.requestId, -1);
@@ -658,10 +611,10 @@ TEST_F(IceModule, SipAddressRequestToASilentCalleeFails)
 {
     EventRecorder sip({EventId::IceSipRequestIpResult});
     StartModules({});
-    ASSERT_TRUE(recorder.Take(EventId::IcePublicIp, 3000));
+    ASSERT_TRUE(recorder.Next(EventId::IcePublicIp, 3000));
     RawPeer callee; // never answers
     sender.SendEvent(RefPtr<Event>(new SipRequestIceIpEvent(PeerList(0x4343, callee.Endpoint()), 7)));
-    RefPtr<Event> result = sip.Take(EventId::IceSipRequestIpResult, 12000);
+    RefPtr<Event> result = sip.Next(EventId::IceSipRequestIpResult, 12000);
     ASSERT_TRUE(result);
     EXPECT_EQ(static_cast<const IceSipRequestIpResultEvent&>(*result.Get()).requestId, 7);
     EXPECT_FALSE(static_cast<const IceSipRequestIpResultEvent&>(*result.Get()).success);
@@ -670,7 +623,7 @@ TEST_F(IceModule, SipAddressRequestToASilentCalleeFails)
 TEST_F(IceModule, GroupEventsEndPendingMembers)
 {
     StartModules({});
-    ASSERT_TRUE(recorder.Take(EventId::IcePublicIp, 3000));
+    ASSERT_TRUE(recorder.Next(EventId::IcePublicIp, 3000));
     RawPeer peer;
     auto invite = [&](uint32_t joinId, uint32_t listId, uint32_t memberId)
     {
@@ -731,11 +684,11 @@ TEST_F(IceModule, GroupEventsEndPendingMembers)
 TEST_F(IceModule, HostCandidatesFollowTheInterfacesWhenTheSocketOpensAgain)
 {
     StartModules({});
-    ASSERT_TRUE(recorder.Take(EventId::IcePublicIp, 3000));
+    ASSERT_TRUE(recorder.Next(EventId::IcePublicIp, 3000));
     ASSERT_EQ(IceMyCandidateList::GetInstance().GetCount(), 1);
     ASSERT_TRUE(RunQuietly({"/usr/sbin/ip", "addr", "add", "10.77.1.1/24", "dev", "vt0"}));
     sender.SendEvent(RefPtr<Event>(OpenNetworkSocketEvent::ForPort(port)));
-    ASSERT_TRUE(recorder.Take(EventId::IcePublicIp, 3000));
+    ASSERT_TRUE(recorder.Next(EventId::IcePublicIp, 3000));
     IceCandidateList own = IceMyCandidateList::GetInstance().GetCopy();
     RunQuietly({"/usr/sbin/ip", "addr", "del", "10.77.1.1/24", "dev", "vt0"});
     ASSERT_EQ(own.GetCount(), 2);

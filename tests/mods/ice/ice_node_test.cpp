@@ -15,6 +15,7 @@
 #include "private_network.h"
 #include "stun_test_support.h"
 #include "support/node_process.h"
+#include "support/require.h"
 
 namespace
 {
@@ -42,7 +43,7 @@ protected:
     {
         if (!privateNetwork)
         {
-            GTEST_SKIP() << privateNetworkWhy;
+            SKIP_WITHOUT(privateNetworkWhy);
         }
         char dir[] = "/tmp/vorlan-ice-node-XXXXXX";
         ASSERT_NE(mkdtemp(dir), nullptr);
@@ -123,7 +124,7 @@ TEST_F(IceNodes, PublicAddressAndNatTypeFromTheProfilesServer)
     stun_test::Stund stund;
     if (!stund.Start(3478))
     {
-        GTEST_SKIP() << "stund (Debian package stun-server) is not available";
+        SKIP_WITHOUT("stund (Debian package stun-server) is not available");
     }
     NodeProcess node;
     ASSERT_TRUE(StartNode(node, {"127.0.0.1"})) << node.LastError();
@@ -222,7 +223,7 @@ TEST_F(IceNodes, TwoNodesLearnTheirPublicAddressFromStundThenFindAWorkingPair)
     stun_test::Stund stund;
     if (!stund.Start(3478))
     {
-        GTEST_SKIP() << "stund (Debian package stun-server) is not available";
+        SKIP_WITHOUT("stund (Debian package stun-server) is not available");
     }
     NodeProcess a, b;
     ASSERT_TRUE(StartNode(a, {"127.0.0.1"})) << a.LastError();

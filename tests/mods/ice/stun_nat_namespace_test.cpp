@@ -13,6 +13,7 @@
 #include "private_network.h"
 #include "stun_test_support.h"
 #include "support/node_process.h"
+#include "support/require.h"
 
 using stun_test::ChildProcess;
 using stun_test::RunQuietly;
@@ -148,7 +149,7 @@ protected:
     {
         if (!namespaces)
         {
-            GTEST_SKIP() << namespacesWhy;
+            SKIP_WITHOUT(namespacesWhy);
         }
     }
 };

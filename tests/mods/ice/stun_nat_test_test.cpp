@@ -3,6 +3,7 @@
 // client), the blocked and failure results, and cancellation.
 #include "mods/ice/stun_nat_test.h"
 #include "stun_test_support.h"
+#include "support/require.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -313,7 +314,7 @@ TEST(StunNatTestRealServers, StundReportsOpenLikeTheStunClient)
 {
     Stund stund;
     if (!stund.Start())
-        GTEST_SKIP() << "stund (Debian package stun-server) is not available";
+        SKIP_WITHOUT("stund (Debian package stun-server) is not available");
     StunNatTestResult result = StunNatTest().Run(stund.Primary());
     EXPECT_EQ(result.natType, StunNatType::Open);
     EXPECT_TRUE(result.portPreserved);
@@ -329,7 +330,7 @@ TEST(StunNatTestRealServers, CoturnReportsOpenLikeTheStunClient)
 {
     Coturn coturn;
     if (!coturn.Start())
-        GTEST_SKIP() << "coturn is not available";
+        SKIP_WITHOUT("coturn is not available");
     StunNatTestResult result = StunNatTest().Run(coturn.Primary());
     EXPECT_EQ(result.natType, StunNatType::Open);
     EXPECT_TRUE(result.portPreserved);

@@ -15,6 +15,7 @@
 #include "base/crypto/sha256_hex.h"
 #include "support/node_process.h"
 #include "support/udp_peer.h"
+#include "support/udp_port.h"
 
 namespace
 {
@@ -358,11 +359,8 @@ TEST(NetworkNodeTest, HostileDatagramsAreDroppedWithALogLineAndTheNodeCarriesOn)
 
 TEST(NetworkNodeTest, ProfileGivesThePortWhenNoPortOptionIsGiven)
 {
-    uint16_t wanted = 0;
-    {
-        UdpPeer probe; // a port that is free now
-        wanted = probe.Port();
-    }
+    const uint16_t wanted = ReserveUdpPort(); // no port-0 bind of another test can take it
+    ASSERT_NE(wanted, 0);
     char folder[] = "/tmp/vorlan-profile-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     const std::string profile = std::string(folder) + "/profile.ini";
@@ -386,13 +384,10 @@ TEST(NetworkNodeTest, ProfileGivesThePortWhenNoPortOptionIsGiven)
 
 TEST(NetworkNodeTest, CommandLinePortIsOpenedOverTheProfilesPort)
 {
-    uint16_t inProfile = 0;
-    uint16_t onCommandLine = 0;
-    {
-        UdpPeer first, second; // two ports that are free now
-        inProfile = first.Port();
-        onCommandLine = second.Port();
-    }
+    const uint16_t inProfile = ReserveUdpPort();
+    const uint16_t onCommandLine = ReserveUdpPort();
+    ASSERT_NE(inProfile, 0);
+    ASSERT_NE(onCommandLine, 0);
     char folder[] = "/tmp/vorlan-profile-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     const std::string profile = std::string(folder) + "/profile.ini";

@@ -21,6 +21,7 @@
 
 #include "sip_peers.h"
 #include "support/node_process.h"
+#include "support/require.h"
 #include "support/udp_peer.h"
 
 namespace
@@ -95,7 +96,7 @@ int RunInOwnNetwork()
         {                                                                                                    \
             const int code = RunInOwnNetwork();                                                              \
             if (code == kSkipExit)                                                                           \
-                GTEST_SKIP() << "no network namespace available";                                            \
+                SKIP_WITHOUT("no network namespace available");                                              \
             EXPECT_EQ(code, 0) << "the run in the network namespace failed";                                 \
             return;                                                                                          \
         }                                                                                                    \

@@ -109,78 +109,6 @@ bool ProbeSipServer(uint16_t port, int timeoutMs)
 
 // ---- files ----
 
-TempDir::TempDir()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "vorlan-sip-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (::mkdtemp(buffer.data()) != nullptr)
-        path = buffer.data();
-}
-
-TempDir::~TempDir()
-{
-    if (path.empty())
-        return;
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-}
-
-bool WriteTextFile(const std::string& path, const std::string& text)
-{
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << text;
-    return static_cast<bool>(file);
-}
-
-std::string ReadTextFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// ---- ports ----
-
-uint16_t FreeUdpPort(const char* address)
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return 0;
-    sockaddr_in bound;
-    std::memset(&bound, 0, sizeof bound);
-    bound.sin_family = AF_INET;
-    inet_pton(AF_INET, address, &bound.sin_addr);
-    uint16_t port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&bound), sizeof bound) == 0)
-    {
-        socklen_t length = sizeof bound;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length);
-        port = ntohs(bound.sin_port);
-    }
-    ::close(fd);
-    return port;
-}
-
-bool IsUdpPortBound(uint16_t port)
-{
-    std::ifstream table("/proc/net/udp");
-    std::string line;
-    char wanted[8];
-    std::snprintf(wanted, sizeof wanted, ":%04X", port);
-    std::getline(table, line); // the heading
-    while (std::getline(table, line))
-    {
-        std::istringstream fields(line);
-        std::string slot, local;
-        fields >> slot >> local;
-        if (local.size() > 5 && local.compare(local.size() - 5, 5, wanted) == 0)
-            return true;
-    }
-    return false;
-}
-
 bool WaitForUdpPort(uint16_t port, int timeoutMs)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -277,7 +205,7 @@ bool Kamailio::Start(const std::map<std::string, std::string>& users)
 {
     for (int attempt = 0; attempt < 3; ++attempt)
     {
-        port = FreeUdpPort();
+        port = ReserveUdpPort();
         const std::string config = dir.File("kamailio.cfg");
         logPath = dir.File("kamailio.log");
         if (!WriteTextFile(config, KamailioConfig(port, users)))
@@ -334,7 +262,7 @@ bool Sipp::Start(const std::string& scenarioXml, const std::string& remote,
     const std::string scenario = dir.File(name + ".xml");
     if (!WriteTextFile(scenario, scenarioXml))
         return false;
-    port = wantedPort != 0 ? wantedPort : FreeUdpPort(address.c_str());
+    port = wantedPort != 0 ? wantedPort : ReserveUdpPort(address.c_str());
     std::vector<std::string> argv = {kSipp};
     if (!remote.empty())
         argv.push_back(remote);

@@ -9,28 +9,10 @@
 #include <string>
 #include <vector>
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir
-{
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& Path() const { return path; }
-    std::string File(const std::string& name) const { return path + "/" + name; }
+#include "support/file_io.h"
+#include "support/temp_dir.h"
+#include "support/udp_port.h"
 
-private:
-    std::string path;
-};
-
-bool WriteTextFile(const std::string& path, const std::string& text);
-std::string ReadTextFile(const std::string& path);
-
-// A UDP port on the address that nothing was bound to a moment ago.
-uint16_t FreeUdpPort(const char* address = "127.0.0.1");
-// Whether some socket of this machine is bound to the UDP port (from /proc/net/udp).
-bool IsUdpPortBound(uint16_t port);
 // Waits until the port is bound, or the deadline passes.
 bool WaitForUdpPort(uint16_t port, int timeoutMs);
 

@@ -161,7 +161,7 @@ protected:
     // Registers bob with one sipp run, then starts sipp as bob on the registered port.
     void StartCallee(Sipp& sipp, const std::string& answer, const std::vector<std::string>& extra = {})
     {
-        const uint16_t port = FreeUdpPort();
+        const uint16_t port = ReserveUdpPort();
         Sipp registration(dir, "register-bob");
         ASSERT_TRUE(
             registration.Start(kRegisterBob, "127.0.0.1:" + std::to_string(kamailio.Port()), {}, port));

@@ -190,7 +190,7 @@ Content-Length: 0
 TEST_F(SipScenarioTest, A401OnTheRefreshIsAnsweredWithANewAuthorisedRequest)
 {
     StartClient();
-    const uint16_t port = FreeUdpPort();
+    const uint16_t port = ReserveUdpPort();
     SipUserInfo account = Account("alice", port);
     account.SetRegistrationTimeS(30);
     account.SetRefreshTimeS(1);
@@ -265,7 +265,7 @@ Content-Length: 0
 TEST_F(SipScenarioTest, A407TwiceGivesOneAuthorisedInviteThenTheFailure)
 {
     StartClient();
-    const uint16_t port = FreeUdpPort();
+    const uint16_t port = ReserveUdpPort();
     {
         SipServerSocket registrar("127.0.0.1", port);
         ASSERT_TRUE(registrar.IsOpen());
@@ -290,7 +290,7 @@ TEST_F(SipScenarioTest, A407TwiceGivesOneAuthorisedInviteThenTheFailure)
 TEST_F(SipScenarioTest, WithAProxyCallsAndAnswersGoThereAndRegistrationsToTheRegistrar)
 {
     StartClient();
-    const uint16_t port = FreeUdpPort();
+    const uint16_t port = ReserveUdpPort();
     SipServerSocket registrar("127.0.0.1", port);
     SipServerSocket proxy("127.0.0.2", port);
     ASSERT_TRUE(registrar.IsOpen());

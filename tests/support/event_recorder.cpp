@@ -1,0 +1,78 @@
+// EventRecorder: a locked deque of events and a condition variable for the waits.
+#include "support/event_recorder.h"
+
+#include <chrono>
+
+EventRecorder::EventRecorder(std::vector<int32_t> types) : counts(types.size(), 0), types(std::move(types))
+{
+    for (int32_t type : this->types)
+        Connect(type);
+}
+
+EventRecorder::~EventRecorder()
+{
+    distributor_->Disconnect(this);
+}
+
+void EventRecorder::Receive(const RefPtr<Event>& event)
+{
+    if (!event)
+        return;
+    std::lock_guard<std::mutex> guard(lock);
+    for (size_t i = 0; i < types.size(); ++i)
+    {
+        if (types[i] == event->GetTypeId())
+            ++counts[i];
+    }
+    kept.push_back(event);
+    arrived.notify_all();
+}
+
+RefPtr<Event> EventRecorder::Next(int32_t type, int timeoutMs, const std::function<bool(const Event&)>& match)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::unique_lock<std::mutex> guard(lock);
+    for (;;)
+    {
+        for (auto it = kept.begin(); it != kept.end(); ++it)
+        {
+            if ((*it)->GetTypeId() == type && (!match || match(**it)))
+            {
+                RefPtr<Event> found = *it;
+                kept.erase(it);
+                return found;
+            }
+        }
+        if (arrived.wait_until(guard, deadline) == std::cv_status::timeout)
+        {
+            // One last look at what came with the deadline.
+            for (auto it = kept.begin(); it != kept.end(); ++it)
+            {
+                if ((*it)->GetTypeId() == type && (!match || match(**it)))
+                {
+                    RefPtr<Event> found = *it;
+                    kept.erase(it);
+                    return found;
+                }
+            }
+            return RefPtr<Event>();
+        }
+    }
+}
+
+size_t EventRecorder::Count(int32_t type)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    for (size_t i = 0; i < types.size(); ++i)
+    {
+        if (types[i] == type)
+            return static_cast<size_t>(counts[i]);
+    }
+    return 0;
+}
+
+void EventRecorder::Clear()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    kept.clear();
+}

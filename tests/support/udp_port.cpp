@@ -1,0 +1,100 @@
+// ReserveUdpPort: random ports below the ephemeral range, each taken by a lock file first.
+#include "support/udp_port.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+namespace
+{
+
+constexpr const char* kLockFolder = "/tmp/vorlan-test-ports";
+constexpr uint16_t kLowestPort = 20000;
+
+// The first port of the ephemeral range (32768 when it cannot be read).
+uint16_t EphemeralStart()
+{
+    std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+    unsigned low = 0, high = 0;
+    if (range >> low >> high && low > kLowestPort + 1000 && low <= 65535)
+        return static_cast<uint16_t>(low);
+    return 32768;
+}
+
+bool CanBind(const char* address, uint16_t port)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in at;
+    std::memset(&at, 0, sizeof at);
+    at.sin_family = AF_INET;
+    at.sin_port = htons(port);
+    inet_pton(AF_INET, address, &at.sin_addr);
+    const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// Takes the port's lock file; the descriptor stays open (and the lock held) for the
+// process's life.
+bool Lock(uint16_t port)
+{
+    ::mkdir(kLockFolder, 01777);
+    const std::string path = std::string(kLockFolder) + "/" + std::to_string(port);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+uint16_t ReserveUdpPort(const char* address)
+{
+    static std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<int> pick(kLowestPort, EphemeralStart() - 1);
+    for (int attempt = 0; attempt < 200; ++attempt)
+    {
+        const uint16_t port = static_cast<uint16_t>(pick(random));
+        if (IsUdpPortBound(port) || !Lock(port))
+            continue;
+        if (CanBind(address, port))
+            return port;
+    }
+    return 0;
+}
+
+bool IsUdpPortBound(uint16_t port)
+{
+    std::ifstream table("/proc/net/udp");
+    std::string line;
+    char wanted[8];
+    std::snprintf(wanted, sizeof wanted, ":%04X", port);
+    std::getline(table, line); // the heading
+    while (std::getline(table, line))
+    {
+        std::istringstream fields(line);
+        std::string slot, local;
+        fields >> slot >> local;
+        if (local.size() > 5 && local.compare(local.size() - 5, 5, wanted) == 0)
+            return true;
+    }
+    return false;
+}
