@@ -435,7 +435,7 @@ bool DList::InsertNew(const uint8_t* bytes, uint32_t size, int32_t position, uin
     return true;
 }
 
-void DList::ApplySetDList(uint32_t expectedVersion, const std::vector<DListItem>& items, uint32_t requestId,
+bool DList::ApplySetDList(uint32_t expectedVersion, const std::vector<DListItem>& items, uint32_t requestId,
                           bool initial)
 {
     SharedObjectLocker lock(this);
@@ -444,11 +444,11 @@ void DList::ApplySetDList(uint32_t expectedVersion, const std::vector<DListItem>
     const bool initialContent =
         initial && version_ == 1 && (locked_ || (installedFromCopy_ && items_.empty()));
     if (initial && !initialContent)
-        return; // the list already holds its content
+        return false; // the list already holds its content
     if (!initialContent && (locked_ || expectedVersion != version_ || items.size() > kMaxItems))
     {
         FailApply(requestId, false);
-        return;
+        return false;
     }
     const bool wasPlaceholder = locked_;
     items_.clear();
@@ -469,15 +469,14 @@ void DList::ApplySetDList(uint32_t expectedVersion, const std::vector<DListItem>
         {
             locked_ = false;
             manager_ = home_;
-            if (home_ != nullptr)
-                home_->AnnounceCreated(listId_);
-            return;
+            return true;
         }
         DLIST_NOTIFY(OnSetDList(listId_, 0));
-        return;
+        return false;
     }
     Succeeded(requestId);
     DLIST_NOTIFY(OnSetDList(listId_, requestId));
+    return false;
 }
 
 void DList::ApplyAddAt(const uint8_t* bytes, uint32_t size, int32_t index, uint32_t ownerId,

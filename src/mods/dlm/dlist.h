@@ -98,7 +98,9 @@ public:
     DListItem GetItem(int32_t index);
 
     // ---- apply side (list manager's thread; or at once for an unregistered list) ----
-    void ApplySetDList(uint32_t expectedVersion, const std::vector<DListItem>& items, uint32_t requestId,
+    // True when it was a placeholder's initial content: the list became usable (the
+    // caller announces it, outside the list's lock).
+    bool ApplySetDList(uint32_t expectedVersion, const std::vector<DListItem>& items, uint32_t requestId,
                        bool initial);
     virtual void ApplyAddAt(const uint8_t* bytes, uint32_t size, int32_t index, uint32_t ownerId,
                             uint32_t expectedVersion, uint32_t requestId);

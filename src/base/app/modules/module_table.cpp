@@ -4,6 +4,8 @@
 #include "base/net_message/module_ids.h"
 
 // ---- the modules' public headers (one line per module) ----
+#include "mods/chat/chat.h"
+#include "mods/dlm/dlm.h"
 #include "mods/ftm/ftm.h"
 #include "mods/gcp/gcp.h"
 #include "mods/http/http_connection_manager.h"
@@ -20,6 +22,44 @@ constexpr int kDefaultPriority = 50;
 Network* LowerNetwork(ModuleStack& stack)
 {
     return stack.Find<Network>(ModuleNumber::Network);
+}
+
+// The group protocol as the lower node of the modules above it.
+NetworkCommunicationNode* LowerGroup(ModuleStack& stack)
+{
+    return stack.Find<NetworkCommunicationNode>(ModuleNumber::Gcp);
+}
+
+// The member table as the lists and the chat read it: the process-wide GroupInfo.
+class GroupInfoView : public DListGroupView
+{
+public:
+    bool IsMember(uint32_t id) override
+    {
+        UserInfo record;
+        return id != 0 && GroupInfo::GetInstance()->GetUserInfo(id, record);
+    }
+    uint32_t GetMyUserID() override { return GroupInfo::GetInstance()->GetMyUserID(); }
+    int GetMemberIds(uint32_t* ids, int capacity) override
+    {
+        GroupInfo* table = GroupInfo::GetInstance();
+        SharedObjectLocker lock(table);
+        int count = 0;
+        for (int slot = 0; slot < table->GetMemberCount() && count < capacity; ++slot)
+            ids[count++] = table->GetMemberIdAt(slot);
+        return count;
+    }
+    bool GetUserInfo(uint32_t id, UserInfo& record) override
+    {
+        return id != 0 && GroupInfo::GetInstance()->GetUserInfo(id, record);
+    }
+};
+
+CreatedModule CreateListManager()
+{
+    static GroupInfoView view;
+    DListGroupView::SetDefault(&view);
+    return Instance<DListManager>();
 }
 
 // The file transfer's view of the process-wide member table.
@@ -86,12 +126,26 @@ const std::vector<ModuleDescriptor>& ClientModules()
              gcp.SetReceiver(&stack.GroupDemultiplexer(), 0);
              stack.NetworkDemultiplexer().SetReceiver(&gcp, ModuleId::Gcp);
          })},
+        {{"dlm",     kDefaultPriority, ModuleNumber::DListManager, 6, 3, 6},
+         CreateListManager,
+         ConnectAs<DListManager>([](ModuleStack& stack, DListManager& lists) {
+             if (NetworkCommunicationNode* group = LowerGroup(stack))
+                 lists.SetSender(group);
+             stack.GroupDemultiplexer().SetReceiver(&lists, ModuleId::DListManager);
+         })},
         {{"qos",     kDefaultPriority, ModuleNumber::Qos,     8,  2,    5},
          Owned<Qos>,
          ConnectAs<Qos>([](ModuleStack& stack, Qos& qos) {
              if (Network* network = LowerNetwork(stack))
                  qos.SetSender(network);
              stack.NetworkDemultiplexer().SetReceiver(&qos, ModuleId::Qos);
+         })},
+        {{"chat",    kDefaultPriority, ModuleNumber::Chat,    7,  1,    3},
+         Owned<Chat>,
+         ConnectAs<Chat>([](ModuleStack& stack, Chat& chat) {
+             if (NetworkCommunicationNode* group = LowerGroup(stack))
+                 chat.SetSender(group);
+             stack.GroupDemultiplexer().SetReceiver(&chat, ModuleId::Chat);
          })},
         {{"ftm",     kDefaultPriority, ModuleNumber::Ftm,     9,  1,    4},
          Owned<Ftm>,

@@ -360,7 +360,16 @@ void DLMSetDListMessage::Dispatch(NetworkCommunicationNode* node)
 {
     if (IsLoopback() && initial != 0)
         return; // the creator installed its own list already
-    DLMChangeMessage::Dispatch(node);
+    DListManager* manager = ManagerOf(node);
+    if (manager == nullptr)
+        return;
+    RefPtr<DList> list = manager->GetDList(listId);
+    if (!list)
+        return;
+    if (!IsLoopback())
+        requestId = 0;
+    if (list->ApplySetDList(expectedVersion, items, requestId, initial != 0))
+        manager->AnnounceCreated(listId);
 }
 
 void DLMSetDListMessage::ApplyTo(DList& list)
