@@ -1,0 +1,46 @@
+// VideoEncoder and VideoDecoder: the interfaces of the video codecs, and their factories.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "mods/video/processor/video_color_format.h"
+
+// The largest coded picture one video message carries: its payload length is a 16-bit field.
+constexpr int32_t kVideoPayloadCapacity = 65535;
+// The codec id of Theora, the one entry of the codec table.
+constexpr int32_t kVideoCodecTheora = 1;
+
+class VideoEncoder
+{
+public:
+    virtual ~VideoEncoder() = default;
+    virtual bool Init() = 0;
+    virtual bool SetFormat(int32_t width, int32_t height, VideoColorFormat format, int32_t bitRate,
+                           int32_t frameRate) = 0;
+    virtual bool SetBitRate(int32_t bitRate, int32_t frameRate) = 0;
+    virtual void Start() = 0;
+    // Bytes written to destination, or a negative code (-1 not initialised, -2 picture refused,
+    // -3 no packet, -4 packet larger than capacity).
+    virtual int32_t Encode(uint8_t* destination, const uint8_t* source, int32_t capacity,
+                           bool& notKeyFrame) = 0;
+    virtual VideoColorFormat GetDefaultColorFormat() const = 0;
+    virtual bool IsColorFormatSupported(VideoColorFormat format) const = 0;
+    virtual void Close() = 0;
+};
+
+class VideoDecoder
+{
+public:
+    virtual ~VideoDecoder() = default;
+    virtual bool Init() = 0;
+    virtual bool SetFormat(int32_t width, int32_t height, VideoColorFormat format) = 0;
+    virtual bool Decode(uint8_t* destination, const uint8_t* data, int32_t length) = 0;
+    virtual VideoColorFormat GetDefaultColorFormat() const = 0;
+    virtual bool IsColorFormatSupported(VideoColorFormat format) const = 0;
+    virtual void Close() = 0;
+};
+
+// A new coder for a codec id; null for an id the codec table does not hold.
+std::unique_ptr<VideoEncoder> CreateVideoEncoder(int32_t codec);
+std::unique_ptr<VideoDecoder> CreateVideoDecoder(int32_t codec);

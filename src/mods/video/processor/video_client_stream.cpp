@@ -1,0 +1,308 @@
+// VideoClientStream and VideoOutputProcessor: the ring of received pictures, their playout
+// and decoding, and the streams of all members.
+#include "mods/video/processor/video_client_stream.h"
+
+#include <algorithm>
+
+#include "base/debug/debug.h"
+#include "base/event/event.h"
+#include "base/timer/timer_clock.h"
+#include "mods/video/video_events.h"
+
+VideoClientStream::VideoClientStream(uint32_t memberId, Clock clock)
+    : memberId_(memberId), estimator_(kEstimatorWindowMs, kPacketHeaderBytes), clock_(clock)
+{
+}
+
+uint32_t VideoClientStream::Now() const
+{
+    return clock_ != nullptr ? clock_() : GetTimeMs();
+}
+
+void VideoClientStream::Clear(int slot)
+{
+    slots_[slot].message = RefPtr<VideoDataMessage>();
+    slots_[slot].filled = false;
+}
+
+void VideoClientStream::Flush()
+{
+    for (int slot = 0; slot < kSlots; ++slot)
+    {
+        Clear(slot);
+    }
+}
+
+void VideoClientStream::SetSuspended(bool suspended)
+{
+    suspended_ = suspended;
+    Flush();
+}
+
+void VideoClientStream::AddPacket(const RefPtr<VideoDataMessage>& message)
+{
+    if (!message)
+    {
+        return;
+    }
+    if (message->senderId != memberId_)
+    {
+        DEBUG_ASSERT("stream received packet from wrong user ID");
+    }
+    const uint32_t now = Now();
+    estimator_.AddPacketAt(now, static_cast<int32_t>(message->payload.size()));
+    if (suspended_)
+    {
+        return;
+    }
+    const int slot = message->sequence & 0x7F;
+    if (!started_)
+    {
+        started_ = true;
+        readPosition_ = (slot - 1) & 0x7F;
+        lastSequence_ = static_cast<uint16_t>(message->sequence - 1);
+        SetDecoder(message->codec);
+    }
+    if (((slot - readPosition_) & 0x7F) >= 64)
+    {
+        return; // old, or too far ahead
+    }
+    if (!synced_ || now - lastSync_ > kSyncIntervalMs)
+    {
+        timeOffset_ = static_cast<uint16_t>(kPlayoutDelayMs + now - message->timeCode);
+        synced_ = true;
+        lastSync_ = now;
+    }
+    slots_[slot].message = message;
+    slots_[slot].filled = true;
+}
+
+VideoFrame* VideoClientStream::GetFrame(bool& finished)
+{
+    finished = false;
+    const uint32_t now = Now();
+    for (;;)
+    {
+        int slot = -1;
+        for (int i = 0; i < kSlots; ++i)
+        {
+            const int candidate = (readPosition_ + i) & 0x7F;
+            if (slots_[candidate].filled)
+            {
+                slot = candidate;
+                break;
+            }
+        }
+        if (slot < 0)
+        {
+            return nullptr;
+        }
+        const RefPtr<VideoDataMessage> message = slots_[slot].message;
+        if (!message)
+        {
+            DEBUG_ASSERT("message has 0-pointer");
+            Clear(slot);
+            continue;
+        }
+        const uint16_t due = static_cast<uint16_t>(message->timeCode + timeOffset_);
+        const int16_t lateness = static_cast<int16_t>(static_cast<uint16_t>(now - due));
+        if (lateness < 0)
+        {
+            return nullptr; // not yet due
+        }
+        const int16_t ahead = static_cast<int16_t>(static_cast<uint16_t>(message->sequence - lastSequence_));
+        bool take = ahead > 0;
+        if (lateness > kMaxLatenessMs)
+        {
+            keyFrameSeen_ = false;
+            take = false;
+        }
+        readPosition_ = slot;
+        lastSequence_ = message->sequence;
+        if (!take)
+        {
+            Clear(slot);
+            continue;
+        }
+        SetDecoder(message->codec);
+        if (message->width < kMinWidth || message->width > kMaxWidth || message->height < kMinHeight ||
+            message->height > kMaxHeight)
+        {
+            Clear(slot);
+            continue;
+        }
+        SetPictureSize(message->width, message->height);
+        readPosition_ = slot;
+        const bool keyFrame = (message->flags & VideoDataMessage::kFlagNotKeyFrame) == 0;
+        if (!keyFrameSeen_ && !keyFrame)
+        {
+            Clear(slot);
+            return nullptr;
+        }
+        VideoFrame* frame = nullptr;
+        if (decoder_)
+        {
+            frame = new VideoFrame(width_, height_, format_);
+            if (!decoder_->Decode(frame->GetBuffer(), message->payload.data(),
+                                  static_cast<int32_t>(message->payload.size())))
+            {
+                delete frame;
+                Clear(slot);
+                return nullptr;
+            }
+            if (keyFrame)
+            {
+                keyFrameSeen_ = true;
+            }
+        }
+        Clear(slot);
+        return frame;
+    }
+}
+
+void VideoClientStream::SetDecoder(int32_t codec)
+{
+    if (codec == decoderCodec_ && decoder_)
+    {
+        return;
+    }
+    decoder_.reset();
+    decoderCodec_ = 0;
+    std::unique_ptr<VideoDecoder> decoder = CreateVideoDecoder(codec);
+    if (!decoder || !decoder->Init())
+    {
+        return;
+    }
+    format_ = decoder->GetDefaultColorFormat();
+    // A stream that does not know its picture size yet sets it with the first picture.
+    if (width_ > 0 && height_ > 0 && !decoder->SetFormat(width_, height_, format_))
+    {
+        return;
+    }
+    decoder_ = std::move(decoder);
+    decoderCodec_ = codec;
+}
+
+void VideoClientStream::SetPictureSize(int32_t width, int32_t height)
+{
+    if (width == width_ && height == height_)
+    {
+        return;
+    }
+    width_ = width;
+    height_ = height;
+    keyFrameSeen_ = false;
+    if (decoder_ && !decoder_->SetFormat(width, height, format_))
+    {
+        decoder_.reset();
+        decoderCodec_ = 0;
+    }
+}
+
+// VideoOutputProcessor ------------------------------------------------------------------------------
+
+VideoClientStream* VideoOutputProcessor::Find(uint32_t memberId) const
+{
+    for (const auto& stream : streams_)
+    {
+        if (stream->GetMemberId() == memberId)
+        {
+            return stream.get();
+        }
+    }
+    return nullptr;
+}
+
+void VideoOutputProcessor::AddClient(uint32_t memberId)
+{
+    if (static_cast<int>(streams_.size()) >= kMaxStreams)
+    {
+        DEBUG_ASSERT("client count is greater than maximum group size");
+        return;
+    }
+    streams_.push_back(std::make_unique<VideoClientStream>(memberId, clock_));
+}
+
+void VideoOutputProcessor::RemoveClient(uint32_t memberId)
+{
+    for (size_t i = 0; i < streams_.size(); ++i)
+    {
+        if (streams_[i]->GetMemberId() == memberId)
+        {
+            streams_[i] = std::move(streams_.back());
+            streams_.pop_back();
+            return;
+        }
+    }
+}
+
+void VideoOutputProcessor::SetClientSuspended(uint32_t memberId, bool suspended)
+{
+    if (VideoClientStream* stream = Find(memberId))
+    {
+        stream->SetSuspended(suspended);
+    }
+}
+
+void VideoOutputProcessor::ResumeAll()
+{
+    for (auto& stream : streams_)
+    {
+        stream->SetSuspended(false);
+    }
+}
+
+void VideoOutputProcessor::OfferTimeCode(uint32_t memberId, uint16_t timeCode)
+{
+    if (VideoClientStream* stream = Find(memberId))
+    {
+        stream->OfferTimeCode(timeCode);
+    }
+}
+
+int32_t VideoOutputProcessor::GetClientBitRate(uint32_t memberId) const
+{
+    const VideoClientStream* stream = Find(memberId);
+    if (stream == nullptr)
+    {
+        return -1;
+    }
+    return clock_ ? stream->GetEstimator().GetBitRateAt(clock_()) : stream->GetEstimator().GetBitRate();
+}
+
+double VideoOutputProcessor::GetClientPacketRate(uint32_t memberId) const
+{
+    const VideoClientStream* stream = Find(memberId);
+    if (stream == nullptr)
+    {
+        return -1;
+    }
+    return clock_ ? stream->GetEstimator().GetPacketRateAt(clock_()) : stream->GetEstimator().GetPacketRate();
+}
+
+void VideoOutputProcessor::Deliver(const RefPtr<VideoDataMessage>& message)
+{
+    if (!message)
+    {
+        return;
+    }
+    if (VideoClientStream* stream = Find(message->senderId))
+    {
+        stream->AddPacket(message);
+    }
+}
+
+void VideoOutputProcessor::Process()
+{
+    EventSender sender;
+    for (auto& stream : streams_)
+    {
+        bool finished = false;
+        VideoFrame* frame = stream->GetFrame(finished);
+        if (frame != nullptr)
+        {
+            const uint32_t now = clock_ ? clock_() : GetTimeMs();
+            sender.SendEvent(RefPtr<Event>(new VideoFrameEvent(frame, stream->GetMemberId(), now)));
+        }
+    }
+}

@@ -1,0 +1,110 @@
+// VideoClientStream: one member's received video, ordered, played out after a delay and decoded.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "base/event/ref_ptr.h"
+#include "mods/network/network.h"
+#include "mods/qos/qos.h"
+#include "mods/video/codec/video_encoder.h"
+#include "mods/video/processor/video_frame.h"
+
+// A stream of pictures.
+class VideoStream
+{
+public:
+    virtual ~VideoStream() = default;
+    // At most one picture per call (per 20 ms tick); null when none is due. finished is false.
+    virtual VideoFrame* GetFrame(bool& finished) = 0;
+    virtual void OfferTimeCode(uint16_t timeCode) { (void)timeCode; }
+};
+
+// Packets go into a ring of 128 slots by the low 7 bits of their sequence number. A packet
+// is due at its time code plus the offset that maps the sender's clock to ours (the fixed
+// playout delay included); old, late and repeated pictures are dropped, and after a loss of
+// sync the stream waits for a key frame. The clock is injectable for tests.
+class VideoClientStream : public VideoStream
+{
+public:
+    static constexpr int kSlots = 128;
+    static constexpr uint32_t kSyncIntervalMs = 5000;
+    static constexpr uint16_t kPlayoutDelayMs = 50;
+    static constexpr int32_t kMaxLatenessMs = 200;
+    static constexpr int32_t kMinWidth = 64, kMaxWidth = 1600, kMinHeight = 48, kMaxHeight = 1200;
+    static constexpr int32_t kEstimatorWindowMs = 3000;
+    static constexpr int32_t kPacketHeaderBytes = 17;
+
+    using Clock = uint32_t (*)();
+
+    explicit VideoClientStream(uint32_t memberId, Clock clock = nullptr);
+
+    void AddPacket(const RefPtr<VideoDataMessage>& message);
+    VideoFrame* GetFrame(bool& finished) override;
+    void SetSuspended(bool suspended);
+    void Flush();
+
+    uint32_t GetMemberId() const { return memberId_; }
+    const QosBandWidthEstimator& GetEstimator() const { return estimator_; }
+    int32_t GetWidth() const { return width_; }
+    int32_t GetHeight() const { return height_; }
+
+private:
+    struct Slot
+    {
+        RefPtr<VideoDataMessage> message;
+        bool filled = false;
+    };
+
+    void SetDecoder(int32_t codec);
+    void SetPictureSize(int32_t width, int32_t height);
+    void Clear(int slot);
+    uint32_t Now() const;
+
+    Slot slots_[kSlots];
+    std::unique_ptr<VideoDecoder> decoder_;
+    int32_t decoderCodec_ = 0;
+    bool keyFrameSeen_ = false;
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    VideoColorFormat format_ = VideoColorFormat::Yuv420p;
+    uint16_t timeOffset_ = 0;
+    bool synced_ = false;
+    uint32_t lastSync_ = 0;
+    int readPosition_ = 0;
+    uint32_t memberId_;
+    bool suspended_ = false;
+    bool started_ = false;
+    uint16_t lastSequence_ = 0;
+    QosBandWidthEstimator estimator_;
+    Clock clock_;
+};
+
+// The receive streams of all members whose video this client may receive.
+class VideoOutputProcessor
+{
+public:
+    static constexpr int kMaxStreams = 20;
+
+    explicit VideoOutputProcessor(VideoClientStream::Clock clock = nullptr) : clock_(clock) {}
+    virtual ~VideoOutputProcessor() = default;
+
+    void AddClient(uint32_t memberId);
+    void RemoveClient(uint32_t memberId);
+    void SetClientSuspended(uint32_t memberId, bool suspended);
+    void ResumeAll();
+    void OfferTimeCode(uint32_t memberId, uint16_t timeCode);
+    int32_t GetClientBitRate(uint32_t memberId) const;
+    double GetClientPacketRate(uint32_t memberId) const;
+    // To the stream of the message's sender; dropped when there is none.
+    void Deliver(const RefPtr<VideoDataMessage>& message);
+    // One tick: each stream's due picture goes to the subscribers of VideoFrameEvent.
+    void Process();
+    int GetStreamCount() const { return static_cast<int>(streams_.size()); }
+
+private:
+    VideoClientStream* Find(uint32_t memberId) const;
+
+    std::vector<std::unique_ptr<VideoClientStream>> streams_;
+    VideoClientStream::Clock clock_;
+};
