@@ -42,8 +42,8 @@ TEST(VideoColorConversion, RgbToYuvInTheVideoRange)
         uint8_t r, g, b;
         std::vector<int> yuv;
     } cases[] = {
-        {0, 0, 0, {16, 128, 128}},    {255, 255, 255, {235, 128, 128}}, {0, 0, 255, {41, 240, 110}},
-        {255, 0, 0, {81, 90, 240}},   {0, 255, 0, {145, 54, 34}},      {128, 128, 128, {126, 128, 128}},
+        {0, 0, 0, {16, 128, 128}},  {255, 255, 255, {235, 128, 128}}, {0, 0, 255, {41, 240, 110}},
+        {255, 0, 0, {81, 90, 240}}, {0, 255, 0, {145, 54, 34}},       {128, 128, 128, {126, 128, 128}},
     };
     for (const Case& c : cases)
     {
@@ -153,7 +153,8 @@ TEST(VideoColorConversion, OddRowsAndGrayThroughRgb)
     std::vector<uint8_t> gray(FullSize(2, 2, F::Gray8), 100);
     std::vector<uint8_t> fromGray(FullSize(2, 2, F::Yuv420p));
     ASSERT_TRUE(ConvertColorFormat(fromGray.data(), gray.data(), 2, 2, F::Yuv420p, F::Gray8));
-    EXPECT_EQ(std::vector<int>(fromGray.begin(), fromGray.begin() + 1), std::vector<int>{YuvOf(100, 100, 100)[0]});
+    EXPECT_EQ(std::vector<int>(fromGray.begin(), fromGray.begin() + 1),
+              std::vector<int>{YuvOf(100, 100, 100)[0]});
     EXPECT_EQ(fromGray[4], 128);
 }
 

@@ -65,7 +65,20 @@ void VideoClientStream::AddPacket(const RefPtr<VideoDataMessage>& message)
     }
     if (((slot - readPosition_) & 0x7F) >= 64)
     {
-        return; // old, or too far ahead
+        // Old, or far ahead. A sender that is 64 or more pictures ahead of the last one taken
+        // (a long loss) or far behind it (a restarted sender) would otherwise land in the back
+        // half of the ring for many pictures: start over at this packet and wait for a key frame.
+        const int16_t distance =
+            static_cast<int16_t>(static_cast<uint16_t>(message->sequence - lastSequence_));
+        if (distance < kResyncAhead && distance > -kResyncBehind)
+        {
+            return;
+        }
+        Flush();
+        readPosition_ = (slot - 1) & 0x7F;
+        lastSequence_ = static_cast<uint16_t>(message->sequence - 1);
+        keyFrameSeen_ = false;
+        synced_ = false;
     }
     if (!synced_ || now - lastSync_ > kSyncIntervalMs)
     {

@@ -34,6 +34,9 @@ public:
     static constexpr int32_t kMinWidth = 64, kMaxWidth = 1600, kMinHeight = 48, kMaxHeight = 1200;
     static constexpr int32_t kEstimatorWindowMs = 3000;
     static constexpr int32_t kPacketHeaderBytes = 17;
+    // Sequence distances from the last picture taken beyond which the ring starts over.
+    static constexpr int16_t kResyncAhead = 64;
+    static constexpr int16_t kResyncBehind = 256;
 
     using Clock = uint32_t (*)();
 
