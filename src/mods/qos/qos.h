@@ -11,13 +11,13 @@
 #include <set>
 #include <vector>
 
+#include "base/bandwidth/qos_band_width_estimator.h"
 #include "base/event/event.h"
 #include "base/net_message/net_message.h"
 #include "base/queue/message_admission.h"
 #include "base/queue/safe_queue.h"
 #include "base/thread/thread.h"
 #include "mods/qos/clustering/cluster_manager.h"
-#include "mods/qos/qos_band_width_estimator.h"
 #include "mods/qos/qos_band_width_selector.h"
 #include "mods/qos/qos_client_list.h"
 #include "mods/qos/qos_connection_set.h"

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/bandwidth/qos_band_width_estimator.h"
 #include "base/event/ref_ptr.h"
 #include "mods/network/network.h"
-#include "mods/qos/qos.h"
 #include "mods/video/codec/video_encoder.h"
 #include "mods/video/processor/video_frame.h"
 

@@ -1,6 +1,6 @@
 // Guards the bit-rate estimator: datagram overhead per packet, the window's elapsed time,
 // buckets leaving the window, and the reset after a silent window.
-#include "mods/qos/qos_band_width_estimator.h"
+#include "base/bandwidth/qos_band_width_estimator.h"
 
 #include <gtest/gtest.h>
 

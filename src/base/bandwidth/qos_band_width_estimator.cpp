@@ -1,5 +1,5 @@
 // QosBandWidthEstimator: bucket bookkeeping, the datagram overhead and the rate queries.
-#include "mods/qos/qos_band_width_estimator.h"
+#include "base/bandwidth/qos_band_width_estimator.h"
 
 #include <algorithm>
 
