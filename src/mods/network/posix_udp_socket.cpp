@@ -119,6 +119,7 @@ int PosixUDPSocket::SendBatch(const OutgoingDatagram* datagrams, int count)
     if (socketFd < 0)
         return 0;
     int sent = 0;
+    int fullWaits = 0;
     mmsghdr messages[kBatchCount];
     iovec parts[kBatchCount][2];
     while (sent < count)
@@ -139,11 +140,22 @@ int PosixUDPSocket::SendBatch(const OutgoingDatagram* datagrams, int count)
             ::sendmmsg(socketFd, messages, static_cast<unsigned>(n), MSG_DONTWAIT | MSG_NOSIGNAL);
         if (done <= 0)
         {
-            // The first datagram failed (full buffer, unreachable destination): skip it, as
-            // a single send would, and go on with the rest.
+            // A full send buffer drains within milliseconds: wait for room (bounded) and try
+            // the same datagram again, so that a burst is paced rather than losing its tail.
+            const bool full = errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS;
+            if (full && fullWaits < kMaxFullWaits)
+            {
+                ++fullWaits;
+                pollfd writable = {socketFd, POLLOUT, 0};
+                ::poll(&writable, 1, kFullWaitMs);
+                continue;
+            }
+            // Another failure (unreachable destination), or a buffer that stays full: skip
+            // the datagram, as a single send would, and go on with the rest.
             ++sent;
             continue;
         }
+        fullWaits = 0;
         sent += done;
     }
     return sent;

@@ -14,6 +14,10 @@ public:
     static constexpr int kBufferBytes = 8 * 1048576;
     // Datagrams handed to the system in one sendmmsg or recvmmsg call at most.
     static constexpr int kBatchCount = 64;
+    // A send that finds the socket's buffer full waits up to kFullWaitMs for room and tries
+    // again, at most kMaxFullWaits times in a row within one batch.
+    static constexpr int kFullWaitMs = 5;
+    static constexpr int kMaxFullWaits = 20;
 
     PosixUDPSocket();
     ~PosixUDPSocket() override;

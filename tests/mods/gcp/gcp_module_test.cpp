@@ -1,0 +1,227 @@
+// Guards the group protocol module in one process, with the network replaced by a recorder:
+// a refused invitation's repeats get the stored refusal and no new indication, received
+// candidate lists are cut to the bounds the ICE module applies, a join confirmation counts
+// only from the invited address, group data outside a group is dropped without waiting,
+// and the received messages that may wait in the queue are bounded.
+#include "mods/gcp/gcp.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <vector>
+
+#include "base/event/core_events.h"
+#include "support/wait_until.h"
+
+namespace
+{
+
+// Stands in for the network module: records what the group protocol sends.
+class Recorder : public NetworkCommunicationNode
+{
+public:
+    void SendNetMessage(const RefPtr<NetMessage>& message) override
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        sent.push_back(message);
+    }
+    void ReceiveNetMessage(const RefPtr<NetMessage>&) override {}
+
+    std::vector<RefPtr<NetMessage>> Sent(uint16_t number)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        std::vector<RefPtr<NetMessage>> found;
+        for (const RefPtr<NetMessage>& message : sent)
+        {
+            if (message->GetMessageNumber() == number)
+                found.push_back(message);
+        }
+        return found;
+    }
+
+    std::mutex lock;
+    std::vector<RefPtr<NetMessage>> sent;
+};
+
+// Collects the events of one type.
+class Collector : public EventReceiver
+{
+public:
+    explicit Collector(int32_t typeId) { Connect(typeId); }
+    ~Collector() override { distributor_->Disconnect(this); }
+    void Receive(const RefPtr<Event>& event) override
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        events.push_back(event);
+    }
+    size_t Count()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return events.size();
+    }
+    RefPtr<Event> At(size_t i)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return events[i];
+    }
+    std::mutex lock;
+    std::vector<RefPtr<Event>> events;
+};
+
+sockaddr_in Peer(uint16_t port)
+{
+    return MakeIPv4Address(0x7F000001, port);
+}
+
+IceCandidateList ManyCandidates(uint32_t listId, int count)
+{
+    IceCandidateList list;
+    list.SetListId(listId);
+    for (int i = 0; i < count; ++i)
+        list.AddCandidate(IceCandidate(Peer(static_cast<uint16_t>(20000 + i)), std::to_string(i + 1),
+                                       static_cast<uint32_t>(1000 + i), "host", MakeIPv4Address(0, 1000), 1));
+    return list;
+}
+
+class GcpModule : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GroupInfo::GetInstance()->Reset();
+        gcp.reset(new Gcp());
+        gcp->SetSender(&recorder);
+    }
+    void TearDown() override
+    {
+        if (running)
+        {
+            RefPtr<Event> stop(new AppTerminateEvent(ModuleNumber::Gcp));
+            gcp->Receive(stop);
+            EXPECT_TRUE(gcp->Wait(5000));
+        }
+        gcp.reset();
+        GroupInfo::GetInstance()->Reset();
+    }
+    void Run()
+    {
+        ASSERT_TRUE(gcp->Run("gcp"));
+        running = true;
+    }
+    void Inject(GcpMessage* message, const sockaddr_in& from)
+    {
+        message->AddAddress(from);
+        gcp->ReceiveNetMessage(RefPtr<NetMessage>(message));
+    }
+    void Post(Event* event) { gcp->Receive(RefPtr<Event>(event)); }
+
+    Recorder recorder;
+    std::unique_ptr<Gcp> gcp;
+    bool running = false;
+};
+
+GcpJoinRequestMessage* Invitation(uint32_t joinId)
+{
+    UserInfo inviter;
+    inviter.SetId(5);
+    return new GcpJoinRequestMessage(joinId, inviter, 1);
+}
+
+} // namespace
+
+TEST_F(GcpModule, RepeatsOfARefusedInvitationGetTheStoredRefusalAndNoNewIndication)
+{
+    Collector indications(EventId::GcpJoinIndication);
+    Run();
+    Inject(Invitation(0x1234), Peer(4000));
+    ASSERT_TRUE(WaitUntil([&] { return indications.Count() == 1; }, 3000));
+    Inject(Invitation(0x1234), Peer(4000)); // a repeat while listed: nothing new
+    Post(new GcpJoinRejectEvent(0x1234, "busy", 10));
+    ASSERT_TRUE(WaitUntil([&] { return recorder.Sent(GcpMessageNumber::JoinDisconnect).size() == 1; }, 3000));
+    for (int repeat = 0; repeat < 3; ++repeat)
+        Inject(Invitation(0x1234), Peer(4000));
+    ASSERT_TRUE(WaitUntil([&] { return recorder.Sent(GcpMessageNumber::JoinDisconnect).size() == 4; }, 3000));
+    for (const RefPtr<NetMessage>& reply : recorder.Sent(GcpMessageNumber::JoinDisconnect))
+    {
+        const auto& refusal = static_cast<const GcpJoinDisconnectMessage&>(*reply);
+        EXPECT_EQ(refusal.joinId, 0x1234u);
+        EXPECT_EQ(refusal.reasonCode, 10);
+        ASSERT_EQ(refusal.GetAddressCount(), 1);
+        EXPECT_EQ(ntohs(refusal.GetAddress(0).sin_port), 4000);
+    }
+    EXPECT_EQ(indications.Count(), 1u);
+    EXPECT_EQ(gcp->GetStatus().state, "Idle");
+}
+
+TEST_F(GcpModule, ReceivedCandidateListsAreCutToTheIceBounds)
+{
+    Collector indications(EventId::GcpJoinIndication);
+    Run();
+    GcpJoinRequestMessage* request = Invitation(0x77);
+    request->inviter.SetCandidateList(ManyCandidates(1, 40));
+    IceCandidateGroupList lists;
+    for (uint32_t i = 0; i < 12; ++i)
+        lists.AddList(ManyCandidates(10 + i, 30));
+    const uint32_t ids[] = {1, 2, 3};
+    request->SetOtherMembers(lists, ids, 3);
+    Inject(request, Peer(4001));
+    ASSERT_TRUE(WaitUntil([&] { return indications.Count() == 1; }, 3000));
+    const auto& indication = static_cast<const GcpJoinIndicationEvent&>(*indications.At(0));
+    const IceCandidateList& inviter = indication.inviter.GetCandidateList();
+    ASSERT_EQ(inviter.GetCount(), 16);
+    // The highest priorities stay, in their order.
+    EXPECT_EQ(inviter.GetCandidate(0).GetPriority(), 1024u);
+    EXPECT_EQ(inviter.GetCandidate(15).GetPriority(), 1039u);
+    ASSERT_EQ(indication.candidateGroupList.GetCount(), GroupInfo::kCapacity);
+    for (const IceCandidateList& list : indication.candidateGroupList.GetLists())
+        EXPECT_EQ(list.GetCount(), 16);
+}
+
+TEST_F(GcpModule, JoinConfirmationCountsOnlyFromTheInvitedAddress)
+{
+    UserInfo own;
+    GroupInfo::SetOwnUserInfoSource([own] { return own; });
+    Run();
+    GcpJoinRequestEvent* invite = new GcpJoinRequestEvent();
+    const uint32_t joinId = invite->AddUser(Peer(4100), -1);
+    Post(invite);
+    ASSERT_TRUE(WaitUntil([&] { return recorder.Sent(GcpMessageNumber::JoinRequest).size() == 1; }, 3000));
+    Inject(new GcpJoinConfirmMessage(joinId, UserInfo()), Peer(4101));
+    Inject(new GcpJoinConfirmMessage(joinId + 1, UserInfo()), Peer(4100));
+    // Messages are handled in order: once this one is, the two before it were.
+    Inject(Invitation(0x99), Peer(4200));
+    ASSERT_TRUE(WaitUntil([&] { return gcp->GetStatus().queuedMessages == 0; }, 3000));
+    EXPECT_TRUE(recorder.Sent(GcpMessageNumber::ConnectionAddition).empty());
+    EXPECT_EQ(gcp->GetStatus().state, "Inviting");
+    Inject(new GcpJoinConfirmMessage(joinId, UserInfo()), Peer(4100));
+    ASSERT_TRUE(
+        WaitUntil([&] { return recorder.Sent(GcpMessageNumber::ConnectionAddition).size() == 1; }, 3000));
+    const auto& addition = static_cast<const GcpConnectionAdditionMessage&>(
+        *recorder.Sent(GcpMessageNumber::ConnectionAddition)[0]);
+    EXPECT_EQ(addition.joinId, joinId);
+    EXPECT_NE(addition.joinerId, 0u);
+    EXPECT_EQ(ntohs(addition.GetAddress(0).sin_port), 4100);
+    GroupInfo::SetOwnUserInfoSource(nullptr);
+}
+
+TEST_F(GcpModule, GroupDataOutsideAGroupIsDroppedWithoutWaiting)
+{
+    Run();
+    for (int i = 0; i < 3 * Gcp::MaxPendingDataRequests; ++i)
+    {
+        RefPtr<NetMessage> data(new GcpTokenForwardMessage(1));
+        data->SetBroadcast();
+        gcp->SendNetMessage(data);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return gcp->GetStatus().pendingDataRequests == 0; }, 5000));
+    std::lock_guard<std::mutex> guard(recorder.lock);
+    EXPECT_TRUE(recorder.sent.empty());
+}
+
+TEST_F(GcpModule, ReceivedMessagesWaitingInTheQueueAreBounded)
+{
+    // The thread does not run: nothing is taken from the queue.
+    for (int i = 0; i < Gcp::MaxQueuedMessages + 500; ++i)
+        Inject(new GcpTokenAcknowledgeMessage(1), Peer(4300));
+    EXPECT_EQ(gcp->GetStatus().queuedMessages, Gcp::MaxQueuedMessages);
+}
