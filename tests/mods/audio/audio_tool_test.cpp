@@ -83,6 +83,35 @@ TEST_F(AudioToolTest, ToneKeepsItsLengthAndFrequencyAtEachCodecAndRate)
     }
 }
 
+TEST_F(AudioToolTest, TakesAnyLayoutACaptureDeviceGives)
+{
+    struct Case
+    {
+        int rate;
+        int channels;
+        int bits;
+    };
+    const Case cases[] = {{44100, 4, 8}, {192000, 1, 16}, {8000, 2, 16}, {11025, 6, 16}};
+    for (const Case& c : cases)
+    {
+        const std::string in = folder->File("layout.wav"), out = folder->File("layout_out.wav");
+        ASSERT_EQ(RunCommand(*folder, "sox -n -r " + std::to_string(c.rate) + " -c " +
+                                          std::to_string(c.channels) + " -b " + std::to_string(c.bits) +
+                                          " '" + in + "' synth 1 sine 1000 vol 0.5")
+                      .exitCode,
+                  0);
+        const CommandResult result = RunCommand(*folder, Tool() + " roundtrip '" + in + "' '" + out + "'");
+        ASSERT_EQ(result.exitCode, 0) << c.rate << ": " << result.err;
+        MonoWav wav;
+        ASSERT_TRUE(ReadMonoWav(out, &wav));
+        EXPECT_EQ(wav.rate, 16000);
+        EXPECT_EQ(wav.samples.size(), 16000u) << c.rate << " Hz, " << c.channels << " channels";
+        const double tone = PowerAt(wav.samples, 0, 8000, 1000, 16000);
+        for (double other : {500.0, 1500.0, 3000.0})
+            EXPECT_GT(tone, 10 * PowerAt(wav.samples, 0, 8000, other, 16000)) << c.rate << " vs " << other;
+    }
+}
+
 // The 20 ms RMS envelope.
 std::vector<double> Envelope(const std::vector<double>& samples, int rate)
 {

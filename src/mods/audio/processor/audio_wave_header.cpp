@@ -47,7 +47,8 @@ bool FindChunk(const uint8_t* image, int64_t length, const char* id, int64_t* da
 }
 } // namespace
 
-bool ParseWaveImage(const uint8_t* image, int64_t length, AudioWaveFormat* format, std::string* error)
+bool ParseWaveImage(const uint8_t* image, int64_t length, AudioWaveFormat* format, std::string* error,
+                    const AudioWaveLimits& limits)
 {
     if (!image || length <= 11 || std::memcmp(image, "RIFF", 4) != 0 ||
         std::memcmp(image + 8, "WAVE", 4) != 0)
@@ -67,19 +68,26 @@ bool ParseWaveImage(const uint8_t* image, int64_t length, AudioWaveFormat* forma
         *error = "unreadable \"fmt \" chunk";
         return false;
     }
-    if (header.formatTag != 1)
+    constexpr uint16_t kPcm = 1, kExtensible = 0xFFFE;
+    constexpr int64_t kExtensibleSize = 40, kSubFormatOffset = 24;
+    const bool extensiblePcm = limits.extensible && header.formatTag == kExtensible &&
+                               fmtSize >= kExtensibleSize && image[fmtOffset + kSubFormatOffset] == kPcm &&
+                               image[fmtOffset + kSubFormatOffset + 1] == 0;
+    if (header.formatTag != kPcm && !extensiblePcm)
     {
         *error = "not PCM (format tag " + std::to_string(header.formatTag) + ")";
         return false;
     }
-    if (header.channels != 1 && header.channels != 2)
+    if (header.channels < 1 || header.channels > limits.maxChannels)
     {
-        *error = std::to_string(header.channels) + " channels (1 or 2 are played)";
+        *error = std::to_string(header.channels) + " channels (1 to " + std::to_string(limits.maxChannels) +
+                 " are accepted)";
         return false;
     }
-    if (header.sampleRate < 6000 || header.sampleRate > 96000)
+    if (header.sampleRate < limits.minRate || header.sampleRate > limits.maxRate)
     {
-        *error = "sample rate " + std::to_string(header.sampleRate) + " Hz outside 6000..96000";
+        *error = "sample rate " + std::to_string(header.sampleRate) + " Hz outside " +
+                 std::to_string(limits.minRate) + ".." + std::to_string(limits.maxRate);
         return false;
     }
     if (header.bitsPerSample != 8 && header.bitsPerSample != 16)

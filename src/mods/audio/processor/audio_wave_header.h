@@ -43,8 +43,22 @@ struct AudioWaveFormat
     int64_t frames = 0;
 };
 
+// What a reader accepts beyond PCM of 8 or 16 bits: sounds are played with 1 or 2
+// channels at 6000..96000 Hz; recordings (the audio tool's input, as a capture device
+// would deliver it) may have more channels and higher rates.
+struct AudioWaveLimits
+{
+    int32_t maxChannels = 2;
+    uint32_t minRate = 6000;
+    uint32_t maxRate = 96000;
+    // The extensible format tag (0xFFFE) with a PCM sub-format, as multi-channel
+    // recordings carry it.
+    bool extensible = false;
+};
+
 // Checks a RIFF WAVE image: "RIFF" at 0, "WAVE" at 8, chunks from offset 12, each an id,
-// a u32 size, its data and a pad byte after an odd size. Accepts PCM of 1 or 2 channels,
-// 8 or 16 bits, 6000..96000 Hz with consistent block align and byte rate, and a "fmt "
-// and a "data" chunk that lie wholly inside the image. False with the reason in *error.
-bool ParseWaveImage(const uint8_t* image, int64_t length, AudioWaveFormat* format, std::string* error);
+// a u32 size, its data and a pad byte after an odd size. Accepts PCM of 8 or 16 bits
+// within the limits, with consistent block align and byte rate, and a "fmt " and a "data"
+// chunk that lie wholly inside the image. False with the reason in *error.
+bool ParseWaveImage(const uint8_t* image, int64_t length, AudioWaveFormat* format, std::string* error,
+                    const AudioWaveLimits& limits = AudioWaveLimits());
