@@ -20,7 +20,8 @@ const NodeSetupRegistration kLogMirror{0, [](NodeContext&)
                                                        return;
                                                    std::fwrite(line.data(), 1, line.size(), stderr);
                                                    std::fflush(stderr);
-                                               });
+                                               },
+                                               false);
                                        }};
 
 } // namespace

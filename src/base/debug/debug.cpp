@@ -84,6 +84,7 @@ struct LogState
     uint64_t fileBytes = 0; // written to the open log file so far
     uint64_t maxFileBytes = Debug::DefaultMaxFileBytes;
     std::function<void(const std::string&)> hook;
+    bool hookSeesAllReports = true;                       // else only the lines written
     std::unordered_map<std::string, RepeatCount> repeats; // by "<file>:<line>"
     int repeatLines = Debug::DefaultRepeatLines;
     int64_t repeatWindowMs = Debug::DefaultRepeatWindowMs;
@@ -335,7 +336,7 @@ void WriteLineLocked(LogState& state, const std::string& line)
             state.fileBytes += line.size();
         }
     }
-    if (state.hook)
+    if (state.hook && !state.hookSeesAllReports)
     {
         state.hook(line);
     }
@@ -383,6 +384,10 @@ void WriteReport(const std::string& kindKey, size_t headBytes, const std::string
 {
     LogState& state = State();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
+    if (state.hook && state.hookSeesAllReports)
+    {
+        state.hook(line);
+    }
     const int64_t nowMs = SteadyMs();
     WriteExpiredHeldLocked(state, nowMs);
     RepeatCount& kind = state.repeats[kindKey];
@@ -592,9 +597,10 @@ std::string Debug::GetLogFilePath()
     return state.fileState == LogFileState::Open ? state.filePath : std::string();
 }
 
-void Debug::SetLineHook(std::function<void(const std::string& line)> hook)
+void Debug::SetLineHook(std::function<void(const std::string& line)> hook, bool allReports)
 {
     LogState& state = State();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
     state.hook = std::move(hook);
+    state.hookSeesAllReports = allReports;
 }

@@ -68,9 +68,11 @@ public:
     // Path of the open log file, or empty while there is none.
     static std::string GetLogFilePath();
 
-    // Calls the hook with every finished line (including its newline), under the log's
-    // lock; an empty function removes it. For tests and tools.
-    static void SetLineHook(std::function<void(const std::string& line)> hook);
+    // Calls the hook, under the log's lock, with every report's finished line (including its
+    // newline), repeats that the log holds back included; with allReports false, with
+    // every line the log writes instead (summaries included, held-back repeats not). An
+    // empty function removes it. For tests and tools.
+    static void SetLineHook(std::function<void(const std::string& line)> hook, bool allReports = true);
 
     // Used by the macros: split a compiler function signature into class and function.
     static void AssertAt(const char* file, int line, const char* prettyFunction, const char* format, ...)
