@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -31,6 +32,8 @@ namespace
 constexpr off_t kMaxFileBytes = 4 * 1024 * 1024;
 constexpr size_t kMaxRelativePathBytes = 1024;
 constexpr int kMaxAsideNumber = 100;
+// Bound on the copies of one key that a deletion removes.
+constexpr int kMaxKeyCopies = 1000;
 // mkostemp's "XXXXXX" of a temporary file name.
 constexpr size_t kTemporarySuffixChars = 6;
 
@@ -266,6 +269,112 @@ std::string DropMalformedLines(const std::string& text, int* dropped, int* entri
     return kept;
 }
 
+// The name of an entry line (before its "="), blanks around it removed.
+std::string EntryName(const std::string& line)
+{
+    size_t start = line.find_first_not_of(" \t\r");
+    size_t pos = start;
+    while (pos < line.size() && line[pos] != '=')
+    {
+        pos += line[pos] == '\\' && pos + 1 < line.size() ? 2 : 1;
+    }
+    std::string name = line.substr(start, pos - start);
+    size_t end = name.find_last_not_of(" \t");
+    return end == std::string::npos ? std::string() : name.substr(0, end + 1);
+}
+
+// The name of a group line ("[name]"), blanks around it removed.
+std::string GroupName(const std::string& line)
+{
+    size_t open = line.find('[');
+    size_t pos = open + 1;
+    while (pos < line.size() && line[pos] != ']')
+    {
+        pos += line[pos] == '\\' && pos + 1 < line.size() ? 2 : 1;
+    }
+    std::string name = line.substr(open + 1, pos - open - 1);
+    size_t first = name.find_first_not_of(" \t");
+    size_t last = name.find_last_not_of(" \t");
+    return first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
+}
+
+// Gives every group one block and every entry one line, as a hand-edited file may repeat
+// them and the toolkit then loses group lines when it writes the file again. A repeated
+// entry keeps the last value, the one the toolkit reads; a file without repetitions is
+// returned unchanged.
+std::string MergeRepeatedEntries(const std::string& text, int* repeated)
+{
+    struct Group
+    {
+        std::string header; // empty for the entries before the first group line
+        std::vector<std::string> lines;
+        std::map<std::string, size_t> entries; // name -> index in lines
+    };
+    std::vector<Group> groups(1);
+    std::map<std::string, size_t> groupIndex;
+    size_t current = 0;
+    size_t start = 0;
+    while (start < text.size())
+    {
+        size_t end = text.find('\n', start);
+        size_t next = end == std::string::npos ? text.size() : end + 1;
+        std::string line = text.substr(start, next - start);
+        start = next;
+        std::string body = line;
+        while (!body.empty() && (body.back() == '\n' || body.back() == '\r'))
+        {
+            body.pop_back();
+        }
+        size_t first = body.find_first_not_of(" \t");
+        if (first != std::string::npos && body[first] == '[')
+        {
+            const std::string name = GroupName(body);
+            auto found = groupIndex.find(name);
+            if (found != groupIndex.end())
+            {
+                current = found->second;
+                ++*repeated;
+                continue;
+            }
+            groups.push_back(Group{line, {}, {}});
+            current = groups.size() - 1;
+            groupIndex[name] = current;
+            continue;
+        }
+        Group& group = groups[current];
+        if (!IsEntryLine(body))
+        {
+            group.lines.push_back(line);
+            continue;
+        }
+        const std::string name = EntryName(body);
+        auto found = group.entries.find(name);
+        if (found != group.entries.end())
+        {
+            group.lines[found->second] = line;
+            ++*repeated;
+            continue;
+        }
+        group.entries[name] = group.lines.size();
+        group.lines.push_back(line);
+    }
+    if (*repeated == 0)
+    {
+        return text;
+    }
+    std::string merged;
+    merged.reserve(text.size());
+    for (const Group& group : groups)
+    {
+        merged += group.header;
+        for (const std::string& line : group.lines)
+        {
+            merged += line;
+        }
+    }
+    return merged;
+}
+
 // A decimal integer with optional blanks before it and a sign, nothing after it.
 bool ParseDecimal(const std::string& text, long long* value)
 {
@@ -364,6 +473,14 @@ std::unique_ptr<ConfigWrapper> ConfigWrapper::Open(const std::string& path, Open
         {
             DEBUG_ERROR("the settings file %s has %d malformed lines; they are ignored",
                         LogSafeText(path).c_str(), dropped);
+        }
+        int repeated = 0;
+        text = MergeRepeatedEntries(text, &repeated);
+        if (repeated > 0)
+        {
+            DEBUG_ERROR(
+                "the settings file %s repeats %d groups or settings; of a setting the last value is used",
+                LogSafeText(path).c_str(), repeated);
         }
         break;
     }
@@ -528,12 +645,15 @@ bool ConfigWrapper::DeleteKey(ConfigWrapper* wrapper, const std::string& key)
     std::lock_guard<std::recursive_mutex> toolkit(ToolkitLock());
     wxLogNull quiet;
     const wxString name = ToWx(key);
+    // A hand-edited file may hold a key more than once: every copy goes, so that none
+    // comes back at the next read.
     bool deleted = false;
-    if (wrapper->HasEntry(name))
+    for (int copy = 0; copy < kMaxKeyCopies && wrapper->HasEntry(name) && wrapper->DeleteEntry(name, false);
+         ++copy)
     {
-        deleted = wrapper->DeleteEntry(name, false);
+        deleted = true;
     }
-    else if (wrapper->HasGroup(name))
+    if (!deleted && wrapper->HasGroup(name))
     {
         deleted = wrapper->DeleteGroup(name);
     }

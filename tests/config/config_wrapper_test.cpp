@@ -189,3 +189,15 @@ TEST(ConfinedPathTest, OnlyPathsBelowTheDataDirectory)
 }
 
 } // namespace
+
+TEST_F(ConfigWrapperTest, RepeatedGroupsAndEntriesSurviveAWriteWithTheValueRead)
+{
+    // The toolkit reads the last copy of an entry, and loses group lines when it writes a
+    // file with repeated groups or entries back: the keys then move to the root.
+    WriteFile(path_, "[g]\nk=1\nk=2\n[h]\nz=3\n[g]\ny=4\nk=5\n");
+    auto wrapper = Open(ConfigWrapper::OpenResult::Read);
+    EXPECT_TRUE(ConfigWrapper::WriteString(wrapper.get(), "h/new", "6"));
+    EXPECT_TRUE(ConfigWrapper::DeleteKey(wrapper.get(), "g/y"));
+    ASSERT_TRUE(wrapper->Flush());
+    EXPECT_EQ(ReadFile(path_), "[g]\nk=5\n[h]\nz=3\nnew=6\n");
+}
