@@ -1,5 +1,6 @@
 // vorlan-node: the QoS module's events and the qos-status command.
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,63 @@ const NodeCommandRegistration kQosStatus{
              .Add("videoBps", status.videoBps)
              .Add("ftmBps", status.ftmBps);
          node.PrintEvent("QosStatus", fields);
+     }}};
+
+// Test tool: the capability records the module holds for every member.
+const NodeCommandRegistration kQosClients{
+    {"qos-clients", "", "prints the bandwidth and media capabilities the QoS module holds for each member", 0,
+     0,
+     [](NodeContext& node, const NodeArgs&)
+     {
+         Qos* qos = node.Module<Qos>(ModuleNumber::Qos);
+         if (qos == nullptr)
+             return node.Error("no QoS module");
+         using Q = QosBandWidthCapabilities;
+         std::string clients = "[";
+         for (const QosClientList::Client& client : qos->GetClients())
+         {
+             JsonLine entry;
+             entry.Add("id", client.id)
+                 .Add("flags", client.bandWidth.GetFlags())
+                 .Add("upload", static_cast<int32_t>(client.bandWidth.GetUploadCapacity()))
+                 .Add("download", static_cast<int32_t>(client.bandWidth.GetDownloadCapacity()))
+                 .Add("audioUp", static_cast<int32_t>(client.bandWidth.GetUse(Q::kAudio).uploadShare))
+                 .Add("audioDown", static_cast<int32_t>(client.bandWidth.GetUse(Q::kAudio).downloadShare))
+                 .Add("videoUp", static_cast<int32_t>(client.bandWidth.GetUse(Q::kVideo).uploadShare))
+                 .Add("videoDown", static_cast<int32_t>(client.bandWidth.GetUse(Q::kVideo).downloadShare))
+                 .Add("mediaFlags", client.media.GetFlags());
+             clients += (clients.size() > 1 ? "," : "") + entry.Text();
+         }
+         JsonLine fields;
+         fields.AddRaw("clients", clients + "]");
+         node.PrintEvent("QosClients", fields);
+     }}};
+
+// Test tool: declares the own media capabilities as the audio and video modules do (flags:
+// bit 0 audio capture, bit 1 video capture; rates in kbit/s: video min, max, min and max as
+// main speaker, then the same four for audio).
+const NodeCommandRegistration kQosMedia{
+    {"qos-media", "FLAGS [RATE x8]", "sets the own media capabilities as the media modules declare them", 1,
+     9,
+     [](NodeContext& node, const NodeArgs& args)
+     {
+         if (args.size() != 1 && args.size() != 9)
+             return node.Error("usage: qos-media FLAGS [RATE x8]");
+         int32_t values[9] = {};
+         for (size_t i = 0; i < args.size(); ++i)
+         {
+             char* end = nullptr;
+             const long value = std::strtol(args[i].c_str(), &end, 10);
+             if (end == args[i].c_str() || *end != 0 || value < 0 || value > 32767)
+                 return node.Error("bad value: " + args[i]);
+             values[i] = static_cast<int32_t>(value);
+         }
+         Config* config = Config::GetInstance();
+         QosMediaCapabilities& media = config->BeginCapabilitiesUpdate().EditMediaCapabilities();
+         media.SetFlags(static_cast<uint32_t>(values[0]));
+         for (size_t i = 1; i < args.size(); ++i)
+             media.SetRate(static_cast<int>(i - 1), static_cast<int16_t>(values[i]));
+         config->EndCapabilitiesUpdate();
      }}};
 
 const NodeEventPrinterRegistration kAudioRate{EventId::QosSetAudioBitRate, "QosSetAudioBitRateEvent",

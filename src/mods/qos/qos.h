@@ -66,6 +66,8 @@ public:
     void ReceiveNetMessage(const RefPtr<NetMessage>& message) override;
 
     QosStatus GetStatus();
+    // A copy of the client list as of the last recomputation.
+    std::vector<QosClientList::Client> GetClients();
 
 protected:
     void Entry() override;
@@ -121,6 +123,7 @@ private:
 
     std::mutex statusLock_;
     QosStatus status_;
+    std::vector<QosClientList::Client> clientCopy_;
 };
 
 // Sets (on) or clears both clustering flags of the own bandwidth capabilities, as the
