@@ -119,6 +119,8 @@ std::string StunEntryKey(int number)
 }
 
 Config* instance = nullptr;
+// Module threads may ask for the configuration while the main thread does.
+std::mutex instanceLock;
 
 std::string FormatForProfile(const std::string& forename, const std::string& surname,
                              const std::string& nickname)
@@ -136,6 +138,7 @@ std::vector<std::string> Config::GetBuiltinStunServers()
 
 Config* Config::GetInstance()
 {
+    std::lock_guard<std::mutex> guard(instanceLock);
     if (instance == nullptr)
     {
         instance = new Config();
@@ -146,8 +149,13 @@ Config* Config::GetInstance()
 void Config::DeleteInstance()
 {
     UserProfile::SetDisplayNameFormatter(nullptr);
-    delete instance;
-    instance = nullptr;
+    Config* doomed;
+    {
+        std::lock_guard<std::mutex> guard(instanceLock);
+        doomed = instance;
+        instance = nullptr;
+    }
+    delete doomed;
 }
 
 std::string Config::GetDataDirectory()

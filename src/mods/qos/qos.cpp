@@ -7,25 +7,39 @@
 #include "base/event/core_events.h"
 #include "base/timer/timer_clock.h"
 #include "config/config.h"
-#include "mods/gcp/group_info.h"
 #include "mods/network/network.h"
 
 namespace
 {
+// Without a view of the member table the module sees no group.
+class NoGroupView : public QosGroupView
+{
+public:
+    QosMembers ReadMembers() override { return QosMembers(); }
+    uint32_t GetMyUserID() override { return 0; }
+    bool GetUserInfo(uint32_t, UserInfo&) override { return false; }
+    std::vector<sockaddr_in> GetKnownAddresses(uint32_t) override { return {}; }
+    bool UpdateCapabilities(uint32_t, const QosBandWidthCapabilities*, const QosMediaCapabilities*,
+                            const std::function<void()>&) override
+    {
+        return false;
+    }
+};
+
 bool SameEndpoint(const sockaddr_in& a, const sockaddr_in& b)
 {
     return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
 }
 } // namespace
 
-Qos::Qos() : lastSendMs_(GetTimeMs())
+Qos::Qos() : lastSendMs_(GetTimeMs()), view_(std::make_unique<NoGroupView>())
 {
     Connect(EventId::AppTerminate, &Qos::OnAppTerminate);
     Connect(EventId::GcpJoinConfirm, &Qos::OnMembershipChanged);
     Connect(EventId::GcpJoinNotification, &Qos::OnMembershipChanged);
     Connect(EventId::GcpLeaveConfirm, &Qos::OnMembershipChanged);
     Connect(EventId::GcpLeaveNotification, &Qos::OnMembershipChanged);
-    Connect(EventId::DLMDListCreated, &Qos::OnListChanged);
+    Connect(EventId::DLMDListCreated, &Qos::OnListCreated);
     Connect(EventId::DLMSetDList, &Qos::OnListChanged);
     Connect(EventId::Timer100ms, &Qos::OnTick);
     Connect(EventId::UpdateQosBandWidth, &Qos::OnOwnCapabilitiesChanged);
@@ -36,6 +50,23 @@ Qos::~Qos()
 {
     // No event may reach the queue while the members go away.
     EventReceiver::distributor_->Disconnect(this);
+    if (listSource_ && QosListSource::Get() == listSource_.get())
+        QosListSource::Install(nullptr);
+}
+
+void Qos::SetGroupView(std::unique_ptr<QosGroupView> view)
+{
+    if (view)
+        view_ = std::move(view);
+}
+
+void Qos::SetListSource(std::unique_ptr<QosListSource> source)
+{
+    if (listSource_ && QosListSource::Get() == listSource_.get())
+        QosListSource::Install(nullptr);
+    listSource_ = std::move(source);
+    if (listSource_)
+        QosListSource::Install(listSource_.get());
 }
 
 void Qos::Receive(const RefPtr<Event>& event)
@@ -106,6 +137,14 @@ void Qos::OnMembershipChanged(RefPtr<Event>)
     recompute_ = true;
 }
 
+void Qos::OnListCreated(RefPtr<Event> event)
+{
+    // Every later change of a list the decisions read comes back as DLMSetDListEvent.
+    if (listSource_)
+        listSource_->ObserveCreated(*event, this);
+    OnListChanged(event);
+}
+
 void Qos::OnListChanged(RefPtr<Event>)
 {
     // Any list the distribution reads may have changed; the main speaker is the head of
@@ -146,14 +185,14 @@ void Qos::OnOwnCapabilitiesChanged(RefPtr<Event>)
     lastSendMs_ = GetTimeMs() - kAnnounceIntervalMs;
     ReloadOwnCapabilities();
     Recompute();
-    SendEvent(RefPtr<Event>(new QosCapabilitiesChangedEvent(GroupInfo::GetInstance()->GetMyUserID())));
+    SendEvent(RefPtr<Event>(new QosCapabilitiesChangedEvent(view_->GetMyUserID())));
 }
 
 // ---- capability messages ----
 
 void Qos::SendCapabilities()
 {
-    const uint32_t ownId = GroupInfo::GetInstance()->GetMyUserID();
+    const uint32_t ownId = view_->GetMyUserID();
     if (ownId == 0 || sender_ == nullptr)
         return;
     QosLocalBandWidthMessage* bandWidth = new QosLocalBandWidthMessage();
@@ -191,14 +230,11 @@ bool Qos::IsFromNamedMember(uint32_t senderId, const sockaddr_in* from, const ch
     // sends for a moment.
     if (senderId == 0 || senderId == members_.ownId || clients_.IndexOf(senderId) < 0)
         return false;
-    UserInfo record;
     bool known = false;
-    if (from != nullptr && GroupInfo::GetInstance()->GetUserInfo(senderId, record))
+    if (from != nullptr)
     {
-        sockaddr_in first;
-        known = GroupInfo::GetInstance()->GetMemberAddress(senderId, first) && SameEndpoint(first, *from);
-        for (const IceCandidate& candidate : record.GetCandidateList().GetCandidates())
-            known = known || SameEndpoint(candidate.GetAddress(), *from);
+        for (const sockaddr_in& address : view_->GetKnownAddresses(senderId))
+            known = known || SameEndpoint(address, *from);
     }
     if (!known && reportedSenders_.insert(senderId).second)
     {
@@ -240,42 +276,20 @@ void Qos::OnMediaMessage(const QosLocalMediaCapsMessage& message, const sockaddr
 void Qos::StoreInMemberTable(uint32_t senderId, const QosBandWidthCapabilities* bandWidth,
                              const QosMediaCapabilities* media)
 {
-    GroupInfo* table = GroupInfo::GetInstance();
-    SharedObjectLocker lock(table);
-    UserInfo record;
-    if (!table->GetUserInfo(senderId, record))
-        return;
-    if (bandWidth != nullptr)
-        record.EditCapabilities().SetBandWidthCapabilities(*bandWidth);
-    if (media != nullptr)
-        record.EditCapabilities().SetMediaCapabilities(*media);
-    if (table->SetUserInfo(senderId, record))
-        SendEvent(RefPtr<Event>(new QosCapabilitiesChangedEvent(senderId)));
+    // The report goes out while the table is locked, so that it names a member.
+    view_->UpdateCapabilities(senderId, bandWidth, media,
+                              [this, senderId]
+                              { SendEvent(RefPtr<Event>(new QosCapabilitiesChangedEvent(senderId))); });
 }
 
 // ---- computations ----
-
-QosMembers Qos::ReadMembers()
-{
-    // One consistent view: the member table may change under the group protocol's thread.
-    GroupInfo* table = GroupInfo::GetInstance();
-    SharedObjectLocker lock(table);
-    QosMembers members;
-    members.ownId = table->GetMyUserID();
-    if (members.ownId == 0)
-        return members;
-    int count = QosMembers::kMaxOthers;
-    table->GetOtherMemberIds(members.others, count);
-    members.otherCount = count;
-    return members;
-}
 
 void Qos::ReloadOwnCapabilities()
 {
     const UserInfo own = Config::GetInstance()->GetUserInfo();
     ownBandWidth_ = own.GetCapabilities().GetBandWidthCapabilities();
     ownMedia_ = own.GetCapabilities().GetMediaCapabilities();
-    const uint32_t ownId = GroupInfo::GetInstance()->GetMyUserID();
+    const uint32_t ownId = view_->GetMyUserID();
     if (ownId == 0)
         return;
     clients_.SetBandWidthCapabilities(ownBandWidth_, ownId);
@@ -284,19 +298,19 @@ void Qos::ReloadOwnCapabilities()
 
 void Qos::Update()
 {
-    members_ = ReadMembers();
+    members_ = view_->ReadMembers();
     selector_->SetMemberCount(members_.ownId != 0 ? members_.otherCount + 1 : 0);
     selector_->SetOwnId(members_.ownId);
     const uint32_t ownId = members_.ownId;
     clients_.Update(members_,
-                    [ownId](uint32_t id, UserInfo& record)
+                    [this, ownId](uint32_t id, UserInfo& record)
                     {
                         if (id == ownId)
                         {
                             record = Config::GetInstance()->GetUserInfo();
                             return true;
                         }
-                        return GroupInfo::GetInstance()->GetUserInfo(id, record);
+                        return view_->GetUserInfo(id, record);
                     });
     // Members that left are no longer reported once they come back.
     for (auto it = reportedSenders_.begin(); it != reportedSenders_.end();)
@@ -336,7 +350,7 @@ void Qos::Recompute()
 
     SendEvent(RefPtr<Event>(new QosClusterUpdateEvent()));
 
-    const uint32_t ownId = GroupInfo::GetInstance()->GetMyUserID();
+    const uint32_t ownId = view_->GetMyUserID();
     QosSetAudioReceiverListEvent* audioList = new QosSetAudioReceiverListEvent();
     QosSetVideoReceiverListEvent* videoList = new QosSetVideoReceiverListEvent();
     audioList->count = videoList->count = ownId != 0 ? QosReceiverListEvent::kCapacity : 0;

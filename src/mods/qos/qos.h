@@ -22,6 +22,7 @@
 #include "mods/qos/qos_client_list.h"
 #include "mods/qos/qos_connection_set.h"
 #include "mods/qos/qos_events.h"
+#include "mods/qos/qos_group_view.h"
 #include "mods/qos/qos_list_source.h"
 
 class QosLocalBandWidthMessage;
@@ -65,6 +66,13 @@ public:
     // Queues the two capability messages; every other message is dropped.
     void ReceiveNetMessage(const RefPtr<NetMessage>& message) override;
 
+    // The member table the module reads (the application installs its view over the
+    // group protocol's table; none: no group). Before Run.
+    void SetGroupView(std::unique_ptr<QosGroupView> view);
+    // The conference-state lists, installed as the process's list source while the module
+    // lives; the module has every created list of the kinds it reads observed. Before Run.
+    void SetListSource(std::unique_ptr<QosListSource> source);
+
     QosStatus GetStatus();
     // A copy of the client list as of the last recomputation.
     std::vector<QosClientList::Client> GetClients();
@@ -75,6 +83,7 @@ protected:
 private:
     void OnAppTerminate(RefPtr<Event> event);
     void OnMembershipChanged(RefPtr<Event> event);
+    void OnListCreated(RefPtr<Event> event);
     void OnListChanged(RefPtr<Event> event);
     void OnTick(RefPtr<Event> event);
     void OnOwnCapabilitiesChanged(RefPtr<Event> event);
@@ -116,6 +125,9 @@ private:
     int32_t lastWb_ = 0;
     // Senders already reported as coming from an unknown address (one log line each).
     std::set<uint32_t> reportedSenders_;
+
+    std::unique_ptr<QosGroupView> view_;
+    std::unique_ptr<QosListSource> listSource_;
 
     QosConnectionSet* connections_ = nullptr;
     ClusterManager* clusters_ = nullptr;

@@ -31,6 +31,9 @@ struct QosListView
 };
 
 // The list manager installs a source when it starts; without one every list is missing.
+class Event;
+class EventReceiver;
+
 class QosListSource
 {
 public:
@@ -38,6 +41,10 @@ public:
     // The n-th list (0, 1, ...) of the kind, copied under the list's lock; false when
     // there is none.
     virtual bool Read(int32_t kind, int32_t n, QosListView& out) = 0;
+    // A list was created (DLMDListCreatedEvent): when it is of a kind the QoS decisions
+    // read, every later change of it is posted to owner as DLMSetDListEvent, until the
+    // source is destroyed.
+    virtual void ObserveCreated(const Event& /*created*/, EventReceiver* /*owner*/) {}
 
     static QosListSource* Get();
     static void Install(QosListSource* source);

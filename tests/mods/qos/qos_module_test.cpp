@@ -4,6 +4,8 @@
 // and the events after a recomputation come in their order.
 #include "mods/qos/qos.h"
 
+#include "base/app/modules/group_info_qos_view.h"
+
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
@@ -161,6 +163,7 @@ protected:
         ASSERT_EQ(table->AddMember(7, Peer(kPeerId, kPeerPort)), kPeerId);
 
         qos.SetSender(&network);
+        qos.SetGroupView(std::make_unique<GroupInfoQosView>());
         ASSERT_TRUE(qos.Run("qos"));
         ASSERT_GE(events.WaitFor(EventId::QosClusterUpdate, 0), 0);
     }

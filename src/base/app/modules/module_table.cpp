@@ -1,5 +1,10 @@
 // The client's module table: one row per module, in creation order.
 #include "base/app/modules/module_stack.h"
+
+#include <memory>
+
+#include "base/app/modules/group_info_qos_view.h"
+#include "base/app/modules/qos_dlist_source.h"
 #include "base/event/core_events.h"
 #include "base/net_message/module_ids.h"
 
@@ -138,6 +143,9 @@ const std::vector<ModuleDescriptor>& ClientModules()
          ConnectAs<Qos>([](ModuleStack& stack, Qos& qos) {
              if (Network* network = LowerNetwork(stack))
                  qos.SetSender(network);
+             qos.SetGroupView(std::make_unique<GroupInfoQosView>());
+             if (DListManager* lists = stack.Find<DListManager>(ModuleNumber::DListManager))
+                 qos.SetListSource(std::make_unique<QosDListSource>(*lists));
              stack.NetworkDemultiplexer().SetReceiver(&qos, ModuleId::Qos);
          })},
         {{"chat",    kDefaultPriority, ModuleNumber::Chat,    7,  1,    3},
