@@ -16,7 +16,6 @@ namespace
 constexpr int32_t kSlotMask = AudioSpeakerStream::kSlots - 1;
 constexpr int32_t kHeaderBytes = 14;
 constexpr int32_t kRateWindowMs = 1000;
-constexpr int32_t kArrivalEntries = 256;
 constexpr int32_t kNoDecoderFrame = 128;
 
 int32_t SignedSlotDistance(int32_t d)
@@ -28,7 +27,8 @@ int32_t SignedSlotDistance(int32_t d)
 
 AudioSpeakerStream::AudioSpeakerStream(uint32_t memberId, Clock clock)
     : memberId_(memberId), clock_(clock ? std::move(clock) : Clock(&GetTimeMs)), slots_(kSlots),
-      decode_(kDecodeFloats, 0.0f), output_(kOutputFloats, 0.0f), arrivals_(kArrivalEntries)
+      decode_(kDecodeFloats, 0.0f), output_(kOutputFloats, 0.0f),
+      receiveEstimator_(kRateWindowMs, kHeaderBytes)
 {
     const AudioInfo* info = AudioInfo::GetInstance();
     preBufferMs_ = info->jitterPreBufferMs;
@@ -118,8 +118,7 @@ void AudioSpeakerStream::AddPacket(const AudioPacket& packet)
     if (packet.senderId != memberId_)
         DEBUG_ASSERT("stream received packet from wrong user ID");
     const uint32_t now = Now();
-    arrivals_[arrivalNext_] = {now, packet.payloadLength + kHeaderBytes};
-    arrivalNext_ = (arrivalNext_ + 1) % kArrivalEntries;
+    receiveEstimator_.AddPacketAt(now, packet.payloadLength);
     if (blocked_)
         return;
 
@@ -376,19 +375,5 @@ bool AudioSpeakerStream::GetTimeCode(uint16_t* timeCode)
 
 int32_t AudioSpeakerStream::GetBitRate()
 {
-    const uint32_t now = Now();
-    int64_t bytes = 0;
-    bool any = false;
-    for (const Arrival& arrival : arrivals_)
-    {
-        const int32_t age = Elapsed(now, arrival.timeMs);
-        if (arrival.bytes > 0 && age < kRateWindowMs && age >= 0)
-        {
-            bytes += arrival.bytes;
-            any = true;
-        }
-    }
-    if (!any)
-        return -1;
-    return static_cast<int32_t>(bytes * 8 * 1000 / kRateWindowMs);
+    return receiveEstimator_.GetBitRateAt(Now());
 }

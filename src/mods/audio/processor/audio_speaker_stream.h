@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/bandwidth/qos_band_width_estimator.h"
 #include "mods/audio/codec/audio_decoder.h"
 #include "mods/audio/converter/audio_sample_rate_converter.h"
 #include "mods/audio/filter/audio_level_meter.h"
@@ -115,13 +116,7 @@ private:
     double minSilenceMs_;
 
     // Received bytes over the last second (payload plus the 14 header bytes).
-    struct Arrival
-    {
-        uint32_t timeMs = 0;
-        int32_t bytes = 0;
-    };
-    std::vector<Arrival> arrivals_;
-    int32_t arrivalNext_ = 0;
+    QosBandWidthEstimator receiveEstimator_;
 
     int64_t playedPackets_ = 0;
     int64_t emptySlots_ = 0;
