@@ -128,7 +128,6 @@ protected:
 TEST(ThreadTest, EndedThreadsGiveTheirNameSlotBack)
 {
     LogCapture log;
-    Debug::SetRepeatLimit(1000, Debug::DefaultRepeatWindowMs); // every thread's line is kept
     for (int i = 0; i < Debug::MaxThreadNames + 8; i++)
     {
         ShortThread thread;
@@ -138,7 +137,6 @@ TEST(ThreadTest, EndedThreadsGiveTheirNameSlotBack)
     EXPECT_EQ(log.Count("too many threads registered."), 0);
     EXPECT_EQ(log.Count("<resolver39> "), 1);
     EXPECT_EQ(log.Count("<unknown> ShortThread"), 0);
-    Debug::SetRepeatLimit(Debug::DefaultRepeatLines, Debug::DefaultRepeatWindowMs);
 }
 
 } // namespace

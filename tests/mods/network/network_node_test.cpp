@@ -325,6 +325,13 @@ TEST(NetworkNodeTest, HostileDatagramsAreDroppedWithALogLineAndTheNodeCarriesOn)
             EXPECT_TRUE(b.WaitForLog(c.logged, kTimeoutMs)) << c.logged;
         }
     }
+    // A flood of one kind of bad datagram writes a few log lines, not one per datagram.
+    for (int i = 0; i < 2000; ++i)
+        ASSERT_TRUE(attacker.SendTo(b.Port(), prefixOnly));
+    a.Send("send-test " + b.Address() + " 10");
+    ASSERT_TRUE(b.WaitForEvent("TestMessageReceived", kTimeoutMs)); // read after the flood
+    EXPECT_LE(b.CountLog("bytes after the prefix"), 10u);
+
     // 30 more senders with messages in progress crowd the reassembly table; strangers push
     // only each other out, so a split message from another node still arrives.
     std::vector<std::unique_ptr<UdpPeer>> crowd;
