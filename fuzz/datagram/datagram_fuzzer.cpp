@@ -1,10 +1,13 @@
-// Feeds arbitrary datagrams from up to eight senders through classification, reassembly and
-// the message factory, as the network thread does for every datagram it reads.
+// Feeds arbitrary datagrams from up to eight senders through the network module's own receive
+// path (classification, reassembly, the message factory, the hand-over to the receiver above),
+// exactly what its thread does with every datagram it reads.
 //
 // Input: a sequence of records  [u8 sender | 0x80 = purge first] [u16 length] [length bytes].
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "mods/network/network.h"
 
@@ -25,11 +28,41 @@ public:
     bool GetLocalAddress(sockaddr_in&) const override { return false; }
 };
 
-// Runs the records of the input through one splitter.
-void Feed(MessageSplitter& splitter, NetworkMessageFactory& factory, const uint8_t* data, size_t size)
+// Above the network module: whatever it delivers must write again.
+class Rewriter : public NetworkCommunicationNode
 {
-    int32_t now = 0;
-    splitter.Merges().SetClock([&now] { return now; });
+public:
+    void ReceiveNetMessage(const RefPtr<NetMessage>& message) override
+    {
+        static uint8_t out[Datagram::kBufferBytes];
+        if (message)
+            message->WriteTo(out, static_cast<int32_t>(sizeof out));
+    }
+    void SendNetMessage(const RefPtr<NetMessage>&) override {}
+};
+
+int32_t now = 0;
+
+// One module for all runs (its pool is large); its thread never runs.
+Network& Module()
+{
+    static Network* network = []
+    {
+        auto* made = new Network(std::make_unique<NullSocket>());
+        static Rewriter above;
+        made->SetReceiver(&above, 0);
+        made->GetSplitter().Merges().SetClock([] { return now; });
+        return made;
+    }();
+    return *network;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    Network& network = Module();
+    std::vector<uint8_t> datagram;
     size_t at = 0;
     while (at + 3 <= size)
     {
@@ -37,51 +70,22 @@ void Feed(MessageSplitter& splitter, NetworkMessageFactory& factory, const uint8
         const size_t length = static_cast<size_t>(data[at + 1]) | (static_cast<size_t>(data[at + 2]) << 8);
         at += 3;
         const size_t take = length < size - at ? length : size - at;
-        const uint8_t* datagram = data + at;
+        // A copy of exactly the datagram's size, so that any read past it is seen.
+        datagram.assign(data + at, data + at + take);
         at += take;
         if (head & 0x80)
         {
             now += 6;
-            splitter.Purge();
+            network.GetSplitter().Purge();
         }
         const sockaddr_in from = MakeAddress(0x7F000001, static_cast<uint16_t>(1000 + (head & 0x07)));
-
-        if (ClassifyDatagram(datagram, take) != DatagramKind::Own)
-            continue;
-        size_t messageLength = 0;
-        void* mergeBuffer = nullptr;
-        const uint8_t* message = splitter.Receive(from, datagram + Datagram::kPrefixBytes,
-                                                  take - Datagram::kPrefixBytes, messageLength, mergeBuffer);
-        if (!message)
-            continue;
-        RefPtr<NetMessage> built;
-        factory.Create(built, message, static_cast<int32_t>(messageLength), 0);
-        if (mergeBuffer)
-            splitter.ReleaseMergeBuffer(mergeBuffer);
-        if (built)
-        {
-            // Whatever was built must write again.
-            static uint8_t out[Datagram::kBufferBytes];
-            built->WriteTo(out, static_cast<int32_t>(sizeof out));
-        }
+        network.HandleDatagram(from, datagram.data(), datagram.size());
     }
-}
-
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    static NetworkMessageFactory factory;
-    // One pool for all runs: each run's splitter returns every block when it ends, and the
-    // pool then cuts itself afresh.
-    static BinaryBuddyPool pool(Datagram::kPoolArenaBytes, Datagram::kPoolSmallestBlockBytes,
-                                Datagram::kPoolLargestBlockBytes);
-    NullSocket socket;
-    {
-        MessageSplitter splitter(socket, pool);
-        Feed(splitter, factory, data, size);
-    }
-    // Every block came back: none is lost to a message that was completed or dropped.
+    // Past every timeout the table is empty again: no block is lost to a message that was
+    // completed or dropped.
+    now += MergeBufferList::kTimeoutS + 1;
+    network.GetSplitter().Purge();
+    const BinaryBuddyPool& pool = network.GetPool();
     for (int order = pool.SmallestOrder(); order <= pool.LargestOrder(); ++order)
     {
         if (pool.UseCount(order) != 0)

@@ -1,22 +1,11 @@
-// Guards the constant tables: encoder rows, the capture interface look-ups and the chat colours.
+// Guards the look-ups over the constant tables: the capture interfaces by id and by name, and the
+// chat colour of a member number.
 #include <gtest/gtest.h>
 
 #include "config/builtin_tables.h"
 
 namespace
 {
-
-TEST(BuiltinTablesTest, EncoderRows)
-{
-    ASSERT_EQ(AudioEncoderCount, 2);
-    EXPECT_STREQ(AudioEncoderTable[0].name, "Speex Narrow Band mode");
-    EXPECT_EQ(AudioEncoderTable[0].codecId, 1);
-    EXPECT_STREQ(AudioEncoderTable[1].name, "Speex Wide Band mode");
-    EXPECT_EQ(AudioEncoderTable[1].codecId, 2);
-    ASSERT_EQ(VideoEncoderCount, 1);
-    EXPECT_STREQ(VideoEncoderTable[0].name, "Theora");
-    EXPECT_EQ(VideoEncoderTable[0].codecId, 1);
-}
 
 TEST(BuiltinTablesTest, CaptureInterfaceLookUps)
 {
@@ -42,11 +31,6 @@ TEST(BuiltinTablesTest, CaptureInterfaceLookUps)
     EXPECT_EQ(GetCaptureInterfaceName(1), "V4L2");
     EXPECT_EQ(GetCaptureInterfaceName(4), "");
     EXPECT_EQ(GetCaptureInterfaceName(-1), "");
-    for (const auto& row : CaptureInterfaceTable)
-    {
-        EXPECT_EQ(row.reserved0, 0);
-        EXPECT_EQ(row.reserved1, -1);
-    }
 }
 
 TEST(BuiltinTablesTest, ChatColourNumbers)

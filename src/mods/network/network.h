@@ -68,6 +68,14 @@ public:
     // The reassembly table (network thread only; for tests before the thread runs).
     MessageSplitter& GetSplitter() { return splitter; }
     bool GetPoolKeep() const { return pool.GetKeep(); }
+    // The block pool of the reassembly table (for tests that count the blocks in use).
+    const BinaryBuddyPool& GetPool() const { return pool; }
+
+    // What the thread does with one received datagram: classifies it, reassembles and builds
+    // the product's own messages, wraps STUN and SIP datagrams, and hands the result to the
+    // receiver above. Network thread only; fuzzers and tests call it on a module whose
+    // thread does not run.
+    void HandleDatagram(const sockaddr_in& from, uint8_t* data, size_t length);
     // Called with every message that is not sent (socket closed, no destination, too long
     // to serialize or to reassemble) and why; on the sending or the network thread. For
     // tools that must tell their user; the log has a line for each as well.
@@ -81,7 +89,6 @@ private:
     void WakeUp();
     void HandleQueued();
     void ReadDatagrams();
-    void HandleDatagram(const sockaddr_in& from, uint8_t* data, size_t length);
     void Refuse(const NetMessage& message, const std::string& why);
     void SendMsg(const RefPtr<NetMessage>& message);
     void Deliver(const RefPtr<NetMessage>& message, const sockaddr_in& from);

@@ -3,6 +3,7 @@
 // table when destroyed; handler tables run the right member function.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -295,17 +296,36 @@ TEST(EventHandlerTest, EventsWithoutHandlerOrOutsideTheTableAreIgnored)
     EXPECT_TRUE(module.handledB.empty());
 }
 
-TEST(CoreEventsTest, EventsCarryTheirIdsAndPayloads)
+// Each core event reaches the receivers of its own type only, with its payload: two events
+// sharing an id, or an event made with another's id, would reach the wrong receivers.
+TEST(CoreEventsTest, EachEventReachesOnlyTheReceiversOfItsTypeWithItsPayload)
 {
-    AppTerminateEvent terminate(ModuleNumber::Network);
-    ModuleInitFailedEvent failed(ModuleNumber::Video, "no camera");
-    EXPECT_EQ(terminate.GetTypeId(), 1);
-    EXPECT_EQ(terminate.moduleNumber, 6);
-    EXPECT_EQ(AppCriticalErrorEvent().GetTypeId(), 2);
-    EXPECT_EQ(ModuleInitializedEvent(ModuleNumber::Http).GetTypeId(), 31);
-    EXPECT_EQ(ModuleInitializedEvent(ModuleNumber::Http).moduleNumber, 15);
-    EXPECT_EQ(failed.GetTypeId(), 32);
-    EXPECT_EQ(failed.text, "no camera");
+    const std::vector<RefPtr<Event>> events = {
+        RefPtr<Event>(new AppTerminateEvent(ModuleNumber::Network)),
+        RefPtr<Event>(new AppCriticalErrorEvent()),
+        RefPtr<Event>(new ModuleInitializedEvent(ModuleNumber::Http)),
+        RefPtr<Event>(new ModuleInitFailedEvent(ModuleNumber::Video, "no camera")),
+    };
+    std::vector<Call> calls;
+    std::mutex lock;
+    std::vector<std::unique_ptr<RecordingReceiver>> receivers;
+    for (size_t i = 0; i < events.size(); ++i)
+    {
+        receivers.push_back(std::make_unique<RecordingReceiver>(static_cast<int>(i), &calls, &lock));
+        receivers.back()->Connect(events[i]->GetTypeId());
+    }
+    EventSender sender;
+    for (size_t i = 0; i < events.size(); ++i)
+    {
+        calls.clear();
+        sender.SendEvent(events[i]);
+        ASSERT_EQ(calls.size(), 1u) << "event " << i << " reached " << calls.size() << " receivers";
+        EXPECT_EQ(calls[0].receiver, static_cast<int>(i));
+    }
+    EXPECT_EQ(static_cast<const AppTerminateEvent&>(*events[0]).moduleNumber, ModuleNumber::Network);
+    EXPECT_EQ(static_cast<const ModuleInitializedEvent&>(*events[2]).moduleNumber, ModuleNumber::Http);
+    EXPECT_EQ(static_cast<const ModuleInitFailedEvent&>(*events[3]).moduleNumber, ModuleNumber::Video);
+    EXPECT_EQ(static_cast<const ModuleInitFailedEvent&>(*events[3]).text, "no camera");
 }
 
 // The critical-error notice is sent from inside Connect while the distributor's lock is

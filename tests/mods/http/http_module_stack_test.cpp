@@ -10,6 +10,7 @@
 
 #include "base/app/modules/module_stack.h"
 #include "base/event/core_events.h"
+#include "config/config.h"
 #include "http_test_peers.h"
 #include "mods/http/http.h"
 
@@ -48,6 +49,8 @@ TEST(HttpInModuleStack, StartsWithTheModulesAndStopsInTimeDespiteAStall)
     ASSERT_TRUE(slow.Start(dir));
     StartRecorder starts;
     starts.Connect(EventId::ModuleInitialized);
+    // Made before the module threads run, as the client's start-up does.
+    Config::GetInstance();
     {
         ModuleStack stack;
         stack.CreateModules();
@@ -68,6 +71,8 @@ TEST(HttpInModuleStack, StartsWithTheModulesAndStopsInTimeDespiteAStall)
     }
     // The stack deleted the manager; the next use makes a fresh one.
     HttpConnectionManager::DeleteInstance();
+    // The settings outlive the modules that read them, as in the client.
+    Config::DeleteInstance();
 }
 
 } // namespace

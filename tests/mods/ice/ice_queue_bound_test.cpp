@@ -1,4 +1,5 @@
-// ICE module input queue: a flood of received datagrams is bounded while the thread is busy.
+// ICE module input queue: a flood of received datagrams is bounded while the thread is busy,
+// and every place comes back once the datagrams are served.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -47,6 +48,14 @@ TEST(IceQueue, FloodWhileTheThreadIsBusyKeepsAtMostTheBoundAndIsServedAfterwards
     EventSender sender;
     sender.SendEvent(RefPtr<Event>(new AppTerminateEvent(ModuleNumber::Ice)));
     EXPECT_TRUE(ice->Wait(5000));
+
+    // Every place the served datagrams held has come back: with no thread taking them, a
+    // new flood fills the whole bound again (no room returned: nothing would be kept).
+    for (int i = 0; i < 4 * Ice::MaxQueuedMessages; ++i)
+    {
+        ice->ReceiveNetMessage(StrayDatagram(static_cast<uint16_t>(30000 + i)));
+    }
+    EXPECT_EQ(ice->GetQueuedMessageCount(), Ice::MaxQueuedMessages);
     Ice::DeleteInstance();
 }
 

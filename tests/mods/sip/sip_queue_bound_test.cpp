@@ -1,5 +1,5 @@
 // SIP module input queue: a flood of datagrams that reach SIP is bounded while the thread is
-// busy, and the module serves new ones once the queue has drained.
+// busy, the module serves new ones once the queue has drained, and every place comes back.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -43,6 +43,14 @@ TEST(SipQueue, FloodWhileTheThreadIsBusyKeepsAtMostTheBoundAndIsServedAfterwards
     EventSender sender;
     sender.SendEvent(RefPtr<Event>(new AppTerminateEvent(ModuleNumber::Sip)));
     EXPECT_TRUE(sip.Wait(5000));
+
+    // Every place the served messages held has come back: with no thread taking them, a
+    // new flood fills the whole bound again (no room returned: nothing would be kept).
+    for (int i = 0; i < 4 * Sip::MaxQueuedMessages; ++i)
+    {
+        sip.ReceiveNetMessage(Garbage(static_cast<uint16_t>(30000 + i)));
+    }
+    EXPECT_EQ(sip.GetQueuedMessageCount(), Sip::MaxQueuedMessages);
 }
 
 } // namespace

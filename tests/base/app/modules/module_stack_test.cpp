@@ -20,6 +20,7 @@
 #include "base/event/core_events.h"
 #include "base/thread/thread.h"
 #include "base/timer/timer_events.h"
+#include "config/config.h"
 #include "mods/network/network.h"
 #include "mods/sip/sip.h"
 #include "support/log_capture.h"
@@ -289,6 +290,8 @@ TEST(ModuleTable, TheClientsModulesStartTickAndStopInTime)
 {
     StartRecorder starts;
     EventCounter ticks(EventId::Timer100ms);
+    // Made before the module threads run, as the client's start-up does.
+    Config::GetInstance();
     auto stack = std::make_unique<ModuleStack>();
     stack->CreateModules();
     stack->ConnectModules();
@@ -313,6 +316,8 @@ TEST(ModuleTable, TheClientsModulesStartTickAndStopInTime)
     stack.reset();
     const int after = ticks.Count();
     EXPECT_FALSE(WaitUntil([&] { return ticks.Count() != after; }, 250)) << "the tick outlived the stack";
+    // The settings outlive the modules that read them, as in the client.
+    Config::DeleteInstance();
 }
 
 TEST_F(ModuleStackTest, StopsStageByStageTopDownAndDeletesTopDown)
