@@ -53,19 +53,11 @@ public:
     void Start(NodeOutput& out)
     {
         output = &out;
-        Connect(EventId::FtmFileOffered);
         Connect(EventId::FtmFileCompleted);
     }
 
     void Receive(const RefPtr<Event>& event) override
     {
-        if (event->GetTypeId() == EventId::FtmFileOffered)
-        {
-            const auto& offered = static_cast<const FtmFileOfferedEvent&>(*event);
-            std::lock_guard<std::mutex> guard(lock);
-            offers[offered.specs.id.Md5Hex()] = offered.specs;
-            return;
-        }
         const auto& completed = static_cast<const FtmFileCompletedEvent&>(*event);
         NodeFile found;
         if (!Find(completed.file, found) || !found.download || output == nullptr)
@@ -77,6 +69,14 @@ public:
             .Add("size", found.size)
             .Add("sha256", FileSha256(found.path));
         output->Line(line.Text());
+    }
+
+    // Kept before the offer is printed, so that an accept-offer answering the printed line
+    // finds it.
+    void AddOffer(const FtmFileSpecs& specs)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        offers[specs.id.Md5Hex()] = specs;
     }
 
     bool Find(const RefPtr<FileInterface>& file, NodeFile& out)
@@ -322,6 +322,7 @@ const NodeEventPrinterRegistration kOffered{EventId::FtmFileOffered, "FtmFileOff
                                             {
                                                 const auto& offered =
                                                     static_cast<const FtmFileOfferedEvent&>(event);
+                                                FtmNodeState::Get().AddOffer(offered.specs);
                                                 line.Add("fileId", offered.specs.id.Md5Hex())
                                                     .Add("name", offered.specs.name)
                                                     .Add("size", offered.specs.id.size)

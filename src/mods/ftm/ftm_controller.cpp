@@ -204,8 +204,15 @@ bool FtmController::IsFromNamedMember(const FtmMessage& message)
 bool FtmController::IsFromOtherMember(const FtmMessage& message)
 {
     // The group hands this client's own messages back to it: they change nothing.
-    if (message.sender == ownId_)
+    if (message.IsLoopback() || message.sender == ownId_)
         return false;
+    // The member whose transfer carried the message must be the one it names.
+    if (message.GetGroupSender() != 0 && message.GetGroupSender() != message.sender)
+    {
+        DEBUG_INFO("dropped file-transfer message 0x%X: it names member %u but came from member %u",
+                   message.GetType(), message.sender, message.GetGroupSender());
+        return false;
+    }
     if (!environment_.IsMember(message.sender))
     {
         DEBUG_INFO("dropped file-transfer message 0x%X: sender %u is not a member", message.GetType(),

@@ -159,7 +159,9 @@ const std::vector<ModuleDescriptor>& ClientModules()
          Owned<Ftm>,
          ConnectAs<Ftm>([](ModuleStack& stack, Ftm& ftm) {
              // Transfer messages go straight to and come straight from the network module;
-             // the control messages take the group protocol's road once it is part of the table.
+             // the control messages take the group protocol's road.
+             if (Gcp* gcp = stack.Find<Gcp>(ModuleNumber::Gcp))
+                 ftm.SetSender(gcp);
              static FtmGroupInfoView view;
              ftm.SetGroupView(&view);
              ftm.SetDirectNode(LowerNetwork(stack));
