@@ -538,6 +538,9 @@ void DListManager::FinishSynchronisation()
         held.swap(heldMessages_);
         syncState_.store(kSynchronised);
     }
+    for (uint32_t member : departedWhileJoining_)
+        RemoveMemberData(member);
+    departedWhileJoining_.clear();
     // Everything up to the own (latest) request for the copies is contained in them.
     size_t start = 0;
     for (size_t i = 0; i < held.size(); ++i)
@@ -601,6 +604,7 @@ void DListManager::OnJoinConfirm(RefPtr<Event> event)
             heldMessages_.clear();
             syncState_.store(kJoining);
         }
+        departedWhileJoining_.clear();
         RequestCopies(0);
         return;
     }
@@ -625,6 +629,7 @@ void DListManager::OnLeaveConfirm(RefPtr<Event> /*event*/)
     while (!lists_.empty())
         DeleteDList(lists_.front()->GetKind(), 0);
     pendingLists_.clear();
+    departedWhileJoining_.clear();
     {
         std::lock_guard<std::mutex> guard(waitingLock_);
         waitingMessages_.clear();
@@ -647,6 +652,14 @@ void DListManager::OnLeaveNotification(RefPtr<Event> event)
         RequestCopies(member);
         return;
     }
+    if (syncState_.load() == kJoining)
+        departedWhileJoining_.push_back(member);
+    RemoveMemberData(member);
+}
+
+void DListManager::RemoveMemberData(uint32_t member)
+{
+    SharedObjectLocker lock(this);
     for (size_t i = 0; i < lists_.size();)
     {
         RefPtr<DList> list = lists_[i];

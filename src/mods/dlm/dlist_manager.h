@@ -114,6 +114,8 @@ private:
     // Asks the first other member (except leaving) for copies; alone: synchronised at once.
     void RequestCopies(uint32_t leaving);
     void FinishSynchronisation();
+    // Removes the lists a member owned and its items from the other lists.
+    void RemoveMemberData(uint32_t member);
     void FlushWaitingMessages();
     bool ValidOwner(uint32_t ownerId);
     RefPtr<DList> MakeCopy(const DList& source);
@@ -127,6 +129,9 @@ private:
     std::vector<RefPtr<DList>> pendingLists_;
     uint32_t listIdCounter_ = 0;
     uint32_t askedMemberId_ = 0;
+    // Members that left while the copies travelled: copies sent before the asked member
+    // learnt of it still hold their lists and items.
+    std::vector<uint32_t> departedWhileJoining_;
 
     // Guards syncState_'s changes away from and into 1 together with heldMessages_.
     std::mutex heldLock_;

@@ -507,6 +507,32 @@ TEST(DListManagerTest, WhenTheAskedMemberLeavesTheJoinerAsksAnotherAndFinishes)
         EXPECT_EQ(list->GetItemCount(), 0u);
 }
 
+TEST(DListManagerTest, AnotherMemberLeavingWhileCopiesTravelLeavesNoTraceAtTheJoiner)
+{
+    DlmCluster cluster;
+    cluster.Add(1);
+    cluster.Add(2);
+    cluster.Add(3);
+    cluster.Form(1, 2);
+    cluster.Settle();
+    Create(cluster, 2, 8, false, 2); // member 2's own list
+    RefPtr<DList> shared = Create(cluster, 1, 3, true);
+    DListRawItem item = Bytes({4});
+    shared->Append(item, 2, false); // an item of member 2
+    cluster.Settle();
+
+    cluster.Join(3);
+    cluster.ProcessAll();     // member 3 asks member 1
+    cluster.bus.DeliverOne(); // the request
+    cluster.ProcessAll();     // member 1 sends copies that still hold member 2's list and item
+    cluster.Leave(2);         // member 3 learns of it before the copies arrive
+    cluster.Settle();
+
+    EXPECT_EQ(cluster.Manager(3).GetSyncState(), DListManager::kSynchronised);
+    EXPECT_EQ(cluster.Manager(1).GetDLists().size(), 1u);
+    EXPECT_EQ(cluster.Dump(3), cluster.Dump(1));
+}
+
 TEST(DListManagerTest, AJoinerWhoseOnlyOtherMemberLeavesBecomesSynchronisedAlone)
 {
     DlmCluster cluster;
