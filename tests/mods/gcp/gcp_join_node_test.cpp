@@ -181,6 +181,33 @@ TEST_F(GroupNodes, ShutDownWhileInvitingWithdrawsTheInvitation)
     EXPECT_EQ(b->Quit(), 0);
 }
 
+TEST_F(GroupNodes, ShutDownWhileJoiningTellsTheInviter)
+{
+    auto b = StartNode();
+    ASSERT_TRUE(b);
+    // An inviter that never connects: the invitee stays in the joining state.
+    UdpPeer inviter;
+    GcpJoinRequestMessage request(0x00C0FFEE, UserInfo(), 0);
+    std::vector<uint8_t> datagram = Datagram(request);
+    ASSERT_TRUE(inviter.SendTo(b->Port(), datagram));
+    ASSERT_TRUE(b->WaitForEvent("GcpJoinIndicationEvent", 5000));
+    b->Send("accept " + std::to_string(0x00C0FFEE));
+    ASSERT_TRUE(WaitUntil([&] { return ReadTable(*b).state == "Joining"; }, 5000));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(b->Quit(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // Among the repeated confirmations, the withdrawal: message 2 for the join, code 22.
+    const uint8_t withdrawal[] = {0x09, 0x10, 0x02, 0x00, 0xEE, 0xFF, 0xC0, 0x00, 22, 0};
+    EXPECT_TRUE(WaitUntil(
+        [&]
+        {
+            std::vector<uint8_t> answer;
+            return inviter.Receive(answer, 200) && answer.size() >= 6 + sizeof withdrawal &&
+                   std::memcmp(answer.data() + 6, withdrawal, sizeof withdrawal) == 0;
+        },
+        5000));
+}
+
 TEST_F(GroupNodes, TokenHolderThatStopsIsExcludedAndEndsIdleAfterItResumes)
 {
     std::vector<std::unique_ptr<NodeProcess>> nodes;

@@ -225,3 +225,25 @@ TEST_F(GcpModule, ReceivedMessagesWaitingInTheQueueAreBounded)
         Inject(new GcpTokenAcknowledgeMessage(1), Peer(4300));
     EXPECT_EQ(gcp->GetStatus().queuedMessages, Gcp::MaxQueuedMessages);
 }
+
+TEST_F(GcpModule, AJoinGivenUpLeavesTheInvitationTable)
+{
+    Collector indications(EventId::GcpJoinIndication);
+    Collector aborts(EventId::GcpJoinAbort);
+    Run();
+    Inject(Invitation(0x4242), Peer(4400));
+    ASSERT_TRUE(WaitUntil([&] { return indications.Count() == 1; }, 3000));
+    Post(new GcpJoinResponseEvent(0x4242));
+    // Nobody connects: after 16 s of repeated confirmations the joiner gives up.
+    ASSERT_TRUE(WaitUntil([&] { return aborts.Count() == 1; }, 20000));
+    const auto& abort = static_cast<const GcpJoinAbortEvent&>(*aborts.At(0));
+    EXPECT_EQ(abort.reasonCode, 24);
+    std::vector<RefPtr<NetMessage>> disconnects = recorder.Sent(GcpMessageNumber::JoinDisconnect);
+    ASSERT_EQ(disconnects.size(), 1u);
+    EXPECT_EQ(static_cast<const GcpJoinDisconnectMessage&>(*disconnects[0]).reasonCode, 17);
+    EXPECT_GE(recorder.Sent(GcpMessageNumber::JoinConfirm).size(), 50u);
+    // The inviter's next repeat is a new invitation again, not hidden by a stale entry.
+    Inject(Invitation(0x4242), Peer(4400));
+    ASSERT_TRUE(WaitUntil([&] { return indications.Count() == 2; }, 3000));
+    EXPECT_EQ(gcp->GetStatus().state, "Invited");
+}
