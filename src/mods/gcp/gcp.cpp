@@ -78,6 +78,10 @@ public:
         using namespace std::chrono;
         return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
     }
+    bool IsValidatedAddress(uint32_t joinId, const sockaddr_in& address) override
+    {
+        return validatedAddress && validatedAddress(joinId, address);
+    }
     UserInfo GetOwnSettingsRecord() override { return Config::GetInstance()->GetUserInfo(); }
     std::string GetOwnSipAddress() override { return Config::GetInstance()->GetSipAddress(); }
     bool IsTaken(GcpDataRequestEvent& request) override
@@ -99,6 +103,7 @@ public:
 
     Gcp& gcp;
     bool deferFullLogged = false;
+    Gcp::ValidatedAddressCheck validatedAddress;
 };
 
 Gcp::Gcp() : services_(new GcpModuleServices(*this)), machine_(new GcpStateMachine(*services_)), timer_(this)
@@ -194,6 +199,11 @@ void Gcp::SendNetMessage(const RefPtr<NetMessage>& message)
         ++pendingDataRequests_;
     }
     Push(new EventQueueObject(handle));
+}
+
+void Gcp::SetValidatedAddressCheck(ValidatedAddressCheck check)
+{
+    services_->validatedAddress = std::move(check);
 }
 
 GcpStatus Gcp::GetStatus()

@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -65,6 +66,13 @@ public:
     void ReceiveNetMessage(const RefPtr<NetMessage>& message) override;
 
     GcpStatus GetStatus();
+
+    // Whether address is a candidate of the invitee of joinId whose connectivity check
+    // succeeded (the ICE module knows); a join confirmation counts from the invited address
+    // or from such a one. Set before the thread runs; without it only the invited address
+    // counts.
+    using ValidatedAddressCheck = std::function<bool(uint32_t joinId, const sockaddr_in& address)>;
+    void SetValidatedAddressCheck(ValidatedAddressCheck check);
 
     // GcpMessageHandler: a received group protocol message, on the module's thread.
     void HandleGcpMessage(GcpMessage& message) override;

@@ -214,6 +214,15 @@ GcpConnectionAdditionMessage* GcpStateMachine::BuildConnectionAddition(uint32_t 
     return addition;
 }
 
+bool GcpStateMachine::IsInviteeAddress(const GcpInvitationTable::Entry& invitee, const sockaddr_in& source)
+{
+    if (SameEndpoint(invitee.address, source) || services.IsValidatedAddress(invitee.joinId, source))
+        return true;
+    DEBUG_INFO("join confirmation of %u from %s ignored: not the invited address nor a validated candidate",
+               invitee.joinId, GcpAddressText(source).c_str());
+    return false;
+}
+
 bool GcpStateMachine::ReceiveInvitation(GcpJoinRequestMessage& message, bool setRequestFlagOnRefusal)
 {
     RefPtr<NetMessage> reply;

@@ -382,6 +382,8 @@ public:
     virtual void StopTimer() = 0;
     // Milliseconds of a steady local clock.
     virtual int64_t NowMs() = 0;
+    // Whether address is an ICE-validated candidate of the invitee of joinId.
+    virtual bool IsValidatedAddress(uint32_t joinId, const sockaddr_in& address) = 0;
     // The own record and the SIP address of the settings.
     virtual UserInfo GetOwnSettingsRecord() = 0;
     virtual std::string GetOwnSipAddress() = 0;
@@ -450,6 +452,9 @@ public:
     // The connection addition that introduces the own member to a joiner.
     GcpConnectionAdditionMessage* BuildConnectionAddition(uint32_t joinId, uint32_t joinerId,
                                                           const UserInfo& ownRecord, bool withoutLast);
+    // Whether a join confirmation from source may accept the outgoing invitation: it comes
+    // from the invited address or from a candidate of the invitee that ICE validated.
+    bool IsInviteeAddress(const GcpInvitationTable::Entry& invitee, const sockaddr_in& source);
     // Handles an invitation as the idle state does; true when it was listed and shown.
     bool ReceiveInvitation(GcpJoinRequestMessage& message, bool setRequestFlagOnRefusal);
     // Accepts the listed invitation: confirmation, refusal of the others, joining.

@@ -416,6 +416,24 @@ void Ice::UpdateStatus()
     status_ = std::move(status);
 }
 
+bool Ice::HasSucceededPair(uint32_t joinId, const sockaddr_in& address)
+{
+    std::lock_guard<std::mutex> guard(statusLock_);
+    for (const IceStatus::Member& member : status_.members)
+    {
+        if (member.joinId != joinId)
+            continue;
+        for (const IceStatus::Pair& pair : member.pairs)
+        {
+            if (pair.state == IcePairState::Succeeded &&
+                pair.remote.sin_addr.s_addr == address.sin_addr.s_addr &&
+                pair.remote.sin_port == address.sin_port)
+                return true;
+        }
+    }
+    return false;
+}
+
 IceStatus Ice::GetStatus()
 {
     std::lock_guard<std::mutex> guard(statusLock_);

@@ -165,6 +165,9 @@ public:
     void SetNatTestWaits(const std::vector<int>& waitsMs) { natTest_.retransmitWaitsMs = waitsMs; }
 
     IceStatus GetStatus();
+    // Whether a connectivity check toward address, for a pending member of joinId, has
+    // succeeded (any thread; read from the status copy).
+    bool HasSucceededPair(uint32_t joinId, const sockaddr_in& address);
     // Received messages queued and not yet handled.
     int32_t GetQueuedMessageCount() const { return admission_.Waiting(); }
 

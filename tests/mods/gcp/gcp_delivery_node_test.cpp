@@ -86,10 +86,11 @@ protected:
         return all;
     }
 
-    // Waits until every one of members delivered total messages.
+    // Waits until every one of members delivered total messages; when they do not, says
+    // what each one delivered and how it sees the group.
     static bool AllDelivered(const std::vector<NodeProcess*>& members, size_t total, int timeoutMs)
     {
-        return WaitUntil(
+        const bool all = WaitUntil(
             [&]
             {
                 for (NodeProcess* node : members)
@@ -100,6 +101,16 @@ protected:
                 return true;
             },
             timeoutMs);
+        if (!all)
+        {
+            for (NodeProcess* node : members)
+            {
+                Table table = ReadTable(*node);
+                ADD_FAILURE() << "delivered " << DeliveredAt(*node).size() << " of " << total << ", state "
+                              << table.state << ", " << table.ids.size() << " members";
+            }
+        }
+        return all;
     }
 
     static std::vector<std::vector<Delivered>> Deliveries(const std::vector<NodeProcess*>& members)

@@ -247,3 +247,21 @@ TEST_F(GcpModule, AJoinGivenUpLeavesTheInvitationTable)
     ASSERT_TRUE(WaitUntil([&] { return indications.Count() == 2; }, 3000));
     EXPECT_EQ(gcp->GetStatus().state, "Invited");
 }
+
+TEST_F(GcpModule, JoinConfirmationFromACandidateThatIceValidatedCounts)
+{
+    uint32_t validatedJoinId = 0;
+    gcp->SetValidatedAddressCheck([&](uint32_t joinId, const sockaddr_in& address)
+                                  { return joinId == validatedJoinId && ntohs(address.sin_port) == 4502; });
+    Run();
+    GcpJoinRequestEvent* invite = new GcpJoinRequestEvent();
+    const uint32_t joinId = invite->AddUser(Peer(4500), -1);
+    validatedJoinId = joinId;
+    Post(invite);
+    ASSERT_TRUE(WaitUntil([&] { return recorder.Sent(GcpMessageNumber::JoinRequest).size() == 1; }, 3000));
+    Inject(new GcpJoinConfirmMessage(joinId, UserInfo()), Peer(4501)); // neither invited nor validated
+    Inject(new GcpJoinConfirmMessage(joinId, UserInfo()), Peer(4502));
+    ASSERT_TRUE(
+        WaitUntil([&] { return recorder.Sent(GcpMessageNumber::ConnectionAddition).size() == 1; }, 3000));
+    EXPECT_EQ(ntohs(recorder.Sent(GcpMessageNumber::ConnectionAddition)[0]->GetAddress(0).sin_port), 4502);
+}

@@ -129,6 +129,10 @@ const std::vector<ModuleDescriptor>& ClientModules()
              if (Network* network = LowerNetwork(stack))
                  gcp.SetSender(network);
              gcp.SetReceiver(&stack.GroupDemultiplexer(), 0);
+             if (Ice* ice = stack.Find<Ice>(ModuleNumber::Ice))
+                 gcp.SetValidatedAddressCheck([ice](uint32_t joinId, const sockaddr_in& address) {
+                     return ice->HasSucceededPair(joinId, address);
+                 });
              stack.NetworkDemultiplexer().SetReceiver(&gcp, ModuleId::Gcp);
          })},
         {{"dlm",     kDefaultPriority, ModuleNumber::DListManager, 6, 3, 6},

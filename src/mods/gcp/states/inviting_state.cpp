@@ -7,11 +7,6 @@
 namespace
 {
 constexpr uint16_t kJoinedOtherConferenceCode = 12;
-
-bool SameEndpoint(const sockaddr_in& a, const sockaddr_in& b)
-{
-    return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
-}
 } // namespace
 
 void InvitingState::Enter()
@@ -85,14 +80,9 @@ void InvitingState::JoinConfirmMessage(GcpJoinConfirmMessage& message)
     const GcpInvitationTable::Entry* invitee = m.outgoing.Find(message.joinId);
     if (invitee == nullptr)
         return;
-    // Only the invited address may accept the invitation.
     const sockaddr_in source = message.GetSource();
-    if (!SameEndpoint(source, invitee->address))
-    {
-        DEBUG_INFO("join confirmation of %u ignored: it did not come from the invited address",
-                   message.joinId);
+    if (!m.IsInviteeAddress(*invitee, source))
         return;
-    }
     m.joiner.address = source;
     m.joiner.joinId = message.joinId;
     m.joiner.record = message.record;

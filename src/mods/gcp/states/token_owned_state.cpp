@@ -127,13 +127,8 @@ void TokenOwnedState::JoinConfirmMessage(GcpJoinConfirmMessage& message)
     if (invitee == nullptr)
         return;
     const sockaddr_in source = message.GetSource();
-    if (source.sin_addr.s_addr != invitee->address.sin_addr.s_addr ||
-        source.sin_port != invitee->address.sin_port)
-    {
-        DEBUG_INFO("join confirmation of %u ignored: it did not come from the invited address",
-                   message.joinId);
+    if (!m.IsInviteeAddress(*invitee, source))
         return;
-    }
     if (m.group.GetMemberCount() >= m.group.GetCapacity())
     {
         // The invitee is told, not left waiting for an admission that cannot come.
