@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             now += 6;
             network.GetSplitter().Purge();
         }
-        const sockaddr_in from = MakeAddress(0x7F000001, static_cast<uint16_t>(1000 + (head & 0x07)));
+        const sockaddr_in from = MakeIPv4Address(0x7F000001, static_cast<uint16_t>(1000 + (head & 0x07)));
         network.HandleDatagram(from, datagram.data(), datagram.size());
     }
     // Past every timeout the table is empty again: no block is lost to a message that was

@@ -48,7 +48,7 @@ struct SipDatagramFuzzProbe
     static void Feed(const uint8_t* data, size_t size)
     {
         SipIncomingMessage datagram(data, size);
-        datagram.AddAddress(MakeAddress(0x7F000001, 5060));
+        datagram.AddAddress(MakeIPv4Address(0x7F000001, 5060));
         Module().HandleDatagram(datagram);
     }
 };

@@ -139,7 +139,7 @@ public:
         }
         network.Run(receiving ? "bench receive" : "bench send", 80);
         SocketWatcher watcher;
-        network.Receive(RefPtr<Event>(new OpenNetworkSocketEvent(MakeAddress(INADDR_LOOPBACK, 0))));
+        network.Receive(RefPtr<Event>(new OpenNetworkSocketEvent(MakeIPv4Address(INADDR_LOOPBACK, 0))));
         watcher.WaitFor(1);
         port = NetworkInfo::GetInstance()->GetPort();
     }
@@ -153,7 +153,7 @@ public:
     {
         auto* message = new BenchMessage();
         message->payload.assign(size > kMessageOverhead ? size - kMessageOverhead : 0, 0x5A);
-        message->AddAddress(MakeAddress(INADDR_LOOPBACK, toPort));
+        message->AddAddress(MakeIPv4Address(INADDR_LOOPBACK, toPort));
         network.SendNetMessage(RefPtr<NetMessage>(message));
     }
 
@@ -171,7 +171,7 @@ inline int PlainSocket(uint16_t& port)
         ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
     if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &buffer, sizeof buffer) != 0)
         ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
-    sockaddr_in address = MakeAddress(INADDR_LOOPBACK, 0);
+    sockaddr_in address = MakeIPv4Address(INADDR_LOOPBACK, 0);
     ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     socklen_t length = sizeof address;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);

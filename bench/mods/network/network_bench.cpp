@@ -50,7 +50,7 @@ void PlainPair(benchmark::State& state)
         });
     const size_t perMessage = PlainDatagrams(size);
     const std::vector<uint8_t> datagram(perMessage > 1 ? Datagram::kFragmentBytes : size, 0x5A);
-    const sockaddr_in to = MakeAddress(INADDR_LOOPBACK, port);
+    const sockaddr_in to = MakeIPv4Address(INADDR_LOOPBACK, port);
     const long window = WindowFor(size) * static_cast<long>(perMessage);
     long sent = 0;
     long lost = 0;

@@ -160,7 +160,7 @@ bool Run(bool modules, size_t size, long count, Figures& figures)
         const int tx = PlainSocket(unused);
         const size_t perMessage = PlainDatagrams(size);
         const std::vector<uint8_t> datagram(perMessage > 1 ? Datagram::kFragmentBytes : size, 0x5A);
-        const sockaddr_in to = MakeAddress(INADDR_LOOPBACK, static_cast<uint16_t>(port));
+        const sockaddr_in to = MakeIPv4Address(INADDR_LOOPBACK, static_cast<uint16_t>(port));
         firstNs = NowNs();
         for (long i = 0; i < count; ++i)
         {

@@ -7,6 +7,11 @@
 
 // An IPv4 socket address (family 2) from a host-order address and a port.
 sockaddr_in MakeIPv4Address(uint32_t hostOrderAddress, uint16_t port);
+// 0.0.0.0 port 0, family 2: the address of nothing known yet (never sendable).
+inline sockaddr_in ZeroIPv4Address()
+{
+    return MakeIPv4Address(0, 0);
+}
 
 // True for an address that a datagram can be sent to: IPv4, not the any-address, not port 0.
 bool IsSendableAddress(const sockaddr_in& address);

@@ -48,14 +48,14 @@ void Ice::DeleteInstance()
     delete doomed;
 }
 
-Ice::Ice() : checkTimer_(this), keepAliveTimer_(this), localAddress_(IceZeroAddress()), pending_(*this)
+Ice::Ice() : checkTimer_(this), keepAliveTimer_(this), localAddress_(ZeroIPv4Address()), pending_(*this)
 {
     // Due at once, on the clock's own scale (a fixed 0 could lie half a clock cycle ahead).
     publishDeadlineMs_ = GetTimeMs();
     serverDescription_.primary = StunEndpoint{0, 0};
     serverDescription_.alternate = StunEndpoint{0, 0};
-    status_.localAddress = IceZeroAddress();
-    status_.publicAddress = IceZeroAddress();
+    status_.localAddress = ZeroIPv4Address();
+    status_.publicAddress = ZeroIPv4Address();
     RegisterIceMessages();
     IceMyCandidateList::GetInstance().SetStoreHook([](const IceCandidateList& list)
                                                    { Config::GetInstance()->SetIceCandidateList(list); });
@@ -385,7 +385,7 @@ void Ice::UpdateStatus()
     status.mode = mode_;
     status.localAddress = localAddress_;
     status.lastNatType = lastNatType_;
-    status.publicAddress = IceZeroAddress();
+    status.publicAddress = ZeroIPv4Address();
     if (stunServers_)
     {
         status.stunState = stunServers_->GetState();

@@ -181,7 +181,7 @@ void Ice::PendingMemberFailed(const IcePendingMember& member)
     if (checkObserver_)
     {
         checkObserver_(CheckNews{CheckNews::MemberFailed, member.GetListId(), member.GetJoinId(),
-                                 member.GetMemberId(), IceZeroAddress()});
+                                 member.GetMemberId(), ZeroIPv4Address()});
     }
 }
 

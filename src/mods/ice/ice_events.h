@@ -11,14 +11,7 @@
 
 #include "base/event/event.h"
 #include "base/net_message/ice_candidate_list.h"
-
-inline sockaddr_in IceZeroAddress()
-{
-    sockaddr_in address;
-    std::memset(&address, 0, sizeof address);
-    address.sin_family = AF_INET;
-    return address;
-}
+#include "base/net_message/ipv4_address.h"
 
 // The own public and local address. publicFound: a STUN server reported the public
 // endpoint; searchEnded: no further STUN answer is awaited; noServer: the profile lists no
@@ -29,7 +22,7 @@ public:
     IcePublicIpEvent(const sockaddr_in& publicAddress, const sockaddr_in& localAddress, bool publicFound,
                      bool searchEnded, bool noServer)
         : Event(EventId::IcePublicIp), publicAddress(publicAddress), localAddress(localAddress),
-          reserved(IceZeroAddress()), publicFound(publicFound), searchEnded(searchEnded), noServer(noServer)
+          reserved(ZeroIPv4Address()), publicFound(publicFound), searchEnded(searchEnded), noServer(noServer)
     {
     }
     const sockaddr_in publicAddress;
@@ -73,7 +66,7 @@ class IceSipRequestIpResultEvent : public Event
 public:
     IceSipRequestIpResultEvent(int32_t requestId, const sockaddr_in* endpoint)
         : Event(EventId::IceSipRequestIpResult), requestId(requestId),
-          endpoint(endpoint ? *endpoint : IceZeroAddress()), success(endpoint != nullptr)
+          endpoint(endpoint ? *endpoint : ZeroIPv4Address()), success(endpoint != nullptr)
     {
     }
     const int32_t requestId;

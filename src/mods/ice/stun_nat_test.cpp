@@ -10,27 +10,11 @@
 #include <unistd.h>
 
 #include "base/thread/unique_fd.h"
+#include "mods/ice/ice_address.h"
 
 namespace
 {
 using Clock = std::chrono::steady_clock;
-
-sockaddr_in ToSockaddr(const StunEndpoint& endpoint)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(endpoint.port);
-    address.sin_addr.s_addr = htonl(endpoint.address);
-    return address;
-}
-
-StunEndpoint FromSockaddr(const sockaddr_in& address)
-{
-    StunEndpoint endpoint;
-    endpoint.address = ntohl(address.sin_addr.s_addr);
-    endpoint.port = ntohs(address.sin_port);
-    return endpoint;
-}
 
 // The own address toward the server: what the system picks as source for it.
 uint32_t LocalAddressToward(const StunEndpoint& server)
@@ -38,7 +22,7 @@ uint32_t LocalAddressToward(const StunEndpoint& server)
     UniqueFd probe(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     if (!probe.IsValid())
         return 0;
-    sockaddr_in to = ToSockaddr(server);
+    sockaddr_in to = FromStunEndpoint(server);
     sockaddr_in local{};
     socklen_t length = sizeof(local);
     uint32_t result = 0;
@@ -66,7 +50,7 @@ public:
         StunBuildBindingRequest(request, nullptr, 0, changeIp, changePort);
         uint8_t buffer[kStunEncodeBufferSize];
         size_t length = StunEncodeMessage(request, buffer, sizeof(buffer));
-        sockaddr_in to = ToSockaddr(destination);
+        sockaddr_in to = FromStunEndpoint(destination);
         for (int waitMs : waitsMs)
         {
             if (Cancelled())
@@ -97,7 +81,7 @@ public:
         StunBuildBindingRequest(request, nullptr, 0, false, false);
         uint8_t buffer[kStunEncodeBufferSize];
         size_t length = StunEncodeMessage(request, buffer, sizeof(buffer));
-        sockaddr_in to = ToSockaddr(mapped);
+        sockaddr_in to = FromStunEndpoint(mapped);
         sendto(socket_, buffer, length, 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
         StunMessage echoed;
         return Await(
@@ -134,7 +118,7 @@ private:
             StunMessage message;
             if (!StunParseMessage(datagram, static_cast<size_t>(got), message))
                 continue;
-            if (match(message, FromSockaddr(from)))
+            if (match(message, ToStunEndpoint(from)))
             {
                 result = message;
                 return true;

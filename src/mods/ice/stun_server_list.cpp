@@ -15,7 +15,7 @@ using Guard = std::lock_guard<std::recursive_mutex>;
 }
 
 StunServerList::StunServerList(StunServerListOwner& owner, uint16_t port)
-    : owner_(owner), port_(port), pendingServer_(IceZeroAddress()), publicAddress_(IceZeroAddress())
+    : owner_(owner), port_(port), pendingServer_(ZeroIPv4Address()), publicAddress_(ZeroIPv4Address())
 {
     if (owner_.GetLocalPort() != 0)
     {
@@ -34,7 +34,7 @@ void StunServerList::Reset()
 void StunServerList::LoadFromConfig()
 {
     Guard guard(lock_);
-    publicAddress_ = IceZeroAddress();
+    publicAddress_ = ZeroIPv4Address();
     std::vector<std::string> hosts = owner_.GetConfiguredServers();
     if (!hosts.empty())
     {
@@ -45,7 +45,7 @@ void StunServerList::LoadFromConfig()
 void StunServerList::Restart()
 {
     Guard guard(lock_);
-    publicAddress_ = IceZeroAddress();
+    publicAddress_ = ZeroIPv4Address();
     state_ = StunSearchState::Searching;
     Reset();
 }
@@ -63,7 +63,7 @@ void StunServerList::SetServers(const std::vector<std::string>& hosts)
     {
         ServerListElement element;
         element.SetHost(host);
-        element.address = IceZeroAddress();
+        element.address = ZeroIPv4Address();
         servers_.push_back(element);
         owner_.StartResolver(host, port_);
     }
@@ -135,7 +135,7 @@ StunResponseId StunServerList::SendBindingRequest()
                 {
                     owner_.RebuildHostCandidates();
                 }
-                SetPublicAddress(StunSearchState::NoPublicAddress, IceZeroAddress());
+                SetPublicAddress(StunSearchState::NoPublicAddress, ZeroIPv4Address());
             }
         }
     }
@@ -228,7 +228,7 @@ bool StunServerList::GetFirstServerAddress(sockaddr_in& address)
     Guard guard(lock_);
     if (servers_.empty())
     {
-        address = IceZeroAddress();
+        address = ZeroIPv4Address();
         return false;
     }
     address = servers_.front().address;

@@ -63,11 +63,11 @@ bool VorlanDns::Resolve(const std::string& host, uint16_t port)
 void VorlanDns::Entry(std::shared_ptr<Shared> shared, std::shared_ptr<std::atomic<bool>> done,
                       std::string host, uint16_t port)
 {
-    sockaddr_in address = IceZeroAddress();
+    sockaddr_in address = ZeroIPv4Address();
     bool resolved = IsResolvableName(host) && ResolveHostAddress(address, host, port) == 0;
     if (!resolved)
     {
-        address = IceZeroAddress();
+        address = ZeroIPv4Address();
     }
     {
         std::lock_guard<std::mutex> guard(shared->lock);

@@ -22,16 +22,6 @@ std::string AddressToString(const sockaddr_in& address)
     return result;
 }
 
-sockaddr_in MakeAddress(uint32_t hostOrderAddress, uint16_t port)
-{
-    sockaddr_in address;
-    std::memset(&address, 0, sizeof address);
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(hostOrderAddress);
-    return address;
-}
-
 bool ParseAddress(const std::string& text, sockaddr_in& address)
 {
     const size_t colon = text.rfind(':');

@@ -20,11 +20,6 @@ Sip* Sip::instance = nullptr;
 namespace
 {
 
-sockaddr_in ZeroAddress()
-{
-    return MakeAddress(0, 0);
-}
-
 std::string DottedAddress(const sockaddr_in& address)
 {
     char text[INET_ADDRSTRLEN] = {};
@@ -53,8 +48,9 @@ bool IsRequestOf(const osip_message_t* message, const char* method)
 } // namespace
 
 Sip::Sip()
-    : localAddress(ZeroAddress()), contactAddress(ZeroAddress()), serverSeenContactAddress(ZeroAddress()),
-      registrarAddress(ZeroAddress()), keepAliveClockMs(GetTimeMs())
+    : localAddress(ZeroIPv4Address()), contactAddress(ZeroIPv4Address()),
+      serverSeenContactAddress(ZeroIPv4Address()), registrarAddress(ZeroIPv4Address()),
+      keepAliveClockMs(GetTimeMs())
 {
     Connect(EventId::AppTerminate, &Sip::OnAppTerminate);
     Connect(EventId::SipInitiateCall, &Sip::OnSipInitiateCall);
@@ -353,7 +349,7 @@ void Sip::HandleNetMessage(const RefPtr<NetMessage>& message)
 void Sip::HandleDatagram(const SipIncomingMessage& datagram)
 {
     const std::vector<uint8_t>& data = datagram.GetData();
-    const sockaddr_in from = datagram.GetAddressCount() > 0 ? datagram.GetAddress(0) : ZeroAddress();
+    const sockaddr_in from = datagram.GetAddressCount() > 0 ? datagram.GetAddress(0) : ZeroIPv4Address();
     if (data.empty() || IsKeepAlive(data))
         return;
     if (osip == nullptr)
@@ -422,7 +418,7 @@ bool Sip::IsFromServer(const sockaddr_in& from)
         return false;
     for (const std::string* host : {&account.GetRegistrar(), &account.GetProxy()})
     {
-        sockaddr_in server = ZeroAddress();
+        sockaddr_in server = ZeroIPv4Address();
         if (ResolveServer(*host, server) && IsSameAddress(server, from))
             return true;
     }
@@ -468,7 +464,7 @@ int Sip::SendSipMessage(osip_message_t* message)
     const bool isRegister = IsRequestOf(message, "REGISTER");
     const std::string& host =
         (!account.GetProxy().empty() && !isRegister) ? account.GetProxy() : account.GetRegistrar();
-    sockaddr_in destination = ZeroAddress();
+    sockaddr_in destination = ZeroIPv4Address();
     if (ResolveServer(host, destination))
     {
         SendDatagram(text, destination);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/event/event.h"
+#include "base/net_message/ipv4_address.h"
 #include "mods/sip/sip_address.h"
 #include "mods/sip/sip_user_info.h"
 
@@ -87,7 +88,7 @@ public:
     {
     }
     SipReturnedIpEvent(int32_t contactId, int32_t result, const std::string& text = std::string())
-        : Event(EventId::SipReturnedIp), contactId(contactId), address(EmptyAddress()), result(result),
+        : Event(EventId::SipReturnedIp), contactId(contactId), address(ZeroIPv4Address()), result(result),
           text(text)
     {
     }
@@ -95,13 +96,4 @@ public:
     const sockaddr_in address;
     const int32_t result;
     const std::string text;
-
-private:
-    static sockaddr_in EmptyAddress()
-    {
-        sockaddr_in address;
-        std::memset(&address, 0, sizeof address);
-        address.sin_family = AF_INET;
-        return address;
-    }
 };

@@ -380,7 +380,7 @@ TEST_F(IceModule, SocketChangeWithPortZeroChangesNothing)
 {
     StartModules({});
     ASSERT_TRUE(recorder.Next(EventId::IcePublicIp, 3000));
-    sender.SendEvent(RefPtr<Event>(new NetworkSocketChangedEvent(IceZeroAddress())));
+    sender.SendEvent(RefPtr<Event>(new NetworkSocketChangedEvent(ZeroIPv4Address())));
     EXPECT_FALSE(recorder.Next(EventId::IcePublicIp, 500));
     EXPECT_EQ(Text(ice->GetStatus().localAddress),
               std::string(kPrivateInterfaceAddress) + ":" + std::to_string(port));

@@ -21,7 +21,7 @@ RefPtr<NetMessage> StrayDatagram(uint16_t port)
 {
     const uint8_t bytes[12] = {0x01, 0x01, 0x00, 0x40, 0x21, 0x12, 0xA4, 0x42, 1, 2, 3, 4};
     auto* message = new StunIncomingMessage(bytes, sizeof bytes);
-    message->AddAddress(MakeAddress(INADDR_LOOPBACK, port));
+    message->AddAddress(MakeIPv4Address(INADDR_LOOPBACK, port));
     return RefPtr<NetMessage>(message);
 }
 

@@ -94,7 +94,7 @@ private:
         if ((changeIp && !behaviour_.passChangeIp) || (changePort && !behaviour_.passChangePort))
             return; // the imagined NAT filters this answer
         int ip = index / 2, port = index % 2;
-        StunEndpoint client = FromSockaddr(from);
+        StunEndpoint client = ToStunEndpoint(from);
         StunEndpoint mapped = client;
         if (behaviour_.translated)
         {
@@ -284,7 +284,7 @@ TEST(StunNatTest, ForeignAnswersWithOtherIdsAreIgnored)
                     continue;
                 request.transactionId[15] ^= 1;
                 StunMessage answer;
-                StunBuildBindingAnswer(request, FromSockaddr(from), {}, answer);
+                StunBuildBindingAnswer(request, ToStunEndpoint(from), {}, answer);
                 uint8_t out[2048];
                 size_t n = StunEncodeMessage(answer, out, sizeof(out));
                 sendto(server, out, n, 0, reinterpret_cast<sockaddr*>(&from), sizeof(from));

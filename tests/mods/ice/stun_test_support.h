@@ -2,6 +2,7 @@
 // a scriptable in-process STUN server and waits with deadlines.
 #pragma once
 
+#include "mods/ice/ice_address.h"
 #include "mods/ice/stun_message.h"
 
 #include "tests/support/wait_until.h"
@@ -31,27 +32,13 @@ namespace stun_test
 constexpr uint32_t kLoopback1 = 0x7F000001; // 127.0.0.1
 constexpr uint32_t kLoopback2 = 0x7F000002; // 127.0.0.2
 
-inline sockaddr_in ToSockaddr(const StunEndpoint& endpoint)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(endpoint.port);
-    address.sin_addr.s_addr = htonl(endpoint.address);
-    return address;
-}
-
-inline StunEndpoint FromSockaddr(const sockaddr_in& address)
-{
-    return StunEndpoint{ntohl(address.sin_addr.s_addr), ntohs(address.sin_port)};
-}
-
 // A UDP socket bound to address:port (port 0: any); -1 on failure.
 inline int BindUdp(uint32_t address, uint16_t port)
 {
     int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
-    sockaddr_in a = ToSockaddr({address, port});
+    sockaddr_in a = FromStunEndpoint({address, port});
     if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0)
     {
         close(fd);
@@ -197,7 +184,7 @@ inline bool WaitForStunServer(const StunEndpoint& server, int timeoutMs)
         StunBuildBindingRequest(request, nullptr, 0, false, false);
         uint8_t buffer[kStunEncodeBufferSize];
         size_t length = StunEncodeMessage(request, buffer, sizeof(buffer));
-        sockaddr_in to = ToSockaddr(server);
+        sockaddr_in to = FromStunEndpoint(server);
         sendto(fd, buffer, length, 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
         pollfd pfd{fd, POLLIN, 0};
         if (poll(&pfd, 1, 100) > 0)
@@ -365,7 +352,7 @@ public:
 
     void Send(const uint8_t* data, size_t length, const StunEndpoint& to)
     {
-        sockaddr_in address = ToSockaddr(to);
+        sockaddr_in address = FromStunEndpoint(to);
         sendto(fd_, data, length, 0, reinterpret_cast<sockaddr*>(&address), sizeof(address));
     }
     void SendStun(const StunMessage& message, const StunEndpoint& to)
@@ -397,7 +384,7 @@ public:
             if (got < 0)
                 continue;
             datagram.assign(buffer, buffer + got);
-            from = FromSockaddr(source);
+            from = ToStunEndpoint(source);
             if (!accept || accept(datagram))
                 return true;
         }

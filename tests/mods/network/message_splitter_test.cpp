@@ -140,7 +140,7 @@ protected:
         return data;
     }
 
-    const sockaddr_in peer = MakeAddress(0x7F000001, 40000);
+    const sockaddr_in peer = MakeIPv4Address(0x7F000001, 40000);
     RecordingSocket wire;
     BinaryBuddyPool senderPool{Datagram::kPoolArenaBytes, Datagram::kPoolSmallestBlockBytes,
                                Datagram::kPoolLargestBlockBytes};
@@ -214,9 +214,9 @@ TEST_F(SplitterTest, MessageOf1401BytesTravelsAsFragmentsOf1400And45)
 
 TEST_F(SplitterTest, EachFragmentGoesToEveryDestinationBeforeTheNext)
 {
-    const sockaddr_in a = MakeAddress(0x7F000001, 1000);
-    const sockaddr_in b = MakeAddress(0x7F000002, 2000);
-    const sockaddr_in c = MakeAddress(0x7F000003, 3000);
+    const sockaddr_in a = MakeIPv4Address(0x7F000001, 1000);
+    const sockaddr_in b = MakeIPv4Address(0x7F000002, 2000);
+    const sockaddr_in c = MakeIPv4Address(0x7F000003, 3000);
     ASSERT_TRUE(SendMessage(sender, Message(3000), {a, b, c}));
     ASSERT_EQ(wire.sent.size(), 9u); // three fragments to three destinations
     const sockaddr_in order[] = {a, b, c};
@@ -297,7 +297,7 @@ TEST_F(SplitterTest, InterleavedMessagesOfOneSenderAreKeptApart)
 
 TEST_F(SplitterTest, SameMessageIdFromTwoSendersIsKeptApart)
 {
-    const sockaddr_in other = MakeAddress(0x7F000001, 40001); // same host, other port
+    const sockaddr_in other = MakeIPv4Address(0x7F000001, 40001); // same host, other port
     const Bytes m1 = Message(3000, 1);
     const Bytes m2 = Message(3000, 2);
     ASSERT_TRUE(SendMessage(sender, m1, {peer}));
@@ -398,7 +398,7 @@ TEST_F(SplitterTest, HostileSendersCannotLockTheTableAgainstARealSender)
         {24, true, true, true},   {25, true, true, true},   {50, true, true, true},
         {24, false, false, true}, {25, false, false, true}, {50, false, false, true},
     };
-    const sockaddr_in real = MakeAddress(0x7F000002, 7000);
+    const sockaddr_in real = MakeIPv4Address(0x7F000002, 7000);
     const Bytes head(1378, 1);
     const Bytes message = Message(2000);
     for (const Case& c : cases)
@@ -418,7 +418,7 @@ TEST_F(SplitterTest, HostileSendersCannotLockTheTableAgainstARealSender)
                 const SplitterHeader header = Header(hostileId, 2000, 0);
                 size_t length = 0;
                 void* merge = nullptr;
-                EXPECT_EQ(table.Insert(MakeAddress(0x7F000001, static_cast<uint16_t>(5000 + h)), header,
+                EXPECT_EQ(table.Insert(MakeIPv4Address(0x7F000001, static_cast<uint16_t>(5000 + h)), header,
                                        head.data(), head.size(), length, merge),
                           nullptr);
             }
@@ -458,7 +458,7 @@ TEST_F(SplitterTest, StalestStrangerGivesUpItsPlaceFirst)
         const SplitterHeader header = Header(1, 2000, 0);
         size_t length = 0;
         void* merge = nullptr;
-        table.Insert(MakeAddress(0x7F000001, port), header, head.data(), head.size(), length, merge);
+        table.Insert(MakeIPv4Address(0x7F000001, port), header, head.data(), head.size(), length, merge);
     };
     for (uint16_t port = 1; port <= MergeBufferList::kMaxStrangers; ++port)
         start(port);
@@ -466,9 +466,9 @@ TEST_F(SplitterTest, StalestStrangerGivesUpItsPlaceFirst)
     start(1); // the oldest one is used again: now port 2 is the stalest
     start(100);
     EXPECT_EQ(table.SenderCount(), MergeBufferList::kMaxStrangers);
-    EXPECT_EQ(table.MessagesInProgress(MakeAddress(0x7F000001, 1)), 1);
-    EXPECT_EQ(table.MessagesInProgress(MakeAddress(0x7F000001, 2)), 0);
-    EXPECT_EQ(table.MessagesInProgress(MakeAddress(0x7F000001, 100)), 1);
+    EXPECT_EQ(table.MessagesInProgress(MakeIPv4Address(0x7F000001, 1)), 1);
+    EXPECT_EQ(table.MessagesInProgress(MakeIPv4Address(0x7F000001, 2)), 0);
+    EXPECT_EQ(table.MessagesInProgress(MakeIPv4Address(0x7F000001, 100)), 1);
     EXPECT_EQ(table.MessagesInProgress(), MergeBufferList::kMaxStrangers);
     EXPECT_EQ(pool.UseCount(11), MergeBufferList::kMaxStrangers); // 2040-byte buffers: 2 KiB blocks
 
@@ -477,7 +477,8 @@ TEST_F(SplitterTest, StalestStrangerGivesUpItsPlaceFirst)
     for (uint16_t port = 1000; port < 1000 + MergeBufferList::kMaxSenders; ++port)
         start(port);
     EXPECT_EQ(table.SenderCount(), MergeBufferList::kMaxSenders);
-    EXPECT_EQ(table.MessagesInProgress(MakeAddress(0x7F000001, 1000 + MergeBufferList::kMaxSenders - 1)), 1);
+    EXPECT_EQ(table.MessagesInProgress(MakeIPv4Address(0x7F000001, 1000 + MergeBufferList::kMaxSenders - 1)),
+              1);
 }
 
 TEST_F(SplitterTest, OneSenderCannotHoldMoreThanItsShareOfThePool)
@@ -501,7 +502,7 @@ TEST_F(SplitterTest, OneSenderCannotHoldMoreThanItsShareOfThePool)
     EXPECT_TRUE(done.delivered);
     // Other senders still find room in the pool.
     EXPECT_FALSE(
-        Feed(MakeAddress(0x7F000001, 1), Fragment(0, static_cast<uint32_t>(total), 0, Bytes(1378, 1)))
+        Feed(MakeIPv4Address(0x7F000001, 1), Fragment(0, static_cast<uint32_t>(total), 0, Bytes(1378, 1)))
             .delivered);
     EXPECT_EQ(receiver.Merges().SenderCount(), 2);
 }
@@ -516,12 +517,12 @@ TEST_F(SplitterTest, ExhaustedPoolDropsTheFragmentWithALogLine)
     for (uint16_t s = 0; s < 2; ++s)
     {
         const Bytes d = Fragment(1, 60000, 0, head);
-        EXPECT_EQ(small.Receive(MakeAddress(0x7F000001, 100 + s), d.data(), d.size(), length, merge),
+        EXPECT_EQ(small.Receive(MakeIPv4Address(0x7F000001, 100 + s), d.data(), d.size(), length, merge),
                   nullptr);
     }
     LogCapture log;
     const Bytes d = Fragment(1, 60000, 0, head);
-    EXPECT_EQ(small.Receive(MakeAddress(0x7F000001, 200), d.data(), d.size(), length, merge), nullptr);
+    EXPECT_EQ(small.Receive(MakeIPv4Address(0x7F000001, 200), d.data(), d.size(), length, merge), nullptr);
     EXPECT_TRUE(log.Contains("no reassembly buffer"));
     EXPECT_EQ(small.Merges().SenderCount(), 2);
 }
@@ -553,9 +554,9 @@ TEST_F(SplitterTest, PurgeKeepsOtherSendersWhenOneEntryEmpties)
 {
     int32_t now = 0;
     receiver.Merges().SetClock([&now] { return now; });
-    const sockaddr_in s1 = MakeAddress(0x7F000001, 1);
-    const sockaddr_in s2 = MakeAddress(0x7F000001, 2);
-    const sockaddr_in s3 = MakeAddress(0x7F000001, 3);
+    const sockaddr_in s1 = MakeIPv4Address(0x7F000001, 1);
+    const sockaddr_in s2 = MakeIPv4Address(0x7F000001, 2);
+    const sockaddr_in s3 = MakeIPv4Address(0x7F000001, 3);
     Feed(s1, Fragment(1, 2000, 0, Bytes(1378, 1)));
     Feed(s2, Fragment(1, 2000, 0, Bytes(1378, 1)));
     now = 20;

@@ -127,7 +127,7 @@ public:
     {
         if (!IsMember(id))
             return false;
-        address = MakeAddress(0x7F000001, ports[id - 2]);
+        address = MakeIPv4Address(0x7F000001, ports[id - 2]);
         return true;
     }
     int GetOtherMembers(uint32_t* ids, sockaddr_in* addresses, int capacity) override
@@ -206,7 +206,7 @@ protected:
     void Send(RefPtr<NetMessage> message, const std::vector<uint16_t>& ports)
     {
         for (uint16_t p : ports)
-            message->AddAddress(MakeAddress(0x7F000001, p));
+            message->AddAddress(MakeIPv4Address(0x7F000001, p));
         network->SendNetMessage(message);
     }
 
@@ -305,7 +305,7 @@ TEST_F(NetworkTest, ReceivedOwnMessageCarriesExactlyTheSendersAddress)
     ASSERT_EQ(message->GetType(), AudioDataMessage::kType);
     EXPECT_EQ(static_cast<AudioDataMessage*>(message.Get())->senderId, 5u);
     ASSERT_EQ(message->GetAddressCount(), 1);
-    EXPECT_TRUE(IsSameAddress(message->GetAddress(0), MakeAddress(0x7F000001, peer.Port())));
+    EXPECT_TRUE(IsSameAddress(message->GetAddress(0), MakeIPv4Address(0x7F000001, peer.Port())));
 }
 
 TEST_F(NetworkTest, StunAndSipDatagramsGoUpRawAndUnbuildableOwnMessagesAreDropped)
@@ -415,7 +415,7 @@ TEST(NetworkExpectedSenders, GroupMembersAndCheckedPeersKeepTheirReassemblyRoom)
 {
     ThreeMembers members({7001, 7002, 7003});
     MemberDirectory::Install(&members);
-    const sockaddr_in peer = MakeAddress(0x7F000009, 7100);
+    const sockaddr_in peer = MakeIPv4Address(0x7F000009, 7100);
     ExpectedPeers::Get().Set({peer});
     {
         Network network;
@@ -432,14 +432,15 @@ TEST(NetworkExpectedSenders, GroupMembersAndCheckedPeersKeepTheirReassemblyRoom)
             EXPECT_EQ(table.Insert(from, header, head.data(), head.size(), length, merge), nullptr);
         };
         for (uint16_t port = 1; port <= 40; ++port)
-            start(MakeAddress(0x7F000001, port));
-        const sockaddr_in expected[] = {MakeAddress(0x7F000001, 7001), MakeAddress(0x7F000001, 7003), peer};
+            start(MakeIPv4Address(0x7F000001, port));
+        const sockaddr_in expected[] = {MakeIPv4Address(0x7F000001, 7001), MakeIPv4Address(0x7F000001, 7003),
+                                        peer};
         for (const sockaddr_in& from : expected)
             start(from);
         for (const sockaddr_in& from : expected)
             EXPECT_EQ(table.MessagesInProgress(from), 1) << AddressToString(from);
         EXPECT_EQ(table.SenderCount(), MergeBufferList::kMaxStrangers + 3);
-        EXPECT_FALSE(ExpectedPeers::IsExpected(MakeAddress(0x7F000001, 7004)));
+        EXPECT_FALSE(ExpectedPeers::IsExpected(MakeIPv4Address(0x7F000001, 7004)));
     }
     ExpectedPeers::Get().Clear();
     MemberDirectory::Install(nullptr);

@@ -18,7 +18,7 @@ namespace
 
 sockaddr_in Loopback(uint16_t port)
 {
-    return MakeAddress(INADDR_LOOPBACK, port);
+    return MakeIPv4Address(INADDR_LOOPBACK, port);
 }
 
 // Opens a socket on an ephemeral loopback port and returns its address.

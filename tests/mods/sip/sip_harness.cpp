@@ -57,7 +57,7 @@ size_t EventLog::Count(int32_t id)
 
 sockaddr_in Loopback(uint16_t port, uint32_t address)
 {
-    return MakeAddress(address, port);
+    return MakeIPv4Address(address, port);
 }
 
 SipUserInfo TestAccount(const std::string& user, const std::string& password, uint16_t registrarPort,

@@ -18,7 +18,7 @@ RefPtr<NetMessage> Garbage(uint16_t port)
 {
     static const uint8_t kBytes[] = "NOT SIP AT ALL\r\n\r\n";
     auto* message = new SipIncomingMessage(kBytes, sizeof kBytes - 1);
-    message->AddAddress(MakeAddress(INADDR_LOOPBACK, port));
+    message->AddAddress(MakeIPv4Address(INADDR_LOOPBACK, port));
     return RefPtr<NetMessage>(message);
 }
 
