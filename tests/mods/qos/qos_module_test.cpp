@@ -164,6 +164,9 @@ protected:
 
         qos.SetSender(&network);
         qos.SetGroupView(std::make_unique<GroupInfoQosView>());
+        auto source = std::make_unique<QosMemoryListSource>();
+        lists = source.get();
+        qos.SetListSource(std::move(source));
         ASSERT_TRUE(qos.Run("qos"));
         ASSERT_GE(events.WaitFor(EventId::QosClusterUpdate, 0), 0);
     }
@@ -207,6 +210,7 @@ protected:
     }
 
     GroupInfo* table = nullptr;
+    QosMemoryListSource* lists = nullptr; // owned by the module
     EventSender sender;
     NetworkProbe network;
     EventProbe events;
@@ -329,4 +333,25 @@ TEST_F(QosModule, DistributionTreeMessagesAreDropped)
     Deliver(new QosAsTreeAckMessage(), kPeerPort);
     Deliver(MediaMessage(kPeerId, 200), kPeerPort);
     ASSERT_GE(events.WaitFor(EventId::QosCapabilitiesChanged, kPeerId), 0);
+}
+
+TEST_F(QosModule, MainSpeakerSendsWithinItsOwnLimits)
+{
+    JoinAndTick();
+    ASSERT_GE(events.WaitFor(EventId::QosSetAudioBitRate, 20000), 0);
+    // A faster uplink: 177 kbit/s of audio for one receiver, cut to the 64 kbit/s maximum.
+    Config* config = Config::GetInstance();
+    config->BeginCapabilitiesUpdate().EditBandWidthCapabilities().SetBandWidth(1000, 1024, 100, 100);
+    config->EndCapabilitiesUpdate();
+    ASSERT_GE(events.WaitFor(EventId::QosSetAudioBitRate, 64000), 0);
+
+    // The speaker list names the own member: the main speaker's maximum of 96 kbit/s holds.
+    QosListView speakers;
+    speakers.values = {kOwnId};
+    lists->Set(QosListKind::Speaker, 0, speakers);
+    sender.SendEvent(RefPtr<Event>(new Event(EventId::DLMSetDList)));
+    Tick();
+    ASSERT_GE(events.WaitFor(EventId::QosSetAudioBitRate, 96000), 0);
+    EXPECT_EQ(qos.GetStatus().mainSpeakerId, kOwnId);
+    EXPECT_EQ(qos.GetStatus().audioTo, std::vector<uint32_t>{kPeerId});
 }
