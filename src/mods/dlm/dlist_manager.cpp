@@ -2,6 +2,7 @@
 #include "mods/dlm/dlist_manager.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
 
 #include "base/bzip2/bzip2.h"
@@ -379,6 +380,16 @@ void DListManager::SendCopy(uint32_t requesterId, uint32_t listCount, uint32_t i
 
 void DListManager::SendAllDLists(uint32_t requesterId)
 {
+#ifdef VORLAN_TEST_HOOKS
+    // Test builds: a member that answers only the first N requests for copies.
+    static int answered = 0;
+    if (const char* limit = std::getenv("VORLAN_TEST_IGNORE_LIST_REQUESTS");
+        limit && answered++ >= std::atoi(limit))
+    {
+        DEBUG_INFO("test hook: request for the lists of member %u left unanswered", requesterId);
+        return;
+    }
+#endif
     SharedObjectLocker lock(this);
     if (lists_.empty())
     {

@@ -2,6 +2,7 @@
 // copies for a member that joins late, and chat lines in group order with private lines to one member.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <random>
 
 #include "mods/gcp/gcp_node_support.h"
@@ -206,6 +207,54 @@ TEST(DlmNodeTest, AMemberJoiningLateReceivesAbout30KilobytesOfListsAndTheSameIds
     EXPECT_EQ(Occurrences(lists, "/100/"), 10) << lists;
     for (NodeProcess* node : nodes)
         EXPECT_EQ(node->Quit(), 0);
+}
+
+TEST(DlmNodeTest, WhenTheMemberAskedForCopiesCrashesTheJoinerAsksAnotherAndCatchesUp)
+{
+    // A answers B's request for the copies but leaves C's unanswered (test builds), as a
+    // member that crashes before it answers; then it crashes.
+    NodeProcess::Options crashing;
+    crashing.env = {"VORLAN_TEST_IGNORE_LIST_REQUESTS=1"};
+    auto a = std::make_unique<NodeProcess>();
+    ASSERT_TRUE(a->Start(crashing)) << a->LastError();
+    auto b = StartNode({"--auto-answer", "accept"});
+    auto c = StartNode({"--auto-answer", "accept"});
+    ASSERT_TRUE(b && c);
+    ASSERT_TRUE(Admit(*a, *b));
+    std::vector<NodeProcess*> pair{a.get(), b.get()};
+    ASSERT_TRUE(SameTables(pair, 2, 20000));
+    for (int n = 0; n < 20; ++n)
+    {
+        b->Send("list-create 3 list" + std::to_string(n));
+        ASSERT_GT(CreatedListId(*a), 0);
+    }
+    for (int n = 1; n <= 20; ++n)
+    {
+        for (int i = 0; i < 60; ++i)
+            b->Send("list-insert " + std::to_string(n) + " -1 item-" + std::to_string(i) + "-of-" +
+                    std::to_string(n));
+    }
+    std::string full;
+    ASSERT_TRUE(
+        WaitUntil([&] { return SameLists(pair, 20, 0, &full) && Occurrences(full, "/60/") == 20; }, 60000))
+        << full;
+
+    // C joins; the first member, A, which C asks for the copies, crashes at once.
+    a->Send("invite " + c->Address());
+    ASSERT_TRUE(c->WaitFor(
+        [](const JsonValue& line)
+        { return line.Get("event").AsString() == "GcpJoinConfirmEvent" && line.Get("ownJoin").AsBool(); },
+        20000));
+    ASSERT_TRUE(a->WaitForLog("left unanswered", 20000));
+    EXPECT_FALSE(c->WaitForEvent("DLMInitialisedEvent", 500)); // nothing comes from A
+    a->Signal(SIGKILL);
+    ASSERT_TRUE(c->WaitForEvent("DLMInitialisedEvent", 90000)) << "the joiner waits for the crashed member";
+    std::vector<NodeProcess*> survivors{b.get(), c.get()};
+    std::string lists;
+    EXPECT_TRUE(SameLists(survivors, 20, 30000, &lists)) << lists;
+    EXPECT_EQ(Occurrences(lists, "/60/"), 20) << lists;
+    EXPECT_EQ(b->Quit(), 0);
+    EXPECT_EQ(c->Quit(), 0);
 }
 
 TEST(DlmNodeTest, ChatLinesArriveInGroupOrderAndPrivateLinesOnlyAtTheAddressee)
