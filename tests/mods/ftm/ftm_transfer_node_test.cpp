@@ -1,10 +1,15 @@
 // Files between real vorlan-node processes in a group, in a private network: every edge size and 5 MiB of
-// random and of compressible bytes arrive with the same size and sha256 from one and from three sources.
+// random and of compressible bytes arrive with the same size and sha256 from one and from three sources; a
+// source killed at 40 % is replaced by the others; a downloader killed at 40 % resumes after its restart
+// where it stopped; and one source keeps to and uses the file-transfer rate QoS grants.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -76,6 +81,33 @@ std::optional<JsonValue> WaitReceived(NodeProcess& node, const std::string& file
         timeoutMs);
 }
 
+// The bytes a node holds of a file, from its next state event about that file.
+std::optional<int64_t> NextPresent(NodeProcess& node, const std::string& fileId, int timeoutMs)
+{
+    auto state = node.WaitFor(
+        [&](const JsonValue& line) {
+            return line.Get("event").AsString() == "FtmFileStateEvent" &&
+                   line.Get("fileId").AsString() == fileId;
+        },
+        timeoutMs);
+    if (!state)
+        return std::nullopt;
+    return state->Get("bytesPresent").AsInt();
+}
+
+// Waits until the node holds at least bytes of the file; false at the deadline.
+bool WaitPresent(NodeProcess& node, const std::string& fileId, int64_t bytes, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        auto present = NextPresent(node, fileId, 3000);
+        if (present && *present >= bytes)
+            return true;
+    }
+    return false;
+}
+
 class FtmNodes : public ::testing::Test
 {
 protected:
@@ -90,19 +122,88 @@ protected:
         WriteAll(profile, "[gui/network]\nuser_upload=" + std::to_string(kLinkKbps) +
                               "\nuser_download=" + std::to_string(kLinkKbps) + "\n");
     }
+    // Without LAN clusters every member is served within the grant of QoS; the link is
+    // slow enough for the grant to be what limits the transfer.
+    void WithoutLanClusters()
+    {
+        noLan = true;
+        noLanProfile = profileDir + "/nolan.ini";
+        WriteAll(noLanProfile, "[gui/network]\nuser_upload=3000\nuser_download=3000\nuse_clustering=0\n");
+    }
     void TearDown() override { std::system(("rm -rf '" + profileDir + "'").c_str()); }
 
-    std::unique_ptr<NodeProcess> Node(bool invitee)
+    std::unique_ptr<NodeProcess> Node(bool invitee, const std::string& dataHome = "")
     {
-        std::vector<std::string> args = {"--profile", profile};
+        auto node = std::make_unique<NodeProcess>();
+        NodeProcess::Options options;
+        options.args = {"--profile", noLan ? noLanProfile : profile};
         if (invitee)
-            args.insert(args.end(), {"--auto-answer", "accept"});
-        return StartNode(args);
+            options.args.insert(options.args.end(), {"--auto-answer", "accept"});
+        options.dataHome = dataHome;
+        if (!node->Start(options))
+        {
+            ADD_FAILURE() << node->LastError();
+            return nullptr;
+        }
+        return node;
+    }
+
+    // A group of count nodes, the first the inviter.
+    std::vector<std::unique_ptr<NodeProcess>> Group(size_t count)
+    {
+        std::vector<std::unique_ptr<NodeProcess>> nodes;
+        nodes.push_back(Node(false));
+        std::vector<NodeProcess*> all = {nodes.back().get()};
+        for (size_t i = 1; i < count; ++i)
+        {
+            nodes.push_back(Node(true));
+            if (!nodes[0] || !nodes.back() || !Admit(*nodes[0], *nodes.back()))
+            {
+                ADD_FAILURE() << "no group";
+                return {};
+            }
+            all.push_back(nodes.back().get());
+        }
+        if (!SameTables(all, count, 20000))
+            ADD_FAILURE() << "the members do not agree on the group";
+        return nodes;
+    }
+
+    // The sources write content under name and share it (the first one offers it to all);
+    // the downloader takes the offer. Returns the file id, empty on failure.
+    std::string OfferAndAccept(const std::vector<NodeProcess*>& sources, NodeProcess& downloader,
+                               const std::string& name, const std::string& content, const std::string& folder)
+    {
+        for (size_t i = 0; i < sources.size(); ++i)
+        {
+            const std::string path = Folder(*sources[i], "shared") + "/" + name;
+            WriteAll(path, content);
+            sources[i]->Send((i == 0 ? "offer " : "share ") + path + (i == 0 ? " all" : ""));
+        }
+        auto offer = WaitOffer(downloader, name, 10000);
+        if (!offer)
+            return "";
+        const std::string fileId = offer->Get("fileId").AsString();
+        downloader.Send("accept-offer " + fileId + " " + folder);
+        return fileId;
+    }
+
+    void ExpectReceived(NodeProcess& downloader, const std::string& fileId, const std::string& path,
+                        const std::string& content, int timeoutMs)
+    {
+        auto received = WaitReceived(downloader, fileId, timeoutMs);
+        ASSERT_TRUE(received);
+        EXPECT_EQ(received->Get("size").AsInt(), static_cast<int64_t>(content.size()));
+        EXPECT_EQ(received->Get("sha256").AsString(), Sha256Hex(content.data(), content.size()));
+        EXPECT_EQ(received->Get("path").AsString(), path);
+        EXPECT_TRUE(ReadAll(path) == content);
     }
 
     static constexpr int kLinkKbps = 20000;
     std::string profileDir;
     std::string profile;
+    std::string noLanProfile;
+    bool noLan = false;
 };
 
 TEST_F(FtmNodes, EverySizeArrivesExactFromOneAndFromThreeSources)
@@ -165,6 +266,108 @@ TEST_F(FtmNodes, EverySizeArrivesExactFromOneAndFromThreeSources)
         }
     }
     for (NodeProcess* node : {a.get(), others[0].get(), others[1].get(), &downloader})
+        EXPECT_EQ(node->Quit(), 0);
+}
+
+TEST_F(FtmNodes, ASourceKilledAtFortyPercentIsReplacedByTheOthers)
+{
+    auto nodes = Group(4);
+    ASSERT_EQ(nodes.size(), 4u);
+    NodeProcess& downloader = *nodes[3];
+    const std::string content = RandomContent(5 * 1024 * 1024, 21);
+    const std::string folder = Folder(downloader, "received");
+    const std::string fileId = OfferAndAccept({nodes[0].get(), nodes[1].get(), nodes[2].get()}, downloader,
+                                              "big.bin", content, folder);
+    ASSERT_FALSE(fileId.empty());
+    ASSERT_TRUE(WaitPresent(downloader, fileId, static_cast<int64_t>(content.size()) * 2 / 5, 60000));
+    nodes[1]->Signal(SIGKILL);
+    ExpectReceived(downloader, fileId, folder + "/big.bin", content, 90000);
+    for (size_t i : {0u, 2u, 3u})
+        EXPECT_EQ(nodes[i]->Quit(), 0);
+}
+
+TEST_F(FtmNodes, AKilledDownloaderResumesAfterItsRestart)
+{
+    // The downloader's data home (and with it the half-received file) outlives its process.
+    const std::string home = profileDir + "/downloader";
+    mkdir(home.c_str(), 0700);
+    std::vector<std::unique_ptr<NodeProcess>> nodes;
+    nodes.push_back(Node(false));
+    nodes.push_back(Node(true, home));
+    ASSERT_TRUE(nodes[0] && nodes[1]);
+    ASSERT_TRUE(Admit(*nodes[0], *nodes[1]));
+    ASSERT_TRUE(SameTables({nodes[0].get(), nodes[1].get()}, 2, 20000));
+    const std::string content = CompressibleContent(5 * 1024 * 1024, 22) + RandomContent(3 * 1024 * 1024, 23);
+    const std::string folder = Folder(*nodes[1], "received");
+    const std::string fileId = OfferAndAccept({nodes[0].get()}, *nodes[1], "resumed.bin", content, folder);
+    ASSERT_FALSE(fileId.empty());
+    ASSERT_TRUE(WaitPresent(*nodes[1], fileId, static_cast<int64_t>(content.size()) * 2 / 5, 60000));
+    nodes[1]->Signal(SIGKILL);
+    EXPECT_NE(nodes[1]->WaitExit(10000), -1);
+    // The data home (and with it the half-received file) outlives the process.
+    nodes[1].reset();
+    auto restarted = Node(true, home);
+    ASSERT_TRUE(restarted);
+    // The group drops the dead member, then takes the restarted one in; the offer comes again.
+    ASSERT_TRUE(nodes[0]->WaitFor(
+        [](const JsonValue& line)
+        {
+            const std::string event = line.Get("event").AsString();
+            return event == "GcpLeaveNotificationEvent" || event == "GcpLeaveConfirmEvent";
+        },
+        30000));
+    ASSERT_TRUE(Admit(*nodes[0], *restarted));
+    nodes[0]->Send("offer " + nodes[0]->DataHome() + "/shared/resumed.bin all");
+    ASSERT_TRUE(WaitOffer(*restarted, "resumed.bin", 10000));
+    restarted->Send("accept-offer " + fileId + " " + folder);
+    // It goes on from what it had written, not from the start.
+    auto first = NextPresent(*restarted, fileId, 10000);
+    ASSERT_TRUE(first);
+    EXPECT_GE(*first, static_cast<int64_t>(content.size()) / 3);
+    ExpectReceived(*restarted, fileId, folder + "/resumed.bin", content, 90000);
+    EXPECT_EQ(nodes[0]->Quit(), 0);
+    EXPECT_EQ(restarted->Quit(), 0);
+}
+
+// The QoS grant of the file transfer at a node (bit/s), from qos-status.
+int64_t GrantAt(NodeProcess& node)
+{
+    node.Send("qos-status");
+    auto status = node.WaitForEvent("QosStatus", 5000);
+    return status ? status->Get("ftmBps").AsInt() : -1;
+}
+
+TEST_F(FtmNodes, OneSourceKeepsToAndUsesTheGrantOfQos)
+{
+    WithoutLanClusters();
+    auto nodes = Group(2);
+    ASSERT_EQ(nodes.size(), 2u);
+    const std::string content = RandomContent(6 * 1024 * 1024, 31);
+    const std::string folder = Folder(*nodes[1], "received");
+    const std::string fileId = OfferAndAccept({nodes[0].get()}, *nodes[1], "rate.bin", content, folder);
+    ASSERT_FALSE(fileId.empty());
+    ASSERT_TRUE(WaitPresent(*nodes[1], fileId, 256 * 1024, 30000));
+    const int64_t grant = GrantAt(*nodes[0]);
+    ASSERT_GT(grant, 0);
+    // Ten seconds of state reports (one a second) while the file is on its way.
+    auto start = NextPresent(*nodes[1], fileId, 5000);
+    const auto startTime = std::chrono::steady_clock::now();
+    ASSERT_TRUE(start);
+    std::optional<int64_t> end;
+    for (int i = 0; i < 10; ++i)
+        end = NextPresent(*nodes[1], fileId, 5000);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - startTime).count();
+    ASSERT_TRUE(end);
+    ASSERT_LT(*end, static_cast<int64_t>(content.size()));
+    EXPECT_EQ(GrantAt(*nodes[0]), grant) << "the grant changed while it was measured";
+    // The grant covers what goes on the link: each 1280-byte fragment travels in a message
+    // of 35 more bytes in one datagram of 32 bytes of UDP/IP and framing.
+    const double bytes = static_cast<double>(*end - *start);
+    const double bps = (bytes + bytes / 1280 * (35 + 32)) * 8 / seconds;
+    EXPECT_LE(bps, grant * 1.05) << "data " << bytes * 8 / seconds << " bit/s";
+    EXPECT_GE(bps, grant * 0.9) << "data " << bytes * 8 / seconds << " bit/s";
+    for (auto& node : nodes)
         EXPECT_EQ(node->Quit(), 0);
 }
 
