@@ -16,7 +16,7 @@
 
 // ---- audio and video settings (each module adds its include here) ----
 #include "mods/audio/audio_info.h"
-// #include "mods/video/video_info.h"
+#include "mods/video/video_info.h"
 
 namespace
 {
@@ -119,7 +119,18 @@ bool ParseCmdLine(int argc, wxChar** argv, bool* instanceCheck)
         parser.Usage();
         return false;
     }
-    // if (!VideoInfo::GetInstance()->ParseCommandLine(parser)) { parser.Usage(); return false; }
+    {
+        wxString encoderValue, deviceValue;
+        const bool hasEncoder = parser.Found("v_encoder", &encoderValue);
+        const bool hasDevice = parser.Found("v_video_device", &deviceValue);
+        const std::string encoder = encoderValue.utf8_string(), device = deviceValue.utf8_string();
+        if (!VideoInfo::GetInstance()->ParseOptions(hasEncoder ? &encoder : nullptr,
+                                                    hasDevice ? &device : nullptr))
+        {
+            parser.Usage();
+            return false;
+        }
+    }
 
     wxString port;
     if (parser.Found("p", &port))

@@ -65,6 +65,7 @@ constexpr int32_t StopVideo = 62;
 constexpr int32_t SetVideoInputVerticalFlip = 63;
 constexpr int32_t SetVideoInputHorizontalFlip = 64;
 constexpr int32_t SetVideoInputProperty = 65;
+constexpr int32_t SetVideoTransmit = 66;
 constexpr int32_t DLMInitialised = 67;
 constexpr int32_t DLMDListCreated = 68;
 constexpr int32_t DLMDListDeleted = 69;

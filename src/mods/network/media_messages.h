@@ -81,6 +81,7 @@ class VideoDataMessage : public NetMessage
 {
 public:
     static constexpr uint32_t kType = MakeMessageType(1, ModuleId::Video); // 0x11003
+    static constexpr uint8_t kFlagRelayed = 0x01; // a copy relayed inside a LAN cluster: not forwarded again
     static constexpr uint8_t kFlagNotKeyFrame = 0x02;
 
     VideoDataMessage() : NetMessage(kType) {}

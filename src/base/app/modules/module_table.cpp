@@ -18,6 +18,7 @@
 #include "mods/network/network.h"
 #include "mods/qos/qos.h"
 #include "mods/sip/sip.h"
+#include "mods/video/video.h"
 
 namespace
 {
@@ -82,6 +83,42 @@ public:
         return count;
     }
 };
+
+// The video module's view of the member table and of QoS's clusters.
+class VideoGroupInfoView : public VideoGroupView
+{
+public:
+    uint32_t GetMyUserID() override { return GroupInfo::GetInstance()->GetMyUserID(); }
+    bool IsKnownAddress(uint32_t id, const sockaddr_in& address) override
+    {
+        return GroupInfo::GetInstance()->IsKnownAddress(id, address);
+    }
+    uint32_t FindMemberByAddress(const sockaddr_in& address) override
+    {
+        return GroupInfo::GetInstance()->FindMemberByAddress(address);
+    }
+    void ExtractClusterHeads(uint32_t* list, int32_t& count, uint32_t* cluster, int32_t capacity,
+                             int32_t& clusterCount, uint32_t own) override
+    {
+        ClusterManager::GetInstance()->ExtractClusterHeads(list, count, cluster, capacity, clusterCount, own);
+    }
+    int32_t GetClusterSize(uint32_t member) override
+    {
+        return ClusterManager::GetInstance()->GetClusterSize(member);
+    }
+    void GetRelayTargets(uint32_t sender, uint32_t own, uint32_t* ids, int32_t& count) override
+    {
+        QosConnectionSet::GetInstance()->GetVideoReceivers(ids, count, sender);
+        ClusterManager::GetInstance()->ExtractClusterMembers(ids, count, own);
+    }
+};
+
+CreatedModule CreateVideo()
+{
+    static VideoGroupInfoView view;
+    VideoGroupView::SetDefault(&view);
+    return Owned<Video>();
+}
 
 } // namespace
 
@@ -171,6 +208,13 @@ const std::vector<ModuleDescriptor>& ClientModules()
              ftm.SetDirectNode(LowerNetwork(stack));
              stack.NetworkDemultiplexer().SetReceiver(ftm.DirectReceiver(), ModuleId::Ftm);
              stack.GroupDemultiplexer().SetReceiver(&ftm, ModuleId::Ftm);
+         })},
+        {{"video",   Video::kThreadPriority, ModuleNumber::Video, 11, 1, 2},
+         CreateVideo,
+         ConnectAs<Video>([](ModuleStack& stack, Video& video) {
+             if (Network* network = LowerNetwork(stack))
+                 video.SetSender(network);
+             stack.NetworkDemultiplexer().SetReceiver(&video, ModuleId::Video);
          })},
     };
     // clang-format on

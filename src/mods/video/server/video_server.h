@@ -1,0 +1,42 @@
+// VideoServer: the capture devices (V4L2 cameras and the built-in test camera) and one running capture.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "mods/video/server/video_capture_v4l2.h"
+#include "mods/video/server/video_test_camera.h"
+
+class VideoServer
+{
+public:
+    VideoServer() { properties_.fill(0.5); }
+    ~VideoServer() { Stop(); }
+
+    // Lists the devices: the V4L2 capture devices, then the test camera.
+    bool Init();
+    // Starts the device of parameters.deviceIndex; the chosen colour format and size are
+    // written into the server's copy. 0 started, else a VideoCaptureCode.
+    int32_t Run(const VideoStreamParameters& parameters);
+    void Stop();
+    // Stored for every start; applied at once while running.
+    void SetProperty(int32_t property, double value, bool automatic);
+
+    const VideoDeviceList& GetDevices() const { return devices_; }
+    int32_t GetDefaultDeviceIndex() const { return devices_.empty() ? -1 : 0; }
+    const VideoStreamParameters& GetParameters() const { return parameters_; }
+    int32_t GetFrameRate() const { return active_ != nullptr ? active_->GetFrameRate() : 0; }
+    bool IsRunning() const { return running_; }
+
+private:
+    bool initialised_ = false;
+    bool running_ = false;
+    VideoStreamParameters parameters_;
+    VideoDeviceList devices_;
+    VideoCaptureV4l2 cameras_;
+    VideoTestCamera testCamera_;
+    VideoCaptureBase* active_ = nullptr;
+    std::array<double, VideoDeviceInfo::kPropertyCount> properties_{};
+    std::array<bool, VideoDeviceInfo::kPropertyCount> automatic_{};
+};

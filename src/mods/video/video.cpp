@@ -1,0 +1,462 @@
+// Video: the module's events, the rate and encoder-box rules, capture starts and the thread loop.
+#include "mods/video/video.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/debug/debug.h"
+#include "base/event/core_events.h"
+#include "base/timer/timer_clock.h"
+#include "base/timer/timer_events.h"
+#include "config/config_events.h"
+#include "mods/gcp/gcp_events.h"
+#include "mods/qos/qos_events.h"
+
+namespace
+{
+
+constexpr int32_t kModuleNumber = ModuleNumber::Video;
+constexpr uint32_t kMaxCaptureAgeMs = 60;
+
+const int32_t kSubscribed[] = {EventId::AppTerminate,
+                               EventId::SetPerformanceLevel,
+                               EventId::SetVideoParams,
+                               EventId::RunVideo,
+                               EventId::StopVideo,
+                               EventId::SetVideoInputProperty,
+                               EventId::SetVideoInputVerticalFlip,
+                               EventId::SetVideoInputHorizontalFlip,
+                               EventId::SetVideoTransmit,
+                               EventId::GcpJoinConfirm,
+                               EventId::GcpJoinNotification,
+                               EventId::GcpJoinNotificationLate,
+                               EventId::GcpLeaveConfirm,
+                               EventId::GcpLeaveNotification,
+                               EventId::Timer20ms,
+                               EventId::VideoCapture,
+                               EventId::QosSetVideoBitRate,
+                               EventId::QosSetVideoReceiverList};
+
+struct LevelLimits
+{
+    int32_t maxBitRate, area, frameRate;
+};
+
+LevelLimits LimitsOf(int32_t level)
+{
+    switch (level)
+    {
+    case 0:
+        return {150000, 12288, 3};
+    case 1:
+        return {300000, 27648, 15};
+    case 2:
+        return {500000, 76800, VideoInfo::maxFrameRate};
+    default:
+        return {VideoInfo::maxSendBitRate, 307200, VideoInfo::maxFrameRate};
+    }
+}
+
+} // namespace
+
+Video::Video(VideoGroupView* view, bool subscribe)
+    : processor_(
+          [this](const RefPtr<NetMessage>& message)
+          {
+              if (NetworkCommunicationNode* lower = GetSender())
+              {
+                  lower->SendNetMessage(message);
+              }
+          },
+          view)
+{
+    for (int32_t id : kSubscribed)
+    {
+        SetHandler(id, &Video::Handle);
+        if (subscribe)
+        {
+            Connect(id);
+        }
+    }
+}
+
+Video::~Video() = default;
+
+void Video::Receive(const RefPtr<Event>& event)
+{
+    if (stopRequested_ || !event)
+    {
+        return;
+    }
+    if (event->GetTypeId() == EventId::Timer20ms && tickPending_.exchange(true))
+    {
+        return; // one tick queued at a time
+    }
+    queue_.Push(new EventQueueObject(event));
+}
+
+void Video::SendNetMessage(const RefPtr<NetMessage>& /*message*/)
+{
+    DEBUG_ASSERT("%s", "module does not handle send");
+}
+
+void Video::ReceiveNetMessage(const RefPtr<NetMessage>& message)
+{
+    if (!stopRequested_ && message)
+    {
+        queue_.Push(new NetMessageQueueObject(message));
+    }
+}
+
+bool Video::Start()
+{
+    if (!processor_.Init())
+    {
+        return false;
+    }
+    VideoInfo* info = VideoInfo::GetInstance();
+    info->SetDevices(processor_.GetServer().GetDevices(), processor_.GetServer().GetDefaultDeviceIndex());
+    SetOwnVideoCapability(processor_.GetServer().GetDefaultDeviceIndex() >= 0);
+    processor_.SetEncoder(info->encoderIndex);
+    effectiveBitRate_ = qosBitRate_ = 100000;
+    boxWidth_ = boxHeight_ = 0;
+    UpdateEncoderBox();
+    processor_.SetBitRate(effectiveBitRate_);
+    processor_.SetMaxBitRate(levelMaxBitRate_);
+    lastBandWidthEvent_ = GetTimeMs();
+    return true;
+}
+
+void Video::Entry()
+{
+    if (!Start())
+    {
+        SendEvent(RefPtr<Event>(new ModuleInitFailedEvent(kModuleNumber, std::string())));
+        stopRequested_ = true;
+        return;
+    }
+    SendEvent(RefPtr<Event>(new ModuleInitializedEvent(kModuleNumber)));
+    RunModuleLoop(
+        queue_, *this, [this] { return stopRequested_.load(); },
+        [this](const RefPtr<NetMessage>& message) { OnNetMessage(message); });
+    StopCapture();
+}
+
+int Video::ProcessQueued()
+{
+    int handled = 0;
+    while (QueueObject* object = queue_.TryPop())
+    {
+        HandleQueueObject(object, *this,
+                          [this](const RefPtr<NetMessage>& message) { OnNetMessage(message); });
+        ++handled;
+    }
+    return handled;
+}
+
+void Video::OnNetMessage(const RefPtr<NetMessage>& message)
+{
+    if (!message || message->GetType() != VideoDataMessage::kType)
+    {
+        return;
+    }
+    // The network module appends the address a datagram came from as the last destination.
+    const int addresses = message->GetAddressCount();
+    const sockaddr_in* from = addresses > 0 ? &message->GetAddress(addresses - 1) : nullptr;
+    processor_.OnVideoData(RefPtr<VideoDataMessage>(static_cast<VideoDataMessage*>(message.Get())), from);
+}
+
+void Video::Handle(RefPtr<Event> event)
+{
+    switch (event->GetTypeId())
+    {
+    case EventId::AppTerminate:
+        if (static_cast<const AppTerminateEvent&>(*event).moduleNumber == kModuleNumber)
+        {
+            stopRequested_ = true;
+        }
+        break;
+    case EventId::SetPerformanceLevel:
+        SetLevel(static_cast<const SetPerformanceLevelEvent&>(*event).level);
+        break;
+    case EventId::SetVideoParams:
+        captureParams_ = static_cast<const SetVideoParamsEvent&>(*event).parameters;
+        break;
+    case EventId::RunVideo:
+        StartCapture(static_cast<const RunVideoEvent&>(*event).reason);
+        break;
+    case EventId::StopVideo:
+        StopCapture();
+        break;
+    case EventId::SetVideoInputVerticalFlip:
+        processor_.SetMirror(static_cast<const VideoSwitchEvent&>(*event).on);
+        break;
+    case EventId::SetVideoInputHorizontalFlip:
+        processor_.SetFlip(static_cast<const VideoSwitchEvent&>(*event).on);
+        break;
+    case EventId::SetVideoTransmit:
+        processor_.SetTransmit(static_cast<const VideoSwitchEvent&>(*event).on);
+        break;
+    case EventId::SetVideoInputProperty:
+    {
+        const auto& property = static_cast<const SetVideoInputPropertyEvent&>(*event);
+        processor_.SetInputProperty(property.property, property.value, property.automatic);
+        break;
+    }
+    case EventId::GcpJoinConfirm:
+    {
+        const auto& confirm = static_cast<const GcpJoinConfirmEvent&>(*event);
+        VideoGroupView* view = VideoGroupView::Default();
+        const uint32_t own = view != nullptr ? view->GetMyUserID() : 0;
+        processor_.SetOwnId(own);
+        for (int32_t i = 0; i < confirm.count && i < GcpEventLimits::MaxEntries; ++i)
+        {
+            if (confirm.records[i].GetId() != own)
+            {
+                AddUser(confirm.records[i].GetId());
+            }
+        }
+        break;
+    }
+    case EventId::GcpJoinNotification:
+    case EventId::GcpJoinNotificationLate:
+        AddUser(static_cast<const GcpJoinNotificationEvent&>(*event).member.GetId());
+        break;
+    case EventId::GcpLeaveConfirm:
+        for (uint32_t id : members_)
+        {
+            processor_.RemoveClient(id);
+        }
+        members_.clear();
+        break;
+    case EventId::GcpLeaveNotification:
+        RemoveUser(static_cast<const GcpLeaveNotificationEvent&>(*event).memberId);
+        break;
+    case EventId::Timer20ms:
+        tickPending_ = false;
+        processor_.ProcessOutput();
+        if (GetTimeMs() - lastBandWidthEvent_ >= static_cast<uint32_t>(VideoInfo::bandWidthEventIntervalMs))
+        {
+            lastBandWidthEvent_ = GetTimeMs();
+            SendBandWidth();
+        }
+        break;
+    case EventId::VideoCapture:
+    {
+        auto& capture = static_cast<VideoCaptureEvent&>(*event);
+        // Pictures that waited too long are dropped before any conversion.
+        if (capture.frame && GetTimeMs() - capture.captureMs <= kMaxCaptureAgeMs)
+        {
+            processor_.OnFrame(capture.frame.release(), capture.parameters);
+        }
+        break;
+    }
+    case EventId::QosSetVideoBitRate:
+        qosBitRate_ = static_cast<int32_t>(
+            static_cast<int64_t>(static_cast<const QosRateEvent&>(*event).bitRate) * 95 / 100);
+        ApplyRate();
+        break;
+    case EventId::QosSetVideoReceiverList:
+    {
+        const auto& list = static_cast<const QosReceiverListEvent&>(*event);
+        processor_.SetReceivers(list.ids.data(), list.count);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void Video::SetLevel(int32_t level)
+{
+    if (level == performanceLevel_)
+    {
+        return;
+    }
+    performanceLevel_ = level;
+    const LevelLimits limits = LimitsOf(level);
+    levelMaxBitRate_ = limits.maxBitRate;
+    levelMaxScale_ = static_cast<int32_t>(std::floor(
+        std::sqrt(static_cast<double>(limits.area) / (VideoInfo::minWidth * VideoInfo::minHeight))));
+    levelFrameRate_ = limits.frameRate;
+    processor_.SetMaxBitRate(levelMaxBitRate_);
+    ApplyRate();
+    if (running_)
+    {
+        StartCapture(1);
+    }
+}
+
+void Video::ApplyRate()
+{
+    effectiveBitRate_ = std::min(qosBitRate_, levelMaxBitRate_);
+    UpdateEncoderBox();
+    processor_.SetBitRate(effectiveBitRate_);
+}
+
+void Video::UpdateEncoderBox()
+{
+    const int32_t fitting = GetScaleForBitRate(effectiveBitRate_);
+    int32_t scale = requestedScale_ != 1 ? requestedScale_ : std::min(levelMaxScale_, fitting);
+    scale = std::max(scale, 1);
+    const int32_t w = VideoInfo::minWidth * scale, h = VideoInfo::minHeight * scale;
+    if (w != boxWidth_ || h != boxHeight_)
+    {
+        boxWidth_ = w;
+        boxHeight_ = h;
+        processor_.SetEncoderBox(w, h);
+    }
+}
+
+VideoStreamParameters Video::ResolveParameters()
+{
+    VideoStreamParameters resolved = captureParams_;
+    if (resolved.frameRate == 0)
+    {
+        resolved.frameRate = levelFrameRate_;
+    }
+    const VideoDeviceList devices = VideoInfo::GetInstance()->GetDevices();
+    requestedScale_ = captureParams_.width != 0 && captureParams_.height != 0 && captureParams_.width / 64 > 0
+                          ? captureParams_.width / 64
+                          : 1;
+    if (resolved.deviceIndex < 0 || resolved.deviceIndex >= static_cast<int32_t>(devices.size()))
+    {
+        return resolved;
+    }
+    const VideoDeviceInfo& device = devices[static_cast<size_t>(resolved.deviceIndex)];
+    if (resolved.portIndex < 0 || resolved.portIndex >= static_cast<int32_t>(device.ports.size()))
+    {
+        return resolved;
+    }
+    const VideoPortInfo& port = device.ports[static_cast<size_t>(resolved.portIndex)];
+    const int64_t tw =
+        captureParams_.width != 0 && captureParams_.height != 0 ? captureParams_.width : 64 * levelMaxScale_;
+    const int64_t th =
+        captureParams_.width != 0 && captureParams_.height != 0 ? captureParams_.height : 48 * levelMaxScale_;
+    int chosen = -1;
+    // 1: the target's aspect and at least its height, the lowest; 2: 4:3 likewise.
+    for (int rule = 1; rule <= 2 && chosen < 0; ++rule)
+    {
+        for (size_t i = 0; i < port.sizes.size(); ++i)
+        {
+            const int64_t w = port.sizes[i].first, h = port.sizes[i].second;
+            const bool aspect = rule == 1 ? w * th == tw * h : 4 * h == 3 * w;
+            if (aspect && h >= th && (chosen < 0 || h < port.sizes[static_cast<size_t>(chosen)].second))
+            {
+                chosen = static_cast<int>(i);
+            }
+        }
+    }
+    // 3: at least the target in both directions, the nearest.
+    if (chosen < 0)
+    {
+        int64_t best = -1;
+        for (size_t i = 0; i < port.sizes.size(); ++i)
+        {
+            const int64_t w = port.sizes[i].first, h = port.sizes[i].second;
+            const int64_t distance = (h - th) * (h - th) + (w - tw) * (w - tw);
+            if (w >= tw && h >= th && (best < 0 || distance < best))
+            {
+                best = distance;
+                chosen = static_cast<int>(i);
+            }
+        }
+    }
+    // 4: the largest (the last of equals).
+    if (chosen < 0)
+    {
+        int64_t best = -1;
+        for (size_t i = 0; i < port.sizes.size(); ++i)
+        {
+            const int64_t w = port.sizes[i].first, h = port.sizes[i].second;
+            if (w * w + h * h >= best)
+            {
+                best = w * w + h * h;
+                chosen = static_cast<int>(i);
+            }
+        }
+    }
+    if (chosen >= 0)
+    {
+        resolved.width = port.sizes[static_cast<size_t>(chosen)].first;
+        resolved.height = port.sizes[static_cast<size_t>(chosen)].second;
+    }
+    if (!port.formats.empty())
+    {
+        resolved.format = port.formats.front();
+    }
+    return resolved;
+}
+
+void Video::StartCapture(int32_t reason)
+{
+    StopCapture();
+    const VideoStreamParameters resolved = ResolveParameters();
+    const int32_t code = processor_.StartCapture(resolved);
+    std::string name;
+    const VideoDeviceList devices = VideoInfo::GetInstance()->GetDevices();
+    if (code != 0 && resolved.deviceIndex >= 0 && resolved.deviceIndex < static_cast<int32_t>(devices.size()))
+    {
+        name = devices[static_cast<size_t>(resolved.deviceIndex)].name;
+    }
+    running_ = code == 0;
+    SetOwnVideoCapability(running_);
+    SendEvent(RefPtr<Event>(new VideoRunResultEvent(code, reason, name)));
+    UpdateEncoderBox();
+}
+
+void Video::StopCapture()
+{
+    if (running_)
+    {
+        processor_.StopCapture();
+        running_ = false;
+    }
+}
+
+void Video::AddUser(uint32_t id)
+{
+    if (id == 0 || std::find(members_.begin(), members_.end(), id) != members_.end())
+    {
+        return;
+    }
+    if (static_cast<int>(members_.size()) >= kMaxMembers)
+    {
+        DEBUG_ASSERT("userCount exceeds max group size");
+        return;
+    }
+    processor_.AddClient(id);
+    members_.push_back(id);
+}
+
+void Video::RemoveUser(uint32_t id)
+{
+    auto found = std::find(members_.begin(), members_.end(), id);
+    if (found == members_.end())
+    {
+        return;
+    }
+    processor_.RemoveClient(id);
+    *found = members_.back();
+    members_.pop_back();
+}
+
+void Video::SendBandWidth()
+{
+    auto* update = new VideoBandWidthUpdateEvent();
+    for (uint32_t id : members_)
+    {
+        if (update->count >= VideoBandWidthUpdateEvent::kCapacity)
+        {
+            break;
+        }
+        auto& entry = update->entries[static_cast<size_t>(update->count++)];
+        entry.memberId = id;
+        entry.bitRate = std::max(processor_.GetClientBitRate(id), 0);
+        entry.packetRate = std::max(processor_.GetClientPacketRate(id), 0.0);
+    }
+    update->sendBitRate = processor_.GetSendBitRate();
+    update->sendPacketRate = processor_.GetSendPacketRate();
+    update->receiverCount = processor_.GetReceiverCount();
+    SendEvent(RefPtr<Event>(update));
+}

@@ -1,0 +1,83 @@
+// Video: the video module thread; capture, send and receive of video in a conference.
+//
+// This is the module's public header: it brings in the video events, the settings record and
+// the group view the application installs.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "base/event/event.h"
+#include "base/net_message/net_message.h"
+#include "base/queue/safe_queue.h"
+#include "base/thread/thread.h"
+#include "mods/video/processor/video_processor.h"
+#include "mods/video/video_events.h"
+#include "mods/video/video_group_view.h"
+#include "mods/video/video_info.h"
+
+// Turns the events of the rest of the system into calls on its VideoProcessor: capture
+// parameters and start/stop, membership, QoS rates and receivers, the performance level and
+// the 20 ms tick that paces the decoded output. It reports VideoRunResultEvent,
+// VideoBandWidthUpdateEvent and its start; the processor sends the coded pictures through the
+// lower node (the network module).
+class Video : public EventHandler, public NetworkCommunicationNode, public Thread
+{
+public:
+    static constexpr int32_t kThreadPriority = 5;
+    static constexpr int kMaxMembers = 20;
+
+    explicit Video(VideoGroupView* view = nullptr, bool subscribe = true);
+    ~Video() override;
+
+    void Receive(const RefPtr<Event>& event) override;
+    void SendNetMessage(const RefPtr<NetMessage>& message) override;
+    void ReceiveNetMessage(const RefPtr<NetMessage>& message) override;
+
+    VideoProcessor& GetProcessor() { return processor_; }
+    int32_t GetEffectiveBitRate() const { return effectiveBitRate_; }
+    int32_t GetBoxWidth() const { return boxWidth_; }
+    int32_t GetBoxHeight() const { return boxHeight_; }
+    int32_t GetLevelMaxScale() const { return levelMaxScale_; }
+    // The capture parameters a start resolves the stored ones to (the device list of VideoInfo).
+    VideoStreamParameters ResolveParameters();
+
+    // Handles the queued objects in the calling thread (tests, with the thread not running).
+    int ProcessQueued();
+    // Starts the processor as the thread does before its loop (tests).
+    bool Start();
+
+protected:
+    void Entry() override;
+
+private:
+    void Handle(RefPtr<Event> event);
+    void OnNetMessage(const RefPtr<NetMessage>& message);
+    void SetLevel(int32_t level);
+    void ApplyRate();
+    void UpdateEncoderBox();
+    void StartCapture(int32_t reason);
+    void StopCapture();
+    void AddUser(uint32_t id);
+    void RemoveUser(uint32_t id);
+    void SendBandWidth();
+
+    VideoProcessor processor_;
+    SafeQueue<QueueObject> queue_;
+    std::atomic<bool> stopRequested_{false};
+    std::atomic<bool> tickPending_{false};
+    std::vector<uint32_t> members_;
+    int32_t effectiveBitRate_ = 100000;
+    int32_t qosBitRate_ = 100000;
+    int32_t boxWidth_ = 0;
+    int32_t boxHeight_ = 0;
+    int32_t performanceLevel_ = -1;
+    int32_t levelMaxBitRate_ = VideoInfo::maxSendBitRate;
+    int32_t requestedScale_ = 1;
+    int32_t levelMaxScale_ = VideoInfo::maxWidth / VideoInfo::minWidth;
+    int32_t levelFrameRate_ = VideoInfo::maxFrameRate;
+    uint32_t lastBandWidthEvent_ = 0;
+    VideoStreamParameters captureParams_;
+    bool running_ = false;
+};

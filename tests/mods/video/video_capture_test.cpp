@@ -1,0 +1,113 @@
+// Capture: the built-in test camera at 320x240 and 15 frames/s gives 60 +- 2 pictures in 4 s
+// with consecutive frame counters; a V4L2 camera where the kernel offers v4l2loopback.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "base/event/event.h"
+#include "mods/video/server/video_server.h"
+#include "mods/video/video_events.h"
+
+namespace
+{
+
+class CaptureRecorder : public EventReceiver
+{
+public:
+    CaptureRecorder() { Connect(EventId::VideoCapture); }
+    void Receive(const RefPtr<Event>& event) override
+    {
+        const auto& capture = static_cast<const VideoCaptureEvent&>(*event);
+        std::lock_guard<std::mutex> guard(lock);
+        counters.push_back(VideoTestCamera::ReadCounter(capture.frame->GetBuffer(), capture.frame->GetWidth(),
+                                                        capture.frame->GetHeight()));
+        width = capture.frame->GetWidth();
+    }
+    std::mutex lock;
+    std::vector<int64_t> counters;
+    int32_t width = 0;
+};
+
+int32_t IndexOf(const VideoServer& server, const std::string& path)
+{
+    for (size_t i = 0; i < server.GetDevices().size(); ++i)
+    {
+        if (server.GetDevices()[i].devicePath == path)
+        {
+            return static_cast<int32_t>(i);
+        }
+    }
+    return -1;
+}
+
+TEST(VideoCapture, TestCameraDeliversTheAskedRateWithConsecutiveCounters)
+{
+    VideoServer server;
+    ASSERT_TRUE(server.Init());
+    const int32_t index = IndexOf(server, VideoTestCamera::kPath);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(server.GetDevices()[static_cast<size_t>(index)].name, "Test camera");
+    CaptureRecorder recorder;
+    VideoStreamParameters parameters;
+    parameters.deviceIndex = index;
+    parameters.width = 320;
+    parameters.height = 240;
+    parameters.frameRate = 15;
+    ASSERT_EQ(server.Run(parameters), 0);
+    EXPECT_EQ(server.GetParameters().format.GetCode(), VideoColorFormat::Yuv420p);
+    std::this_thread::sleep_for(std::chrono::seconds(4)); // the measured window
+    server.Stop();
+    std::lock_guard<std::mutex> guard(recorder.lock);
+    EXPECT_NEAR(static_cast<double>(recorder.counters.size()), 60.0, 2.0);
+    for (size_t i = 0; i < recorder.counters.size(); ++i)
+    {
+        EXPECT_EQ(recorder.counters[i], static_cast<int64_t>(i));
+    }
+    EXPECT_EQ(recorder.width, 320);
+    // An index that names no device, and a size the camera cannot draw.
+    parameters.deviceIndex = 99;
+    EXPECT_EQ(server.Run(parameters), VideoCaptureCode::NoSuchDevice);
+    parameters.deviceIndex = index;
+    parameters.width = 321;
+    EXPECT_EQ(server.Run(parameters), VideoCaptureCode::NoSuchSize);
+}
+
+TEST(VideoCapture, V4l2CameraThroughV4l2loopback)
+{
+    struct stat info;
+    if (stat("/sys/module/v4l2loopback", &info) != 0)
+    {
+        GTEST_SKIP() << "the kernel offers no v4l2loopback module here (no camera device to capture from)";
+    }
+    VideoServer server;
+    ASSERT_TRUE(server.Init());
+    int32_t index = -1;
+    for (size_t i = 0; i < server.GetDevices().size(); ++i)
+    {
+        if (server.GetDevices()[i].devicePath != VideoTestCamera::kPath)
+        {
+            index = static_cast<int32_t>(i);
+        }
+    }
+    if (index < 0)
+    {
+        GTEST_SKIP() << "v4l2loopback is loaded but offers no capture device with a producer";
+    }
+    const VideoDeviceInfo& device = server.GetDevices()[static_cast<size_t>(index)];
+    ASSERT_FALSE(device.ports.empty());
+    ASSERT_FALSE(device.ports[0].sizes.empty());
+    VideoStreamParameters parameters;
+    parameters.deviceIndex = index;
+    parameters.width = device.ports[0].sizes[0].first;
+    parameters.height = device.ports[0].sizes[0].second;
+    parameters.frameRate = 15;
+    EXPECT_EQ(server.Run(parameters), 0);
+    server.Stop();
+}
+
+} // namespace

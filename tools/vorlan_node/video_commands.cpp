@@ -1,0 +1,242 @@
+// vorlan-node: video. --video-in test|/dev/videoN starts capture from that source; --video-out
+// DIR appends every decoded picture of a member to DIR/<member id>.y4m; the run results, the
+// bandwidth figures and the first picture of each member are printed; video-status. With
+// --video-out the node asks for every member's video.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "base/event/core_events.h"
+#include "mods/dlm/dlm.h"
+#include "mods/gcp/group_info.h"
+#include "mods/video/video.h"
+#include "node_output.h"
+#include "node_registry.h"
+
+namespace
+{
+
+std::string ClientOption(const NodeOptions& options, const std::string& name)
+{
+    const std::vector<std::string>& args = options.clientArguments;
+    for (size_t i = 0; i < args.size(); ++i)
+    {
+        if (args[i].rfind(name + "=", 0) == 0)
+            return args[i].substr(name.size() + 1);
+        if (args[i] == name && i + 1 < args.size())
+            return args[i + 1];
+    }
+    return std::string();
+}
+
+// Writes the decoded pictures of each member into a Y4M file of its own and prints the
+// video events the GUI would receive (pictures only once per member and size).
+class VideoWatcher : public EventReceiver
+{
+public:
+    void Receive(const RefPtr<Event>& event) override
+    {
+        if (!event || output == nullptr)
+            return;
+        switch (event->GetTypeId())
+        {
+        case EventId::VideoFrame:
+            OnFrame(static_cast<const VideoFrameEvent&>(*event));
+            break;
+        case EventId::VideoRunResult:
+        {
+            const auto& result = static_cast<const VideoRunResultEvent&>(*event);
+            output->Line(JsonLine()
+                             .Add("event", "VideoRunResultEvent")
+                             .Add("id", EventId::VideoRunResult)
+                             .Add("code", result.code)
+                             .Add("reason", result.reason)
+                             .Add("device", result.deviceName)
+                             .Text());
+            break;
+        }
+        case EventId::VideoBandWidthUpdate:
+        {
+            const auto& update = static_cast<const VideoBandWidthUpdateEvent&>(*event);
+            output->Line(JsonLine()
+                             .Add("event", "VideoBandWidthUpdateEvent")
+                             .Add("id", EventId::VideoBandWidthUpdate)
+                             .Add("sendBitRate", update.sendBitRate)
+                             .Add("receivers", update.receiverCount)
+                             .Add("streams", update.count)
+                             .Text());
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    void OnFrame(const VideoFrameEvent& event)
+    {
+        if (event.memberId == 0 || !event.frame || event.frame->GetColorFormat() != VideoColorFormat::Yuv420p)
+            return;
+        const VideoFrame& frame = *event.frame;
+        std::lock_guard<std::mutex> guard(lock);
+        Stream& stream = streams[event.memberId];
+        if (stream.width == 0)
+        {
+            stream.width = frame.GetWidth();
+            stream.height = frame.GetHeight();
+            output->Line(JsonLine()
+                             .Add("event", "VideoFrameEvent")
+                             .Add("id", EventId::VideoFrame)
+                             .Add("member", event.memberId)
+                             .Add("width", stream.width)
+                             .Add("height", stream.height)
+                             .Text());
+            if (!folder.empty())
+            {
+                const std::string path = folder + "/" + std::to_string(event.memberId) + ".y4m";
+                stream.file.reset(std::fopen(path.c_str(), "wb"));
+                if (stream.file)
+                    std::fprintf(stream.file.get(), "YUV4MPEG2 W%d H%d F15:1 Ip A1:1 C420jpeg\n",
+                                 stream.width, stream.height);
+            }
+        }
+        // A Y4M stream keeps one size: pictures of another size are left out of the file.
+        if (!stream.file || frame.GetWidth() != stream.width || frame.GetHeight() != stream.height)
+            return;
+        std::fputs("FRAME\n", stream.file.get());
+        std::fwrite(frame.GetBuffer(), 1, frame.GetPictureSize(), stream.file.get());
+        std::fflush(stream.file.get());
+    }
+
+    struct Closer
+    {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+    struct Stream
+    {
+        int32_t width = 0, height = 0;
+        std::unique_ptr<std::FILE, Closer> file;
+    };
+
+    NodeOutput* output = nullptr;
+    std::string folder;
+    std::mutex lock;
+    std::map<uint32_t, Stream> streams;
+};
+
+VideoWatcher watcher;
+
+// Asks for every other member's video as the conference window does when it shows all video
+// windows: the own list of shown video (kind 8, named by the own id) holds every other member.
+// Kept up to date once a second on the timer's thread.
+class ShownVideo : public EventReceiver
+{
+public:
+    static constexpr uint32_t kShownVideoKind = 8;
+
+    void Receive(const RefPtr<Event>& event) override
+    {
+        if (!event || event->GetTypeId() != EventId::Timer1s || lists == nullptr)
+            return;
+        const uint32_t own = GroupInfo::GetInstance()->GetMyUserID();
+        if (own == 0)
+        {
+            list = RefPtr<DList>();
+            asked.clear();
+            return;
+        }
+        if (!list || ownId != own)
+        {
+            ownId = own;
+            asked.clear();
+            list = lists->CreateDList(kShownVideoKind, std::to_string(own), nullptr, 0, false);
+            return;
+        }
+        uint32_t ids[20];
+        int count = 20;
+        GroupInfo::GetInstance()->GetOtherMemberIds(ids, count);
+        for (int i = 0; i < count; ++i)
+        {
+            if (ids[i] == 0 || asked.count(ids[i]))
+                continue;
+            asked[ids[i]] = true;
+            const uint8_t bytes[4] = {static_cast<uint8_t>(ids[i]), static_cast<uint8_t>(ids[i] >> 8),
+                                      static_cast<uint8_t>(ids[i] >> 16), static_cast<uint8_t>(ids[i] >> 24)};
+            DListRawItem item(bytes, sizeof bytes);
+            list->AddAt(item, -1, 0, false);
+        }
+    }
+
+    DListManager* lists = nullptr;
+    RefPtr<DList> list;
+    uint32_t ownId = 0;
+    std::map<uint32_t, bool> asked;
+};
+
+ShownVideo shownVideo;
+
+// The device list index of a source as the video module lists it (the same enumeration).
+int32_t DeviceIndexOf(const std::string& source)
+{
+    VideoServer server;
+    server.Init();
+    const std::string path = source == "test" ? VideoTestCamera::kPath : source;
+    const VideoDeviceList& devices = server.GetDevices();
+    for (size_t i = 0; i < devices.size(); ++i)
+    {
+        if (devices[i].devicePath == path)
+            return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+const NodeSetupRegistration kVideoSetup{
+    45, [](NodeContext& node)
+    {
+        watcher.output = &node.output;
+        watcher.folder = ClientOption(node.options, "--video-out");
+        watcher.Connect(EventId::VideoRunResult);
+        watcher.Connect(EventId::VideoBandWidthUpdate);
+        if (!watcher.folder.empty())
+        {
+            mkdir(watcher.folder.c_str(), 0700);
+            watcher.Connect(EventId::VideoFrame);
+            shownVideo.lists = node.Module<DListManager>(ModuleNumber::DListManager);
+            shownVideo.Connect(EventId::Timer1s);
+        }
+        const std::string source = ClientOption(node.options, "--video-in");
+        if (source.empty() || node.Module<Video>(ModuleNumber::Video) == nullptr)
+            return;
+        const int32_t index = DeviceIndexOf(source);
+        if (index < 0)
+        {
+            node.Error("no video source " + source);
+            return;
+        }
+        // Queued for the module: handled once its thread has listed the devices.
+        VideoStreamParameters parameters;
+        parameters.deviceIndex = index;
+        parameters.frameRate = 15;
+        parameters.width = 320;
+        parameters.height = 240;
+        node.stack.SendEvent(RefPtr<Event>(new SetVideoParamsEvent(parameters)));
+        node.stack.SendEvent(RefPtr<Event>(new RunVideoEvent(0)));
+    }};
+
+const NodeCommandRegistration kVideoStatus{
+    {"video-status", "", "prints the video module's rate, encoder box and capture state", 0, 0,
+     [](NodeContext& node, const NodeArgs&)
+     {
+         Video* video = node.Module<Video>(ModuleNumber::Video);
+         if (video == nullptr)
+             return node.Error("no video module");
+         node.PrintEvent("VideoStatus", JsonLine()
+                                            .Add("bitRate", video->GetEffectiveBitRate())
+                                            .Add("boxWidth", video->GetBoxWidth())
+                                            .Add("boxHeight", video->GetBoxHeight()));
+     }}};
+
+} // namespace
