@@ -163,7 +163,7 @@ void Video::OnNetMessage(const RefPtr<NetMessage>& message)
     // The network module appends the address a datagram came from as the last destination.
     const int addresses = message->GetAddressCount();
     const sockaddr_in* from = addresses > 0 ? &message->GetAddress(addresses - 1) : nullptr;
-    processor_.OnVideoData(RefPtr<VideoDataMessage>(static_cast<VideoDataMessage*>(message.Get())), from);
+    processor_.OnVideoData(message, from);
 }
 
 void Video::Handle(RefPtr<Event> event)

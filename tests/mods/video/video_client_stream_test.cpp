@@ -32,7 +32,7 @@ public:
         encoder_->SetFormat(w, h, VideoColorFormat::Yuv420p, 200000, 15);
     }
 
-    RefPtr<VideoDataMessage> Next(uint16_t sequence, uint16_t timeCode)
+    RefPtr<NetMessage> Next(uint16_t sequence, uint16_t timeCode)
     {
         auto message = new VideoDataMessage();
         message->senderId = 7;
@@ -47,7 +47,7 @@ public:
         const int32_t length = encoder_->Encode(packet.data(), picture.data(), kVideoPayloadCapacity, notKey);
         message->payload.assign(packet.begin(), packet.begin() + std::max(length, 0));
         message->flags = notKey ? VideoDataMessage::kFlagNotKeyFrame : 0;
-        return RefPtr<VideoDataMessage>(message);
+        return RefPtr<NetMessage>(message);
     }
 
     // Forces the next picture to be a key frame.
@@ -138,11 +138,12 @@ TEST_F(VideoClientStreamTest, SizesChangeOnlyAtKeyFramesAndStayInRange)
     PacketSource big(320, 240), small(160, 128), huge(1712, 64);
     VideoClientStream stream(7, TestClock);
     uint16_t sequence = 10;
-    auto play = [&](RefPtr<VideoDataMessage> message)
+    auto play = [&](RefPtr<NetMessage> handle)
     {
+        VideoDataMessage* message = AsVideoData(handle);
         message->sequence = sequence++;
         message->timeCode = static_cast<uint16_t>(clockMs);
-        stream.AddPacket(message);
+        stream.AddPacket(handle);
         clockMs += 60;
         return Take(stream);
     };
@@ -212,7 +213,7 @@ TEST_F(VideoClientStreamTest, OutputProcessorRoutesBySenderAndCountsTheRate)
     auto packet = source.Next(1, 0);
     processor.Deliver(packet);
     auto stranger = source.Next(2, 0);
-    stranger->senderId = 3; // no stream: dropped
+    AsVideoData(stranger)->senderId = 3; // no stream: dropped
     processor.Deliver(stranger);
     clockMs += 50;
     processor.Process();

@@ -21,7 +21,7 @@ uint32_t VideoClientStream::Now() const
 
 void VideoClientStream::Clear(int slot)
 {
-    slots_[slot].message = RefPtr<VideoDataMessage>();
+    slots_[slot].message = RefPtr<NetMessage>();
     slots_[slot].filled = false;
 }
 
@@ -39,9 +39,10 @@ void VideoClientStream::SetSuspended(bool suspended)
     Flush();
 }
 
-void VideoClientStream::AddPacket(const RefPtr<VideoDataMessage>& message)
+void VideoClientStream::AddPacket(const RefPtr<NetMessage>& handle)
 {
-    if (!message)
+    VideoDataMessage* message = AsVideoData(handle);
+    if (message == nullptr)
     {
         return;
     }
@@ -86,7 +87,7 @@ void VideoClientStream::AddPacket(const RefPtr<VideoDataMessage>& message)
         synced_ = true;
         lastSync_ = now;
     }
-    slots_[slot].message = message;
+    slots_[slot].message = handle;
     slots_[slot].filled = true;
 }
 
@@ -110,8 +111,9 @@ VideoFrame* VideoClientStream::GetFrame(bool& finished)
         {
             return nullptr;
         }
-        const RefPtr<VideoDataMessage> message = slots_[slot].message;
-        if (!message)
+        const RefPtr<NetMessage> handle = slots_[slot].message;
+        VideoDataMessage* message = AsVideoData(handle);
+        if (message == nullptr)
         {
             DEBUG_ASSERT("message has 0-pointer");
             Clear(slot);
@@ -293,15 +295,16 @@ double VideoOutputProcessor::GetClientPacketRate(uint32_t memberId) const
     return clock_ ? stream->GetEstimator().GetPacketRateAt(clock_()) : stream->GetEstimator().GetPacketRate();
 }
 
-void VideoOutputProcessor::Deliver(const RefPtr<VideoDataMessage>& message)
+void VideoOutputProcessor::Deliver(const RefPtr<NetMessage>& handle)
 {
-    if (!message)
+    const VideoDataMessage* message = AsVideoData(handle);
+    if (message == nullptr)
     {
         return;
     }
     if (VideoClientStream* stream = Find(message->senderId))
     {
-        stream->AddPacket(message);
+        stream->AddPacket(handle);
     }
 }
 

@@ -10,6 +10,14 @@
 #include "mods/video/codec/video_encoder.h"
 #include "mods/video/processor/video_frame.h"
 
+// The video message a handle holds, or null for another message.
+inline VideoDataMessage* AsVideoData(const RefPtr<NetMessage>& message)
+{
+    return message && message->GetType() == VideoDataMessage::kType
+               ? static_cast<VideoDataMessage*>(message.Get())
+               : nullptr;
+}
+
 // A stream of pictures.
 class VideoStream
 {
@@ -42,7 +50,8 @@ public:
 
     explicit VideoClientStream(uint32_t memberId, Clock clock = nullptr);
 
-    void AddPacket(const RefPtr<VideoDataMessage>& message);
+    // A VideoDataMessage (any other message is ignored).
+    void AddPacket(const RefPtr<NetMessage>& message);
     VideoFrame* GetFrame(bool& finished) override;
     void SetSuspended(bool suspended);
     void Flush();
@@ -55,7 +64,7 @@ public:
 private:
     struct Slot
     {
-        RefPtr<VideoDataMessage> message;
+        RefPtr<NetMessage> message; // a VideoDataMessage
         bool filled = false;
     };
 
@@ -100,7 +109,7 @@ public:
     int32_t GetClientBitRate(uint32_t memberId) const;
     double GetClientPacketRate(uint32_t memberId) const;
     // To the stream of the message's sender; dropped when there is none.
-    void Deliver(const RefPtr<VideoDataMessage>& message);
+    void Deliver(const RefPtr<NetMessage>& message);
     // One tick: each stream's due picture goes to the subscribers of VideoFrameEvent.
     void Process();
     int GetStreamCount() const { return static_cast<int>(streams_.size()); }

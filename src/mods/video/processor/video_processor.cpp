@@ -326,10 +326,11 @@ void VideoProcessor::OnFrame(VideoFrame* frame, const VideoStreamParameters& par
     sendEstimator_.AddPacketAt(Now(), length);
 }
 
-void VideoProcessor::OnVideoData(const RefPtr<VideoDataMessage>& message, const sockaddr_in* from)
+void VideoProcessor::OnVideoData(const RefPtr<NetMessage>& handle, const sockaddr_in* from)
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
-    if (!message)
+    VideoDataMessage* message = AsVideoData(handle);
+    if (message == nullptr)
     {
         return;
     }
@@ -363,5 +364,5 @@ void VideoProcessor::OnVideoData(const RefPtr<VideoDataMessage>& message, const 
             send_(handle);
         }
     }
-    output_.Deliver(message);
+    output_.Deliver(handle);
 }

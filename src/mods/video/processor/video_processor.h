@@ -56,7 +56,7 @@ public:
     // A captured picture (the processor takes it).
     void OnFrame(VideoFrame* frame, const VideoStreamParameters& parameters);
     // A received video message; from: the address it came from (null: not known).
-    void OnVideoData(const RefPtr<VideoDataMessage>& message, const sockaddr_in* from);
+    void OnVideoData(const RefPtr<NetMessage>& message, const sockaddr_in* from);
 
     VideoServer& GetServer() { return server_; }
     int32_t GetBitRateCap() const { return bitRateCap_; }
