@@ -388,7 +388,7 @@ TEST_F(ClientTest, EveryOptionParses)
                             "--a_input_normalizer_release=2",
                             "--v_encoder=theora",
                             "-d",
-                            "/dev/video9",
+                            "/dev/null",
                             "-p",
                             "5000",
                             "--no-update-check",
@@ -417,6 +417,9 @@ TEST_F(ClientTest, BadCommandLinesEndStartUp)
         {{"-p", "12ab"}, "Invalid parameter for port.", false},
         {{"--port=70000"}, "Invalid parameter for port.", false},
         {{"--help"}, "display command line options", true},
+        {{"--v_encoder=Theora"}, "Invalid parameter Theora for v_encoder", true},
+        {{"-d", "/de"}, "Invalid parameter /de for v_video_device", true},
+        {{"-d", "/dev/video-that-is-not-there"}, "not a video capture device", true},
     };
     for (const Case& c : cases)
     {

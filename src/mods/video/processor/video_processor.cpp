@@ -26,6 +26,12 @@ void SetOwnVideoCapability(bool on)
 
 void VideoProcessor::UpdateBandWidthCapabilities()
 {
+    // Only a member that captures sends video: before a capture runs the budget stays as the
+    // settings give it.
+    if (!server_.IsRunning())
+    {
+        return;
+    }
     Config* config = Config::GetInstance();
     QosBandWidthCapabilities& own = config->BeginCapabilitiesUpdate().EditBandWidthCapabilities();
     own.SetVideoBandWidth(VideoInfo::minSendBitRate * directCount_ / 1000,

@@ -24,7 +24,19 @@ public:
     void SetProperty(int32_t property, double value, bool automatic);
 
     const VideoDeviceList& GetDevices() const { return devices_; }
-    int32_t GetDefaultDeviceIndex() const { return devices_.empty() ? -1 : 0; }
+    // The first camera; -1 without one (the test camera is listed but is never the default, so
+    // that a machine without a camera announces no video).
+    int32_t GetDefaultDeviceIndex() const
+    {
+        for (size_t i = 0; i < devices_.size(); ++i)
+        {
+            if (devices_[i].devicePath != VideoTestCamera::kPath)
+            {
+                return static_cast<int32_t>(i);
+            }
+        }
+        return -1;
+    }
     const VideoStreamParameters& GetParameters() const { return parameters_; }
     int32_t GetFrameRate() const { return active_ != nullptr ? active_->GetFrameRate() : 0; }
     bool IsRunning() const { return running_; }
