@@ -17,6 +17,8 @@
 #include "mods/video/server/video_capture_v4l2.h"
 #include "mods/video/video.h"
 
+#include <arpa/inet.h>
+
 #include <linux/videodev2.h>
 
 namespace
@@ -253,6 +255,86 @@ TEST_F(VideoModuleTest, CapturedPicturesOlderThan60MsAreDropped)
                                        GetTimeMs() - 61);
     Feed(stale);
     EXPECT_EQ(previews.count, 1);
+}
+
+} // namespace
+
+namespace
+{
+
+// A member table of two members (7 at 10.0.0.7:5000, 9 at 10.0.0.9:5000) in no LAN cluster.
+class TwoMembers : public VideoGroupView
+{
+public:
+    static sockaddr_in At(uint32_t host)
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(0x0A000000u | host);
+        address.sin_port = htons(5000);
+        return address;
+    }
+    uint32_t GetMyUserID() override { return 1; }
+    bool IsKnownAddress(uint32_t id, const sockaddr_in& a) override
+    {
+        return (id == 7 || id == 9) && a.sin_addr.s_addr == At(id).sin_addr.s_addr &&
+               a.sin_port == At(id).sin_port;
+    }
+    uint32_t FindMemberByAddress(const sockaddr_in& a) override
+    {
+        for (uint32_t id : {7u, 9u})
+        {
+            if (IsKnownAddress(id, a))
+                return id;
+        }
+        return 0;
+    }
+    void ExtractClusterHeads(uint32_t*, int32_t&, uint32_t*, int32_t, int32_t& clusterCount,
+                             uint32_t) override
+    {
+        clusterCount = 0;
+    }
+    int32_t GetClusterSize(uint32_t) override { return 0; }
+    void GetRelayTargets(uint32_t, uint32_t, uint32_t*, int32_t& count) override { count = 0; }
+};
+
+TEST(VideoProcessorSenders, PicturesAreTakenOnlyFromTheMemberTheyNameAtItsAddresses)
+{
+    TwoMembers view;
+    VideoProcessor processor([](const RefPtr<NetMessage>&) {}, &view, TestClock);
+    processor.SetOwnId(1);
+    processor.AddClient(7);
+    processor.AddClient(9);
+    struct Case
+    {
+        const char* name;
+        uint32_t sender;
+        uint32_t fromHost;
+        uint8_t flags;
+        bool counted;
+    } cases[] = {
+        {"from its own address", 7, 7, 0, true},
+        {"naming another member", 9, 7, 0, false},
+        {"from a stranger", 7, 99, 0, false},
+        {"a relayed copy from a member", 7, 9, VideoDataMessage::kFlagRelayed, true},
+        {"a relayed copy from a stranger", 7, 99, VideoDataMessage::kFlagRelayed, false},
+        {"naming the own member", 1, 7, 0, false},
+    };
+    clockMs = 200000;
+    for (const Case& c : cases)
+    {
+        VideoProcessor fresh([](const RefPtr<NetMessage>&) {}, &view, TestClock);
+        fresh.SetOwnId(1);
+        fresh.AddClient(c.sender);
+        auto* message = new VideoDataMessage();
+        message->senderId = c.sender;
+        message->payload.assign(100, 1);
+        message->flags = c.flags;
+        const sockaddr_in from = TwoMembers::At(c.fromHost);
+        fresh.OnVideoData(RefPtr<NetMessage>(message), &from);
+        EXPECT_EQ(fresh.GetClientBitRate(c.sender) > 0, c.counted) << c.name;
+    }
+    (void)processor;
 }
 
 } // namespace
