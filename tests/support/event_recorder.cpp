@@ -3,9 +3,9 @@
 
 #include <chrono>
 
-EventRecorder::EventRecorder(std::vector<int32_t> types) : counts(types.size(), 0), types(std::move(types))
+EventRecorder::EventRecorder(std::vector<int32_t> types)
 {
-    for (int32_t type : this->types)
+    for (int32_t type : types)
         Connect(type);
 }
 
@@ -19,11 +19,6 @@ void EventRecorder::Receive(const RefPtr<Event>& event)
     if (!event)
         return;
     std::lock_guard<std::mutex> guard(lock);
-    for (size_t i = 0; i < types.size(); ++i)
-    {
-        if (types[i] == event->GetTypeId())
-            ++counts[i];
-    }
     kept.push_back(event);
     arrived.notify_all();
 }
@@ -63,12 +58,10 @@ RefPtr<Event> EventRecorder::Next(int32_t type, int timeoutMs, const std::functi
 size_t EventRecorder::Count(int32_t type)
 {
     std::lock_guard<std::mutex> guard(lock);
-    for (size_t i = 0; i < types.size(); ++i)
-    {
-        if (types[i] == type)
-            return static_cast<size_t>(counts[i]);
-    }
-    return 0;
+    size_t count = 0;
+    for (const RefPtr<Event>& event : kept)
+        count += event->GetTypeId() == type;
+    return count;
 }
 
 void EventRecorder::Clear()

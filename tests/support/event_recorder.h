@@ -23,7 +23,7 @@ public:
 
     // Null when none came within timeoutMs.
     RefPtr<Event> Next(int32_t type, int timeoutMs, const std::function<bool(const Event&)>& match = {});
-    // Number of events of the type received so far, taken or not.
+    // Number of events of the type kept and not taken yet.
     size_t Count(int32_t type);
     // Forgets every event kept.
     void Clear();
@@ -32,6 +32,4 @@ private:
     std::mutex lock;
     std::condition_variable arrived;
     std::deque<RefPtr<Event>> kept;
-    std::vector<int32_t> counts; // per type, by position in types
-    std::vector<int32_t> types;
 };

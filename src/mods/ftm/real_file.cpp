@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "base/debug/debug.h"
+#include "base/debug/utf8.h"
 
 RealFile::RealFile(const std::string& path) : path_(path) {}
 
@@ -219,25 +220,18 @@ std::string CheckReceivedFileName(const std::string& name, std::string& reason)
         reason = "name longer than 128 characters";
         return {};
     }
-    // Reject invalid UTF-8 and C1 control characters (U+0080..U+009F).
+    // Reject invalid UTF-8 (overlong forms and surrogates included) and C1 control
+    // characters (U+0080..U+009F).
     for (size_t i = 0; i < name.size();)
     {
-        const unsigned char c = static_cast<unsigned char>(name[i]);
-        size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        if (length == 0 || i + length > name.size())
+        uint32_t codePoint = 0;
+        const size_t length = Utf8SequenceLength(name, i, &codePoint);
+        if (length == 0)
         {
             reason = "name is not valid UTF-8";
             return {};
         }
-        for (size_t k = 1; k < length; ++k)
-        {
-            if ((static_cast<unsigned char>(name[i + k]) & 0xC0) != 0x80)
-            {
-                reason = "name is not valid UTF-8";
-                return {};
-            }
-        }
-        if (length == 2 && c == 0xC2 && static_cast<unsigned char>(name[i + 1]) < 0xA0)
+        if (codePoint >= 0x80 && codePoint < 0xA0)
         {
             reason = "control character in name";
             return {};

@@ -10,6 +10,7 @@
 
 #include "base/debug/debug.h"
 #include "base/event/event.h"
+#include "base/net_message/ipv4_address.h"
 #include "base/net_message/user_info.h"
 #include "base/random/random.h"
 
@@ -28,14 +29,6 @@ inline uint32_t CreateRandomUserID()
     return ((c | a << 12) << 8) | (b >> 3);
 }
 
-inline sockaddr_in GcpEmptyAddress()
-{
-    sockaddr_in address;
-    std::memset(&address, 0, sizeof address);
-    address.sin_family = AF_INET;
-    return address;
-}
-
 // The own client invites: one entry per invitee (address, join id, address-book contact
 // id or -1), with the conference title and description.
 class GcpJoinRequestEvent : public Event
@@ -43,7 +36,7 @@ class GcpJoinRequestEvent : public Event
 public:
     GcpJoinRequestEvent() : Event(EventId::GcpJoinRequest)
     {
-        addresses.fill(GcpEmptyAddress());
+        addresses.fill(ZeroIPv4Address());
         joinIds.fill(0);
         contactIds.fill(-1);
     }

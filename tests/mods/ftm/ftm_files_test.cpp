@@ -285,6 +285,9 @@ TEST(FtmReceivedName, OnlyPlainBaseNamesPass)
         {"c1\xC2\x85", false},
         {"bad\xFF", false},
         {"cut\xC3", false},
+        {"overlong\xC0\xAFslash", false}, // '/' in an overlong form
+        {"surrogate\xED\xA0\x80", false}, // U+D800
+        {"\xF0\x9F\x98\x80.png", true},   // four bytes, above the BMP
     };
     for (const Case& c : cases)
     {

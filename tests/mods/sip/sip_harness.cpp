@@ -7,54 +7,6 @@
 #include "mods/ice/ice_events.h"
 #include "mods/network/network_address.h"
 
-EventLog::EventLog(const std::vector<int32_t>& ids)
-{
-    for (int32_t id : ids)
-        Connect(id);
-}
-
-EventLog::~EventLog()
-{
-    distributor_->Disconnect(this);
-}
-
-void EventLog::Receive(const RefPtr<Event>& event)
-{
-    std::lock_guard<std::mutex> guard(lock);
-    events.push_back(event);
-    changed.notify_all();
-}
-
-RefPtr<Event> EventLog::Next(int32_t id, int timeoutMs)
-{
-    std::unique_lock<std::mutex> guard(lock);
-    RefPtr<Event> found;
-    changed.wait_for(guard, std::chrono::milliseconds(timeoutMs),
-                     [&]
-                     {
-                         for (auto it = events.begin(); it != events.end(); ++it)
-                         {
-                             if ((*it)->GetTypeId() == id)
-                             {
-                                 found = *it;
-                                 events.erase(it);
-                                 return true;
-                             }
-                         }
-                         return false;
-                     });
-    return found;
-}
-
-size_t EventLog::Count(int32_t id)
-{
-    std::lock_guard<std::mutex> guard(lock);
-    size_t count = 0;
-    for (const auto& event : events)
-        count += event->GetTypeId() == id;
-    return count;
-}
-
 sockaddr_in Loopback(uint16_t port, uint32_t address)
 {
     return MakeIPv4Address(address, port);

@@ -18,23 +18,10 @@
 #include "mods/ice/ice_my_candidate_list.h"
 #include "mods/network/network.h"
 #include "mods/sip/sip.h"
+#include "support/event_recorder.h"
 
 // Records the events a client's GUI and ICE module would receive from the SIP module.
-class EventLog : public EventReceiver
-{
-public:
-    explicit EventLog(const std::vector<int32_t>& ids);
-    ~EventLog() override;
-    void Receive(const RefPtr<Event>& event) override;
-    // The oldest event of the type not yet taken, within the time; empty when none came.
-    RefPtr<Event> Next(int32_t id, int timeoutMs);
-    size_t Count(int32_t id);
-
-private:
-    std::mutex lock;
-    std::condition_variable changed;
-    std::deque<RefPtr<Event>> events;
-};
+using EventLog = EventRecorder;
 
 // The events EventLog returns, as their own types.
 inline const SipRegisterResponseEvent* AsRegister(const RefPtr<Event>& event)
