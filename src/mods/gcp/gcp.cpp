@@ -419,11 +419,12 @@ void Gcp::HandleGcpMessage(GcpMessage& message)
 {
     if (!IsFromKnownSender(message))
     {
-        if (refusedSenders_++ % 64 == 0)
+        // One line for the first refusal of each message number, then one per 64.
+        uint32_t& refused = refusedSenders_[message.GetMessageNumber() % 17];
+        if (refused++ % 64 == 0)
             DEBUG_INFO("group message %u from %s ignored: not from a known address of the member it names "
                        "(%u such so far)",
-                       message.GetMessageNumber(), GcpAddressText(message.GetSource()).c_str(),
-                       refusedSenders_);
+                       message.GetMessageNumber(), GcpAddressText(message.GetSource()).c_str(), refused);
         return;
     }
     GcpState& state = machine_->Current();

@@ -126,5 +126,5 @@ private:
 
     std::mutex statusLock_;
     GcpStatus status_;
-    uint32_t refusedSenders_ = 0;
+    uint32_t refusedSenders_[17] = {}; // by message number
 };

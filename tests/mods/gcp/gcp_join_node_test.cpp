@@ -208,6 +208,45 @@ TEST_F(GroupNodes, ShutDownWhileJoiningTellsTheInviter)
         5000));
 }
 
+TEST_F(GroupNodes, MessagesNamingAMemberFromAnotherAddressAreIgnored)
+{
+    auto a = StartNode();
+    auto b = StartNode({"--auto-answer", "accept"});
+    auto c = StartNode({"--auto-answer", "accept"});
+    ASSERT_TRUE(a && b && c);
+    ASSERT_TRUE(Admit(*a, *b));
+    ASSERT_TRUE(Admit(*a, *c));
+    std::vector<uint64_t> ids;
+    ASSERT_TRUE(SameTables({a.get(), b.get(), c.get()}, 3, 15000, &ids));
+    // The ring is ids[0], ids[1], ids[2]: c's predecessor is ids[1].
+    const uint32_t predecessor = static_cast<uint32_t>(ids[1]);
+    const uint32_t first = static_cast<uint32_t>(ids[0]);
+    struct Case
+    {
+        const char* what;
+        GcpMessage* forged;
+        const char* number;
+    };
+    const Case cases[] = {
+        {"token forward in the predecessor's name", new GcpTokenForwardMessage(predecessor), "11 from"},
+        {"leave announcement of a member in another's name", new GcpLeaveAnnounceMessage(first, predecessor),
+         "8 from"},
+        {"data in a member's name", new GcpDataTransferMessage(first, 1, RefPtr<NetMessage>()), "14 from"},
+    };
+    UdpPeer stranger;
+    for (const Case& k : cases)
+    {
+        RefPtr<NetMessage> owner(k.forged);
+        std::vector<uint8_t> datagram = Datagram(*k.forged);
+        ASSERT_TRUE(stranger.SendTo(c->Port(), datagram)) << k.what;
+        EXPECT_TRUE(c->WaitForLog(std::string("group message ") + k.number, 5000)) << k.what;
+    }
+    // Nothing changed: three members, the same ring everywhere.
+    EXPECT_TRUE(SameTables({a.get(), b.get(), c.get()}, 3, 5000));
+    for (NodeProcess* node : {a.get(), b.get(), c.get()})
+        EXPECT_EQ(node->Quit(), 0);
+}
+
 TEST_F(GroupNodes, TokenHolderThatStopsIsExcludedAndEndsIdleAfterItResumes)
 {
     std::vector<std::unique_ptr<NodeProcess>> nodes;
