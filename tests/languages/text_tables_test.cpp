@@ -36,7 +36,7 @@ const std::vector<TableRules>& Rules()
         {"de",
          &GermanTexts,
          992,
-         false,
+         true,
          {},
          {"Information and Statistics"},
          {{"Strg", "Ctrl"}, {"Umschalt", "Shift"}},
@@ -236,7 +236,9 @@ TEST(TextTables, EveryPairOfEveryLanguageKeepsTheCataloguesRules)
             {
                 EXPECT_EQ(Shortcut(text, rules.keys), Shortcut(reference, {}));
             }
-            if (reference.find('|') != std::string::npos)
+            // A file-type filter names a pattern in its description; other texts may hold a
+            // '|' as a plain character (the allowed password characters).
+            if (reference.find('|') != std::string::npos && reference.find("(*.") != std::string::npos)
             {
                 EXPECT_EQ(FilterPatterns(text), FilterPatterns(reference));
             }
