@@ -44,7 +44,7 @@ const std::vector<TableRules>& Rules()
         {"es",
          &SpanishTexts,
          990,
-         false,
+         true,
          {"Main Speaker", kNotCorrect},
          {"Information and Statistics"},
          {},
