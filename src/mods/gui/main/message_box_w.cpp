@@ -10,6 +10,11 @@
 
 #include "mods/gui/main/language/language.h"
 
+static_assert(int(MessageBoxW::ResultOk) == int(wxID_OK) &&
+                  int(MessageBoxW::ResultCancel) == int(wxID_CANCEL) &&
+                  int(MessageBoxW::ResultYes) == int(wxID_YES) && int(MessageBoxW::ResultNo) == int(wxID_NO),
+              "the box's results are the toolkit's button ids");
+
 namespace
 {
 
@@ -31,16 +36,65 @@ wxArtID IconArt(int iconKind)
 }
 
 constexpr int kMessageWrapPixels = 400;
+constexpr int kAllButtons =
+    MessageBoxW::ButtonYes | MessageBoxW::ButtonNo | MessageBoxW::ButtonOk | MessageBoxW::ButtonCancel;
+
+// A box must offer a way out: without any known button it shows Cancel.
+int ShownButtons(int buttonFlags)
+{
+    const int shown = buttonFlags & kAllButtons;
+    return shown ? shown : MessageBoxW::ButtonCancel;
+}
 
 } // namespace
+
+int MessageBoxW::DefaultAnswerFor(int buttonFlags)
+{
+    const int shown = ShownButtons(buttonFlags);
+    if ((shown & ButtonNo) && !(shown & ButtonCancel))
+        return ResultNo;
+    if (shown & ButtonYes)
+        return ResultYes;
+    if (shown & ButtonNo)
+        return ResultNo;
+    if (shown & ButtonOk)
+        return ResultOk;
+    return ResultCancel;
+}
+
+int MessageBoxW::EscapeAnswerFor(int buttonFlags)
+{
+    const int shown = ShownButtons(buttonFlags);
+    if (shown & ButtonCancel)
+        return ResultCancel;
+    if (shown & ButtonNo)
+        return ResultNo;
+    if (shown & ButtonOk)
+        return ResultOk;
+    return ResultCancel;
+}
+
+std::string MessageBoxW::CheckBoxKeyFor(int checkBoxMode)
+{
+    switch (checkBoxMode)
+    {
+    case CheckBoxRemindAgain:
+        return "Remind me again";
+    case CheckBoxAskAgain:
+        return "Ask me again";
+    default:
+        return std::string();
+    }
+}
 
 MessageBoxW::MessageBoxW(wxWindow* parent, wxWindowID id, const std::string& caption,
                          const std::string& message, int iconKind, int buttonFlags, int checkBoxMode,
                          const std::string& yesLabel, const std::string& noLabel, const std::string& okLabel,
-                         bool closeOnEvent, const std::string& checkBoxText)
+                         bool closeOnEvent)
     : Dialog(parent, id, std::string(), wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE,
              "MessageBoxW"),
-      closeOnEvent(closeOnEvent)
+      closeOnEvent(closeOnEvent), defaultAnswer(DefaultAnswerFor(buttonFlags)),
+      escapeAnswer(EscapeAnswerFor(buttonFlags))
 {
     SetTitle(ToWx(caption));
     Language* language = Language::GetInstance();
@@ -53,9 +107,11 @@ MessageBoxW::MessageBoxW(wxWindow* parent, wxWindowID id, const std::string& cap
     text->Wrap(kMessageWrapPixels);
     auto* right = new wxBoxSizer(wxVERTICAL);
     right->Add(text, 0, wxALL, 10);
-    if (checkBoxMode != 0)
+    const std::string checkBoxKey = CheckBoxKeyFor(checkBoxMode);
+    if (!checkBoxKey.empty())
     {
-        checkBox = new wxCheckBox(this, wxID_ANY, ToWx(language->Translate(checkBoxText)));
+        checkBox = new wxCheckBox(this, wxID_ANY, ToWx(language->Translate(checkBoxKey)));
+        checkBox->SetValue(true);
         right->Add(checkBox, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
     }
     content->Add(right, 1, wxEXPAND);
@@ -71,34 +127,40 @@ MessageBoxW::MessageBoxW(wxWindow* parent, wxWindowID id, const std::string& cap
                               {ButtonNo, wxID_NO, noLabel},
                               {ButtonOk, wxID_OK, okLabel},
                               {ButtonCancel, wxID_CANCEL, "Cancel"}};
-    wxButton* first = nullptr;
+    const int shown = ShownButtons(buttonFlags);
+    wxButton* defaultButton = nullptr;
     for (const ButtonDef& def : defs)
     {
-        if (!(buttonFlags & def.flag))
+        if (!(shown & def.flag))
             continue;
         auto* button = new wxButton(this, def.id, ToWx(language->Translate(def.label)));
         button->Bind(wxEVT_BUTTON, &MessageBoxW::OnButton, this);
         buttons->Add(button, 0, wxALL, 5);
-        if (!first)
-            first = button;
+        if (def.id == defaultAnswer)
+            defaultButton = button;
     }
-    if (first)
-    {
-        first->SetDefault();
-        first->SetFocus();
-        SetEscapeId(buttonFlags & ButtonCancel ? wxID_CANCEL : first->GetId());
-    }
+    // Escape and the window's close button are handled here so that they answer the same
+    // as the box says, whichever buttons exist.
+    SetEscapeId(wxID_NONE);
+    Bind(wxEVT_CHAR_HOOK, &MessageBoxW::OnCharHook, this);
+    Bind(wxEVT_CLOSE_WINDOW, &MessageBoxW::OnClose, this);
 
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(content, 1, wxEXPAND);
     top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 5);
     SetSizerAndFit(top);
+    if (defaultButton)
+    {
+        // Focus goes to the default button too: Enter presses the focused button.
+        defaultButton->SetDefault();
+        defaultButton->SetFocus();
+    }
     CentreOnScreen();
 }
 
 MessageBoxW::~MessageBoxW() = default;
 
-bool MessageBoxW::IsChecked() const
+bool MessageBoxW::IsCheckBoxChecked() const
 {
     return checkBox && checkBox->IsChecked();
 }
@@ -106,4 +168,24 @@ bool MessageBoxW::IsChecked() const
 void MessageBoxW::OnButton(wxCommandEvent& event)
 {
     EndModal(event.GetId());
+}
+
+void MessageBoxW::OnCharHook(wxKeyEvent& event)
+{
+    if (event.GetKeyCode() == WXK_ESCAPE && IsModal())
+    {
+        EndModal(escapeAnswer);
+        return;
+    }
+    event.Skip();
+}
+
+void MessageBoxW::OnClose(wxCloseEvent& event)
+{
+    if (IsModal())
+        EndModal(escapeAnswer);
+    else if (event.CanVeto())
+        Hide();
+    else
+        event.Skip();
 }
