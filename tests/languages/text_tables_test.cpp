@@ -49,7 +49,7 @@ const std::vector<TableRules>& Rules()
          {"Information and Statistics"},
          {},
          {}},
-        {"pl", &PolishTexts, 991, false, {kNotCorrect}, {"Show All Participants"}, {}, {}},
+        {"pl", &PolishTexts, 991, true, {kNotCorrect}, {"Show All Participants"}, {}, {}},
         {"fr", &FrenchTexts, 991, false, {kNotCorrect}, {}, {{"Maj", "Shift"}}, {"&Quick Dial"}},
     };
     return rules;
