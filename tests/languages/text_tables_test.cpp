@@ -50,7 +50,7 @@ const std::vector<TableRules>& Rules()
          {},
          {}},
         {"pl", &PolishTexts, 991, true, {kNotCorrect}, {"Show All Participants"}, {}, {}},
-        {"fr", &FrenchTexts, 991, false, {kNotCorrect}, {}, {{"Maj", "Shift"}}, {"&Quick Dial"}},
+        {"fr", &FrenchTexts, 991, true, {kNotCorrect}, {}, {{"Maj", "Shift"}}, {"&Quick Dial"}},
     };
     return rules;
 }
