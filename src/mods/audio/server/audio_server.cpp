@@ -1,0 +1,435 @@
+// AudioServer: PCM set-up, the two device threads and their stop protocol, the shared device list.
+#include "mods/audio/server/audio_server.h"
+
+#include <alsa/asoundlib.h>
+
+#include <chrono>
+#include <functional>
+
+#include "base/debug/debug.h"
+#include "base/thread/thread.h"
+#include "mods/audio/server/audio_alsa_mixer.h"
+
+// A device thread: runs its loop until the server asks it to stop; the loop waits on the
+// PCM for at most kWaitMs at a time, so a stop takes effect within that time plus one
+// client callback.
+class AudioDeviceThread : public Thread
+{
+public:
+    explicit AudioDeviceThread(std::function<void()> body) : body_(std::move(body)) {}
+    ~AudioDeviceThread() override
+    {
+        while (!Wait(5000))
+            DEBUG_ERROR("audio device thread %s does not end", GetName().c_str());
+    }
+
+protected:
+    void Entry() override { body_(); }
+
+private:
+    std::function<void()> body_;
+};
+
+namespace
+{
+
+constexpr int kWaitMs = 20;
+// A running stream that delivers or takes nothing for this long has stopped answering.
+constexpr int64_t kStallMs = 2000;
+
+int64_t NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Applies the stream format: 16-bit interleaved at the record's channels and whole rate,
+// periods of one block, a buffer of bufferFrames. Returns the step that failed: 1 the
+// format (the device refuses it), 2 anything else, 0 success.
+int SetFormat(snd_pcm_t* pcm, const AudioStreamParameters& parameters, snd_pcm_uframes_t bufferFrames)
+{
+    snd_pcm_hw_params_t* hw = nullptr;
+    snd_pcm_hw_params_alloca(&hw);
+    if (snd_pcm_hw_params_any(pcm, hw) < 0)
+        return 2;
+    snd_pcm_hw_params_set_rate_resample(pcm, hw, 1);
+    if (snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) < 0 ||
+        snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_S16_LE) < 0 ||
+        snd_pcm_hw_params_set_channels(pcm, hw, static_cast<unsigned>(parameters.channels)) < 0 ||
+        snd_pcm_hw_params_set_rate(pcm, hw, static_cast<unsigned>(parameters.sampleRate), 0) < 0)
+        return 1;
+    snd_pcm_uframes_t period = AudioServer::kBlockFrames;
+    int dir = 0;
+    snd_pcm_hw_params_set_period_size_near(pcm, hw, &period, &dir);
+    snd_pcm_uframes_t buffer = bufferFrames;
+    snd_pcm_hw_params_set_buffer_size_near(pcm, hw, &buffer);
+    if (snd_pcm_hw_params(pcm, hw) < 0)
+        return 2;
+    snd_pcm_sw_params_t* sw = nullptr;
+    snd_pcm_sw_params_alloca(&sw);
+    if (snd_pcm_sw_params_current(pcm, sw) < 0 ||
+        snd_pcm_sw_params_set_avail_min(pcm, sw, AudioServer::kBlockFrames) < 0 ||
+        snd_pcm_sw_params(pcm, sw) < 0)
+        return 2;
+    return 0;
+}
+
+int32_t CardOf(snd_pcm_t* pcm)
+{
+    snd_pcm_info_t* info = nullptr;
+    snd_pcm_info_alloca(&info);
+    return snd_pcm_info(pcm, info) >= 0 ? snd_pcm_info_get_card(info) : -1;
+}
+
+} // namespace
+
+std::mutex AudioServer::sharedLock_;
+std::shared_ptr<const AudioDeviceList> AudioServer::sharedList_;
+int AudioServer::instances_ = 0;
+
+AudioServer::AudioServer()
+{
+    std::lock_guard<std::mutex> lock(sharedLock_);
+    ++instances_;
+}
+
+AudioServer::~AudioServer()
+{
+    std::lock_guard<std::mutex> lock(sharedLock_);
+    if (--instances_ == 0)
+        sharedList_.reset();
+}
+
+void AudioServer::Terminate()
+{
+    Stop();
+    std::lock_guard<std::mutex> lock(sharedLock_);
+    sharedList_.reset();
+}
+
+std::shared_ptr<const AudioDeviceList> AudioServer::DeviceList()
+{
+    std::lock_guard<std::mutex> lock(sharedLock_);
+    return sharedList_;
+}
+
+void AudioServer::SetDeviceList(std::shared_ptr<const AudioDeviceList> list)
+{
+    std::lock_guard<std::mutex> lock(sharedLock_);
+    sharedList_ = std::move(list);
+}
+
+AudioServerAlsa::AudioServerAlsa() = default;
+
+AudioServerAlsa::~AudioServerAlsa()
+{
+    Stop();
+}
+
+bool AudioServerAlsa::Init(const std::vector<std::string>& extraNames)
+{
+    {
+        std::lock_guard<std::mutex> lock(sharedLock_);
+        if (sharedList_)
+            return true;
+    }
+    auto list =
+        std::make_shared<AudioDeviceList>(AudioDeviceList::Build(AudioDeviceList::ProbeAlsa(extraNames)));
+    std::lock_guard<std::mutex> lock(sharedLock_);
+    if (!sharedList_)
+        sharedList_ = list;
+    return true;
+}
+
+int32_t AudioServerAlsa::CaptureBufferCount(double latencyS, double sampleRate)
+{
+    return (static_cast<int32_t>(latencyS * sampleRate) + kBlockFrames - 1) / kBlockFrames;
+}
+
+int32_t AudioServerAlsa::PlaybackFramesPerHalf(double latencyS, double sampleRate)
+{
+    return ((static_cast<int32_t>(latencyS * sampleRate) + 255) / 256) * kBlockFrames;
+}
+
+int32_t AudioServerAlsa::Run(const AudioStreamParameters& capture, const AudioStreamParameters& playback,
+                             AudioClient* client)
+{
+    list_ = DeviceList();
+    if (!list_)
+        DEBUG_ASSERT("AudioServerAlsa not initialized");
+    if (running_)
+        DEBUG_ASSERT("Called Run() but already running");
+    client_ = client;
+    captureParameters_ = capture;
+    playbackParameters_ = playback;
+    capturePrepared_ = playbackPrepared_ = false;
+    stopDevices_ = false;
+    failure_ = 0;
+    if (capture.deviceIndex >= 0 && capture.channels > 0)
+    {
+        const int32_t code = PrepareCapture();
+        if (code != AudioResult::kOk)
+        {
+            StopCapture();
+            return code;
+        }
+        captureMixer_ = std::make_unique<AudioAlsaMixer>();
+        const AudioDeviceInfo* device = list_->At(capture.deviceIndex);
+        captureVolumeAvailable_ = captureMixer_->OpenForPcm(device->name, CardOf(capture_)) &&
+                                  captureMixer_->SetUpCapture(capture.portIndex);
+        capturePrepared_ = true;
+    }
+    if (playback.deviceIndex >= 0 && playback.channels > 0)
+    {
+        const int32_t code = PreparePlayback();
+        if (code != AudioResult::kOk)
+        {
+            StopPlayback();
+            StopCapture();
+            return code;
+        }
+        playbackMixer_ = std::make_unique<AudioAlsaMixer>();
+        const AudioDeviceInfo* device = list_->At(playback.deviceIndex);
+        playbackVolumeAvailable_ =
+            playbackMixer_->OpenForPcm(device->name, CardOf(playback_)) && playbackMixer_->SetUpPlayback();
+        playbackPrepared_ = true;
+    }
+    if (capturePrepared_)
+    {
+        captureThread_ = std::make_unique<AudioDeviceThread>([this] { CaptureLoop(); });
+        if (snd_pcm_start(capture_) < 0 || !captureThread_->Run("audio-capture", kDeviceThreadPriority))
+        {
+            StopPlayback();
+            StopCapture();
+            return AudioResult::kCaptureFailed;
+        }
+    }
+    if (playbackPrepared_)
+    {
+        playbackThread_ = std::make_unique<AudioDeviceThread>([this] { PlaybackLoop(); });
+        if (!playbackThread_->Run("audio-playback", kDeviceThreadPriority))
+        {
+            StopPlayback();
+            StopCapture();
+            return AudioResult::kPlaybackFailed;
+        }
+    }
+    running_ = true;
+    return AudioResult::kOk;
+}
+
+int32_t AudioServerAlsa::PrepareCapture()
+{
+    const AudioDeviceInfo* device = list_ ? list_->At(captureParameters_.deviceIndex) : nullptr;
+    if (!device || device->hostApi != 0)
+        return AudioResult::kCaptureNotFound;
+    const int opened =
+        snd_pcm_open(&capture_, device->name.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK);
+    if (opened < 0)
+    {
+        capture_ = nullptr;
+        DEBUG_ERROR("capture device %s does not open: %s", LogSafeText(device->name).c_str(),
+                    snd_strerror(opened));
+        if (opened == -EBUSY)
+            return AudioResult::kCaptureBusy;
+        if (opened == -ENOENT || opened == -ENODEV || opened == -ENXIO)
+            return AudioResult::kCaptureNotFound;
+        return AudioResult::kCaptureFailed;
+    }
+    captureBufferCount_ = CaptureBufferCount(captureParameters_.latencyS, captureParameters_.sampleRate);
+    if (captureBufferCount_ < 2)
+        captureBufferCount_ = 2;
+    const int failed = SetFormat(capture_, captureParameters_,
+                                 static_cast<snd_pcm_uframes_t>(captureBufferCount_) * kBlockFrames);
+    if (failed == 1)
+        return AudioResult::kCaptureFormatRefused;
+    if (failed != 0)
+        return AudioResult::kCaptureFailed;
+    captureBlock_.assign(static_cast<size_t>(kBlockFrames * captureParameters_.channels), 0);
+    return AudioResult::kOk;
+}
+
+int32_t AudioServerAlsa::PreparePlayback()
+{
+    const AudioDeviceInfo* device = list_ ? list_->At(playbackParameters_.deviceIndex) : nullptr;
+    if (!device || device->hostApi != 1)
+        return AudioResult::kPlaybackOpenFailed;
+    const int opened =
+        snd_pcm_open(&playback_, device->name.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+    if (opened < 0)
+    {
+        playback_ = nullptr;
+        DEBUG_ERROR("playback device %s does not open: %s", LogSafeText(device->name).c_str(),
+                    snd_strerror(opened));
+        return AudioResult::kPlaybackOpenFailed;
+    }
+    framesPerHalf_ = PlaybackFramesPerHalf(playbackParameters_.latencyS, playbackParameters_.sampleRate);
+    if (framesPerHalf_ < kBlockFrames)
+        framesPerHalf_ = kBlockFrames;
+    const int failed =
+        SetFormat(playback_, playbackParameters_, static_cast<snd_pcm_uframes_t>(2 * framesPerHalf_));
+    if (failed == 1)
+        return AudioResult::kPlaybackFormatRefused;
+    if (failed != 0)
+        return AudioResult::kPlaybackFailed;
+    playbackBlock_.assign(static_cast<size_t>(kBlockFrames * playbackParameters_.channels), 0);
+    // Both halves start filled from the client, as the stream will play them first.
+    for (int32_t written = 0; written + kBlockFrames <= 2 * framesPerHalf_; written += kBlockFrames)
+    {
+        const snd_pcm_sframes_t avail = snd_pcm_avail_update(playback_);
+        if (avail < kBlockFrames)
+            break;
+        client_->ProcessPlayback(playbackBlock_.data(), kBlockFrames, playbackParameters_);
+        if (snd_pcm_writei(playback_, playbackBlock_.data(), kBlockFrames) < 0)
+            return AudioResult::kPlaybackFailed;
+    }
+    if (snd_pcm_state(playback_) == SND_PCM_STATE_PREPARED && snd_pcm_start(playback_) < 0)
+        return AudioResult::kPlaybackFailed;
+    return AudioResult::kOk;
+}
+
+void AudioServerAlsa::Fail(int32_t code)
+{
+    int32_t none = 0;
+    if (failure_.compare_exchange_strong(none, code))
+        DEBUG_ERROR("audio %s device stopped answering (%d)",
+                    AudioResult::IsCaptureCode(code) ? "capture" : "playback", code);
+}
+
+void AudioServerAlsa::CaptureLoop()
+{
+    const int32_t channels = captureParameters_.channels;
+    int32_t filled = 0;
+    int64_t lastProgressMs = NowMs();
+    while (!stopDevices_)
+    {
+        const int ready = snd_pcm_wait(capture_, kWaitMs);
+        if (ready < 0)
+        {
+            if (snd_pcm_recover(capture_, ready, 1) < 0 || snd_pcm_start(capture_) < 0)
+                return Fail(AudioResult::kCaptureFailed);
+            continue;
+        }
+        while (!stopDevices_)
+        {
+            const snd_pcm_sframes_t got =
+                snd_pcm_readi(capture_, captureBlock_.data() + filled * channels, kBlockFrames - filled);
+            if (got == -EAGAIN || got == 0)
+                break;
+            if (got < 0)
+            {
+                if (snd_pcm_recover(capture_, static_cast<int>(got), 1) < 0 || snd_pcm_start(capture_) < 0)
+                    return Fail(AudioResult::kCaptureFailed);
+                break;
+            }
+            lastProgressMs = NowMs();
+            filled += static_cast<int32_t>(got);
+            if (filled == kBlockFrames)
+            {
+                client_->ProcessCapture(captureBlock_.data(), kBlockFrames, captureParameters_);
+                filled = 0;
+            }
+        }
+        if (NowMs() - lastProgressMs > kStallMs)
+            return Fail(AudioResult::kCaptureFailed);
+    }
+}
+
+void AudioServerAlsa::PlaybackLoop()
+{
+    int64_t lastProgressMs = NowMs();
+    while (!stopDevices_)
+    {
+        const int ready = snd_pcm_wait(playback_, kWaitMs);
+        if (ready < 0 && snd_pcm_recover(playback_, ready, 1) < 0)
+            return Fail(AudioResult::kPlaybackFailed);
+        snd_pcm_sframes_t avail = snd_pcm_avail_update(playback_);
+        if (avail < 0)
+        {
+            if (snd_pcm_recover(playback_, static_cast<int>(avail), 1) < 0)
+                return Fail(AudioResult::kPlaybackFailed);
+            avail = snd_pcm_avail_update(playback_);
+        }
+        while (avail >= kBlockFrames && !stopDevices_)
+        {
+            client_->ProcessPlayback(playbackBlock_.data(), kBlockFrames, playbackParameters_);
+            const snd_pcm_sframes_t put = snd_pcm_writei(playback_, playbackBlock_.data(), kBlockFrames);
+            if (put == -EAGAIN)
+                break;
+            if (put < 0)
+            {
+                if (snd_pcm_recover(playback_, static_cast<int>(put), 1) < 0)
+                    return Fail(AudioResult::kPlaybackFailed);
+                break;
+            }
+            lastProgressMs = NowMs();
+            avail -= put;
+        }
+        if (snd_pcm_state(playback_) == SND_PCM_STATE_PREPARED)
+            snd_pcm_start(playback_);
+        if (NowMs() - lastProgressMs > kStallMs)
+            return Fail(AudioResult::kPlaybackFailed);
+    }
+}
+
+void AudioServerAlsa::StopCapture()
+{
+    captureMixer_.reset();
+    captureVolumeAvailable_ = false;
+    stopDevices_ = true;
+    captureThread_.reset(); // waits until the loop has ended
+    if (capture_)
+    {
+        snd_pcm_drop(capture_);
+        snd_pcm_close(capture_);
+        capture_ = nullptr;
+    }
+    capturePrepared_ = false;
+}
+
+void AudioServerAlsa::StopPlayback()
+{
+    playbackMixer_.reset();
+    playbackVolumeAvailable_ = false;
+    stopDevices_ = true;
+    playbackThread_.reset();
+    if (playback_)
+    {
+        snd_pcm_drop(playback_);
+        snd_pcm_close(playback_);
+        playback_ = nullptr;
+    }
+    playbackPrepared_ = false;
+}
+
+void AudioServerAlsa::Stop()
+{
+    if (!running_)
+        return;
+    StopCapture();
+    StopPlayback();
+    running_ = false;
+}
+
+void AudioServerAlsa::SetPlaybackVolume(double volume)
+{
+    if (playbackMixer_ && playbackVolumeAvailable_)
+        playbackMixer_->SetPlaybackVolume(volume);
+}
+
+void AudioServerAlsa::SetCaptureVolume(double volume)
+{
+    if (captureMixer_ && captureVolumeAvailable_)
+        captureMixer_->SetCaptureVolume(volume);
+}
+
+double AudioServerAlsa::GetPlaybackVolume()
+{
+    return playbackMixer_ && playbackVolumeAvailable_ ? playbackMixer_->GetPlaybackVolume() : 0.5;
+}
+
+double AudioServerAlsa::GetCaptureVolume()
+{
+    return captureMixer_ && captureVolumeAvailable_ ? captureMixer_->GetCaptureVolume() : 0.5;
+}
