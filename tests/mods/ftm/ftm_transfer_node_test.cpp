@@ -1,7 +1,8 @@
 // Files between real vorlan-node processes in a group, in a private network: every edge size and 5 MiB of
 // random and of compressible bytes arrive with the same size and sha256 from one and from three sources; a
-// source killed at 40 % is replaced by the others; a downloader killed at 40 % resumes after its restart
-// where it stopped; and one source keeps to and uses the file-transfer rate QoS grants.
+// source killed at 40 % is replaced by the others; 20 % of the datagrams dropped by nftables; a downloader
+// killed at 40 % resumes after its restart where it stopped; and one source keeps to and uses the
+// file-transfer rate QoS grants.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -107,6 +108,27 @@ bool WaitPresent(NodeProcess& node, const std::string& fileId, int64_t bytes, in
     }
     return false;
 }
+
+// Drops the given share of every UDP datagram leaving any socket of the namespace while it lives.
+class PacketLoss
+{
+public:
+    explicit PacketLoss(int percent)
+    {
+        Run("nft add table inet ftm_loss");
+        Run("nft add chain inet ftm_loss out '{ type filter hook output priority 0; }'");
+        active = Run("nft add rule inet ftm_loss out meta l4proto udp numgen random mod 100 '<' " +
+                     std::to_string(percent) + " drop");
+    }
+    ~PacketLoss() { Run("nft delete table inet ftm_loss"); }
+    bool active = false;
+
+private:
+    static bool Run(const std::string& command)
+    {
+        return std::system((command + " 2>/dev/null").c_str()) == 0;
+    }
+};
 
 class FtmNodes : public ::testing::Test
 {
@@ -327,6 +349,36 @@ TEST_F(FtmNodes, AKilledDownloaderResumesAfterItsRestart)
     ExpectReceived(*restarted, fileId, folder + "/resumed.bin", content, 90000);
     EXPECT_EQ(nodes[0]->Quit(), 0);
     EXPECT_EQ(restarted->Quit(), 0);
+}
+
+TEST_F(FtmNodes, TwentyPercentLossFromOneAndFromThreeSources)
+{
+    auto nodes = Group(4);
+    ASSERT_EQ(nodes.size(), 4u);
+    NodeProcess& downloader = *nodes[3];
+    PacketLoss loss(20);
+    ASSERT_TRUE(loss.active) << "nftables rule could not be made";
+    struct Case
+    {
+        size_t sources;
+        size_t bytes;
+    };
+    int run = 0;
+    for (const Case c : {Case{1, 300 * 1024}, Case{3, 1024 * 1024}})
+    {
+        SCOPED_TRACE(c.sources);
+        const std::string name = "lossy" + std::to_string(++run) + ".bin";
+        const std::string content = RandomContent(c.bytes, 40 + static_cast<uint32_t>(run));
+        const std::string folder = Folder(downloader, "received" + std::to_string(run));
+        std::vector<NodeProcess*> sources;
+        for (size_t i = 0; i < c.sources; ++i)
+            sources.push_back(nodes[i].get());
+        const std::string fileId = OfferAndAccept(sources, downloader, name, content, folder);
+        ASSERT_FALSE(fileId.empty());
+        ExpectReceived(downloader, fileId, folder + "/" + name, content, 120000);
+    }
+    for (auto& node : nodes)
+        EXPECT_EQ(node->Quit(), 0);
 }
 
 // The QoS grant of the file transfer at a node (bit/s), from qos-status.
