@@ -202,6 +202,57 @@ TEST_F(ClientTest, SecondInstanceOfTheSameUserIsRefused)
     EXPECT_EQ(unchecked->WaitForExit(kEndMs), std::optional<int>(0));
 }
 
+// The second-instance message box in every language the locale can choose: its title is the
+// table's text (read back through the window system), and a screenshot per language is kept in
+// the build's Testing/screenshots folder for a person to look at.
+TEST_F(ClientTest, SecondInstanceBoxSpeaksTheLocalesLanguage)
+{
+    ClientProcess* first = NewClient();
+    const unsigned long window = StartUntilWindow(first);
+    ASSERT_NE(window, 0u) << first->Stderr();
+    const std::string shots = std::string(VORLAN_BIN_DIR) + "/../Testing/screenshots";
+    std::system(("mkdir -p '" + shots + "'").c_str());
+    struct Case
+    {
+        const char* lang;
+        int index;
+        const char* code;
+    } cases[] = {{"de_DE.UTF-8", 1, "de"},
+                 {"es_ES.UTF-8", 2, "es"},
+                 {"pl_PL.UTF-8", 4, "pl"},
+                 {"fr_FR.UTF-8", 3, "fr"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.lang);
+        std::string title = Capture(std::string(VORLAN_BIN_DIR) + "/vorlan-texts --lang " +
+                                    std::to_string(c.index) + " 'Multiple VORLAN instances'");
+        while (!title.empty() && title.back() == '\n')
+            title.pop_back();
+        ASSERT_FALSE(title.empty());
+        ASSERT_NE(title, "Multiple VORLAN instances"); // the table holds a translation
+        std::string pattern = "^";
+        for (char ch : title)
+        {
+            if (std::string("\\^$.|?*+()[]{}").find(ch) != std::string::npos)
+                pattern += '\\';
+            pattern += ch;
+        }
+        pattern += "$";
+        ClientProcess* second = NewClient();
+        second->SetEnv("LANG", c.lang);
+        ASSERT_TRUE(second->Start());
+        const unsigned long box = second->WaitForWindow(pattern, kStartMs);
+        ASSERT_NE(box, 0u) << "no box titled " << title << "\n" << second->Stderr();
+        std::system(("import -display " + TestDisplay::Get() + " -window " + std::to_string(box) + " '" +
+                     shots + "/second-instance-" + c.code + ".png' 2>/dev/null")
+                        .c_str());
+        ASSERT_TRUE(second->RequestClose(box));
+        EXPECT_EQ(second->WaitForExit(kEndMs), std::optional<int>(255));
+    }
+    ASSERT_TRUE(first->RequestClose(window));
+    EXPECT_EQ(first->WaitForExit(kEndMs), std::optional<int>(0));
+}
+
 // Whether the given user may execute the program (every folder on its path searchable).
 bool CanRunAs(const std::string& program, uid_t uid, gid_t gid)
 {
