@@ -1,13 +1,16 @@
 // vorlan-gui-gallery: shows the program's message boxes and controls for tests and for a look.
 //
-//   vorlan-gui-gallery [--language N]                 the gallery window
+//   vorlan-gui-gallery [--language N]                 the gallery window (language menu,
+//                                                     controls, a button per box kind)
 //   vorlan-gui-gallery [--language N] --box KIND      one message box; KIND is information,
 //                                                     warning, question, error or success
 //
 // Every message box prints "result N" (its end code) on standard output when it closes.
 #include <wx/app.h>
 #include <wx/button.h>
-#include <wx/choice.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
 #include <wx/sizer.h>
 
 #include <cstdio>
@@ -15,6 +18,8 @@
 #include <cstring>
 #include <string>
 
+#include "mods/gui/main/control_factory.h"
+#include "mods/gui/main/controls.h"
 #include "mods/gui/main/dialog.h"
 #include "mods/gui/main/language/language.h"
 #include "mods/gui/main/message_box_w.h"
@@ -67,30 +72,47 @@ int RunBox(wxWindow* parent, const BoxKind& kind)
     return result;
 }
 
-class GalleryDialog : public Dialog
+// The gallery window: a language menu, one language-aware control of each kind the factory
+// makes, and a button per message box kind.
+class GalleryFrame : public wxFrame
 {
 public:
-    GalleryDialog() : Dialog(nullptr, wxID_ANY, "VORLAN gallery")
+    GalleryFrame() : wxFrame(nullptr, wxID_ANY, "VORLAN gallery")
     {
-        auto* top = new wxBoxSizer(wxVERTICAL);
-        wxArrayString names;
+        auto* languages = new wxMenu();
         for (int i = 0; i < Language::kLanguageCount; ++i)
-            names.Add(ToWx(Language::GetLanguageName(i)));
-        auto* languages = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, names);
-        languages->SetSelection(Language::GetInstance()->GetLanguageIndex());
-        languages->Bind(wxEVT_CHOICE, [](wxCommandEvent& event)
-                        { Language::GetInstance()->SetLanguage(event.GetSelection()); });
-        top->Add(languages, 0, wxALL | wxEXPAND, 5);
+            languages->AppendRadioItem(kLanguageCommand + i, ToWx(Language::GetLanguageName(i)));
+        languages->Check(kLanguageCommand + Language::GetInstance()->GetLanguageIndex(), true);
+        auto* bar = new wxMenuBar();
+        bar->Append(languages, "Language");
+        SetMenuBar(bar);
+        Bind(
+            wxEVT_MENU,
+            [](wxCommandEvent& event)
+            { Language::GetInstance()->SetLanguage(event.GetId() - kLanguageCommand); },
+            kLanguageCommand, kLanguageCommand + Language::kLanguageCount - 1);
+
+        auto* panel = new wxPanel(this);
+        AbstractControlFactory* factory = AbstractControlFactory::GetInstance();
+        auto* top = new wxBoxSizer(wxVERTICAL);
+        top->Add(factory->CreateLabel(panel, wxID_ANY, "Introduction", 0, 300), 0, wxALL, 5);
+        top->Add(factory->CreateCheckBox(panel, wxID_ANY, "Ask me again", 0), 0, wxALL, 5);
+        top->Add(factory->CreateButton(panel, wxID_ANY, "Cancel", 0), 0, wxALL, 5);
         for (const BoxKind& kind : kBoxKinds)
         {
-            auto* button = new wxButton(this, wxID_ANY, kind.name);
+            Button* button = factory->CreateButton(panel, wxID_ANY, kind.caption, 0);
             const BoxKind* shown = &kind;
             button->Bind(wxEVT_BUTTON, [this, shown](wxCommandEvent&) { RunBox(this, *shown); });
             top->Add(button, 0, wxALL | wxEXPAND, 5);
         }
-        SetSizerAndFit(top);
-        Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Destroy(); });
+        panel->SetSizer(top);
+        auto* frameSizer = new wxBoxSizer(wxVERTICAL);
+        frameSizer->Add(panel, 1, wxEXPAND);
+        SetSizerAndFit(frameSizer);
     }
+
+private:
+    static constexpr int kLanguageCommand = 2000;
 };
 
 class GalleryApp : public wxApp
@@ -131,11 +153,12 @@ public:
                 });
             return true;
         }
-        (new GalleryDialog())->Show();
+        (new GalleryFrame())->Show();
         return true;
     }
     int OnExit() override
     {
+        AbstractControlFactory::DeleteInstance();
         Language::DeleteInstance();
         return wxApp::OnExit();
     }

@@ -18,8 +18,22 @@ std::string FromWx(const wxString& text)
 
 Dialog::Dialog(wxWindow* parent, wxWindowID id, const std::string& titleKey, const wxPoint& position,
                const wxSize& size, long style, const wxString& name)
-    : wxDialog(parent, id, ToWx(Language::GetInstance()->Translate(titleKey)), position, size, style, name)
+    : wxDialog(parent, id, ToWx(Language::GetInstance()->Translate(titleKey)), position, size, style, name),
+      AbstractControl(titleKey)
 {
+    AttachToLanguage();
+}
+
+Dialog::~Dialog()
+{
+    DetachFromLanguage();
+}
+
+void Dialog::OnLanguageChanged()
+{
+    if (!GetLabelKey().empty())
+        SetTitle(ToWx(Translated()));
+    UpdateTexts();
 }
 
 int Dialog::ShowModal()

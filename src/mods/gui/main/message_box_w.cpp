@@ -8,7 +8,7 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
-#include "mods/gui/main/language/language.h"
+#include "mods/gui/main/controls.h"
 
 static_assert(int(MessageBoxW::ResultOk) == int(wxID_OK) &&
                   int(MessageBoxW::ResultCancel) == int(wxID_CANCEL) &&
@@ -97,7 +97,6 @@ MessageBoxW::MessageBoxW(wxWindow* parent, wxWindowID id, const std::string& cap
       escapeAnswer(EscapeAnswerFor(buttonFlags))
 {
     SetTitle(ToWx(caption));
-    Language* language = Language::GetInstance();
 
     auto* content = new wxBoxSizer(wxHORIZONTAL);
     content->Add(
@@ -110,7 +109,7 @@ MessageBoxW::MessageBoxW(wxWindow* parent, wxWindowID id, const std::string& cap
     const std::string checkBoxKey = CheckBoxKeyFor(checkBoxMode);
     if (!checkBoxKey.empty())
     {
-        checkBox = new wxCheckBox(this, wxID_ANY, ToWx(language->Translate(checkBoxKey)));
+        checkBox = new CheckBox(this, wxID_ANY, checkBoxKey);
         checkBox->SetValue(true);
         right->Add(checkBox, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
     }
@@ -133,7 +132,7 @@ MessageBoxW::MessageBoxW(wxWindow* parent, wxWindowID id, const std::string& cap
     {
         if (!(shown & def.flag))
             continue;
-        auto* button = new wxButton(this, def.id, ToWx(language->Translate(def.label)));
+        auto* button = new Button(this, def.id, def.label);
         button->Bind(wxEVT_BUTTON, &MessageBoxW::OnButton, this);
         buttons->Add(button, 0, wxALL, 5);
         if (def.id == defaultAnswer)

@@ -65,10 +65,10 @@ TEST_F(MessageBoxTest, KeysAndCloseGiveTheBoxsAnswers)
         int result;
     };
     const Case cases[] = {
-        {"question", "^Remove Files$", "Escape", 5104},
-        {"question", "^Remove Files$", "Return", 5104},
-        {"question", "^Remove Files$", "", 5104},
-        {"question", "^Remove Files$", "shift+Tab Return", 5103},
+        {"question", "^Remove files$", "Escape", 5104},
+        {"question", "^Remove files$", "Return", 5104},
+        {"question", "^Remove files$", "", 5104},
+        {"question", "^Remove files$", "shift+Tab Return", 5103},
         {"information", "^Information$", "Escape", 5100},
         {"warning", "^Warning$", "Return", 5100},
         {"error", "^Error$", "", 5100},
@@ -98,6 +98,42 @@ TEST_F(MessageBoxTest, KeysAndCloseGiveTheBoxsAnswers)
         EXPECT_EQ(*code, 0) << gallery.Stderr();
         EXPECT_EQ(gallery.Stdout(), "result " + std::to_string(c.result) + "\n");
     }
+}
+
+TEST_F(MessageBoxTest, EscapeAnswersNoInEveryLanguage)
+{
+    // The question's caption has no translation yet: every language shows the English text.
+    for (int language = 0; language < 5; ++language)
+    {
+        SCOPED_TRACE(language);
+        ClientProcess gallery(data.Path(), runtime.Path());
+        ASSERT_TRUE(
+            gallery.Start({"--language", std::to_string(language), "--box", "question"}, GalleryProgram()));
+        const unsigned long window = gallery.WaitForWindow("^Remove files$", kStartMs);
+        ASSERT_NE(window, 0u) << gallery.Stderr();
+        const std::string shot = ArtefactDir() + "/message_box_question_" + std::to_string(language) + ".png";
+        EXPECT_EQ(Shell("import -display " + TestDisplay::Get() + " -window root '" + shot + "' 2>/dev/null"),
+                  0);
+        ASSERT_TRUE(PressKeys(window, "Escape"));
+        const auto code = gallery.WaitForExit(kEndMs);
+        ASSERT_TRUE(code.has_value());
+        EXPECT_EQ(*code, 0) << gallery.Stderr();
+        EXPECT_EQ(gallery.Stdout(), "result 5104\n");
+    }
+}
+
+TEST_F(MessageBoxTest, GalleryWindowOpensAndCloses)
+{
+    ClientProcess gallery(data.Path(), runtime.Path());
+    ASSERT_TRUE(gallery.Start({}, GalleryProgram()));
+    const unsigned long window = gallery.WaitForWindow("^VORLAN gallery$", kStartMs);
+    ASSERT_NE(window, 0u) << gallery.Stderr();
+    EXPECT_GT(gallery.CountWindowColours(window), 1);
+    ASSERT_TRUE(gallery.RequestClose(window));
+    const auto code = gallery.WaitForExit(kEndMs);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 0) << gallery.Stderr();
+    EXPECT_EQ(gallery.Stdout(), "");
 }
 
 TEST_F(MessageBoxTest, UnknownBoxKindIsRefused)

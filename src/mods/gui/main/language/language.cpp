@@ -103,6 +103,12 @@ Language* Language::GetInstance()
     return instance;
 }
 
+Language* Language::FindInstance()
+{
+    std::lock_guard<std::mutex> guard(instanceLock);
+    return instance;
+}
+
 void Language::DeleteInstance()
 {
     std::lock_guard<std::mutex> guard(instanceLock);

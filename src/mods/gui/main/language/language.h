@@ -90,6 +90,9 @@ public:
 
     static Language* GetInstance();
     static void DeleteInstance();
+    // The service when it exists, else null (never creates it): for controls that detach
+    // while the program ends.
+    static Language* FindInstance();
 
     // Index of the system language from the locale (LC_ALL, LC_MESSAGES, LANG): English and its
     // variants 0, German 1, Spanish 2, French 3, Polish 4 (regional variants included), anything

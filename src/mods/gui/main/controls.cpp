@@ -1,0 +1,107 @@
+// The language-aware controls.
+#include "mods/gui/main/controls.h"
+
+#include <wx/sizer.h>
+#include <wx/toplevel.h>
+
+#include <algorithm>
+
+#include "mods/gui/main/dialog.h"
+#include "mods/gui/main/language/language.h"
+
+std::string AbstractControl::Translated() const
+{
+    return Language::GetInstance()->Translate(labelKey);
+}
+
+void AbstractControl::AttachToLanguage()
+{
+    Language::GetInstance()->Attach(this);
+}
+
+void AbstractControl::DetachFromLanguage()
+{
+    // At the program's end the service may be gone already; nothing is then attached.
+    if (Language* language = Language::FindInstance())
+        language->Detach(this);
+}
+
+void AbstractControl::Refit(wxWindow* window)
+{
+    window->InvalidateBestSize();
+    window->SetMinSize(wxDefaultSize);
+    window->SetInitialSize(wxDefaultSize);
+    // A longer text must not be cut: the window that holds the control grows when its layout
+    // no longer fits (it never shrinks, so a size the user chose stays).
+    wxWindow* top = wxGetTopLevelParent(window);
+    if (top && top != window && top->GetSizer())
+    {
+        const wxSize need = top->GetSizer()->CalcMin();
+        const wxSize have = top->GetClientSize();
+        if (need.x > have.x || need.y > have.y)
+            top->SetClientSize(wxSize(std::max(need.x, have.x), std::max(need.y, have.y)));
+        top->Layout();
+    }
+    if (wxWindow* parent = window->GetParent())
+        parent->Layout();
+}
+
+Button::Button(wxWindow* parent, wxWindowID id, const std::string& labelKey, long style)
+    : wxButton(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, style), AbstractControl(labelKey)
+{
+    SetLabel(ToWx(Translated()));
+    SetInitialSize(wxDefaultSize);
+    AttachToLanguage();
+}
+
+Button::~Button()
+{
+    DetachFromLanguage();
+}
+
+void Button::OnLanguageChanged()
+{
+    SetLabel(ToWx(Translated()));
+    Refit(this);
+}
+
+Label::Label(wxWindow* parent, wxWindowID id, const std::string& labelKey, long style, int wrapWidth)
+    : wxStaticText(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, style),
+      AbstractControl(labelKey), wrapWidth(wrapWidth)
+{
+    Label::OnLanguageChanged();
+    AttachToLanguage();
+}
+
+Label::~Label()
+{
+    DetachFromLanguage();
+}
+
+void Label::OnLanguageChanged()
+{
+    SetLabel(ToWx(Translated()));
+    if (wrapWidth >= 0)
+        Wrap(wrapWidth);
+    Refit(this);
+}
+
+CheckBox::CheckBox(wxWindow* parent, wxWindowID id, const std::string& labelKey, long style)
+    : wxCheckBox(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, style),
+      AbstractControl(labelKey)
+{
+    SetLabel(ToWx(Translated()));
+    SetInitialSize(wxDefaultSize);
+    AttachToLanguage();
+}
+
+CheckBox::~CheckBox()
+{
+    DetachFromLanguage();
+}
+
+void CheckBox::OnLanguageChanged()
+{
+    SetLabel(ToWx(Translated()));
+    Refit(this);
+}
