@@ -2,6 +2,7 @@
 #include "mods/gui/main/control_factory.h"
 
 #include "mods/gui/main/controls.h"
+#include "mods/gui/main/menu_item.h"
 
 namespace
 {
@@ -35,4 +36,17 @@ Label* GtkControlFactory::CreateLabel(wxWindow* parent, int id, const std::strin
 CheckBox* GtkControlFactory::CreateCheckBox(wxWindow* parent, int id, const std::string& labelKey, long style)
 {
     return new CheckBox(parent, id, labelKey, style);
+}
+
+wxMenu* GtkControlFactory::CreateMenu(const std::string& key)
+{
+    (void)key;
+    return new wxMenu();
+}
+
+MenuItem* GtkControlFactory::CreateMenuItem(wxMenu* menu, int id, const std::string& textKey,
+                                            const std::string& helpKey, int kind)
+{
+    const wxItemKind itemKind = kind == 1 ? wxITEM_CHECK : kind == 2 ? wxITEM_RADIO : wxITEM_NORMAL;
+    return new MenuItem(menu, id, textKey, helpKey, itemKind);
 }

@@ -9,6 +9,8 @@ class wxWindow;
 class Button;
 class Label;
 class CheckBox;
+class MenuItem;
+class wxMenu;
 
 class AbstractControlFactory
 {
@@ -24,6 +26,11 @@ public:
     virtual Label* CreateLabel(wxWindow* parent, int id, const std::string& labelKey, long style,
                                int wrapWidth) = 0;
     virtual CheckBox* CreateCheckBox(wxWindow* parent, int id, const std::string& labelKey, long style) = 0;
+    // A menu without title (the window that shows it sets the title).
+    virtual wxMenu* CreateMenu(const std::string& key) = 0;
+    // kind 0 normal, 1 check, 2 radio; the caller appends the item.
+    virtual MenuItem* CreateMenuItem(wxMenu* menu, int id, const std::string& textKey,
+                                     const std::string& helpKey, int kind) = 0;
 };
 
 // The implementation on the GTK toolkit.
@@ -34,4 +41,7 @@ public:
     Label* CreateLabel(wxWindow* parent, int id, const std::string& labelKey, long style,
                        int wrapWidth) override;
     CheckBox* CreateCheckBox(wxWindow* parent, int id, const std::string& labelKey, long style) override;
+    wxMenu* CreateMenu(const std::string& key) override;
+    MenuItem* CreateMenuItem(wxMenu* menu, int id, const std::string& textKey, const std::string& helpKey,
+                             int kind) override;
 };

@@ -1,12 +1,16 @@
 // Guards the language-aware controls on real toolkit windows under a private X server: live
 // buttons, labels, check boxes and dialog titles show their key's text and change in place
 // on a language switch while keeping their key, a destroyed control is no longer told, and the
-// message box's check-box modes, custom labels and default answer.
+// message box's check-box modes, custom labels and default answer; menu items re-label
+// themselves and bind a shortcut only where its text is in the toolkit's words.
+#include <wx/accel.h>
 #include <wx/app.h>
 #include <wx/frame.h>
+#include <wx/menu.h>
 #include <wx/sizer.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -16,6 +20,7 @@
 #include "mods/gui/main/controls.h"
 #include "mods/gui/main/dialog.h"
 #include "mods/gui/main/language/language.h"
+#include "mods/gui/main/menu_item.h"
 #include "mods/gui/main/message_box_w.h"
 #include "support/require.h"
 
@@ -192,6 +197,65 @@ TEST_F(ControlsTest, MessageBoxCheckBoxesLabelsAndDefaults)
             }
         }
     }
+}
+
+TEST_F(ControlsTest, MenuItemsFollowTheLanguageAndBindOnlyReadableShortcuts)
+{
+    AbstractControlFactory* factory = AbstractControlFactory::GetInstance();
+    // The German text as a translator may write it: the toolkit alone would bind the bare I.
+    Language::GetInstance()->AddText(1, "&Invite Participant\tCtrl+I", "&Teilnehmer einladen...\tStrg+I");
+    frame = new wxFrame(nullptr, wxID_ANY, "menus");
+    wxMenu* menu = factory->CreateMenu("Conference");
+    MenuItem* invite = factory->CreateMenuItem(menu, 100, "&Invite Participant\tCtrl+I", "Cancel", 0);
+    MenuItem* scaleDown = factory->CreateMenuItem(menu, 101, "Scale down\tCtrl+-", "Back", 0);
+    menu->Append(invite);
+    menu->Append(scaleDown);
+    auto* bar = new wxMenuBar();
+    bar->Append(menu, "menu");
+    frame->SetMenuBar(bar);
+    frame->Show();
+
+    struct Item
+    {
+        const char* label;
+        int flags; // -1: no shortcut bound
+        int key;
+    };
+    struct Case
+    {
+        int language;
+        Item invite;
+        Item scaleDown;
+        const char* inviteHelp;
+    };
+    const Case cases[] = {
+        {0,
+         {"&Invite participant...\tCtrl+I", wxACCEL_CTRL, 'I'},
+         {"Scale down\tCtrl+Shift+Z", wxACCEL_CTRL | wxACCEL_SHIFT, 'Z'},
+         " Cancel "},
+        {1, {"&Teilnehmer einladen...", -1, 0}, {"Ver&kleinern", -1, 0}, "Abbrechen"},
+        {3, {"&Inviter un participant...\tCtrl+I", wxACCEL_CTRL, 'I'}, {"Réd&uire", -1, 0}, " Annuler "},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.language);
+        Language::GetInstance()->SetLanguage(c.language);
+        EXPECT_EQ(FromWx(invite->GetHelp()), c.inviteHelp);
+        const std::pair<MenuItem*, Item> items[] = {{invite, c.invite}, {scaleDown, c.scaleDown}};
+        for (const auto& [item, want] : items)
+        {
+            SCOPED_TRACE(item->GetLabelKey());
+            EXPECT_EQ(FromWx(item->GetItemLabel()), want.label);
+            std::unique_ptr<wxAcceleratorEntry> accel(item->GetAccel());
+            ASSERT_EQ(accel != nullptr, want.flags >= 0);
+            if (accel)
+            {
+                EXPECT_EQ(accel->GetFlags(), want.flags);
+                EXPECT_EQ(accel->GetKeyCode(), want.key);
+            }
+        }
+    }
+    EXPECT_EQ(invite->GetLabelKey(), "&Invite Participant\tCtrl+I");
 }
 
 } // namespace

@@ -102,14 +102,15 @@ TEST_F(MessageBoxTest, KeysAndCloseGiveTheBoxsAnswers)
 
 TEST_F(MessageBoxTest, EscapeAnswersNoInEveryLanguage)
 {
-    // The question's caption has no translation yet: every language shows the English text.
+    // The box is the process's only window, found by the process whatever its caption reads
+    // (a caption outside Latin-1 has no WM_NAME in the C locale, only _NET_WM_NAME).
     for (int language = 0; language < 5; ++language)
     {
         SCOPED_TRACE(language);
         ClientProcess gallery(data.Path(), runtime.Path());
         ASSERT_TRUE(
             gallery.Start({"--language", std::to_string(language), "--box", "question"}, GalleryProgram()));
-        const unsigned long window = gallery.WaitForWindow("^Remove files$", kStartMs);
+        const unsigned long window = gallery.WaitForWindow("", kStartMs);
         ASSERT_NE(window, 0u) << gallery.Stderr();
         const std::string shot = ArtefactDir() + "/message_box_question_" + std::to_string(language) + ".png";
         EXPECT_EQ(Shell("import -display " + TestDisplay::Get() + " -window root '" + shot + "' 2>/dev/null"),
