@@ -239,6 +239,7 @@ void Video::Handle(RefPtr<Event> event)
         {
             lastBandWidthEvent_ = GetTimeMs();
             SendBandWidth();
+            UpdateStreamStates();
         }
         break;
     case EventId::VideoCapture:
@@ -262,8 +263,34 @@ void Video::Handle(RefPtr<Event> event)
         processor_.SetReceivers(list.ids.data(), list.count);
         break;
     }
+    case EventId::DLMDListCreated:
+    case EventId::DLMSetDList:
+        UpdateStreamStates();
+        break;
     default:
         break;
+    }
+}
+
+void Video::UpdateStreamStates()
+{
+    constexpr int32_t kSpeakerList = 4, kPermissionList = 6;
+    VideoGroupView* view = view_ != nullptr ? view_ : VideoGroupView::Default();
+    std::vector<uint32_t> permission, speakers;
+    const bool restricted = view != nullptr && view->ReadMemberList(kPermissionList, permission);
+    if (restricted)
+    {
+        view->ReadMemberList(kSpeakerList, speakers);
+    }
+    for (uint32_t id : members_)
+    {
+        const bool listed = std::find(permission.begin(), permission.end(), id) != permission.end();
+        const bool speaking = std::find(speakers.begin(), speakers.end(), id) != speakers.end();
+        const bool suspend = restricted && listed && !speaking;
+        if (processor_.IsClientSuspended(id) != suspend)
+        {
+            processor_.SetClientSuspended(id, suspend);
+        }
     }
 }
 

@@ -43,6 +43,8 @@ public:
     // The capture parameters a start resolves the stored ones to (the device list of VideoInfo).
     VideoStreamParameters ResolveParameters();
 
+    // Re-reads the conference lists now (the module also does so on list events and once a second).
+    void RefreshStreamStates() { UpdateStreamStates(); }
     // Handles the queued objects in the calling thread (tests, with the thread not running).
     int ProcessQueued();
     // Starts the processor as the thread does before its loop (tests).
@@ -62,6 +64,9 @@ private:
     void AddUser(uint32_t id);
     void RemoveUser(uint32_t id);
     void SendBandWidth();
+    // Suspends the streams of members on the video permission list that are not speakers, and
+    // resumes the others; only a stream whose state changes is touched (and flushed).
+    void UpdateStreamStates();
 
     VideoProcessor processor_;
     SafeQueue<QueueObject> queue_;
@@ -79,5 +84,6 @@ private:
     int32_t levelFrameRate_ = VideoInfo::maxFrameRate;
     uint32_t lastBandWidthEvent_ = 0;
     VideoStreamParameters captureParams_;
+    VideoGroupView* view_ = nullptr;
     bool running_ = false;
 };

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 
 #include <cstdint>
+#include <vector>
 
 // The application installs a view over the group's member table and QoS's clusters; the
 // module cannot include them, being beside them in the stack.
@@ -23,6 +24,13 @@ public:
     virtual int32_t GetClusterSize(uint32_t member) = 0;
     // The members of the own cluster that receive the sender's video through this member.
     virtual void GetRelayTargets(uint32_t sender, uint32_t own, uint32_t* ids, int32_t& count) = 0;
+    // The member ids a conference list of the kind holds (4 speakers, 6 video permission);
+    // false when there is no such list.
+    virtual bool ReadMemberList(int32_t kind, std::vector<uint32_t>& ids)
+    {
+        (void)kind, (void)ids;
+        return false;
+    }
 
     // The installed view (null: none; then no relaying and every sender is refused).
     static VideoGroupView* Default();

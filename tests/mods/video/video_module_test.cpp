@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
 #include <vector>
 
 #include "base/event/event.h"
 #include "base/timer/timer_clock.h"
 #include "config/config_events.h"
+#include "mods/gcp/gcp_events.h"
 #include "mods/qos/qos_events.h"
 #include "mods/video/processor/video_frame_rate_limiter.h"
 #include "mods/video/processor/video_input_processor.h"
@@ -335,6 +337,70 @@ TEST(VideoProcessorSenders, PicturesAreTakenOnlyFromTheMemberTheyNameAtItsAddres
         EXPECT_EQ(fresh.GetClientBitRate(c.sender) > 0, c.counted) << c.name;
     }
     (void)processor;
+}
+
+} // namespace
+
+namespace
+{
+
+// Two members and the two conference lists the test sets.
+class ListedMembers : public TwoMembers
+{
+public:
+    bool ReadMemberList(int32_t kind, std::vector<uint32_t>& ids) override
+    {
+        const auto found = lists.find(kind);
+        if (found == lists.end())
+            return false;
+        ids = found->second;
+        return true;
+    }
+    std::map<int32_t, std::vector<uint32_t>> lists;
+};
+
+TEST(VideoStreamStates, PermissionAndSpeakerListsSuspendOnlyTheStreamsTheyChange)
+{
+    ListedMembers view;
+    VideoGroupView::SetDefault(&view);
+    Video video(&view, false);
+    ASSERT_TRUE(video.Start());
+    for (uint32_t id : {7u, 9u})
+    {
+        video.Receive(RefPtr<Event>(new GcpJoinNotificationEvent(0,
+                                                                 [id]
+                                                                 {
+                                                                     UserInfo record;
+                                                                     record.SetId(id);
+                                                                     return record;
+                                                                 }())));
+    }
+    video.ProcessQueued();
+    VideoProcessor& processor = video.GetProcessor();
+    // No permission list: every stream is active.
+    view.lists[4] = {7};
+    video.RefreshStreamStates();
+    EXPECT_FALSE(processor.IsClientSuspended(7));
+    EXPECT_FALSE(processor.IsClientSuspended(9));
+
+    // A waiting picture of 7 survives a change that only concerns 9.
+    auto* message = new VideoDataMessage();
+    message->senderId = 7;
+    message->sequence = 5;
+    message->payload.assign(50, 1);
+    const sockaddr_in from = TwoMembers::At(7);
+    processor.OnVideoData(RefPtr<NetMessage>(message), &from);
+    ASSERT_EQ(processor.GetClientWaiting(7), 1);
+    view.lists[6] = {7, 9}; // both need permission; 7 is a speaker
+    video.RefreshStreamStates();
+    EXPECT_FALSE(processor.IsClientSuspended(7));
+    EXPECT_TRUE(processor.IsClientSuspended(9));
+    EXPECT_EQ(processor.GetClientWaiting(7), 1);
+    view.lists[4] = {7, 9};
+    video.RefreshStreamStates();
+    EXPECT_FALSE(processor.IsClientSuspended(9));
+    EXPECT_EQ(processor.GetClientWaiting(7), 1);
+    VideoGroupView::SetDefault(nullptr);
 }
 
 } // namespace

@@ -111,6 +111,14 @@ public:
         QosConnectionSet::GetInstance()->GetVideoReceivers(ids, count, sender);
         ClusterManager::GetInstance()->ExtractClusterMembers(ids, count, own);
     }
+    bool ReadMemberList(int32_t kind, std::vector<uint32_t>& ids) override
+    {
+        QosListView list;
+        if (!QosListSource::ReadList(kind, 0, list))
+            return false;
+        ids = list.values;
+        return true;
+    }
 };
 
 CreatedModule CreateVideo()

@@ -33,6 +33,16 @@ void VideoClientStream::Flush()
     }
 }
 
+int VideoClientStream::GetWaitingCount() const
+{
+    int count = 0;
+    for (const Slot& slot : slots_)
+    {
+        count += slot.filled ? 1 : 0;
+    }
+    return count;
+}
+
 void VideoClientStream::SetSuspended(bool suspended)
 {
     suspended_ = suspended;

@@ -57,6 +57,9 @@ public:
     void Flush();
 
     uint32_t GetMemberId() const { return memberId_; }
+    bool IsSuspended() const { return suspended_; }
+    // Pictures waiting in the ring.
+    int GetWaitingCount() const;
     const QosBandWidthEstimator& GetEstimator() const { return estimator_; }
     int32_t GetWidth() const { return width_; }
     int32_t GetHeight() const { return height_; }
@@ -113,6 +116,8 @@ public:
     // One tick: each stream's due picture goes to the subscribers of VideoFrameEvent.
     void Process();
     int GetStreamCount() const { return static_cast<int>(streams_.size()); }
+    // The member's stream, or null.
+    const VideoClientStream* GetStream(uint32_t memberId) const { return Find(memberId); }
 
 private:
     VideoClientStream* Find(uint32_t memberId) const;

@@ -210,6 +210,20 @@ void VideoProcessor::ResumeAllClients()
     output_.ResumeAll();
 }
 
+bool VideoProcessor::IsClientSuspended(uint32_t memberId)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    const VideoClientStream* stream = output_.GetStream(memberId);
+    return stream != nullptr && stream->IsSuspended();
+}
+
+int VideoProcessor::GetClientWaiting(uint32_t memberId)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    const VideoClientStream* stream = output_.GetStream(memberId);
+    return stream != nullptr ? stream->GetWaitingCount() : -1;
+}
+
 int32_t VideoProcessor::GetClientBitRate(uint32_t memberId)
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);

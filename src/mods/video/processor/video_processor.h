@@ -45,6 +45,9 @@ public:
     void RemoveClient(uint32_t memberId);
     void SetClientSuspended(uint32_t memberId, bool suspended);
     void ResumeAllClients();
+    // Whether the member's stream is suspended, and the pictures waiting in it (-1: no stream).
+    bool IsClientSuspended(uint32_t memberId);
+    int GetClientWaiting(uint32_t memberId);
     int32_t GetClientBitRate(uint32_t memberId);
     double GetClientPacketRate(uint32_t memberId);
     void ProcessOutput();
