@@ -9,6 +9,7 @@
 #include "base/net_message/module_ids.h"
 
 // ---- the modules' public headers (one line per module) ----
+#include "mods/audio/audio.h"
 #include "mods/chat/chat.h"
 #include "mods/dlm/dlm.h"
 #include "mods/ftm/ftm.h"
@@ -128,6 +129,42 @@ CreatedModule CreateVideo()
     return Owned<Video>();
 }
 
+// The audio module's view of the member table and of QoS's clusters.
+class AudioGroupInfoView : public AudioGroupView
+{
+public:
+    uint32_t GetMyUserID() override { return GroupInfo::GetInstance()->GetMyUserID(); }
+    bool IsKnownAddress(uint32_t id, const sockaddr_in& address) override
+    {
+        return GroupInfo::GetInstance()->IsKnownAddress(id, address);
+    }
+    uint32_t FindMemberByAddress(const sockaddr_in& address) override
+    {
+        return GroupInfo::GetInstance()->FindMemberByAddress(address);
+    }
+    void ExtractClusterHeads(uint32_t* list, int32_t& count, uint32_t* cluster, int32_t capacity,
+                             int32_t& clusterCount, uint32_t own) override
+    {
+        ClusterManager::GetInstance()->ExtractClusterHeads(list, count, cluster, capacity, clusterCount, own);
+    }
+    int32_t GetClusterSize(uint32_t member) override
+    {
+        return ClusterManager::GetInstance()->GetClusterSize(member);
+    }
+    void GetRelayTargets(uint32_t sender, uint32_t own, uint32_t* ids, int32_t& count) override
+    {
+        QosConnectionSet::GetInstance()->GetAudioReceivers(ids, count, sender);
+        ClusterManager::GetInstance()->ExtractClusterMembers(ids, count, own);
+    }
+};
+
+CreatedModule CreateAudio()
+{
+    static AudioGroupInfoView view;
+    Audio::SetDefaultView(&view);
+    return Owned<Audio>();
+}
+
 } // namespace
 
 // Lower nodes: Gcp, Audio, Video, Ice, Sip, Qos send through Network; Chat, DListManager, Ftm
@@ -216,6 +253,13 @@ const std::vector<ModuleDescriptor>& ClientModules()
              ftm.SetDirectNode(LowerNetwork(stack));
              stack.NetworkDemultiplexer().SetReceiver(ftm.DirectReceiver(), ModuleId::Ftm);
              stack.GroupDemultiplexer().SetReceiver(&ftm, ModuleId::Ftm);
+         })},
+        {{"audio",   Audio::kThreadPriority, ModuleNumber::Audio, 10, 1, 1},
+         CreateAudio,
+         ConnectAs<Audio>([](ModuleStack& stack, Audio& audio) {
+             if (Network* network = LowerNetwork(stack))
+                 audio.SetSender(network);
+             stack.NetworkDemultiplexer().SetReceiver(&audio, ModuleId::Audio);
          })},
         {{"video",   Video::kThreadPriority, ModuleNumber::Video, 11, 1, 2},
          CreateVideo,

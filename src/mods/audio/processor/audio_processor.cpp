@@ -103,12 +103,17 @@ void AudioProcessor::Stop()
 int32_t AudioProcessor::RunDevices(const AudioStreamParameters& capture,
                                    const AudioStreamParameters& playback)
 {
-    return server_.Run(capture, playback, this);
+    const int32_t code = server_.Run(capture, playback, this);
+    capturing_ = code == AudioResult::kOk && capture.deviceIndex >= 0 && capture.channels > 0;
+    if (capturing_)
+        UpdateBandWidthCapabilities();
+    return code;
 }
 
 void AudioProcessor::StopDevices()
 {
     server_.Stop();
+    capturing_ = false;
 }
 
 void AudioProcessor::SetCaptureVolume(double volume)
@@ -143,7 +148,9 @@ void AudioProcessor::SetReceivers(const uint32_t* ids, int32_t count)
         if (view_)
             view_->ExtractClusterHeads(heads_, headCount_, direct_, kMaxReceivers, directCount_, ownId_);
     }
-    UpdateBandWidthCapabilities();
+    // Only a member that captures sends audio: until then the budget stays as the settings give it.
+    if (capturing_)
+        UpdateBandWidthCapabilities();
 }
 
 void AudioProcessor::UpdateBandWidthCapabilities()

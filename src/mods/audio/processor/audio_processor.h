@@ -3,6 +3,7 @@
 
 #include <netinet/in.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -111,6 +112,7 @@ private:
     uint32_t ownId_ = 0;
     bool monitor_ = false;
     bool started_ = false;
+    std::atomic<bool> capturing_{false}; // the devices run with a capture side
     uint32_t heads_[kMaxReceivers] = {};
     int32_t headCount_ = 0;
     uint32_t direct_[kMaxReceivers] = {};

@@ -3,6 +3,7 @@
 
 #include <alsa/asoundlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 
@@ -59,7 +60,10 @@ int SetFormat(snd_pcm_t* pcm, const AudioStreamParameters& parameters, snd_pcm_u
         snd_pcm_hw_params_set_channels(pcm, hw, static_cast<unsigned>(parameters.channels)) < 0 ||
         snd_pcm_hw_params_set_rate(pcm, hw, static_cast<unsigned>(parameters.sampleRate), 0) < 0)
         return 1;
-    snd_pcm_uframes_t period = AudioServer::kBlockFrames;
+    // Device periods of a quarter of the buffer (whole blocks): sound servers behind a plugin
+    // fall behind real time on periods as short as one block. The client still gets blocks.
+    snd_pcm_uframes_t period = std::max<snd_pcm_uframes_t>(
+        AudioServer::kBlockFrames, bufferFrames / 4 / AudioServer::kBlockFrames * AudioServer::kBlockFrames);
     int dir = 0;
     snd_pcm_hw_params_set_period_size_near(pcm, hw, &period, &dir);
     snd_pcm_uframes_t buffer = bufferFrames;

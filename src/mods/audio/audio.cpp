@@ -1,0 +1,438 @@
+// Audio: the module's events, device starts and stops, membership and the periodic reports.
+#include "mods/audio/audio.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "base/debug/debug.h"
+#include "base/event/core_events.h"
+#include "base/timer/timer_clock.h"
+#include "base/timer/timer_events.h"
+#include "config/config.h"
+#include "mods/gcp/gcp_events.h"
+#include "mods/network/network.h"
+#include "mods/qos/qos_events.h"
+
+namespace
+{
+
+constexpr int32_t kModuleNumber = ModuleNumber::Audio;
+constexpr uint32_t kAudioCaptureFlag = 1;
+
+std::mutex namesLock;
+std::vector<std::string> extraNames;
+AudioGroupView* installedView = nullptr;
+
+const int32_t kSubscribed[] = {EventId::AppTerminate,
+                               EventId::SetAudioParams,
+                               EventId::RunAudio,
+                               EventId::StopAudio,
+                               EventId::SetAudioInputVolume,
+                               EventId::SetAudioInputMuted,
+                               EventId::SetAudioOutputVolume,
+                               EventId::SetAudioOutputMuted,
+                               EventId::SetAudioMixerInputVolume,
+                               EventId::SetAudioMonitor,
+                               EventId::GcpJoinConfirm,
+                               EventId::GcpJoinNotification,
+                               EventId::GcpJoinNotificationLate,
+                               EventId::GcpLeaveConfirm,
+                               EventId::GcpLeaveNotification,
+                               EventId::Timer20ms,
+                               EventId::QosSetAudioBitRate,
+                               EventId::QosSetAudioReceiverList};
+
+double Decibels(double value)
+{
+    return value > 0.0 ? 10.0 * std::log10(value) : -144.0;
+}
+
+double GainOf(double decibels)
+{
+    return std::pow(10.0, decibels / 10.0);
+}
+
+std::string DeviceName(int32_t index)
+{
+    std::shared_ptr<const AudioDeviceList> list = AudioServer::DeviceList();
+    const AudioDeviceInfo* device = list ? list->At(index) : nullptr;
+    return device ? device->name : std::string();
+}
+
+} // namespace
+
+void Audio::SetExtraDeviceNames(const std::vector<std::string>& names)
+{
+    std::lock_guard<std::mutex> guard(namesLock);
+    extraNames = names;
+}
+
+AudioGroupView* Audio::DefaultView()
+{
+    return installedView;
+}
+
+void Audio::SetDefaultView(AudioGroupView* view)
+{
+    installedView = view;
+}
+
+Audio::Audio(AudioGroupView* view, bool subscribe)
+    : main_(
+          [this](const RefPtr<NetMessage>& message)
+          {
+              if (NetworkCommunicationNode* lower = GetSender())
+                  lower->SendNetMessage(message);
+          },
+          view != nullptr ? view : installedView)
+{
+    for (int32_t id : kSubscribed)
+    {
+        SetHandler(id, &Audio::Handle);
+        if (subscribe)
+            Connect(id);
+    }
+}
+
+Audio::~Audio() = default;
+
+void Audio::Receive(const RefPtr<Event>& event)
+{
+    if (stopRequested_ || !event)
+        return;
+    if (event->GetTypeId() == EventId::Timer20ms && tickPending_.exchange(true))
+        return; // one tick queued at a time
+    queue_.Push(new EventQueueObject(event));
+}
+
+void Audio::SendNetMessage(const RefPtr<NetMessage>& /*message*/)
+{
+    DEBUG_ASSERT("%s", "module does not handle send");
+}
+
+void Audio::ReceiveNetMessage(const RefPtr<NetMessage>& message)
+{
+    if (!stopRequested_ && message)
+        queue_.Push(new NetMessageQueueObject(message));
+}
+
+void Audio::SetOwnAudioCapability(bool on)
+{
+    Config* config = Config::GetInstance();
+    QosMediaCapabilities& media = config->BeginCapabilitiesUpdate().EditMediaCapabilities();
+    media.SetFlags(on ? (media.GetFlags() | kAudioCaptureFlag) : (media.GetFlags() & ~kAudioCaptureFlag));
+    config->EndCapabilitiesUpdate();
+}
+
+bool Audio::Start()
+{
+    std::vector<std::string> names;
+    {
+        std::lock_guard<std::mutex> guard(namesLock);
+        names = extraNames;
+    }
+    if (!main_.Start(names))
+        return false;
+    std::shared_ptr<const AudioDeviceList> list = AudioServer::DeviceList();
+    SetOwnAudioCapability(list && list->defaultCapture >= 0);
+    main_.SetEncoder(AudioInfo::GetInstance()->encoder);
+    main_.SetBitRate(20000);
+    lastTimeCodeMs_ = lastLevelMs_ = lastBandWidthMs_ = GetTimeMs();
+    return true;
+}
+
+void Audio::Entry()
+{
+    if (!Start())
+    {
+        SendEvent(RefPtr<Event>(new ModuleInitFailedEvent(kModuleNumber, std::string())));
+        stopRequested_ = true;
+        return;
+    }
+    SendEvent(RefPtr<Event>(new ModuleInitializedEvent(kModuleNumber)));
+    RunModuleLoop(
+        queue_, *this, [this] { return stopRequested_.load(); },
+        [this](const RefPtr<NetMessage>& message) { OnNetMessage(message); });
+    main_.Stop();
+}
+
+int Audio::ProcessQueued()
+{
+    int handled = 0;
+    while (QueueObject* object = queue_.TryPop())
+    {
+        HandleQueueObject(object, *this,
+                          [this](const RefPtr<NetMessage>& message) { OnNetMessage(message); });
+        ++handled;
+    }
+    return handled;
+}
+
+void Audio::OnNetMessage(const RefPtr<NetMessage>& message)
+{
+    if (!message)
+        return;
+    if (message->GetType() != AudioDataMessage::kType && message->GetType() != AudioSyncMessage::kType)
+        return;
+    // The network module appends the address a datagram came from as the last destination.
+    const int addresses = message->GetAddressCount();
+    const sockaddr_in* from = addresses > 0 ? &message->GetAddress(addresses - 1) : nullptr;
+    main_.Receive(message, from);
+}
+
+bool Audio::StartDevices(int32_t reason)
+{
+    main_.StopDevices();
+    const int32_t code = main_.RunDevices(capture_, voicePlayback_);
+    std::string failing;
+    if (code != AudioResult::kOk)
+        failing =
+            DeviceName(AudioResult::IsCaptureCode(code) ? capture_.deviceIndex : voicePlayback_.deviceIndex);
+    SetOwnAudioCapability(code == AudioResult::kOk && capture_.deviceIndex >= 0 && capture_.channels > 0);
+    parametersChanged_ = false;
+    running_ = code == AudioResult::kOk;
+    lastReason_ = reason;
+    SendEvent(RefPtr<Event>(new AudioRunResultEvent(code, reason, failing)));
+    SendSilenceLevels();
+    return running_.load();
+}
+
+void Audio::StopDevices()
+{
+    main_.StopDevices();
+    running_ = false;
+    SendSilenceLevels();
+}
+
+void Audio::AddUser(uint32_t id)
+{
+    if (id == 0 || std::find(members_.begin(), members_.end(), id) != members_.end())
+        return;
+    if (static_cast<int>(members_.size()) >= kMaxMembers)
+    {
+        DEBUG_ASSERT("%s", "userCount exceeds max group size");
+        return;
+    }
+    main_.AddSpeaker(id);
+    members_.push_back(id);
+    memberCount_ = static_cast<int32_t>(members_.size());
+}
+
+void Audio::RemoveUser(uint32_t id)
+{
+    main_.RemoveSpeaker(id);
+    auto found = std::find(members_.begin(), members_.end(), id);
+    if (found == members_.end())
+        return;
+    *found = members_.back();
+    members_.pop_back();
+    memberCount_ = static_cast<int32_t>(members_.size());
+}
+
+void Audio::SendSilenceLevels()
+{
+    auto* levels = new AudioLevelUpdateEvent();
+    RefPtr<Event> handle(levels);
+    for (uint32_t id : members_)
+    {
+        if (levels->count >= AudioLevelUpdateEvent::kCapacity)
+            break;
+        levels->entries[static_cast<size_t>(levels->count++)] = {id, AudioLevelUpdateEvent::kNoSignal};
+    }
+    levels->flag = 1;
+    SendEvent(handle);
+    main_.ResetLevels();
+}
+
+void Audio::SendLevels()
+{
+    auto* levels = new AudioLevelUpdateEvent();
+    RefPtr<Event> handle(levels);
+    levels->microphone = Decibels(main_.GetInputLevel());
+    levels->voicePlayback = Decibels(main_.GetVoiceLevel());
+    levels->soundPlayback = Decibels(main_.GetSoundLevel());
+    for (uint32_t id : members_)
+    {
+        if (levels->count >= AudioLevelUpdateEvent::kCapacity)
+            break;
+        levels->entries[static_cast<size_t>(levels->count++)] = {id, Decibels(main_.GetSpeakerLevel(id))};
+    }
+    levels->flag = main_.InSilenceState() ? 1 : 0;
+    SendEvent(handle);
+}
+
+void Audio::SendTimeCodes()
+{
+    auto* codes = new AudioTimeCodeUpdateEvent();
+    RefPtr<Event> handle(codes);
+    codes->ownTimeCode = main_.GetOwnTimeCode();
+    for (uint32_t id : members_)
+    {
+        uint16_t timeCode = 0;
+        if (codes->count < AudioTimeCodeUpdateEvent::kCapacity && main_.GetSpeakerTimeCode(id, &timeCode))
+            codes->entries[static_cast<size_t>(codes->count++)] = {id, timeCode};
+    }
+    SendEvent(handle);
+}
+
+void Audio::SendBandWidths()
+{
+    auto* rates = new AudioBandWidthUpdateEvent();
+    RefPtr<Event> handle(rates);
+    rates->sendBitRate = main_.GetSendBitRate();
+    rates->receiverCount = main_.GetReceiverCount();
+    for (uint32_t id : members_)
+    {
+        const int32_t bitRate = main_.GetSpeakerBitRate(id);
+        if (bitRate >= 0 && rates->count < AudioBandWidthUpdateEvent::kCapacity)
+            rates->entries[static_cast<size_t>(rates->count++)] = {id, bitRate};
+    }
+    SendEvent(handle);
+}
+
+void Audio::Handle(RefPtr<Event> event)
+{
+    switch (event->GetTypeId())
+    {
+    case EventId::AppTerminate:
+        if (static_cast<const AppTerminateEvent&>(*event).moduleNumber == kModuleNumber)
+            stopRequested_ = true;
+        break;
+    case EventId::SetAudioParams:
+    {
+        const auto& params = static_cast<const SetAudioParamsEvent&>(*event);
+        if (params.capture != capture_ || params.voicePlayback != voicePlayback_ ||
+            params.soundPlayback != soundPlayback_)
+            parametersChanged_ = true;
+        capture_ = params.capture;
+        voicePlayback_ = params.voicePlayback;
+        soundPlayback_ = params.soundPlayback;
+        break;
+    }
+    case EventId::RunAudio:
+        if ((running_ && runRequested_) || parametersChanged_)
+            StopDevices();
+        if (running_ || StartDevices(static_cast<const RunAudioEvent&>(*event).reason))
+            runRequested_ = true;
+        break;
+    case EventId::StopAudio:
+        runRequested_ = false;
+        if (!main_.IsPlayingWave())
+            StopDevices();
+        break;
+    case EventId::SetAudioInputVolume:
+        main_.SetInputVolume(GainOf(static_cast<const AudioVolumeEvent&>(*event).volume));
+        break;
+    case EventId::SetAudioMixerInputVolume:
+        main_.SetCaptureVolume(static_cast<const AudioVolumeEvent&>(*event).volume);
+        break;
+    case EventId::SetAudioInputMuted:
+        main_.SetInputMuted(static_cast<const AudioSwitchEvent&>(*event).on);
+        break;
+    case EventId::SetAudioOutputVolume:
+    {
+        const auto& volume = static_cast<const SetAudioOutputVolumeEvent&>(*event);
+        if (volume.voice)
+            main_.SetVoiceVolume(GainOf(volume.volume));
+        if (volume.sound)
+            main_.SetSoundVolume(GainOf(volume.volume));
+        break;
+    }
+    case EventId::SetAudioOutputMuted:
+        main_.SetOutputMuted(static_cast<const AudioSwitchEvent&>(*event).on);
+        break;
+    case EventId::SetAudioMonitor:
+        monitor_ = static_cast<const AudioSwitchEvent&>(*event).on;
+        main_.SetMonitor(monitor_);
+        break;
+    case EventId::GcpJoinConfirm:
+    {
+        const auto& confirm = static_cast<const GcpJoinConfirmEvent&>(*event);
+        AudioGroupView* view = installedView;
+        const uint32_t own = view != nullptr ? view->GetMyUserID() : 0;
+        main_.SetOwnMemberId(own);
+        if (monitor_)
+        {
+            main_.SetMonitor(false);
+            main_.SetMonitor(true);
+        }
+        for (int32_t i = 0; i < confirm.count && i < GcpEventLimits::MaxEntries; ++i)
+        {
+            if (confirm.records[i].GetId() != own)
+                AddUser(confirm.records[i].GetId());
+        }
+        break;
+    }
+    case EventId::GcpJoinNotification:
+    case EventId::GcpJoinNotificationLate:
+        AddUser(static_cast<const GcpJoinNotificationEvent&>(*event).member.GetId());
+        break;
+    case EventId::GcpLeaveConfirm:
+        for (uint32_t id : members_)
+            main_.RemoveSpeaker(id);
+        members_.clear();
+        memberCount_ = 0;
+        main_.SetOwnMemberId(0);
+        if (monitor_)
+        {
+            main_.SetMonitor(false);
+            main_.SetMonitor(true);
+        }
+        break;
+    case EventId::GcpLeaveNotification:
+        RemoveUser(static_cast<const GcpLeaveNotificationEvent&>(*event).memberId);
+        break;
+    case EventId::Timer20ms:
+    {
+        tickPending_ = false;
+        if (running_)
+        {
+            // A device that failed while running: told once, and the module goes on without it.
+            if (const int32_t failure = main_.TakeDeviceFailure())
+            {
+                main_.StopDevices();
+                running_ = false;
+                runRequested_ = false;
+                SetOwnAudioCapability(false);
+                const int32_t index =
+                    AudioResult::IsCaptureCode(failure) ? capture_.deviceIndex : voicePlayback_.deviceIndex;
+                SendEvent(RefPtr<Event>(new AudioRunResultEvent(failure, lastReason_, DeviceName(index))));
+                SendSilenceLevels();
+            }
+        }
+        const uint32_t now = GetTimeMs();
+        const AudioInfo* info = AudioInfo::GetInstance();
+        if (now - lastTimeCodeMs_ >= static_cast<uint32_t>(info->timeCodeReportIntervalMs))
+        {
+            SendTimeCodes();
+            lastTimeCodeMs_ = now;
+        }
+        if (now - lastLevelMs_ >= static_cast<uint32_t>(info->levelReportIntervalMs))
+        {
+            if (running_)
+                SendLevels();
+            lastLevelMs_ = now;
+        }
+        if (now - lastBandWidthMs_ >= static_cast<uint32_t>(info->bandwidthReportIntervalMs))
+        {
+            SendBandWidths();
+            lastBandWidthMs_ = now;
+        }
+        if (running_ && !runRequested_ && !main_.IsPlayingWave())
+            StopDevices();
+        break;
+    }
+    case EventId::QosSetAudioBitRate:
+        main_.SetBitRate(static_cast<const QosRateEvent&>(*event).bitRate);
+        break;
+    case EventId::QosSetAudioReceiverList:
+    {
+        const auto& list = static_cast<const QosReceiverListEvent&>(*event);
+        main_.SetReceivers(list.ids.data(), list.count);
+        break;
+    }
+    default:
+        break;
+    }
+}

@@ -1,0 +1,85 @@
+// Audio: the audio module thread; members hear each other through its AudioProcessor.
+//
+// This is the module's public header: it brings in the audio events, the settings record and
+// the group view the application installs.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/event/event.h"
+#include "base/net_message/net_message.h"
+#include "base/queue/safe_queue.h"
+#include "base/thread/thread.h"
+#include "mods/audio/audio_events.h"
+#include "mods/audio/audio_group_view.h"
+#include "mods/audio/audio_info.h"
+#include "mods/audio/processor/audio_processor.h"
+
+// Turns the events of the rest of the system into calls on the main processor: device
+// parameters and start/stop, membership, QoS rates and receivers, volumes, the 20 ms tick
+// that paces the level, time-code and bandwidth reports. Devices that fail while running are
+// reported once by AudioRunResultEvent, and the module goes on without them.
+class Audio : public EventHandler, public NetworkCommunicationNode, public Thread
+{
+public:
+    static constexpr int32_t kThreadPriority = 70;
+    static constexpr int kMaxMembers = 20;
+
+    explicit Audio(AudioGroupView* view = nullptr, bool subscribe = true);
+    ~Audio() override;
+
+    void Receive(const RefPtr<Event>& event) override;
+    void SendNetMessage(const RefPtr<NetMessage>& message) override;
+    void ReceiveNetMessage(const RefPtr<NetMessage>& message) override;
+
+    AudioProcessor& GetProcessor() { return main_; }
+    // Safe from any thread.
+    bool IsRunning() const { return running_.load(); }
+    int32_t MemberCount() const { return memberCount_.load(); }
+
+    // PCM names the enumeration probes when the device hints do not list them.
+    static void SetExtraDeviceNames(const std::vector<std::string>& names);
+    // The installed view (null: none; then no relaying and every sender is refused).
+    static AudioGroupView* DefaultView();
+    static void SetDefaultView(AudioGroupView* view);
+
+    int ProcessQueued();
+    bool Start();
+
+protected:
+    void Entry() override;
+
+private:
+    void Handle(RefPtr<Event> event);
+    void OnNetMessage(const RefPtr<NetMessage>& message);
+    bool StartDevices(int32_t reason);
+    void StopDevices();
+    void AddUser(uint32_t id);
+    void RemoveUser(uint32_t id);
+    void SendSilenceLevels();
+    void SendLevels();
+    void SendTimeCodes();
+    void SendBandWidths();
+    void SetOwnAudioCapability(bool on);
+
+    AudioProcessor main_;
+    SafeQueue<QueueObject> queue_;
+    std::atomic<bool> stopRequested_{false};
+    std::atomic<bool> tickPending_{false};
+    std::vector<uint32_t> members_;
+    AudioStreamParameters capture_;
+    AudioStreamParameters voicePlayback_;
+    AudioStreamParameters soundPlayback_;
+    std::atomic<bool> running_{false};
+    std::atomic<int32_t> memberCount_{0};
+    bool runRequested_ = false;
+    bool parametersChanged_ = false;
+    bool monitor_ = false;
+    int32_t lastReason_ = 0;
+    uint32_t lastTimeCodeMs_ = 0;
+    uint32_t lastLevelMs_ = 0;
+    uint32_t lastBandWidthMs_ = 0;
+};

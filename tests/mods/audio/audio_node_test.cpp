@@ -1,0 +1,185 @@
+// Two and three vorlan-node processes in a group hear each other through sound devices of a
+// private PulseAudio daemon: a click train fed into A's microphone arrives in every other
+// member's speaker, in shape and in time; the test prints the delay and correlation it measured.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/file_io.h"
+#include "support/node_process.h"
+#include "support/pulse_sound_devices.h"
+#include "support/temp_dir.h"
+#include "support/wait_until.h"
+
+namespace
+{
+
+constexpr int kRate = PulseSoundDevices::kRate;
+constexpr int kWindow = kRate / 200; // 5 ms envelope windows
+
+std::vector<int16_t> ReadRaw(const std::string& path)
+{
+    const std::string bytes = ReadTextFile(path);
+    std::vector<int16_t> samples(bytes.size() / 2);
+    if (!samples.empty())
+        std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+}
+
+// RMS per 5 ms window.
+std::vector<double> Envelope(const std::vector<int16_t>& samples)
+{
+    std::vector<double> envelope;
+    for (size_t at = 0; at + kWindow <= samples.size(); at += kWindow)
+    {
+        double sum = 0;
+        for (size_t i = at; i < at + kWindow; ++i)
+            sum += static_cast<double>(samples[i]) * samples[i];
+        envelope.push_back(std::sqrt(sum / kWindow));
+    }
+    return envelope;
+}
+
+// The lag (in windows) where the recorded envelope matches the fed one best, and the
+// normalised correlation there.
+void BestLag(const std::vector<double>& fed, const std::vector<double>& heard, int* lag, double* correlation)
+{
+    *lag = 0;
+    *correlation = 0.0;
+    for (int shift = 0; shift + 10 < static_cast<int>(heard.size()); ++shift)
+    {
+        double dot = 0, a = 0, b = 0;
+        for (size_t i = 0; i < fed.size() && i + shift < heard.size(); ++i)
+        {
+            dot += fed[i] * heard[i + shift];
+            a += fed[i] * fed[i];
+            b += heard[i + shift] * heard[i + shift];
+        }
+        const double c = a > 0 && b > 0 ? dot / std::sqrt(a * b) : 0.0;
+        if (c > *correlation)
+        {
+            *correlation = c;
+            *lag = shift;
+        }
+    }
+}
+
+// Clicks of 20 ms of 1 kHz with uneven gaps, so that the delay has only one answer.
+std::vector<int16_t> ClickTrain(int* clickCount)
+{
+    std::vector<int16_t> clicks(static_cast<size_t>(kRate) * 4);
+    *clickCount = 0;
+    for (int startMs = 100, i = 0; startMs + 20 < 4000; startMs += 200 + (i * 73) % 170, ++i)
+    {
+        const size_t first = static_cast<size_t>(startMs) * kRate / 1000;
+        for (size_t j = first; j < first + kRate / 50; ++j)
+            clicks[j] = static_cast<int16_t>(16000.0 * std::sin(2.0 * 3.14159265358979 * 1000.0 * j / kRate));
+        ++*clickCount;
+    }
+    return clicks;
+}
+
+TEST(AudioNode, AClickTrainIntoAsMicrophoneArrivesInEveryOtherMembersSpeaker)
+{
+    for (int members : {2, 3})
+    {
+        SCOPED_TRACE(members);
+        TempDir dir;
+        std::vector<std::string> sinks;
+        for (int i = 0; i < members; ++i)
+        {
+            sinks.push_back("mic" + std::to_string(i));
+            sinks.push_back("spk" + std::to_string(i));
+        }
+        PulseSoundDevices devices(dir.Path(), sinks);
+        ASSERT_TRUE(devices.Start());
+        std::vector<std::unique_ptr<NodeProcess>> nodes;
+        for (int i = 0; i < members; ++i)
+        {
+            NodeProcess::Options options;
+            options.args = {"--audio-in",    "mic" + std::to_string(i) + "_in",
+                            "--audio-out",   "spk" + std::to_string(i) + "_out",
+                            "--auto-answer", "accept"};
+            nodes.push_back(std::make_unique<NodeProcess>());
+            ASSERT_TRUE(nodes.back()->Start(options)) << nodes.back()->LastError();
+        }
+        for (auto& node : nodes)
+        {
+            auto result = node->WaitForEvent("AudioRunResultEvent", 20000);
+            ASSERT_TRUE(result) << node->LogText();
+            ASSERT_EQ(result->Get("code").AsInt(), 0) << result->Get("device").AsString();
+        }
+        NodeProcess& a = *nodes[0];
+        std::string invitees;
+        for (int i = 1; i < members; ++i)
+            invitees += (i > 1 ? "," : "") + nodes[static_cast<size_t>(i)]->Address();
+        a.Send("invite " + invitees);
+        for (int i = 1; i < members; ++i)
+            ASSERT_TRUE(a.WaitForEvent("GcpJoinConfirmEvent", 20000));
+        // QoS has chosen every other member as a receiver of A's audio.
+        ASSERT_TRUE(a.WaitFor(
+            [members](const JsonValue& line)
+            {
+                return line.Get("event").AsString() == "AudioBandWidthUpdateEvent" &&
+                       line.Get("receivers").AsInt() >= members - 1;
+            },
+            30000));
+
+        int clickCount = 0;
+        const std::vector<int16_t> clicks = ClickTrain(&clickCount);
+        const std::string fedFile = dir.File("clicks.raw");
+        ASSERT_TRUE(WriteTextFile(
+            fedFile, std::string(reinterpret_cast<const char*>(clicks.data()), clicks.size() * 2)));
+        // A's microphone and the speakers are recorded alike, so the delay between them is the
+        // nodes' path alone.
+        const std::string spokenFile = dir.File("spoken.raw");
+        std::vector<pid_t> recorders;
+        for (int i = 1; i < members; ++i)
+            recorders.push_back(
+                devices.Record("spk" + std::to_string(i), dir.File("heard" + std::to_string(i))));
+        const pid_t mouth = devices.Record("mic0", spokenFile);
+        devices.Feed("mic0", fedFile);
+        // Until the whole train and two seconds more have been recorded.
+        ASSERT_TRUE(WaitUntil([&] { return Envelope(ReadRaw(spokenFile)).size() > 200u * 6; }, 20000));
+        for (pid_t recorder : recorders)
+            PulseSoundDevices::StopChild(recorder);
+        PulseSoundDevices::StopChild(mouth);
+        const std::vector<double> fed = Envelope(clicks);
+        int spokenLag = 0;
+        double spokenCorrelation = 0.0;
+        BestLag(fed, Envelope(ReadRaw(spokenFile)), &spokenLag, &spokenCorrelation);
+        ASSERT_GE(spokenCorrelation, 0.9) << "the microphone recording itself";
+        for (int i = 1; i < members; ++i)
+        {
+            SCOPED_TRACE(i);
+            const std::vector<double> heard = Envelope(ReadRaw(dir.File("heard" + std::to_string(i))));
+            int lag = 0;
+            double correlation = 0.0;
+            BestLag(fed, heard, &lag, &correlation);
+            const double delayMs = (lag - spokenLag) * 5.0;
+            std::printf("{\"members\":%d,\"listener\":%d,\"delayMs\":%.1f,\"correlation\":%.3f}\n", members,
+                        i, delayMs, correlation);
+            // The delay is measured, not held to a target here (that is a benchmark's job):
+            // the clicks must arrive later than they were spoken and within the train.
+            EXPECT_GE(correlation, 0.5) << "the clicks do not arrive as they were fed";
+            EXPECT_GT(delayMs, 0.0);
+            EXPECT_LT(delayMs, 4000.0);
+            double peak = 0;
+            for (double value : heard)
+                peak = std::max(peak, value);
+            int onsets = 0;
+            for (size_t j = 1; j < heard.size(); ++j)
+                onsets += heard[j] > peak / 4 && heard[j - 1] <= peak / 4;
+            EXPECT_GE(onsets, clickCount * 3 / 4) << "of the clicks fed";
+        }
+        for (auto& node : nodes)
+            EXPECT_EQ(node->Quit(), 0);
+    }
+}
+
+} // namespace
