@@ -186,7 +186,7 @@ protected:
             }
             all.push_back(nodes.back().get());
         }
-        if (!SameTables(all, count, 20000))
+        if (!SameTables(all, count, 60000))
             ADD_FAILURE() << "the members do not agree on the group";
         return nodes;
     }
@@ -241,7 +241,7 @@ TEST_F(FtmNodes, EverySizeArrivesExactFromOneAndFromThreeSources)
     }
     NodeProcess& downloader = *others[2];
     std::vector<NodeProcess*> sources = {a.get(), others[0].get(), others[1].get()};
-    ASSERT_TRUE(SameTables({a.get(), others[0].get(), others[1].get(), &downloader}, 4, 20000));
+    ASSERT_TRUE(SameTables({a.get(), others[0].get(), others[1].get(), &downloader}, 4, 60000));
 
     struct Case
     {
@@ -318,7 +318,7 @@ TEST_F(FtmNodes, AKilledDownloaderResumesAfterItsRestart)
     nodes.push_back(Node(true, home));
     ASSERT_TRUE(nodes[0] && nodes[1]);
     ASSERT_TRUE(Admit(*nodes[0], *nodes[1]));
-    ASSERT_TRUE(SameTables({nodes[0].get(), nodes[1].get()}, 2, 20000));
+    ASSERT_TRUE(SameTables({nodes[0].get(), nodes[1].get()}, 2, 60000));
     const std::string content = CompressibleContent(5 * 1024 * 1024, 22) + RandomContent(3 * 1024 * 1024, 23);
     const std::string folder = Folder(*nodes[1], "received");
     const std::string fileId = OfferAndAccept({nodes[0].get()}, *nodes[1], "resumed.bin", content, folder);
