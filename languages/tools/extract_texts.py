@@ -82,14 +82,15 @@ def parse_row(line, arrow_only=False):
     return None if arrow_only else (key, key)
 
 
-def section(lines, heading):
+def section(lines, title):
+    """The lines of the top-level section whose heading ends with ": " and the title."""
     start = None
     for i, line in enumerate(lines):
-        if line.rstrip("\n") == "# " + heading or line.startswith("# " + heading):
+        if line.startswith("# ") and line.rstrip().endswith(": " + title):
             start = i + 1
             break
     if start is None:
-        raise SystemExit("no section " + heading)
+        raise SystemExit("no section " + title)
     end = len(lines)
     for j in range(start, len(lines)):
         if lines[j].startswith("# "):
@@ -115,9 +116,17 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = os.path.dirname(HERE)
 
 # The English catalogue's sections, in table order, and each translation's section.
-ENGLISH_SECTIONS = ["Part 9.102", "Part 9.103", "Part 9.108", "Part 9.104", "Part 9.109", "Part 9.105",
-                    "Part 9.110"]
-TRANSLATION_SECTIONS = {"de": "Part 9.106", "es": "Part 10.101", "pl": "Part 10.102", "fr": "Part 10.103"}
+ENGLISH_SECTIONS = [
+    "English texts: main window, invitations and address book",
+    "English texts: file transfer and options",
+    "English texts: wizard, start-up errors, buttons and invitation limits",
+    "English texts: errors, conference, chat and event log",
+    "English texts: about, history, connection type, updates and statistics",
+    "English texts: audio settings, profiles, address books, contact address setup and connection check",
+    "English texts: account service, wizard, status bar and the rest",
+]
+TRANSLATION_SECTIONS = {"de": "German text table", "es": "Spanish text table", "pl": "Polish text table",
+                        "fr": "French text table"}
 OWN_ROW_KEY = "copyright notes"
 
 
