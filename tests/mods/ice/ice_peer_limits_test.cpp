@@ -296,17 +296,17 @@ TEST_P(IcePeerFlood, ForgedPeersGiveWayToProvenAndExpectedOnes)
         }
         Drain();
     };
-    const auto listIds = [&]
-    {
-        std::vector<uint32_t> ids;
-        for (const IceStatus::Member& member : WaitForStatus([](const IceStatus&) { return true; }).members)
-        {
-            ids.push_back(member.listId);
-        }
-        return ids;
-    };
     flood();
-    std::vector<uint32_t> ids = listIds();
+    // The status copy is rebuilt after the burst the drain answered: wait for the flood's state.
+    const uint32_t newest = forged - 1;
+    std::vector<uint32_t> ids;
+    for (const IceStatus::Member& member :
+         WaitForStatus([newest](const IceStatus& s)
+                       { return !s.members.empty() && s.members.back().listId == newest; })
+             .members)
+    {
+        ids.push_back(member.listId);
+    }
     ASSERT_EQ(static_cast<int>(ids.size()), Ice::MaxUnprovenPendingMembers);
     EXPECT_EQ(ids.back(), forged - 1); // the newest are kept
     if (!answers)
@@ -351,7 +351,17 @@ TEST_P(IcePeerFlood, ForgedPeersGiveWayToProvenAndExpectedOnes)
 
     flood();
     flood();
-    IceStatus status = WaitForStatus([](const IceStatus&) { return true; });
+    const uint32_t last = forged - 1;
+    IceStatus status = WaitForStatus(
+        [last](const IceStatus& s)
+        {
+            for (const IceStatus::Member& member : s.members)
+            {
+                if (member.listId == last)
+                    return true;
+            }
+            return false;
+        });
     EXPECT_LE(static_cast<int>(status.members.size()), Ice::MaxPendingMembers);
     bool realKept = false;
     bool inviteeKept = false;
