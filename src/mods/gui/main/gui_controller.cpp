@@ -1,17 +1,44 @@
-// GuiController: the GUI controller singleton and the quit path.
+// GuiController: the controller singleton, the fixed shortcuts, the commands, the tray, notifications and
+// quitting.
 #include "mods/gui/main/gui_controller.h"
 
+#include <wx/accel.h>
 #include <wx/dialog.h>
+#include <wx/frame.h>
+#include <wx/taskbar.h>
 #include <wx/toplevel.h>
 
-#include <vector>
+#include <algorithm>
 
+#include "base/debug/debug.h"
+#include "config/config.h"
+#include "config/global_config.h"
+#include "mods/gui/main/dialog.h"
 #include "mods/gui/main/gui.h"
+#include "mods/gui/main/gui_aspects.h"
+#include "mods/gui/main/gui_commands.h"
+#include "mods/gui/main/language/language.h"
+#include "mods/gui/main/message_box_w.h"
+#include "mods/gui/main/notification_window.h"
+#include "mods/gui/main/task_bar_icon.h"
 
 namespace
 {
 GuiController* instance = nullptr;
+
+const char kQuitCaption[] = "Quit System";
+const char kQuitQuestion[] = "If you quit VORLAN you will not be\nreachable for other VORLAN users.\n\nDo "
+                             "you really want to quit VORLAN?";
+const char kHiddenCaption[] = "Information";
+const char kHiddenHint[] =
+    "VORLAN will be hidden in system tray.\nIf you want to quit VORLAN, please use\nmenu "
+    "function \"Conference->Quit Program\"\nor context menu of taskbar icon";
+
+std::string Translate(const char* key)
+{
+    return Language::GetInstance()->Translate(key);
 }
+} // namespace
 
 GuiController* GuiController::GetInstance()
 {
@@ -31,14 +58,126 @@ void GuiController::DeleteInstance()
     instance = nullptr;
 }
 
+GuiController::GuiController() = default;
+
+GuiController::~GuiController()
+{
+    // The notification windows are ended with the controller; none may call back into it.
+    std::vector<NotificationWindow*> open;
+    open.swap(notifications);
+    instance = nullptr;
+    for (NotificationWindow* window : open)
+        window->Destroy();
+    trayIcon.reset();
+    if (configAttached)
+        GlobalConfig::GetInstance()->Detach(this);
+}
+
+void GuiController::SetGui(Gui* gui)
+{
+    this->gui = gui;
+    if (!gui)
+    {
+        if (configAttached)
+            GlobalConfig::GetInstance()->Detach(this);
+        configAttached = false;
+        return;
+    }
+    SetFixedAccelerators(gui);
+    BindCommands(gui);
+    if (!configAttached)
+    {
+        GlobalConfig::GetInstance()->Attach(this);
+        configAttached = true;
+    }
+}
+
+wxWindow* GuiController::GetVisibleGui() const
+{
+    return gui && gui->IsShown() ? gui : nullptr;
+}
+
+void GuiController::SetFixedAccelerators(wxWindow* window)
+{
+    // Bound by key code, never from the menu labels, so that they hold in every language.
+    wxAcceleratorEntry entries[] = {
+        wxAcceleratorEntry(wxACCEL_CTRL, 'Q', GuiCommand::Quit),
+        wxAcceleratorEntry(wxACCEL_CTRL, 'I', GuiCommand::Invite),
+        wxAcceleratorEntry(wxACCEL_CTRL, 'T', GuiCommand::Chat),
+        wxAcceleratorEntry(wxACCEL_CTRL, 'Y', GuiCommand::ArrangeVideoAgain),
+        wxAcceleratorEntry(wxACCEL_CTRL, 'L', GuiCommand::RaiseAllVideo),
+        wxAcceleratorEntry(wxACCEL_NORMAL, WXK_F1, GuiCommand::Manual),
+    };
+    window->SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(std::size(entries)), entries));
+}
+
+void GuiController::BindCommands(wxFrame* frame)
+{
+    frame->Bind(wxEVT_MENU, &GuiController::OnQuitCommand, this, GuiCommand::Quit);
+    frame->Bind(wxEVT_MENU, &GuiController::OnHideCommand, this, GuiCommand::HideApplication);
+    frame->Bind(wxEVT_MENU, &GuiController::OnShowCommand, this, GuiCommand::ShowApplication);
+    frame->Bind(wxEVT_MENU, &GuiController::OnLanguageCommand, this, GuiCommand::LanguageFirst,
+                GuiCommand::LanguageFirst + Language::kLanguageCount - 1);
+}
+
+void GuiController::OnQuitCommand(wxCommandEvent& event)
+{
+    (void)event;
+    QuitProgram(false, false);
+}
+
+void GuiController::OnHideCommand(wxCommandEvent& event)
+{
+    (void)event;
+    HideApplication();
+}
+
+void GuiController::OnShowCommand(wxCommandEvent& event)
+{
+    (void)event;
+    ShowApplication();
+}
+
+void GuiController::OnLanguageCommand(wxCommandEvent& event)
+{
+    SelectLanguage(event.GetId() - GuiCommand::LanguageFirst);
+}
+
+void GuiController::SelectLanguage(int index)
+{
+    if (index < 0 || index >= Language::kLanguageCount)
+        return;
+    Config::GetInstance()->SetLanguageIndex(index);
+    Language::GetInstance()->SetLanguage(index);
+}
+
 bool GuiController::QuitProgram(bool skipConferenceQuestion, bool skipUnreachableQuestion)
 {
-    // No conference runs before the conference GUI exists, so neither question arises yet.
+    // No conference runs before the conference GUI exists, so that question does not arise yet.
     (void)skipConferenceQuestion;
-    (void)skipUnreachableQuestion;
     if (quitting)
         return true;
+    Config* config = Config::GetInstance();
+    if (!skipUnreachableQuestion && config->GetAskOrHintCloseProgram())
+    {
+        if (applicationHidden)
+            ShowApplication();
+        MessageBoxW question(GetVisibleGui(), wxID_ANY, Translate(kQuitCaption), Translate(kQuitQuestion),
+                             MessageBoxW::IconQuestion, MessageBoxW::ButtonYes | MessageBoxW::ButtonNo,
+                             MessageBoxW::CheckBoxAskAgain);
+        question.CentreOnScreen(wxBOTH);
+        const int answer = question.ShowModal();
+        // A quit from elsewhere (a signal, the session's end) may have come meanwhile.
+        if (quitting)
+            return true;
+        if (answer != MessageBoxW::ResultYes)
+            return false;
+        if (!question.IsCheckBoxChecked())
+            config->SetAskOrHintCloseProgram(false);
+    }
     quitting = true;
+    CloseNotifications();
+    trayIcon.reset();
     // The main window goes, and with it every other top-level window (the splash while the
     // modules still start), so that the main loop ends. A modal dialog is only ended: its
     // owner destroys it.
@@ -59,4 +198,153 @@ bool GuiController::QuitProgram(bool skipConferenceQuestion, bool skipUnreachabl
     if (gui)
         gui->Destroy();
     return true;
+}
+
+void GuiController::ExplicitUpdate(int32_t aspect, int32_t value)
+{
+    (void)value;
+    if (aspect != GlobalConfig::AspectProfileSwitched || quitting)
+        return;
+    ShowTrayIcon(Config::GetInstance()->GetGeneralMainwindowShowSystemTray());
+}
+
+void GuiController::ShowTrayIcon(bool show)
+{
+    if (show && !trayIcon)
+    {
+        if (!wxTaskBarIcon::IsAvailable())
+        {
+            DEBUG_INFO("the desktop has no tray; the program runs without a tray icon");
+            return;
+        }
+        trayIcon = std::make_unique<TaskBarIcon>();
+        NotifyValue(GuiAspect::TrayIconShown, 1);
+        return;
+    }
+    if (!show && trayIcon)
+    {
+        // Nothing would bring a hidden program back.
+        if (applicationHidden)
+            ShowApplication();
+        trayIcon.reset();
+        NotifyValue(GuiAspect::TrayIconShown, 0);
+    }
+}
+
+bool GuiController::HideApplication()
+{
+    if (!trayIcon || !gui || applicationHidden || quitting)
+        return false;
+    Config* config = Config::GetInstance();
+    if (config->GetAskOrHintHideVorlan())
+    {
+        MessageBoxW hint(GetVisibleGui(), wxID_ANY, Translate(kHiddenCaption), Translate(kHiddenHint),
+                         MessageBoxW::IconInformation, MessageBoxW::ButtonOk,
+                         MessageBoxW::CheckBoxRemindAgain);
+        hint.CentreOnScreen(wxBOTH);
+        hint.ShowModal();
+        if (quitting)
+            return false;
+        if (!hint.IsCheckBoxChecked())
+            config->SetAskOrHintHideVorlan(false);
+    }
+    hiddenWindows.clear();
+    for (wxWindow* window : wxTopLevelWindows)
+    {
+        auto* topLevel = static_cast<wxTopLevelWindow*>(window);
+        if (!topLevel->IsShown() || topLevel->IsBeingDeleted() || wxDynamicCast(topLevel, NotificationWindow))
+            continue;
+        hiddenWindows.emplace_back(topLevel);
+    }
+    for (wxTopLevelWindow* window : hiddenWindows)
+        window->Hide();
+    applicationHidden = true;
+    NotifyValue(GuiAspect::ApplicationHidden, 1);
+    return true;
+}
+
+void GuiController::ShowApplication()
+{
+    if (!gui)
+        return;
+    const bool wasHidden = applicationHidden;
+    applicationHidden = false;
+    std::vector<wxWeakRef<wxTopLevelWindow>> windows;
+    windows.swap(hiddenWindows);
+    for (wxTopLevelWindow* window : windows)
+    {
+        if (window && window != gui)
+            window->Show();
+    }
+    if (gui->IsIconized())
+        gui->Iconize(false);
+    gui->Show();
+    gui->Raise();
+    if (wasHidden)
+        NotifyValue(GuiAspect::ApplicationHidden, 0);
+}
+
+bool GuiController::IsNotificationEnabled(NotificationKind kind)
+{
+    Config* config = Config::GetInstance();
+    if (!config->GetNotificationTextEnabled())
+        return false;
+    switch (kind)
+    {
+    case NotificationKind::IncomingInvitation:
+        return config->GetNotificationTextIncomingInvitation();
+    case NotificationKind::JoiningConference:
+        return config->GetNotificationTextJoiningConference();
+    case NotificationKind::LeavingConference:
+        return config->GetNotificationTextLeavingConference();
+    case NotificationKind::NewMember:
+        return config->GetNotificationTextNewMember();
+    case NotificationKind::LeavingMember:
+        return config->GetNotificationTextLeavingMember();
+    case NotificationKind::ReceivedChatMessage:
+        return config->GetNotificationTextReceivedChatMessage();
+    }
+    return false;
+}
+
+bool GuiController::ShowNotificationIfEnabled(NotificationKind kind, const std::string& text,
+                                              const std::string& image, const std::string& titleKey)
+{
+    if (!IsNotificationEnabled(kind))
+        return false;
+    ShowNotification(text, image, titleKey);
+    return true;
+}
+
+void GuiController::ShowNotification(const std::string& text, const std::string& image,
+                                     const std::string& titleKey)
+{
+    if (quitting)
+        return;
+    // The lowest place that no window on screen holds.
+    int slot = 0;
+    while (std::any_of(notifications.begin(), notifications.end(),
+                       [slot](NotificationWindow* window) { return window->GetSlot() == slot; }))
+        ++slot;
+    const std::string title = titleKey.empty() ? std::string() : Language::GetInstance()->Translate(titleKey);
+    notifications.push_back(new NotificationWindow(title, text, image, slot));
+}
+
+void GuiController::OnNotificationClosed(NotificationWindow* window)
+{
+    notifications.erase(std::remove(notifications.begin(), notifications.end(), window), notifications.end());
+}
+
+void GuiController::CloseNotifications()
+{
+    const std::vector<NotificationWindow*> open = notifications;
+    for (NotificationWindow* window : open)
+        window->Dismiss();
+}
+
+void GuiController::OnTimer100ms()
+{
+    const std::vector<NotificationWindow*> open = notifications;
+    for (NotificationWindow* window : open)
+        window->Tick();
 }

@@ -1,12 +1,16 @@
 // InternalEventController: the queue of module events for the GUI thread and its handlers.
 #include "mods/gui/main/internal_event_controller.h"
 
+#include <wx/app.h>
+
 #include <iterator>
 
 #include "base/debug/debug.h"
 #include "base/event/core_events.h"
 #include "mods/gui/main/gui_aspects.h"
+#include "mods/gui/main/gui_controller.h"
 #include "mods/gui/main/language/language.h"
+#include "mods/gui/main/message_box_w.h"
 #include "mods/http/http_events.h"
 #include "mods/http/http_listener.h"
 #include "mods/ice/ice_events.h"
@@ -15,8 +19,13 @@
 namespace
 {
 InternalEventController* instance = nullptr;
-constexpr int kSocketNotOpen = 1;
-constexpr int kSocketOpen = 2;
+
+const char kNoLocalAddressCaption[] = "Network Error";
+const char kNoLocalAddressMessage[] =
+    "Local IP could not be acquired.\nPlease check your network configuration.";
+const char kCriticalErrorCaption[] = "Critical Error";
+const char kCriticalErrorMessage[] =
+    "A critical error occured. VORLAN is terminating ...\nLook at logfile to get more information.";
 } // namespace
 
 InternalEventController* InternalEventController::GetInstance()
@@ -37,13 +46,13 @@ void InternalEventController::DeleteInstance()
     instance = nullptr;
 }
 
-InternalEventController::InternalEventController()
+InternalEventController::InternalEventController() : noticeShower(&InternalEventController::ShowNoticeBox)
 {
+    EventReceiver::Connect(EventId::AppCriticalError, &InternalEventController::OnCriticalError);
     EventReceiver::Connect(EventId::ModuleInitialized, &InternalEventController::OnModuleInitialized);
     EventReceiver::Connect(EventId::ModuleInitFailed, &InternalEventController::OnModuleInitFailed);
     EventReceiver::Connect(EventId::Timer100ms, &InternalEventController::OnTimer100ms);
     EventReceiver::Connect(EventId::NetworkSocketResult, &InternalEventController::OnNetworkSocketResult);
-    EventReceiver::Connect(EventId::VorlanDnsResult, &InternalEventController::OnDnsResult);
     EventReceiver::Connect(EventId::IcePublicIp, &InternalEventController::OnIcePublicIp);
     EventReceiver::Connect(EventId::IceNoLocalIp, &InternalEventController::OnIceNoLocalIp);
     EventReceiver::Connect(EventId::StunTestResult, &InternalEventController::OnStunTestResult);
@@ -55,6 +64,9 @@ InternalEventController::~InternalEventController()
 {
     // No module may deliver into a half-destroyed controller.
     distributor_->Disconnect(this);
+    Language* language = Language::FindInstance();
+    if (language && language == attachedLanguage)
+        language->Detach(this);
 }
 
 void InternalEventController::Receive(const RefPtr<Event>& event)
@@ -144,21 +156,22 @@ void InternalEventController::OnModuleInitFailed(RefPtr<Event> event)
 
 void InternalEventController::OnTimer100ms(RefPtr<Event> event)
 {
-    // The GUI's periodic work (notification windows, transfer views) hangs off this tick.
     (void)event;
+    // The GUI's periodic work (the notification windows' display time) hangs off this tick.
+    if (GuiController* controller = GuiController::GetExisting())
+        controller->OnTimer100ms();
 }
 
 void InternalEventController::OnNetworkSocketResult(RefPtr<Event> event)
 {
     const auto* result = static_cast<NetworkSocketResultEvent*>(event.Get());
-    networkState = result->result == 0 ? kSocketOpen : kSocketNotOpen;
-    NotifyValue(GuiAspect::NetworkSocketState, networkState);
+    SetNetworkState(result->result == 0 ? kSocketOpen : kSocketNotOpen);
 }
 
-void InternalEventController::OnDnsResult(RefPtr<Event> event)
+void InternalEventController::SetNetworkState(int state)
 {
-    // The ICE module resolves its servers itself; the GUI has nothing to do with the answer.
-    (void)event;
+    networkState = state;
+    NotifyValue(GuiAspect::NetworkSocketState, networkState);
 }
 
 void InternalEventController::OnIcePublicIp(RefPtr<Event> event)
@@ -166,12 +179,29 @@ void InternalEventController::OnIcePublicIp(RefPtr<Event> event)
     const auto* address = static_cast<IcePublicIpEvent*>(event.Get());
     publicAddress = address->publicAddress;
     localAddress = address->localAddress;
+    publicFound = address->publicFound;
+    addressSearchEnded = address->searchEnded;
+    noStunServer = address->noServer;
+    localAddressMissing = false;
+    NotifyValue(GuiAspect::PublicAddress, ntohs(publicAddress.sin_port));
 }
 
 void InternalEventController::OnIceNoLocalIp(RefPtr<Event> event)
 {
-    DEBUG_INFO("no usable network interface");
     (void)event;
+    DEBUG_INFO("no usable network interface");
+    localAddressMissing = true;
+    publicAddress = sockaddr_in{};
+    localAddress = sockaddr_in{};
+    publicFound = false;
+    SetNetworkState(kSocketNotOpen);
+    NotifyValue(GuiAspect::NoLocalAddress, 0);
+    // One box at a time: a search that fails again while it is open adds none.
+    if (noLocalAddressShown)
+        return;
+    noLocalAddressShown = true;
+    ShowNoticeLater({kNoLocalAddressCaption, kNoLocalAddressMessage, MessageBoxW::IconError},
+                    [this] { noLocalAddressShown = false; });
 }
 
 const char* InternalEventController::NatTypeKey(int32_t natType, bool* withPortKey)
@@ -203,9 +233,29 @@ void InternalEventController::OnStunTestResult(RefPtr<Event> event)
 {
     const auto* result = static_cast<StunTestResultEvent*>(event.Get());
     bool withPortKey = false;
+    natType = result->natType;
+    natPortPreserved = result->portPreserved;
     natKey = NatTypeKey(result->natType, &withPortKey);
     natPortKey = withPortKey ? (result->portPreserved ? "NAT_PortPreserve" : "NAT_NoPortPreserve") : "";
+    AttachToLanguage();
+    NotifyValue(GuiAspect::NatType, natType);
     NotifyText(GuiAspect::NatDescription, GetNatDescription());
+}
+
+void InternalEventController::AttachToLanguage()
+{
+    Language* language = Language::GetInstance();
+    if (language == attachedLanguage)
+        return;
+    language->Attach(this);
+    attachedLanguage = language;
+}
+
+void InternalEventController::Update()
+{
+    // The kept keys in the new language.
+    if (HasNatResult())
+        NotifyText(GuiAspect::NatDescription, GetNatDescription());
 }
 
 void InternalEventController::OnHttpResponse(RefPtr<Event> event)
@@ -216,4 +266,46 @@ void InternalEventController::OnHttpResponse(RefPtr<Event> event)
         return;
     if (HttpListener* listener = request->GetListener())
         listener->OnHttpResponse(request);
+}
+
+void InternalEventController::OnCriticalError(RefPtr<Event> event)
+{
+    (void)event;
+    if (criticalErrorShown)
+        return;
+    criticalErrorShown = true;
+    // The box says the program ends, and so it does once the user has read it: in the
+    // ordered way, so that the settings are saved.
+    ShowNoticeLater({kCriticalErrorCaption, kCriticalErrorMessage, MessageBoxW::IconError},
+                    []
+                    {
+                        if (GuiController* controller = GuiController::GetExisting())
+                            controller->QuitProgram(true, true);
+                        else if (wxTheApp)
+                            wxTheApp->ExitMainLoop();
+                    });
+}
+
+void InternalEventController::ShowNoticeLater(const Notice& notice, std::function<void()> done)
+{
+    CallAfter(
+        [this, notice, done]
+        {
+            // A program that is quitting already shows no more notices.
+            GuiController* controller = GuiController::GetExisting();
+            if (!(controller && controller->IsQuitting()))
+                noticeShower(notice);
+            done();
+        });
+}
+
+void InternalEventController::ShowNoticeBox(const Notice& notice)
+{
+    Language* language = Language::GetInstance();
+    GuiController* controller = GuiController::GetExisting();
+    wxWindow* parent = controller ? controller->GetVisibleGui() : nullptr;
+    MessageBoxW box(parent, wxID_ANY, language->Translate(notice.captionKey),
+                    language->Translate(notice.messageKey), notice.iconKind, MessageBoxW::ButtonOk);
+    box.CentreOnScreen(wxBOTH);
+    box.ShowModal();
 }

@@ -1,0 +1,48 @@
+// NotificationWindow: a small pop-up that slides in at the corner of the screen with a short message.
+#pragma once
+
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+#include <string>
+
+// Made by GuiController::ShowNotification. It takes the lowest free place above the
+// screen's bottom-right corner (the work area), slides up into it, stays for its display time
+// (counted in the GUI's 100 ms ticks) and then goes away by itself; a click ends it at once.
+// It never takes the focus from the window the user works in.
+class NotificationWindow : public wxFrame
+{
+public:
+    // Ticks of 100 ms that a notification stays.
+    static constexpr int kDisplayTicks = 60;
+
+    // title and text are shown as given; image names a picture of the program's resources
+    // (a plain information mark when it has none of that name). slot: the place counted from
+    // the bottom (0 the lowest).
+    NotificationWindow(const std::string& title, const std::string& text, const std::string& image, int slot);
+    ~NotificationWindow() override;
+
+    const std::string& GetTitleText() const { return title; }
+    const std::string& GetText() const { return text; }
+    int GetSlot() const { return slot; }
+    // Where the window ends its slide (screen coordinates).
+    wxPoint GetTargetPosition() const { return target; }
+
+    // One 100 ms tick: false once the display time is over (the window is then closing).
+    bool Tick();
+    // Ends the window now.
+    void Dismiss();
+
+private:
+    void OnSlideTimer(wxTimerEvent& event);
+    void OnClick(wxMouseEvent& event);
+    void BindClick(wxWindow* window);
+
+    std::string title;
+    std::string text;
+    int slot;
+    int ticksLeft = kDisplayTicks;
+    bool dismissed = false;
+    wxPoint target;
+    wxTimer slideTimer;
+};
