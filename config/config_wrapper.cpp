@@ -298,6 +298,56 @@ std::string GroupName(const std::string& line)
     return first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
 }
 
+// The name under which the toolkit files a group or an entry: escapes removed, case
+// ignored, and a group's path normalised the way the toolkit resolves it ("/a//b/./c" and
+// "A/b/c" name one group). Two lines that the toolkit takes for one key must be merged
+// here too, or the copy it keeps in its line list comes back at the next read.
+std::string ToolkitName(const std::string& name, bool group)
+{
+    std::string plain;
+    plain.reserve(name.size());
+    for (size_t pos = 0; pos < name.size(); ++pos)
+    {
+        if (name[pos] == '\\' && pos + 1 < name.size())
+        {
+            ++pos;
+        }
+        plain += name[pos];
+    }
+    if (group)
+    {
+        std::vector<std::string> parts;
+        size_t start = 0;
+        while (start <= plain.size())
+        {
+            size_t slash = plain.find('/', start);
+            if (slash == std::string::npos)
+            {
+                slash = plain.size();
+            }
+            std::string part = plain.substr(start, slash - start);
+            if (part == "..")
+            {
+                if (!parts.empty())
+                {
+                    parts.pop_back();
+                }
+            }
+            else if (!part.empty() && part != ".")
+            {
+                parts.push_back(part);
+            }
+            start = slash + 1;
+        }
+        plain.clear();
+        for (const std::string& part : parts)
+        {
+            plain += (plain.empty() ? "" : "/") + part;
+        }
+    }
+    return FromWx(ToWx(plain).Lower());
+}
+
 // Gives every group one block and every entry one line, as a hand-edited file may repeat
 // them and the toolkit then loses group lines when it writes the file again. A repeated
 // entry keeps the last value, the one the toolkit reads; a file without repetitions is
@@ -311,7 +361,7 @@ std::string MergeRepeatedEntries(const std::string& text, int* repeated)
         std::map<std::string, size_t> entries; // name -> index in lines
     };
     std::vector<Group> groups(1);
-    std::map<std::string, size_t> groupIndex;
+    std::map<std::string, size_t> groupIndex{{std::string(), 0}}; // "[]" and "[/]" are the root
     size_t current = 0;
     size_t start = 0;
     while (start < text.size())
@@ -328,7 +378,7 @@ std::string MergeRepeatedEntries(const std::string& text, int* repeated)
         size_t first = body.find_first_not_of(" \t");
         if (first != std::string::npos && body[first] == '[')
         {
-            const std::string name = GroupName(body);
+            const std::string name = ToolkitName(GroupName(body), true);
             auto found = groupIndex.find(name);
             if (found != groupIndex.end())
             {
@@ -347,7 +397,7 @@ std::string MergeRepeatedEntries(const std::string& text, int* repeated)
             group.lines.push_back(line);
             continue;
         }
-        const std::string name = EntryName(body);
+        const std::string name = ToolkitName(EntryName(body), false);
         auto found = group.entries.find(name);
         if (found != group.entries.end())
         {

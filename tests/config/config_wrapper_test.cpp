@@ -192,12 +192,33 @@ TEST(ConfinedPathTest, OnlyPathsBelowTheDataDirectory)
 
 TEST_F(ConfigWrapperTest, RepeatedGroupsAndEntriesSurviveAWriteWithTheValueRead)
 {
-    // The toolkit reads the last copy of an entry, and loses group lines when it writes a
-    // file with repeated groups or entries back: the keys then move to the root.
-    WriteFile(path_, "[g]\nk=1\nk=2\n[h]\nz=3\n[g]\ny=4\nk=5\n");
-    auto wrapper = Open(ConfigWrapper::OpenResult::Read);
-    EXPECT_TRUE(ConfigWrapper::WriteString(wrapper.get(), "h/new", "6"));
-    EXPECT_TRUE(ConfigWrapper::DeleteKey(wrapper.get(), "g/y"));
-    ASSERT_TRUE(wrapper->Flush());
-    EXPECT_EQ(ReadFile(path_), "[g]\nk=5\n[h]\nz=3\nnew=6\n");
+    // The toolkit reads the last copy of an entry, ignores case and resolves a group's path;
+    // it loses group lines when it writes a file with repeated groups or entries back, and a
+    // deleted entry's other copy comes back at the next read. Every row is written, changed
+    // (one entry deleted, one added) and read again: the file holds each key once.
+    const struct
+    {
+        const char* text;
+        const char* written;
+    } rows[] = {
+        {"[g]\nk=1\nk=2\n[h]\nz=3\n[g]\ny=4\nk=5\n", "[g]\nk=5\n[h]\nz=3\nnew=6\n"},
+        {"[g]\nk=1\ny=2\n[h]\nz=3\n[G]\nK=5\n", "[g]\nK=5\n[h]\nz=3\nnew=6\n"},
+        {"[g]\nk=1\ny=2\n[h]\nz=3\n[/g/]\nk=5\n", "[g]\nk=5\n[h]\nz=3\nnew=6\n"},
+        {"[h]\nz=3\n[g]\nk=1\ny=2\n[x/../g]\nk=5\n", "[h]\nz=3\nnew=6\n[g]\nk=5\n"},
+        {"r=1\n[h]\nz=3\n[/]\nr=2\n[g]\ny=2\n", "r=2\n[h]\nz=3\nnew=6\n[g]\n"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.text);
+        WriteFile(path_, row.text);
+        auto wrapper = Open(ConfigWrapper::OpenResult::Read);
+        EXPECT_TRUE(ConfigWrapper::WriteString(wrapper.get(), "h/new", "6"));
+        EXPECT_TRUE(ConfigWrapper::DeleteKey(wrapper.get(), "g/y"));
+        ASSERT_TRUE(wrapper->Flush());
+        wrapper.reset();
+        EXPECT_EQ(ReadFile(path_), row.written);
+        auto again = Open(ConfigWrapper::OpenResult::Read);
+        std::string value;
+        EXPECT_FALSE(again->ReadText("g/y", &value));
+    }
 }
