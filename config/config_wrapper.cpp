@@ -196,8 +196,9 @@ bool DecodeText(const std::string& bytes, std::string* text)
     return text->find('\0') == std::string::npos;
 }
 
-// Whether the line would make the toolkit's parser stop with an error: an entry line
-// without "=" or with an empty name.
+// Whether the toolkit's parser would stop at the line with an error or skip it: an entry
+// line without "=" or with an empty name, or a group line without its closing "]" (the
+// toolkit skips it, and its entries stay in the group before).
 bool IsMalformedEntryLine(const std::string& line)
 {
     size_t start = line.find_first_not_of(" \t\r");
@@ -206,7 +207,16 @@ bool IsMalformedEntryLine(const std::string& line)
         return false;
     }
     char first = line[start];
-    if (first == ';' || first == '#' || first == '[')
+    if (first == '[')
+    {
+        size_t pos = start + 1;
+        while (pos < line.size() && line[pos] != ']')
+        {
+            pos += line[pos] == '\\' && pos + 1 < line.size() ? 2 : 1;
+        }
+        return pos >= line.size();
+    }
+    if (first == ';' || first == '#')
     {
         return false;
     }

@@ -206,6 +206,8 @@ TEST_F(ConfigWrapperTest, RepeatedGroupsAndEntriesSurviveAWriteWithTheValueRead)
         {"[g]\nk=1\ny=2\n[h]\nz=3\n[/g/]\nk=5\n", "[g]\nk=5\n[h]\nz=3\nnew=6\n"},
         {"[h]\nz=3\n[g]\nk=1\ny=2\n[x/../g]\nk=5\n", "[h]\nz=3\nnew=6\n[g]\nk=5\n"},
         {"r=1\n[h]\nz=3\n[/]\nr=2\n[g]\ny=2\n", "r=2\n[h]\nz=3\nnew=6\n[g]\n"},
+        // A group line without its "]" is skipped: what follows stays in the group before.
+        {"[g]\nk=1\ny=2\n[h]\nz=3\n[g\nk=5\n", "[g]\nk=1\n[h]\nz=3\nk=5\nnew=6\n"},
     };
     for (const auto& row : rows)
     {
