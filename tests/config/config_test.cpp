@@ -57,7 +57,7 @@ protected:
         ASSERT_TRUE(config_->Load(file));
     }
 
-    std::string FileText() { return ReadFile(profile_); }
+    std::string FileText() { return ReadTextFile(profile_); }
 
     Config* config_ = nullptr;
     std::string profile_;
@@ -69,7 +69,8 @@ TEST_F(ConfigTest, NewProfileFileMatchesTheHandWrittenGoldenFile)
 {
     ASSERT_TRUE(config_->Load(profile_));
 
-    std::string golden = ReadFile(std::string(VORLAN_SOURCE_DIR) + "/tests/config/golden/new_profile.ini");
+    std::string golden =
+        ReadTextFile(std::string(VORLAN_SOURCE_DIR) + "/tests/config/golden/new_profile.ini");
     ASSERT_FALSE(golden.empty());
     // The built-in STUN list is not stored, whatever the build names.
     EXPECT_EQ(FileText(), golden);
@@ -694,13 +695,13 @@ TEST_F(ConfigTest, UnreadableProfileIsMovedAsideAndReported)
                               14);
     WriteFile(profile_, garbage);
     EXPECT_TRUE(config_->Load(profile_));
-    EXPECT_EQ(ReadFile(profile_ + ".bad"), garbage);
+    EXPECT_EQ(ReadTextFile(profile_ + ".bad"), garbage);
     EXPECT_EQ(IniValue(FileText(), "app", "config_file_version"), "1"); // a new file took its place
     EXPECT_EQ(ui.messages.size(), 1u);
 
     WriteFile(profile_, garbage); // a second damaged file does not replace the first copy
     EXPECT_TRUE(config_->Load(profile_));
-    EXPECT_EQ(ReadFile(profile_ + ".bad2"), garbage);
+    EXPECT_EQ(ReadTextFile(profile_ + ".bad2"), garbage);
 }
 
 TEST_F(ConfigTest, MalformedLinesAreDroppedTheRestIsRead)
@@ -751,9 +752,9 @@ TEST_F(ConfigTest, ResetOnExitDeletesTheActiveProfilesOwnFile)
     ASSERT_TRUE(config_->Load(second));
     config_->SetResetOnExit(true);
     config_->SetChatFontSize(40);
-    std::string before = ReadFile(second);
+    std::string before = ReadTextFile(second);
     EXPECT_TRUE(config_->Save());
-    EXPECT_EQ(ReadFile(second), before); // nothing saved while reset is pending
+    EXPECT_EQ(ReadTextFile(second), before); // nothing saved while reset is pending
     DeleteInstances();
     EXPECT_FALSE(Exists(second));
     EXPECT_TRUE(Exists(first));
@@ -791,35 +792,6 @@ TEST_F(ConfigTest, ConcurrentGettersAndSettersStayConsistent)
 
 // --- changing the own capabilities ----------------------------------------------------
 
-namespace
-{
-
-// Counts the two QoS update events as the distributor delivers them.
-class QosUpdateRecorder : public EventReceiver
-{
-public:
-    QosUpdateRecorder()
-    {
-        EventDistributor::GetInstance()->Connect(EventId::UpdateQosBandWidth, this);
-        EventDistributor::GetInstance()->Connect(EventId::UpdateQosMediaCaps, this);
-    }
-    void Receive(const RefPtr<Event>& event) override
-    {
-        if (event.Get()->GetTypeId() == EventId::UpdateQosBandWidth)
-        {
-            bandWidth++;
-        }
-        else
-        {
-            media++;
-        }
-    }
-    int bandWidth = 0;
-    int media = 0;
-};
-
-} // namespace
-
 TEST_F(ConfigTest, CapabilitiesUpdateStoresTheCopyAndAnnouncesOnlyWhatChanged)
 {
     struct Case
@@ -837,7 +809,7 @@ TEST_F(ConfigTest, CapabilitiesUpdateStoresTheCopyAndAnnouncesOnlyWhatChanged)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        QosUpdateRecorder recorder;
+        EventRecorder recorder({EventId::UpdateQosBandWidth, EventId::UpdateQosMediaCaps});
         QosBandWidthCapabilities bandWidthBefore =
             config_->GetUserInfo().GetCapabilities().GetBandWidthCapabilities();
         QosMediaCapabilities mediaBefore = config_->GetUserInfo().GetCapabilities().GetMediaCapabilities();
@@ -857,8 +829,8 @@ TEST_F(ConfigTest, CapabilitiesUpdateStoresTheCopyAndAnnouncesOnlyWhatChanged)
                   upload);
         config_->EndCapabilitiesUpdate();
 
-        EXPECT_EQ(recorder.bandWidth, c.changeBandWidth ? 1 : 0);
-        EXPECT_EQ(recorder.media, c.changeMedia ? 1 : 0);
+        EXPECT_EQ(recorder.Count(EventId::UpdateQosBandWidth), c.changeBandWidth ? 1u : 0u);
+        EXPECT_EQ(recorder.Count(EventId::UpdateQosMediaCaps), c.changeMedia ? 1u : 0u);
         UserInfo own = config_->GetUserInfo();
         const Capabilities& after = own.GetCapabilities();
         EXPECT_EQ(after.GetBandWidthCapabilities().IsEqual(bandWidthBefore), !c.changeBandWidth);

@@ -1,5 +1,5 @@
 // Test support for the configuration: a private data directory per test, file helpers, a
-// scripted user interface, an event recorder and running a check as an unprivileged user.
+// scripted user interface and running a check as an unprivileged user.
 #pragma once
 
 #include <dirent.h>
@@ -16,11 +16,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,25 +26,19 @@
 #include "base/event/event.h"
 #include "config/config.h"
 #include "config/start_flags.h"
+#include "support/child_wait.h"
+#include "support/event_recorder.h"
+#include "support/file_io.h"
 
 namespace config_test
 {
 
-inline std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using ::ReadTextFile;
 
+// Writes the whole file (mode 0600 unless told) and fails the test when it cannot.
 inline void WriteFile(const std::string& path, const std::string& text, mode_t mode = 0600)
 {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
-    ASSERT_GE(fd, 0) << path;
-    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    close(fd);
-    chmod(path.c_str(), mode);
+    ASSERT_TRUE(WriteTextFile(path, text, mode)) << path;
 }
 
 inline bool Exists(const std::string& path)
@@ -101,7 +93,7 @@ inline std::map<std::string, std::string> Snapshot(const std::string& root)
             else
             {
                 files[key] = std::to_string(info.st_mode & 07777) + " " + std::to_string(info.st_mtime) +
-                             " " + ReadFile(path);
+                             " " + ReadTextFile(path);
             }
         }
         closedir(dir);
@@ -186,46 +178,6 @@ public:
     std::vector<std::string> loadedBooks;
 };
 
-// Records the type ids (and the socket port) of the events of a profile switch.
-class EventRecorder : public EventReceiver
-{
-public:
-    explicit EventRecorder(std::vector<int32_t> typeIds)
-    {
-        for (int32_t id : typeIds)
-        {
-            Connect(id);
-        }
-    }
-    void Receive(const RefPtr<Event>& event) override
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        ids.push_back(event->GetTypeId());
-        events.push_back(event);
-    }
-    std::vector<int32_t> Ids()
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        return ids;
-    }
-    void Clear()
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        ids.clear();
-        events.clear();
-    }
-    std::vector<RefPtr<Event>> Events()
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        return events;
-    }
-
-private:
-    std::mutex lock;
-    std::vector<int32_t> ids;
-    std::vector<RefPtr<Event>> events;
-};
-
 // A private XDG_DATA_HOME for each test, fresh Config and GlobalConfig instances, kiosk
 // mode off and no UI installed.
 class DataDirectoryTest : public ::testing::Test
@@ -288,19 +240,13 @@ inline int RunUnprivileged(const std::function<int()>& check,
         fflush(nullptr);
         _exit(code);
     }
-    auto until = std::chrono::steady_clock::now() + deadline;
-    while (std::chrono::steady_clock::now() < until)
+    int status = 0;
+    if (WaitForChild(child, static_cast<int>(std::chrono::milliseconds(deadline).count()), &status))
     {
-        int status = 0;
-        pid_t done = waitpid(child, &status, WNOHANG);
-        if (done == child)
-        {
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
+    WaitForChild(child, 10000);
     return -1;
 }
 

@@ -91,7 +91,7 @@ TEST_F(ConfigWrapperTest, FlushReplacesTheFileAtomicallyWithMode0600)
     EXPECT_TRUE(ConfigWrapper::WriteInt(wrapper.get(), "g/new", 2));
     EXPECT_TRUE(ConfigWrapper::WriteBool(wrapper.get(), "h/flag", true));
     EXPECT_TRUE(wrapper->Flush());
-    EXPECT_EQ(ReadFile(path_), "[g]\nold=1\nnew=2\n[h]\nflag=1\n");
+    EXPECT_EQ(ReadTextFile(path_), "[g]\nold=1\nnew=2\n[h]\nflag=1\n");
     EXPECT_EQ(FileMode(path_), 0600u);
     auto entries = Snapshot(folder_);
     EXPECT_EQ(entries.size(), 1u); // no temporary file left behind
@@ -152,8 +152,8 @@ TEST_F(ConfigWrapperTest, MoveAsideNumbersItsCopies)
     EXPECT_EQ(MoveFileAside(path_), path_ + ".bad");
     WriteFile(path_, "two");
     EXPECT_EQ(MoveFileAside(path_), path_ + ".bad2");
-    EXPECT_EQ(ReadFile(path_ + ".bad"), "one");
-    EXPECT_EQ(ReadFile(path_ + ".bad2"), "two");
+    EXPECT_EQ(ReadTextFile(path_ + ".bad"), "one");
+    EXPECT_EQ(ReadTextFile(path_ + ".bad2"), "two");
     EXPECT_EQ(MoveFileAside(folder_ + "/none.ini"), "");
     mkdir((folder_ + "/folder.ini").c_str(), 0700);
     EXPECT_EQ(MoveFileAside(folder_ + "/folder.ini"), "");
@@ -218,7 +218,7 @@ TEST_F(ConfigWrapperTest, RepeatedGroupsAndEntriesSurviveAWriteWithTheValueRead)
         EXPECT_TRUE(ConfigWrapper::DeleteKey(wrapper.get(), "g/y"));
         ASSERT_TRUE(wrapper->Flush());
         wrapper.reset();
-        EXPECT_EQ(ReadFile(path_), row.written);
+        EXPECT_EQ(ReadTextFile(path_), row.written);
         auto again = Open(ConfigWrapper::OpenResult::Read);
         std::string value;
         EXPECT_FALSE(again->ReadText("g/y", &value));

@@ -93,7 +93,7 @@ TEST_F(GlobalConfigTest, FirstStartMakesOneProfileAndOneAddressBook)
     EXPECT_EQ(Global()->GetProfileDisplayName(1), "Profile1 (Address book1)");
 
     Global()->SetClosing(true);
-    EXPECT_EQ(ReadFile(Path("/config.ini")),
+    EXPECT_EQ(ReadTextFile(Path("/config.ini")),
               "active_profile=1\n" // written by the switch at start-up, before the first save
               "profile_number=1\n"
               "ask_for_profile_on_startup=1\n"
@@ -204,8 +204,8 @@ TEST_F(GlobalConfigTest, SwitchSendsItsEventsInOrder)
                                                      "[gui/general]\nperformance_level=3\n");
         recorder.Clear();
         ASSERT_TRUE(Global()->SwitchProfile(1));
-        EXPECT_EQ(recorder.Ids(), row.expected) << row.wizard;
-        for (const RefPtr<Event>& event : recorder.Events())
+        EXPECT_EQ(recorder.Types(), row.expected) << row.wizard;
+        for (const RefPtr<Event>& event : recorder.Kept())
         {
             if (event->GetTypeId() == EventId::OpenNetworkSocket)
             {
@@ -231,7 +231,7 @@ TEST_F(GlobalConfigTest, SwitchToAProfileWithoutItsFileAsksAgainAndSendsNothing)
     GlobalConfig::SetUi(&ui);
     EventRecorder recorder({EventId::ProfileShutdown, EventId::ProfileStartup});
     EXPECT_FALSE(Global()->SwitchProfile(2));
-    EXPECT_TRUE(recorder.Ids().empty());
+    EXPECT_TRUE(recorder.Types().empty());
     EXPECT_EQ(Global()->GetActiveProfileId(), 1);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].caption, "File does not exist");
@@ -344,7 +344,7 @@ TEST_F(GlobalConfigTest, GeneratedNamesSkipTakenOnes)
     std::unique_ptr<AddressBook> book(Global()->CreateAddressBook());
     EXPECT_EQ(book->GetName(), "Address book2");
     EXPECT_EQ(book->GetFile(), "/contacts/addressbook2.xml");
-    EXPECT_EQ(ReadFile(Path(book->GetFile())),
+    EXPECT_EQ(ReadTextFile(Path(book->GetFile())),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<addressbook/>\n");
 }
 
@@ -376,7 +376,7 @@ TEST_F(GlobalConfigTest, RemovingABookTwoProfilesUseMakesExactlyOneReplacement)
     ASSERT_TRUE(Global()->RemoveAddressBook(sharedId));
     ASSERT_EQ(Global()->GetAddressBookCount(), 2);
     // The freed id and file name are taken again by the replacement, which starts empty.
-    EXPECT_EQ(ReadFile(sharedFile), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<addressbook/>\n");
+    EXPECT_EQ(ReadTextFile(sharedFile), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<addressbook/>\n");
     const int32_t replacement = Global()->GetAddressBook(1)->GetId();
     EXPECT_EQ(Global()->FindProfile(1)->GetAddressBookId(), replacement);
     EXPECT_EQ(Global()->FindProfile(second->GetId())->GetAddressBookId(), replacement);
@@ -492,11 +492,11 @@ TEST_F(GlobalConfigTest, UnreadableOrPartialConfigIniIsMovedAsideAndReported)
         ScriptedUi ui;
         GlobalConfig::SetUi(&ui);
         ASSERT_TRUE(Global()->Load());
-        EXPECT_EQ(ReadFile(Path("/config.ini.bad")), content);
+        EXPECT_EQ(ReadTextFile(Path("/config.ini.bad")), content);
         EXPECT_EQ(ui.messages.size(), 1u);
         EXPECT_EQ(Global()->GetProfileCount(), 1); // a first start, the old file kept aside
         Global()->SetClosing(true);
-        EXPECT_NE(ReadFile(Path("/config.ini")).find("profile_number=1"), std::string::npos);
+        EXPECT_NE(ReadTextFile(Path("/config.ini")).find("profile_number=1"), std::string::npos);
     }
 }
 
@@ -525,7 +525,7 @@ TEST(FileHistoryTest, MostRecentFirstAtMostNine)
 TEST_F(GlobalConfigTest, HistoryReadingStopsAtTheFirstEmptyEntry)
 {
     WriteProfiles({1});
-    std::string text = ReadFile(Path("/config.ini"));
+    std::string text = ReadTextFile(Path("/config.ini"));
     WriteFile(Path("/config.ini"), text + "[conference_history/files]\nfile1=/a.hst\nfile2=\nfile3=/c.hst\n");
     ASSERT_TRUE(Global()->Load());
     EXPECT_EQ(Global()->GetConferenceHistory()->GetCount(), 1);

@@ -64,6 +64,27 @@ size_t EventRecorder::Count(int32_t type)
     return count;
 }
 
+size_t EventRecorder::Count()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return kept.size();
+}
+
+std::vector<RefPtr<Event>> EventRecorder::Kept()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return std::vector<RefPtr<Event>>(kept.begin(), kept.end());
+}
+
+std::vector<int32_t> EventRecorder::Types()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    std::vector<int32_t> types;
+    for (const RefPtr<Event>& event : kept)
+        types.push_back(event->GetTypeId());
+    return types;
+}
+
 void EventRecorder::Clear()
 {
     std::lock_guard<std::mutex> guard(lock);

@@ -16,7 +16,8 @@
 class EventRecorder : public EventReceiver
 {
 public:
-    explicit EventRecorder(std::vector<int32_t> types);
+    // No types: connect later (Connect) or hand the recorder to a sender as its receiver.
+    explicit EventRecorder(std::vector<int32_t> types = {});
     ~EventRecorder() override;
 
     void Receive(const RefPtr<Event>& event) override;
@@ -25,6 +26,11 @@ public:
     RefPtr<Event> Next(int32_t type, int timeoutMs, const std::function<bool(const Event&)>& match = {});
     // Number of events of the type kept and not taken yet.
     size_t Count(int32_t type);
+    // Number of events of every type kept and not taken yet.
+    size_t Count();
+    // The events kept and not taken yet, and their types, in the order they came.
+    std::vector<RefPtr<Event>> Kept();
+    std::vector<int32_t> Types();
     // Forgets every event kept.
     void Clear();
 

@@ -60,16 +60,17 @@ protected:
 
 TEST_F(AppPartsTest, SystemSettingsReadKeysAndIgnoreNoise)
 {
-    WriteFile(work.Path("system.ini"), "# comment\n; comment\n[vorlan]\n  kiosk-mode = 1 \nno equals sign\n"
-                                       "update-public-key=/etc/vorlan/update.pem\n" +
-                                           std::string(5000, 'x') + "=long\n");
+    WriteTextFile(work.File("system.ini"),
+                  "# comment\n; comment\n[vorlan]\n  kiosk-mode = 1 \nno equals sign\n"
+                  "update-public-key=/etc/vorlan/update.pem\n" +
+                      std::string(5000, 'x') + "=long\n");
     LogCapture log;
-    SystemSettings settings(work.Path("system.ini"));
+    SystemSettings settings(work.File("system.ini"));
     EXPECT_EQ(settings.GetValue("kiosk-mode"), "1");
     EXPECT_EQ(settings.GetUpdatePublicKeyPath(), "/etc/vorlan/update.pem");
     EXPECT_TRUE(log.Contains("no '=' in line"));
     EXPECT_TRUE(log.Contains("line too long"));
-    EXPECT_EQ(SystemSettings(work.Path("missing.ini")).GetValue("kiosk-mode"), "");
+    EXPECT_EQ(SystemSettings(work.File("missing.ini")).GetValue("kiosk-mode"), "");
 }
 
 TEST_F(AppPartsTest, KioskModeOnlyForOneInAFileTheUserCannotWrite)
@@ -91,12 +92,12 @@ TEST_F(AppPartsTest, KioskModeOnlyForOneInAFileTheUserCannotWrite)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.content);
-        const std::string path = work.Path("system.ini");
+        const std::string path = work.File("system.ini");
         chmod(path.c_str(), 0644);
-        WriteFile(path, c.content, c.mode);
+        WriteTextFile(path, c.content, c.mode);
         EXPECT_EQ(SystemSettings(path).IsKioskMode(), c.kiosk);
     }
-    EXPECT_FALSE(SystemSettings(work.Path("missing.ini")).IsKioskMode());
+    EXPECT_FALSE(SystemSettings(work.File("missing.ini")).IsKioskMode());
 }
 
 // ---- instance lock ----
@@ -133,12 +134,12 @@ TEST_F(AppPartsTest, InstanceLockFallsBackToTheDataDirectory)
 TEST_F(AppPartsTest, StartedProgramsInheritNoLockFile)
 {
     AppInstanceChecker checker;
-    const std::string out = work.Path("fds");
+    const std::string out = work.File("fds");
     ASSERT_TRUE(StartWithProcessSwitch({"/bin/sh", "-c",
                                         "for f in /proc/$$/fd/*; do readlink \"$f\"; done > '" + out +
                                             ".tmp'; mv '" + out + ".tmp' '" + out + "'"}));
     ASSERT_TRUE(WaitUntil([&] { return Exists(out); }, 5000));
-    const std::string fds = ReadFile(out);
+    const std::string fds = ReadTextFile(out);
     EXPECT_EQ(fds.find("VORLAN"), std::string::npos) << fds;
 }
 
@@ -193,7 +194,7 @@ TEST_F(AppPartsTest, ProcessSwitchHeldByAnotherProcess)
     EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(200));
 
     // No second hand-over while one is under way: nothing is started.
-    const std::string marker = work.Path("started");
+    const std::string marker = work.File("started");
     EXPECT_FALSE(StartWithProcessSwitch({"/bin/sh", "-c", "touch '" + marker + "'"}));
 
     // The holder's end frees the switch for a waiter.
@@ -210,12 +211,12 @@ TEST_F(AppPartsTest, ProcessSwitchHeldByAnotherProcess)
 
 TEST_F(AppPartsTest, ProcessSwitchStartsAnArgumentVectorAndHoldsTheSwitch)
 {
-    const std::string out = work.Path("args");
+    const std::string out = work.File("args");
     const std::string tricky = "two words \"quoted\" $HOME ; rm -rf x";
     ASSERT_TRUE(StartWithProcessSwitch(
         {"/bin/sh", "-c", "printf '%s\\n' \"$1\" > \"$2.tmp\" && mv \"$2.tmp\" \"$2\"", "sh", tricky, out}));
     ASSERT_TRUE(WaitUntil([&] { return Exists(out); }, 5000));
-    EXPECT_EQ(ReadFile(out), tricky + "\n");
+    EXPECT_EQ(ReadTextFile(out), tricky + "\n");
 
     // This process holds the switch until it releases it (or ends).
     EXPECT_EQ(Shell("flock -n -x '" + SwitchFile() + "' true"), 1);
@@ -225,7 +226,7 @@ TEST_F(AppPartsTest, ProcessSwitchStartsAnArgumentVectorAndHoldsTheSwitch)
 
 TEST_F(AppPartsTest, ProcessSwitchFailedStartLeavesItFree)
 {
-    EXPECT_FALSE(StartWithProcessSwitch({work.Path("no-such-program")}));
+    EXPECT_FALSE(StartWithProcessSwitch({work.File("no-such-program")}));
     EXPECT_EQ(Shell("flock -n -x '" + SwitchFile() + "' true"), 0);
 }
 
@@ -251,11 +252,11 @@ TEST_F(AppPartsTest, CopyProgramFileCopiesEveryByteAndKeepsItExecutable)
         std::string content(size, '\0');
         for (size_t i = 0; i < size; ++i)
             content[i] = static_cast<char>(i * 7 + 3);
-        WriteFile(work.Path("source"), content);
-        WriteFile(work.Path("target"), "old program");
-        ASSERT_TRUE(CopyProgramFile(work.Path("target"), work.Path("source")));
-        EXPECT_EQ(ReadFile(work.Path("target")), content);
-        EXPECT_EQ(ModeOf(work.Path("target")) & 0111, 0111u);
+        WriteTextFile(work.File("source"), content);
+        WriteTextFile(work.File("target"), "old program");
+        ASSERT_TRUE(CopyProgramFile(work.File("target"), work.File("source")));
+        EXPECT_EQ(ReadTextFile(work.File("target")), content);
+        EXPECT_EQ(ModeOf(work.File("target")) & 0111, 0111u);
     }
     // Nothing but the two files is left in the folder.
     EXPECT_EQ(Shell("test $(ls -A '" + work.Path() + "' | wc -l) -eq 2"), 0);
@@ -263,11 +264,11 @@ TEST_F(AppPartsTest, CopyProgramFileCopiesEveryByteAndKeepsItExecutable)
 
 TEST_F(AppPartsTest, CopyProgramFileFailureLeavesTheTargetAlone)
 {
-    WriteFile(work.Path("target"), "old program");
+    WriteTextFile(work.File("target"), "old program");
     LogCapture log;
-    EXPECT_FALSE(CopyProgramFile(work.Path("target"), work.Path("missing")));
-    EXPECT_FALSE(CopyProgramFile(work.Path("no-folder/target"), work.Path("target")));
-    EXPECT_EQ(ReadFile(work.Path("target")), "old program");
+    EXPECT_FALSE(CopyProgramFile(work.File("target"), work.File("missing")));
+    EXPECT_FALSE(CopyProgramFile(work.File("no-folder/target"), work.File("target")));
+    EXPECT_EQ(ReadTextFile(work.File("target")), "old program");
 }
 
 TEST_F(AppPartsTest, ForwardedArgumentsKeepOrderAndDropHandOverArguments)
@@ -280,25 +281,25 @@ TEST_F(AppPartsTest, ForwardedArgumentsKeepOrderAndDropHandOverArguments)
 
 TEST_F(AppPartsTest, FirstHandOverArgumentDecides)
 {
-    WriteFile(work.Path("file"), "keep");
+    WriteTextFile(work.File("file"), "keep");
     LogCapture log;
     // "--updateto=" ends start-up (here refused: this program is no downloaded update).
     EXPECT_TRUE(HandleUpdateHandOver(
-        {"vorlan", "--updateto=" + work.Path("file"), "--updatefrom=" + work.Path("file")}));
+        {"vorlan", "--updateto=" + work.File("file"), "--updatefrom=" + work.File("file")}));
     EXPECT_TRUE(log.Contains("this program is not a downloaded update"));
     // "--updatefrom=" first: start-up goes on.
     EXPECT_FALSE(HandleUpdateHandOver(
-        {"vorlan", "--updatefrom=" + work.Path("file"), "--updateto=" + work.Path("file")}));
+        {"vorlan", "--updatefrom=" + work.File("file"), "--updateto=" + work.File("file")}));
     EXPECT_FALSE(HandleUpdateHandOver({"vorlan", "-p", "1234"}));
-    EXPECT_EQ(ReadFile(work.Path("file")), "keep");
+    EXPECT_EQ(ReadTextFile(work.File("file")), "keep");
 }
 
 TEST_F(AppPartsTest, UpdateFromOutsideTheUpdateFolderDeletesNothing)
 {
-    WriteFile(work.Path("precious"), "data");
+    WriteTextFile(work.File("precious"), "data");
     LogCapture log;
-    EXPECT_FALSE(HandleUpdateHandOver({"vorlan", "--updatefrom=" + work.Path("precious")}));
-    EXPECT_TRUE(Exists(work.Path("precious")));
+    EXPECT_FALSE(HandleUpdateHandOver({"vorlan", "--updatefrom=" + work.File("precious")}));
+    EXPECT_TRUE(Exists(work.File("precious")));
     EXPECT_FALSE(justUpdated);
     EXPECT_TRUE(log.Contains("is not a downloaded update"));
 
@@ -306,8 +307,8 @@ TEST_F(AppPartsTest, UpdateFromOutsideTheUpdateFolderDeletesNothing)
     const std::string folder = GetUpdateFolder();
     ASSERT_EQ(Shell("mkdir -p '" + folder + "'"), 0);
     EXPECT_FALSE(HandleUpdateHandOver(
-        {"vorlan", "--updatefrom=" + folder + "/../../../" + work.Path("precious").substr(1)}));
-    EXPECT_TRUE(Exists(work.Path("precious")));
+        {"vorlan", "--updatefrom=" + folder + "/../../../" + work.File("precious").substr(1)}));
+    EXPECT_TRUE(Exists(work.File("precious")));
     EXPECT_FALSE(justUpdated);
 }
 
@@ -315,8 +316,8 @@ TEST_F(AppPartsTest, UpdateFromTheUpdateFolderRemovesTheCopy)
 {
     const std::string folder = GetUpdateFolder() + "/selvane_opal_1.5.1.20.2787";
     ASSERT_EQ(Shell("mkdir -p '" + folder + "'"), 0);
-    WriteFile(folder + "/vorlan", "copy", 0755);
-    WriteFile(folder + "/vorlan.sig", std::string(64, 's'));
+    WriteTextFile(folder + "/vorlan", "copy", 0755);
+    WriteTextFile(folder + "/vorlan.sig", std::string(64, 's'));
     EXPECT_FALSE(HandleUpdateHandOver({"vorlan", "--updatefrom=" + folder + "/vorlan"}));
     EXPECT_FALSE(Exists(folder + "/vorlan"));
     EXPECT_FALSE(Exists(folder));
@@ -326,8 +327,8 @@ TEST_F(AppPartsTest, UpdateFromTheUpdateFolderRemovesTheCopy)
     // A folder holding more than the copy stays.
     justUpdated = false;
     ASSERT_EQ(Shell("mkdir -p '" + folder + "'"), 0);
-    WriteFile(folder + "/vorlan", "copy", 0755);
-    WriteFile(folder + "/notes", "keep");
+    WriteTextFile(folder + "/vorlan", "copy", 0755);
+    WriteTextFile(folder + "/notes", "keep");
     EXPECT_FALSE(HandleUpdateHandOver({"vorlan", "--updatefrom=" + folder + "/vorlan"}));
     EXPECT_FALSE(Exists(folder + "/vorlan"));
     EXPECT_TRUE(Exists(folder + "/notes"));
@@ -342,18 +343,18 @@ TEST_F(AppPartsTest, LauncherIsRewrittenUnlessIdentical)
     ASSERT_GT(launcher.size(), 10u);
     const std::string bytes(launcher.begin(), launcher.end());
     EXPECT_EQ(bytes.compare(0, 9, "#!/bin/sh"), 0);
-    const std::string path = work.Path("VorlanPortable");
+    const std::string path = work.File("VorlanPortable");
 
     EXPECT_FALSE(IsLauncherCurrent(path));
-    WriteFile(path, bytes);
+    WriteTextFile(path, bytes);
     EXPECT_TRUE(IsLauncherCurrent(path));
     std::string changed = bytes;
     changed[changed.size() / 2] ^= 1;
-    WriteFile(path, changed);
+    WriteTextFile(path, changed);
     EXPECT_FALSE(IsLauncherCurrent(path));
-    WriteFile(path, bytes + "x");
+    WriteTextFile(path, bytes + "x");
     EXPECT_FALSE(IsLauncherCurrent(path));
-    WriteFile(path, bytes.substr(1));
+    WriteTextFile(path, bytes.substr(1));
     EXPECT_FALSE(IsLauncherCurrent(path));
 
     ASSERT_TRUE(WriteLauncher(path));
@@ -363,40 +364,40 @@ TEST_F(AppPartsTest, LauncherIsRewrittenUnlessIdentical)
 
 TEST_F(AppPartsTest, LauncherStartsThePortableProgramWithItsData)
 {
-    const std::string root = work.Path("portable");
+    const std::string root = work.File("portable");
     ASSERT_EQ(Shell("mkdir -p '" + root + "/App'"), 0);
-    WriteFile(root + "/App/vorlan",
-              "#!/bin/sh\necho \"$PORTABLE_VORLAN|$XDG_DATA_HOME|$VORLAN_RECOVERYPATH|$1\"\n", 0755);
+    WriteTextFile(root + "/App/vorlan",
+                  "#!/bin/sh\necho \"$PORTABLE_VORLAN|$XDG_DATA_HOME|$VORLAN_RECOVERYPATH|$1\"\n", 0755);
     ASSERT_TRUE(WriteLauncher(root + "/VorlanPortable"));
-    const std::string out = work.Path("out");
+    const std::string out = work.File("out");
     ASSERT_EQ(Shell("'" + root + "/VorlanPortable' arg > '" + out + "'"), 0);
-    EXPECT_EQ(ReadFile(out), "1|" + root + "/Data|" + root + "/Data/recovery.ini|arg\n");
+    EXPECT_EQ(ReadTextFile(out), "1|" + root + "/Data|" + root + "/Data/recovery.ini|arg\n");
 }
 
 TEST_F(AppPartsTest, RecoveryFileCreatesItsFolder)
 {
-    const std::string path = work.Path("Data/recovery.ini");
+    const std::string path = work.File("Data/recovery.ini");
     ASSERT_TRUE(WriteRecoveryFile(path));
-    EXPECT_EQ(ReadFile(path), "line=20\n");
-    EXPECT_FALSE(WriteRecoveryFile(work.Path("a/b/recovery.ini"))); // one level only
+    EXPECT_EQ(ReadTextFile(path), "line=20\n");
+    EXPECT_FALSE(WriteRecoveryFile(work.File("a/b/recovery.ini"))); // one level only
 }
 
 TEST_F(AppPartsTest, PortableCheckUsesTheEnvironmentPaths)
 {
     // Not portable: nothing is written.
-    setenv("VORLAN_LAUNCHERPATH", work.Path("Launcher").c_str(), 1);
+    setenv("VORLAN_LAUNCHERPATH", work.File("Launcher").c_str(), 1);
     CheckPortableLauncher();
-    EXPECT_FALSE(Exists(work.Path("Launcher")));
+    EXPECT_FALSE(Exists(work.File("Launcher")));
 
     // The launcher path names the file; the recovery file lies in its folder's Data.
     portableMode = true;
     CheckPortableLauncher();
-    EXPECT_TRUE(IsLauncherCurrent(work.Path("Launcher")));
-    EXPECT_EQ(ReadFile(work.Path("Data/recovery.ini")), "line=20\n");
+    EXPECT_TRUE(IsLauncherCurrent(work.File("Launcher")));
+    EXPECT_EQ(ReadTextFile(work.File("Data/recovery.ini")), "line=20\n");
 
-    setenv("VORLAN_RECOVERYPATH", work.Path("elsewhere.ini").c_str(), 1);
+    setenv("VORLAN_RECOVERYPATH", work.File("elsewhere.ini").c_str(), 1);
     CheckPortableLauncher();
-    EXPECT_EQ(ReadFile(work.Path("elsewhere.ini")), "line=20\n");
+    EXPECT_EQ(ReadTextFile(work.File("elsewhere.ini")), "line=20\n");
 }
 
 // ---- signature of downloaded programs ----
@@ -416,7 +417,7 @@ protected:
                   " && openssl genpkey -algorithm rsa -pkeyopt rsa_keygen_bits:1024 -out rsa.pem 2>/dev/null"
                   " && openssl pkey -in rsa.pem -pubout -out rsapub.pem"),
             0);
-        WriteFile(work.Path("program"), std::string(70000, 'p') + "end", 0644);
+        WriteTextFile(work.File("program"), std::string(70000, 'p') + "end", 0644);
         Sign("program", "key.pem");
     }
     void Sign(const std::string& file, const std::string& key)
@@ -430,21 +431,21 @@ protected:
 TEST_F(SignatureTest, OnlyTheSignedBytesWithTheRightKeyVerify)
 {
     LogCapture log;
-    const std::string program = work.Path("program");
-    EXPECT_TRUE(VerifyUpdateSignatureWithKey(program, work.Path("pub.pem")));
-    EXPECT_FALSE(VerifyUpdateSignatureWithKey(program, work.Path("otherpub.pem")));
-    EXPECT_FALSE(VerifyUpdateSignatureWithKey(program, work.Path("rsapub.pem")));
-    EXPECT_FALSE(VerifyUpdateSignatureWithKey(program, work.Path("missing.pem")));
+    const std::string program = work.File("program");
+    EXPECT_TRUE(VerifyUpdateSignatureWithKey(program, work.File("pub.pem")));
+    EXPECT_FALSE(VerifyUpdateSignatureWithKey(program, work.File("otherpub.pem")));
+    EXPECT_FALSE(VerifyUpdateSignatureWithKey(program, work.File("rsapub.pem")));
+    EXPECT_FALSE(VerifyUpdateSignatureWithKey(program, work.File("missing.pem")));
 
-    std::string bytes = ReadFile(program);
+    std::string bytes = ReadTextFile(program);
     bytes[1234] ^= 0x20;
-    WriteFile(program, bytes);
-    EXPECT_FALSE(VerifyUpdateSignatureWithKey(program, work.Path("pub.pem")));
+    WriteTextFile(program, bytes);
+    EXPECT_FALSE(VerifyUpdateSignatureWithKey(program, work.File("pub.pem")));
 
-    WriteFile(work.Path("short"), "x");
-    WriteFile(work.Path("short.sig"), std::string(63, 's'));
-    EXPECT_FALSE(VerifyUpdateSignatureWithKey(work.Path("short"), work.Path("pub.pem")));
-    EXPECT_FALSE(VerifyUpdateSignatureWithKey(work.Path("unsigned"), work.Path("pub.pem")));
+    WriteTextFile(work.File("short"), "x");
+    WriteTextFile(work.File("short.sig"), std::string(63, 's'));
+    EXPECT_FALSE(VerifyUpdateSignatureWithKey(work.File("short"), work.File("pub.pem")));
+    EXPECT_FALSE(VerifyUpdateSignatureWithKey(work.File("unsigned"), work.File("pub.pem")));
 }
 
 TEST_F(SignatureTest, TheKeyComesFromTheSystemSettings)
@@ -453,12 +454,12 @@ TEST_F(SignatureTest, TheKeyComesFromTheSystemSettings)
     GTEST_SKIP() << "needs a build with VORLAN_TEST_HOOKS";
 #endif
     LogCapture log;
-    setenv("VORLAN_SYSTEM_INI", work.Path("system.ini").c_str(), 1);
-    WriteFile(work.Path("system.ini"), "kiosk-mode=0\n");
-    EXPECT_FALSE(VerifyUpdateSignature(work.Path("program")));
+    setenv("VORLAN_SYSTEM_INI", work.File("system.ini").c_str(), 1);
+    WriteTextFile(work.File("system.ini"), "kiosk-mode=0\n");
+    EXPECT_FALSE(VerifyUpdateSignature(work.File("program")));
     EXPECT_TRUE(log.Contains("no update key configured"));
-    WriteFile(work.Path("system.ini"), "update-public-key=" + work.Path("pub.pem") + "\n");
-    EXPECT_TRUE(VerifyUpdateSignature(work.Path("program")));
+    WriteTextFile(work.File("system.ini"), "update-public-key=" + work.File("pub.pem") + "\n");
+    EXPECT_TRUE(VerifyUpdateSignature(work.File("program")));
 }
 
 } // namespace

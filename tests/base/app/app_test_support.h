@@ -1,63 +1,24 @@
-// Small helpers of the application tests: temporary folders, files and child processes.
+// Small helpers of the application tests: file checks and shell commands (folders and whole
+// files come from the support library).
 #pragma once
 
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "tests/support/wait_until.h"
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/file_io.h"
+#include "support/temp_dir.h"
+#include "support/wait_until.h"
+
 namespace app_test
 {
-
-// A fresh folder below TMPDIR (or /tmp), removed with everything in it at the end.
-class TempDir
-{
-public:
-    TempDir()
-    {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/vorlan-app-test.XXXXXX";
-        path = mkdtemp(pattern.data()) ? pattern : std::string();
-        chmod(path.c_str(), 0755);
-    }
-    ~TempDir()
-    {
-        if (!path.empty())
-            std::system(("rm -rf '" + path + "'").c_str());
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string Path(const std::string& name = std::string()) const
-    {
-        return name.empty() ? path : path + "/" + name;
-    }
-
-private:
-    std::string path;
-};
-
-inline void WriteFile(const std::string& path, const std::string& content, mode_t mode = 0644)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
-    chmod(path.c_str(), mode);
-}
-
-inline std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 inline bool Exists(const std::string& path)
 {

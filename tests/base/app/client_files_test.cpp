@@ -42,7 +42,7 @@ struct Dirs
     time_t arrangedAt = 0;
     std::string Data(const std::string& name = std::string()) const
     {
-        return home.Path("vorlan") + (name.empty() ? std::string() : "/" + name);
+        return home.File("vorlan") + (name.empty() ? std::string() : "/" + name);
     }
 };
 
@@ -88,8 +88,8 @@ void Mkdir(const std::string& path)
 void GoodConfig(Dirs& dirs)
 {
     Mkdir(dirs.Data());
-    WriteFile(dirs.Data("config.ini"), kOneProfile, 0600);
-    WriteFile(dirs.Data("vorlan_config.ini"), "[app]\nconfig_file_version=1\n", 0600);
+    WriteTextFile(dirs.Data("config.ini"), kOneProfile, 0600);
+    WriteTextFile(dirs.Data("vorlan_config.ini"), "[app]\nconfig_file_version=1\n", 0600);
 }
 
 // The login name the client's lock file is named after.
@@ -254,8 +254,8 @@ TEST_F(ClientFilesTest, WrongThingsAtThePathNeitherHangNorLoseData)
          [](Dirs& d)
          {
              Mkdir(d.Data());
-             WriteFile(d.outside.Path("script"), kScript, 0755);
-             ASSERT_EQ(symlink(d.outside.Path("script").c_str(), d.Data("config.ini").c_str()), 0);
+             WriteTextFile(d.outside.File("script"), kScript, 0755);
+             ASSERT_EQ(symlink(d.outside.File("script").c_str(), d.Data("config.ini").c_str()), 0);
          },
          Run::Client,
          {kDamagedConfiguration},
@@ -264,16 +264,16 @@ TEST_F(ClientFilesTest, WrongThingsAtThePathNeitherHangNorLoseData)
          [](Dirs& d, const std::string&)
          {
              EXPECT_EQ(Kind(d.Data("config.ini")), "link");
-             EXPECT_EQ(ReadFile(d.outside.Path("script")), kScript);
-             EXPECT_EQ(ModeOf(d.outside.Path("script")), 0755u);
+             EXPECT_EQ(ReadTextFile(d.outside.File("script")), kScript);
+             EXPECT_EQ(ModeOf(d.outside.File("script")), 0755u);
          }},
         {"the profile is a link to a script",
          [](Dirs& d)
          {
              GoodConfig(d);
              unlink(d.Data("vorlan_config.ini").c_str());
-             WriteFile(d.outside.Path("script"), kScript, 0755);
-             ASSERT_EQ(symlink(d.outside.Path("script").c_str(), d.Data("vorlan_config.ini").c_str()), 0);
+             WriteTextFile(d.outside.File("script"), kScript, 0755);
+             ASSERT_EQ(symlink(d.outside.File("script").c_str(), d.Data("vorlan_config.ini").c_str()), 0);
          },
          Run::Client,
          {kDamagedProfile},
@@ -282,14 +282,14 @@ TEST_F(ClientFilesTest, WrongThingsAtThePathNeitherHangNorLoseData)
          [](Dirs& d, const std::string&)
          {
              EXPECT_EQ(Kind(d.Data("vorlan_config.ini")), "link");
-             EXPECT_EQ(ReadFile(d.outside.Path("script")), kScript);
-             EXPECT_EQ(ModeOf(d.outside.Path("script")), 0755u);
+             EXPECT_EQ(ReadTextFile(d.outside.File("script")), kScript);
+             EXPECT_EQ(ModeOf(d.outside.File("script")), 0755u);
          }},
         {"the profile was cut in the middle of a line",
          [](Dirs& d)
          {
              GoodConfig(d);
-             WriteFile(d.Data("vorlan_config.ini"), "[user_info]\nforename=Ada\nsurname=Lovel", 0600);
+             WriteTextFile(d.Data("vorlan_config.ini"), "[user_info]\nforename=Ada\nsurname=Lovel", 0600);
          },
          Run::Client,
          {kDamagedProfile},
@@ -297,28 +297,29 @@ TEST_F(ClientFilesTest, WrongThingsAtThePathNeitherHangNorLoseData)
          false,
          [](Dirs& d, const std::string&)
          {
-             EXPECT_EQ(ReadFile(d.Data("vorlan_config.ini.bad")), "[user_info]\nforename=Ada\nsurname=Lovel");
-             EXPECT_NE(ReadFile(d.Data("vorlan_config.ini")).find("config_file_version=1\n"),
+             EXPECT_EQ(ReadTextFile(d.Data("vorlan_config.ini.bad")),
+                       "[user_info]\nforename=Ada\nsurname=Lovel");
+             EXPECT_NE(ReadTextFile(d.Data("vorlan_config.ini")).find("config_file_version=1\n"),
                        std::string::npos);
          }},
         {"no line of the profile is a setting",
          [](Dirs& d)
          {
              GoodConfig(d);
-             WriteFile(d.Data("vorlan_config.ini"), "Dear diary,\ntoday I\n", 0600);
+             WriteTextFile(d.Data("vorlan_config.ini"), "Dear diary,\ntoday I\n", 0600);
          },
          Run::Client,
          {kDamagedProfile},
          {},
          false,
          [](Dirs& d, const std::string&)
-         { EXPECT_EQ(ReadFile(d.Data("vorlan_config.ini.bad")), "Dear diary,\ntoday I\n"); }},
+         { EXPECT_EQ(ReadTextFile(d.Data("vorlan_config.ini.bad")), "Dear diary,\ntoday I\n"); }},
         {"a forename in Latin-1 in the profile",
          [](Dirs& d)
          {
              GoodConfig(d);
-             WriteFile(d.Data("vorlan_config.ini"),
-                       "[app]\nconfig_file_version=1\n[user_info]\nforename=J\xFCrgen\n", 0600);
+             WriteTextFile(d.Data("vorlan_config.ini"),
+                           "[app]\nconfig_file_version=1\n[user_info]\nforename=J\xFCrgen\n", 0600);
          },
          Run::Client,
          {},
@@ -326,7 +327,7 @@ TEST_F(ClientFilesTest, WrongThingsAtThePathNeitherHangNorLoseData)
          false,
          [](Dirs& d, const std::string&)
          {
-             EXPECT_NE(ReadFile(d.Data("vorlan_config.ini")).find("\nforename=J\xC3\xBCrgen\n"),
+             EXPECT_NE(ReadTextFile(d.Data("vorlan_config.ini")).find("\nforename=J\xC3\xBCrgen\n"),
                        std::string::npos);
              EXPECT_EQ(Kind(d.Data("vorlan_config.ini.bad")), "missing");
          }},
@@ -334,8 +335,8 @@ TEST_F(ClientFilesTest, WrongThingsAtThePathNeitherHangNorLoseData)
          [](Dirs& d)
          {
              GoodConfig(d);
-             WriteFile(d.Data("config.ini"), ConfigIni({"profile_name=M\xFCller\nfile=/vorlan_config.ini\n"}),
-                       0600);
+             WriteTextFile(d.Data("config.ini"),
+                           ConfigIni({"profile_name=M\xFCller\nfile=/vorlan_config.ini\n"}), 0600);
          },
          Run::Client,
          {},
@@ -343,7 +344,7 @@ TEST_F(ClientFilesTest, WrongThingsAtThePathNeitherHangNorLoseData)
          false,
          [](Dirs& d, const std::string&)
          {
-             EXPECT_NE(ReadFile(d.Data("config.ini")).find("\nprofile_name=M\xC3\xBCller\n"),
+             EXPECT_NE(ReadTextFile(d.Data("config.ini")).find("\nprofile_name=M\xC3\xBCller\n"),
                        std::string::npos);
              EXPECT_EQ(Kind(d.Data("config.ini.bad")), "missing");
          }},
@@ -351,11 +352,11 @@ TEST_F(ClientFilesTest, WrongThingsAtThePathNeitherHangNorLoseData)
          [](Dirs& d)
          {
              Mkdir(d.Data("profile"));
-             WriteFile(
+             WriteTextFile(
                  d.Data("config.ini"),
                  ConfigIni({"profile_name=Broken\n", "profile_name=Work\nfile=/profile/profile2.ini\n"}),
                  0600);
-             WriteFile(d.Data("profile/profile2.ini"), "[app]\nconfig_file_version=1\n", 0600);
+             WriteTextFile(d.Data("profile/profile2.ini"), "[app]\nconfig_file_version=1\n", 0600);
          },
          Run::Client,
          {kDamagedConfiguration},
@@ -365,14 +366,14 @@ TEST_F(ClientFilesTest, WrongThingsAtThePathNeitherHangNorLoseData)
          {
              EXPECT_NE(log.find("names no settings file"), std::string::npos) << log;
              EXPECT_EQ(log.find("outside the data directory"), std::string::npos) << log;
-             EXPECT_NE(ReadFile(d.Data("config.ini")).find("active_profile=2\n"), std::string::npos);
+             EXPECT_NE(ReadTextFile(d.Data("config.ini")).find("active_profile=2\n"), std::string::npos);
          }},
         {"the only profile record names a refused path",
          [](Dirs& d)
          {
              Mkdir(d.Data());
-             WriteFile(d.Data("config.ini"), ConfigIni({"profile_name=Evil\nfile=/../../../etc/passwd\n"}),
-                       0600);
+             WriteTextFile(d.Data("config.ini"),
+                           ConfigIni({"profile_name=Evil\nfile=/../../../etc/passwd\n"}), 0600);
          },
          Run::Client,
          {kDamagedConfiguration},
@@ -387,8 +388,8 @@ TEST_F(ClientFilesTest, WrongThingsAtThePathNeitherHangNorLoseData)
          [](Dirs& d)
          {
              GoodConfig(d);
-             WriteFile(d.Data(".config.ini.Ab12Cd"), "profile_number=", 0600);
-             WriteFile(d.Data(".vorlan_config.ini.Xy34Zw"), "[gui", 0600);
+             WriteTextFile(d.Data(".config.ini.Ab12Cd"), "profile_number=", 0600);
+             WriteTextFile(d.Data(".vorlan_config.ini.Xy34Zw"), "[gui", 0600);
          },
          Run::Client,
          {},
@@ -403,8 +404,8 @@ TEST_F(ClientFilesTest, WrongThingsAtThePathNeitherHangNorLoseData)
          [](Dirs& d)
          {
              GoodConfig(d);
-             WriteFile(d.Data("vorlan_config.ini"),
-                       "[app]\nconfig_file_version=1\n[ice/network]\nstun_server_count=100000\n", 0600);
+             WriteTextFile(d.Data("vorlan_config.ini"),
+                           "[app]\nconfig_file_version=1\n[ice/network]\nstun_server_count=100000\n", 0600);
          },
          Run::Client,
          {},
@@ -412,7 +413,7 @@ TEST_F(ClientFilesTest, WrongThingsAtThePathNeitherHangNorLoseData)
          false,
          [](Dirs& d, const std::string&)
          {
-             const std::string profile = ReadFile(d.Data("vorlan_config.ini"));
+             const std::string profile = ReadTextFile(d.Data("vorlan_config.ini"));
              EXPECT_EQ(profile.find("stun_server_count=256"), std::string::npos);
              EXPECT_EQ(profile.find("stun_server0="), std::string::npos) << profile;
          }},
@@ -422,7 +423,7 @@ TEST_F(ClientFilesTest, WrongThingsAtThePathNeitherHangNorLoseData)
              Mkdir(d.Data("log"));
              d.arrangedAt = time(nullptr);
              for (time_t at = d.arrangedAt; at < d.arrangedAt + 120; ++at)
-                 WriteFile(d.Data("log/" + LogName(at)), "an earlier run\n", 0600);
+                 WriteTextFile(d.Data("log/" + LogName(at)), "an earlier run\n", 0600);
          },
          Run::Client,
          {},
@@ -431,15 +432,15 @@ TEST_F(ClientFilesTest, WrongThingsAtThePathNeitherHangNorLoseData)
          [](Dirs& d, const std::string&)
          {
              for (time_t at = d.arrangedAt; at < d.arrangedAt + 120; ++at)
-                 ASSERT_EQ(ReadFile(d.Data("log/" + LogName(at))), "an earlier run\n") << LogName(at);
+                 ASSERT_EQ(ReadTextFile(d.Data("log/" + LogName(at))), "an earlier run\n") << LogName(at);
              EXPECT_EQ(Capture("ls '" + d.Data("log") + "' | wc -l"), "121\n");
          }},
         {"the log folder is a link",
          [](Dirs& d)
          {
              Mkdir(d.Data());
-             Mkdir(d.outside.Path("logs"));
-             ASSERT_EQ(symlink(d.outside.Path("logs").c_str(), d.Data("log").c_str()), 0);
+             Mkdir(d.outside.File("logs"));
+             ASSERT_EQ(symlink(d.outside.File("logs").c_str(), d.Data("log").c_str()), 0);
          },
          Run::Client,
          {},
@@ -447,40 +448,41 @@ TEST_F(ClientFilesTest, WrongThingsAtThePathNeitherHangNorLoseData)
          false,
          [](Dirs& d, const std::string&)
          {
-             EXPECT_EQ(Capture("ls -A '" + d.outside.Path("logs") + "'"), "");
+             EXPECT_EQ(Capture("ls -A '" + d.outside.File("logs") + "'"), "");
              EXPECT_EQ(Kind(d.Data("log")), "link");
          }},
         {"the lock folder is a file",
-         [](Dirs& d) { WriteFile(d.runtime.Path("vorlan"), "not a folder\n", 0600); }, Run::SecondIsRefused},
+         [](Dirs& d) { WriteTextFile(d.runtime.File("vorlan"), "not a folder\n", 0600); },
+         Run::SecondIsRefused},
         {"the lock folder is a link",
          [](Dirs& d)
          {
-             Mkdir(d.outside.Path("locks"));
-             ASSERT_EQ(symlink(d.outside.Path("locks").c_str(), d.runtime.Path("vorlan").c_str()), 0);
+             Mkdir(d.outside.File("locks"));
+             ASSERT_EQ(symlink(d.outside.File("locks").c_str(), d.runtime.File("vorlan").c_str()), 0);
          },
          Run::SecondIsRefused,
          {},
          {},
          false,
          [](Dirs& d, const std::string&)
-         { EXPECT_EQ(Capture("ls -A '" + d.outside.Path("locks") + "'"), ""); }},
+         { EXPECT_EQ(Capture("ls -A '" + d.outside.File("locks") + "'"), ""); }},
         {"the lock file is a link",
          [](Dirs& d)
          {
-             Mkdir(d.runtime.Path("vorlan"));
-             ASSERT_EQ(symlink(d.outside.Path("target").c_str(),
-                               d.runtime.Path("vorlan/VORLAN-" + LoginOf(geteuid())).c_str()),
+             Mkdir(d.runtime.File("vorlan"));
+             ASSERT_EQ(symlink(d.outside.File("target").c_str(),
+                               d.runtime.File("vorlan/VORLAN-" + LoginOf(geteuid())).c_str()),
                        0);
          },
          Run::SecondIsRefused,
          {},
          {},
          false,
-         [](Dirs& d, const std::string&) { EXPECT_EQ(Kind(d.outside.Path("target")), "missing"); }},
+         [](Dirs& d, const std::string&) { EXPECT_EQ(Kind(d.outside.File("target")), "missing"); }},
         {"no instance lock can be taken",
          [](Dirs& d)
          {
-             WriteFile(d.runtime.Path("vorlan"), "not a folder\n", 0600);
+             WriteTextFile(d.runtime.File("vorlan"), "not a folder\n", 0600);
              Mkdir(d.Data("VORLAN-" + LoginOf(geteuid())));
          },
          Run::Client,
@@ -490,7 +492,7 @@ TEST_F(ClientFilesTest, WrongThingsAtThePathNeitherHangNorLoseData)
          [](Dirs& d)
          {
              GoodConfig(d);
-             WriteFile(d.Data("vorlan_config.ini"), "[app]\nconfig_file_version=1\n", 0600);
+             WriteTextFile(d.Data("vorlan_config.ini"), "[app]\nconfig_file_version=1\n", 0600);
              chmod(d.Data("config.ini").c_str(), 0400);
          },
          Run::Client,
@@ -499,14 +501,14 @@ TEST_F(ClientFilesTest, WrongThingsAtThePathNeitherHangNorLoseData)
          true,
          [](Dirs& d, const std::string&)
          {
-             EXPECT_EQ(ReadFile(d.Data("config.ini")), kOneProfile);
+             EXPECT_EQ(ReadTextFile(d.Data("config.ini")), kOneProfile);
              EXPECT_EQ(ModeOf(d.Data("config.ini")), 0400u);
          }},
         {"the profile is write-protected",
          [](Dirs& d)
          {
              GoodConfig(d);
-             WriteFile(d.Data("vorlan_config.ini"), "[app]\nconfig_file_version=1\n", 0400);
+             WriteTextFile(d.Data("vorlan_config.ini"), "[app]\nconfig_file_version=1\n", 0400);
          },
          Run::Client,
          {},
@@ -514,7 +516,7 @@ TEST_F(ClientFilesTest, WrongThingsAtThePathNeitherHangNorLoseData)
          true,
          [](Dirs& d, const std::string&)
          {
-             EXPECT_EQ(ReadFile(d.Data("vorlan_config.ini")), "[app]\nconfig_file_version=1\n");
+             EXPECT_EQ(ReadTextFile(d.Data("vorlan_config.ini")), "[app]\nconfig_file_version=1\n");
              EXPECT_EQ(ModeOf(d.Data("vorlan_config.ini")), 0400u);
          }},
     };

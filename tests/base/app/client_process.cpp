@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "app_test_support.h"
+#include "support/child_wait.h"
+#include "support/udp_port.h"
 
 namespace
 {
@@ -26,7 +28,17 @@ namespace
 using Clock = std::chrono::steady_clock;
 
 using app_test::Capture;
-using app_test::ReadFile;
+
+// Whether the arguments set the port ("-p N", "--port N", "--port=N", "-pN").
+bool NamesPort(const std::vector<std::string>& args)
+{
+    for (const std::string& arg : args)
+    {
+        if (arg.rfind("--port", 0) == 0 || arg.rfind("-p", 0) == 0)
+            return true;
+    }
+    return false;
+}
 
 std::string Quote(const std::string& text)
 {
@@ -128,6 +140,13 @@ bool ClientProcess::Start(const std::vector<std::string>& args, const std::strin
         return false;
     const std::string path = program.empty() ? ClientProgram() : program;
     std::vector<std::string> argv{path};
+    if (program.empty() && !NamesPort(args))
+    {
+        const uint16_t port = ReserveUdpPort();
+        if (port == 0)
+            return false;
+        argv.insert(argv.end(), {"--port", std::to_string(port)});
+    }
     argv.insert(argv.end(), args.begin(), args.end());
     std::map<std::string, std::string> childEnv = env;
     childEnv.emplace("DISPLAY", display);
@@ -173,20 +192,11 @@ std::optional<int> ClientProcess::WaitForExit(int timeoutMs)
 {
     if (exitCode || pid <= 0)
         return exitCode;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (true)
-    {
-        int status = 0;
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-        {
-            exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            return exitCode;
-        }
-        if (Clock::now() >= deadline)
-            return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    int status = 0;
+    if (!WaitForChild(pid, timeoutMs, &status))
+        return std::nullopt;
+    exitCode = ExitCodeOf(status);
+    return exitCode;
 }
 
 bool ClientProcess::IsRunning()
@@ -250,12 +260,12 @@ void ClientProcess::Signal(int signal)
 
 std::string ClientProcess::Stdout() const
 {
-    return ReadFile(outPath);
+    return ReadTextFile(outPath);
 }
 std::string ClientProcess::Stderr() const
 {
     // The log goes to its file once one can be written; the lines are read from there too.
-    std::string text = ReadFile(errPath);
+    std::string text = ReadTextFile(errPath);
     const std::string folder = dataHome + "/vorlan/log";
     std::vector<std::string> names;
     if (DIR* dir = opendir(folder.c_str()))
@@ -269,7 +279,7 @@ std::string ClientProcess::Stderr() const
     }
     std::sort(names.begin(), names.end());
     for (const std::string& name : names)
-        text += ReadFile(folder + "/" + name);
+        text += ReadTextFile(folder + "/" + name);
     return text;
 }
 

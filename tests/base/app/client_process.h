@@ -32,7 +32,9 @@ public:
     // Runs the client as another user (uid and gid), for tests that run as root.
     void RunAs(uid_t uid, gid_t gid) { runAs = {uid, gid}; }
 
-    // Starts program (default: the client in VORLAN_BIN_DIR) with the arguments.
+    // Starts program (default: the client in VORLAN_BIN_DIR) with the arguments. The client
+    // itself gets "--port N" with a reserved port first unless the arguments name a port, so
+    // that it never binds the built-in 5530, which another program of the machine may hold.
     bool Start(const std::vector<std::string>& args = {}, const std::string& program = std::string());
 
     // The exit code once the process ended within timeoutMs (255 for exit(-1); 128+n for a

@@ -73,7 +73,7 @@ TEST_F(ClientTest, MainWindowAppearsAndClosingItStopsAndSaves)
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 0) << client->Stderr();
     EXPECT_TRUE(Exists(DataDir() + "/config.ini"));
-    EXPECT_NE(ReadFile(DataDir() + "/config.ini").find("active_profile=1"), std::string::npos);
+    EXPECT_NE(ReadTextFile(DataDir() + "/config.ini").find("active_profile=1"), std::string::npos);
     // The instance lock went with the process: the next start is not refused.
     ClientProcess* next = NewClient();
     EXPECT_NE(StartUntilWindow(next), 0u) << next->Stderr();
@@ -164,7 +164,7 @@ TEST_F(ClientTest, PortableModeOnlyForExactlyOneWritesLauncherAndRecoveryFile)
         EXPECT_EQ(Exists(recovery), c.portable);
         if (c.portable)
         {
-            EXPECT_EQ(ReadFile(recovery), "line=20\n");
+            EXPECT_EQ(ReadTextFile(recovery), "line=20\n");
         }
         ASSERT_TRUE(client->RequestClose(window));
         ASSERT_EQ(client->WaitForExit(kEndMs), std::optional<int>(0));
@@ -333,7 +333,7 @@ TEST_F(OtherUserTest, KioskModeFromTheSystemSettingsOnlyForUsersWhoCannotWriteTh
         SCOPED_TRACE(std::string(c.value) + (c.ownedByUser ? " writable" : " read-only"));
         Shell("rm -rf '" + otherData.Path() + "/vorlan'");
         const std::string ini = otherRuntime.Path() + "/system.ini";
-        WriteFile(ini, std::string("kiosk-mode=") + c.value + "\n", 0644);
+        WriteTextFile(ini, std::string("kiosk-mode=") + c.value + "\n", 0644);
         ASSERT_EQ(chown(ini.c_str(), c.ownedByUser ? uid : 0, c.ownedByUser ? gid : 0), 0);
         ClientProcess* client = NewOtherClient();
         client->SetEnv("VORLAN_SYSTEM_INI", ini);
@@ -371,13 +371,13 @@ TEST_F(ClientTest, UpdateInformationIsWrittenAndStartUpEnds)
         EXPECT_EQ(client->Stdout(), ExpectedUpdateInfo(c.code));
     }
     const std::string file = runtime.Path() + "/info.txt";
-    WriteFile(file,
-              "old content that is longer than the new one ................................................"
+    WriteTextFile(
+        file, "old content that is longer than the new one ................................................"
               "..................................................................................");
     ClientProcess* toFile = NewClient();
     ASSERT_TRUE(toFile->Start({"--get-update-info=" + file}));
     EXPECT_EQ(toFile->WaitForExit(kEndMs), std::optional<int>(255));
-    EXPECT_EQ(ReadFile(file), ExpectedUpdateInfo("en"));
+    EXPECT_EQ(ReadTextFile(file), ExpectedUpdateInfo("en"));
 
     ClientProcess* unwritable = NewClient();
     ASSERT_TRUE(unwritable->Start({"--get-update-info", runtime.Path() + "/missing/info.txt"}));
@@ -485,29 +485,18 @@ TEST_F(ClientTest, BadCommandLinesEndStartUp)
     EXPECT_FALSE(Exists(runtime.Path() + "/vorlan"));
 }
 
-bool UdpPortInUse(int port)
-{
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    const bool inUse = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0;
-    close(fd);
-    return inUse;
-}
-
 TEST_F(ClientTest, PortOptionIsTheLocalUdpPortForThisRun)
 {
     const int port = ReserveUdpPort();
     ClientProcess* client = NewClient();
     const unsigned long window = StartUntilWindow(client, {"--port", std::to_string(port)});
     ASSERT_NE(window, 0u) << client->Stderr();
-    EXPECT_TRUE(WaitUntil([&] { return UdpPortInUse(port); }, 20000)) << client->Stderr();
+    // Read from the socket table: a test bind could take the port from the client.
+    EXPECT_TRUE(WaitUntil([&] { return IsUdpPortBound(port); }, 20000)) << client->Stderr();
     ASSERT_TRUE(client->RequestClose(window));
     ASSERT_EQ(client->WaitForExit(kEndMs), std::optional<int>(0));
     // Not stored in the profile.
-    EXPECT_EQ(ReadFile(DataDir() + "/vorlan_config.ini").find(std::to_string(port)), std::string::npos);
+    EXPECT_EQ(ReadTextFile(DataDir() + "/vorlan_config.ini").find(std::to_string(port)), std::string::npos);
 }
 
 // ---- what one run leaves for the next ----
@@ -525,44 +514,31 @@ TEST_F(ClientTest, LogFileUnderTheDataDirectoryStartsWithItsHeader)
 {
     char host[256] = {};
     ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
-    const std::string freePort = std::to_string(ReserveUdpPort());
-    struct Case
-    {
-        std::vector<std::string> args;
-        std::string configuredPort; // in the header's "STARTED ON host:port" line
-    };
-    const Case cases[] = {
-        {{}, "5530"},                     // the profile's default port
-        {{"--port", freePort}, freePort}, // the command line's port for this run
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.configuredPort);
-        Shell("rm -rf '" + DataDir() + "'");
-        ClientProcess* client = NewClient();
-        const unsigned long window = StartUntilWindow(client, c.args);
-        ASSERT_NE(window, 0u) << client->Stderr();
-        ASSERT_TRUE(client->RequestClose(window));
-        ASSERT_EQ(client->WaitForExit(kEndMs), std::optional<int>(0)) << client->Stderr();
+    // A reserved port, never the built-in 5530, which another program of the machine may hold;
+    // the command line's port is the configured port of this run.
+    const std::string port = std::to_string(ReserveUdpPort());
+    ClientProcess* client = NewClient();
+    const unsigned long window = StartUntilWindow(client, {"--port", port});
+    ASSERT_NE(window, 0u) << client->Stderr();
+    ASSERT_TRUE(client->RequestClose(window));
+    ASSERT_EQ(client->WaitForExit(kEndMs), std::optional<int>(0)) << client->Stderr();
 
-        const std::string path = OnlyLogFile(DataDir());
-        ASSERT_FALSE(path.empty()) << Capture("ls -lR '" + DataDir() + "'");
-        EXPECT_TRUE(std::regex_match(path.substr(path.rfind('/') + 1),
-                                     std::regex(R"(log_\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2}\.txt)")))
-            << path;
-        EXPECT_EQ(ModeOf(path), 0600u);
-        const std::string log = ReadFile(path);
-        EXPECT_EQ(log.rfind("BUILD FROM REVISION 2787\nEDITION Selvane opal\nCREATED AT: Apr  8 2008\n", 0),
-                  0u)
-            << log;
-        EXPECT_NE(log.find("\nSTARTED ON " + std::string(host).substr(0, 60) + ":" + c.configuredPort + "\n"),
-                  std::string::npos)
-            << log;
-        EXPECT_NE(log.find("\nOS : linux \n\nPROTOKOL VERSION : 8 \n"), std::string::npos) << log;
-        EXPECT_NE(log.find("USER_NAME : "), std::string::npos) << log;
-        // The run's own reports follow the header, as on the standard error stream.
-        EXPECT_NE(log.find("<main> "), std::string::npos) << log;
-    }
+    const std::string path = OnlyLogFile(DataDir());
+    ASSERT_FALSE(path.empty()) << Capture("ls -lR '" + DataDir() + "'");
+    EXPECT_TRUE(std::regex_match(path.substr(path.rfind('/') + 1),
+                                 std::regex(R"(log_\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2}\.txt)")))
+        << path;
+    EXPECT_EQ(ModeOf(path), 0600u);
+    const std::string log = ReadTextFile(path);
+    EXPECT_EQ(log.rfind("BUILD FROM REVISION 2787\nEDITION Selvane opal\nCREATED AT: Apr  8 2008\n", 0), 0u)
+        << log;
+    EXPECT_NE(log.find("\nSTARTED ON " + std::string(host).substr(0, 60) + ":" + port + "\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("\nOS : linux \n\nPROTOKOL VERSION : 8 \n"), std::string::npos) << log;
+    EXPECT_NE(log.find("USER_NAME : "), std::string::npos) << log;
+    // The run's own reports follow the header, as on the standard error stream.
+    EXPECT_NE(log.find("<main> "), std::string::npos) << log;
 }
 
 TEST_F(ClientTest, SettingsOfOneRunAreReadByTheNext)
@@ -576,7 +552,7 @@ TEST_F(ClientTest, SettingsOfOneRunAreReadByTheNext)
 
     const std::string profile = DataDir() + "/vorlan_config.ini";
     const std::string globalIni = DataDir() + "/config.ini";
-    const std::string globalAfterFirst = ReadFile(globalIni);
+    const std::string globalAfterFirst = ReadTextFile(globalIni);
     ASSERT_NE(globalAfterFirst.find("profile_number=1\n"), std::string::npos) << globalAfterFirst;
     // The user (or an options dialog) changes settings between the runs.
     struct Edit
@@ -589,14 +565,14 @@ TEST_F(ClientTest, SettingsOfOneRunAreReadByTheNext)
         {"\nforename=\n", "\nforename=Ada\n"},
         {"\nuse_small_icons=0\n", "\nuse_small_icons=1\n"},
     };
-    std::string text = ReadFile(profile);
+    std::string text = ReadTextFile(profile);
     for (const Edit& edit : edits)
     {
         const size_t at = text.find(edit.from);
         ASSERT_NE(at, std::string::npos) << edit.from << "\n" << text;
         text.replace(at, std::string(edit.from).size(), edit.to);
     }
-    WriteFile(profile, text, 0600);
+    WriteTextFile(profile, text, 0600);
 
     ClientProcess* second = NewClient();
     const unsigned long secondWindow = StartUntilWindow(second, args);
@@ -605,8 +581,8 @@ TEST_F(ClientTest, SettingsOfOneRunAreReadByTheNext)
     ASSERT_EQ(second->WaitForExit(kEndMs), std::optional<int>(0)) << second->Stderr();
 
     // Not a second first start: the same one profile and book, and the edits kept.
-    EXPECT_EQ(ReadFile(globalIni), globalAfterFirst);
-    const std::string after = ReadFile(profile);
+    EXPECT_EQ(ReadTextFile(globalIni), globalAfterFirst);
+    const std::string after = ReadTextFile(profile);
     for (const Edit& edit : edits)
         EXPECT_NE(after.find(edit.to), std::string::npos) << edit.to << "\n" << after;
     EXPECT_EQ(Capture("find '" + DataDir() + "' -name '*.bad'"), "");

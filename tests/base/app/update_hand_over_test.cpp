@@ -13,7 +13,9 @@
 
 #include "app_test_support.h"
 #include "client_process.h"
+#include "support/child_wait.h"
 #include "support/require.h"
+#include "support/udp_port.h"
 
 using namespace app_test;
 
@@ -37,9 +39,9 @@ protected:
         // parent ends, so it can be waited for.
         prctl(PR_SET_CHILD_SUBREAPER, 1);
 
-        installed = install.Path("vorlan");
+        installed = install.File("vorlan");
         ASSERT_EQ(Shell("cp '" + ClientProgram() + "' '" + installed + "'"), 0);
-        updateFolder = data.Path("vorlan/update/selvane_opal_1.5.1.20.2787");
+        updateFolder = data.File("vorlan/update/selvane_opal_1.5.1.20.2787");
         downloaded = updateFolder + "/vorlan";
         ASSERT_EQ(Shell("mkdir -p '" + updateFolder + "'"), 0);
         // The second build: the same program with bytes of its own at the end.
@@ -50,13 +52,13 @@ protected:
                         "' && openssl genpkey -algorithm ed25519 -out key.pem 2>/dev/null"
                         " && openssl pkey -in key.pem -pubout -out pub.pem"),
                   0);
-        systemIni = keys.Path("system.ini");
-        WriteFile(systemIni, "update-public-key=" + keys.Path("pub.pem") + "\n");
+        systemIni = keys.File("system.ini");
+        WriteTextFile(systemIni, "update-public-key=" + keys.File("pub.pem") + "\n");
     }
 
     void Sign(const std::string& file)
     {
-        ASSERT_EQ(Shell("openssl pkeyutl -sign -rawin -inkey '" + keys.Path("key.pem") + "' -in '" + file +
+        ASSERT_EQ(Shell("openssl pkeyutl -sign -rawin -inkey '" + keys.File("key.pem") + "' -in '" + file +
                         "' -out '" + file + ".sig'"),
                   0);
     }
@@ -82,9 +84,10 @@ protected:
 TEST_F(UpdateHandOverTest, SignedSecondBuildReplacesTheProgramAndStarts)
 {
     Sign(downloaded);
-    const std::string newBytes = ReadFile(downloaded);
+    const std::string newBytes = ReadTextFile(downloaded);
     auto old = NewOld();
-    ASSERT_TRUE(old->Start({"--no-update-check"}, installed));
+    const std::string port = std::to_string(ReserveUdpPort());
+    ASSERT_TRUE(old->Start({"--no-update-check", "--port", port}, installed));
     // The old program starts, hands over and quits by itself once the copy runs.
     ASSERT_EQ(old->WaitForExit(kEndMs), std::optional<int>(0)) << old->Stderr();
 
@@ -105,21 +108,22 @@ TEST_F(UpdateHandOverTest, SignedSecondBuildReplacesTheProgramAndStarts)
     const pid_t replaced = static_cast<pid_t>(
         std::atol(Capture("DISPLAY=" + display + " xdotool getwindowpid " + std::to_string(window)).c_str()));
     ASSERT_GT(replaced, 0);
-    EXPECT_EQ(ReadFile("/proc/" + std::to_string(replaced) + "/cmdline"),
-              installed + '\0' + "--no-update-check" + '\0' + "--updatefrom=" + downloaded + '\0');
+    EXPECT_EQ(ReadTextFile("/proc/" + std::to_string(replaced) + "/cmdline"),
+              installed + '\0' + "--no-update-check" + '\0' + "--port" + '\0' + port + '\0' +
+                  "--updatefrom=" + downloaded + '\0');
 
     // The installed file is the second build, still executable; the copy and its folder are gone.
-    EXPECT_TRUE(ReadFile(installed) == newBytes);
+    EXPECT_TRUE(ReadTextFile(installed) == newBytes);
     EXPECT_EQ(ModeOf(installed) & 0111, 0111u);
     EXPECT_TRUE(WaitUntil([&] { return !Exists(downloaded) && !Exists(updateFolder); }, 10000));
-    EXPECT_TRUE(Exists(data.Path("vorlan/update")));
+    EXPECT_TRUE(Exists(data.File("vorlan/update")));
     // Its log lines go to the old program's standard error, which it inherited.
     EXPECT_TRUE(old->WaitForStderr("update finished", 10000)) << old->Stderr();
 
     ClientProcess closer(data.Path(), runtime.Path());
     ASSERT_TRUE(closer.RequestClose(window));
     int status = 0;
-    bool ended = WaitUntil([&] { return waitpid(replaced, &status, WNOHANG) == replaced; }, kEndMs);
+    bool ended = WaitForChild(replaced, kEndMs, &status);
     if (!ended)
         kill(replaced, SIGKILL);
     ASSERT_TRUE(ended);
@@ -135,9 +139,9 @@ TEST_F(UpdateHandOverTest, CopyWithoutValidSignatureIsNotStarted)
     Sign(downloaded);
     // Changed after signing.
     ASSERT_EQ(Shell("printf x >> '" + downloaded + "'"), 0);
-    const std::string before = ReadFile(installed);
+    const std::string before = ReadTextFile(installed);
     auto old = NewOld();
-    ASSERT_TRUE(old->Start({}, installed));
+    ASSERT_TRUE(old->Start({"--port", std::to_string(ReserveUdpPort())}, installed));
     ASSERT_NE(old->WaitForWindow("^VORLAN$", kStartMs), 0u) << old->Stderr();
     // The error box; the program keeps running.
     const unsigned long box = old->WaitForWindow("^Error$", kStartMs);
@@ -148,7 +152,7 @@ TEST_F(UpdateHandOverTest, CopyWithoutValidSignatureIsNotStarted)
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(old->RequestClose(window));
     EXPECT_EQ(old->WaitForExit(kEndMs), std::optional<int>(0));
-    EXPECT_TRUE(ReadFile(installed) == before);
+    EXPECT_TRUE(ReadTextFile(installed) == before);
     EXPECT_TRUE(Exists(downloaded));
 }
 
@@ -156,12 +160,12 @@ TEST_F(UpdateHandOverTest, DownloadedCopyOverwritesNothingButAnInstalledProgram)
 {
     // Files that "--updateto=" must never replace, even when the copy really runs from the
     // update folder.
-    const std::string dataFile = install.Path("notes.txt");
-    WriteFile(dataFile, "the user's own data", 0644);
-    const std::string linkToData = install.Path("link");
+    const std::string dataFile = install.File("notes.txt");
+    WriteTextFile(dataFile, "the user's own data", 0644);
+    const std::string linkToData = install.File("link");
     ASSERT_EQ(symlink(dataFile.c_str(), linkToData.c_str()), 0);
     const std::string otherCopy = updateFolder + "/other";
-    WriteFile(otherCopy, "another downloaded program", 0755);
+    WriteTextFile(otherCopy, "another downloaded program", 0755);
     struct Case
     {
         const char* what;
@@ -172,24 +176,24 @@ TEST_F(UpdateHandOverTest, DownloadedCopyOverwritesNothingButAnInstalledProgram)
         {"a link to a data file", linkToData},
         {"a file in the update folder", otherCopy},
         {"the copy itself", downloaded},
-        {"a missing file", install.Path("missing")},
+        {"a missing file", install.File("missing")},
     };
-    const std::string copyBefore = ReadFile(downloaded);
-    const std::string installedBefore = ReadFile(installed);
+    const std::string copyBefore = ReadTextFile(downloaded);
+    const std::string installedBefore = ReadTextFile(installed);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        const std::string before = ReadFile(c.target);
+        const std::string before = ReadTextFile(c.target);
         ClientProcess copy(data.Path(), runtime.Path());
         ASSERT_TRUE(copy.Start({"--updateto=" + c.target}, downloaded));
         // Refused, and start-up ends there.
         EXPECT_EQ(copy.WaitForExit(kEndMs), std::optional<int>(255)) << copy.Stderr();
         EXPECT_NE(copy.Stderr().find("is not the installed program"), std::string::npos) << copy.Stderr();
-        EXPECT_TRUE(ReadFile(c.target) == before);
+        EXPECT_TRUE(ReadTextFile(c.target) == before);
     }
-    EXPECT_FALSE(Exists(install.Path("missing")));
-    EXPECT_TRUE(ReadFile(downloaded) == copyBefore);
-    EXPECT_TRUE(ReadFile(installed) == installedBefore);
+    EXPECT_FALSE(Exists(install.File("missing")));
+    EXPECT_TRUE(ReadTextFile(downloaded) == copyBefore);
+    EXPECT_TRUE(ReadTextFile(installed) == installedBefore);
 }
 
 } // namespace

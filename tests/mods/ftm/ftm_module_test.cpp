@@ -13,41 +13,13 @@
 #include "mods/gcp/gcp_events.h"
 #include "mods/gcp/group_info.h"
 #include "mods/qos/qos_events.h"
+#include "support/event_recorder.h"
+#include "support/file_io.h"
+#include "support/temp_dir.h"
 #include "support/wait_until.h"
 
 namespace
 {
-
-class EventLog : public EventReceiver
-{
-public:
-    explicit EventLog(std::initializer_list<int32_t> types)
-    {
-        for (int32_t type : types)
-            Connect(type);
-    }
-    ~EventLog() override { distributor_->Disconnect(this); }
-    void Receive(const RefPtr<Event>& event) override
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        events_.push_back(event);
-    }
-    std::vector<RefPtr<Event>> Of(int32_t type)
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        std::vector<RefPtr<Event>> found;
-        for (const RefPtr<Event>& event : events_)
-        {
-            if (event->GetTypeId() == type)
-                found.push_back(event);
-        }
-        return found;
-    }
-
-private:
-    std::mutex lock_;
-    std::vector<RefPtr<Event>> events_;
-};
 
 // The node below: records what the module sends.
 class RecordingNode : public NetworkCommunicationNode
@@ -120,7 +92,7 @@ protected:
         ftm.SetSender(&group);
         ftm.SetDirectNode(&network);
         ASSERT_TRUE(ftm.Run("ftm"));
-        ASSERT_TRUE(WaitUntil([&] { return !log.Of(EventId::ModuleInitialized).empty(); }, 5000));
+        ASSERT_TRUE(events.Next(EventId::ModuleInitialized, 5000));
         // The own id comes with the join.
         auto confirm = new GcpJoinConfirmEvent();
         RefPtr<Event> handle(confirm);
@@ -153,7 +125,7 @@ protected:
         return handle;
     }
 
-    EventLog log{EventId::ModuleInitialized, EventId::FtmFileOffered, EventId::FtmFileError};
+    EventRecorder events{{EventId::ModuleInitialized, EventId::FtmFileOffered, EventId::FtmFileError}};
     EventSender sender;
     TableView view;
     RecordingNode group;
@@ -167,27 +139,24 @@ TEST_F(FtmModule, ControlMessagesCountOnlyWhenTheGroupDeliversThem)
     ftm.ReceiveNetMessage(OfferFrom(99, "from a stranger.txt"));
     ftm.ReceiveNetMessage(OfferFrom(kOwnId, "own, handed back.txt"));
     ftm.ReceiveNetMessage(OfferFrom(kPeerId, "by the group.txt"));
-    ASSERT_TRUE(WaitUntil([&] { return !log.Of(EventId::FtmFileOffered).empty(); }, 5000));
+    const RefPtr<Event> offered = events.Next(EventId::FtmFileOffered, 5000);
+    ASSERT_TRUE(offered);
     sender.SendEvent(RefPtr<Event>(new AppTerminateEvent(ModuleNumber::Sip))); // not ours: keeps running
     ftm.ReceiveNetMessage(OfferFrom(kPeerId, "second.txt"));
-    ASSERT_TRUE(WaitUntil([&] { return log.Of(EventId::FtmFileOffered).size() == 2; }, 5000));
-    const auto offers = log.Of(EventId::FtmFileOffered);
-    const auto* first = static_cast<const FtmFileOfferedEvent*>(offers[0].Get());
+    const RefPtr<Event> second = events.Next(EventId::FtmFileOffered, 5000);
+    ASSERT_TRUE(second);
+    const auto* first = static_cast<const FtmFileOfferedEvent*>(offered.Get());
     EXPECT_EQ(first->specs.name, "by the group.txt");
     EXPECT_EQ(first->memberId, kPeerId);
     EXPECT_EQ(first->specs.local, 0);
-    EXPECT_EQ(static_cast<const FtmFileOfferedEvent*>(offers[1].Get())->specs.name, "second.txt");
+    EXPECT_EQ(static_cast<const FtmFileOfferedEvent*>(second.Get())->specs.name, "second.txt");
 }
 
 TEST_F(FtmModule, SharingOfferingAndUnsharingGoThroughTheGroup)
 {
-    char pattern[] = "/tmp/ftm_module_XXXXXX";
-    const std::string dir = mkdtemp(pattern);
-    const std::string path = dir + "/notes.txt";
-    FILE* out = fopen(path.c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    fputs("some notes", out);
-    fclose(out);
+    TempDir dir;
+    const std::string path = dir.File("notes.txt");
+    ASSERT_TRUE(WriteTextFile(path, "some notes"));
     RefPtr<FileInterface> file(new RealFile(path));
     sender.SendEvent(RefPtr<Event>(new ShareFileEvent(file, FtmFileSpecs(4, "notes.txt"))));
     sender.SendEvent(RefPtr<Event>(new OfferFileEvent(file)));
@@ -200,18 +169,16 @@ TEST_F(FtmModule, SharingOfferingAndUnsharingGoThroughTheGroup)
     EXPECT_TRUE(ftm.GetStatus().files.empty());
 
     // A file that cannot be read is reported and leaves nothing behind.
-    RefPtr<FileInterface> missing(new RealFile(dir + "/missing"));
+    RefPtr<FileInterface> missing(new RealFile(dir.File("missing")));
     sender.SendEvent(RefPtr<Event>(new ShareFileEvent(missing, FtmFileSpecs(4, "missing"))));
-    ASSERT_TRUE(WaitUntil([&] { return !log.Of(EventId::FtmFileError).empty(); }, 5000));
-    EXPECT_EQ(static_cast<const FtmFileErrorEvent*>(log.Of(EventId::FtmFileError)[0].Get())->error,
-              FtmError::kOpenReadFailed);
+    const RefPtr<Event> error = events.Next(EventId::FtmFileError, 5000);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(static_cast<const FtmFileErrorEvent*>(error.Get())->error, FtmError::kOpenReadFailed);
     EXPECT_TRUE(ftm.GetStatus().files.empty());
 
     // The grant QoS sends is what the transfers may use.
     sender.SendEvent(RefPtr<Event>(new QosSetFtmBandWidthEvent(123456)));
     EXPECT_TRUE(WaitUntil([&] { return ftm.GetStatus().grantedBps == 123456; }, 5000));
-    std::remove(path.c_str());
-    rmdir(dir.c_str());
 }
 
 } // namespace

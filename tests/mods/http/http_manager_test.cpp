@@ -4,7 +4,6 @@
 // stalls, with the requests still running or queued aborted.
 #include <curl/curl.h>
 
-#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -15,39 +14,34 @@
 #include "base/event/core_events.h"
 #include "http_test_peers.h"
 #include "mods/http/http.h"
+#include "support/event_recorder.h"
+#include "support/wait_until.h"
 
 namespace
 {
 
 using namespace http_test;
 
-// Records the events it receives and the threads they came on.
-class Recorder : public EventReceiver
+// Keeps the events it receives, as the shared recorder does, and the threads they came on.
+class Recorder : public EventRecorder
 {
 public:
     void Receive(const RefPtr<Event>& event) override
     {
-        std::lock_guard<std::mutex> guard(lock_);
-        events_.push_back(event);
-        threads_.insert(std::this_thread::get_id());
-        changed_.notify_all();
+        {
+            std::lock_guard<std::mutex> guard(threadLock_);
+            threads_.insert(std::this_thread::get_id());
+        }
+        EventRecorder::Receive(event);
     }
     bool WaitForCount(size_t count, int timeoutMs)
     {
-        std::unique_lock<std::mutex> guard(lock_);
-        return changed_.wait_for(guard, std::chrono::milliseconds(timeoutMs),
-                                 [&] { return events_.size() >= count; });
-    }
-    size_t Count()
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        return events_.size();
+        return WaitUntil([&] { return Count() >= count; }, timeoutMs);
     }
     std::vector<RefPtr<HttpConnection>> Requests()
     {
-        std::lock_guard<std::mutex> guard(lock_);
         std::vector<RefPtr<HttpConnection>> requests;
-        for (const RefPtr<Event>& event : events_)
+        for (const RefPtr<Event>& event : Kept())
         {
             if (event->GetTypeId() == EventId::HttpConnectionResponse)
             {
@@ -56,21 +50,14 @@ public:
         }
         return requests;
     }
-    std::vector<RefPtr<Event>> Events()
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        return events_;
-    }
     std::set<std::thread::id> Threads()
     {
-        std::lock_guard<std::mutex> guard(lock_);
+        std::lock_guard<std::mutex> guard(threadLock_);
         return threads_;
     }
 
 private:
-    std::mutex lock_;
-    std::condition_variable changed_;
-    std::vector<RefPtr<Event>> events_;
+    std::mutex threadLock_;
     std::set<std::thread::id> threads_;
 };
 
@@ -199,7 +186,7 @@ TEST(HttpManagerStart, ReportsItsModuleStart)
     HttpConnectionManager* manager = HttpConnectionManager::GetInstance();
     ASSERT_TRUE(manager->Run(HttpConnectionManager::kThreadName));
     ASSERT_TRUE(recorder.WaitForCount(1, 10000));
-    RefPtr<Event> event = recorder.Events()[0];
+    RefPtr<Event> event = recorder.Kept()[0];
     EXPECT_EQ(static_cast<ModuleInitializedEvent*>(event.Get())->moduleNumber, ModuleNumber::Http);
     manager->Stop();
     EXPECT_TRUE(manager->Wait(5000));

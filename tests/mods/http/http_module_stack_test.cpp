@@ -13,42 +13,19 @@
 #include "config/config.h"
 #include "http_test_peers.h"
 #include "mods/http/http.h"
+#include "support/event_recorder.h"
 
 namespace
 {
 
 using namespace http_test;
 
-class StartRecorder : public EventReceiver
-{
-public:
-    void Receive(const RefPtr<Event>& event) override
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        if (event->GetTypeId() == EventId::ModuleInitialized &&
-            static_cast<ModuleInitializedEvent*>(event.Get())->moduleNumber == ModuleNumber::Http)
-        {
-            ++httpStarts_;
-        }
-    }
-    int HttpStarts()
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        return httpStarts_;
-    }
-
-private:
-    std::mutex lock_;
-    int httpStarts_ = 0;
-};
-
 TEST(HttpInModuleStack, StartsWithTheModulesAndStopsInTimeDespiteAStall)
 {
     TempDir dir;
     SlowPeer slow;
     ASSERT_TRUE(slow.Start(dir));
-    StartRecorder starts;
-    starts.Connect(EventId::ModuleInitialized);
+    EventRecorder starts({EventId::ModuleInitialized});
     // Made before the module threads run, as the client's start-up does.
     Config::GetInstance();
     {
@@ -59,7 +36,10 @@ TEST(HttpInModuleStack, StartsWithTheModulesAndStopsInTimeDespiteAStall)
                   HttpConnectionManager::GetInstance());
         stack.ConnectModules();
         ASSERT_TRUE(stack.RunThreads());
-        ASSERT_TRUE(WaitUntil([&] { return starts.HttpStarts() == 1; }, 10000));
+        const auto isHttp = [](const Event& event)
+        { return static_cast<const ModuleInitializedEvent&>(event).moduleNumber == ModuleNumber::Http; };
+        ASSERT_TRUE(starts.Next(EventId::ModuleInitialized, 10000, isHttp));
+        EXPECT_FALSE(starts.Next(EventId::ModuleInitialized, 0, isHttp)); // once
 
         Http http;
         RefPtr<HttpConnection> stalled = http.Get(HttpUrl(slow.Url("/stall-headers")));

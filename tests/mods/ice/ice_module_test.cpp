@@ -71,10 +71,8 @@ protected:
         demultiplexer.SetReceiver(ice, ModuleId::Ice);
         ASSERT_TRUE(network->Run("network", 80));
         ASSERT_TRUE(ice->Run("ice", Ice::ThreadPriority));
-        int fd = BindUdp(0, 0);
-        ASSERT_GE(fd, 0);
-        port = BoundPort(fd);
-        close(fd);
+        port = ReserveUdpPort();
+        ASSERT_NE(port, 0);
         sender.SendEvent(RefPtr<Event>(OpenNetworkSocketEvent::ForPort(port)));
     }
 

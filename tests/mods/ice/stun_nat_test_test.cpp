@@ -185,10 +185,8 @@ TEST(StunNatTest, ClassifiesEveryBranchOfTheDecisionTree)
 
 TEST(StunNatTest, PortPreservationFollowsTheOwnPort)
 {
-    int fd = BindUdp(kLoopback1, 0);
-    ASSERT_GE(fd, 0);
-    uint16_t port = BoundPort(fd);
-    close(fd);
+    const uint16_t port = ReserveUdpPort();
+    ASSERT_NE(port, 0);
     FakeStunServer server(FakeBehaviour{});
     ASSERT_TRUE(server.Start());
     StunNatTestResult result = QuickTest().Run(server.Primary(), port);

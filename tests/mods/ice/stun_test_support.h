@@ -5,6 +5,7 @@
 #include "mods/ice/ice_address.h"
 #include "mods/ice/stun_message.h"
 
+#include "support/udp_port.h"
 #include "tests/support/wait_until.h"
 #include <arpa/inet.h>
 #include <atomic>
@@ -55,18 +56,16 @@ inline uint16_t BoundPort(int fd)
     return ntohs(a.sin_port);
 }
 
-// Two ports that are free (UDP) on both 127.0.0.1 and 127.0.0.2 at the moment of the call.
+// Two reserved ports (kept from every other test, see ReserveUdpPort), free on both
+// 127.0.0.1 and 127.0.0.2: a port bound to 0 and released could be taken by another test
+// before the server binds it.
 inline bool FreePortPair(uint16_t& first, uint16_t& second)
 {
     for (int attempt = 0; attempt < 50; ++attempt)
     {
-        int a = BindUdp(kLoopback1, 0);
-        int b = BindUdp(kLoopback1, 0);
-        if (a < 0 || b < 0)
+        const uint16_t p = ReserveUdpPort(), q = ReserveUdpPort();
+        if (p == 0 || q == 0)
             return false;
-        uint16_t p = BoundPort(a), q = BoundPort(b);
-        close(a);
-        close(b);
         bool ok = true;
         for (uint32_t address : {kLoopback1, kLoopback2})
             for (uint16_t port : {p, q})

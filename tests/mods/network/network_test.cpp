@@ -14,6 +14,7 @@
 #include "base/event/core_events.h"
 #include "base/net_message/member_directory.h"
 #include "mods/network/network.h"
+#include "support/event_recorder.h"
 #include "support/log_capture.h"
 #include "support/udp_peer.h"
 
@@ -49,59 +50,6 @@ private:
     std::mutex lock;
     std::condition_variable changed;
     std::deque<RefPtr<NetMessage>> messages;
-};
-
-// Collects the socket events.
-class EventCapture : public EventReceiver
-{
-public:
-    EventCapture()
-    {
-        Connect(EventId::NetworkSocketResult);
-        Connect(EventId::NetworkSocketChanged);
-        Connect(EventId::ModuleInitialized);
-    }
-    ~EventCapture() override { distributor_->Disconnect(this); }
-    void Receive(const RefPtr<Event>& event) override
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        events.push_back(event);
-        changed.notify_all();
-    }
-    // The next event of type id, skipping none of the others (they stay).
-    RefPtr<Event> Next(int32_t id, int timeoutMs = kTimeoutMs)
-    {
-        std::unique_lock<std::mutex> guard(lock);
-        RefPtr<Event> found;
-        changed.wait_for(guard, std::chrono::milliseconds(timeoutMs),
-                         [&]
-                         {
-                             for (auto it = events.begin(); it != events.end(); ++it)
-                             {
-                                 if ((*it)->GetTypeId() == id)
-                                 {
-                                     found = *it;
-                                     events.erase(it);
-                                     return true;
-                                 }
-                             }
-                             return false;
-                         });
-        return found;
-    }
-    size_t Count(int32_t id)
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        size_t n = 0;
-        for (const auto& e : events)
-            n += e->GetTypeId() == id;
-        return n;
-    }
-
-private:
-    std::mutex lock;
-    std::condition_variable changed;
-    std::deque<RefPtr<Event>> events;
 };
 
 // A prepared datagram that goes out without the prefix.
@@ -180,7 +128,7 @@ protected:
         network = std::make_unique<Network>();
         network->SetReceiver(&above, 0);
         ASSERT_TRUE(network->Run("network", 50));
-        ASSERT_TRUE(events.Next(EventId::ModuleInitialized));
+        ASSERT_TRUE(events.Next(EventId::ModuleInitialized, kTimeoutMs));
     }
     void TearDown() override
     {
@@ -194,9 +142,9 @@ protected:
     int32_t Open(uint16_t port)
     {
         sender.SendEvent(RefPtr<Event>(OpenNetworkSocketEvent::ForPort(port)));
-        RefPtr<Event> result = events.Next(EventId::NetworkSocketResult);
+        RefPtr<Event> result = events.Next(EventId::NetworkSocketResult, kTimeoutMs);
         EXPECT_TRUE(result);
-        RefPtr<Event> changed = events.Next(EventId::NetworkSocketChanged);
+        RefPtr<Event> changed = events.Next(EventId::NetworkSocketChanged, kTimeoutMs);
         EXPECT_TRUE(changed);
         if (changed)
             lastPort = static_cast<NetworkSocketChangedEvent*>(changed.Get())->GetPort();
@@ -211,7 +159,8 @@ protected:
     }
 
     EventSender sender;
-    EventCapture events;
+    EventRecorder events{
+        {EventId::NetworkSocketResult, EventId::NetworkSocketChanged, EventId::ModuleInitialized}};
     CaptureNode above;
     std::unique_ptr<Network> network;
     uint16_t lastPort = 0;
@@ -233,7 +182,7 @@ TEST_F(NetworkTest, CloseReportsOnlyTheChangedAddress)
 {
     ASSERT_EQ(Open(0), 0);
     sender.SendEvent(RefPtr<Event>(new CloseNetworkSocketEvent()));
-    RefPtr<Event> changed = events.Next(EventId::NetworkSocketChanged);
+    RefPtr<Event> changed = events.Next(EventId::NetworkSocketChanged, kTimeoutMs);
     ASSERT_TRUE(changed);
     EXPECT_EQ(static_cast<NetworkSocketChangedEvent*>(changed.Get())->GetPort(), 0);
     EXPECT_EQ(NetworkInfo::GetInstance()->GetPort(), 0);

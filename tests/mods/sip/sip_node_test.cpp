@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "sip_peers.h"
+#include "support/child_wait.h"
 #include "support/node_process.h"
 #include "support/require.h"
 #include "support/udp_peer.h"
@@ -73,17 +74,12 @@ int RunInOwnNetwork()
         ::_exit(127);
     }
     // The inner run has deadlines of its own; this one only guards against a hang.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(150);
     int status = 0;
-    while (::waitpid(child, &status, WNOHANG) == 0)
+    if (!WaitForChild(child, 150000, &status))
     {
-        if (std::chrono::steady_clock::now() > deadline)
-        {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ::kill(child, SIGKILL);
+        WaitForChild(child, 10000);
+        return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -21,14 +21,13 @@ namespace
 {
 
 using config_test::Exists;
-using config_test::ReadFile;
 using config_test::WriteFile;
 
 const char kHeader[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
 
 std::string Golden(const std::string& name)
 {
-    return ReadFile(std::string(VORLAN_SOURCE_DIR) + "/tests/mods/gui/addressbook/golden/" + name);
+    return ReadTextFile(std::string(VORLAN_SOURCE_DIR) + "/tests/mods/gui/addressbook/golden/" + name);
 }
 
 // A UI that hands the configuration's address-book calls to the model, as the client's does.
@@ -123,7 +122,7 @@ TEST_F(AddressBookFileTest, HandWrittenBookReadsIntoItsRecordsAndIsWrittenBackBy
     EXPECT_EQ(model_->NextContactId(), 42);
 
     ASSERT_TRUE(model_->WriteFile(Book()));
-    EXPECT_EQ(ReadFile(Book()), golden);
+    EXPECT_EQ(ReadTextFile(Book()), golden);
 }
 
 TEST_F(AddressBookFileTest, BookBuiltInMemorySavesAndLoadsToTheSameModel)
@@ -152,7 +151,7 @@ TEST_F(AddressBookFileTest, BookBuiltInMemorySavesAndLoadsToTheSameModel)
     model_->GetGroupByIndex(2)->AddContact(1);
     model_->AddToQuickDial(2);
     ASSERT_TRUE(model_->WriteFile(Book()));
-    const std::string saved = ReadFile(Book());
+    const std::string saved = ReadTextFile(Book());
     // The predefined groups keep their English names in the file whatever the language.
     EXPECT_NE(saved.find("<group_name>All</group_name>"), std::string::npos);
     EXPECT_NE(saved.find("<group_name>Business</group_name>"), std::string::npos);
@@ -296,7 +295,7 @@ TEST_F(AddressBookFileTest, HostileAndBrokenFilesAreRefusedAndKeptAside)
         EXPECT_EQ(ui_.HasMessage(Language::GetInstance()->Translate("Corrupted address book file")),
                   c.message);
         EXPECT_FALSE(Exists(Book()));
-        EXPECT_EQ(ReadFile(Book() + ".bad"), c.bytes);
+        EXPECT_EQ(ReadTextFile(Book() + ".bad"), c.bytes);
         unlink((Book() + ".bad").c_str());
     }
 }
@@ -325,7 +324,7 @@ TEST_F(AddressBookFileTest, PartlyReadableFilesAreReadAndKeptWhole)
         EXPECT_TRUE(LoadWithin(bytes));
         EXPECT_EQ(model_->GetContactCount(), c.contacts);
         EXPECT_TRUE(log.Contains(c.logged));
-        EXPECT_EQ(ReadFile(Book() + ".bad"), bytes);
+        EXPECT_EQ(ReadTextFile(Book() + ".bad"), bytes);
         unlink((Book() + ".bad").c_str());
     }
 }
@@ -379,7 +378,7 @@ TEST_F(AddressBookFileTest, KioskModeReadsAndWritesNothing)
     model_->AddToQuickDial(1); // saves by itself
     model_->Save();
     kioskMode = false;
-    EXPECT_EQ(ReadFile(Book()), golden);
+    EXPECT_EQ(ReadTextFile(Book()), golden);
 }
 
 // The first start's book, a profile switch to another book, and a save that the write
@@ -395,7 +394,7 @@ TEST_F(AddressBookFileTest, ProfilesOpenTheirOwnBooks)
     contact.SetNickname("first");
     model_->AddContact(contact);
     model_->Save();
-    EXPECT_NE(ReadFile(dataDir_ + "/contacts/addressbook.xml").find("<nickname>first</nickname>"),
+    EXPECT_NE(ReadTextFile(dataDir_ + "/contacts/addressbook.xml").find("<nickname>first</nickname>"),
               std::string::npos);
 
     Profile* second = global->CreateProfile();
@@ -431,7 +430,7 @@ TEST_F(AddressBookFileTest, WriteProtectionShowsItsMessageAndKeepsTheFile)
         });
     chmod((dataDir_ + "/contacts").c_str(), 0700);
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(ReadFile(Book()), golden);
+    EXPECT_EQ(ReadTextFile(Book()), golden);
 }
 
 } // namespace
