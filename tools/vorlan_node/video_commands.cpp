@@ -1,16 +1,22 @@
 // vorlan-node: video. --video-in test|/dev/videoN starts capture from that source; --video-out
 // DIR appends every decoded picture of a member to DIR/<member id>.y4m; the run results, the
 // bandwidth figures and the first picture of each member are printed; video-status. With
-// --video-out the node asks for every member's video.
+// --video-out the node asks for every member's video. Test builds (VORLAN_TEST_HOOKS) with
+// VORLAN_TEST_VIDEO_TRACE=1 in the environment print every own captured picture and every
+// member's decoded picture with the test camera's frame counter and the clock in ms (for a
+// captured picture its capture time, for a decoded one the time it was written), so that a
+// benchmark can follow a picture from one node's camera to another node's output.
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "base/event/core_events.h"
+#include "base/timer/timer_clock.h"
 #include "mods/dlm/dlm.h"
 #include "mods/gcp/group_info.h"
 #include "mods/video/video.h"
@@ -76,9 +82,32 @@ public:
         }
     }
 
+    void Trace(const VideoFrameEvent& event, uint32_t timeMs)
+    {
+        const VideoFrame& frame = *event.frame;
+        const int64_t counter =
+            frame.GetColorFormat() == VideoColorFormat::Yuv420p
+                ? VideoTestCamera::ReadCounter(frame.GetBuffer(), frame.GetWidth(), frame.GetHeight())
+                : -1;
+        output->Line(JsonLine()
+                         .Add("event", "VideoFrameTrace")
+                         .Add("member", event.memberId)
+                         .Add("counter", counter)
+                         .Add("timeMs", timeMs)
+                         .Text());
+    }
+
     void OnFrame(const VideoFrameEvent& event)
     {
-        if (event.memberId == 0 || !event.frame || event.frame->GetColorFormat() != VideoColorFormat::Yuv420p)
+        if (!event.frame)
+            return;
+        if (event.memberId == 0)
+        {
+            if (trace)
+                Trace(event, event.createdMs);
+            return;
+        }
+        if (event.frame->GetColorFormat() != VideoColorFormat::Yuv420p)
             return;
         const VideoFrame& frame = *event.frame;
         std::lock_guard<std::mutex> guard(lock);
@@ -104,11 +133,14 @@ public:
             }
         }
         // A Y4M stream keeps one size: pictures of another size are left out of the file.
-        if (!stream.file || frame.GetWidth() != stream.width || frame.GetHeight() != stream.height)
-            return;
-        std::fputs("FRAME\n", stream.file.get());
-        std::fwrite(frame.GetBuffer(), 1, frame.GetPictureSize(), stream.file.get());
-        std::fflush(stream.file.get());
+        if (stream.file && frame.GetWidth() == stream.width && frame.GetHeight() == stream.height)
+        {
+            std::fputs("FRAME\n", stream.file.get());
+            std::fwrite(frame.GetBuffer(), 1, frame.GetPictureSize(), stream.file.get());
+            std::fflush(stream.file.get());
+        }
+        if (trace)
+            Trace(event, GetTimeMs());
     }
 
     struct Closer
@@ -123,6 +155,7 @@ public:
 
     NodeOutput* output = nullptr;
     std::string folder;
+    bool trace = false;
     std::mutex lock;
     std::map<uint32_t, Stream> streams;
 };
@@ -200,10 +233,15 @@ const NodeSetupRegistration kVideoSetup{
         watcher.folder = ClientOption(node.options, "--video-out");
         watcher.Connect(EventId::VideoRunResult);
         watcher.Connect(EventId::VideoBandWidthUpdate);
+#ifdef VORLAN_TEST_HOOKS
+        const char* trace = std::getenv("VORLAN_TEST_VIDEO_TRACE");
+        watcher.trace = trace != nullptr && std::string(trace) == "1";
+#endif
+        if (watcher.trace || !watcher.folder.empty())
+            watcher.Connect(EventId::VideoFrame);
         if (!watcher.folder.empty())
         {
             mkdir(watcher.folder.c_str(), 0700);
-            watcher.Connect(EventId::VideoFrame);
             shownVideo.lists = node.Module<DListManager>(ModuleNumber::DListManager);
             shownVideo.Connect(EventId::Timer1s);
         }
@@ -227,16 +265,19 @@ const NodeSetupRegistration kVideoSetup{
     }};
 
 const NodeCommandRegistration kVideoStatus{
-    {"video-status", "", "prints the video module's rate, encoder box and capture state", 0, 0,
+    {"video-status", "", "prints the video module's rate, encoder box, the rates the encoder runs with", 0, 0,
      [](NodeContext& node, const NodeArgs&)
      {
          Video* video = node.Module<Video>(ModuleNumber::Video);
          if (video == nullptr)
              return node.Error("no video module");
-         node.PrintEvent("VideoStatus", JsonLine()
-                                            .Add("bitRate", video->GetEffectiveBitRate())
-                                            .Add("boxWidth", video->GetBoxWidth())
-                                            .Add("boxHeight", video->GetBoxHeight()));
+         node.PrintEvent("VideoStatus",
+                         JsonLine()
+                             .Add("bitRate", video->GetEffectiveBitRate())
+                             .Add("boxWidth", video->GetBoxWidth())
+                             .Add("boxHeight", video->GetBoxHeight())
+                             .Add("encoderBitRate", video->GetProcessor().GetEncoderBitRate())
+                             .Add("encoderFrameRate", video->GetProcessor().GetEncoderFrameRate()));
      }}};
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "base/timer/timer_clock.h"
 #include "base/timer/timer_events.h"
 #include "config/config_events.h"
+#include "mods/audio/audio_events.h"
 #include "mods/gcp/gcp_events.h"
 #include "mods/qos/qos_events.h"
 
@@ -32,6 +33,7 @@ const int32_t kSubscribed[] = {EventId::AppTerminate,
                                EventId::GcpJoinNotificationLate,
                                EventId::GcpLeaveConfirm,
                                EventId::GcpLeaveNotification,
+                               EventId::AudioTimeCodeUpdate,
                                EventId::Timer20ms,
                                EventId::VideoCapture,
                                EventId::QosSetVideoBitRate,
@@ -232,6 +234,20 @@ void Video::Handle(RefPtr<Event> event)
     case EventId::GcpLeaveNotification:
         RemoveUser(static_cast<const GcpLeaveNotificationEvent&>(*event).memberId);
         break;
+    case EventId::AudioTimeCodeUpdate:
+    {
+        // Lip sync: the own pictures carry the audio capture's time base, so that a receiver
+        // can line them up with the own speech; the members' audio time codes go to their streams.
+        const auto& codes = static_cast<const AudioTimeCodeUpdateEvent&>(*event);
+        const int32_t count = std::min(std::max(codes.count, 0), AudioTimeCodeUpdateEvent::kCapacity);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const auto& entry = codes.entries[static_cast<size_t>(i)];
+            processor_.OfferTimeCode(entry.memberId, entry.timeCode);
+        }
+        processor_.SetTimeCodeOffset(codes.ownTimeCode);
+        break;
+    }
     case EventId::Timer20ms:
         tickPending_ = false;
         processor_.ProcessOutput();
@@ -248,7 +264,7 @@ void Video::Handle(RefPtr<Event> event)
         // Pictures that waited too long are dropped before any conversion.
         if (capture.frame && GetTimeMs() - capture.captureMs <= kMaxCaptureAgeMs)
         {
-            processor_.OnFrame(capture.frame.release(), capture.parameters);
+            processor_.OnFrame(capture.frame.release(), capture.parameters, capture.captureMs);
         }
         break;
     }

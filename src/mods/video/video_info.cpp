@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "base/debug/debug.h"
+#include "base/net_message/qos_media_capabilities.h"
 
 const VideoCodecEntry kVideoCodecs[kVideoCodecCount] = {{"Theora", 1}};
 const VideoHostApiEntry kVideoHostApis[kVideoHostApiCount] = {
@@ -23,6 +24,28 @@ int FindHostApiIndex(int32_t id)
     }
     return -1;
 }
+
+namespace
+{
+
+// The video limits of the own media capabilities, in their record's order: the send range,
+// then the range of the second pair.
+void FillVideoBitRates(int32_t bitRates[4])
+{
+    bitRates[0] = VideoInfo::minSendBitRate;
+    bitRates[1] = VideoInfo::maxSendBitRate;
+    bitRates[2] = VideoInfo::minBitRate;
+    bitRates[3] = VideoInfo::maxBitRate;
+}
+
+// Installed with the video engine, before any own record is made.
+const bool kVideoRatesInstalled = []
+{
+    QosMediaCapabilities::SetVideoBitRateSource(&FillVideoBitRates);
+    return true;
+}();
+
+} // namespace
 
 VideoInfo* VideoInfo::GetInstance()
 {

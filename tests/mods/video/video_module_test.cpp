@@ -1,6 +1,7 @@
 // The video module's rules without its thread: performance levels and rates, the encoder box,
 // the choice of a capture size, the send chain's size and frame rate, the frame-rate limiter,
-// the capture format choice and property mapping of V4L2 cameras, and the video options.
+// the capture format choice and property mapping of V4L2 cameras, the video options, and the
+// audio time base the own pictures carry for lip sync.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include "base/event/event.h"
 #include "base/timer/timer_clock.h"
 #include "config/config_events.h"
+#include "mods/audio/audio_events.h"
 #include "mods/gcp/gcp_events.h"
 #include "mods/qos/qos_events.h"
 #include "mods/video/processor/video_frame_rate_limiter.h"
@@ -93,6 +95,8 @@ TEST(VideoRules, LimiterAcceptsTwoInFiveAtTenFramesPerSecondFromFrameEvery40Ms)
     EXPECT_NEAR(static_cast<double>(intervals) / accepted, 100.0, 5.0);
     clockMs += 1500; // after a gap of more than a second the next frame goes through
     EXPECT_TRUE(limiter.Allow());
+    VideoFrameRateLimiter fresh(0.05, 10, TestClock); // the first picture passes at once
+    EXPECT_TRUE(fresh.Allow());
     VideoFrameRateLimiter closed(0.05, 0, TestClock);
     EXPECT_FALSE(closed.Allow());
 }
@@ -257,6 +261,59 @@ TEST_F(VideoModuleTest, CapturedPicturesOlderThan60MsAreDropped)
                                        GetTimeMs() - 61);
     Feed(stale);
     EXPECT_EQ(previews.count, 1);
+}
+
+// Keeps what the module sends through its lower node.
+class SentMessages : public NetworkCommunicationNode
+{
+public:
+    void SendNetMessage(const RefPtr<NetMessage>& message) override { sent.push_back(message); }
+    void ReceiveNetMessage(const RefPtr<NetMessage>&) override {}
+    std::vector<RefPtr<NetMessage>> sent;
+};
+
+// The own time code of the audio report shifts the time codes of the own pictures (so that
+// they share the audio capture's time base), wrapping in 16 bits; the members' audio time codes
+// reach their streams, and a report with a count beyond its entries reads no further.
+TEST(VideoLipSync, OwnPicturesCarryTheAudioTimeBase)
+{
+    const uint16_t offsets[] = {0, 1234, 60000};
+    for (uint16_t offset : offsets)
+    {
+        Video video(nullptr, false);
+        ASSERT_TRUE(video.Start());
+        SentMessages lower;
+        video.SetSender(&lower);
+        UserInfo member;
+        member.SetId(7);
+        video.Receive(RefPtr<Event>(new GcpJoinNotificationEvent(0, member)));
+        auto* receivers = new QosSetVideoReceiverListEvent();
+        receivers->ids[0] = 7;
+        receivers->count = 1;
+        video.Receive(RefPtr<Event>(receivers));
+        auto* codes = new AudioTimeCodeUpdateEvent();
+        codes->entries[0] = {7, 500};
+        codes->entries[1] = {8, 600}; // no stream: ignored
+        codes->count = offset == 0 ? 2 : 1000;
+        codes->ownTimeCode = offset;
+        video.Receive(RefPtr<Event>(codes));
+        VideoStreamParameters parameters;
+        parameters.width = 64;
+        parameters.height = 48;
+        const uint32_t before = GetTimeMs();
+        video.Receive(RefPtr<Event>(
+            new VideoCaptureEvent(new VideoFrame(64, 48, VideoColorFormat::Yuv420p), parameters, before)));
+        video.ProcessQueued();
+        const uint32_t after = GetTimeMs();
+        ASSERT_EQ(lower.sent.size(), 1u) << offset;
+        const VideoDataMessage* picture = AsVideoData(lower.sent[0]);
+        ASSERT_NE(picture, nullptr);
+        // The picture's clock reading, with the offset taken out, lies within the handling.
+        const uint16_t clock = static_cast<uint16_t>(picture->timeCode - offset);
+        EXPECT_LE(static_cast<uint16_t>(clock - static_cast<uint16_t>(before)),
+                  static_cast<uint16_t>(after - before))
+            << "offset " << offset << ", time code " << picture->timeCode << ", clock " << before;
+    }
 }
 
 } // namespace

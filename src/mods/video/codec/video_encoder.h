@@ -27,6 +27,8 @@ public:
     virtual VideoColorFormat GetDefaultColorFormat() const = 0;
     virtual bool IsColorFormatSupported(VideoColorFormat format) const = 0;
     virtual void Close() = 0;
+    // The bit rate the running coder was set up with (0: not set up).
+    virtual int32_t GetBitRate() const = 0;
 };
 
 class VideoDecoder

@@ -21,7 +21,8 @@ private:
 
     double alpha_;
     double targetRate_;
-    double averageInterval_ = 0;
+    // As if a picture had been taken a second before: the first one always passes.
+    double averageInterval_ = 1000;
     uint32_t lastAccepted_;
     Clock clock_;
 };

@@ -52,6 +52,8 @@ public:
     int32_t GetHeight() const { return height_; }
     int32_t GetFrameRate() const { return frameRate_; }
     int32_t GetEncoderBitRate() const { return encoderBitRate_; }
+    // The rate the encoder runs with now (0: no encoder set up yet).
+    int32_t GetRunningBitRate() const { return encoder_ ? encoder_->GetBitRate() : 0; }
     bool HasEncoder() const { return encoder_ != nullptr; }
 
 private:

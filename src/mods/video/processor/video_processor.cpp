@@ -184,6 +184,7 @@ void VideoProcessor::SetReceivers(const uint32_t* ids, int32_t count)
         view->ExtractClusterHeads(directReceivers_, directCount_, clusterReceivers_, kMaxReceivers,
                                   clusterCount_, ownId_);
     }
+    UpdateBandWidthCapabilities();
 }
 
 void VideoProcessor::AddClient(uint32_t memberId)
@@ -208,6 +209,12 @@ void VideoProcessor::ResumeAllClients()
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     output_.ResumeAll();
+}
+
+void VideoProcessor::OfferTimeCode(uint32_t memberId, uint16_t timeCode)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    output_.OfferTimeCode(memberId, timeCode);
 }
 
 bool VideoProcessor::IsClientSuspended(uint32_t memberId)
@@ -260,7 +267,19 @@ int32_t VideoProcessor::GetReceiverCount()
     return transmit_ ? directCount_ : 0;
 }
 
-void VideoProcessor::OnFrame(VideoFrame* frame, const VideoStreamParameters& parameters)
+int32_t VideoProcessor::GetEncoderBitRate()
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    return input_.GetRunningBitRate();
+}
+
+int32_t VideoProcessor::GetEncoderFrameRate()
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    return input_.GetFrameRate();
+}
+
+void VideoProcessor::OnFrame(VideoFrame* frame, const VideoStreamParameters& parameters, uint32_t captureMs)
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     std::unique_ptr<VideoFrame> owned(frame);
@@ -290,7 +309,8 @@ void VideoProcessor::OnFrame(VideoFrame* frame, const VideoStreamParameters& par
         (directCount_ > 0 || clusterCount_ > 0) && input_.Process(frame->GetBuffer(), w, h, format);
     // The preview takes the picture; the coded copy is already in the send chain's buffer.
     EventSender sender;
-    sender.SendEvent(RefPtr<Event>(new VideoFrameEvent(owned.release(), 0, Now())));
+    sender.SendEvent(
+        RefPtr<Event>(new VideoFrameEvent(owned.release(), 0, captureMs != 0 ? captureMs : Now())));
     (void)parameters;
     if (!sending)
     {

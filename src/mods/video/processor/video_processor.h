@@ -45,6 +45,8 @@ public:
     void RemoveClient(uint32_t memberId);
     void SetClientSuspended(uint32_t memberId, bool suspended);
     void ResumeAllClients();
+    // A member's audio time code, offered to its receive stream.
+    void OfferTimeCode(uint32_t memberId, uint16_t timeCode);
     // Whether the member's stream is suspended, and the pictures waiting in it (-1: no stream).
     bool IsClientSuspended(uint32_t memberId);
     int GetClientWaiting(uint32_t memberId);
@@ -55,9 +57,13 @@ public:
     int32_t GetSendBitRate();
     double GetSendPacketRate();
     int32_t GetReceiverCount();
+    // The rate the encoder runs with (0: none set up yet) and the send chain's frame rate.
+    int32_t GetEncoderBitRate();
+    int32_t GetEncoderFrameRate();
 
-    // A captured picture (the processor takes it).
-    void OnFrame(VideoFrame* frame, const VideoStreamParameters& parameters);
+    // A captured picture (the processor takes it), made at captureMs (0: now); the preview
+    // carries that time.
+    void OnFrame(VideoFrame* frame, const VideoStreamParameters& parameters, uint32_t captureMs = 0);
     // A received video message; from: the address it came from (null: not known).
     void OnVideoData(const RefPtr<NetMessage>& message, const sockaddr_in* from);
 

@@ -25,6 +25,7 @@ public:
     VideoColorFormat GetDefaultColorFormat() const override { return VideoColorFormat::Yuv420p; }
     bool IsColorFormatSupported(VideoColorFormat format) const override;
     void Close() override;
+    int32_t GetBitRate() const override { return initialised_ ? bitRate_ : 0; }
 
     // The settings the encoder runs with (also used for the decoder's own header packets).
     static void FillInfo(theora_info& info, int32_t width, int32_t height, int32_t bitRate,
