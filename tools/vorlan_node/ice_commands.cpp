@@ -106,13 +106,18 @@ const NodeSetupRegistration kCheckNews{
             });
     }};
 
-// Prints every publication of the LAN list (the lists module is not part of this build).
+// Prints every publication of the LAN list, after handing it to the publisher the module
+// table installed (the list manager's), when there is one.
 class PrintingPublisher : public IceConnectionTypePublisher
 {
 public:
-    explicit PrintingPublisher(NodeOutput& output) : output(output) {}
+    PrintingPublisher(NodeOutput& output, std::shared_ptr<IceConnectionTypePublisher> inner)
+        : output(output), inner(std::move(inner))
+    {
+    }
     bool Publish(uint32_t ownMemberId, const IceConnectionTypeList& types, bool first) override
     {
+        const bool ok = inner ? inner->Publish(ownMemberId, types, first) : true;
         std::string members = "[";
         for (int i = 0; i < types.GetCount(); ++i)
         {
@@ -121,26 +126,33 @@ public:
         JsonLine line;
         line.Add("event", "IceConnectionTypesPublished").Add("owner", ownMemberId).Add("first", first);
         line.AddRaw("members", members + "]");
+        line.Add("ok", ok);
         output.Line(line.Text());
-        return true;
+        return ok;
     }
     void Release() override
     {
+        if (inner)
+        {
+            inner->Release();
+        }
         JsonLine line;
         line.Add("event", "IceConnectionTypesReleased");
         output.Line(line.Text());
     }
     NodeOutput& output;
+    std::shared_ptr<IceConnectionTypePublisher> inner;
 };
 
-const NodeSetupRegistration kPublisher{20, [](NodeContext& node)
-                                       {
-                                           if (Ice* ice = node.Module<Ice>(ModuleNumber::Ice))
-                                           {
-                                               ice->SetConnectionTypePublisher(
-                                                   std::make_shared<PrintingPublisher>(node.output));
-                                           }
-                                       }};
+const NodeSetupRegistration kPublisher{
+    20, [](NodeContext& node)
+    {
+        if (Ice* ice = node.Module<Ice>(ModuleNumber::Ice))
+        {
+            ice->SetConnectionTypePublisher(
+                std::make_shared<PrintingPublisher>(node.output, ice->GetConnectionTypePublisher()));
+        }
+    }};
 
 const NodeCommandRegistration kNatTest{
     {"nat-test", "", "determines the connection type (NAT-type test)", 0, 0,

@@ -56,6 +56,38 @@ const NodeCommandRegistration kQosStatus{
          node.PrintEvent("QosStatus", fields);
      }}};
 
+// Test tool: every cluster of the group with its head (the first entry, when it may head
+// the cluster; 0 otherwise) and its entries in their order.
+const NodeCommandRegistration kQosClusters{
+    {"qos-clusters", "", "prints every LAN cluster of the group with its head and entries", 0, 0,
+     [](NodeContext& node, const NodeArgs&)
+     {
+         Qos* qos = node.Module<Qos>(ModuleNumber::Qos);
+         if (qos == nullptr)
+             return node.Error("no QoS module");
+         const QosStatus status = qos->GetStatus();
+         std::string clusters = "[";
+         for (const Cluster& cluster : status.clusters)
+         {
+             std::string entries = "[";
+             for (int32_t i = 0; i < cluster.GetCount(); ++i)
+             {
+                 JsonLine entry;
+                 entry.Add("id", cluster.At(i).id)
+                     .Add("capacity", cluster.At(i).capacity)
+                     .Add("flagged", cluster.At(i).flagged);
+                 entries += (i ? "," : "") + entry.Text();
+             }
+             const uint32_t head = cluster.GetCount() > 0 && cluster.At(0).flagged ? cluster.At(0).id : 0;
+             JsonLine line;
+             line.Add("head", head).AddRaw("entries", entries + "]");
+             clusters += (clusters.size() > 1 ? "," : "") + line.Text();
+         }
+         JsonLine fields;
+         fields.Add("ownId", status.ownId).AddRaw("clusters", clusters + "]");
+         node.PrintEvent("QosClusters", fields);
+     }}};
+
 // Test tool: the capability records the module holds for every member.
 const NodeCommandRegistration kQosClients{
     {"qos-clients", "", "prints the bandwidth and media capabilities the QoS module holds for each member", 0,

@@ -36,7 +36,8 @@
 #include "mods/ice/vorlan_dns.h"
 
 // Publishes the own list of LAN neighbours to the group (a replicated list of kind 11,
-// named by the own member id, owned by the own member). The lists module installs it.
+// named by the own member id, owned by the own member). The application installs one that
+// hands it to the list manager.
 class IceConnectionTypePublisher
 {
 public:
@@ -158,6 +159,7 @@ public:
 
     // Installs the publisher of the LAN list (none: nothing is published).
     void SetConnectionTypePublisher(std::shared_ptr<IceConnectionTypePublisher> publisher);
+    std::shared_ptr<IceConnectionTypePublisher> GetConnectionTypePublisher() const { return publisher_; }
     // Test settings, before Run: the STUN port asked at every server, the pause after each
     // check and the NAT test's waits.
     void SetStunPort(uint16_t port) { stunPort_ = port; }

@@ -365,7 +365,8 @@ void Qos::PublishStatus(const uint32_t* audio, int32_t audioCount, const uint32_
 {
     QosStatus status;
     status.ownId = members_.ownId;
-    for (const Cluster& cluster : clusters_->GetClusters())
+    status.clusters = clusters_->GetClusters();
+    for (const Cluster& cluster : status.clusters)
     {
         if (cluster.IndexOf(members_.ownId) < 0)
             continue;

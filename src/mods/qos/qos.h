@@ -41,6 +41,7 @@ struct QosStatus
     int32_t wbBps = 0;
     uint32_t mainSpeakerId = 0;
     int32_t clients = 0;
+    std::vector<Cluster> clusters; // every cluster of the group, as the last rebuild left them
 };
 
 // Every member announces its bandwidth and media capabilities to all others every 2 s;

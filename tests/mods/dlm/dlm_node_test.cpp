@@ -14,6 +14,10 @@ using gcp_test::Admit;
 using gcp_test::SameTables;
 using gcp_test::StartNode;
 
+// The members' lists of LAN neighbours, which the nodes publish of themselves whenever they see
+// each other on one network (as nodes on one machine do); the tests leave them aside.
+constexpr int64_t kLanListKind = 11;
+
 // The list-dump line of a node, without the "event" key's surroundings: the lists array.
 std::string Dump(NodeProcess& node)
 {
@@ -24,6 +28,8 @@ std::string Dump(NodeProcess& node)
     std::string text;
     for (const JsonValue& list : line->Get("lists").Items())
     {
+        if (list.Get("kind").AsInt() == kLanListKind)
+            continue;
         text += std::to_string(list.Get("id").AsInt()) + "/" + std::to_string(list.Get("kind").AsInt()) +
                 "/" + list.Get("name").AsString() + "/v" + std::to_string(list.Get("version").AsInt()) + "/" +
                 std::to_string(list.Get("items").AsInt()) + "/" + list.Get("sha256").AsString() + ";";
@@ -80,6 +86,7 @@ Outcome Count(NodeProcess& node)
         else if (text.find("\"error\"") != std::string::npos)
             ++outcome.refused;
         else if (text.find("\"event\":\"DLM") != std::string::npos &&
+                 text.find("DLMSetDListEvent") == std::string::npos && // the LAN lists' content
                  text.find("\"requestId\":0") == std::string::npos &&
                  text.find("\"requestId\"") != std::string::npos)
         {
@@ -90,10 +97,16 @@ Outcome Count(NodeProcess& node)
     return outcome;
 }
 
-// The id of the next list that becomes usable at the node.
+// The id of the next list that becomes usable at the node (LAN lists aside).
 int64_t CreatedListId(NodeProcess& node)
 {
-    auto created = node.WaitForEvent("DLMDListCreatedEvent", 10000);
+    auto created = node.WaitFor(
+        [](const JsonValue& line)
+        {
+            return line.Get("event").AsString() == "DLMDListCreatedEvent" &&
+                   line.Get("kind").AsInt() != kLanListKind;
+        },
+        10000);
     return created ? created->Get("listId").AsInt() : -1;
 }
 
@@ -177,13 +190,15 @@ TEST(DlmNodeTest, AMemberJoiningLateReceivesAbout30KilobytesOfListsAndTheSameIds
     ASSERT_TRUE(Admit(*a, *b));
     std::vector<NodeProcess*> pair{a.get(), b.get()};
     ASSERT_TRUE(SameTables(pair, 2, 20000));
+    std::vector<int64_t> ids;
     for (int n = 0; n < 10; ++n)
     {
         (n % 2 ? b : a)->Send("list-create 3 list" + std::to_string(n));
-        ASSERT_GT(CreatedListId(*a), 0);
+        ids.push_back(CreatedListId(*a));
+        ASSERT_GT(ids.back(), 0);
     }
     // 10 lists of 100 items of about 20 bytes: some 30 KB in their serialized forms.
-    for (int n = 1; n <= 10; ++n)
+    for (int64_t n : ids)
     {
         for (int i = 0; i < 100; ++i)
             (i % 2 ? b : a)
@@ -223,12 +238,14 @@ TEST(DlmNodeTest, WhenTheMemberAskedForCopiesCrashesTheJoinerAsksAnotherAndCatch
     ASSERT_TRUE(Admit(*a, *b));
     std::vector<NodeProcess*> pair{a.get(), b.get()};
     ASSERT_TRUE(SameTables(pair, 2, 20000));
+    std::vector<int64_t> ids;
     for (int n = 0; n < 20; ++n)
     {
         b->Send("list-create 3 list" + std::to_string(n));
-        ASSERT_GT(CreatedListId(*a), 0);
+        ids.push_back(CreatedListId(*a));
+        ASSERT_GT(ids.back(), 0);
     }
-    for (int n = 1; n <= 20; ++n)
+    for (int64_t n : ids)
     {
         for (int i = 0; i < 60; ++i)
             b->Send("list-insert " + std::to_string(n) + " -1 item-" + std::to_string(i) + "-of-" +

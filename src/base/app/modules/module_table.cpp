@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "base/app/modules/group_info_qos_view.h"
+#include "base/app/modules/ice_dlist_publisher.h"
 #include "base/app/modules/qos_dlist_source.h"
 #include "base/event/core_events.h"
 #include "base/net_message/module_ids.h"
@@ -223,6 +224,9 @@ const std::vector<ModuleDescriptor>& ClientModules()
              if (NetworkCommunicationNode* group = LowerGroup(stack))
                  lists.SetSender(group);
              stack.GroupDemultiplexer().SetReceiver(&lists, ModuleId::DListManager);
+             // The ICE module's LAN neighbours go to the group as a list of their own.
+             if (Ice* ice = stack.Find<Ice>(ModuleNumber::Ice))
+                 ice->SetConnectionTypePublisher(std::make_shared<IceDListPublisher>(lists, ice));
          })},
         {{"qos",     kDefaultPriority, ModuleNumber::Qos,     8,  2,    5},
          Owned<Qos>,

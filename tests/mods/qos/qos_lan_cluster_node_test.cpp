@@ -1,0 +1,332 @@
+// Guards LAN clusters between real nodes: two members in one network namespace (one LAN) and a
+// third behind a router namespace publish which members share their LAN, every member forms the
+// same two clusters with one head each, and the outside member's video crosses to the LAN once,
+// to the head, which relays it to the other LAN member.
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../ice/private_network.h"
+#include "mods/gcp/gcp_node_support.h"
+#include "support/file_io.h"
+#include "support/require.h"
+#include "support/temp_dir.h"
+
+using stun_test::RunQuietly;
+
+namespace
+{
+const std::string kSuffix = std::to_string(getpid());
+const std::string kLan = "vorlan-lan" + kSuffix;
+const std::string kRouter = "vorlan-lanr" + kSuffix;
+const std::string kFar = "vorlan-far" + kSuffix;
+constexpr const char* kIp = "/usr/sbin/ip";
+constexpr const char* kNft = "/usr/sbin/nft";
+constexpr const char* kLanAddress = "10.1.0.2";
+constexpr const char* kFarAddress = "10.2.0.2";
+
+bool namespaces = false;
+std::string namespacesWhy;
+int ownNamespace = -1;
+
+// LAN 10.1.0.2 (the members A and B) -- 10.1.0.1 router 10.2.0.1 -- 10.2.0.2 far (member C)
+bool BuildNamespaces(std::string& why)
+{
+    if (!stun_test::ExecutableExists(kIp) || !stun_test::ExecutableExists(kNft))
+    {
+        why = "ip or nft (Debian packages iproute2, nftables) is missing";
+        return false;
+    }
+    const std::vector<std::vector<std::string>> steps = {
+        {kIp, "netns", "add", kLan},
+        {kIp, "netns", "add", kRouter},
+        {kIp, "netns", "add", kFar},
+        {kIp, "-n", kRouter, "link", "add", "r0", "type", "veth", "peer", "name", "m0"},
+        {kIp, "-n", kRouter, "link", "set", "m0", "netns", kLan},
+        {kIp, "-n", kRouter, "link", "add", "r1", "type", "veth", "peer", "name", "m0"},
+        {kIp, "-n", kRouter, "link", "set", "m0", "netns", kFar},
+        {kIp, "-n", kLan, "addr", "add", std::string(kLanAddress) + "/24", "dev", "m0"},
+        {kIp, "-n", kFar, "addr", "add", std::string(kFarAddress) + "/24", "dev", "m0"},
+        {kIp, "-n", kRouter, "addr", "add", "10.1.0.1/24", "dev", "r0"},
+        {kIp, "-n", kRouter, "addr", "add", "10.2.0.1/24", "dev", "r1"},
+        {kIp, "-n", kLan, "link", "set", "m0", "up"},
+        {kIp, "-n", kFar, "link", "set", "m0", "up"},
+        {kIp, "-n", kLan, "link", "set", "lo", "up"},
+        {kIp, "-n", kFar, "link", "set", "lo", "up"},
+        {kIp, "-n", kRouter, "link", "set", "r0", "up"},
+        {kIp, "-n", kRouter, "link", "set", "r1", "up"},
+        {kIp, "-n", kLan, "route", "add", "default", "via", "10.1.0.1"},
+        {kIp, "-n", kFar, "route", "add", "default", "via", "10.2.0.1"},
+        {kIp, "netns", "exec", kRouter, "/bin/sh", "-c", "echo 1 > /proc/sys/net/ipv4/ip_forward"},
+    };
+    for (const std::vector<std::string>& step : steps)
+    {
+        if (!RunQuietly(step))
+        {
+            why = "network namespace set-up failed at:";
+            for (const std::string& word : step)
+                why += " " + word;
+            return false;
+        }
+    }
+    return true;
+}
+
+void RemoveNamespaces()
+{
+    for (const std::string& name : {kLan, kRouter, kFar})
+        RunQuietly({kIp, "netns", "del", name});
+}
+
+// Starts a node in the namespace (the child takes the namespace of the thread that starts it)
+// with a profile of its own giving its link capacities (kbit/s).
+std::unique_ptr<NodeProcess> StartIn(const std::string& space, const TempDir& dir, const std::string& name,
+                                     int uploadKbps, int downloadKbps, std::vector<std::string> args)
+{
+    const std::string profile = dir.File(name + ".ini");
+    if (!WriteTextFile(profile, "[gui/network]\nuser_upload=" + std::to_string(uploadKbps) +
+                                    "\nuser_download=" + std::to_string(downloadKbps) + "\n"))
+    {
+        ADD_FAILURE() << "cannot write " << profile;
+        return nullptr;
+    }
+    args.insert(args.end(), {"--profile", profile});
+    const std::string path = "/run/netns/" + space;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || setns(fd, CLONE_NEWNET) != 0)
+    {
+        if (fd >= 0)
+            close(fd);
+        ADD_FAILURE() << "cannot enter " << space;
+        return nullptr;
+    }
+    close(fd);
+    std::unique_ptr<NodeProcess> node = gcp_test::StartNode(args);
+    setns(ownNamespace, CLONE_NEWNET);
+    return node;
+}
+
+bool Invite(NodeProcess& inviter, NodeProcess& invitee, const std::string& host)
+{
+    inviter.Send("invite " + host + ":" + std::to_string(invitee.Port()));
+    return invitee
+        .WaitFor(
+            [](const JsonValue& line)
+            { return line.Get("event").AsString() == "GcpJoinConfirmEvent" && line.Get("ownJoin").AsBool(); },
+            20000)
+        .has_value();
+}
+
+struct ClusterView
+{
+    uint64_t head = 0;
+    std::vector<uint64_t> ids; // sorted
+    bool operator==(const ClusterView& other) const { return head == other.head && ids == other.ids; }
+    bool operator<(const ClusterView& other) const { return ids < other.ids; }
+};
+
+std::string Describe(const std::vector<ClusterView>& clusters)
+{
+    std::string text;
+    for (const ClusterView& cluster : clusters)
+    {
+        text += "{head " + std::to_string(cluster.head) + ":";
+        for (uint64_t id : cluster.ids)
+            text += " " + std::to_string(id);
+        text += "}";
+    }
+    return text;
+}
+
+// The clusters a node holds, ordered by their members.
+std::vector<ClusterView> ReadClusters(NodeProcess& node)
+{
+    std::vector<ClusterView> clusters;
+    node.Send("qos-clusters");
+    auto line = node.WaitForEvent("QosClusters", 3000);
+    if (!line)
+        return clusters;
+    for (const JsonValue& cluster : line->Get("clusters").Items())
+    {
+        ClusterView view;
+        view.head = static_cast<uint64_t>(cluster.Get("head").AsInt());
+        for (const JsonValue& entry : cluster.Get("entries").Items())
+            view.ids.push_back(static_cast<uint64_t>(entry.Get("id").AsInt()));
+        std::sort(view.ids.begin(), view.ids.end());
+        clusters.push_back(view);
+    }
+    std::sort(clusters.begin(), clusters.end());
+    return clusters;
+}
+
+std::vector<uint64_t> OwnCluster(NodeProcess& node)
+{
+    std::vector<uint64_t> ids;
+    node.Send("qos-status");
+    auto line = node.WaitForEvent("QosStatus", 3000);
+    if (!line)
+        return ids;
+    for (const JsonValue& id : line->Get("cluster").Items())
+        ids.push_back(static_cast<uint64_t>(id.AsInt()));
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+JsonValue ListsAt(NodeProcess& node)
+{
+    node.Send("list-dump");
+    auto line = node.WaitForEvent("Lists", 3000);
+    return line ? line->Get("lists") : JsonValue();
+}
+
+// Counters, in the LAN namespace, of the video datagrams that come from the far member to each
+// LAN member's port: a whole video message (type word 0x11003 right behind the 6-byte prefix)
+// or the first fragment of one (fragment type word 0x1001, then the message's type word at
+// offset 22). @th offsets count bits from the UDP header, which takes 8 bytes.
+bool CountFarVideo(uint16_t portA, uint16_t portB)
+{
+    char path[] = "/tmp/vorlan-lan-nft-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0)
+        return false;
+    close(fd);
+    {
+        std::ofstream file(path);
+        file << "table ip vorlanlan {\n"
+             << "  counter toA {}\n  counter toB {}\n"
+             << "  chain input { type filter hook input priority 0; policy accept;\n";
+        const std::pair<uint16_t, const char*> targets[] = {{portA, "toA"}, {portB, "toB"}};
+        for (const auto& [port, counter] : targets)
+        {
+            file << "    ip saddr " << kFarAddress << " udp dport " << port
+                 << " @th,112,32 0x03100100 counter name " << counter << "\n"
+                 << "    ip saddr " << kFarAddress << " udp dport " << port
+                 << " @th,112,32 0x01100000 @th,240,32 0x03100100 counter name " << counter << "\n";
+        }
+        file << "  }\n}\n";
+    }
+    const bool ok = RunQuietly({kIp, "netns", "exec", kLan, kNft, "-f", path});
+    unlink(path);
+    return ok;
+}
+
+// Packets a counter of CountFarVideo saw; -1 when it cannot be read.
+long long FarVideoPackets(const std::string& counter)
+{
+    const std::string command = std::string(kIp) + " netns exec " + kLan + " " + kNft +
+                                " list counter ip vorlanlan " + counter + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return -1;
+    std::string text;
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe) != nullptr)
+        text += buffer;
+    pclose(pipe);
+    const size_t at = text.find("packets ");
+    return at == std::string::npos ? -1 : std::atoll(text.c_str() + at + 8);
+}
+
+// Decoded pictures in a Y4M file written by --video-out.
+size_t Frames(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t count = 0;
+    for (size_t at = bytes.find("FRAME"); at != std::string::npos; at = bytes.find("FRAME", at + 5))
+        ++count;
+    return count;
+}
+
+class LanClusters : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!namespaces)
+            SKIP_WITHOUT(namespacesWhy);
+    }
+};
+} // namespace
+
+TEST_F(LanClusters, MembersOfOneLanFormAClusterWhoseHeadRelaysTheOutsideVideo)
+{
+    TempDir dir;
+    const std::string videoA = dir.File("video-a"), videoB = dir.File("video-b");
+    // B's larger download makes it the LAN cluster's head.
+    auto a = StartIn(kLan, dir, "a", 2000, 4000, {"--video-out", videoA});
+    auto b = StartIn(kLan, dir, "b", 2000, 8000, {"--video-out", videoB, "--auto-answer", "accept"});
+    auto c = StartIn(kFar, dir, "c", 2000, 4000, {"--video-in", "test", "--auto-answer", "accept"});
+    ASSERT_TRUE(a && b && c);
+    ASSERT_TRUE(Invite(*a, *b, kLanAddress));
+    ASSERT_TRUE(Invite(*a, *c, kFarAddress));
+    std::vector<NodeProcess*> all = {a.get(), b.get(), c.get()};
+    ASSERT_TRUE(gcp_test::SameTables(all, 3, 20000));
+    const uint64_t idA = gcp_test::ReadTable(*a).ownId;
+    const uint64_t idB = gcp_test::ReadTable(*b).ownId;
+    const uint64_t idC = gcp_test::ReadTable(*c).ownId;
+
+    // Every member: the LAN pair headed by B, and C alone.
+    const std::vector<uint64_t> lan = {std::min(idA, idB), std::max(idA, idB)};
+    std::vector<ClusterView> expected = {{idB, lan}, {idC, {idC}}};
+    std::sort(expected.begin(), expected.end());
+    for (NodeProcess* node : all)
+    {
+        std::vector<ClusterView> clusters;
+        EXPECT_TRUE(WaitUntil([&] { return (clusters = ReadClusters(*node)) == expected; }, 20000))
+            << "member " << gcp_test::ReadTable(*node).ownId << " holds " << Describe(clusters)
+            << ", expected " << Describe(expected);
+    }
+    // What the clusters come from: A and B each publish one list of kind 11, named by its id,
+    // naming the other; C, with no neighbour, publishes none. C sees them as copies.
+    std::vector<std::pair<std::string, int64_t>> lanLists;
+    const JsonValue lists = ListsAt(*c);
+    for (const JsonValue& list : lists.Items())
+    {
+        if (list.Get("kind").AsInt() == 11)
+            lanLists.emplace_back(list.Get("name").AsString(), list.Get("items").AsInt());
+    }
+    std::sort(lanLists.begin(), lanLists.end());
+    std::vector<std::pair<std::string, int64_t>> expectedLists = {{std::to_string(idA), 1},
+                                                                  {std::to_string(idB), 1}};
+    std::sort(expectedLists.begin(), expectedLists.end());
+    EXPECT_EQ(lanLists, expectedLists);
+    EXPECT_EQ(OwnCluster(*a), lan);
+    EXPECT_EQ(OwnCluster(*b), lan);
+    EXPECT_EQ(OwnCluster(*c), std::vector<uint64_t>{idC});
+
+    // From now on C sends its pictures over the router to the head only, and B passes them on.
+    ASSERT_TRUE(CountFarVideo(a->Port(), b->Port()));
+    const std::string fileA = videoA + "/" + std::to_string(idC) + ".y4m";
+    const std::string fileB = videoB + "/" + std::to_string(idC) + ".y4m";
+    const size_t startA = Frames(fileA), startB = Frames(fileB);
+    EXPECT_TRUE(
+        WaitUntil([&] { return Frames(fileA) >= startA + 20 && Frames(fileB) >= startB + 20; }, 30000))
+        << "pictures of C since the clusters formed: A " << Frames(fileA) - startA << ", B "
+        << Frames(fileB) - startB;
+    EXPECT_GT(FarVideoPackets("toB"), 0);
+    EXPECT_EQ(FarVideoPackets("toA"), 0);
+
+    for (NodeProcess* node : all)
+        EXPECT_EQ(node->Quit(), 0) << node->LogText().substr(0, 4000);
+}
+
+int main(int argc, char** argv)
+{
+    ownNamespace = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+    namespaces = ownNamespace >= 0 && BuildNamespaces(namespacesWhy);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    RemoveNamespaces();
+    return result;
+}
