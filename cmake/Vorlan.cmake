@@ -110,3 +110,23 @@ function(vorlan_fuzzer)
   target_link_options(${ARG_NAME} PRIVATE -fsanitize=fuzzer)
   add_dependencies(vorlan_fuzzers ${ARG_NAME})
 endfunction()
+
+# vorlan_gui_test(NAME name SCRIPT file.py [TRAY] [TIMEOUT s] [ENV K=V ...]): a Python test of
+# real windows, run in an X session of its own (Xvfb, private D-Bus and accessibility bus,
+# with TRAY a tray host) through tests/support/gui/run_in_x_session, with the AT-SPI helper
+# tests/support/gui/atspi.py importable. The script sees VORLAN_BIN_DIR, VORLAN_SOURCE_DIR
+# and VORLAN_ARTEFACT_DIR (build/Testing/gui, kept after the run, for screenshots).
+function(vorlan_gui_test)
+  cmake_parse_arguments(ARG "TRAY" "NAME;SCRIPT;TIMEOUT" "ENV" ${ARGN})
+  set(tray "")
+  if(ARG_TRAY)
+    set(tray --tray)
+  endif()
+  add_test(NAME ${ARG_NAME} COMMAND ${CMAKE_SOURCE_DIR}/tests/support/gui/run_in_x_session ${tray}
+    /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_SCRIPT})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  set_tests_properties(${ARG_NAME} PROPERTIES TIMEOUT ${ARG_TIMEOUT} SKIP_RETURN_CODE 77
+    ENVIRONMENT "VORLAN_BIN_DIR=${CMAKE_BINARY_DIR}/bin;VORLAN_SOURCE_DIR=${CMAKE_SOURCE_DIR};VORLAN_ARTEFACT_DIR=${CMAKE_BINARY_DIR}/Testing/gui;PYTHONPATH=${CMAKE_SOURCE_DIR}/tests/support/gui;PYTHONDONTWRITEBYTECODE=1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/base/app/gui_leaks.supp:print_suppressions=0;${ARG_ENV}")
+endfunction()

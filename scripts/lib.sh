@@ -12,7 +12,8 @@ BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang clang-format libclang-rt-14-dev
   bzip2 openssl python3 xvfb xauth xdotool imagemagick procps iproute2 util-linux
   stun-server stun-client coturn kamailio sip-tester nginx-light tinyproxy nftables curl
-  sox espeak-ng speex pulseaudio pulseaudio-utils libasound2-plugins alsa-utils)
+  sox espeak-ng speex pulseaudio pulseaudio-utils libasound2-plugins alsa-utils
+  python3-pyatspi gir1.2-atspi-2.0 at-spi2-core dbus trayer)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

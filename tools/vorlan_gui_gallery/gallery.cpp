@@ -23,6 +23,7 @@
 #include "mods/gui/main/dialog.h"
 #include "mods/gui/main/language/language.h"
 #include "mods/gui/main/message_box_w.h"
+#include "mods/gui/main/widget_dump.h"
 
 namespace
 {
@@ -88,9 +89,15 @@ public:
         SetMenuBar(bar);
         Bind(
             wxEVT_MENU,
-            [](wxCommandEvent& event)
-            { Language::GetInstance()->SetLanguage(event.GetId() - kLanguageCommand); },
+            [this](wxCommandEvent& event)
+            {
+                Language::GetInstance()->SetLanguage(event.GetId() - kLanguageCommand);
+                ShowLanguage();
+            },
             kLanguageCommand, kLanguageCommand + Language::kLanguageCount - 1);
+        // A status bar (drawn by the toolkit itself) naming the current language.
+        CreateStatusBar(2);
+        ShowLanguage();
 
         auto* panel = new wxPanel(this);
         AbstractControlFactory* factory = AbstractControlFactory::GetInstance();
@@ -112,6 +119,11 @@ public:
     }
 
 private:
+    void ShowLanguage()
+    {
+        SetStatusText(ToWx(Language::GetLanguageName(Language::GetInstance()->GetLanguageIndex())), 1);
+    }
+
     static constexpr int kLanguageCommand = 2000;
 };
 
@@ -136,6 +148,7 @@ public:
             }
         }
         Language::GetInstance()->SetLanguage(languageIndex);
+        InstallWidgetDumpOnSignal();
         if (!boxName.empty())
         {
             const BoxKind* kind = FindBoxKind(boxName);

@@ -13,6 +13,7 @@
 #include "mods/gui/main/gui_aspects.h"
 #include "mods/gui/main/gui_controller.h"
 #include "mods/gui/main/internal_event_controller.h"
+#include "mods/gui/main/widget_dump.h"
 #include "mods/gui/subject/observer.h"
 
 namespace
@@ -45,6 +46,8 @@ private:
 
 void InstallTestHooks()
 {
+    // VORLAN_GUI_DUMP=<file>: SIGUSR2 writes the windows' contents there.
+    InstallWidgetDumpOnSignal();
     const char* path = std::getenv("VORLAN_TEST_INSTALL_UPDATE");
     if (!path || !*path)
         return;

@@ -2,6 +2,7 @@
 #pragma once
 
 // VORLAN_TEST_INSTALL_UPDATE=<program file>: once the modules have started, install that
-// downloaded program as the update controller does (InitiateUpdate, then quit). Does
-// nothing in other builds.
+// downloaded program as the update controller does (InitiateUpdate, then quit).
+// VORLAN_GUI_DUMP=<file>: SIGUSR2 writes the windows' contents to that file. Does nothing in
+// other builds.
 void InstallTestHooks();

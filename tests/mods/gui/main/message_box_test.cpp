@@ -2,7 +2,8 @@
 // server: Escape, Enter, the window's close button and the other button give the answers the
 // box promises (a Yes/No question answers No on Escape and on Enter), and each box kind opens
 // with its buttons and prints its end code. A screenshot of the question is kept under the
-// build's Testing folder.
+// build's Testing folder. (The question in every language is read through the accessibility
+// bus by gallery_atspi_test.)
 #include <sys/stat.h>
 
 #include <string>
@@ -97,29 +98,6 @@ TEST_F(MessageBoxTest, KeysAndCloseGiveTheBoxsAnswers)
         ASSERT_TRUE(code.has_value()) << gallery.Stdout();
         EXPECT_EQ(*code, 0) << gallery.Stderr();
         EXPECT_EQ(gallery.Stdout(), "result " + std::to_string(c.result) + "\n");
-    }
-}
-
-TEST_F(MessageBoxTest, EscapeAnswersNoInEveryLanguage)
-{
-    // The box is the process's only window, found by the process whatever its caption reads
-    // (a caption outside Latin-1 has no WM_NAME in the C locale, only _NET_WM_NAME).
-    for (int language = 0; language < 5; ++language)
-    {
-        SCOPED_TRACE(language);
-        ClientProcess gallery(data.Path(), runtime.Path());
-        ASSERT_TRUE(
-            gallery.Start({"--language", std::to_string(language), "--box", "question"}, GalleryProgram()));
-        const unsigned long window = gallery.WaitForWindow("", kStartMs);
-        ASSERT_NE(window, 0u) << gallery.Stderr();
-        const std::string shot = ArtefactDir() + "/message_box_question_" + std::to_string(language) + ".png";
-        EXPECT_EQ(Shell("import -display " + TestDisplay::Get() + " -window root '" + shot + "' 2>/dev/null"),
-                  0);
-        ASSERT_TRUE(PressKeys(window, "Escape"));
-        const auto code = gallery.WaitForExit(kEndMs);
-        ASSERT_TRUE(code.has_value());
-        EXPECT_EQ(*code, 0) << gallery.Stderr();
-        EXPECT_EQ(gallery.Stdout(), "result 5104\n");
     }
 }
 
