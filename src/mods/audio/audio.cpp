@@ -20,6 +20,14 @@ namespace
 constexpr int32_t kModuleNumber = ModuleNumber::Audio;
 constexpr uint32_t kAudioCaptureFlag = 1;
 
+// The conference lists that say who is heard, and the mode in which only the main speaker
+// and the leader are.
+constexpr int32_t kConferenceModeList = 1;
+constexpr int32_t kLeaderList = 3;
+constexpr int32_t kSpeakerList = 4;
+constexpr int32_t kAudioPermissionList = 7;
+constexpr uint32_t kStrictMode = 2;
+
 std::mutex namesLock;
 std::vector<std::string> extraNames;
 AudioGroupView* installedView = nullptr;
@@ -34,6 +42,12 @@ const int32_t kSubscribed[] = {EventId::AppTerminate,
                                EventId::SetAudioOutputMuted,
                                EventId::SetAudioMixerInputVolume,
                                EventId::SetAudioMonitor,
+                               EventId::PlayWave,
+                               EventId::CalibrateAudio,
+                               EventId::SetAudioFilters,
+                               EventId::StopAudioStreams,
+                               EventId::ProfileStartup,
+                               EventId::DLMDListCreated,
                                EventId::GcpJoinConfirm,
                                EventId::GcpJoinNotification,
                                EventId::GcpJoinNotificationLate,
@@ -51,6 +65,16 @@ double Decibels(double value)
 double GainOf(double decibels)
 {
     return std::pow(10.0, decibels / 10.0);
+}
+
+// The second processor plays only: no capture side.
+const AudioStreamParameters kNoDevice{};
+
+// Whether sounds need a device of their own: the port does not matter for playback.
+bool DiffersForPlayback(const AudioStreamParameters& a, const AudioStreamParameters& b)
+{
+    return a.deviceIndex != b.deviceIndex || a.channels != b.channels || a.sampleRate != b.sampleRate ||
+           a.latencyS != b.latencyS;
 }
 
 std::string DeviceName(int32_t index)
@@ -79,13 +103,14 @@ void Audio::SetDefaultView(AudioGroupView* view)
 }
 
 Audio::Audio(AudioGroupView* view, bool subscribe)
-    : main_(
-          [this](const RefPtr<NetMessage>& message)
-          {
-              if (NetworkCommunicationNode* lower = GetSender())
-                  lower->SendNetMessage(message);
-          },
-          view != nullptr ? view : installedView)
+    : view_(view), main_(
+                       [this](const RefPtr<NetMessage>& message)
+                       {
+                           if (NetworkCommunicationNode* lower = GetSender())
+                               lower->SendNetMessage(message);
+                       },
+                       view != nullptr ? view : installedView),
+      second_([](const RefPtr<NetMessage>&) {}, view != nullptr ? view : installedView)
 {
     for (int32_t id : kSubscribed)
     {
@@ -93,9 +118,20 @@ Audio::Audio(AudioGroupView* view, bool subscribe)
         if (subscribe)
             Connect(id);
     }
+    // Posted by the list observer to this module alone.
+    SetHandler(EventId::DLMSetDList, &Audio::Handle);
 }
 
-Audio::~Audio() = default;
+Audio::~Audio()
+{
+    if (AudioGroupView* view = View())
+        view->StopObserving(this);
+}
+
+AudioGroupView* Audio::View() const
+{
+    return view_ != nullptr ? view_ : installedView;
+}
 
 void Audio::Receive(const RefPtr<Event>& event)
 {
@@ -134,10 +170,19 @@ bool Audio::Start()
     }
     if (!main_.Start(names))
         return false;
+    if (!second_.Start(names))
+    {
+        main_.Stop();
+        return false;
+    }
     std::shared_ptr<const AudioDeviceList> list = AudioServer::DeviceList();
     SetOwnAudioCapability(list && list->defaultCapture >= 0);
     main_.SetEncoder(AudioInfo::GetInstance()->encoder);
     main_.SetBitRate(20000);
+    // Sounds are played as they are: the main processor keeps its filters until told.
+    second_.SetEchoCancellation(false);
+    second_.SetNoiseSuppression(false);
+    second_.SetDereverberation(false);
     lastTimeCodeMs_ = lastLevelMs_ = lastBandWidthMs_ = GetTimeMs();
     return true;
 }
@@ -155,6 +200,7 @@ void Audio::Entry()
         queue_, *this, [this] { return stopRequested_.load(); },
         [this](const RefPtr<NetMessage>& message) { OnNetMessage(message); });
     main_.Stop();
+    second_.Stop();
 }
 
 int Audio::ProcessQueued()
@@ -184,11 +230,24 @@ void Audio::OnNetMessage(const RefPtr<NetMessage>& message)
 bool Audio::StartDevices(int32_t reason)
 {
     main_.StopDevices();
-    const int32_t code = main_.RunDevices(capture_, voicePlayback_);
+    second_.StopDevices();
+    separateSound_ = DiffersForPlayback(soundPlayback_, voicePlayback_);
+    int32_t code = main_.RunDevices(capture_, voicePlayback_);
     std::string failing;
     if (code != AudioResult::kOk)
+    {
         failing =
             DeviceName(AudioResult::IsCaptureCode(code) ? capture_.deviceIndex : voicePlayback_.deviceIndex);
+    }
+    else if (separateSound_)
+    {
+        code = second_.RunDevices(kNoDevice, soundPlayback_);
+        if (code != AudioResult::kOk)
+        {
+            main_.StopDevices();
+            failing = DeviceName(soundPlayback_.deviceIndex);
+        }
+    }
     SetOwnAudioCapability(code == AudioResult::kOk && capture_.deviceIndex >= 0 && capture_.channels > 0);
     parametersChanged_ = false;
     running_ = code == AudioResult::kOk;
@@ -201,6 +260,7 @@ bool Audio::StartDevices(int32_t reason)
 void Audio::StopDevices()
 {
     main_.StopDevices();
+    second_.StopDevices();
     running_ = false;
     SendSilenceLevels();
 }
@@ -217,6 +277,66 @@ void Audio::AddUser(uint32_t id)
     main_.AddSpeaker(id);
     members_.push_back(id);
     memberCount_ = static_cast<int32_t>(members_.size());
+    // A member who joins while the lists silence others is silenced at once, not at the next
+    // change of a list.
+    ApplyListRules();
+}
+
+bool Audio::IsPlayingSound()
+{
+    return main_.IsPlayingWave() || (separateSound_ && second_.IsPlayingWave());
+}
+
+void Audio::PlaySound(const PlayWaveEvent& wave)
+{
+    if (!running_)
+    {
+        // A sound while idle starts the devices for itself; without a device it is dropped.
+        if ((voicePlayback_.deviceIndex < 0 && soundPlayback_.deviceIndex < 0) || !StartDevices(1))
+            return;
+    }
+    const double gain = GainOf(wave.volume);
+    auto play = [&wave, gain](AudioProcessor& processor, bool soundFlag)
+    {
+        return wave.data != nullptr ? processor.PlayWave(wave.data, wave.size, gain, wave.pan, soundFlag)
+                                    : processor.PlayWaveFile(wave.name, gain, wave.pan, soundFlag);
+    };
+    bool failed = false;
+    if (wave.voiceOutput || !separateSound_)
+        failed = !play(main_, wave.soundOutput);
+    if (wave.soundOutput && separateSound_)
+    {
+        if (!failed && play(second_, true))
+            return;
+        failed = true;
+    }
+    if (failed)
+        SendEvent(RefPtr<Event>(new AudioPlayWaveFailedEvent(wave.name)));
+}
+
+// Everyone is heard, except: in the strict conference mode nobody but the main speaker and the
+// leader; members the audio permission list names are not heard unless they are one of those two.
+void Audio::ApplyListRules()
+{
+    main_.SetAllSpeakersBlocked(false);
+    AudioGroupView* view = View();
+    if (view == nullptr)
+        return;
+    std::vector<uint32_t> values;
+    if (view->ReadMemberList(kConferenceModeList, values) && !values.empty() && values.front() == kStrictMode)
+        main_.SetAllSpeakersBlocked(true);
+    values.clear();
+    if (view->ReadMemberList(kAudioPermissionList, values))
+    {
+        for (uint32_t id : values)
+            main_.SetSpeakerBlocked(id, true);
+    }
+    for (int32_t kind : {kSpeakerList, kLeaderList})
+    {
+        values.clear();
+        if (view->ReadMemberList(kind, values) && !values.empty())
+            main_.SetSpeakerBlocked(values.front(), false);
+    }
 }
 
 void Audio::RemoveUser(uint32_t id)
@@ -243,6 +363,7 @@ void Audio::SendSilenceLevels()
     levels->flag = 1;
     SendEvent(handle);
     main_.ResetLevels();
+    second_.ResetLevels();
 }
 
 void Audio::SendLevels()
@@ -250,8 +371,9 @@ void Audio::SendLevels()
     auto* levels = new AudioLevelUpdateEvent();
     RefPtr<Event> handle(levels);
     levels->microphone = Decibels(main_.GetInputLevel());
-    levels->voicePlayback = Decibels(main_.GetVoiceLevel());
-    levels->soundPlayback = Decibels(main_.GetSoundLevel());
+    // With a sound device of its own, each device's whole mix; else the two parts of one mix.
+    levels->voicePlayback = Decibels(separateSound_ ? main_.GetTotalLevel() : main_.GetVoiceLevel());
+    levels->soundPlayback = Decibels(separateSound_ ? second_.GetTotalLevel() : main_.GetSoundLevel());
     for (uint32_t id : members_)
     {
         if (levels->count >= AudioLevelUpdateEvent::kCapacity)
@@ -318,8 +440,43 @@ void Audio::Handle(RefPtr<Event> event)
         break;
     case EventId::StopAudio:
         runRequested_ = false;
-        if (!main_.IsPlayingWave())
+        if (!IsPlayingSound())
             StopDevices();
+        break;
+    case EventId::PlayWave:
+        PlaySound(static_cast<const PlayWaveEvent&>(*event));
+        break;
+    case EventId::StopAudioStreams:
+        main_.StopWaves();
+        second_.StopWaves();
+        break;
+    case EventId::CalibrateAudio:
+    {
+        const auto& calibrate = static_cast<const CalibrateAudioEvent&>(*event);
+        if (calibrate.manual)
+            main_.SetManualCalibration(calibrate.start);
+        else
+            main_.StartTimedCalibration(calibrate.durationMs);
+        break;
+    }
+    case EventId::SetAudioFilters:
+    {
+        const auto& filters = static_cast<const SetAudioFiltersEvent&>(*event);
+        main_.SetEchoCancellation(filters.echoCancellation);
+        main_.SetNoiseSuppression(filters.noiseSuppression);
+        main_.SetDereverberation(filters.dereverberation);
+        break;
+    }
+    case EventId::ProfileStartup:
+        main_.ReloadThresholds();
+        break;
+    case EventId::DLMDListCreated:
+        if (AudioGroupView* view = View())
+            view->ObserveList(*event, this);
+        ApplyListRules();
+        break;
+    case EventId::DLMSetDList:
+        ApplyListRules();
         break;
     case EventId::SetAudioInputVolume:
         main_.SetInputVolume(GainOf(static_cast<const AudioVolumeEvent&>(*event).volume));
@@ -333,14 +490,18 @@ void Audio::Handle(RefPtr<Event> event)
     case EventId::SetAudioOutputVolume:
     {
         const auto& volume = static_cast<const SetAudioOutputVolumeEvent&>(*event);
-        if (volume.voice)
-            main_.SetVoiceVolume(GainOf(volume.volume));
-        if (volume.sound)
-            main_.SetSoundVolume(GainOf(volume.volume));
+        for (AudioProcessor* processor : {&main_, &second_})
+        {
+            if (volume.voice)
+                processor->SetVoiceVolume(GainOf(volume.volume));
+            if (volume.sound)
+                processor->SetSoundVolume(GainOf(volume.volume));
+        }
         break;
     }
     case EventId::SetAudioOutputMuted:
         main_.SetOutputMuted(static_cast<const AudioSwitchEvent&>(*event).on);
+        second_.SetOutputMuted(static_cast<const AudioSwitchEvent&>(*event).on);
         break;
     case EventId::SetAudioMonitor:
         monitor_ = static_cast<const AudioSwitchEvent&>(*event).on;
@@ -349,7 +510,7 @@ void Audio::Handle(RefPtr<Event> event)
     case EventId::GcpJoinConfirm:
     {
         const auto& confirm = static_cast<const GcpJoinConfirmEvent&>(*event);
-        AudioGroupView* view = installedView;
+        AudioGroupView* view = View();
         const uint32_t own = view != nullptr ? view->GetMyUserID() : 0;
         main_.SetOwnMemberId(own);
         if (monitor_)
@@ -389,15 +550,20 @@ void Audio::Handle(RefPtr<Event> event)
         if (running_)
         {
             // A device that failed while running: told once, and the module goes on without it.
-            if (const int32_t failure = main_.TakeDeviceFailure())
+            int32_t failure = main_.TakeDeviceFailure();
+            int32_t failedIndex =
+                AudioResult::IsCaptureCode(failure) ? capture_.deviceIndex : voicePlayback_.deviceIndex;
+            if (failure == 0 && separateSound_ && (failure = second_.TakeDeviceFailure()) != 0)
+                failedIndex = soundPlayback_.deviceIndex;
+            if (failure != 0)
             {
                 main_.StopDevices();
+                second_.StopDevices();
                 running_ = false;
                 runRequested_ = false;
                 SetOwnAudioCapability(false);
-                const int32_t index =
-                    AudioResult::IsCaptureCode(failure) ? capture_.deviceIndex : voicePlayback_.deviceIndex;
-                SendEvent(RefPtr<Event>(new AudioRunResultEvent(failure, lastReason_, DeviceName(index))));
+                SendEvent(
+                    RefPtr<Event>(new AudioRunResultEvent(failure, lastReason_, DeviceName(failedIndex))));
                 SendSilenceLevels();
             }
         }
@@ -419,7 +585,7 @@ void Audio::Handle(RefPtr<Event> event)
             SendBandWidths();
             lastBandWidthMs_ = now;
         }
-        if (running_ && !runRequested_ && !main_.IsPlayingWave())
+        if (running_ && !runRequested_ && !IsPlayingSound())
             StopDevices();
         break;
     }

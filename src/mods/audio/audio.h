@@ -19,8 +19,10 @@
 #include "mods/audio/processor/audio_processor.h"
 
 // Turns the events of the rest of the system into calls on the main processor: device
-// parameters and start/stop, membership, QoS rates and receivers, volumes, the 20 ms tick
-// that paces the level, time-code and bandwidth reports. Devices that fail while running are
+// parameters and start/stop, membership, QoS rates and receivers, volumes, sounds, the
+// conference lists that say who is heard, the 20 ms tick that paces the level, time-code and
+// bandwidth reports. A second processor plays sounds (rings, joins, leaves) when the user
+// chose a sound device apart from the voice device. Devices that fail while running are
 // reported once by AudioRunResultEvent, and the module goes on without them.
 class Audio : public EventHandler, public NetworkCommunicationNode, public Thread
 {
@@ -36,6 +38,9 @@ public:
     void ReceiveNetMessage(const RefPtr<NetMessage>& message) override;
 
     AudioProcessor& GetProcessor() { return main_; }
+    AudioProcessor& GetSoundProcessor() { return second_; }
+    // Whether sounds have a device of their own (the second processor runs); module thread.
+    bool HasSeparateSoundOutput() const { return separateSound_; }
     // Safe from any thread.
     bool IsRunning() const { return running_.load(); }
     int32_t MemberCount() const { return memberCount_.load(); }
@@ -64,8 +69,14 @@ private:
     void SendTimeCodes();
     void SendBandWidths();
     void SetOwnAudioCapability(bool on);
+    void PlaySound(const PlayWaveEvent& wave);
+    bool IsPlayingSound();
+    void ApplyListRules();
+    AudioGroupView* View() const;
 
+    AudioGroupView* view_;
     AudioProcessor main_;
+    AudioProcessor second_;
     SafeQueue<QueueObject> queue_;
     std::atomic<bool> stopRequested_{false};
     std::atomic<bool> tickPending_{false};
@@ -78,6 +89,7 @@ private:
     bool runRequested_ = false;
     bool parametersChanged_ = false;
     bool monitor_ = false;
+    bool separateSound_ = false;
     int32_t lastReason_ = 0;
     uint32_t lastTimeCodeMs_ = 0;
     uint32_t lastLevelMs_ = 0;

@@ -63,6 +63,72 @@ public:
     bool on;
 };
 
+// Plays a sound: a built-in image (data, which lives as long as the program) or, when data is
+// null, the file named. volume in dB, pan -1..1; voiceOutput plays it on the voice device,
+// soundOutput on the separate sound device when there is one.
+class PlayWaveEvent : public Event
+{
+public:
+    PlayWaveEvent(const std::string& name, const uint8_t* data, int32_t size, double volume, double pan,
+                  bool voiceOutput, bool soundOutput)
+        : Event(EventId::PlayWave), name(name), size(size), data(data), volume(volume), pan(pan),
+          voiceOutput(voiceOutput), soundOutput(soundOutput)
+    {
+    }
+    std::string name;
+    int32_t size;
+    const uint8_t* data;
+    double volume;
+    double pan;
+    bool voiceOutput;
+    bool soundOutput;
+};
+
+// A sound that could not be played, by the name its PlayWaveEvent gave.
+class AudioPlayWaveFailedEvent : public Event
+{
+public:
+    explicit AudioPlayWaveFailedEvent(const std::string& name)
+        : Event(EventId::AudioPlayWaveFailed), name(name)
+    {
+    }
+    std::string name;
+};
+
+// Silence calibration: manual switches it on or off by start; otherwise a timed one of
+// durationMs starts.
+class CalibrateAudioEvent : public Event
+{
+public:
+    CalibrateAudioEvent(bool start, bool manual, double durationMs)
+        : Event(EventId::CalibrateAudio), start(start), manual(manual), durationMs(durationMs)
+    {
+    }
+    bool start;
+    bool manual;
+    double durationMs;
+};
+
+class SetAudioFiltersEvent : public Event
+{
+public:
+    SetAudioFiltersEvent(bool echoCancellation, bool noiseSuppression, bool dereverberation)
+        : Event(EventId::SetAudioFilters), echoCancellation(echoCancellation),
+          noiseSuppression(noiseSuppression), dereverberation(dereverberation)
+    {
+    }
+    bool echoCancellation;
+    bool noiseSuppression;
+    bool dereverberation;
+};
+
+// Ends every sound being played.
+class StopAudioStreamsEvent : public Event
+{
+public:
+    StopAudioStreamsEvent() : Event(EventId::StopAudioStreams) {}
+};
+
 // 0 when the devices run, else the device server's code and the failing device's name.
 class AudioRunResultEvent : public Event
 {

@@ -4,6 +4,10 @@
 #include <netinet/in.h>
 
 #include <cstdint>
+#include <vector>
+
+class Event;
+class EventReceiver;
 
 // The application installs a view over the group's member table and QoS's clusters; the
 // module cannot include them, being beside them in the stack.
@@ -23,4 +27,16 @@ public:
     virtual int32_t GetClusterSize(uint32_t member) = 0;
     // The members of the own cluster that receive the sender's audio through this member.
     virtual void GetRelayTargets(uint32_t sender, uint32_t own, uint32_t* ids, int32_t& count) = 0;
+    // The leading 32-bit value of every item of the first conference list of the kind (a
+    // member id, or the conference mode); false when there is no such list.
+    virtual bool ReadMemberList(int32_t kind, std::vector<uint32_t>& values)
+    {
+        (void)kind, (void)values;
+        return false;
+    }
+    // A list was created (DLMDListCreatedEvent): when it is of one of the kinds the audio
+    // rules read, every later change of it is posted to owner as DLMSetDListEvent until
+    // StopObserving(owner).
+    virtual void ObserveList(const Event& created, EventReceiver* owner) { (void)created, (void)owner; }
+    virtual void StopObserving(EventReceiver* owner) { (void)owner; }
 };

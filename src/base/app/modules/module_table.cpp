@@ -1,7 +1,9 @@
 // The client's module table: one row per module, in creation order.
 #include "base/app/modules/module_stack.h"
 
+#include <algorithm>
 #include <memory>
+#include <mutex>
 
 #include "base/app/modules/group_info_qos_view.h"
 #include "base/app/modules/ice_dlist_publisher.h"
@@ -157,6 +159,56 @@ public:
         QosConnectionSet::GetInstance()->GetAudioReceivers(ids, count, sender);
         ClusterManager::GetInstance()->ExtractClusterMembers(ids, count, own);
     }
+    bool ReadMemberList(int32_t kind, std::vector<uint32_t>& values) override
+    {
+        QosListView list;
+        if (!QosListSource::ReadList(kind, 0, list))
+            return false;
+        values = list.values;
+        return true;
+    }
+    // The conference mode, leader, speaker and audio permission lists report every change.
+    void ObserveList(const Event& created, EventReceiver* owner) override
+    {
+        if (created.GetTypeId() != EventId::DLMDListCreated || owner == nullptr)
+            return;
+        const RefPtr<DList>& list = static_cast<const DLMDListCreatedEvent&>(created).list;
+        const uint32_t kind = list ? list->GetKind() : 0;
+        if (kind != 1 && kind != 3 && kind != 4 && kind != 7)
+            return;
+        std::lock_guard<std::mutex> guard(lock_);
+        if (owner_ != owner)
+        {
+            DetachAll();
+            observer_ = std::make_unique<DListSafeObserver>(owner, DListSafeObserver::kSetDList);
+            owner_ = owner;
+        }
+        if (std::find(observed_.begin(), observed_.end(), list) != observed_.end())
+            return;
+        list->Attach(observer_.get());
+        observed_.push_back(list);
+    }
+    void StopObserving(EventReceiver* owner) override
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (owner_ == owner)
+            DetachAll();
+    }
+
+private:
+    void DetachAll()
+    {
+        for (const RefPtr<DList>& list : observed_)
+            list->Detach(observer_.get());
+        observed_.clear();
+        observer_.reset();
+        owner_ = nullptr;
+    }
+
+    std::mutex lock_;
+    std::unique_ptr<DListSafeObserver> observer_;
+    EventReceiver* owner_ = nullptr;
+    std::vector<RefPtr<DList>> observed_;
 };
 
 CreatedModule CreateAudio()

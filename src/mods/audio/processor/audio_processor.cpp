@@ -319,6 +319,13 @@ void AudioProcessor::SetAllSpeakersBlocked(bool blocked)
     output_.SetAllSpeakersBlocked(blocked);
 }
 
+bool AudioProcessor::IsSpeakerBlocked(uint32_t id)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    const AudioSpeakerStream* speaker = output_.FindSpeaker(id);
+    return speaker != nullptr && speaker->IsBlocked();
+}
+
 double AudioProcessor::GetSpeakerLevel(uint32_t id)
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);

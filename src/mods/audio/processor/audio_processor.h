@@ -64,6 +64,8 @@ public:
     void RemoveSpeaker(uint32_t id);
     void SetSpeakerBlocked(uint32_t id, bool blocked);
     void SetAllSpeakersBlocked(bool blocked);
+    // Whether the member's stream exists and is blocked (not heard).
+    bool IsSpeakerBlocked(uint32_t id);
     double GetSpeakerLevel(uint32_t id);
     bool GetSpeakerTimeCode(uint32_t id, uint16_t* timeCode);
     int32_t GetSpeakerBitRate(uint32_t id);

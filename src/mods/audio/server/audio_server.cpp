@@ -73,8 +73,14 @@ int SetFormat(snd_pcm_t* pcm, const AudioStreamParameters& parameters, snd_pcm_u
     snd_pcm_sw_params_t* sw = nullptr;
     snd_pcm_sw_params_alloca(&sw);
     if (snd_pcm_sw_params_current(pcm, sw) < 0 ||
-        snd_pcm_sw_params_set_avail_min(pcm, sw, AudioServer::kBlockFrames) < 0 ||
-        snd_pcm_sw_params(pcm, sw) < 0)
+        snd_pcm_sw_params_set_avail_min(pcm, sw, AudioServer::kBlockFrames) < 0)
+        return 2;
+    // The server starts the stream itself once the buffer is filled; a stream that started on
+    // its first block would run dry while the rest is written.
+    snd_pcm_uframes_t granted = 0;
+    if (snd_pcm_hw_params_get_buffer_size(hw, &granted) >= 0)
+        snd_pcm_sw_params_set_start_threshold(pcm, sw, granted);
+    if (snd_pcm_sw_params(pcm, sw) < 0)
         return 2;
     return 0;
 }
@@ -273,10 +279,13 @@ int32_t AudioServerAlsa::PreparePlayback()
         framesPerHalf_ = kBlockFrames;
     const int failed =
         SetFormat(playback_, playbackParameters_, static_cast<snd_pcm_uframes_t>(2 * framesPerHalf_));
-    if (failed == 1)
-        return AudioResult::kPlaybackFormatRefused;
     if (failed != 0)
-        return AudioResult::kPlaybackFailed;
+    {
+        DEBUG_ERROR("playback device %s refuses %d Hz, %d channels, %d frames",
+                    LogSafeText(device->name).c_str(), static_cast<int>(playbackParameters_.sampleRate),
+                    playbackParameters_.channels, 2 * framesPerHalf_);
+        return failed == 1 ? AudioResult::kPlaybackFormatRefused : AudioResult::kPlaybackFailed;
+    }
     playbackBlock_.assign(static_cast<size_t>(kBlockFrames * playbackParameters_.channels), 0);
     // Both halves start filled from the client, as the stream will play them first.
     for (int32_t written = 0; written + kBlockFrames <= 2 * framesPerHalf_; written += kBlockFrames)
@@ -285,11 +294,26 @@ int32_t AudioServerAlsa::PreparePlayback()
         if (avail < kBlockFrames)
             break;
         client_->ProcessPlayback(playbackBlock_.data(), kBlockFrames, playbackParameters_);
-        if (snd_pcm_writei(playback_, playbackBlock_.data(), kBlockFrames) < 0)
+        snd_pcm_sframes_t put = snd_pcm_writei(playback_, playbackBlock_.data(), kBlockFrames);
+        if (put == -EPIPE && snd_pcm_recover(playback_, static_cast<int>(put), 1) >= 0)
+            put = snd_pcm_writei(playback_, playbackBlock_.data(), kBlockFrames);
+        if (put < 0)
+        {
+            DEBUG_ERROR("playback device %s takes no sound: %s", LogSafeText(device->name).c_str(),
+                        snd_strerror(static_cast<int>(put)));
             return AudioResult::kPlaybackFailed;
+        }
     }
-    if (snd_pcm_state(playback_) == SND_PCM_STATE_PREPARED && snd_pcm_start(playback_) < 0)
-        return AudioResult::kPlaybackFailed;
+    if (snd_pcm_state(playback_) == SND_PCM_STATE_PREPARED)
+    {
+        const int started = snd_pcm_start(playback_);
+        if (started < 0)
+        {
+            DEBUG_ERROR("playback device %s does not start: %s", LogSafeText(device->name).c_str(),
+                        snd_strerror(started));
+            return AudioResult::kPlaybackFailed;
+        }
+    }
     return AudioResult::kOk;
 }
 
