@@ -61,6 +61,10 @@ wxBEGIN_EVENT_TABLE(VorlanApp, wxApp) EVT_QUERY_END_SESSION(VorlanApp::OnQueryEn
 
     VorlanApp::VorlanApp()
 {
+    // The client draws nothing with OpenGL: GTK is kept from probing GL at start-up, which
+    // loads a software renderer (tens of megabytes) on displays without GL drivers. A value
+    // the user set stays.
+    setenv("GDK_GL", "disable", 0);
     // The program reports through its own log only.
     wxLog::EnableLogging(false);
     Debug::SetDataDirectory(DataDirectory());

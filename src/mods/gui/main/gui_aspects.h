@@ -37,4 +37,13 @@ constexpr int32_t ApplicationHidden = 209;
 // The tray icon was created (value 1) or removed (value 0) (GuiController; HasTrayIcon): the
 // main window enables its "Hide &application" entry accordingly.
 constexpr int32_t TrayIconShown = 210;
+
+// What else the main window's status bar follows.
+// Conference state: value 0 not in conference, 1 connecting to the members, 2 in conference.
+constexpr int32_t ConferenceState = 204;
+// Registration state of the contact address: 4 logged in, 6 failed, 7 no account configured.
+constexpr int32_t ContactAddressState = 205;
+// A member joined or left the conference; the text is the member's display name.
+constexpr int32_t MemberJoined = 206;
+constexpr int32_t MemberLeft = 207;
 } // namespace GuiAspect

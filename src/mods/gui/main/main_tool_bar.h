@@ -1,0 +1,52 @@
+// The main window's tool bars: the main tool bar and the quick configuration tool bar.
+#pragma once
+
+#include <wx/toolbar.h>
+
+#include <functional>
+#include <string>
+
+// Tells whether a command is enabled now (the main window keeps that state).
+using CommandEnabled = std::function<bool(int id)>;
+
+// The frame's tool bar: Invite, Leave conference, Chat, Address book, File transfer and
+// Options, each with its label and its two-line tool tip in the current language. The look
+// follows "gui/general/mainwindow/use_small_icons" (16 or 32 pixel images) and
+// "gui/general/mainwindow/toolbar_display_index" (0 images and labels, 1 images only,
+// 2 labels only). Rebuilt from scratch on a language switch.
+class MainwindowToolBar : public wxToolBar
+{
+public:
+    MainwindowToolBar(wxWindow* parent, wxWindowID id, long style);
+    // Removes every tool and adds them again in the current language.
+    void Rebuild(const CommandEnabled& enabled);
+
+    static long StyleFromSettings();
+};
+
+// The quick settings bar in the "Configuration Toolbar" pane: microphone, playback, video
+// transfer and hide-new-video switches and the invitation behaviour button, whose menu
+// chooses how incoming invitations are answered (0 ask, 1 accept, 2 ignore, 3 reject
+// automatically; stored in "gui/general/mainwindow/auto_accept_invitation").
+class QuickConfigurationToolBar : public wxToolBar
+{
+public:
+    QuickConfigurationToolBar(wxWindow* parent, wxWindowID id);
+    void Rebuild(const CommandEnabled& enabled);
+
+    int GetInvitationBehavior() const { return invitationBehavior; }
+    void SetInvitationBehavior(int behavior);
+
+    // The tool tip of a tool as it stands now (for the status and for tests).
+    std::string GetToolTipText(int id) const;
+
+private:
+    void OnInvitationTool(wxCommandEvent& event);
+    void OnInvitationChoice(wxCommandEvent& event);
+
+    int invitationBehavior = 0;
+};
+
+// The tool's image: the toolkit's stock image of that kind, or a drawn square with the
+// letter when the theme has none (or no kind is given).
+wxBitmap ToolImage(const char* artId, char letter, int size);

@@ -1,0 +1,337 @@
+// Guards the main window on a real toolkit window under a private X server: every menu
+// carries its entries with their command ids in the current language and a switch re-labels
+// the titles, entries, pane captions, tabs and both tool bars in place (no tool doubled, the
+// disabled entries still disabled); the status bar follows the socket, address and NAT
+// events through the event bridge, recognises a symmetric NAT by its number in any language
+// and shows the contact address states; the layout is saved into the profile and comes back,
+// and a damaged saved layout leaves the default one.
+#include <arpa/inet.h>
+#include <wx/app.h>
+#include <wx/aui/framemanager.h>
+#include <wx/menu.h>
+#include <wx/notebook.h>
+#include <wx/toolbar.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "client_process.h"
+#include "config/config.h"
+#include "mods/gui/main/control_factory.h"
+#include "mods/gui/main/dialog.h"
+#include "mods/gui/main/gui.h"
+#include "mods/gui/main/gui_aspects.h"
+#include "mods/gui/main/gui_controller.h"
+#include "mods/gui/main/internal_event_controller.h"
+#include "mods/gui/main/language/language.h"
+#include "mods/gui/main/main_commands.h"
+#include "mods/gui/main/main_menu.h"
+#include "mods/gui/main/main_tool_bar.h"
+#include "mods/gui/main/status_bar.h"
+#include "mods/ice/ice_events.h"
+#include "mods/network/network_events.h"
+#include "support/require.h"
+#include "support/temp_dir.h"
+
+namespace
+{
+
+class GuiTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (TestDisplay::Get().empty())
+            return;
+        setenv("DISPLAY", TestDisplay::Get().c_str(), 1);
+        setenv("NO_AT_BRIDGE", "1", 1);
+        wxApp::SetInstance(new wxApp());
+        static int argc = 1;
+        static char name[] = "gui_test";
+        static char* argv[] = {name, nullptr};
+        started = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
+    }
+    static void TearDownTestSuite()
+    {
+        if (!started)
+            return;
+        InternalEventController::DeleteInstance();
+        GuiController::DeleteInstance();
+        AbstractControlFactory::DeleteInstance();
+        Config::DeleteInstance();
+        wxTheApp->OnExit();
+        wxEntryCleanup();
+        started = false;
+    }
+    void SetUp() override
+    {
+        if (!started)
+            SKIP_WITHOUT("no X server (Xvfb) available");
+        Language::GetInstance()->SetLanguage(0);
+        ASSERT_TRUE(Config::GetInstance()->Load(profile.File("profile.ini")));
+        gui = NewGui();
+    }
+    void TearDown() override
+    {
+        delete gui;
+        Language::GetInstance()->SetLanguage(0);
+    }
+    static Gui* NewGui()
+    {
+        Gui* window = new Gui("", wxDefaultPosition, wxSize(600, 500));
+        window->InitControls();
+        return window;
+    }
+    // Runs the queued module events as the GUI thread's loop would.
+    static void Deliver(Event* event)
+    {
+        InternalEventController* events = InternalEventController::GetInstance();
+        events->Receive(RefPtr<Event>(event));
+        events->ExecuteQueuedEvents();
+    }
+    static sockaddr_in Address(const char* host, uint16_t port)
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        inet_pton(AF_INET, host, &address.sin_addr);
+        address.sin_port = htons(port);
+        return address;
+    }
+    std::string Label(int id) const
+    {
+        wxMenuItem* item = gui->GetMenuBar()->FindItem(id);
+        return item ? FromWx(item->GetItemLabel()) : "(missing)";
+    }
+    std::string Internet() const { return gui->GetMainStatusBar()->GetFieldText(StatusBar::InternetField); }
+
+    static bool started;
+    TempDir profile;
+    Gui* gui = nullptr;
+};
+bool GuiTest::started = false;
+
+TEST_F(GuiTest, MenusToolBarsAndPanesFollowTheLanguage)
+{
+    struct Row
+    {
+        int id;
+        const char* english;
+        const char* german;
+    };
+    // English and German texts as the tables give them; a shortcut in other words than the
+    // toolkit's is left out of the label (the window binds it itself).
+    const Row rows[] = {
+        {MainCommand::Invite, "&Invite participant...\tCtrl+I", "&Teilnehmer einladen..."},
+        {MainCommand::Quit, "&Quit application\tCtrl+Q", "Anwendung &beenden"},
+        {MainCommand::HideApplication, "Hide &application", "&Anwendung ausblenden"},
+        {MainCommand::Chat, "&Chat\tCtrl+T", "&Chat"},
+        {MainCommand::ConnectionType, "Show connection &type...", "&Verbindungstyp anzeigen..."},
+        {MainCommand::ArrangeAgain, "&Arrange again\tCtrl+Y", "Neu &anordnen"},
+        {MainCommand::Manual, "User &manual\tF1", "&Benutzerhandbuch\tF1"},
+    };
+    wxMenuBar* bar = gui->GetMenuBar();
+    ASSERT_EQ(bar->GetMenuCount(), 5u);
+    const char* englishTitles[] = {"&Conference", "E&xtras", "&Video windows", "&Settings", "&?"};
+    const char* germanTitles[] = {"&Konferenz", "E&xtras", "&Videofenster", "&Einstellungen", "&?"};
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(FromWx(bar->GetMenuLabel(i)), englishTitles[i]);
+    for (const Row& row : rows)
+        EXPECT_EQ(Label(row.id), row.english) << row.id;
+    for (int index = 0; index < Language::kLanguageCount; ++index)
+        EXPECT_EQ(Label(MainCommand::FirstLanguage + index), Language::GetLanguageName(index));
+    wxAuiManager& panes = gui->GetPaneManager();
+    EXPECT_EQ(FromWx(panes.GetPane(Gui::kConferencePane).caption), "Conference control");
+    EXPECT_EQ(FromWx(panes.GetPane(Gui::kToolsPane).caption), "Tools");
+    EXPECT_EQ(FromWx(gui->GetToolsNotebook()->GetPageText(Gui::QuickDialTab)), "Quick Dial");
+    wxToolBar* tools = gui->GetMainToolBar();
+    const int toolCount = tools->GetToolsCount();
+    EXPECT_EQ(FromWx(tools->FindById(MainCommand::Options)->GetLabel()), "Options");
+    EXPECT_EQ(FromWx(tools->FindById(MainCommand::Chat)->GetShortHelp()),
+              "Chat\nRead and write text messages");
+
+    // The language menu's own command switches everything in place.
+    wxCommandEvent choose(wxEVT_MENU, MainCommand::FirstLanguage + 1);
+    gui->ProcessWindowEvent(choose);
+    ASSERT_EQ(Language::GetInstance()->GetLanguageIndex(), 1);
+    EXPECT_EQ(Config::GetInstance()->GetLanguageIndex(), 1); // stored in the profile
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(FromWx(bar->GetMenuLabel(i)), germanTitles[i]);
+    for (const Row& row : rows)
+        EXPECT_EQ(Label(row.id), row.german) << row.id;
+    EXPECT_TRUE(bar->FindItem(MainCommand::FirstLanguage + 1)->IsChecked());
+    EXPECT_EQ(FromWx(gui->GetTitle()), "VORLAN");
+    EXPECT_EQ(FromWx(panes.GetPane(Gui::kConferencePane).caption), "Konferenzsteuerung");
+    EXPECT_EQ(FromWx(panes.GetPane(Gui::kConfigurationPane).caption), "Konfigurationsleiste");
+    EXPECT_EQ(FromWx(gui->GetToolsNotebook()->GetPageText(Gui::QuickDialTab)), "Schnellwahl");
+    EXPECT_EQ(tools->GetToolsCount(), toolCount);
+    EXPECT_EQ(FromWx(tools->FindById(MainCommand::Options)->GetLabel()), "Optionen");
+    EXPECT_EQ(FromWx(tools->FindById(MainCommand::Invite)->GetLabel()), "Einladen");
+    // What was disabled before the rebuild is disabled after it.
+    EXPECT_FALSE(tools->GetToolEnabled(MainCommand::Invite));
+    EXPECT_FALSE(bar->IsEnabled(MainCommand::Invite));
+    EXPECT_TRUE(bar->IsEnabled(MainCommand::Quit));
+    EXPECT_TRUE(bar->IsEnabled(MainCommand::FirstLanguage));
+}
+
+TEST_F(GuiTest, CommandsOfLaterWindowsStayVisibleAndDisabledUntilEnabled)
+{
+    wxMenuBar* bar = gui->GetMenuBar();
+    for (int id : {MainCommand::Invite, MainCommand::FileTransfer, MainCommand::Options, MainCommand::About,
+                   MainCommand::Preview, MainCommand::ArrangeRows, MainCommand::HideApplication})
+    {
+        ASSERT_NE(bar->FindItem(id), nullptr) << id;
+        EXPECT_FALSE(bar->IsEnabled(id)) << id;
+    }
+    gui->EnableCommand(MainCommand::Invite, true);
+    EXPECT_TRUE(bar->IsEnabled(MainCommand::Invite));
+    EXPECT_TRUE(gui->GetMainToolBar()->GetToolEnabled(MainCommand::Invite));
+    gui->EnableCommand(MainCommand::MuteMicrophone, true);
+    EXPECT_TRUE(gui->GetQuickConfigurationToolBar()->GetToolEnabled(MainCommand::MuteMicrophone));
+    // Without a tray the window cannot hide: the entry stays off.
+    gui->ShowTaskBarIcon(true);
+    EXPECT_FALSE(bar->IsEnabled(MainCommand::HideApplication));
+}
+
+TEST_F(GuiTest, StatusBarFollowsTheNetworkEvents)
+{
+    StatusBar* status = gui->GetMainStatusBar();
+    EXPECT_EQ(Internet(), "Offline");
+    EXPECT_EQ(status->GetFieldText(StatusBar::ConferenceField), "Not in conference");
+
+    Deliver(
+        new IcePublicIpEvent(Address("203.0.113.7", 41000), Address("10.1.2.3", 5060), true, true, false));
+    EXPECT_EQ(Internet(), "Offline"); // the socket is not open yet
+    Deliver(new NetworkSocketResultEvent(NetworkSocketResultEvent::kOpened));
+    EXPECT_EQ(Internet(), "Public address: 203.0.113.7:41000");
+    EXPECT_EQ(status->GetFieldToolTip(StatusBar::InternetField),
+              "Public address:\n   203.0.113.7:41000\nLocal address:\n   10.1.2.3:5060");
+
+    Deliver(new StunTestResultEvent(7, true, false)); // symmetric NAT
+    const std::string warning =
+        "Internet connection problems detected, please ensure that port forwarding is set up.";
+    EXPECT_EQ(Internet(), warning);
+    EXPECT_EQ(status->GetFieldToolTip(StatusBar::InternetField),
+              warning + "\n\nPublic address:\n   203.0.113.7:41000\nLocal address:\n   10.1.2.3:5060");
+    // In German the warning stays: the NAT type is known by its number, not by its text.
+    Language::GetInstance()->SetLanguage(1);
+    EXPECT_EQ(Internet(),
+              "Probleme mit der Internetverbindung festgestellt. Bitte stellen Sie sicher, dass eine "
+              "Portweiterleitung eingerichtet ist.");
+    Language::GetInstance()->SetLanguage(0);
+
+    Deliver(new StunTestResultEvent(6, true, false)); // port-restricted cone: no warning
+    EXPECT_EQ(Internet(), "Public address: 203.0.113.7:41000");
+
+    Deliver(new IcePublicIpEvent(Address("0.0.0.0", 0), Address("10.1.2.3", 5060), false, true, false));
+    EXPECT_EQ(Internet(), "No Internet connection detected");
+    EXPECT_EQ(status->GetFieldToolTip(StatusBar::InternetField),
+              "No Internet connection detected\n\nLocal address:\n   10.1.2.3:5060");
+
+    Deliver(new NetworkSocketResultEvent(NetworkSocketResultEvent::kBindFailed));
+    EXPECT_EQ(Internet(), "Offline");
+}
+
+TEST_F(GuiTest, StatusBarConferenceMemberAndContactFields)
+{
+    StatusBar* status = gui->GetMainStatusBar();
+    InternalEventController* events = InternalEventController::GetInstance();
+    struct Row
+    {
+        int state;
+        const char* english;
+        const char* german;
+    };
+    const Row contactRows[] = {
+        {StatusBar::kContactLoggedIn, "anna@example.org is logged in", "anna@example.org ist angemeldet"},
+        {StatusBar::kContactFailed, "anna@example.org erroneous", "anna@example.org fehlerhaft"},
+        {StatusBar::kContactNone, "No contact address", "Keine Kontaktadresse"},
+    };
+    Config::GetInstance()->SetSipAddress("anna@example.org");
+    for (const Row& row : contactRows)
+    {
+        events->NotifyValue(GuiAspect::ContactAddressState, row.state);
+        EXPECT_EQ(status->GetFieldText(StatusBar::ContactField), row.english);
+        Language::GetInstance()->SetLanguage(1);
+        EXPECT_EQ(status->GetFieldText(StatusBar::ContactField), row.german);
+        Language::GetInstance()->SetLanguage(0);
+    }
+    const Row conferenceRows[] = {
+        {StatusBar::Connecting, "Initialize connection", nullptr},
+        {StatusBar::InConference, "In conference", nullptr},
+        {StatusBar::NotInConference, "Not in conference", nullptr},
+    };
+    for (const Row& row : conferenceRows)
+    {
+        events->NotifyValue(GuiAspect::ConferenceState, row.state);
+        EXPECT_EQ(status->GetFieldText(StatusBar::ConferenceField), row.english);
+    }
+    events->NotifyText(GuiAspect::MemberJoined, "Anna");
+    EXPECT_EQ(status->GetFieldText(StatusBar::InformationField), "Anna joined conference");
+    events->NotifyText(GuiAspect::MemberLeft, "Bert");
+    EXPECT_EQ(status->GetFieldText(StatusBar::InformationField), "Bert left conference");
+}
+
+TEST_F(GuiTest, LayoutIsSavedIntoTheProfileAndComesBack)
+{
+    Config* config = Config::GetInstance();
+    gui->SetSize(wxSize(733, 544));
+    gui->Move(wxPoint(40, 30));
+    gui->GetPaneManager().GetPane(Gui::kToolsPane).Hide();
+    gui->GetPaneManager().Update();
+    gui->SaveLayout(false);
+    EXPECT_EQ(config->GetGeneralMainwindowSize(), IntPair(733, 544));
+    EXPECT_EQ(config->GetGeneralMainwindowPosition(), IntPair(40, 30));
+    EXPECT_FALSE(config->GetGeneralMainwindowPerspective().empty());
+    delete gui;
+
+    // A new window in another language takes the layout, with captions of its own language.
+    Language::GetInstance()->SetLanguage(1);
+    gui = NewGui();
+    gui->RestoreLayout();
+    EXPECT_EQ(gui->GetSize(), wxSize(733, 544));
+    EXPECT_EQ(gui->GetPosition(), wxPoint(40, 30));
+    EXPECT_FALSE(gui->GetPaneManager().GetPane(Gui::kToolsPane).IsShown());
+    EXPECT_TRUE(gui->GetPaneManager().GetPane(Gui::kChatPane).IsShown());
+    EXPECT_EQ(FromWx(gui->GetPaneManager().GetPane(Gui::kConferencePane).caption), "Konferenzsteuerung");
+
+    // "Chat" and the tools entries bring their panes back.
+    wxCommandEvent contacts(wxEVT_MENU, MainCommand::QuickDial);
+    gui->ProcessWindowEvent(contacts);
+    EXPECT_TRUE(gui->GetPaneManager().GetPane(Gui::kToolsPane).IsShown());
+    EXPECT_EQ(gui->GetToolsNotebook()->GetSelection(), Gui::QuickDialTab);
+}
+
+TEST_F(GuiTest, UnusableSavedLayoutLeavesTheDefault)
+{
+    Config* config = Config::GetInstance();
+    struct Row
+    {
+        IntPair position;
+        const char* perspective;
+    };
+    const Row rows[] = {
+        {IntPair(-30000, -30000), "layout2|name=tools;state=0|"},
+        {IntPair(90000, 20), "garbage"},
+        {IntPair(-1, -1), "layout2|name=nosuchpane;caption=x;state=2099196;dir=4|dock_size(5,0,0)=-5|"},
+    };
+    for (const Row& row : rows)
+    {
+        config->SetGeneralMainwindowPosition(row.position);
+        config->SetGeneralMainwindowPerspective(row.perspective);
+        gui->Move(wxPoint(12, 14));
+        gui->RestoreLayout();
+        EXPECT_EQ(gui->GetPosition(), wxPoint(12, 14)) << row.perspective;
+        for (const char* pane : {Gui::kConferencePane, Gui::kChatPane, Gui::kConfigurationPane})
+            EXPECT_TRUE(gui->GetPaneManager().GetPane(pane).IsOk()) << pane;
+        EXPECT_EQ(FromWx(gui->GetPaneManager().GetPane(Gui::kChatPane).caption), "Chat");
+    }
+    // Switched off, nothing of the saved layout is applied.
+    config->SetGeneralMainwindowRestoreWorkspace(false);
+    config->SetGeneralMainwindowSize(IntPair(701, 402));
+    gui->RestoreLayout();
+    EXPECT_NE(gui->GetSize(), wxSize(701, 402));
+}
+
+} // namespace
