@@ -24,6 +24,7 @@
 #include "mods/gui/main/main_tool_bar.h"
 #include "mods/gui/main/message_box_w.h"
 #include "mods/gui/main/status_bar.h"
+#include "mods/gui/main/system_close_dialog.h"
 #include "mods/network/network_events.h"
 
 namespace
@@ -490,20 +491,35 @@ bool Gui::Destroy()
     return wxFrame::Destroy();
 }
 
-void Gui::OnClose(wxCloseEvent& event)
+int Gui::AskCloseAction()
 {
     Config* config = Config::GetInstance();
-    if (event.CanVeto() && IsTaskBarIconShown())
+    if (!IsTaskBarIconShown())
+        return SystemCloseDialog::ResultQuit;
+    if (!config->GetAskOrHintQuitOrHide())
+        return config->GetAskOrHintQuitOnClose() ? SystemCloseDialog::ResultQuit
+                                                 : SystemCloseDialog::ResultHide;
+    SystemCloseDialog question(this, wxID_ANY, "");
+    question.CentreOnScreen(wxBOTH);
+    return question.ShowModal();
+}
+
+void Gui::OnClose(wxCloseEvent& event)
+{
+    GuiController* controller = GuiController::GetInstance();
+    if (event.CanVeto() && !controller->IsQuitting())
     {
-        // With the tray icon shown, closing asks or hides as the settings say.
-        if (!config->GetAskOrHintQuitOrHide() && !config->GetAskOrHintQuitOnClose())
+        // With the tray icon shown, closing asks or hides as the settings say; any answer but
+        // quit or hide (cancel, the question's close box) keeps the window.
+        const int action = AskCloseAction();
+        if (action != SystemCloseDialog::ResultQuit)
         {
             event.Veto();
-            HideApplication();
+            if (action == SystemCloseDialog::ResultHide)
+                HideApplication();
             return;
         }
     }
-    GuiController* controller = GuiController::GetInstance();
     if (controller->QuitProgram(true, true))
         return; // the window is being destroyed
     if (event.CanVeto())

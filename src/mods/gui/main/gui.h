@@ -101,6 +101,8 @@ private:
     void ApplyTranslatedCaptions();
     void RebuildToolBars();
     void OnClose(wxCloseEvent& event);
+    // What closing the window does now: SystemCloseDialog's results (hide, quit, other: keep).
+    int AskCloseAction();
     void OnCommand(wxCommandEvent& event);
     void OnModulesStarted();
     void OnProfileSwitched();

@@ -252,7 +252,7 @@ bool GuiController::HideApplication()
     for (wxWindow* window : wxTopLevelWindows)
     {
         auto* topLevel = static_cast<wxTopLevelWindow*>(window);
-        if (!topLevel->IsShown() || topLevel->IsBeingDeleted() || wxDynamicCast(topLevel, NotificationWindow))
+        if (!topLevel->IsShown() || topLevel->IsBeingDeleted() || dynamic_cast<NotificationWindow*>(topLevel))
             continue;
         hiddenWindows.emplace_back(topLevel);
     }

@@ -10,6 +10,7 @@
 #include <wx/aui/framemanager.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
+#include <wx/taskbar.h>
 #include <wx/toolbar.h>
 
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "client_process.h"
 #include "config/config.h"
 #include "mods/gui/main/control_factory.h"
+#include "mods/gui/main/controls.h"
 #include "mods/gui/main/dialog.h"
 #include "mods/gui/main/gui.h"
 #include "mods/gui/main/gui_aspects.h"
@@ -30,13 +32,43 @@
 #include "mods/gui/main/main_menu.h"
 #include "mods/gui/main/main_tool_bar.h"
 #include "mods/gui/main/status_bar.h"
+#include "mods/gui/main/system_close_dialog.h"
 #include "mods/ice/ice_events.h"
 #include "mods/network/network_events.h"
 #include "support/require.h"
 #include "support/temp_dir.h"
 
+// Last: its macros (None, Status) would clash with the names above.
+#include <X11/Xlib.h>
+
 namespace
 {
+
+// Owns the tray selection of the test display, as a desktop's tray host does.
+class TrayOwner
+{
+public:
+    TrayOwner()
+    {
+        display = XOpenDisplay(TestDisplay::Get().c_str());
+        if (!display)
+            return;
+        window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+        XSetSelectionOwner(display, XInternAtom(display, "_NET_SYSTEM_TRAY_S0", False), window, CurrentTime);
+        XSync(display, False);
+    }
+    ~TrayOwner()
+    {
+        if (!display)
+            return;
+        XDestroyWindow(display, window);
+        XCloseDisplay(display);
+    }
+
+private:
+    Display* display = nullptr;
+    Window window = 0;
+};
 
 class GuiTest : public ::testing::Test
 {
@@ -52,6 +84,7 @@ protected:
         static char name[] = "gui_test";
         static char* argv[] = {name, nullptr};
         started = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
+        profileDir = new TempDir();
     }
     static void TearDownTestSuite()
     {
@@ -64,13 +97,18 @@ protected:
         wxTheApp->OnExit();
         wxEntryCleanup();
         started = false;
+        delete profileDir;
+        profileDir = nullptr;
     }
     void SetUp() override
     {
         if (!started)
             SKIP_WITHOUT("no X server (Xvfb) available");
         Language::GetInstance()->SetLanguage(0);
-        ASSERT_TRUE(Config::GetInstance()->Load(profile.File("profile.ini")));
+        // Each test its own profile file, in a folder that outlives the profile's last write.
+        static int profiles = 0;
+        ASSERT_TRUE(
+            Config::GetInstance()->Load(profileDir->File("profile" + std::to_string(++profiles) + ".ini")));
         gui = NewGui();
     }
     void TearDown() override
@@ -107,10 +145,11 @@ protected:
     std::string Internet() const { return gui->GetMainStatusBar()->GetFieldText(StatusBar::InternetField); }
 
     static bool started;
-    TempDir profile;
+    static TempDir* profileDir;
     Gui* gui = nullptr;
 };
 bool GuiTest::started = false;
+TempDir* GuiTest::profileDir = nullptr;
 
 TEST_F(GuiTest, MenusToolBarsAndPanesFollowTheLanguage)
 {
@@ -332,6 +371,66 @@ TEST_F(GuiTest, UnusableSavedLayoutLeavesTheDefault)
     config->SetGeneralMainwindowSize(IntPair(701, 402));
     gui->RestoreLayout();
     EXPECT_NE(gui->GetSize(), wxSize(701, 402));
+}
+
+TEST_F(GuiTest, ClosingWithATrayAsksAndRemembersTheAnswer)
+{
+    TrayOwner tray;
+    ASSERT_TRUE(wxTaskBarIcon::IsAvailable());
+    Config* config = Config::GetInstance();
+    config->SetAskOrHintHideVorlan(false); // no hint box when hiding
+    GuiController* controller = GuiController::GetInstance();
+    controller->ShowTrayIcon(true);
+    ASSERT_TRUE(gui->IsTaskBarIconShown());
+    EXPECT_TRUE(gui->GetMenuBar()->IsEnabled(MainCommand::HideApplication));
+
+    struct Row
+    {
+        bool askAgain;
+        int answer;
+        bool hidden;
+        bool quitOrHide;  // gui/ask_or_hint/quit_or_hide afterwards
+        bool quitOnClose; // gui/ask_or_hint/quit_on_close afterwards
+    };
+    const Row rows[] = {
+        {false, SystemCloseDialog::ResultCancel, false, true, true}, // nothing stored
+        {true, SystemCloseDialog::ResultHide, true, true, true},     // only keeps asking
+        {false, SystemCloseDialog::ResultHide, true, false, false},  // hides from now on
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.answer);
+        controller->ShowApplication();
+        ASSERT_TRUE(gui->IsShown());
+        int asked = 0;
+        wxTheApp->CallAfter(
+            [&]
+            {
+                for (wxWindow* window : wxTopLevelWindows)
+                {
+                    if (auto* question = dynamic_cast<SystemCloseDialog*>(window))
+                    {
+                        ++asked;
+                        question->GetAskAgainBox()->SetValue(row.askAgain);
+                        question->Choose(row.answer);
+                    }
+                }
+            });
+        gui->Close();
+        wxTheApp->ProcessPendingEvents();
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(!gui->IsShown(), row.hidden);
+        EXPECT_EQ(controller->IsApplicationHidden(), row.hidden);
+        EXPECT_EQ(config->GetAskOrHintQuitOrHide(), row.quitOrHide);
+        EXPECT_EQ(config->GetAskOrHintQuitOnClose(), row.quitOnClose);
+    }
+    // The remembered answer: hidden at once, nothing asked.
+    controller->ShowApplication();
+    gui->Close();
+    EXPECT_FALSE(gui->IsShown());
+    controller->ShowTrayIcon(false); // brings the program back: nothing could show it otherwise
+    EXPECT_TRUE(gui->IsShown());
+    EXPECT_FALSE(gui->GetMenuBar()->IsEnabled(MainCommand::HideApplication));
 }
 
 } // namespace
