@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 
+#include "base/net_message/ipv4_address.h"
 #include "base/net_message/member_directory.h"
 #include "base/timer/timer_clock.h"
 #include "mods/ftm/ftm_controller.h"
@@ -25,11 +26,7 @@ namespace
 
 sockaddr_in AddressOf(uint32_t id)
 {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(0x7F000001);
-    address.sin_port = htons(static_cast<uint16_t>(30000 + id));
-    return address;
+    return MakeIPv4Address(INADDR_LOOPBACK, static_cast<uint16_t>(30000 + id));
 }
 
 // Two members, 1 (the source) and 2 (the downloader), in one LAN.

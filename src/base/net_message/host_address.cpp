@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "base/net_message/ipv4_endpoint.h"
 #include "base/net_message/string_copy.h"
 #include "base/random/random.h"
 
@@ -32,9 +33,7 @@ int ResolveHostAddress(sockaddr_in& address, const std::string& hostName, uint16
     sockaddr_in result;
     std::memcpy(&result, found->ai_addr, sizeof result);
     freeaddrinfo(found);
-    result.sin_family = AF_INET;
-    result.sin_port = htons(port);
-    address = result;
+    address = Ipv4Endpoint(Ipv4Endpoint::FromSockaddr(result).address, port).ToSockaddr();
     return 0;
 }
 

@@ -5,13 +5,21 @@
 
 #include <cstdint>
 
+#include "base/net_message/ipv4_endpoint.h"
+
 // An IPv4 socket address (family 2) from a host-order address and a port.
-sockaddr_in MakeIPv4Address(uint32_t hostOrderAddress, uint16_t port);
+inline sockaddr_in MakeIPv4Address(uint32_t hostOrderAddress, uint16_t port)
+{
+    return Ipv4Endpoint(hostOrderAddress, port).ToSockaddr();
+}
 // 0.0.0.0 port 0, family 2: the address of nothing known yet (never sendable).
 inline sockaddr_in ZeroIPv4Address()
 {
-    return MakeIPv4Address(0, 0);
+    return Ipv4Endpoint().ToSockaddr();
 }
 
 // True for an address that a datagram can be sent to: IPv4, not the any-address, not port 0.
-bool IsSendableAddress(const sockaddr_in& address);
+inline bool IsSendableAddress(const sockaddr_in& address)
+{
+    return address.sin_family == AF_INET && Ipv4Endpoint::FromSockaddr(address).IsSendable();
+}

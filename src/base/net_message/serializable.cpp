@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/debug/debug.h"
+#include "base/net_message/ipv4_endpoint.h"
 #include "base/net_message/net_message.h"
 #include "base/net_message/string_copy.h"
 
@@ -284,15 +285,13 @@ void Serializable::SerializeIPv4Endpoint(sockaddr_in& address)
     {
         const uint32_t host = static_cast<uint32_t>(GetLe(at, 4)) ^ kEndpointAddressMask;
         const uint16_t port = static_cast<uint16_t>(GetLe(at + 4, 2)) ^ kEndpointPortMask;
-        std::memset(&address, 0, sizeof address);
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(host);
-        address.sin_port = htons(port);
+        address = Ipv4Endpoint(host, port).ToSockaddr();
     }
     else
     {
-        PutLe(at, ntohl(address.sin_addr.s_addr) ^ kEndpointAddressMask, 4);
-        PutLe(at + 4, static_cast<uint16_t>(ntohs(address.sin_port) ^ kEndpointPortMask), 2);
+        const Ipv4Endpoint endpoint = Ipv4Endpoint::FromSockaddr(address);
+        PutLe(at, endpoint.address ^ kEndpointAddressMask, 4);
+        PutLe(at + 4, static_cast<uint16_t>(endpoint.port ^ kEndpointPortMask), 2);
     }
     cursor_ += 6;
 }

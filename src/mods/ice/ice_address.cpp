@@ -67,22 +67,17 @@ bool AddressGreaterOrEqual(const sockaddr_in& a, const sockaddr_in& b)
 
 bool IsSameEndpoint(const sockaddr_in& a, const sockaddr_in& b)
 {
-    return a.sin_port == b.sin_port && a.sin_addr.s_addr == b.sin_addr.s_addr;
+    return Ipv4Endpoint::FromSockaddr(a) == Ipv4Endpoint::FromSockaddr(b);
 }
 
 StunEndpoint ToStunEndpoint(const sockaddr_in& endpoint)
 {
-    return StunEndpoint{HostAddress(endpoint), HostPort(endpoint)};
+    return Ipv4Endpoint::FromSockaddr(endpoint);
 }
 
 sockaddr_in FromStunEndpoint(const StunEndpoint& endpoint)
 {
-    sockaddr_in address;
-    memset(&address, 0, sizeof(address));
-    address.sin_family = AF_INET;
-    address.sin_port = htons(endpoint.port);
-    address.sin_addr.s_addr = htonl(endpoint.address);
-    return address;
+    return endpoint.ToSockaddr();
 }
 
 std::string IceEndpointText(const sockaddr_in& endpoint)

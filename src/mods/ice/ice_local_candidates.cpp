@@ -40,9 +40,7 @@ int CreateHostCandidates(const std::vector<IceInterfaceEntry>& table, uint16_t l
                 noHardwareAddress = false;
             }
         }
-        sockaddr_in address = entry.address;
-        address.sin_family = AF_INET;
-        address.sin_port = htons(localPort);
+        const sockaddr_in address = Ipv4Endpoint(HostAddress(entry.address), localPort).ToSockaddr();
         char idText[16];
         snprintf(idText, sizeof(idText), "%i", static_cast<int>(i + 1));
         own.AddHostCandidate(MakeHostCandidate(address, idText, priority, entry.netmask, noHardwareAddress));

@@ -151,14 +151,6 @@ bool ReadAddress(const uint8_t* value, size_t length, bool& present, StunEndpoin
 }
 } // namespace
 
-std::string StunEndpoint::ToString() const
-{
-    char text[32];
-    snprintf(text, sizeof(text), "%u.%u.%u.%u:%u", (address >> 24) & 0xFF, (address >> 16) & 0xFF,
-             (address >> 8) & 0xFF, address & 0xFF, port);
-    return text;
-}
-
 StunResponseId StunMessage::GetResponseId() const
 {
     StunResponseId id;

@@ -7,20 +7,10 @@
 #include <string>
 #include <vector>
 
-// An IPv4 endpoint as the STUN kit handles it: address and port in host byte order.
-struct StunEndpoint
-{
-    uint32_t address = 0;
-    uint16_t port = 0;
+#include "base/net_message/ipv4_endpoint.h"
 
-    bool operator==(const StunEndpoint& other) const
-    {
-        return address == other.address && port == other.port;
-    }
-    bool operator!=(const StunEndpoint& other) const { return !(*this == other); }
-    // Dotted address, ":" and the decimal port.
-    std::string ToString() const;
-};
+// An IPv4 endpoint as the STUN kit handles it: address and port in host byte order.
+using StunEndpoint = Ipv4Endpoint;
 
 // The 16-byte transaction id: the 32-bit magic cookie followed by 12 random bytes.
 using StunTransactionId = std::array<uint8_t, 16>;

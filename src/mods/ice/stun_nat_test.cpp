@@ -147,9 +147,7 @@ StunNatTestResult StunNatTest::Run(const StunEndpoint& server, uint16_t localPor
         result.natType = StunNatType::Failure;
         return result;
     }
-    sockaddr_in bindAddress{};
-    bindAddress.sin_family = AF_INET;
-    bindAddress.sin_port = htons(localPort);
+    sockaddr_in bindAddress = Ipv4Endpoint(INADDR_ANY, localPort).ToSockaddr();
     sockaddr_in bound{};
     socklen_t boundLength = sizeof(bound);
     if (bind(fd.Get(), reinterpret_cast<sockaddr*>(&bindAddress), sizeof(bindAddress)) != 0 ||

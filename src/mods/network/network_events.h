@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/event/event.h"
+#include "base/net_message/ipv4_endpoint.h"
 
 // Every 5 s the network module drops unfinished reassembly buffers; handed straight to
 // the module, not broadcast. No payload.
@@ -28,12 +29,7 @@ public:
     // The any-address with port (host byte order).
     static OpenNetworkSocketEvent* ForPort(uint16_t port)
     {
-        sockaddr_in any;
-        std::memset(&any, 0, sizeof any);
-        any.sin_family = AF_INET;
-        any.sin_port = htons(port);
-        any.sin_addr.s_addr = htonl(INADDR_ANY);
-        return new OpenNetworkSocketEvent(any);
+        return new OpenNetworkSocketEvent(Ipv4Endpoint(INADDR_ANY, port).ToSockaddr());
     }
     const sockaddr_in address;
 };

@@ -1,7 +1,7 @@
 // NetworkInfo: the local socket address under its lock.
 #include "mods/network/network_info.h"
 
-#include <cstring>
+#include "base/net_message/ipv4_address.h"
 
 NetworkInfo* NetworkInfo::GetInstance()
 {
@@ -24,8 +24,7 @@ void NetworkInfo::SetAddress(const sockaddr_in& address)
 void NetworkInfo::Clear()
 {
     SharedObjectLocker locker(this);
-    std::memset(&address_, 0, sizeof address_);
-    address_.sin_family = AF_INET;
+    address_ = ZeroIPv4Address();
 }
 
 sockaddr_in NetworkInfo::GetAddress()

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "base/debug/debug.h"
+#include "base/net_message/ipv4_address.h"
 
 namespace
 {
@@ -19,12 +20,10 @@ constexpr size_t kMaxDescriptionChars = 128;
 
 sockaddr_in PortlessCopy(const sockaddr* source)
 {
-    sockaddr_in address;
-    std::memset(&address, 0, sizeof address);
-    address.sin_family = AF_INET;
-    if (source && source->sa_family == AF_INET)
-        address.sin_addr = reinterpret_cast<const sockaddr_in*>(source)->sin_addr;
-    return address;
+    if (!source || source->sa_family != AF_INET)
+        return ZeroIPv4Address();
+    return Ipv4Endpoint(Ipv4Endpoint::FromSockaddr(*reinterpret_cast<const sockaddr_in*>(source)).address, 0)
+        .ToSockaddr();
 }
 
 } // namespace
