@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/debug/debug.h"
+#include "base/debug/utf8.h"
 #include "base/net_message/string_copy.h"
 #include "config/start_flags.h"
 
@@ -149,15 +150,7 @@ std::string Latin1ToUtf8(const std::string& bytes)
     text.reserve(bytes.size() * 2);
     for (unsigned char c : bytes)
     {
-        if (c < 0x80)
-        {
-            text += static_cast<char>(c);
-        }
-        else
-        {
-            text += static_cast<char>(0xC0 | (c >> 6));
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        AppendUtf8(c, text); // a Latin-1 byte is the code point of the same number
     }
     return text;
 }

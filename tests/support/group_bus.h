@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/net_message/ipv4_address.h"
 #include "base/net_message/member_directory.h"
 #include "base/net_message/net_message.h"
 #include "mods/dlm/dlist_group_view.h"
@@ -155,10 +156,7 @@ public:
     {
         if (!InGroup(id))
             return false;
-        address = sockaddr_in{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(0x7F000001);
-        address.sin_port = htons(static_cast<uint16_t>(20000 + id));
+        address = MakeIPv4Address(INADDR_LOOPBACK, static_cast<uint16_t>(20000 + id));
         return true;
     }
     int GetOtherMembers(uint32_t*, sockaddr_in*, int) override { return 0; }

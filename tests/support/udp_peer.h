@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/net_message/ipv4_address.h"
+
 // Header-only; binds an ephemeral loopback port at construction.
 //   UdpPeer peer;
 //   peer.SendTo(node.Port(), bytes);
@@ -38,15 +40,7 @@ public:
     UdpPeer(const UdpPeer&) = delete;
     UdpPeer& operator=(const UdpPeer&) = delete;
 
-    static sockaddr_in Loopback(uint16_t port)
-    {
-        sockaddr_in address;
-        std::memset(&address, 0, sizeof address);
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return address;
-    }
+    static sockaddr_in Loopback(uint16_t port) { return MakeIPv4Address(INADDR_LOOPBACK, port); }
 
     bool SendTo(uint16_t toPort, const std::vector<uint8_t>& data) const
     {

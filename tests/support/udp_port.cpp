@@ -16,6 +16,8 @@
 #include <sstream>
 #include <string>
 
+#include "base/net_message/ipv4_endpoint.h"
+
 namespace
 {
 
@@ -37,11 +39,13 @@ bool CanBind(const char* address, uint16_t port)
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
-    sockaddr_in at;
-    std::memset(&at, 0, sizeof at);
-    at.sin_family = AF_INET;
-    at.sin_port = htons(port);
-    inet_pton(AF_INET, address, &at.sin_addr);
+    Ipv4Endpoint endpoint;
+    if (!Ipv4Endpoint::Parse(std::string(address) + ":" + std::to_string(port), endpoint))
+    {
+        ::close(fd);
+        return false;
+    }
+    sockaddr_in at = endpoint.ToSockaddr();
     const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
     ::close(fd);
     return ok;

@@ -1,6 +1,5 @@
 // vorlan-node: the file transfer's commands (share, offer, accept-offer, cancel, ftm-status) and its events,
 // with FileReceived once a downloaded file is complete and verified.
-#include <openssl/evp.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/crypto/sha256_hex.h"
 #include "base/event/core_events.h"
 #include "mods/ftm/ftm.h"
 #include "node_output.h"
@@ -98,24 +98,13 @@ public:
         FILE* in = std::fopen(path.c_str(), "rb");
         if (in == nullptr)
             return "";
-        std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-        EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr);
-        std::vector<unsigned char> block(65536);
+        std::string bytes;
+        std::vector<char> block(65536);
         size_t n = 0;
         while ((n = std::fread(block.data(), 1, block.size(), in)) > 0)
-            EVP_DigestUpdate(context.get(), block.data(), n);
+            bytes.append(block.data(), n);
         std::fclose(in);
-        unsigned char digest[32];
-        unsigned int length = 0;
-        EVP_DigestFinal_ex(context.get(), digest, &length);
-        static const char kDigits[] = "0123456789abcdef";
-        std::string text;
-        for (unsigned int i = 0; i < length; ++i)
-        {
-            text += kDigits[digest[i] >> 4];
-            text += kDigits[digest[i] & 15];
-        }
-        return text;
+        return Sha256Hex(bytes);
     }
 
     std::mutex lock;

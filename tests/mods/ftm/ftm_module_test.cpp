@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/event/core_events.h"
+#include "base/net_message/ipv4_address.h"
 #include "mods/ftm/ftm.h"
 #include "mods/gcp/gcp_events.h"
 #include "mods/gcp/group_info.h"
@@ -65,11 +66,7 @@ constexpr uint32_t kPeerId = 22;
 
 sockaddr_in PeerAddress()
 {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(0x7F000001);
-    address.sin_port = htons(40022);
-    return address;
+    return MakeIPv4Address(INADDR_LOOPBACK, 40022);
 }
 
 class FtmModule : public ::testing::Test

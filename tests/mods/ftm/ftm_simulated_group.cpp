@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include "base/net_message/ipv4_address.h"
 #include "mods/ftm/ftm_messages.h"
 
 void FtmSimulatedGroup::Environment::SendEvent(const RefPtr<Event>& event)
@@ -67,11 +68,7 @@ FtmSimulatedGroup::~FtmSimulatedGroup()
 
 sockaddr_in FtmSimulatedGroup::AddressOf(uint32_t id)
 {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(0x7F000001);
-    address.sin_port = htons(static_cast<uint16_t>(20000 + id));
-    return address;
+    return MakeIPv4Address(INADDR_LOOPBACK, static_cast<uint16_t>(20000 + id));
 }
 
 void FtmSimulatedGroup::Restart(uint32_t id)

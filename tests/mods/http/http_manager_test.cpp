@@ -101,7 +101,7 @@ protected:
     SSLVerifier* Verifier()
     {
         SSLVerifier* verifier = new SSLVerifier();
-        std::string ca = ReadFile(peers_->certs.caCert);
+        std::string ca = ReadTextFile(peers_->certs.caCert);
         verifier->SetCertificates("", "", "", ca.c_str(), 0, 0, 0);
         return verifier;
     }

@@ -147,7 +147,7 @@ TEST_F(HttpNodeTest, WrongCaFailsVerification)
 TEST_F(HttpNodeTest, RefusesAKeyPassFileOthersCanRead)
 {
     std::string open = home_.File("open.pass");
-    ASSERT_TRUE(WriteFile(open, peers_->certs.passPhrase + "\n", 0644));
+    ASSERT_TRUE(WriteTextFile(open, peers_->certs.passPhrase + "\n", 0644));
     std::vector<std::string> options = TlsOptions(true);
     options.back() = "--key-pass-file=" + open;
     NodeProcess node;
@@ -182,10 +182,10 @@ TEST_F(HttpNodeTest, ProxyComesFromTheProfile)
 {
     std::string profile = home_.File("proxy-profile.ini");
     std::string port = std::to_string(peers_->proxy.port);
-    ASSERT_TRUE(
-        WriteFile(profile, "[gui/network]\nuse_proxy=1\nuse_proxy_for_all=0\nhttp_proxy_address=127.0.0.1\n"
-                           "http_proxy_port=" +
-                               port + "\nhttps_proxy_address=127.0.0.1\nhttps_proxy_port=" + port + "\n"));
+    ASSERT_TRUE(WriteTextFile(
+        profile, "[gui/network]\nuse_proxy=1\nuse_proxy_for_all=0\nhttp_proxy_address=127.0.0.1\n"
+                 "http_proxy_port=" +
+                     port + "\nhttps_proxy_address=127.0.0.1\nhttps_proxy_port=" + port + "\n"));
     std::vector<std::string> options = TlsOptions(false);
     options.insert(options.end(), {"--profile", profile});
     NodeProcess node;

@@ -20,17 +20,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/net_message/ipv4_address.h"
+
 namespace http_test
 {
 
 namespace
 {
-
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
-{
-    remove(path);
-    return 0;
-}
 
 std::string SourceDir()
 {
@@ -40,59 +36,10 @@ std::string SourceDir()
 
 sockaddr_in Loopback(uint16_t port)
 {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
+    return MakeIPv4Address(INADDR_LOOPBACK, port);
 }
 
 } // namespace
-
-TempDir::TempDir()
-{
-    char pattern[] = "/tmp/vorlan-http-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    path_ = made != nullptr ? made : "";
-}
-
-TempDir::~TempDir()
-{
-    if (!path_.empty())
-    {
-        nftw(path_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-    }
-}
-
-bool WriteFile(const std::string& path, const std::string& content, int mode)
-{
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0)
-    {
-        return false;
-    }
-    size_t done = 0;
-    while (done < content.size())
-    {
-        ssize_t wrote = write(fd, content.data() + done, content.size() - done);
-        if (wrote <= 0)
-        {
-            close(fd);
-            return false;
-        }
-        done += static_cast<size_t>(wrote);
-    }
-    fchmod(fd, static_cast<mode_t>(mode));
-    return close(fd) == 0;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 bool ChildProcess::Start(const std::vector<std::string>& argv, const std::string& logPath)
 {
@@ -292,7 +239,7 @@ bool TestCertificates::Make(const TempDir& dir)
         std::vector<std::string> rest = {
             "-keyout", dir.File(name + ".key"), "-out", dir.File(name + ".csr"), "-subj", subject};
         args.insert(args.end(), rest.begin(), rest.end());
-        if (!RunProgram(args, log) || !WriteFile(dir.File(name + ".ext"), extensions))
+        if (!RunProgram(args, log) || !WriteTextFile(dir.File(name + ".ext"), extensions))
         {
             return false;
         }
@@ -321,7 +268,7 @@ bool TestCertificates::Make(const TempDir& dir)
     clientKey = dir.File("client.key");
     passPhraseFile = dir.File("client.pass");
     chmod(clientKey.c_str(), 0600);
-    return WriteFile(passPhraseFile, passPhrase + "\n", 0600);
+    return WriteTextFile(passPhraseFile, passPhrase + "\n", 0600);
 }
 
 bool NginxPeer::Start(const TempDir& dir, const TestCertificates& certs)
@@ -356,11 +303,12 @@ bool NginxPeer::TryStart(const TempDir& dir, const TestCertificates& certs)
     const std::string latin1 = "Gr\xFC\xDF"
                                "e";
     const std::string utf16 = std::string("G\0r\0\xFC\0\xDF\0e\0", 10);
-    if (!WriteFile(root + "/hello.txt", "hello from nginx\n") || !WriteFile(root + "/big.bin", bigBody) ||
-        !WriteFile(root + "/auth/secret.txt", "the secret page\n") ||
-        !WriteFile(root + "/utf8.txt", "Gr\xC3\xBC\xC3\x9F"
-                                       "e") ||
-        !WriteFile(root + "/latin1.txt", latin1) || !WriteFile(root + "/utf16.txt", utf16))
+    if (!WriteTextFile(root + "/hello.txt", "hello from nginx\n") ||
+        !WriteTextFile(root + "/big.bin", bigBody) ||
+        !WriteTextFile(root + "/auth/secret.txt", "the secret page\n") ||
+        !WriteTextFile(root + "/utf8.txt", "Gr\xC3\xBC\xC3\x9F"
+                                           "e") ||
+        !WriteTextFile(root + "/latin1.txt", latin1) || !WriteTextFile(root + "/utf16.txt", utf16))
     {
         return false;
     }
@@ -411,7 +359,7 @@ bool NginxPeer::TryStart(const TempDir& dir, const TestCertificates& certs)
         common << "location = /cs/" << type.name << " { types {} default_type \"" << type.type << "\"; alias "
                << root << "/" << type.file << "; }\n";
     }
-    if (!WriteFile(dir.File("common.conf"), common.str()))
+    if (!WriteTextFile(dir.File("common.conf"), common.str()))
     {
         return false;
     }
@@ -437,7 +385,7 @@ bool NginxPeer::TryStart(const TempDir& dir, const TestCertificates& certs)
          << tls(certs.wrongHostCert, certs.wrongHostKey) << "  include " << dir.File("common.conf") << "; }\n"
          << "}\n";
     const std::string confPath = dir.File("nginx.conf");
-    if (!WriteFile(confPath, conf.str()))
+    if (!WriteTextFile(confPath, conf.str()))
     {
         return false;
     }
@@ -451,7 +399,7 @@ bool NginxPeer::TryStart(const TempDir& dir, const TestCertificates& certs)
     // on the ports answer with this nginx and not with some other process's server.
     const std::string pid = std::to_string(process_.Pid());
     bool bound =
-        WaitUntil([&] { return !process_.IsRunning() || ReadFile(pidPath).rfind(pid, 0) == 0; }, 10000);
+        WaitUntil([&] { return !process_.IsRunning() || ReadTextFile(pidPath).rfind(pid, 0) == 0; }, 10000);
     if (!bound || !process_.IsRunning())
     {
         return false;
@@ -487,7 +435,7 @@ bool TinyproxyPeer::Start(const TempDir& dir)
              << "\"\nLogLevel Info\nMaxClients 50\nAllow 127.0.0.1\n";
         const std::string confPath = dir.File("tinyproxy.conf");
         unlink(log_.c_str());
-        if (!WriteFile(confPath, conf.str()) ||
+        if (!WriteTextFile(confPath, conf.str()) ||
             !process_.Start({"/usr/bin/tinyproxy", "-d", "-c", confPath}, dir.File("tinyproxy.out")))
         {
             return false;
@@ -496,7 +444,7 @@ bool TinyproxyPeer::Start(const TempDir& dir)
         bool listening = WaitUntil(
             [&] {
                 return !process_.IsRunning() ||
-                       ReadFile(log_).find("Starting main loop") != std::string::npos;
+                       ReadTextFile(log_).find("Starting main loop") != std::string::npos;
             },
             10000);
         if (listening && process_.IsRunning() && WaitForTcpPort(port, 5000))
@@ -518,7 +466,7 @@ bool SlowPeer::Start(const TempDir& dir)
     bool listening = WaitUntil(
         [&]
         {
-            std::string text = ReadFile(out);
+            std::string text = ReadTextFile(out);
             size_t at = text.find("port ");
             size_t end = text.find('\n', at);
             if (at == std::string::npos || end == std::string::npos)

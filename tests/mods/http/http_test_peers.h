@@ -8,26 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/wait_until.h"
+#include "support/file_io.h"
+#include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 namespace http_test
 {
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir
-{
-public:
-    TempDir();
-    ~TempDir();
-    const std::string& Path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-bool WriteFile(const std::string& path, const std::string& content, int mode = 0644);
-std::string ReadFile(const std::string& path);
+using ::TempDir;
 
 // A child process whose output goes to a log file; stopped (TERM, then KILL) on destruction.
 class ChildProcess
@@ -92,7 +80,7 @@ public:
     void Stop() { process_.Stop(); }
     std::string HttpUrl(const std::string& path) const;
     std::string HttpsUrl(const std::string& path) const;
-    std::string AccessLog() const { return ReadFile(accessLog_); }
+    std::string AccessLog() const { return ReadTextFile(accessLog_); }
 
     uint16_t httpPort = 0, httpsPort = 0, clientCertPort = 0, wrongHostPort = 0;
     std::string bigBody; // content of /big.bin
@@ -109,7 +97,7 @@ class TinyproxyPeer
 public:
     bool Start(const TempDir& dir);
     void Stop() { process_.Stop(); }
-    std::string Log() const { return ReadFile(log_); }
+    std::string Log() const { return ReadTextFile(log_); }
     uint16_t port = 0;
 
 private:

@@ -13,9 +13,6 @@
 namespace
 {
 
-using http_test::TempDir;
-using http_test::WriteFile;
-
 struct CharsetCase
 {
     const char* contentType;
@@ -234,7 +231,7 @@ TEST_P(ReadSecretFileTest, AcceptsOnlyOwnerOnlyFiles)
     const SecretFileCase& c = GetParam();
     TempDir dir;
     std::string path = dir.File("pass");
-    ASSERT_TRUE(WriteFile(path, "s3cret phrase\nsecond line\n", c.mode));
+    ASSERT_TRUE(WriteTextFile(path, "s3cret phrase\nsecond line\n", c.mode));
     if (c.symlink)
     {
         std::string link = dir.File("link");
@@ -266,11 +263,11 @@ TEST(ReadSecretFile, RefusesAMissingFileAndAFolder)
 TEST(ReadSecretFile, KeepsAPhraseWithoutLineEnd)
 {
     TempDir dir;
-    ASSERT_TRUE(WriteFile(dir.File("pass"), "no newline", 0600));
+    ASSERT_TRUE(WriteTextFile(dir.File("pass"), "no newline", 0600));
     std::string secret;
     EXPECT_TRUE(ReadSecretFile(dir.File("pass"), &secret));
     EXPECT_EQ(secret, "no newline");
-    ASSERT_TRUE(WriteFile(dir.File("crlf"), "windows\r\n", 0600));
+    ASSERT_TRUE(WriteTextFile(dir.File("crlf"), "windows\r\n", 0600));
     EXPECT_TRUE(ReadSecretFile(dir.File("crlf"), &secret));
     EXPECT_EQ(secret, "windows");
 }

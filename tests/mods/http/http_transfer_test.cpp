@@ -75,9 +75,9 @@ protected:
         {
             verifier = new SSLVerifier();
         }
-        std::string ca = ReadFile(caPath);
-        std::string cert = client ? ReadFile(peers_->certs.clientCert) : "";
-        std::string key = client ? ReadFile(peers_->certs.clientKey) : "";
+        std::string ca = ReadTextFile(caPath);
+        std::string cert = client ? ReadTextFile(peers_->certs.clientCert) : "";
+        std::string key = client ? ReadTextFile(peers_->certs.clientKey) : "";
         verifier->SetCertificates(cert.c_str(), key.c_str(), passPhrase.c_str(), ca.c_str(), 0, 0, 0);
         return verifier;
     }

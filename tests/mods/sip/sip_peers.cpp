@@ -21,6 +21,7 @@
 #include <sstream>
 #include <thread>
 
+#include "base/net_message/ipv4_endpoint.h"
 #include "support/udp_peer.h"
 
 namespace
@@ -299,11 +300,14 @@ SipServerSocket::SipServerSocket(const std::string& address, uint16_t wantedPort
     fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return;
-    sockaddr_in bound;
-    std::memset(&bound, 0, sizeof bound);
-    bound.sin_family = AF_INET;
-    bound.sin_port = htons(wantedPort);
-    inet_pton(AF_INET, address.c_str(), &bound.sin_addr);
+    Ipv4Endpoint endpoint;
+    if (!Ipv4Endpoint::Parse(address + ":" + std::to_string(wantedPort), endpoint))
+    {
+        ::close(fd);
+        fd = -1;
+        return;
+    }
+    sockaddr_in bound = endpoint.ToSockaddr();
     if (::bind(fd, reinterpret_cast<sockaddr*>(&bound), sizeof bound) != 0)
     {
         ::close(fd);
@@ -355,11 +359,10 @@ bool SipServerSocket::ReceiveMessage(std::string& text, int timeoutMs, uint16_t*
 
 bool SipServerSocket::SendTo(const std::string& text, uint16_t toPort, const std::string& toAddress)
 {
-    sockaddr_in to;
-    std::memset(&to, 0, sizeof to);
-    to.sin_family = AF_INET;
-    to.sin_port = htons(toPort);
-    inet_pton(AF_INET, toAddress.c_str(), &to.sin_addr);
+    Ipv4Endpoint endpoint;
+    if (!Ipv4Endpoint::Parse(toAddress + ":" + std::to_string(toPort), endpoint))
+        return false;
+    sockaddr_in to = endpoint.ToSockaddr();
     return ::sendto(fd, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) ==
            static_cast<ssize_t>(text.size());
 }
