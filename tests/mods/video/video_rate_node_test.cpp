@@ -65,15 +65,16 @@ public:
         return reached;
     }
 
-    // Checks every rate event until done() holds or timeoutMs has passed.
+    // Checks every rate event until done() holds or timeoutMs has passed, and then the rate
+    // events that came with the last step.
     void FollowUntil(const std::function<bool()>& done, int timeoutMs)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (std::chrono::steady_clock::now() < deadline && !done())
+        bool finished = false;
+        for (;;)
         {
-            if (pending.empty() &&
-                !WaitUntil([&] { return !(pending = NewRates()).empty() || done(); }, 1000))
-                continue;
+            if (pending.empty())
+                pending = NewRates();
             while (!pending.empty())
             {
                 const int64_t rate = pending.back(); // the earlier ones of a burst are replaced
@@ -81,6 +82,12 @@ public:
                 ASSERT_TRUE(Reaches(rate))
                     << "the encoder did not take the rate " << rate << " within " << kQosPeriodMs << " ms";
             }
+            if (finished)
+                return;
+            if (std::chrono::steady_clock::now() >= deadline || done())
+                finished = true; // once more for what came meanwhile
+            else
+                WaitUntil([&] { return !(pending = NewRates()).empty() || done(); }, 1000);
         }
     }
 
