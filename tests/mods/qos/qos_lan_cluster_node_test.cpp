@@ -1,7 +1,8 @@
 // Guards LAN clusters between real nodes: two members in one network namespace (one LAN) and a
 // third behind a router namespace publish which members share their LAN, every member forms the
 // same two clusters with one head each, and the outside member's video crosses to the LAN once,
-// to the head, which relays it to the other LAN member.
+// to the head, which relays it to the other LAN member; once the head leaves, the video goes
+// straight to the one left, and the head invited again heads the pair again.
 #include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
@@ -316,6 +317,38 @@ TEST_F(LanClusters, MembersOfOneLanFormAClusterWhoseHeadRelaysTheOutsideVideo)
         << Frames(fileB) - startB;
     EXPECT_GT(FarVideoPackets("toB"), 0);
     EXPECT_EQ(FarVideoPackets("toA"), 0);
+
+    // The head leaves: its list and A's item naming it go, A and C are clusters of their own,
+    // and C's pictures now reach A directly.
+    b->Send("leave");
+    const std::vector<ClusterView> apart = {{std::min(idA, idC), {std::min(idA, idC)}},
+                                            {std::max(idA, idC), {std::max(idA, idC)}}};
+    for (NodeProcess* node : {a.get(), c.get()})
+    {
+        std::vector<ClusterView> clusters;
+        EXPECT_TRUE(WaitUntil([&] { return (clusters = ReadClusters(*node)) == apart; }, 20000))
+            << "member " << gcp_test::ReadTable(*node).ownId << " holds " << Describe(clusters);
+    }
+    const size_t alone = Frames(fileA);
+    EXPECT_TRUE(WaitUntil([&] { return Frames(fileA) >= alone + 10; }, 30000))
+        << "pictures of C since B left: " << Frames(fileA) - alone;
+    EXPECT_GT(FarVideoPackets("toA"), 0);
+
+    // Invited again, B announces a list anew (the one it published before went with it), and
+    // the LAN pair forms again.
+    ASSERT_TRUE(Invite(*a, *b, kLanAddress));
+    ASSERT_TRUE(gcp_test::SameTables(all, 3, 20000));
+    const uint64_t rejoined = gcp_test::ReadTable(*b).ownId;
+    std::vector<ClusterView> again = {{rejoined, {std::min(idA, rejoined), std::max(idA, rejoined)}},
+                                      {idC, {idC}}};
+    std::sort(again.begin(), again.end());
+    for (NodeProcess* node : all)
+    {
+        std::vector<ClusterView> clusters;
+        EXPECT_TRUE(WaitUntil([&] { return (clusters = ReadClusters(*node)) == again; }, 20000))
+            << "member " << gcp_test::ReadTable(*node).ownId << " holds " << Describe(clusters)
+            << ", expected " << Describe(again);
+    }
 
     for (NodeProcess* node : all)
         EXPECT_EQ(node->Quit(), 0) << node->LogText().substr(0, 4000);
