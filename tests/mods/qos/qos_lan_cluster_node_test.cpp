@@ -2,7 +2,8 @@
 // third behind a router namespace publish which members share their LAN, every member forms the
 // same two clusters with one head each, and the outside member's video crosses to the LAN once,
 // to the head, which relays it to the other LAN member; once the head leaves, the video goes
-// straight to the one left, and the head invited again heads the pair again.
+// straight to the one left, and the head invited again heads the pair again. The outside
+// member's audio takes the same way.
 #include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
@@ -10,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -20,6 +23,7 @@
 #include "../ice/private_network.h"
 #include "mods/gcp/gcp_node_support.h"
 #include "support/file_io.h"
+#include "support/pulse_sound_devices.h"
 #include "support/require.h"
 #include "support/temp_dir.h"
 
@@ -183,6 +187,19 @@ std::vector<uint64_t> OwnCluster(NodeProcess& node)
     return ids;
 }
 
+// Every node comes to hold the expected clusters.
+void ExpectClusters(const std::vector<NodeProcess*>& nodes, std::vector<ClusterView> expected)
+{
+    std::sort(expected.begin(), expected.end());
+    for (NodeProcess* node : nodes)
+    {
+        std::vector<ClusterView> clusters;
+        EXPECT_TRUE(WaitUntil([&] { return (clusters = ReadClusters(*node)) == expected; }, 20000))
+            << "member " << gcp_test::ReadTable(*node).ownId << " holds " << Describe(clusters)
+            << ", expected " << Describe(expected);
+    }
+}
+
 JsonValue ListsAt(NodeProcess& node)
 {
     node.Send("list-dump");
@@ -190,11 +207,17 @@ JsonValue ListsAt(NodeProcess& node)
     return line ? line->Get("lists") : JsonValue();
 }
 
-// Counters, in the LAN namespace, of the video datagrams that come from the far member to each
-// LAN member's port: a whole video message (type word 0x11003 right behind the 6-byte prefix)
-// or the first fragment of one (fragment type word 0x1001, then the message's type word at
-// offset 22). @th offsets count bits from the UDP header, which takes 8 bytes.
-bool CountFarVideo(uint16_t portA, uint16_t portB)
+// Counters, in the LAN namespace, of the datagrams carrying one kind of media message that come
+// from the far member to each LAN member's port: the whole message (its type word right behind
+// the 6-byte prefix) or the first fragment of one (fragment type word 0x1001, then the
+// message's type word at offset 22). @th offsets count bits from the UDP header, which takes
+// 8 bytes; typeBytes is the type word's four bytes as they travel (little-endian), read as one
+// big-endian number. The counters start at 0.
+constexpr uint32_t kVideoDataBytes = 0x03100100; // type word 0x11003
+constexpr uint32_t kAudioDataBytes = 0x02100100; // type word 0x11002
+constexpr const char* kCounterTable = "vorlanlan";
+
+bool CountFarMessages(uint32_t typeBytes, uint16_t portA, uint16_t portB)
 {
     char path[] = "/tmp/vorlan-lan-nft-XXXXXX";
     const int fd = mkstemp(path);
@@ -202,17 +225,21 @@ bool CountFarVideo(uint16_t portA, uint16_t portB)
         return false;
     close(fd);
     {
+        char type[16];
+        std::snprintf(type, sizeof type, "0x%08x", typeBytes);
         std::ofstream file(path);
-        file << "table ip vorlanlan {\n"
+        // Declaring the table first makes the deletion succeed when there is none yet.
+        file << "table ip " << kCounterTable << " {}\ndelete table ip " << kCounterTable << "\n"
+             << "table ip " << kCounterTable << " {\n"
              << "  counter toA {}\n  counter toB {}\n"
              << "  chain input { type filter hook input priority 0; policy accept;\n";
         const std::pair<uint16_t, const char*> targets[] = {{portA, "toA"}, {portB, "toB"}};
         for (const auto& [port, counter] : targets)
         {
-            file << "    ip saddr " << kFarAddress << " udp dport " << port
-                 << " @th,112,32 0x03100100 counter name " << counter << "\n"
+            file << "    ip saddr " << kFarAddress << " udp dport " << port << " @th,112,32 " << type
+                 << " counter name " << counter << "\n"
                  << "    ip saddr " << kFarAddress << " udp dport " << port
-                 << " @th,112,32 0x01100000 @th,240,32 0x03100100 counter name " << counter << "\n";
+                 << " @th,112,32 0x01100000 @th,240,32 " << type << " counter name " << counter << "\n";
         }
         file << "  }\n}\n";
     }
@@ -221,11 +248,11 @@ bool CountFarVideo(uint16_t portA, uint16_t portB)
     return ok;
 }
 
-// Packets a counter of CountFarVideo saw; -1 when it cannot be read.
-long long FarVideoPackets(const std::string& counter)
+// Packets a counter of CountFarMessages saw; -1 when it cannot be read.
+long long FarPackets(const std::string& counter)
 {
-    const std::string command = std::string(kIp) + " netns exec " + kLan + " " + kNft +
-                                " list counter ip vorlanlan " + counter + " 2>/dev/null";
+    const std::string command = std::string(kIp) + " netns exec " + kLan + " " + kNft + " list counter ip " +
+                                kCounterTable + " " + counter + " 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
         return -1;
@@ -279,15 +306,7 @@ TEST_F(LanClusters, MembersOfOneLanFormAClusterWhoseHeadRelaysTheOutsideVideo)
 
     // Every member: the LAN pair headed by B, and C alone.
     const std::vector<uint64_t> lan = {std::min(idA, idB), std::max(idA, idB)};
-    std::vector<ClusterView> expected = {{idB, lan}, {idC, {idC}}};
-    std::sort(expected.begin(), expected.end());
-    for (NodeProcess* node : all)
-    {
-        std::vector<ClusterView> clusters;
-        EXPECT_TRUE(WaitUntil([&] { return (clusters = ReadClusters(*node)) == expected; }, 20000))
-            << "member " << gcp_test::ReadTable(*node).ownId << " holds " << Describe(clusters)
-            << ", expected " << Describe(expected);
-    }
+    ExpectClusters(all, {{idB, lan}, {idC, {idC}}});
     // What the clusters come from: A and B each publish one list of kind 11, named by its id,
     // naming the other; C, with no neighbour, publishes none. C sees them as copies.
     std::vector<std::pair<std::string, int64_t>> lanLists;
@@ -307,7 +326,7 @@ TEST_F(LanClusters, MembersOfOneLanFormAClusterWhoseHeadRelaysTheOutsideVideo)
     EXPECT_EQ(OwnCluster(*c), std::vector<uint64_t>{idC});
 
     // From now on C sends its pictures over the router to the head only, and B passes them on.
-    ASSERT_TRUE(CountFarVideo(a->Port(), b->Port()));
+    ASSERT_TRUE(CountFarMessages(kVideoDataBytes, a->Port(), b->Port()));
     const std::string fileA = videoA + "/" + std::to_string(idC) + ".y4m";
     const std::string fileB = videoB + "/" + std::to_string(idC) + ".y4m";
     const size_t startA = Frames(fileA), startB = Frames(fileB);
@@ -315,41 +334,109 @@ TEST_F(LanClusters, MembersOfOneLanFormAClusterWhoseHeadRelaysTheOutsideVideo)
         WaitUntil([&] { return Frames(fileA) >= startA + 20 && Frames(fileB) >= startB + 20; }, 30000))
         << "pictures of C since the clusters formed: A " << Frames(fileA) - startA << ", B "
         << Frames(fileB) - startB;
-    EXPECT_GT(FarVideoPackets("toB"), 0);
-    EXPECT_EQ(FarVideoPackets("toA"), 0);
+    EXPECT_GT(FarPackets("toB"), 0);
+    EXPECT_EQ(FarPackets("toA"), 0);
 
     // The head leaves: its list and A's item naming it go, A and C are clusters of their own,
     // and C's pictures now reach A directly.
     b->Send("leave");
-    const std::vector<ClusterView> apart = {{std::min(idA, idC), {std::min(idA, idC)}},
-                                            {std::max(idA, idC), {std::max(idA, idC)}}};
-    for (NodeProcess* node : {a.get(), c.get()})
-    {
-        std::vector<ClusterView> clusters;
-        EXPECT_TRUE(WaitUntil([&] { return (clusters = ReadClusters(*node)) == apart; }, 20000))
-            << "member " << gcp_test::ReadTable(*node).ownId << " holds " << Describe(clusters);
-    }
+    ExpectClusters({a.get(), c.get()}, {{idA, {idA}}, {idC, {idC}}});
     const size_t alone = Frames(fileA);
     EXPECT_TRUE(WaitUntil([&] { return Frames(fileA) >= alone + 10; }, 30000))
         << "pictures of C since B left: " << Frames(fileA) - alone;
-    EXPECT_GT(FarVideoPackets("toA"), 0);
+    EXPECT_GT(FarPackets("toA"), 0);
 
     // Invited again, B announces a list anew (the one it published before went with it), and
     // the LAN pair forms again.
     ASSERT_TRUE(Invite(*a, *b, kLanAddress));
     ASSERT_TRUE(gcp_test::SameTables(all, 3, 20000));
     const uint64_t rejoined = gcp_test::ReadTable(*b).ownId;
-    std::vector<ClusterView> again = {{rejoined, {std::min(idA, rejoined), std::max(idA, rejoined)}},
-                                      {idC, {idC}}};
-    std::sort(again.begin(), again.end());
-    for (NodeProcess* node : all)
-    {
-        std::vector<ClusterView> clusters;
-        EXPECT_TRUE(WaitUntil([&] { return (clusters = ReadClusters(*node)) == again; }, 20000))
-            << "member " << gcp_test::ReadTable(*node).ownId << " holds " << Describe(clusters)
-            << ", expected " << Describe(again);
-    }
+    ExpectClusters(all, {{rejoined, {std::min(idA, rejoined), std::max(idA, rejoined)}}, {idC, {idC}}});
 
+    for (NodeProcess* node : all)
+        EXPECT_EQ(node->Quit(), 0) << node->LogText().substr(0, 4000);
+}
+
+// Clicks of 20 ms of 1 kHz every 250 ms, for seconds.
+std::string ClickTrain(int seconds, int* clicks)
+{
+    constexpr int kRate = PulseSoundDevices::kRate;
+    std::vector<int16_t> samples(static_cast<size_t>(kRate) * seconds);
+    *clicks = 0;
+    for (size_t first = kRate / 10; first + kRate / 50 < samples.size(); first += kRate / 4, ++*clicks)
+    {
+        for (size_t j = first; j < first + kRate / 50; ++j)
+            samples[j] =
+                static_cast<int16_t>(16000.0 * std::sin(2.0 * 3.14159265358979 * 1000.0 * j / kRate));
+    }
+    return std::string(reinterpret_cast<const char*>(samples.data()), samples.size() * 2);
+}
+
+// Rising edges of the loudness (5 ms windows) above a quarter of the loudest window.
+int Onsets(const std::string& raw)
+{
+    constexpr size_t kWindow = PulseSoundDevices::kRate / 200;
+    std::vector<int16_t> samples(raw.size() / 2);
+    if (!samples.empty())
+        std::memcpy(samples.data(), raw.data(), samples.size() * 2);
+    std::vector<double> envelope;
+    for (size_t at = 0; at + kWindow <= samples.size(); at += kWindow)
+    {
+        double sum = 0;
+        for (size_t i = at; i < at + kWindow; ++i)
+            sum += static_cast<double>(samples[i]) * samples[i];
+        envelope.push_back(std::sqrt(sum / kWindow));
+    }
+    const double peak = envelope.empty() ? 0 : *std::max_element(envelope.begin(), envelope.end());
+    int onsets = 0;
+    for (size_t j = 1; j < envelope.size(); ++j)
+        onsets += peak > 100 && envelope[j] > peak / 4 && envelope[j - 1] <= peak / 4;
+    return onsets;
+}
+
+TEST_F(LanClusters, TheOutsideMembersAudioReachesTheLanOnceAndIsRelayedByTheHead)
+{
+    TempDir dir;
+    PulseSoundDevices devices(dir.Path(), {"micc", "spka", "spkb"});
+    if (!devices.Start())
+        SKIP_WITHOUT("the PulseAudio daemon (Debian package pulseaudio) did not start");
+    auto a = StartIn(kLan, dir, "a", 2000, 4000, {"--audio-out", "spka_out"});
+    auto b = StartIn(kLan, dir, "b", 2000, 8000, {"--audio-out", "spkb_out", "--auto-answer", "accept"});
+    auto c = StartIn(kFar, dir, "c", 2000, 4000, {"--audio-in", "micc_in", "--auto-answer", "accept"});
+    ASSERT_TRUE(a && b && c);
+    for (NodeProcess* node : {a.get(), b.get(), c.get()})
+    {
+        auto result = node->WaitForEvent("AudioRunResultEvent", 20000);
+        ASSERT_TRUE(result) << node->LogText();
+        ASSERT_EQ(result->Get("code").AsInt(), 0) << result->Get("device").AsString();
+    }
+    ASSERT_TRUE(Invite(*a, *b, kLanAddress));
+    ASSERT_TRUE(Invite(*a, *c, kFarAddress));
+    std::vector<NodeProcess*> all = {a.get(), b.get(), c.get()};
+    ASSERT_TRUE(gcp_test::SameTables(all, 3, 20000));
+    const uint64_t idA = gcp_test::ReadTable(*a).ownId;
+    const uint64_t idB = gcp_test::ReadTable(*b).ownId;
+    const uint64_t idC = gcp_test::ReadTable(*c).ownId;
+    ExpectClusters(all, {{idB, {std::min(idA, idB), std::max(idA, idB)}}, {idC, {idC}}});
+
+    // From now on C's audio crosses the router to the head only; both LAN speakers play it.
+    ASSERT_TRUE(CountFarMessages(kAudioDataBytes, a->Port(), b->Port()));
+    int clicks = 0;
+    const std::string fed = dir.File("clicks.raw");
+    ASSERT_TRUE(WriteTextFile(fed, ClickTrain(4, &clicks)));
+    const std::string heardA = dir.File("heard-a.raw"), heardB = dir.File("heard-b.raw");
+    const pid_t recordA = devices.Record("spka", heardA);
+    const pid_t recordB = devices.Record("spkb", heardB);
+    const pid_t mouth = devices.Feed("micc", fed);
+    auto heardMost = [&](const std::string& file) { return Onsets(ReadTextFile(file)) >= clicks * 3 / 4; };
+    EXPECT_TRUE(WaitUntil([&] { return heardMost(heardA) && heardMost(heardB); }, 20000))
+        << "clicks heard: A " << Onsets(ReadTextFile(heardA)) << ", B " << Onsets(ReadTextFile(heardB))
+        << " of " << clicks;
+    PulseSoundDevices::StopChild(mouth);
+    PulseSoundDevices::StopChild(recordA);
+    PulseSoundDevices::StopChild(recordB);
+    EXPECT_GT(FarPackets("toB"), 0);
+    EXPECT_EQ(FarPackets("toA"), 0);
     for (NodeProcess* node : all)
         EXPECT_EQ(node->Quit(), 0) << node->LogText().substr(0, 4000);
 }
