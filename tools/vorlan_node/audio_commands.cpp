@@ -1,7 +1,9 @@
 // vorlan-node: audio. --audio-in PCM and --audio-out PCM name the ALSA PCMs the node captures
 // from and plays into (without them the node has no audio device); the run results and the
-// bandwidth figures are printed; audio-status.
+// bandwidth figures are printed; --audio-latency-ms MS sets the device buffers of both
+// directions in place of the devices' defaults; audio-status.
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -63,8 +65,10 @@ public:
 AudioWatcher watcher;
 
 // A direction's record for a device of the shared list: its channels (at most two), its
-// default rate and latency; direction unused when the name is not listed.
-AudioStreamParameters ParametersOf(const AudioDeviceList& list, const std::string& name, int32_t hostApi)
+// default rate and latency (or latencyS when above 0); direction unused when the name is not
+// listed.
+AudioStreamParameters ParametersOf(const AudioDeviceList& list, const std::string& name, int32_t hostApi,
+                                   double latencyS)
 {
     AudioStreamParameters parameters;
     const int32_t index = list.Find(name, hostApi);
@@ -74,7 +78,7 @@ AudioStreamParameters ParametersOf(const AudioDeviceList& list, const std::strin
     parameters.deviceIndex = index;
     parameters.channels = std::min(hostApi == 0 ? device->inputChannels : device->outputChannels, 2);
     parameters.sampleRate = device->defaultSampleRate;
-    parameters.latencyS = device->defaultLowLatencyS;
+    parameters.latencyS = latencyS > 0.0 ? latencyS : device->defaultLowLatencyS;
     return parameters;
 }
 
@@ -86,6 +90,7 @@ const NodeSetupRegistration kAudioSetup{
         watcher.Connect(EventId::AudioBandWidthUpdate);
         const std::string in = ClientOption(node.options, "--audio-in");
         const std::string out = ClientOption(node.options, "--audio-out");
+        const double latencyS = std::atof(ClientOption(node.options, "--audio-latency-ms").c_str()) / 1000.0;
         if ((in.empty() && out.empty()) || node.Module<Audio>(ModuleNumber::Audio) == nullptr)
             return;
         // The same enumeration the module uses; names the hints miss are probed as well.
@@ -96,9 +101,9 @@ const NodeSetupRegistration kAudioSetup{
         if (!list)
             return node.Error("no audio device list");
         const AudioStreamParameters capture =
-            in.empty() ? AudioStreamParameters{} : ParametersOf(*list, in, 0);
+            in.empty() ? AudioStreamParameters{} : ParametersOf(*list, in, 0, latencyS);
         const AudioStreamParameters playback =
-            out.empty() ? AudioStreamParameters{} : ParametersOf(*list, out, 1);
+            out.empty() ? AudioStreamParameters{} : ParametersOf(*list, out, 1, latencyS);
         if (!in.empty() && capture.deviceIndex < 0)
             return node.Error("no audio capture device " + in);
         if (!out.empty() && playback.deviceIndex < 0)
@@ -116,7 +121,10 @@ const NodeCommandRegistration kAudioStatus{
          if (audio == nullptr)
              return node.Error("no audio module");
          node.PrintEvent("AudioStatus",
-                         JsonLine().Add("running", audio->IsRunning()).Add("members", audio->MemberCount()));
+                         JsonLine()
+                             .Add("running", audio->IsRunning())
+                             .Add("members", audio->MemberCount())
+                             .Add("packetWaitMs", audio->GetProcessor().GetLongestPacketWaitMs()));
      }}};
 
 } // namespace

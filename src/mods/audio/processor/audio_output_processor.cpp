@@ -189,6 +189,14 @@ bool AudioOutputProcessor::PlayWaveFile(const std::string& fileName, double gain
     return true;
 }
 
+int32_t AudioOutputProcessor::LongestPacketWaitMs() const
+{
+    int32_t longest = 0;
+    for (const auto& speaker : speakers_)
+        longest = std::max(longest, speaker->LastWaitMs());
+    return longest;
+}
+
 void AudioOutputProcessor::SetMonitor(bool on, uint32_t ownMemberId)
 {
     if (on == monitor_)

@@ -78,6 +78,8 @@ public:
     int32_t SpeakerCount() const { return static_cast<int32_t>(speakers_.size()); }
     int32_t WaveStreamCount() const { return static_cast<int32_t>(waveStreams_.size()); }
     AudioSpeakerStream* FindSpeaker(uint32_t memberId);
+    // The longest time the last packet played by any speaker stream waited in its ring.
+    int32_t LongestPacketWaitMs() const;
 
 private:
     AudioNormalizer normalizer_;

@@ -460,6 +460,12 @@ int32_t AudioProcessor::GetSendBitRate()
     return sendEstimator_.GetBitRate();
 }
 
+int32_t AudioProcessor::GetLongestPacketWaitMs()
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    return output_.LongestPacketWaitMs();
+}
+
 int32_t AudioProcessor::GetReceiverCount()
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);

@@ -88,6 +88,8 @@ public:
     void StopWaves();
     bool IsPlayingWave();
     int32_t GetSendBitRate();
+    // How long received packets wait before they are played (the longest of the last ones).
+    int32_t GetLongestPacketWaitMs();
     int32_t GetReceiverCount();
 
     void ProcessCapture(const int16_t* samples, int32_t frames,

@@ -35,6 +35,7 @@ namespace
 {
 
 constexpr int kWaitMs = 20;
+constexpr snd_pcm_uframes_t kMaxPeriodFrames = 512;
 // A running stream that delivers or takes nothing for this long has stopped answering.
 constexpr int64_t kStallMs = 2000;
 
@@ -46,9 +47,11 @@ int64_t NowMs()
 }
 
 // Applies the stream format: 16-bit interleaved at the record's channels and whole rate,
-// periods of one block, a buffer of bufferFrames. Returns the step that failed: 1 the
+// periods of whole blocks, a buffer of bufferFrames; the device thread wakes once availMin
+// frames can be moved. The buffer granted goes to *granted. Returns the step that failed: 1 the
 // format (the device refuses it), 2 anything else, 0 success.
-int SetFormat(snd_pcm_t* pcm, const AudioStreamParameters& parameters, snd_pcm_uframes_t bufferFrames)
+int SetFormat(snd_pcm_t* pcm, const AudioStreamParameters& parameters, snd_pcm_uframes_t bufferFrames,
+              snd_pcm_uframes_t availMin, snd_pcm_uframes_t* granted)
 {
     snd_pcm_hw_params_t* hw = nullptr;
     snd_pcm_hw_params_alloca(&hw);
@@ -60,10 +63,12 @@ int SetFormat(snd_pcm_t* pcm, const AudioStreamParameters& parameters, snd_pcm_u
         snd_pcm_hw_params_set_channels(pcm, hw, static_cast<unsigned>(parameters.channels)) < 0 ||
         snd_pcm_hw_params_set_rate(pcm, hw, static_cast<unsigned>(parameters.sampleRate), 0) < 0)
         return 1;
-    // Device periods of a quarter of the buffer (whole blocks): sound servers behind a plugin
-    // fall behind real time on periods as short as one block. The client still gets blocks.
+    // Device periods of a quarter of the buffer in whole blocks, at most kMaxPeriodFrames: sound
+    // servers behind a plugin fall behind real time on periods as short as one block, and a
+    // longer period only delays what the client gets. The client still gets blocks.
     snd_pcm_uframes_t period = std::max<snd_pcm_uframes_t>(
-        AudioServer::kBlockFrames, bufferFrames / 4 / AudioServer::kBlockFrames * AudioServer::kBlockFrames);
+        AudioServer::kBlockFrames, std::min<snd_pcm_uframes_t>(kMaxPeriodFrames, bufferFrames / 4) /
+                                       AudioServer::kBlockFrames * AudioServer::kBlockFrames);
     int dir = 0;
     snd_pcm_hw_params_set_period_size_near(pcm, hw, &period, &dir);
     snd_pcm_uframes_t buffer = bufferFrames;
@@ -72,14 +77,13 @@ int SetFormat(snd_pcm_t* pcm, const AudioStreamParameters& parameters, snd_pcm_u
         return 2;
     snd_pcm_sw_params_t* sw = nullptr;
     snd_pcm_sw_params_alloca(&sw);
-    if (snd_pcm_sw_params_current(pcm, sw) < 0 ||
-        snd_pcm_sw_params_set_avail_min(pcm, sw, AudioServer::kBlockFrames) < 0)
+    if (snd_pcm_sw_params_current(pcm, sw) < 0 || snd_pcm_sw_params_set_avail_min(pcm, sw, availMin) < 0)
         return 2;
     // The server starts the stream itself once the buffer is filled; a stream that started on
     // its first block would run dry while the rest is written.
-    snd_pcm_uframes_t granted = 0;
-    if (snd_pcm_hw_params_get_buffer_size(hw, &granted) >= 0)
-        snd_pcm_sw_params_set_start_threshold(pcm, sw, granted);
+    *granted = bufferFrames;
+    if (snd_pcm_hw_params_get_buffer_size(hw, granted) >= 0)
+        snd_pcm_sw_params_set_start_threshold(pcm, sw, *granted);
     if (snd_pcm_sw_params(pcm, sw) < 0)
         return 2;
     return 0;
@@ -250,8 +254,10 @@ int32_t AudioServerAlsa::PrepareCapture()
     captureBufferCount_ = CaptureBufferCount(captureParameters_.latencyS, captureParameters_.sampleRate);
     if (captureBufferCount_ < 2)
         captureBufferCount_ = 2;
-    const int failed = SetFormat(capture_, captureParameters_,
-                                 static_cast<snd_pcm_uframes_t>(captureBufferCount_) * kBlockFrames);
+    snd_pcm_uframes_t granted = 0;
+    const int failed =
+        SetFormat(capture_, captureParameters_,
+                  static_cast<snd_pcm_uframes_t>(captureBufferCount_) * kBlockFrames, kBlockFrames, &granted);
     if (failed == 1)
         return AudioResult::kCaptureFormatRefused;
     if (failed != 0)
@@ -277,8 +283,9 @@ int32_t AudioServerAlsa::PreparePlayback()
     framesPerHalf_ = PlaybackFramesPerHalf(playbackParameters_.latencyS, playbackParameters_.sampleRate);
     if (framesPerHalf_ < kBlockFrames)
         framesPerHalf_ = kBlockFrames;
-    const int failed =
-        SetFormat(playback_, playbackParameters_, static_cast<snd_pcm_uframes_t>(2 * framesPerHalf_));
+    snd_pcm_uframes_t granted = 0;
+    const int failed = SetFormat(playback_, playbackParameters_,
+                                 static_cast<snd_pcm_uframes_t>(2 * framesPerHalf_), kBlockFrames, &granted);
     if (failed != 0)
     {
         DEBUG_ERROR("playback device %s refuses %d Hz, %d channels, %d frames",

@@ -1,0 +1,94 @@
+// A microphone that another program holds for itself: the node's audio start reports the busy
+// result code with the device's name once, and the audio module goes on without devices.
+//
+// The device is an ALSA PCM that reads its samples from a terminal, the way a capture card's
+// device file is read; the test opens the terminal and claims it exclusively, as a program
+// that owns a sound card does. The node runs without the administrator capability, which
+// would let it open a claimed terminal anyway.
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <string>
+
+#include "support/file_io.h"
+#include "support/node_process.h"
+#include "support/temp_dir.h"
+
+namespace
+{
+
+class ClaimedTerminal
+{
+public:
+    ClaimedTerminal()
+    {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
+            return;
+        name_ = ptsname(master_);
+        slave_ = open(name_.c_str(), O_RDWR | O_NOCTTY);
+        claimed_ = slave_ >= 0 && ioctl(slave_, TIOCEXCL) == 0;
+    }
+    ~ClaimedTerminal()
+    {
+        if (slave_ >= 0)
+            close(slave_);
+        if (master_ >= 0)
+            close(master_);
+    }
+    bool Claimed() const { return claimed_; }
+    const std::string& Name() const { return name_; }
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    bool claimed_ = false;
+    std::string name_;
+};
+
+TEST(AudioBusyDevice, AMicrophoneHeldByAnotherProgramIsReportedOnceAndTheModuleGoesOn)
+{
+    ClaimedTerminal terminal;
+    ASSERT_TRUE(terminal.Claimed()) << std::strerror(errno);
+    // Children started from here on lack the capability that overrides a claim.
+    if (prctl(PR_CAPBSET_DROP, CAP_SYS_ADMIN, 0, 0, 0) != 0)
+        ASSERT_FALSE(geteuid() == 0 && prctl(PR_CAPBSET_READ, CAP_SYS_ADMIN, 0, 0, 0) == 1)
+            << "the administrator capability cannot be dropped: " << std::strerror(errno);
+
+    TempDir dir;
+    const std::string config = dir.File("asoundrc");
+    ASSERT_TRUE(WriteTextFile(config, "pcm.quiet { type null }\n"
+                                      "pcm.held_mic { type file; slave.pcm \"quiet\"; file \"/dev/null\"; "
+                                      "infile \"" +
+                                          terminal.Name() + "\" }\n"));
+    NodeProcess node;
+    NodeProcess::Options options;
+    options.args = {"--audio-in", "held_mic", "--audio-out", "quiet"};
+    options.env = {"ALSA_CONFIG_PATH=" + config};
+    ASSERT_TRUE(node.Start(options)) << node.LastError();
+
+    auto result = node.WaitForEvent("AudioRunResultEvent", 20000);
+    ASSERT_TRUE(result) << node.LogText();
+    EXPECT_EQ(result->Get("code").AsInt(), -997) << "the capture device is in use by another program";
+    EXPECT_EQ(result->Get("device").AsString(), "held_mic");
+
+    // The module thread goes on: its reports keep coming, and the devices stay stopped without
+    // a second attempt or report.
+    for (int report = 0; report < 2; ++report)
+        ASSERT_TRUE(node.WaitForEvent("AudioBandWidthUpdateEvent", 10000)) << node.LogText();
+    node.Send("audio-status");
+    auto status = node.WaitForEvent("AudioStatus", 10000);
+    ASSERT_TRUE(status);
+    EXPECT_FALSE(status->Get("running").AsBool());
+    EXPECT_FALSE(node.WaitForEvent("AudioRunResultEvent", 0)) << "reported more than once";
+    EXPECT_EQ(node.Quit(), 0);
+}
+
+} // namespace
