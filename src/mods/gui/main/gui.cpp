@@ -170,7 +170,7 @@ void Gui::InitControls()
     chatPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxSize(300, 200), wxTAB_TRAVERSAL, kChatPane);
     chatPanel->SetBackgroundColour(*wxWHITE);
 
-    toolsNotebook = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxSize(220, 180), 0, kToolsPane);
+    toolsNotebook = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxSize(600, 150), 0, kToolsPane);
     for (const char* key : kToolsTabKeys)
         toolsNotebook->AddPage(new wxPanel(toolsNotebook, wxID_ANY), ToWx(Tr(key)));
 
@@ -184,13 +184,9 @@ void Gui::InitControls()
                                              .MinSize(150, 100)
                                              .CloseButton(true)
                                              .MaximizeButton(false));
-    paneManager.AddPane(toolsNotebook, wxAuiPaneInfo()
-                                           .Name(kToolsPane)
-                                           .Left()
-                                           .Position(1)
-                                           .BestSize(220, 180)
-                                           .MinSize(150, 100)
-                                           .CloseButton(true));
+    paneManager.AddPane(
+        toolsNotebook,
+        wxAuiPaneInfo().Name(kToolsPane).Bottom().BestSize(600, 150).MinSize(200, 100).CloseButton(true));
     paneManager.AddPane(chatPanel,
                         wxAuiPaneInfo().Name(kChatPane).Centre().MinSize(200, 150).CloseButton(true));
     RebuildToolBars();

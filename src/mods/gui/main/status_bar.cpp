@@ -12,6 +12,7 @@ namespace
 {
 
 constexpr int kCopyCommand = 5200;
+constexpr int kFieldPaddingPixels = 24;
 
 std::string Tr(const char* key)
 {
@@ -234,6 +235,10 @@ void StatusBar::Redraw()
         shown[ContactField] = contactAddress.empty() ? Tr("No contact address") : contactAddress;
         break;
     }
+    // The conference and contact fields fit their texts; the other two share the rest.
+    const int widths[FieldCount] = {GetTextExtent(ToWx(shown[ConferenceField])).x + kFieldPaddingPixels, -1,
+                                    -1, GetTextExtent(ToWx(shown[ContactField])).x + 2 * kFieldPaddingPixels};
+    SetStatusWidths(FieldCount, widths);
     for (int field = 0; field < FieldCount; ++field)
     {
         if (field != InternetField)

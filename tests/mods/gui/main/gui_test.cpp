@@ -14,12 +14,15 @@
 #include <wx/toolbar.h>
 
 #include <cstdlib>
+#include <functional>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "client_process.h"
 #include "config/config.h"
+#include "languages/text_tables.h"
 #include "mods/gui/main/control_factory.h"
 #include "mods/gui/main/controls.h"
 #include "mods/gui/main/dialog.h"
@@ -31,6 +34,7 @@
 #include "mods/gui/main/main_commands.h"
 #include "mods/gui/main/main_menu.h"
 #include "mods/gui/main/main_tool_bar.h"
+#include "mods/gui/main/menu_item.h"
 #include "mods/gui/main/status_bar.h"
 #include "mods/gui/main/system_close_dialog.h"
 #include "mods/ice/ice_events.h"
@@ -212,6 +216,42 @@ TEST_F(GuiTest, MenusToolBarsAndPanesFollowTheLanguage)
     EXPECT_FALSE(bar->IsEnabled(MainCommand::Invite));
     EXPECT_TRUE(bar->IsEnabled(MainCommand::Quit));
     EXPECT_TRUE(bar->IsEnabled(MainCommand::FirstLanguage));
+}
+
+// Every entry's label and help text are keys of the English catalogue (a key outside it would
+// show untranslated in every language); the language entries alone carry names, not keys.
+TEST_F(GuiTest, EveryMenuEntryUsesCatalogueKeys)
+{
+    std::set<std::string> catalogue;
+    for (const TextPair& pair : EnglishTexts)
+        catalogue.insert(pair.key);
+    int entries = 0;
+    std::function<void(wxMenu*)> walk = [&](wxMenu* menu)
+    {
+        for (wxMenuItem* item : menu->GetMenuItems())
+        {
+            if (item->IsSeparator())
+                continue;
+            if (item->GetSubMenu())
+                walk(item->GetSubMenu());
+            if (item->GetId() >= MainCommand::FirstLanguage &&
+                item->GetId() < MainCommand::FirstLanguage + Language::kLanguageCount)
+                continue;
+            auto* entry = dynamic_cast<MenuItem*>(item);
+            ASSERT_NE(entry, nullptr) << FromWx(item->GetItemLabel());
+            ++entries;
+            EXPECT_EQ(catalogue.count(entry->GetLabelKey()), 1u) << entry->GetLabelKey();
+            if (!entry->GetHelpKey().empty())
+                EXPECT_EQ(catalogue.count(entry->GetHelpKey()), 1u) << entry->GetHelpKey();
+        }
+    };
+    auto* bar = static_cast<MainMenuBar*>(gui->GetMenuBar());
+    for (size_t i = 0; i < bar->GetMenuCount(); ++i)
+    {
+        EXPECT_EQ(catalogue.count(bar->GetTitleKeys()[i]), 1u) << bar->GetTitleKeys()[i];
+        walk(bar->GetMenu(i));
+    }
+    EXPECT_GE(entries, 40);
 }
 
 TEST_F(GuiTest, CommandsOfLaterWindowsStayVisibleAndDisabledUntilEnabled)
