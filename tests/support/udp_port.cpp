@@ -1,4 +1,5 @@
-// ReserveUdpPort: random ports below the ephemeral range, each taken by a lock file first.
+// ReserveUdpPort, ReserveTcpPort: random ports below the ephemeral range, each taken by a lock
+// file first.
 #include "support/udp_port.h"
 
 #include <arpa/inet.h>
@@ -34,9 +35,9 @@ uint16_t EphemeralStart()
     return 32768;
 }
 
-bool CanBind(const char* address, uint16_t port)
+bool CanBind(const char* address, uint16_t port, int type)
 {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
     Ipv4Endpoint endpoint;
@@ -68,26 +69,10 @@ bool Lock(uint16_t port)
     return true;
 }
 
-} // namespace
-
-uint16_t ReserveUdpPort(const char* address)
+// Whether the socket table (/proc/net/udp or /proc/net/tcp) holds a socket bound to the port.
+bool IsBoundIn(const char* tablePath, uint16_t port)
 {
-    static std::mt19937 random{std::random_device{}()};
-    std::uniform_int_distribution<int> pick(kLowestPort, EphemeralStart() - 1);
-    for (int attempt = 0; attempt < 200; ++attempt)
-    {
-        const uint16_t port = static_cast<uint16_t>(pick(random));
-        if (IsUdpPortBound(port) || !Lock(port))
-            continue;
-        if (CanBind(address, port))
-            return port;
-    }
-    return 0;
-}
-
-bool IsUdpPortBound(uint16_t port)
-{
-    std::ifstream table("/proc/net/udp");
+    std::ifstream table(tablePath);
     std::string line;
     char wanted[8];
     std::snprintf(wanted, sizeof wanted, ":%04X", port);
@@ -101,4 +86,41 @@ bool IsUdpPortBound(uint16_t port)
             return true;
     }
     return false;
+}
+
+uint16_t Reserve(const char* address, int type, const char* tablePath)
+{
+    static std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<int> pick(kLowestPort, EphemeralStart() - 1);
+    for (int attempt = 0; attempt < 200; ++attempt)
+    {
+        const uint16_t port = static_cast<uint16_t>(pick(random));
+        if (IsBoundIn(tablePath, port) || !Lock(port))
+            continue;
+        if (CanBind(address, port, type))
+            return port;
+    }
+    return 0;
+}
+
+} // namespace
+
+uint16_t ReserveUdpPort(const char* address)
+{
+    return Reserve(address, SOCK_DGRAM, "/proc/net/udp");
+}
+
+uint16_t ReserveTcpPort(const char* address)
+{
+    return Reserve(address, SOCK_STREAM, "/proc/net/tcp");
+}
+
+bool IsUdpPortBound(uint16_t port)
+{
+    return IsBoundIn("/proc/net/udp", port);
+}
+
+bool IsTcpPortBound(uint16_t port)
+{
+    return IsBoundIn("/proc/net/tcp", port);
 }

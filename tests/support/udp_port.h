@@ -1,5 +1,6 @@
-// ReserveUdpPort: a UDP port number for a program that must be told its port (a registrar, a
-// client started with --port), kept from every other test of the machine.
+// ReserveUdpPort, ReserveTcpPort: a port number for a program that must be told its port (a
+// registrar, a client started with --port, a web server), kept from every other test of the
+// machine.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,11 @@
 // choosing it. 0 when none could be found. Tests that can, bind port 0 and read the port
 // back instead.
 uint16_t ReserveUdpPort(const char* address = "127.0.0.1");
+// The same for a TCP server that must be told its port (nginx, tinyproxy); the UDP and TCP
+// reservations share one set of numbers.
+uint16_t ReserveTcpPort(const char* address = "127.0.0.1");
 
 // Whether some socket of this machine is bound to the UDP port (from /proc/net/udp).
 bool IsUdpPortBound(uint16_t port);
+// Whether some socket of this machine is bound to the TCP port (from /proc/net/tcp).
+bool IsTcpPortBound(uint16_t port);

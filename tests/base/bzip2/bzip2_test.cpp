@@ -1,7 +1,9 @@
 // Guards that Bzip2 round-trips buffers, speaks the same format as /usr/bin/bzip2,
 // and fails cleanly on bad parameters, damaged input and buffers that are too small.
 #include "base/bzip2/bzip2.h"
+#include "support/file_io.h"
 #include "support/require.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -181,29 +183,18 @@ class Bzip2Interop : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/vorlan-bzip2-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_FALSE(dir_.empty());
         if (access("/usr/bin/bzip2", X_OK) != 0)
             SKIP_WITHOUT("/usr/bin/bzip2 not installed");
     }
-    void TearDown() override
-    {
-        if (dir_.empty())
-            return;
-        unlink((dir_ + "/in").c_str());
-        unlink((dir_ + "/out").c_str());
-        rmdir(dir_.c_str());
-    }
     static void Write(const std::string& path, const Bytes& data)
     {
-        std::ofstream f(path, std::ios::binary);
-        f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+        ASSERT_TRUE(WriteTextFile(path, std::string(data.begin(), data.end())));
     }
     static Bytes Read(const std::string& path)
     {
-        std::ifstream f(path, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(f), {});
+        const std::string text = ReadTextFile(path);
+        return Bytes(text.begin(), text.end());
     }
     // Runs /usr/bin/bzip2 with args, reading dir/in and writing dir/out; returns its exit code.
     int RunBzip2(const std::string& args)
@@ -212,7 +203,8 @@ protected:
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    std::string dir_;
+    TempDir folder_;
+    std::string dir_ = folder_.Path();
 };
 
 TEST_F(Bzip2Interop, ToolExpandsOurStreams)

@@ -20,6 +20,7 @@
 #include "base/debug/debug.h"
 #include "base/debug/log_capture.h"
 #include "base/event/event.h"
+#include "support/file_io.h"
 #include "tests/support/wait_until.h"
 
 namespace
@@ -63,14 +64,6 @@ std::vector<std::string> FilesIn(const std::string& folder)
     return names;
 }
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
 int ModeOf(const std::string& path)
 {
     struct stat info;
@@ -112,7 +105,7 @@ void LogFileIsCreatedWithItsHeaderAtTheFirstReport()
     CHILD_CHECK(ModeOf(dataDirectory + "/log") == 0700);
     CHILD_CHECK(ModeOf(dataDirectory) == 0700);
 
-    std::string content = ReadFile(path);
+    std::string content = ReadTextFile(path);
     std::vector<std::string> lines;
     std::stringstream stream(content);
     for (std::string line; std::getline(stream, line);)
@@ -321,7 +314,7 @@ void FloodOfReportsStopsAtTheFileLimit()
     }
     // Past the limit no log file is open any more.
     CHILD_CHECK(Debug::GetLogFilePath().empty());
-    const std::string content = ReadFile(path);
+    const std::string content = ReadTextFile(path);
     const std::string last = "log file limit reached: further lines go to the standard error stream only\n";
     CHILD_CHECK(content.size() <= kLimit + last.size());
     CHILD_CHECK(content.size() > kLimit / 2);
@@ -378,10 +371,10 @@ void RepeatedReportsAreSummarisedAndStayOffStandardError()
         [&]
         {
             DEBUG_INFO("ticking");
-            return ReadFile(path).find("47 more like this") != std::string::npos;
+            return ReadTextFile(path).find("47 more like this") != std::string::npos;
         },
         10000);
-    std::string content = ReadFile(path);
+    std::string content = ReadTextFile(path);
     size_t kindLines = 0;
     for (size_t at = content.find(held); at != std::string::npos; at = content.find(held, at + 1))
     {
@@ -400,12 +393,12 @@ void RepeatedReportsAreSummarisedAndStayOffStandardError()
         ReportRepeated(i);
     }
     Debug::FlushRepeats();
-    content = ReadFile(path);
+    content = ReadTextFile(path);
     CHILD_CHECK(content.find("dropped datagram 100\"") != std::string::npos);
     CHILD_CHECK(content.find("dropped datagram 103\"") == std::string::npos);
     CHILD_CHECK(content.find("2 more like this") != std::string::npos);
     fflush(stderr);
-    CHILD_CHECK(ReadFile(errPath).empty());
+    CHILD_CHECK(ReadTextFile(errPath).empty());
     RemoveTree(root);
     exit(0);
 }

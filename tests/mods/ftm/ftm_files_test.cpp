@@ -14,34 +14,11 @@
 #include "mods/ftm/ftm_compressor.h"
 #include "mods/ftm/ftm_fragment_table.h"
 #include "mods/ftm/real_file.h"
+#include "support/file_io.h"
+#include "support/temp_dir.h"
 
 namespace
 {
-
-class TempDir
-{
-public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/ftm_files_XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string File(const std::string& name) const { return path + "/" + name; }
-    std::string path;
-};
-
-void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 std::string Hex(const uint8_t* bytes, size_t n)
 {
@@ -99,7 +76,7 @@ TEST(FtmFragmentTable, RecordsTheWholeFragmentsOnDiskAndRefusesALongerFile)
     std::string content(3000, '\0');
     for (size_t i = 0; i < content.size(); ++i)
         content[i] = static_cast<char>(i * 7);
-    WriteBytes(dir.File("part"), content.substr(0, 2600)); // two whole fragments and a piece
+    ASSERT_TRUE(WriteTextFile(dir.File("part"), content.substr(0, 2600))); // two whole fragments and a piece
     RealFile file(dir.File("part"));
     FtmFileID id;
     id.size = 3000;
@@ -118,7 +95,7 @@ TEST(FtmFragmentTable, RecordsTheWholeFragmentsOnDiskAndRefusesALongerFile)
 TEST(FtmRealFile, WritesAtTheOffsetNotAtTheEnd)
 {
     TempDir dir;
-    WriteBytes(dir.File("f"), "0123456789");
+    ASSERT_TRUE(WriteTextFile(dir.File("f"), "0123456789"));
     RealFile file(dir.File("f"));
     const uint8_t patch[] = {'a', 'b'};
     ASSERT_EQ(file.Write(patch, 2, 2), 0);
@@ -129,7 +106,7 @@ TEST(FtmRealFile, WritesAtTheOffsetNotAtTheEnd)
     ASSERT_EQ(file.GetSize(size), 0);
     EXPECT_EQ(size, 14);
     file.Close();
-    EXPECT_EQ(ReadBytes(dir.File("f")), std::string("01ab456789\0\0ab", 14));
+    EXPECT_EQ(ReadTextFile(dir.File("f")), std::string("01ab456789\0\0ab", 14));
 
     uint8_t back[4] = {};
     ASSERT_EQ(file.Read(back, 1, 3), 0);
@@ -189,7 +166,7 @@ TEST(FtmFileIds, ContentIdIsMd5AndSize)
                           {"abc", "900150983cd24fb0d6963f7d28e17f72"}};
     for (const Case& c : cases)
     {
-        WriteBytes(dir.File("c"), c.content);
+        ASSERT_TRUE(WriteTextFile(dir.File("c"), c.content));
         RealFile file(dir.File("c"));
         FtmFileID id;
         ASSERT_EQ(file.ComputeFileID(id), 0);
@@ -197,7 +174,7 @@ TEST(FtmFileIds, ContentIdIsMd5AndSize)
         EXPECT_EQ(id.size, static_cast<int32_t>(c.content.size()));
     }
     // Across the 16384-byte reading blocks: one million 'a' (a known digest).
-    WriteBytes(dir.File("m"), std::string(1000000, 'a'));
+    ASSERT_TRUE(WriteTextFile(dir.File("m"), std::string(1000000, 'a')));
     RealFile million(dir.File("m"));
     FtmFileID id;
     ASSERT_EQ(million.ComputeFileID(id), 0);
@@ -304,7 +281,7 @@ TEST(FtmCopyFileTail, CopiesOnlyWhatTheTargetLacks)
     std::string content(10000, '\0');
     for (size_t i = 0; i < content.size(); ++i)
         content[i] = static_cast<char>(i * 13 + 1);
-    WriteBytes(dir.File("source"), content);
+    ASSERT_TRUE(WriteTextFile(dir.File("source"), content));
     struct Case
     {
         std::string target;
@@ -318,14 +295,14 @@ TEST(FtmCopyFileTail, CopiesOnlyWhatTheTargetLacks)
     };
     for (const Case& c : cases)
     {
-        WriteBytes(dir.File("target"), c.target);
+        ASSERT_TRUE(WriteTextFile(dir.File("target"), c.target));
         RealFile source(dir.File("source"));
         RealFile target(dir.File("target"));
         bool sourceFailed = true;
         EXPECT_EQ(CopyFileTail(target, source, sourceFailed), 0);
         EXPECT_FALSE(sourceFailed);
         target.Close();
-        EXPECT_EQ(ReadBytes(dir.File("target")), c.expected) << c.target.size();
+        EXPECT_EQ(ReadTextFile(dir.File("target")), c.expected) << c.target.size();
     }
     RealFile missing(dir.File("missing"));
     RealFile target(dir.File("target"));
@@ -341,21 +318,21 @@ TEST(FtmDownloadFile, RenamedOnlyOnCommitAndNeverOverAnExistingFile)
     id.md5[0] = 0xAB;
     id.size = 3;
     DownloadFile download(dir.File("got.txt"), id);
-    EXPECT_EQ(download.GetPath(), DownloadFile::TemporaryPath(dir.path, id));
+    EXPECT_EQ(download.GetPath(), DownloadFile::TemporaryPath(dir.Path(), id));
     EXPECT_NE(download.GetPath().find(id.Md5Hex()), std::string::npos);
     const uint8_t bytes[] = {'x', 'y', 'z'};
     ASSERT_EQ(download.Write(bytes, 0, 3), 0);
     EXPECT_NE(access(dir.File("got.txt").c_str(), F_OK), 0); // not visible before the commit
     ASSERT_EQ(download.Commit(), 0);
-    EXPECT_EQ(ReadBytes(dir.File("got.txt")), "xyz");
-    EXPECT_NE(access(DownloadFile::TemporaryPath(dir.path, id).c_str(), F_OK), 0);
+    EXPECT_EQ(ReadTextFile(dir.File("got.txt")), "xyz");
+    EXPECT_NE(access(DownloadFile::TemporaryPath(dir.Path(), id).c_str(), F_OK), 0);
 
-    WriteBytes(dir.File("taken.txt"), "the user's own file");
+    ASSERT_TRUE(WriteTextFile(dir.File("taken.txt"), "the user's own file"));
     DownloadFile second(dir.File("taken.txt"), id);
     ASSERT_EQ(second.Write(bytes, 0, 3), 0);
     EXPECT_EQ(second.Commit(), FtmError::kWriteFailed);
-    EXPECT_EQ(ReadBytes(dir.File("taken.txt")), "the user's own file");
-    EXPECT_EQ(ReadBytes(DownloadFile::TemporaryPath(dir.path, id)), "xyz"); // kept, not lost
+    EXPECT_EQ(ReadTextFile(dir.File("taken.txt")), "the user's own file");
+    EXPECT_EQ(ReadTextFile(DownloadFile::TemporaryPath(dir.Path(), id)), "xyz"); // kept, not lost
 }
 
 TEST(FtmCompressor, RoundTripsAndRefusesWhatDoesNotFit)

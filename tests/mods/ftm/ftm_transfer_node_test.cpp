@@ -17,6 +17,8 @@
 #include "../gcp/gcp_node_support.h"
 #include "../ice/private_network.h"
 #include "base/crypto/sha256_hex.h"
+#include "support/file_io.h"
+#include "support/temp_dir.h"
 
 using namespace gcp_test;
 
@@ -42,18 +44,6 @@ std::string CompressibleContent(size_t size, uint32_t seed)
             "run " + std::to_string(seed) + ", line " + std::to_string(line) + " of a log that compresses\n";
     content.resize(size);
     return content;
-}
-
-void WriteAll(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // A folder of its own inside a node's data home.
@@ -137,12 +127,10 @@ protected:
     {
         if (!privateNetwork)
             GTEST_SKIP() << privateNetworkWhy;
-        char pattern[] = "/tmp/ftm_profiles_XXXXXX";
-        profileDir = mkdtemp(pattern);
         // A fast link, so that QoS grants the transfers a few Mbit/s.
         profile = profileDir + "/fast.ini";
-        WriteAll(profile, "[gui/network]\nuser_upload=" + std::to_string(kLinkKbps) +
-                              "\nuser_download=" + std::to_string(kLinkKbps) + "\n");
+        WriteTextFile(profile, "[gui/network]\nuser_upload=" + std::to_string(kLinkKbps) +
+                                   "\nuser_download=" + std::to_string(kLinkKbps) + "\n");
     }
     // Without LAN clusters every member is served within the grant of QoS; the link is
     // slow enough for the grant to be what limits the transfer.
@@ -150,9 +138,9 @@ protected:
     {
         noLan = true;
         noLanProfile = profileDir + "/nolan.ini";
-        WriteAll(noLanProfile, "[gui/network]\nuser_upload=3000\nuser_download=3000\nuse_clustering=0\n");
+        WriteTextFile(noLanProfile,
+                      "[gui/network]\nuser_upload=3000\nuser_download=3000\nuse_clustering=0\n");
     }
-    void TearDown() override { std::system(("rm -rf '" + profileDir + "'").c_str()); }
 
     std::unique_ptr<NodeProcess> Node(bool invitee, const std::string& dataHome = "")
     {
@@ -199,7 +187,7 @@ protected:
         for (size_t i = 0; i < sources.size(); ++i)
         {
             const std::string path = Folder(*sources[i], "shared") + "/" + name;
-            WriteAll(path, content);
+            WriteTextFile(path, content);
             sources[i]->Send((i == 0 ? "offer " : "share ") + path + (i == 0 ? " all" : ""));
         }
         auto offer = WaitOffer(downloader, name, 10000);
@@ -218,11 +206,12 @@ protected:
         EXPECT_EQ(received->Get("size").AsInt(), static_cast<int64_t>(content.size()));
         EXPECT_EQ(received->Get("sha256").AsString(), Sha256Hex(content.data(), content.size()));
         EXPECT_EQ(received->Get("path").AsString(), path);
-        EXPECT_TRUE(ReadAll(path) == content);
+        EXPECT_TRUE(ReadTextFile(path) == content);
     }
 
     static constexpr int kLinkKbps = 20000;
-    std::string profileDir;
+    TempDir profileFolder;
+    std::string profileDir = profileFolder.Path();
     std::string profile;
     std::string noLanProfile;
     bool noLan = false;
@@ -270,7 +259,7 @@ TEST_F(FtmNodes, EverySizeArrivesExactFromOneAndFromThreeSources)
             for (size_t i = 0; i < sourceCount; ++i)
             {
                 const std::string path = Folder(*sources[i], "shared") + "/" + name;
-                WriteAll(path, content);
+                WriteTextFile(path, content);
                 sources[i]->Send((i == 0 ? "offer " : "share ") + path + (i == 0 ? " all" : ""));
             }
             auto offer = WaitOffer(downloader, name, 10000);
@@ -284,7 +273,7 @@ TEST_F(FtmNodes, EverySizeArrivesExactFromOneAndFromThreeSources)
             EXPECT_EQ(received->Get("size").AsInt(), static_cast<int64_t>(content.size()));
             EXPECT_EQ(received->Get("sha256").AsString(), Sha256Hex(content.data(), content.size()));
             EXPECT_EQ(received->Get("path").AsString(), folder + "/" + name);
-            EXPECT_TRUE(ReadAll(folder + "/" + name) == content);
+            EXPECT_TRUE(ReadTextFile(folder + "/" + name) == content);
         }
     }
     for (NodeProcess* node : {a.get(), others[0].get(), others[1].get(), &downloader})

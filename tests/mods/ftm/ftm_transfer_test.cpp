@@ -11,6 +11,8 @@
 #include <string>
 
 #include "mods/ftm/ftm_simulated_group.h"
+#include "support/file_io.h"
+#include "support/temp_dir.h"
 
 namespace
 {
@@ -36,18 +38,6 @@ std::string CompressibleContent(size_t size)
     return content;
 }
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 // A group of members 1..n, where the first `sourceCount` hold the content and the others
 // download it into folders of their own.
 class Transfer
@@ -56,16 +46,10 @@ public:
     Transfer(int memberCount, int sourceCount, const std::string& content, uint32_t seed = 1)
         : group(memberCount, seed), content(content), sourceCount(sourceCount), memberCount(memberCount)
     {
-        char pattern[] = "/tmp/ftm_transfer_XXXXXX";
-        dir = mkdtemp(pattern);
         for (uint32_t id = 1; id <= static_cast<uint32_t>(memberCount); ++id)
             mkdir(Folder(id).c_str(), 0700);
     }
-    ~Transfer()
-    {
-        files.clear();
-        std::system(("rm -rf '" + dir + "'").c_str());
-    }
+    ~Transfer() { files.clear(); }
 
     std::string Folder(uint32_t id) const { return dir + "/m" + std::to_string(id); }
     std::string FinalPath(uint32_t id) const { return Folder(id) + "/" + name; }
@@ -75,7 +59,7 @@ public:
     {
         for (uint32_t id = 1; id <= static_cast<uint32_t>(sourceCount); ++id)
         {
-            WriteAll(FinalPath(id), content);
+            WriteTextFile(FinalPath(id), content);
             files[id] = RefPtr<FileInterface>(new RealFile(FinalPath(id)));
             FtmFileSpecs specs(kKind, name);
             specs.flags = flags;
@@ -148,7 +132,7 @@ public:
     {
         EXPECT_TRUE(Completed(id)) << "member " << id;
         EXPECT_EQ(ErrorCount(id), 0) << "member " << id;
-        const std::string got = ReadAll(FinalPath(id));
+        const std::string got = ReadTextFile(FinalPath(id));
         EXPECT_EQ(got.size(), content.size()) << "member " << id;
         EXPECT_TRUE(got == content) << "member " << id << ": content differs";
     }
@@ -157,7 +141,8 @@ public:
     std::string content;
     int sourceCount;
     int memberCount;
-    std::string dir;
+    TempDir folder;
+    std::string dir = folder.Path();
     std::string name = "shared file.bin";
     std::map<uint32_t, RefPtr<FileInterface>> files;
 };
@@ -348,16 +333,16 @@ TEST(FtmTransfer, AnExistingFileOfTheSameNameIsNeverOverwritten)
 {
     Transfer transfer(2, 1, RandomContent(5000, 10));
     transfer.ShareAndOffer();
-    WriteAll(transfer.FinalPath(2), "the user's own file");
+    WriteTextFile(transfer.FinalPath(2), "the user's own file");
     transfer.AcceptAll();
     ASSERT_TRUE(transfer.group.RunUntil([&] { return transfer.ErrorCount(2) > 0; }, 500));
     EXPECT_FALSE(transfer.Completed(2));
     EXPECT_EQ(transfer.group.EventsOf<FtmFileErrorEvent>(2, EventId::FtmFileError).front()->error,
               FtmError::kWriteFailed);
-    EXPECT_EQ(ReadAll(transfer.FinalPath(2)), "the user's own file");
+    EXPECT_EQ(ReadTextFile(transfer.FinalPath(2)), "the user's own file");
     const FtmFileSpecs specs =
         transfer.group.EventsOf<FtmFileOfferedEvent>(2, EventId::FtmFileOffered).back()->specs;
-    EXPECT_EQ(ReadAll(DownloadFile::TemporaryPath(transfer.Folder(2), specs.id)), transfer.content);
+    EXPECT_EQ(ReadTextFile(DownloadFile::TemporaryPath(transfer.Folder(2), specs.id)), transfer.content);
 }
 
 TEST(FtmTransfer, TransferMessagesCountOnlyFromTheNamedMemberAtItsAddress)
@@ -449,7 +434,7 @@ TEST(FtmTransfer, ASecondShareOfTheSameContentBecomesAMirrorOfTheFirst)
     for (auto* event : transfer.group.EventsOf<FtmFileCompletedEvent>(2, EventId::FtmFileCompleted))
         copyCompleted = copyCompleted || event->file == copy;
     EXPECT_TRUE(copyCompleted);
-    EXPECT_EQ(ReadAll(transfer.dir + "/copy/" + specs.name), transfer.content);
+    EXPECT_EQ(ReadTextFile(transfer.dir + "/copy/" + specs.name), transfer.content);
 }
 
 // Bytes counted per fragment as the budget counts them: data plus 35 header bytes.

@@ -133,25 +133,6 @@ bool RunProgram(const std::vector<std::string>& argv, const std::string& logPath
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-uint16_t PickFreeTcpPort()
-{
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-    {
-        return 0;
-    }
-    sockaddr_in address = Loopback(0);
-    socklen_t length = sizeof(address);
-    uint16_t port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-    {
-        port = ntohs(address.sin_port);
-    }
-    close(fd);
-    return port;
-}
-
 bool WaitForTcpPort(uint16_t port, int timeoutMs)
 {
     return WaitUntil(
@@ -287,10 +268,10 @@ bool NginxPeer::Start(const TempDir& dir, const TestCertificates& certs)
 
 bool NginxPeer::TryStart(const TempDir& dir, const TestCertificates& certs)
 {
-    httpPort = PickFreeTcpPort();
-    httpsPort = PickFreeTcpPort();
-    clientCertPort = PickFreeTcpPort();
-    wrongHostPort = PickFreeTcpPort();
+    httpPort = ReserveTcpPort();
+    httpsPort = ReserveTcpPort();
+    clientCertPort = ReserveTcpPort();
+    wrongHostPort = ReserveTcpPort();
     const std::string root = dir.File("www");
     mkdir(root.c_str(), 0755);
     mkdir((root + "/auth").c_str(), 0755);
@@ -429,7 +410,7 @@ bool TinyproxyPeer::Start(const TempDir& dir)
     log_ = dir.File("tinyproxy.log");
     for (int attempt = 0; attempt < 5; ++attempt)
     {
-        port = PickFreeTcpPort();
+        port = ReserveTcpPort();
         std::ostringstream conf;
         conf << "Port " << port << "\nListen 127.0.0.1\nTimeout 30\nLogFile \"" << log_
              << "\"\nLogLevel Info\nMaxClients 50\nAllow 127.0.0.1\n";

@@ -10,6 +10,7 @@
 
 #include "support/file_io.h"
 #include "support/temp_dir.h"
+#include "support/udp_port.h"
 #include "support/wait_until.h"
 
 namespace http_test
@@ -39,8 +40,6 @@ private:
 // Runs a program to its end (at most timeoutMs); true when it exited with 0.
 bool RunProgram(const std::vector<std::string>& argv, const std::string& logPath, int timeoutMs = 20000);
 
-// A TCP port on 127.0.0.1 that was free a moment ago.
-uint16_t PickFreeTcpPort();
 // Waits until something accepts connections on 127.0.0.1:port.
 bool WaitForTcpPort(uint16_t port, int timeoutMs);
 

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "base/crypto/sha256_hex.h"
+#include "support/file_io.h"
 #include "support/node_process.h"
+#include "support/temp_dir.h"
 #include "support/udp_peer.h"
 #include "support/udp_port.h"
 
@@ -368,13 +370,9 @@ TEST(NetworkNodeTest, ProfileGivesThePortWhenNoPortOptionIsGiven)
 {
     const uint16_t wanted = ReserveUdpPort(); // no port-0 bind of another test can take it
     ASSERT_NE(wanted, 0);
-    char folder[] = "/tmp/vorlan-profile-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string profile = std::string(folder) + "/profile.ini";
-    FILE* file = std::fopen(profile.c_str(), "w");
-    ASSERT_NE(file, nullptr);
-    std::fprintf(file, "[gui/network]\ndefault_port=%u\n", static_cast<unsigned>(wanted));
-    std::fclose(file);
+    TempDir folder;
+    const std::string profile = folder.File("profile.ini");
+    ASSERT_TRUE(WriteTextFile(profile, "[gui/network]\ndefault_port=" + std::to_string(wanted) + "\n"));
 
     NodeProcess node;
     NodeProcess::Options options;
@@ -385,8 +383,6 @@ TEST(NetworkNodeTest, ProfileGivesThePortWhenNoPortOptionIsGiven)
     EXPECT_FALSE(refused) << (refused ? refused->source : std::string());
     EXPECT_EQ(node.Port(), wanted);
     EXPECT_EQ(node.Quit(), 0) << node.LogText();
-    std::remove(profile.c_str());
-    ::rmdir(folder);
 }
 
 TEST(NetworkNodeTest, CommandLinePortIsOpenedOverTheProfilesPort)
@@ -395,13 +391,9 @@ TEST(NetworkNodeTest, CommandLinePortIsOpenedOverTheProfilesPort)
     const uint16_t onCommandLine = ReserveUdpPort();
     ASSERT_NE(inProfile, 0);
     ASSERT_NE(onCommandLine, 0);
-    char folder[] = "/tmp/vorlan-profile-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string profile = std::string(folder) + "/profile.ini";
-    FILE* file = std::fopen(profile.c_str(), "w");
-    ASSERT_NE(file, nullptr);
-    std::fprintf(file, "[gui/network]\ndefault_port=%u\n", static_cast<unsigned>(inProfile));
-    std::fclose(file);
+    TempDir folder;
+    const std::string profile = folder.File("profile.ini");
+    ASSERT_TRUE(WriteTextFile(profile, "[gui/network]\ndefault_port=" + std::to_string(inProfile) + "\n"));
 
     NodeProcess node;
     NodeProcess::Options options;
@@ -422,8 +414,6 @@ TEST(NetworkNodeTest, CommandLinePortIsOpenedOverTheProfilesPort)
     EXPECT_TRUE(node.WaitForEvent("TestMessageReceived", kTimeoutMs));
     EXPECT_EQ(sender.Quit(), 0);
     EXPECT_EQ(node.Quit(), 0) << node.LogText();
-    std::remove(profile.c_str());
-    ::rmdir(folder);
 }
 
 TEST(NetworkNodeTest, EndOfInputStopsTheNodeCleanly)
