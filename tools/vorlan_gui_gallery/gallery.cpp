@@ -7,6 +7,7 @@
 //
 // Every message box prints "result N" (its end code) on standard output when it closes.
 #include <wx/app.h>
+#include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
@@ -18,11 +19,14 @@
 #include <cstring>
 #include <string>
 
+#include "mods/gui/main/choice_controls.h"
 #include "mods/gui/main/control_factory.h"
 #include "mods/gui/main/controls.h"
 #include "mods/gui/main/dialog.h"
 #include "mods/gui/main/language/language.h"
 #include "mods/gui/main/message_box_w.h"
+#include "mods/gui/main/panels.h"
+#include "mods/gui/main/tool_bars.h"
 #include "mods/gui/main/widget_dump.h"
 
 namespace
@@ -95,6 +99,7 @@ public:
                 ShowLanguage();
             },
             kLanguageCommand, kLanguageCommand + Language::kLanguageCount - 1);
+        SetToolBar(AbstractControlFactory::GetInstance()->CreateFtToolBar("File Transfer", this, wxID_ANY));
         // A status bar (drawn by the toolkit itself) naming the current language.
         CreateStatusBar(2);
         ShowLanguage();
@@ -112,13 +117,61 @@ public:
             button->Bind(wxEVT_BUTTON, [this, shown](wxCommandEvent&) { RunBox(this, *shown); });
             top->Add(button, 0, wxALL | wxEXPAND, 5);
         }
-        panel->SetSizer(top);
+        auto* columns = factory->CreateHorizontalSizer();
+        columns->Add(top, 0, wxEXPAND);
+        columns->Add(CreateMoreControls(panel), 1, wxEXPAND | wxALL, 5);
+        panel->SetSizer(columns);
         auto* frameSizer = new wxBoxSizer(wxVERTICAL);
         frameSizer->Add(panel, 1, wxEXPAND);
         SetSizerAndFit(frameSizer);
     }
 
 private:
+    // One of each further kind the factory makes, framed by a group box.
+    wxSizer* CreateMoreControls(wxWindow* panel)
+    {
+        AbstractControlFactory* factory = AbstractControlFactory::GetInstance();
+        wxStaticBoxSizer* group = factory->CreateGroupBox(wxVERTICAL, panel, "General");
+        wxWindow* box = group->GetStaticBox();
+        group->Add(factory->CreateRadioButton(box, wxID_ANY, "Audio", 4), 0, wxALL, 2);
+        group->Add(factory->CreateRadioButton(box, wxID_ANY, "Video", 0), 0, wxALL, 2);
+        GroupChoice* groups = factory->CreateGroupChoice(box, wxID_ANY, "");
+        groups->SetSelection(0);
+        group->Add(groups, 0, wxALL | wxEXPAND, 2);
+        ComboBox* combo = factory->CreateComboBox(box, wxID_ANY, "", 0);
+        combo->Append("default");
+        combo->SetSelection(0);
+        group->Add(combo, 0, wxALL | wxEXPAND, 2);
+        group->Add(factory->CreateSlider(box, wxID_ANY, "", 30, 0, 100, wxSL_HORIZONTAL), 0, wxALL | wxEXPAND,
+                   2);
+        ProgressBar* progress = factory->CreateProgressBar(box, wxID_ANY, 100, wxGA_HORIZONTAL);
+        progress->SetValue(40);
+        group->Add(progress, 0, wxALL | wxEXPAND, 2);
+        group->Add(factory->CreateTextControl(box, wxID_ANY, "text", 0, nullptr), 0, wxALL | wxEXPAND, 2);
+        ListBox* listBox = factory->CreateListBox(box, wxID_ANY, 0);
+        listBox->Append("one");
+        listBox->Append("two");
+        group->Add(listBox, 0, wxALL | wxEXPAND, 2);
+        ListControl* list = factory->CreateListControl(box, wxID_ANY, "", wxLC_REPORT);
+        list->InsertColumn(0, ToWx(Language::GetInstance()->Translate("Name")), wxLIST_FORMAT_LEFT, 120);
+        list->InsertColumn(1, ToWx(Language::GetInstance()->Translate("Size")));
+        list->InsertItem(0, "report.pdf");
+        list->SetItem(0, 1, "12 KB");
+        list->SetMinSize(wxSize(220, 70));
+        group->Add(list, 0, wxALL | wxEXPAND, 2);
+        group->Add(factory->CreateColoredPanel(box, wxID_ANY, "", 0, wxColour(249, 158, 52)), 0,
+                   wxALL | wxEXPAND, 2);
+        auto* pictures = factory->CreateHorizontalSizer();
+        const wxBitmap picture = wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_OTHER, wxSize(32, 32));
+        pictures->Add(factory->CreateBitmapButton(box, wxID_ANY, picture, wxDefaultSize, 0), 0, wxALL, 2);
+        pictures->Add(factory->CreateStaticBitmap(box, wxID_ANY, picture, 0, nullptr), 0, wxALL, 2);
+        BitmapPanel* band = factory->CreateBitmapPanel(box, wxID_ANY, "", 0, picture);
+        band->SetMinSize(wxSize(100, picture.GetHeight()));
+        pictures->Add(band, 1, wxALL | wxEXPAND, 2);
+        group->Add(pictures, 0, wxEXPAND);
+        return group;
+    }
+
     void ShowLanguage()
     {
         SetStatusText(ToWx(Language::GetLanguageName(Language::GetInstance()->GetLanguageIndex())), 1);

@@ -31,6 +31,7 @@
 #include "mods/gui/main/gui_controller.h"
 #include "mods/gui/main/internal_event_controller.h"
 #include "mods/gui/main/language/language.h"
+#include "mods/gui/main/resources.h"
 #include "mods/gui/main/splash_dialog.h"
 
 namespace
@@ -102,6 +103,7 @@ bool VorlanApp::OnInit()
     wxImage::AddHandler(new wxXPMHandler);
     wxImage::AddHandler(new wxJPEGHandler);
     wxImage::AddHandler(new wxPNGHandler);
+    InitXmlResource();
 
     Debug::RegisterThreadName(std::this_thread::get_id(), "main");
 

@@ -86,6 +86,16 @@ void Label::OnLanguageChanged()
     Refit(this);
 }
 
+void Label::SetWrapWidth(int width)
+{
+    wrapWidth = width;
+    // Wrapping inserts line breaks into the shown text: start again from the key's text.
+    SetLabel(ToWx(Translated()));
+    if (wrapWidth >= 0)
+        Wrap(wrapWidth);
+    Refit(this);
+}
+
 CheckBox::CheckBox(wxWindow* parent, wxWindowID id, const std::string& labelKey, long style)
     : wxCheckBox(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, style),
       AbstractControl(labelKey)
@@ -102,6 +112,70 @@ CheckBox::~CheckBox()
 
 void CheckBox::OnLanguageChanged()
 {
+    SetLabel(ToWx(Translated()));
+    Refit(this);
+}
+
+RadioButton::RadioButton(wxWindow* parent, wxWindowID id, const std::string& labelKey, long style)
+    : wxRadioButton(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, style),
+      AbstractControl(labelKey)
+{
+    SetLabel(ToWx(Translated()));
+    SetInitialSize(wxDefaultSize);
+    AttachToLanguage();
+}
+
+RadioButton::~RadioButton()
+{
+    DetachFromLanguage();
+}
+
+void RadioButton::OnLanguageChanged()
+{
+    SetLabel(ToWx(Translated()));
+    Refit(this);
+}
+
+GroupBox::GroupBox(wxWindow* parent, wxWindowID id, const std::string& labelKey)
+    : wxStaticBox(parent, id, wxEmptyString), AbstractControl(labelKey)
+{
+    SetLabel(ToWx(Translated()));
+    AttachToLanguage();
+}
+
+GroupBox::~GroupBox()
+{
+    DetachFromLanguage();
+}
+
+void GroupBox::OnLanguageChanged()
+{
+    SetLabel(ToWx(Translated()));
+    Refit(this);
+}
+
+TransparentLabel::TransparentLabel(wxWindow* parent, wxWindowID id, const std::string& labelKey,
+                                   bool translate, const wxPoint& position, const wxSize& size, long style,
+                                   const wxString& name)
+    : wxStaticText(parent, id, wxEmptyString, position, size, style, name), AbstractControl(labelKey),
+      translate(translate)
+{
+    // The toolkit's label has no window of its own: the parent's background shows through.
+    SetLabel(ToWx(translate ? Translated() : labelKey));
+    if (translate)
+        AttachToLanguage();
+}
+
+TransparentLabel::~TransparentLabel()
+{
+    if (translate)
+        DetachFromLanguage();
+}
+
+void TransparentLabel::OnLanguageChanged()
+{
+    if (!translate)
+        return;
     SetLabel(ToWx(Translated()));
     Refit(this);
 }

@@ -4,6 +4,8 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/radiobut.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 
 #include <string>
@@ -54,6 +56,8 @@ public:
     Label(wxWindow* parent, wxWindowID id, const std::string& labelKey, long style = 0, int wrapWidth = -1);
     ~Label() override;
     void OnLanguageChanged() override;
+    // Wraps the text at the width (-1: no wrapping) and lays out the label's sizer again.
+    void SetWrapWidth(int width);
 
 private:
     int wrapWidth;
@@ -65,4 +69,37 @@ public:
     CheckBox(wxWindow* parent, wxWindowID id, const std::string& labelKey, long style = 0);
     ~CheckBox() override;
     void OnLanguageChanged() override;
+};
+
+// Style 4 (the toolkit's group flag) starts a new group of radio buttons.
+class RadioButton : public wxRadioButton, public AbstractControl
+{
+public:
+    RadioButton(wxWindow* parent, wxWindowID id, const std::string& labelKey, long style = 0);
+    ~RadioButton() override;
+    void OnLanguageChanged() override;
+};
+
+// The labelled frame of a group of controls; the factory hands it out inside a sizer.
+class GroupBox : public wxStaticBox, public AbstractControl
+{
+public:
+    GroupBox(wxWindow* parent, wxWindowID id, const std::string& labelKey);
+    ~GroupBox() override;
+    void OnLanguageChanged() override;
+};
+
+// A static text drawn on its parent's background (caption bands); with translate false it
+// shows the key as given and does not follow the language.
+class TransparentLabel : public wxStaticText, public AbstractControl
+{
+public:
+    TransparentLabel(wxWindow* parent, wxWindowID id, const std::string& labelKey, bool translate,
+                     const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+                     long style = 0, const wxString& name = wxStaticTextNameStr);
+    ~TransparentLabel() override;
+    void OnLanguageChanged() override;
+
+private:
+    bool translate;
 };

@@ -1,9 +1,19 @@
 // Dialog: the program's dialog base.
 #include "mods/gui/main/dialog.h"
 
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+
+#include <algorithm>
+
 #include "mods/gui/main/language/language.h"
+#include "mods/gui/main/panels.h"
+#include "mods/gui/main/resources.h"
 
 int Dialog::openModalCount = 0;
+const wxColour Dialog::kCaptionColour(249, 158, 52);
 
 wxString ToWx(const std::string& text)
 {
@@ -34,6 +44,74 @@ void Dialog::OnLanguageChanged()
     if (!GetLabelKey().empty())
         SetTitle(ToWx(Translated()));
     UpdateTexts();
+    if (captionLabel)
+    {
+        captionLabel->SetLabel(ToWx(GetCaptionText(captionKey)));
+        FitToCaption();
+    }
+}
+
+std::string Dialog::GetCaptionText(const std::string& key) const
+{
+    return Language::GetInstance()->Translate(key);
+}
+
+void Dialog::InitLayoutWithButtons(wxWindow* content, wxSizer* buttons, const std::string& key,
+                                   const wxColour& captionColour)
+{
+    captionKey = key;
+    const wxBitmap band = GetResourceBitmap("dialog_caption_panel");
+    captionPanel = new BitmapPanel(this, wxID_ANY, "", 0, band);
+    captionPanel->SetBackgroundColour(captionColour);
+    captionLabel = new wxStaticText(captionPanel, wxID_ANY, ToWx(GetCaptionText(captionKey)));
+    wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    font.SetPointSize(font.GetPointSize() + 2);
+    font.SetWeight(wxFONTWEIGHT_BOLD);
+    captionLabel->SetFont(font);
+    auto* captionSizer = new wxBoxSizer(wxHORIZONTAL);
+    captionSizer->Add(captionLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, kCaptionBorder);
+    captionPanel->SetSizer(captionSizer);
+    // As high as its picture, unless the caption needs more.
+    const int bandHeight = band.IsOk() ? band.GetHeight() : 0;
+    captionPanel->SetMinSize(wxSize(-1, std::max(bandHeight, captionSizer->CalcMin().y)));
+
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(captionPanel, 0, wxEXPAND);
+    top->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND);
+    auto* middle = new wxBoxSizer(wxHORIZONTAL);
+    auto* strip = new ColoredPanel(this, wxID_ANY, "", 0, captionColour);
+    strip->SetMinSize(wxSize(kImageStripWidth, -1));
+    middle->Add(strip, 0, wxEXPAND);
+    if (content)
+    {
+        if (content->GetParent() != this)
+            content->Reparent(this);
+        middle->Add(content, 1, wxEXPAND);
+    }
+    top->Add(middle, 1, wxEXPAND);
+    top->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND);
+    if (buttons)
+    {
+        top->AddSpacer(5);
+        top->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT, 10);
+        top->AddSpacer(5);
+    }
+    SetSizer(top);
+    FitToCaption();
+}
+
+void Dialog::FitToCaption()
+{
+    wxSizer* sizer = GetSizer();
+    if (!sizer || !captionLabel)
+        return;
+    captionLabel->InvalidateBestSize();
+    sizer->Layout();
+    Fit();
+    const int wide = captionLabel->GetBestSize().x + 40;
+    if (GetSize().x < wide)
+        SetSize(wxSize(wide, GetSize().y));
+    Layout();
 }
 
 int Dialog::ShowModal()

@@ -10,6 +10,7 @@
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
+#include <wx/textentry.h>
 #include <wx/toplevel.h>
 #include <wx/treectrl.h>
 
@@ -200,9 +201,14 @@ std::string WindowJson(wxWindow* window)
     else if (auto* text = dynamic_cast<wxTextCtrl*>(window))
         out += ",\"value\":" + Quoted(text->GetValue());
     else if (auto* items = dynamic_cast<wxItemContainer*>(window))
+    {
         out += ",\"items\":" +
                List(static_cast<int>(items->GetCount()), [items](int i) { return items->GetString(i); }) +
                ",\"selection\":" + std::to_string(items->GetSelection());
+        // A combo box shows its entry's text, which may differ from the selected item's.
+        if (auto* entry = dynamic_cast<wxTextEntry*>(window))
+            out += ",\"value\":" + Quoted(entry->GetValue());
+    }
 
     if (auto* frame = dynamic_cast<wxFrame*>(window))
     {

@@ -116,6 +116,15 @@ class LanguageSwitchTest(unittest.TestCase):
                     self.assertEqual(bars[0]["fields"][1], NAMES[language])
                     buttons = [w for w in atspi.windows_in_dump(dump, "wxButton") if w.get("key") == "Cancel"]
                     self.assertEqual([shown(w["label"]) for w in buttons], [want_cancel])
+                    # The group box's title and the group choice's fixed items follow too, the
+                    # choice keeping its selection.
+                    boxes = [w for w in atspi.windows_in_dump(dump, "wxStaticBox") if w.get("key") == "General"]
+                    self.assertEqual([shown(w["label"]) for w in boxes], [shown(table_text(code, "General"))])
+                    choices = [w for w in atspi.windows_in_dump(dump, "wxComboBox") if len(w["items"]) == 3]
+                    self.assertEqual(len(choices), 1, dump)
+                    self.assertEqual(choices[0]["items"], [table_text(code, k) for k in ("All", "Private", "Business")])
+                    self.assertEqual(choices[0]["selection"], 0)
+                    self.assertEqual(choices[0]["value"], table_text(code, "All"))
                     shot = os.path.join(ARTEFACTS, "gallery_%s.png" % code)
                     atspi.screenshot(shot)
                     self.assertGreater(os.path.getsize(shot), 1000)
