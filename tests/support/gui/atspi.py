@@ -262,6 +262,61 @@ def screenshot(path):
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
 
 
+def _x11():
+    global _xlib
+    if _xlib is None:
+        _keysym("Escape")  # loads the library
+    return _xlib
+
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("client", _ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+def request_close(window_id):
+    """Asks a top-level window to close as a window manager does (WM_DELETE_WINDOW)."""
+    x = _x11()
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XInternAtom.restype = ctypes.c_ulong
+    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x.XFlush.argtypes = [ctypes.c_void_p]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x.XOpenDisplay(None)
+    if not display:
+        raise AssertionError("cannot open the display")
+    event = _XEvent()
+    event.client.type = 33  # ClientMessage
+    event.client.window = window_id
+    event.client.message_type = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    event.client.format = 32
+    event.client.data[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    event.client.data[1] = 0  # CurrentTime
+    x.XSendEvent(display, window_id, 0, 0, ctypes.byref(event))
+    x.XFlush(display)
+    x.XCloseDisplay(display)
+
+
+def x_windows(pid):
+    """The ids of the visible top-level X windows of a process (xdotool)."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, timeout=30)
+    return [int(line) for line in found.stdout.split()]
+
+
+def x_window_name(window_id):
+    found = subprocess.run(["xdotool", "getwindowname", str(window_id)], stdout=subprocess.PIPE,
+                           stderr=subprocess.DEVNULL, text=True, timeout=30)
+    return found.stdout.rstrip("\n")
+
+
 # --- the program under test ---------------------------------------------------------------
 
 class Program:
@@ -316,6 +371,13 @@ class Program:
         wait_until(lambda: os.path.exists(self.dump_path), timeout_s, "the widget dump")
         with open(self.dump_path, encoding="utf-8") as dump:
             return json.load(dump)
+
+    def close_window(self, title, timeout_s=DEFAULT_TIMEOUT_S):
+        """Asks the program's visible top-level window with that title to close, as the
+        window manager's close button does."""
+        def window():
+            return next((w for w in x_windows(self.pid) if x_window_name(w) == title), None)
+        request_close(wait_until(window, timeout_s, "window %r of process %d" % (title, self.pid)))
 
     def wait_exit(self, timeout_s=DEFAULT_TIMEOUT_S):
         """The exit code once the program ended (a signal gives 128 + its number)."""

@@ -136,6 +136,38 @@ void RadioButton::OnLanguageChanged()
     Refit(this);
 }
 
+namespace
+{
+wxArrayString ToWxArray(const std::vector<std::string>& texts)
+{
+    wxArrayString out;
+    for (const std::string& text : texts)
+        out.Add(ToWx(text));
+    return out;
+}
+} // namespace
+
+RadioBox::RadioBox(wxWindow* parent, wxWindowID id, const std::string& labelKey,
+                   const std::vector<std::string>& choices, int majorDimension, long style)
+    : wxRadioBox(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, ToWxArray(choices),
+                 majorDimension, style),
+      AbstractControl(labelKey)
+{
+    SetLabel(ToWx(Translated()));
+    AttachToLanguage();
+}
+
+RadioBox::~RadioBox()
+{
+    DetachFromLanguage();
+}
+
+void RadioBox::OnLanguageChanged()
+{
+    SetLabel(ToWx(Translated()));
+    Refit(this);
+}
+
 GroupBox::GroupBox(wxWindow* parent, wxWindowID id, const std::string& labelKey)
     : wxStaticBox(parent, id, wxEmptyString), AbstractControl(labelKey)
 {

@@ -4,11 +4,13 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/radiobox.h>
 #include <wx/radiobut.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
 #include <string>
+#include <vector>
 
 #include "mods/gui/subject/observer.h"
 
@@ -77,6 +79,16 @@ class RadioButton : public wxRadioButton, public AbstractControl
 public:
     RadioButton(wxWindow* parent, wxWindowID id, const std::string& labelKey, long style = 0);
     ~RadioButton() override;
+    void OnLanguageChanged() override;
+};
+
+// A box of radio choices; its title follows the language (the choices are shown as given).
+class RadioBox : public wxRadioBox, public AbstractControl
+{
+public:
+    RadioBox(wxWindow* parent, wxWindowID id, const std::string& labelKey,
+             const std::vector<std::string>& choices, int majorDimension = 0, long style = wxRA_SPECIFY_COLS);
+    ~RadioBox() override;
     void OnLanguageChanged() override;
 };
 

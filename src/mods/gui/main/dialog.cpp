@@ -63,7 +63,9 @@ void Dialog::InitLayoutWithButtons(wxWindow* content, wxSizer* buttons, const st
     const wxBitmap band = GetResourceBitmap("dialog_caption_panel");
     captionPanel = new BitmapPanel(this, wxID_ANY, "", 0, band);
     captionPanel->SetBackgroundColour(captionColour);
-    captionLabel = new wxStaticText(captionPanel, wxID_ANY, ToWx(GetCaptionText(captionKey)));
+    // Drawn on the band's picture; the dialog re-sets its text (GetCaptionText) on a switch.
+    captionLabel = new TransparentLabel(captionPanel, wxID_STATIC, captionKey, false);
+    captionLabel->SetLabel(ToWx(GetCaptionText(captionKey)));
     wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
     font.SetPointSize(font.GetPointSize() + 2);
     font.SetWeight(wxFONTWEIGHT_BOLD);

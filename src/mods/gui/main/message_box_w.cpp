@@ -102,7 +102,7 @@ MessageBoxW::MessageBoxW(wxWindow* parent, wxWindowID id, const std::string& cap
     content->Add(
         new wxStaticBitmap(this, wxID_ANY, wxArtProvider::GetBitmap(IconArt(iconKind), wxART_MESSAGE_BOX)), 0,
         wxALL, 10);
-    auto* text = new wxStaticText(this, wxID_ANY, ToWx(message));
+    auto* text = new wxStaticText(this, wxID_STATIC, ToWx(message));
     text->Wrap(kMessageWrapPixels);
     auto* right = new wxBoxSizer(wxVERTICAL);
     right->Add(text, 0, wxALL, 10);

@@ -7,7 +7,9 @@
 // group choice keeps its groups and selection, radio style 4 starts a new group, a label
 // re-wraps, a list's last column fills the width and a text field tells its observer; a
 // dialog's standard frame shows its caption band on the caption colour and follows a switch;
-// the tool bars hold their tools in order, send their ids to the frame and follow a switch.
+// the tool bars hold their tools in order, send their ids to the frame and follow a switch; a
+// validating field matches its trimmed text, shows its mark while invalid and tells its
+// observers in order, also on a long text that fails late; a position bar clamps its marker.
 #include <wx/accel.h>
 #include <wx/app.h>
 #include <wx/frame.h>
@@ -16,6 +18,7 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -33,6 +36,7 @@
 #include "mods/gui/main/message_box_w.h"
 #include "mods/gui/main/panels.h"
 #include "mods/gui/main/resources.h"
+#include "mods/gui/main/special_panels.h"
 #include "mods/gui/main/tool_bars.h"
 #include "support/require.h"
 
@@ -184,6 +188,10 @@ TEST_F(ControlsTest, MessageBoxCheckBoxesLabelsAndDefaults)
             EXPECT_EQ(shownCheckBox, nullptr);
             EXPECT_FALSE(box.IsCheckBoxChecked());
         }
+        // The message is the box's static text (id 5105).
+        auto* message = dynamic_cast<wxStaticText*>(box.FindWindow(5105));
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(FromWx(message->GetLabel()), "message");
         EXPECT_EQ(box.GetDefaultAnswer(), c.defaultAnswer);
         EXPECT_EQ(box.GetEscapeAnswer(), c.escapeAnswer);
         auto* defaultButton = dynamic_cast<wxButton*>(box.GetDefaultItem());
@@ -310,6 +318,8 @@ TEST_F(ControlsTest, FactoryControlsKeepTheirKeysAndOnlyTranslatingOnesFollowASw
     wxStaticBoxSizer* group = factory->CreateGroupBox(wxVERTICAL, frame, "Back");
     add("group box", dynamic_cast<GroupBox*>(group->GetStaticBox()), true, " Back ", "Zurück");
     attached.push_back(attachedBy());
+    add("radio box", new RadioBox(frame, wxID_ANY, "General", {"a", "b"}), true, "General", "Allgemein");
+    attached.push_back(attachedBy());
     add("transparent", new TransparentLabel(frame, wxID_ANY, "Next", true), true, " Next ", "Nächste");
     attached.push_back(attachedBy());
     add("untranslated", new TransparentLabel(frame, wxID_ANY, "Next", false), false, "Next", "Next");
@@ -327,8 +337,9 @@ TEST_F(ControlsTest, FactoryControlsKeepTheirKeysAndOnlyTranslatingOnesFollowASw
     attached.push_back(attachedBy());
     frame->Show();
 
-    const std::vector<std::string> keys = {"Cancel", "Back",   "Next", "Introduction", "Back", "Next",
-                                           "Next",   "Cancel", "Back", "Next",         "",     "Cancel"};
+    const std::vector<std::string> keys = {"Cancel",  "Back", "Next",  "Introduction", "Back",
+                                           "General", "Next", "Next",  "Cancel",       "Back",
+                                           "Next",    "",     "Cancel"};
     ASSERT_EQ(made.size(), keys.size());
     language->SetLanguage(1);
     for (size_t i = 0; i < made.size(); ++i)
@@ -489,6 +500,7 @@ TEST_F(ControlsTest, DialogFrameHasCaptionBandContentAndButtonsAndFollowsASwitch
     wxStaticText* caption = dialog.GetCaptionLabel();
     ASSERT_NE(caption, nullptr);
     EXPECT_EQ(caption->GetParent(), dialog.GetCaptionPanel());
+    EXPECT_EQ(caption->GetId(), 5105);
     EXPECT_EQ(dialog.GetCaptionPanel()->GetBackgroundColour(), wxColour(249, 158, 52));
     EXPECT_TRUE(caption->GetFont().GetWeight() == wxFONTWEIGHT_BOLD);
     EXPECT_EQ(caption->GetFont().GetPointSize(),
@@ -603,6 +615,120 @@ TEST_F(ControlsTest, ToolBarsHoldTheirToolsSendTheirIdsAndFollowASwitch)
         window->Destroy();
         wxTheApp->ProcessIdle();
     }
+}
+
+TEST_F(ControlsTest, ValidatingFieldsMatchTrimmedTextsAndTellTheirObservers)
+{
+    frame = new wxFrame(nullptr, wxID_ANY, "fields");
+    struct Told : Observer
+    {
+        std::vector<std::string> texts;
+        void UpdateText(int32_t aspect, std::string text) override
+        {
+            texts.push_back(std::to_string(aspect) + ":" + text);
+        }
+    } told;
+
+    // The required e-mail field starts invalid with its mark shown.
+    ValidatingTextPanel email(frame, wxID_ANY, "", 0, ValidatingTextPanel::kKindEmail, false);
+    EXPECT_FALSE(email.IsValid());
+    EXPECT_TRUE(email.IsMarkShown());
+    struct Case
+    {
+        const char* text;
+        bool valid;
+    };
+    const Case addresses[] = {
+        {"anna.berg@example.org", true},
+        {"  anna_b-1@mail.example.de  ", true},
+        {"a@b.cd", true},
+        {"anna..berg@example.org", false},
+        {".anna@example.org", false},
+        {"anna@1example.org", false},
+        {"anna@example.o", false},
+        {"anna@example", false},
+        {"anna@exa..mple.org", false},
+        {"", false},
+    };
+    for (const Case& c : addresses)
+    {
+        SCOPED_TRACE(c.text);
+        email.SetValue(c.text);
+        EXPECT_EQ(email.IsMarkShown(), !c.valid);
+        std::string read;
+        EXPECT_EQ(email.GetValue(read), c.valid);
+        EXPECT_EQ(read, TrimBlanks(c.text));
+    }
+    // A long address that fails only at its end is refused at once.
+    email.SetValue("a@" + std::string(60, 'b') + "!");
+    std::string read;
+    EXPECT_FALSE(email.GetValue(read));
+    email.SetValue(std::string(5000, 'a') + "@example.org");
+    EXPECT_FALSE(email.GetValue(read));
+
+    // The optional one also takes an empty text and starts valid.
+    ValidatingTextPanel optional(frame, wxID_ANY, "", 0, ValidatingTextPanel::kKindEmail, true);
+    EXPECT_TRUE(optional.IsValid());
+    EXPECT_FALSE(optional.IsMarkShown());
+    EXPECT_TRUE(optional.GetValue(read));
+
+    // Its own expression: the observers hear the validity after each change, then the change;
+    // Enter with a matching text, then Enter.
+    ValidatingTextPanel name(frame, wxID_ANY, "", 0, "^.{1,40}$", false);
+    name.Attach(&told);
+    name.SetValue(" Anna ");
+    name.SetValue("   ");
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, name.GetTextControl()->GetId());
+    enter.SetEventObject(name.GetTextControl());
+    name.GetTextControl()->GetEventHandler()->ProcessEvent(enter);
+    name.SetValue("Anna");
+    name.GetTextControl()->GetEventHandler()->ProcessEvent(enter);
+    EXPECT_EQ(told.texts, (std::vector<std::string>{"177:1", "179:", "177:0", "179:", "180:", "177:1",
+                                                    "179:", "178:", "180:"}));
+    name.Detach(&told);
+    // SetValid shows the mark without looking at the text.
+    name.SetValid(false);
+    EXPECT_TRUE(name.IsMarkShown());
+    EXPECT_TRUE(name.GetValue(read));
+    EXPECT_EQ(read, "Anna");
+
+    PlaybackStatusPanel bar(frame, wxID_ANY, "", 0, *wxWHITE, wxColour(96, 140, 200), wxColour(52, 77, 109),
+                            0, 100);
+    bar.SetSize(wxSize(101, 12));
+    EXPECT_EQ(bar.GetPosition(), 0);
+    bar.SetPosition(50);
+    EXPECT_EQ(bar.GetMarkerX(), 50);
+    bar.SetPosition(250);
+    EXPECT_EQ(bar.GetPosition(), 100);
+    bar.SetPosition(-3);
+    EXPECT_EQ(bar.GetPosition(), 0);
+
+    // The conference header: offline shows its picture as given, each mode a picture of its
+    // own; unknown modes and roles count as offline and the disabled user.
+    ConferenceModePanel header(frame, 292, "", 0, GetResourceBitmap("conference_mode_background_offline"));
+    auto pixels = [](const wxBitmap& bitmap)
+    {
+        const wxImage image = bitmap.ConvertToImage();
+        return std::string(reinterpret_cast<const char*>(image.GetData()),
+                           image.GetWidth() * image.GetHeight() * 3);
+    };
+    const std::string offline = pixels(header.GetModeBackground());
+    std::vector<std::string> seen = {offline};
+    for (int mode = 0; mode <= 3; ++mode)
+    {
+        header.SetMode(mode);
+        EXPECT_EQ(header.GetMode(), mode);
+        const std::string shown = pixels(header.GetModeBackground());
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), shown), 0) << mode;
+        seen.push_back(shown);
+    }
+    header.SetMode(7);
+    EXPECT_EQ(header.GetMode(), ConferenceModePanel::kOffline);
+    EXPECT_EQ(pixels(header.GetModeBackground()), offline);
+    header.SetUserRole(4);
+    EXPECT_EQ(header.GetUserRole(), 4);
+    header.SetUserRole(9);
+    EXPECT_EQ(header.GetUserRole(), 0);
 }
 
 } // namespace

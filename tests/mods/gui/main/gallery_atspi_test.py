@@ -125,6 +125,10 @@ class LanguageSwitchTest(unittest.TestCase):
                     self.assertEqual(choices[0]["items"], [table_text(code, k) for k in ("All", "Private", "Business")])
                     self.assertEqual(choices[0]["selection"], 0)
                     self.assertEqual(choices[0]["value"], table_text(code, "All"))
+                    # A report list is drawn by the toolkit: its columns and rows come from the dump.
+                    lists = list(atspi.windows_in_dump(dump, "wxListCtrl"))
+                    self.assertEqual([(w["columns"], w["rows"]) for w in lists],
+                                     [(["Name", "Size"], [["report.pdf", "12 KB"]])])
                     shot = os.path.join(ARTEFACTS, "gallery_%s.png" % code)
                     atspi.screenshot(shot)
                     self.assertGreater(os.path.getsize(shot), 1000)
@@ -133,6 +137,10 @@ class LanguageSwitchTest(unittest.TestCase):
             info = gallery.find(atspi.WINDOW, label("en", "Information"))
             atspi.press(atspi.find(info, "push button", label("en", "OK")))
             atspi.wait_until(lambda: "result 5100" in gallery.stdout(), what="the box's result line")
+            # Closing the window ends the program cleanly (a leak or a crash at the end fails).
+            gallery.close_window("VORLAN gallery")
+            self.assertEqual(gallery.wait_exit(), 0, gallery.stderr())
+            self.assertEqual(gallery.stdout(), "result 5100\n")
 
 
 if __name__ == "__main__":
