@@ -3,7 +3,7 @@
 // same two clusters with one head each, and the outside member's video crosses to the LAN once,
 // to the head, which relays it to the other LAN member; once the head leaves, the video goes
 // straight to the one left, and the head invited again heads the pair again. The outside
-// member's audio takes the same way.
+// member's audio takes the same way. A member with clustering switched off stays alone.
 #include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
@@ -96,11 +96,13 @@ void RemoveNamespaces()
 // Starts a node in the namespace (the child takes the namespace of the thread that starts it)
 // with a profile of its own giving its link capacities (kbit/s).
 std::unique_ptr<NodeProcess> StartIn(const std::string& space, const TempDir& dir, const std::string& name,
-                                     int uploadKbps, int downloadKbps, std::vector<std::string> args)
+                                     int uploadKbps, int downloadKbps, std::vector<std::string> args,
+                                     bool clustering = true)
 {
     const std::string profile = dir.File(name + ".ini");
     if (!WriteTextFile(profile, "[gui/network]\nuser_upload=" + std::to_string(uploadKbps) +
-                                    "\nuser_download=" + std::to_string(downloadKbps) + "\n"))
+                                    "\nuser_download=" + std::to_string(downloadKbps) +
+                                    "\nuse_clustering=" + (clustering ? "1" : "0") + "\n"))
     {
         ADD_FAILURE() << "cannot write " << profile;
         return nullptr;
@@ -355,6 +357,33 @@ TEST_F(LanClusters, MembersOfOneLanFormAClusterWhoseHeadRelaysTheOutsideVideo)
 
     for (NodeProcess* node : all)
         EXPECT_EQ(node->Quit(), 0) << node->LogText().substr(0, 4000);
+}
+
+TEST_F(LanClusters, AMemberWithClusteringSwitchedOffStaysAloneOnItsLan)
+{
+    TempDir dir;
+    auto a = StartIn(kLan, dir, "a", 2000, 4000, {});
+    auto b = StartIn(kLan, dir, "b", 2000, 8000, {"--auto-answer", "accept"}, false);
+    ASSERT_TRUE(a && b);
+    ASSERT_TRUE(Invite(*a, *b, kLanAddress));
+    std::vector<NodeProcess*> both = {a.get(), b.get()};
+    ASSERT_TRUE(gcp_test::SameTables(both, 2, 20000));
+    const uint64_t idA = gcp_test::ReadTable(*a).ownId;
+    const uint64_t idB = gcp_test::ReadTable(*b).ownId;
+    // Both still publish each other as LAN neighbours; B's capabilities take it out.
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        {
+            int named = 0;
+            const JsonValue lists = ListsAt(*a);
+            for (const JsonValue& list : lists.Items())
+                named += list.Get("kind").AsInt() == 11 && list.Get("items").AsInt() == 1;
+            return named == 2;
+        },
+        20000));
+    ExpectClusters(both, {{idA, {idA}}, {idB, {idB}}});
+    EXPECT_EQ(a->Quit(), 0);
+    EXPECT_EQ(b->Quit(), 0);
 }
 
 // Clicks of 20 ms of 1 kHz every 250 ms, for seconds.
