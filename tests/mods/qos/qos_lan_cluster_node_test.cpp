@@ -3,7 +3,9 @@
 // same two clusters with one head each, and the outside member's video crosses to the LAN once,
 // to the head, which relays it to the other LAN member; once the head leaves, the video goes
 // straight to the one left, and the head invited again heads the pair again. The outside
-// member's audio takes the same way. A member with clustering switched off stays alone.
+// member's audio takes the same way. A member with clustering switched off stays alone. A LAN
+// member's own video goes to the far member straight from it and to the head as the cluster's
+// copy.
 #include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
@@ -466,6 +468,82 @@ TEST_F(LanClusters, TheOutsideMembersAudioReachesTheLanOnceAndIsRelayedByTheHead
     PulseSoundDevices::StopChild(recordB);
     EXPECT_GT(FarPackets("toB"), 0);
     EXPECT_EQ(FarPackets("toA"), 0);
+    for (NodeProcess* node : all)
+        EXPECT_EQ(node->Quit(), 0) << node->LogText().substr(0, 4000);
+}
+
+// Counters, in the far namespace, of the video datagrams that come from each LAN member's port
+// (both LAN members have the LAN address), as CountFarMessages counts them.
+bool CountLanVideoAtFar(uint16_t portA, uint16_t portB)
+{
+    const std::string path = "/tmp/vorlan-far-nft-" + kSuffix;
+    {
+        char type[16];
+        std::snprintf(type, sizeof type, "0x%08x", kVideoDataBytes);
+        std::ofstream file(path);
+        file << "table ip vorlanfar {\n  counter fromA {}\n  counter fromB {}\n"
+             << "  chain input { type filter hook input priority 0; policy accept;\n";
+        const std::pair<uint16_t, const char*> sources[] = {{portA, "fromA"}, {portB, "fromB"}};
+        for (const auto& [port, counter] : sources)
+        {
+            file << "    ip saddr " << kLanAddress << " udp sport " << port << " @th,112,32 " << type
+                 << " counter name " << counter << "\n"
+                 << "    ip saddr " << kLanAddress << " udp sport " << port
+                 << " @th,112,32 0x01100000 @th,240,32 " << type << " counter name " << counter << "\n";
+        }
+        file << "  }\n}\n";
+    }
+    const bool ok = RunQuietly({kIp, "netns", "exec", kFar, kNft, "-f", path});
+    unlink(path.c_str());
+    return ok;
+}
+
+// Packets a counter of CountLanVideoAtFar saw; -1 when it cannot be read.
+long long LanPacketsAtFar(const std::string& counter)
+{
+    const std::string command = std::string(kIp) + " netns exec " + kFar + " " + kNft +
+                                " list counter ip vorlanfar " + counter + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return -1;
+    std::string text;
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe) != nullptr)
+        text += buffer;
+    pclose(pipe);
+    const size_t at = text.find("packets ");
+    return at == std::string::npos ? -1 : std::atoll(text.c_str() + at + 8);
+}
+
+// A LAN member's own video: the far member gets it straight from the sender, not through the
+// head, and the head gets the cluster's copy from the sender.
+TEST_F(LanClusters, ALanMembersOwnVideoCrossesTheRouterFromTheSenderAndReachesItsCluster)
+{
+    TempDir dir;
+    const std::string videoB = dir.File("video-b"), videoC = dir.File("video-c");
+    auto a = StartIn(kLan, dir, "a", 2000, 4000, {"--video-in", "test"});
+    auto b = StartIn(kLan, dir, "b", 2000, 8000, {"--video-out", videoB, "--auto-answer", "accept"});
+    auto c = StartIn(kFar, dir, "c", 2000, 4000, {"--video-out", videoC, "--auto-answer", "accept"});
+    ASSERT_TRUE(a && b && c);
+    ASSERT_TRUE(Invite(*a, *b, kLanAddress));
+    ASSERT_TRUE(Invite(*a, *c, kFarAddress));
+    std::vector<NodeProcess*> all = {a.get(), b.get(), c.get()};
+    ASSERT_TRUE(gcp_test::SameTables(all, 3, 20000));
+    const uint64_t idA = gcp_test::ReadTable(*a).ownId;
+    const uint64_t idB = gcp_test::ReadTable(*b).ownId;
+    const uint64_t idC = gcp_test::ReadTable(*c).ownId;
+    ExpectClusters(all, {{idB, {std::min(idA, idB), std::max(idA, idB)}}, {idC, {idC}}});
+
+    ASSERT_TRUE(CountLanVideoAtFar(a->Port(), b->Port()));
+    const std::string fileB = videoB + "/" + std::to_string(idA) + ".y4m";
+    const std::string fileC = videoC + "/" + std::to_string(idA) + ".y4m";
+    const size_t startB = Frames(fileB), startC = Frames(fileC);
+    EXPECT_TRUE(
+        WaitUntil([&] { return Frames(fileB) >= startB + 20 && Frames(fileC) >= startC + 20; }, 30000))
+        << "pictures of A since the clusters formed: B " << Frames(fileB) - startB << ", C "
+        << Frames(fileC) - startC;
+    EXPECT_GT(LanPacketsAtFar("fromA"), 0);
+    EXPECT_EQ(LanPacketsAtFar("fromB"), 0);
     for (NodeProcess* node : all)
         EXPECT_EQ(node->Quit(), 0) << node->LogText().substr(0, 4000);
 }
