@@ -18,6 +18,7 @@
 
 #include "app_test_support.h"
 #include "client_process.h"
+#include "support/require.h"
 #include "tests/support/node_process.h"
 
 using namespace app_test;
@@ -132,7 +133,7 @@ protected:
     void SetUp() override
     {
         if (TestDisplay::Get().empty())
-            GTEST_SKIP() << "no X server (Xvfb) available";
+            SKIP_WITHOUT("no X server (Xvfb) available");
     }
 
     // Runs the client as the user of the case; false when that is not possible here.

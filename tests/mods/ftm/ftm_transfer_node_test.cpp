@@ -18,6 +18,7 @@
 #include "../ice/private_network.h"
 #include "base/crypto/sha256_hex.h"
 #include "support/file_io.h"
+#include "support/require.h"
 #include "support/temp_dir.h"
 
 using namespace gcp_test;
@@ -126,7 +127,7 @@ protected:
     void SetUp() override
     {
         if (!privateNetwork)
-            GTEST_SKIP() << privateNetworkWhy;
+            SKIP_WITHOUT(privateNetworkWhy);
         // A fast link, so that QoS grants the transfers a few Mbit/s.
         profile = profileDir + "/fast.ini";
         WriteTextFile(profile, "[gui/network]\nuser_upload=" + std::to_string(kLinkKbps) +

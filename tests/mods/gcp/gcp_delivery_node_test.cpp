@@ -14,6 +14,7 @@
 
 #include "../ice/private_network.h"
 #include "gcp_node_support.h"
+#include "support/require.h"
 
 using namespace gcp_test;
 
@@ -56,7 +57,7 @@ protected:
     void SetUp() override
     {
         if (!privateNetwork)
-            GTEST_SKIP() << privateNetworkWhy;
+            SKIP_WITHOUT(privateNetworkWhy);
     }
 
     // A group of count members formed by the first one's invitations.

@@ -12,6 +12,7 @@
 #include "../ice/private_network.h"
 #include "gcp_node_support.h"
 #include "mods/gcp/gcp_messages.h"
+#include "support/require.h"
 #include "support/udp_peer.h"
 
 using namespace gcp_test;
@@ -27,7 +28,7 @@ protected:
     void SetUp() override
     {
         if (!privateNetwork)
-            GTEST_SKIP() << privateNetworkWhy;
+            SKIP_WITHOUT(privateNetworkWhy);
     }
 };
 

@@ -11,6 +11,7 @@
 
 #include "../ice/private_network.h"
 #include "gcp_node_support.h"
+#include "support/require.h"
 
 using namespace gcp_test;
 using stun_test::RunQuietly;
@@ -137,7 +138,7 @@ protected:
     void SetUp() override
     {
         if (!namespaces)
-            GTEST_SKIP() << namespacesWhy;
+            SKIP_WITHOUT(namespacesWhy);
     }
 };
 } // namespace
