@@ -374,8 +374,10 @@ TEST_F(AudioModuleSounds, ASoundThatCannotPlayIsReportedByNameAndOneWithoutDevic
 TEST_F(AudioModuleSounds, DevicesKeptForASoundStopWhenItEndsAndARunRequestOnlyKeepsThem)
 {
     EventRecorder events({EventId::AudioRunResult});
+    // A ring long enough to outlast the checks made while it plays.
+    const std::vector<uint8_t> ring = ToneImage(16000, 3000);
     Send(new SetAudioParamsEvent(AudioStreamParameters{}, voice_, sound_));
-    Send(new PlayWaveEvent("ring", tone_.data(), static_cast<int32_t>(tone_.size()), 0.0, 0.0, false, true));
+    Send(new PlayWaveEvent("ring", ring.data(), static_cast<int32_t>(ring.size()), 0.0, 0.0, false, true));
     ASSERT_TRUE(audio_->IsRunning());
     ASSERT_TRUE(events.Next(EventId::AudioRunResult, 1000));
     // A run request while the sound keeps the devices: no restart, and they stay after it ends.
@@ -391,7 +393,7 @@ TEST_F(AudioModuleSounds, DevicesKeptForASoundStopWhenItEndsAndARunRequestOnlyKe
     // Ended at once by StopAudioStreamsEvent.
     Send(new RunAudioEvent(7));
     ASSERT_TRUE(audio_->IsRunning());
-    Send(new PlayWaveEvent("ring", tone_.data(), static_cast<int32_t>(tone_.size()), 0.0, 0.0, true, true));
+    Send(new PlayWaveEvent("ring", ring.data(), static_cast<int32_t>(ring.size()), 0.0, 0.0, true, true));
     EXPECT_TRUE(audio_->GetProcessor().IsPlayingWave());
     EXPECT_TRUE(audio_->GetSoundProcessor().IsPlayingWave());
     Send(new StopAudioStreamsEvent());
