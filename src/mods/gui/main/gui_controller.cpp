@@ -3,6 +3,7 @@
 #include "mods/gui/main/gui_controller.h"
 
 #include <wx/accel.h>
+#include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/taskbar.h>
@@ -177,7 +178,7 @@ bool GuiController::QuitProgram(bool skipConferenceQuestion, bool skipUnreachabl
     }
     quitting = true;
     CloseNotifications();
-    trayIcon.reset();
+    RemoveTrayIcon();
     // The main window goes, and with it every other top-level window (the splash while the
     // modules still start), so that the main loop ends. A modal dialog is only ended: its
     // owner destroys it.
@@ -188,7 +189,7 @@ bool GuiController::QuitProgram(bool skipConferenceQuestion, bool skipUnreachabl
     {
         if (window == gui || window->IsBeingDeleted())
             continue;
-        if (auto* dialog = wxDynamicCast(window, wxDialog); dialog && dialog->IsModal())
+        if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal())
         {
             dialog->EndModal(wxID_CANCEL);
             continue;
@@ -205,7 +206,14 @@ void GuiController::ExplicitUpdate(int32_t aspect, int32_t value)
     (void)value;
     if (aspect != GlobalConfig::AspectProfileSwitched || quitting)
         return;
-    ShowTrayIcon(Config::GetInstance()->GetGeneralMainwindowShowSystemTray());
+    Config* config = Config::GetInstance();
+    ShowTrayIcon(config->GetGeneralMainwindowShowSystemTray());
+    const bool starting = !profileSeen;
+    profileSeen = true;
+    if (!starting || !trayIcon || !config->GetGeneralMinimizeSystem())
+        return;
+    // The main window shows itself once the profile is loaded; it goes into the tray right after.
+    CallAfter([this] { HideApplication(false); });
 }
 
 void GuiController::ShowTrayIcon(bool show)
@@ -226,17 +234,30 @@ void GuiController::ShowTrayIcon(bool show)
         // Nothing would bring a hidden program back.
         if (applicationHidden)
             ShowApplication();
-        trayIcon.reset();
+        RemoveTrayIcon();
         NotifyValue(GuiAspect::TrayIconShown, 0);
     }
 }
 
-bool GuiController::HideApplication()
+void GuiController::RemoveTrayIcon()
+{
+    if (!trayIcon)
+        return;
+    // The icon may be running the menu command that got here: it is deleted once that is over.
+    TaskBarIcon* icon = trayIcon.release();
+    icon->RemoveIcon();
+    if (wxTheApp)
+        wxTheApp->ScheduleForDestruction(icon);
+    else
+        delete icon;
+}
+
+bool GuiController::HideApplication(bool withHint)
 {
     if (!trayIcon || !gui || applicationHidden || quitting)
         return false;
     Config* config = Config::GetInstance();
-    if (config->GetAskOrHintHideVorlan())
+    if (withHint && config->GetAskOrHintHideVorlan())
     {
         MessageBoxW hint(GetVisibleGui(), wxID_ANY, Translate(kHiddenCaption), Translate(kHiddenHint),
                          MessageBoxW::IconInformation, MessageBoxW::ButtonOk,

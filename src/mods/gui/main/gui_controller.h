@@ -79,9 +79,9 @@ public:
     TaskBarIcon* GetTrayIcon() const { return trayIcon.get(); }
 
     // Hides the main window and the program's other open windows in the tray (only while the
-    // tray icon exists; the hint of "gui/ask_or_hint/hide_vorlan" is shown first). False when
-    // there is no tray icon to come back through.
-    bool HideApplication();
+    // tray icon exists; with withHint the hint of "gui/ask_or_hint/hide_vorlan" is shown
+    // first). False when there is no tray icon to come back through.
+    bool HideApplication(bool withHint = true);
     // Shows the main window again after it was hidden, re-opens the windows open at that time
     // and raises it.
     void ShowApplication();
@@ -106,7 +106,9 @@ public:
     // The GUI's 100 ms tick (from the event bridge).
     void OnTimer100ms();
 
-    // The profile's settings arrived (GlobalConfig): the tray icon follows them.
+    // The profile's settings arrived (GlobalConfig): the tray icon follows them, and at the
+    // program's start "Start VORLAN in system tray" ("gui/general/minimize_system") sends the
+    // program into the tray once its main window has come up.
     void ExplicitUpdate(int32_t aspect, int32_t value) override;
 
 private:
@@ -119,11 +121,13 @@ private:
     void OnShowCommand(wxCommandEvent& event);
     void OnLanguageCommand(wxCommandEvent& event);
     void CloseNotifications();
+    void RemoveTrayIcon();
 
     Gui* gui = nullptr;
     bool quitting = false;
     bool applicationHidden = false;
     bool configAttached = false;
+    bool profileSeen = false; // a profile was loaded since the program started
     std::unique_ptr<TaskBarIcon> trayIcon;
     // The program's windows that were open when it went into the tray.
     std::vector<wxWeakRef<wxTopLevelWindow>> hiddenWindows;

@@ -3,6 +3,7 @@
 
 #include <wx/artprov.h>
 #include <wx/display.h>
+#include <wx/log.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
@@ -27,6 +28,8 @@ wxBitmap ImageFor(const std::string& name)
 {
     if (!name.empty())
     {
+        // A picture the resources do not hold is no error: the plain mark stands in.
+        wxLogNull quiet;
         wxBitmap bitmap = wxXmlResource::Get()->LoadBitmap(ToWx(name));
         if (bitmap.IsOk())
             return bitmap;
