@@ -1,0 +1,133 @@
+"""Guards the client's tray icon as a user meets it, on the real program in an X session of its
+own with a tray host: the icon appears in the tray; its menu's "Hide program" shows the hint
+(whose cleared "Remind me again" is obeyed), hides the main window and turns into "Show
+program", which brings the window back; a click on the icon hides and shows the program; the
+menu's "Quit program" asks and quits. With "Start VORLAN in system tray" set in the profile the
+program starts in the tray and its icon brings it up. A screenshot with the open tray menu is
+kept."""
+
+import os
+import re
+import signal
+import subprocess
+import tempfile
+import unittest
+
+import atspi
+
+BIN = os.environ.get("VORLAN_BIN_DIR", "build/test/bin")
+ARTEFACTS = os.environ.get("VORLAN_ARTEFACT_DIR", "/tmp")
+CLIENT = os.path.join(BIN, "vorlan")
+
+
+def x(*args):
+    return subprocess.run(list(args), capture_output=True, text=True, timeout=30).stdout
+
+
+def main_window_id():
+    """The X window of the main window, shown or not: the largest window of that title (the
+    toolkit keeps smaller helper windows of the same name)."""
+    def width(window):
+        found = re.search(r"Width: (\d+)", x("xwininfo", "-id", window))
+        return int(found.group(1)) if found else 0
+
+    def lookup():
+        ids = x("xdotool", "search", "--name", "^VORLAN$").split()
+        ids = [window for window in ids if width(window) >= 200]
+        return max(ids, key=width) if ids else None
+    return atspi.wait_until(lookup, what="the main window")
+
+
+def is_mapped(window):
+    return "IsViewable" in x("xwininfo", "-id", window)
+
+
+def tray_icon_centre():
+    """Where the client's icon sits in the tray host's panel, once it is there."""
+    def lookup():
+        panels = x("xdotool", "search", "--name", "^panel$").split()
+        for panel in panels:
+            tree = x("xwininfo", "-id", panel, "-tree")
+            for line in tree.splitlines():
+                found = re.search(r'"vorlan".*?(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)', line)
+                if found:
+                    width, height, left, top = (int(v) for v in found.groups())
+                    return (left + width // 2, top + height // 2)
+        return None
+    return atspi.wait_until(lookup, what="the tray icon in the tray")
+
+
+def click_icon(button):
+    left, top = tray_icon_centre()
+    subprocess.run(["xdotool", "mousemove", str(left), str(top), "click", str(button)], check=True, timeout=30)
+
+
+class TrayTest(unittest.TestCase):
+    def test_tray_menu_and_click_hide_and_show_the_program(self):
+        os.makedirs(ARTEFACTS, exist_ok=True)
+        with tempfile.TemporaryDirectory(prefix="vorlan-tray-") as data, \
+                atspi.Program([CLIENT], env={"XDG_DATA_HOME": data, "LANG": "en_US.UTF-8",
+                                             "LC_ALL": "en_US.UTF-8"}) as client:
+            client.find(atspi.WINDOW, "VORLAN")
+            window = main_window_id()
+            atspi.wait_until(lambda: is_mapped(window), what="the main window shown")
+
+            # The menu names the state; hiding first explains how to come back.
+            click_icon(3)
+            hide = client.find("menu item", "Hide program")
+            client.find("menu item", "Quit program")
+            atspi.screenshot(os.path.join(ARTEFACTS, "tray_menu.png"))
+            atspi.click(hide)
+            hint = client.find(atspi.WINDOW, "Information")
+            remind = atspi.find(hint, "check box", "Remind me again")
+            atspi.press(remind)
+            atspi.wait_until(lambda: not atspi.is_checked(remind), what="the box cleared")
+            atspi.press(atspi.find(hint, "push button", "OK"))
+            atspi.wait_until(lambda: not is_mapped(window), what="the main window hidden")
+
+            click_icon(3)
+            atspi.press(client.find("menu item", "Show program"))
+            atspi.wait_until(lambda: is_mapped(window), what="the main window shown again")
+
+            # A click on the icon toggles, without the hint now.
+            click_icon(1)
+            atspi.wait_until(lambda: not is_mapped(window), what="the main window hidden by a click")
+            self.assertFalse(client.find_all(atspi.WINDOW, "Information"))
+            click_icon(1)
+            atspi.wait_until(lambda: is_mapped(window), what="the main window shown by a click")
+
+            click_icon(3)
+            atspi.click(client.find("menu item", "Quit program"))
+            box = client.find(atspi.WINDOW, "Quit application")
+            atspi.press(atspi.find(box, "push button", "Yes"))
+            self.assertEqual(client.wait_exit(), 0, client.stderr())
+
+    def test_start_in_the_tray(self):
+        env = {"LANG": "en_US.UTF-8", "LC_ALL": "en_US.UTF-8"}
+        with tempfile.TemporaryDirectory(prefix="vorlan-tray-") as data:
+            env["XDG_DATA_HOME"] = data
+            # The first start writes the profile.
+            with atspi.Program([CLIENT], env=env) as client:
+                client.find(atspi.WINDOW, "VORLAN")
+                client.process.send_signal(signal.SIGTERM)
+                self.assertEqual(client.wait_exit(), 0, client.stderr())
+            profile = os.path.join(data, "vorlan", "vorlan_config.ini")
+            with open(profile, encoding="utf-8") as text:
+                settings = text.read()
+            self.assertIn("minimize_system=0", settings)
+            with open(profile, "w", encoding="utf-8") as text:
+                text.write(settings.replace("minimize_system=0", "minimize_system=1"))
+
+            with atspi.Program([CLIENT], env=env) as client:
+                tray_icon_centre()
+                window = main_window_id()
+                atspi.wait_until(lambda: not is_mapped(window), what="the main window in the tray")
+                self.assertFalse(client.find_all(atspi.WINDOW, "Information"))  # no hint at the start
+                click_icon(1)
+                atspi.wait_until(lambda: is_mapped(window), what="the main window shown by a click")
+                client.process.send_signal(signal.SIGTERM)
+                self.assertEqual(client.wait_exit(), 0, client.stderr())
+
+
+if __name__ == "__main__":
+    unittest.main()
