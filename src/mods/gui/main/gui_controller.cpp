@@ -207,7 +207,11 @@ void GuiController::ExplicitUpdate(int32_t aspect, int32_t value)
     if (aspect != GlobalConfig::AspectProfileSwitched || quitting)
         return;
     Config* config = Config::GetInstance();
+    const bool hadIcon = trayIcon != nullptr;
     ShowTrayIcon(config->GetGeneralMainwindowShowSystemTray());
+    // The tool tip names the own user of the new profile.
+    if (hadIcon && trayIcon)
+        trayIcon->UpdateToolTip(false);
     const bool starting = !profileSeen;
     profileSeen = true;
     if (!starting || !trayIcon || !config->GetGeneralMinimizeSystem())
