@@ -25,16 +25,16 @@ def x(*args):
 
 
 def main_window_id():
-    """The X window of the main window, shown or not: the largest window of that title (the
-    toolkit keeps smaller helper windows of the same name)."""
-    def width(window):
-        found = re.search(r"Width: (\d+)", x("xwininfo", "-id", window))
+    """The X window of the main window, shown or not: the largest window titled exactly "VORLAN"
+    (the search ignores case; the toolkit keeps smaller helper windows named "vorlan")."""
+    def titled(window):
+        info = x("xwininfo", "-id", window)
+        found = re.search(r'Window id: \S+ "VORLAN"\n(?:.*\n)*?\s*Width: (\d+)', info)
         return int(found.group(1)) if found else 0
 
     def lookup():
-        ids = x("xdotool", "search", "--name", "^VORLAN$").split()
-        ids = [window for window in ids if width(window) >= 200]
-        return max(ids, key=width) if ids else None
+        ids = [window for window in x("xdotool", "search", "--name", "^VORLAN$").split() if titled(window)]
+        return max(ids, key=titled) if ids else None
     return atspi.wait_until(lookup, what="the main window")
 
 
@@ -119,12 +119,23 @@ class TrayTest(unittest.TestCase):
                 text.write(settings.replace("minimize_system=0", "minimize_system=1"))
 
             with atspi.Program([CLIENT], env=env) as client:
-                tray_icon_centre()
                 window = main_window_id()
-                atspi.wait_until(lambda: not is_mapped(window), what="the main window in the tray")
+                # The program is in the tray once its icon's menu offers to show it.
+                def offers_show():
+                    click_icon(3)
+                    item = atspi.wait_until(lambda: next(iter(
+                        client.find_all("menu item", "Show program") + client.find_all("menu item", "Hide program")),
+                        None), what="the tray menu")
+                    if atspi.name(item) == "Show program":
+                        return item
+                    atspi.key("Escape")
+                    atspi.wait_gone(client.app(), "menu item", "Hide program")
+                    return None
+                show = atspi.wait_until(offers_show, what="the program in the tray")
+                self.assertFalse(is_mapped(window))
                 self.assertFalse(client.find_all(atspi.WINDOW, "Information"))  # no hint at the start
-                click_icon(1)
-                atspi.wait_until(lambda: is_mapped(window), what="the main window shown by a click")
+                atspi.press(show)
+                atspi.wait_until(lambda: is_mapped(window), what="the main window shown from the tray")
                 client.process.send_signal(signal.SIGTERM)
                 self.assertEqual(client.wait_exit(), 0, client.stderr())
 
