@@ -273,6 +273,35 @@ TEST_F(GuiTest, CommandsOfLaterWindowsStayVisibleAndDisabledUntilEnabled)
     EXPECT_FALSE(bar->IsEnabled(MainCommand::HideApplication));
 }
 
+TEST_F(GuiTest, QuickSettingsBarChoosesTheInvitationBehaviorAndHidingNewVideo)
+{
+    Config* config = Config::GetInstance();
+    QuickConfigurationToolBar* bar = gui->GetQuickConfigurationToolBar();
+    EXPECT_EQ(bar->GetInvitationBehavior(), 0);
+    // The behaviour menu's entries: 0 ask, 1 accept, 2 ignore, 3 reject automatically.
+    for (int behavior : {2, 3, 1, 0})
+    {
+        wxCommandEvent choice(wxEVT_MENU, MainCommand::FirstInvitationBehavior + behavior);
+        bar->ProcessWindowEvent(choice);
+        EXPECT_EQ(bar->GetInvitationBehavior(), behavior);
+        EXPECT_EQ(config->GetGeneralMainwindowAutoAcceptInvitation(), behavior);
+    }
+    bar->SetInvitationBehavior(7); // no such behaviour
+    EXPECT_EQ(config->GetGeneralMainwindowAutoAcceptInvitation(), 0);
+
+    ASSERT_FALSE(config->GetVideoHideNewVideo());
+    EXPECT_EQ(bar->GetToolTipText(MainCommand::HideNewVideo), "Hide video windows of new joining members");
+    wxCommandEvent toggle(wxEVT_TOOL, MainCommand::HideNewVideo);
+    bar->ProcessWindowEvent(toggle);
+    EXPECT_TRUE(config->GetVideoHideNewVideo());
+    EXPECT_EQ(bar->GetToolTipText(MainCommand::HideNewVideo), "Show video windows of new joining members");
+    EXPECT_EQ(FromWx(bar->FindById(MainCommand::HideNewVideo)->GetShortHelp()),
+              "Show video windows of new joining members");
+    // The audio and video switches wait for their settings: shown, disabled.
+    EXPECT_FALSE(bar->GetToolEnabled(MainCommand::MuteMicrophone));
+    EXPECT_TRUE(bar->GetToolEnabled(MainCommand::InvitationBehavior));
+}
+
 TEST_F(GuiTest, StatusBarFollowsTheNetworkEvents)
 {
     StatusBar* status = gui->GetMainStatusBar();

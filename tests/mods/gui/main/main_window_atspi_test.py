@@ -2,8 +2,9 @@
 session of its own: the menu bar reads back in English through the accessibility bus with its
 entries, disabled where their windows do not exist yet, and after "Deutsch" is chosen in the
 language menu the menus, the pane captions and the status bar read in German (a screenshot of
-the window in each language is kept); Ctrl+Q asks, and Yes quits with the layout saved, so a
-moved and resized window comes back at its place and size after a restart."""
+the window in each language is kept) and still in German after a restart; Ctrl+Q asks, and Yes
+quits with the layout saved, so a moved and resized window comes back at its place and size
+after a restart."""
 
 import json
 import os
@@ -129,6 +130,19 @@ class MainWindowTest(unittest.TestCase):
             self.assertIsNone(client.process.poll())
             self.assertTrue(atspi.is_showing(client.find("frame", "VORLAN")))
 
+    def test_chosen_language_is_kept_in_the_profile(self):
+        with self.start() as client:
+            atspi.wait_until(lambda: menu_titles(client) == ENGLISH_MENUS, what="the English menus")
+            atspi.press(menu_item(client, "Deutsch"))
+            atspi.wait_until(lambda: menu_titles(client) == GERMAN_MENUS, what="the German menus")
+            xdotool("windowfocus", "--sync", main_window_id(client), "key", "ctrl+q")
+            question = client.find(atspi.WINDOW, "Anwendung beenden")
+            atspi.press(atspi.find(question, "push button", "Ja"))
+            self.assertEqual(client.wait_exit(), 0, client.stderr())
+        with self.start() as client:
+            atspi.wait_until(lambda: menu_titles(client) == GERMAN_MENUS,
+                             what="the German menus after a restart (%s)" % menu_titles(client))
+            self.assertTrue(atspi.is_checked(menu_item(client, "Deutsch")))
 
 if __name__ == "__main__":
     unittest.main()
