@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "mods/gui/main/gui_controller.h"
 #include "mods/gui/main/language/language.h"
 #include "mods/gui/main/panels.h"
 #include "mods/gui/main/resources.h"
@@ -32,10 +33,14 @@ Dialog::Dialog(wxWindow* parent, wxWindowID id, const std::string& titleKey, con
       AbstractControl(titleKey)
 {
     AttachToLanguage();
+    if (GuiController* controller = GuiController::GetExisting())
+        controller->RegisterDialog(this);
 }
 
 Dialog::~Dialog()
 {
+    if (GuiController* controller = GuiController::GetExisting())
+        controller->UnregisterDialog(this);
     DetachFromLanguage();
 }
 
@@ -118,8 +123,14 @@ void Dialog::FitToCaption()
 
 int Dialog::ShowModal()
 {
+    // The controller's observers learn while a modal dialog is open (the controller may be
+    // gone when the dialog ends: looked up again).
     ++openModalCount;
+    if (GuiController* controller = GuiController::GetExisting())
+        controller->OnModalDialogChanged(openModalCount);
     const int result = wxDialog::ShowModal();
     --openModalCount;
+    if (GuiController* controller = GuiController::GetExisting())
+        controller->OnModalDialogChanged(openModalCount);
     return result;
 }

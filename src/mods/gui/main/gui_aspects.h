@@ -37,6 +37,9 @@ constexpr int32_t ApplicationHidden = 209;
 // The tray icon was created (value 1) or removed (value 0) (GuiController; HasTrayIcon): the
 // main window enables its "Hide &application" entry accordingly.
 constexpr int32_t TrayIconShown = 210;
+// A modal dialog of the program opened or ended (GuiController; value: the number of modal
+// dialogs open now, 0 when the last one ended).
+constexpr int32_t ModalDialogOpen = 211;
 
 // What else the main window's status bar follows.
 // Conference state: value 0 not in conference, 1 connecting to the members, 2 in conference.

@@ -367,6 +367,22 @@ void GuiController::CloseNotifications()
         window->Dismiss();
 }
 
+void GuiController::RegisterDialog(Dialog* dialog)
+{
+    if (std::find(dialogs.begin(), dialogs.end(), dialog) == dialogs.end())
+        dialogs.push_back(dialog);
+}
+
+void GuiController::UnregisterDialog(Dialog* dialog)
+{
+    dialogs.erase(std::remove(dialogs.begin(), dialogs.end(), dialog), dialogs.end());
+}
+
+void GuiController::OnModalDialogChanged(int openModalDialogs)
+{
+    NotifyValue(GuiAspect::ModalDialogOpen, openModalDialogs);
+}
+
 void GuiController::OnTimer100ms()
 {
     const std::vector<NotificationWindow*> open = notifications;

@@ -15,6 +15,7 @@
 #include "mods/gui/subject/subject.h"
 
 class Gui;
+class Dialog;
 class NotificationWindow;
 class TaskBarIcon;
 class wxFrame;
@@ -103,6 +104,14 @@ public:
     // Called by a notification window when it goes.
     void OnNotificationClosed(NotificationWindow* window);
 
+    // The program's dialogs register while they live (Dialog's constructor and destructor).
+    void RegisterDialog(Dialog* dialog);
+    void UnregisterDialog(Dialog* dialog);
+    const std::vector<Dialog*>& GetDialogs() const { return dialogs; }
+    // A modal dialog opened or ended: observers get GuiAspect::ModalDialogOpen with the number
+    // of modal dialogs open now.
+    void OnModalDialogChanged(int openModalDialogs);
+
     // The GUI's 100 ms tick (from the event bridge).
     void OnTimer100ms();
 
@@ -132,4 +141,5 @@ private:
     // The program's windows that were open when it went into the tray.
     std::vector<wxWeakRef<wxTopLevelWindow>> hiddenWindows;
     std::vector<NotificationWindow*> notifications;
+    std::vector<Dialog*> dialogs;
 };

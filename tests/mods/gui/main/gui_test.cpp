@@ -13,10 +13,12 @@
 #include <wx/taskbar.h>
 #include <wx/toolbar.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -503,3 +505,57 @@ TEST_F(GuiTest, ClosingWithATrayAsksAndRemembersTheAnswer)
 }
 
 } // namespace
+
+namespace
+{
+
+// Keeps the modal-dialog counts the GUI controller tells its observers.
+class ModalWatcher : public Observer
+{
+public:
+    void ExplicitUpdate(int32_t aspect, int32_t value) override
+    {
+        if (aspect == GuiAspect::ModalDialogOpen)
+            counts.push_back(value);
+    }
+    std::vector<int32_t> counts;
+};
+
+} // namespace
+
+TEST_F(GuiTest, DialogsRegisterWithTheControllerAndModalRunsAreTold)
+{
+    GuiController* controller = GuiController::GetInstance();
+    ModalWatcher watcher;
+    controller->Attach(&watcher);
+    auto registered = [&](Dialog* dialog)
+    {
+        const std::vector<Dialog*>& dialogs = controller->GetDialogs();
+        return std::find(dialogs.begin(), dialogs.end(), dialog) != dialogs.end();
+    };
+    auto* outer = new Dialog(gui, wxID_ANY, "Options");
+    auto* inner = new Dialog(outer, wxID_ANY, "Options");
+    EXPECT_TRUE(registered(outer));
+    EXPECT_TRUE(registered(inner));
+
+    // A modal dialog that opens a second one: the observers hear 1, 2, 1, 0.
+    int innerResult = 0;
+    wxTheApp->CallAfter(
+        [&]
+        {
+            inner->CallAfter([&] { inner->EndModal(wxID_NO); });
+            innerResult = inner->ShowModal();
+            outer->EndModal(wxID_YES);
+        });
+    EXPECT_EQ(outer->ShowModal(), wxID_YES);
+    EXPECT_EQ(innerResult, wxID_NO);
+    EXPECT_EQ(watcher.counts, (std::vector<int32_t>{1, 2, 1, 0}));
+    EXPECT_EQ(Dialog::GetOpenModalCount(), 0);
+
+    delete inner;
+    EXPECT_FALSE(registered(inner));
+    EXPECT_TRUE(registered(outer));
+    delete outer;
+    EXPECT_FALSE(registered(outer));
+    controller->Detach(&watcher);
+}
