@@ -163,7 +163,8 @@ TEST_F(FtmModule, SharingOfferingAndUnsharingGoThroughTheGroup)
                                             MakeMessageType(FtmMessageNumber::UnshareFile, ModuleId::Ftm)};
     EXPECT_TRUE(WaitUntil([&] { return group.Types() == expected; }, 5000));
     EXPECT_TRUE(network.Types().empty());
-    EXPECT_TRUE(ftm.GetStatus().files.empty());
+    // The module thread sends the unshare message before it drops the file from its table.
+    EXPECT_TRUE(WaitUntil([&] { return ftm.GetStatus().files.empty(); }, 5000));
 
     // A file that cannot be read is reported and leaves nothing behind.
     RefPtr<FileInterface> missing(new RealFile(dir.File("missing")));
