@@ -22,6 +22,7 @@
 #include "client_process.h"
 #include "support/require.h"
 #include "support/udp_port.h"
+#include "support/wait_until.h"
 
 using namespace app_test;
 
@@ -65,7 +66,8 @@ TEST_F(ClientTest, MainWindowAppearsAndClosingItStopsAndSaves)
     const unsigned long window = StartUntilWindow(client);
     ASSERT_NE(window, 0u) << client->Stderr();
     // Something is drawn: not a single flat colour.
-    EXPECT_GT(client->CountWindowColours(window), 1);
+    EXPECT_TRUE(WaitUntil([&] { return client->CountWindowColours(window) > 1; },
+                          5000)); // drawn soon after it is mapped
     EXPECT_FALSE(Exists(DataDir() + "/config.ini"));
 
     ASSERT_TRUE(client->RequestClose(window));
@@ -181,7 +183,8 @@ TEST_F(ClientTest, SecondInstanceOfTheSameUserIsRefused)
     ASSERT_TRUE(second->Start());
     const unsigned long box = second->WaitForWindow("^Multiple VORLAN instances$", kStartMs);
     ASSERT_NE(box, 0u) << second->Stderr();
-    EXPECT_GT(second->CountWindowColours(box), 1);
+    EXPECT_TRUE(WaitUntil([&] { return second->CountWindowColours(box) > 1; },
+                          5000)); // drawn soon after it is mapped
     ASSERT_TRUE(second->RequestClose(box));
     EXPECT_EQ(second->WaitForExit(kEndMs), std::optional<int>(255));
 

@@ -14,6 +14,7 @@
 #include "app_test_support.h"
 #include "client_process.h"
 #include "support/require.h"
+#include "support/wait_until.h"
 
 using namespace app_test;
 
@@ -88,7 +89,8 @@ TEST_F(MessageBoxTest, KeysAndCloseGiveTheBoxsAnswers)
             EXPECT_EQ(
                 Shell("import -display " + TestDisplay::Get() + " -window root '" + shot + "' 2>/dev/null"),
                 0);
-            EXPECT_GT(gallery.CountWindowColours(window), 1);
+            EXPECT_TRUE(WaitUntil([&] { return gallery.CountWindowColours(window) > 1; },
+                                  5000)); // drawn soon after it is mapped
         }
         if (*c.keys)
             ASSERT_TRUE(PressKeys(window, c.keys));
@@ -107,7 +109,8 @@ TEST_F(MessageBoxTest, GalleryWindowOpensAndCloses)
     ASSERT_TRUE(gallery.Start({}, GalleryProgram()));
     const unsigned long window = gallery.WaitForWindow("^VORLAN gallery$", kStartMs);
     ASSERT_NE(window, 0u) << gallery.Stderr();
-    EXPECT_GT(gallery.CountWindowColours(window), 1);
+    EXPECT_TRUE(WaitUntil([&] { return gallery.CountWindowColours(window) > 1; },
+                          5000)); // drawn soon after it is mapped
     ASSERT_TRUE(gallery.RequestClose(window));
     const auto code = gallery.WaitForExit(kEndMs);
     ASSERT_TRUE(code.has_value());
