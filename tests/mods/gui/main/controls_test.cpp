@@ -39,6 +39,7 @@
 #include "mods/gui/main/special_panels.h"
 #include "mods/gui/main/tool_bars.h"
 #include "support/require.h"
+#include "toolkit_on_test_display.h"
 
 namespace
 {
@@ -46,25 +47,13 @@ namespace
 class ControlsTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (TestDisplay::Get().empty())
-            return;
-        setenv("DISPLAY", TestDisplay::Get().c_str(), 1);
-        setenv("NO_AT_BRIDGE", "1", 1);
-        wxApp::SetInstance(new wxApp());
-        static int argc = 1;
-        static char name[] = "controls_test";
-        static char* argv[] = {name, nullptr};
-        started = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
-    }
+    static void SetUpTestSuite() { started = StartToolkitOnTestDisplay("controls_test"); }
     static void TearDownTestSuite()
     {
         if (!started)
             return;
         AbstractControlFactory::DeleteInstance();
-        wxTheApp->OnExit();
-        wxEntryCleanup();
+        StopToolkit();
         started = false;
     }
     void SetUp() override

@@ -38,6 +38,7 @@
 #include "support/require.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
+#include "toolkit_on_test_display.h"
 
 namespace
 {
@@ -156,15 +157,9 @@ class GuiControllerTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        if (TestDisplay::Get().empty())
+        started = StartToolkitOnTestDisplay("gui_controller_test");
+        if (!started)
             return;
-        setenv("DISPLAY", TestDisplay::Get().c_str(), 1);
-        setenv("NO_AT_BRIDGE", "1", 1);
-        wxApp::SetInstance(new wxApp());
-        static int argc = 1;
-        static char name[] = "gui_controller_test";
-        static char* argv[] = {name, nullptr};
-        started = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
         // As in the program: a toolkit message would otherwise wait for a click.
         wxLog::EnableLogging(false);
         // An event loop for the toolkit's timers while a test waits.
@@ -177,8 +172,7 @@ protected:
             return;
         wxEventLoopBase::SetActive(nullptr);
         delete loop;
-        wxTheApp->OnExit();
-        wxEntryCleanup();
+        StopToolkit();
         started = false;
     }
     void SetUp() override

@@ -43,6 +43,7 @@
 #include "mods/network/network_events.h"
 #include "support/require.h"
 #include "support/temp_dir.h"
+#include "toolkit_on_test_display.h"
 
 // Last: its macros (None, Status) would clash with the names above.
 #include <X11/Xlib.h>
@@ -81,15 +82,9 @@ class GuiTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        if (TestDisplay::Get().empty())
+        started = StartToolkitOnTestDisplay("gui_test");
+        if (!started)
             return;
-        setenv("DISPLAY", TestDisplay::Get().c_str(), 1);
-        setenv("NO_AT_BRIDGE", "1", 1);
-        wxApp::SetInstance(new wxApp());
-        static int argc = 1;
-        static char name[] = "gui_test";
-        static char* argv[] = {name, nullptr};
-        started = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
         profileDir = new TempDir();
     }
     static void TearDownTestSuite()
@@ -100,8 +95,7 @@ protected:
         GuiController::DeleteInstance();
         AbstractControlFactory::DeleteInstance();
         Config::DeleteInstance();
-        wxTheApp->OnExit();
-        wxEntryCleanup();
+        StopToolkit();
         started = false;
         delete profileDir;
         profileDir = nullptr;

@@ -16,6 +16,7 @@
 #include "mods/gui/main/resources.h"
 #include "support/log_capture.h"
 #include "support/require.h"
+#include "toolkit_on_test_display.h"
 
 namespace
 {
@@ -61,24 +62,12 @@ TEST(TestWave, HasTheBuiltInFormatAndLength)
 class ResourcesTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (TestDisplay::Get().empty())
-            return;
-        setenv("DISPLAY", TestDisplay::Get().c_str(), 1);
-        setenv("NO_AT_BRIDGE", "1", 1);
-        wxApp::SetInstance(new wxApp());
-        static int argc = 1;
-        static char name[] = "resources_test";
-        static char* argv[] = {name, nullptr};
-        started = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
-    }
+    static void SetUpTestSuite() { started = StartToolkitOnTestDisplay("resources_test"); }
     static void TearDownTestSuite()
     {
         if (!started)
             return;
-        wxTheApp->OnExit();
-        wxEntryCleanup();
+        StopToolkit();
         started = false;
     }
     void SetUp() override
