@@ -15,6 +15,10 @@ Usage:
   extract_texts.py given DOCUMENT CODE         merges the rows a translation's section gives
                                                into CODE.json, keeping its other rows, in
                                                catalogue order
+  extract_texts.py check DOCUMENT              changes nothing; fails unless a fresh
+                                               extraction gives en.json byte for byte and
+                                               every row a translation's section gives is
+                                               held, byte-exact, by its data file
 """
 import json
 import os
@@ -164,14 +168,14 @@ def read_table(path):
     return json.load(open(path, encoding="utf-8"))
 
 
-def catalogue(document):
+def catalogue(document, out_dir=DATA):
     lines = open(document, encoding="utf-8").read().split("\n")
     own = open(os.path.join(DATA, "copyright_notes.txt"), encoding="utf-8").read().rstrip("\n")
     pairs = []
     for heading in ENGLISH_SECTIONS:
         for row in data_rows(lines, heading):
             pairs.append(row if row is not None else [OWN_ROW_KEY, own])
-    write_table(os.path.join(DATA, "en.json"), pairs)
+    write_table(os.path.join(out_dir, "en.json"), pairs)
     return len(pairs)
 
 
@@ -217,6 +221,62 @@ def given(document, code):
     return len(rows), len(merged)
 
 
+# Every "KEY" → "TEXT" of a line: a section's list lines may give several rows at once and
+# notes in parentheses may give one more.
+INLINE_ROW = re.compile(r'"(?:[^"\\]|\\.)*"\s*' + ARROW + r'\s*"(?:[^"\\]|\\.)*"')
+
+
+def given_rows(lines, code):
+    """Every row a translation's section gives: its arrow rows, all of them on each line, and
+    the rows it gives in words (given_prose_rows.json), in the order they stand."""
+    rows = []
+    part = None
+    for line in section(lines, TRANSLATION_SECTIONS[code]):
+        if line.startswith("**"):
+            part = line.strip("*")
+            continue
+        if part != "Data model":
+            continue
+        for match in INLINE_ROW.finditer(line):
+            key, pos = read_string(match.group(0), 0)
+            text, _ = read_string(match.group(0), match.group(0).index('"', pos))
+            rows.append((key, text))
+    prose = json.load(open(os.path.join(HERE, "given_prose_rows.json"), encoding="utf-8")).get(code, [])
+    return rows + [tuple(row) for row in prose]
+
+
+def check(document):
+    """Problems found (an empty list when the data files agree with the document)."""
+    import tempfile
+
+    problems = []
+    with tempfile.TemporaryDirectory() as scratch:
+        catalogue(document, scratch)
+        fresh = open(os.path.join(scratch, "en.json"), "rb").read()
+        if fresh != open(os.path.join(DATA, "en.json"), "rb").read():
+            problems.append("en.json differs from a fresh extraction")
+    lines = open(document, encoding="utf-8").read().split("\n")
+    for code in TRANSLATION_SECTIONS:
+        table = read_table(os.path.join(DATA, code + ".json"))
+        texts = {}
+        for key, text in table:
+            texts.setdefault(key, []).append(text)
+        # A key the section gives twice stands for the table's two rows in order; a key given
+        # once and held twice (both rows alike) must match each row.
+        seen = {}
+        for key, text in given_rows(lines, code):
+            n = seen.get(key, 0)
+            seen[key] = n + 1
+            held = texts.get(key, [])
+            if not held:
+                problems.append("%s.json lacks the given key %r" % (code, key))
+            elif len(held) > 1 and n < len(held) and held[n] != text:
+                problems.append("%s.json: row %d of %r is %r, given %r" % (code, n + 1, key, held[n], text))
+            elif len(held) == 1 and held[0] != text:
+                problems.append("%s.json: %r is %r, given %r" % (code, key, held[0], text))
+    return problems
+
+
 def main(argv):
     if len(argv) == 3 and argv[1] == "catalogue":
         print("en.json: %d pairs" % catalogue(argv[2]))
@@ -225,6 +285,11 @@ def main(argv):
         rows, total = given(argv[2], argv[3])
         print("%s.json: %d given rows merged, %d pairs" % (argv[3], rows, total))
         return 0
+    if len(argv) == 3 and argv[1] == "check":
+        problems = check(argv[2])
+        for problem in problems:
+            print(problem)
+        return 1 if problems else 0
     sys.stderr.write(__doc__)
     return 2
 

@@ -269,4 +269,99 @@ TEST(TextTables, SupportAddressStandsInEightMessages)
     EXPECT_NE(std::string(kSupportEmail).find('@'), std::string::npos);
 }
 
+// The text of the n-th pair (from 0) of a key in a table, or "(absent)".
+std::string NthText(const TextTable& table, const std::string& key, int n)
+{
+    for (const TextPair& pair : table)
+    {
+        if (pair.key == key && n-- == 0)
+        {
+            return pair.text;
+        }
+    }
+    return "(absent)";
+}
+
+// Rows that the translations must hold exactly as their languages' lists give them (written
+// here by hand): the keys held twice at both places, shortcuts, filters, blanks at either end,
+// doubled mnemonics and placeholders in sentences that put them in another order of words.
+TEST(TextTables, GivenRowsAreHeldByteForByte)
+{
+    struct Row
+    {
+        const TextTable* table;
+        const char* key;
+        int occurrence;
+        const char* text;
+    };
+    const char* const logFilter =
+        "VORLAN conference log files (*.hst) | *.bmp|Text files (*.txt) |*.txt|All files|*.+";
+    const Row rows[] = {
+        {&GermanTexts, "&Address Book", 0, "&Adressbuch..."},
+        {&GermanTexts, "&Address Book", 1, "&Adressbuch"},
+        {&GermanTexts, "Set Default", 0, "Standardwerte setzen"},
+        {&GermanTexts, "Set Default", 1, "Auf Vorgabe setzen"},
+        {&GermanTexts, "Scale down\tCtrl+-", 0, "Ver&kleinern\tStrg + Umschalt + Z"},
+        {&GermanTexts, "Ctrl + ", 0, "Strg + "},
+        {&GermanTexts, "Information and Statistics", 0, "&Informationen und Statisti&k..."},
+        {&GermanTexts, logFilter, 0,
+         "VORLAN Konferenzdateien (*.hst)|*.hst|Textdateien (*.txt)|*.txt|Alle Dateien|*.*"},
+        {&GermanTexts, "%i kbit/s %3.1f frames/s sending to %i client(s)", 0,
+         "%i kbit/s %3.1f frames/s werden zu %i Teilnehmer(n) gesendet"},
+        {&GermanTexts, "User account", 0, " Benutzerkonto "},
+        {&GermanTexts, "Abort invitation to %s", 0, "Einladung an %s abgebrochen "},
+        {&GermanTexts, "SIP Registrar: ", 0, "Registrar: "},
+        {&SpanishTexts, "&Address Book", 0, "&Libreta de direcciones"},
+        {&SpanishTexts, "&Address Book", 1, "Libreta de direcciones"},
+        {&SpanishTexts, "Set Default", 1, "Aplicar valores por defecto"},
+        {&SpanishTexts, "Large video window\tCtrl+3", 0, "Ventana de vídeo grande \tCtrl+3"},
+        {&SpanishTexts, "Download Rate", 0, "Tasa de-\ndescarga "},
+        {&SpanishTexts, "Shift + ", 0, "Mayús + "},
+        {&SpanishTexts, "Login error (no. %d)", 0, "Error de registro (nº %d)"},
+        {&SpanishTexts, "[Default]", 0, "Predeterminado"},
+        {&SpanishTexts,
+         "Address book \"%s\" is currently used by profiles\n%s.\nDo you really want to delete this address "
+         "book?",
+         0,
+         "Los siguientes perfiles utilizan la libreta de direcciones \"%s\":\n%s.\n¿Desea realmente "
+         "eliminarla?"},
+        {&SpanishTexts, logFilter, 0,
+         "Historial de conferencias de VORLAN(*.hst)|*.hst|Archivos de texto (*.txt)|*.txt|Todos los "
+         "archivos|*.*"},
+        {&PolishTexts, "&Address Book", 1, "Książka &adresowa"},
+        {&PolishTexts, "Set Default", 0, "Ustaw wartości standardowe"},
+        {&PolishTexts, "Set Default", 1, "Ustaw domyślnie"},
+        {&PolishTexts, "Show All Participants", 0, "P&okaż wszystkich &uczestników"},
+        {&PolishTexts, "The following persons could not be invited: ", 0,
+         "Następujące osoby nie mogły zostać zaproszone: \n"},
+        {&PolishTexts, "Incoming group chat message from: '%s'", 0,
+         "Przychodząca czatowa wiadomość grupowa od %s - ''%s''"},
+        {&PolishTexts, "[HH:MM:SS]", 0, "(GG:MM:SS)"},
+        {&PolishTexts, "Address Book\nManage contacts", 0, "Książka adresowa"},
+        {&PolishTexts, "Upload Rate", 0, "Upload-\nRate"},
+        {&PolishTexts, logFilter, 0,
+         "VORLAN Pliki konferencyjne (*.hst)|*.hst|Pliki tekstowe (*.txt)|*.txt|Wszystkie pliki|*.*"},
+        {&FrenchTexts, "&Address Book", 1, "Carnet d'&adresses"},
+        {&FrenchTexts, "Set Default", 0, "Utiliser les valeurs par défaut"},
+        {&FrenchTexts, "Set Default", 1, "Régler par défaut"},
+        {&FrenchTexts, "&Quick Dial", 0, "&Numérotation abrégée\tCtrl+2"},
+        {&FrenchTexts, "Scale down\tCtrl+-", 0, "Réd&uire\tCtrl+Maj+Z"},
+        {&FrenchTexts, "FTM_TOO_LARGE", 0,
+         "Une erreur est survenue lors du transfert de %s.\n\nLe fichier \n    %s\nest trop grand. La taille "
+         "maximale du "
+         "fichier\nest de %d Mo."},
+        {&FrenchTexts, " more participants", 0, " autres participants"},
+        {&FrenchTexts, "Ctrl + Enter", 0, "Ctrl + Entrée"},
+        {&FrenchTexts, "Reinvitation message plural", 0,
+         "Je participe déjà à une conférence\navec %d autres personnes.\n\nSouhaitez-vous aussi y participer "
+         "?"},
+        {&FrenchTexts, "&Options", 0, "&Options..."},
+    };
+    for (const Row& row : rows)
+    {
+        EXPECT_EQ(NthText(*row.table, row.key, row.occurrence), row.text)
+            << row.key << " #" << row.occurrence;
+    }
+}
+
 } // namespace

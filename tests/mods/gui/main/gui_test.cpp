@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -248,6 +249,49 @@ TEST_F(GuiTest, EveryMenuEntryUsesCatalogueKeys)
         walk(bar->GetMenu(i));
     }
     EXPECT_GE(entries, 40);
+}
+
+// Within one menu no two entries share a mnemonic letter, in any language, so that Alt and the
+// letter picks one entry; the two pairs that the tables give with one letter are the exceptions.
+TEST_F(GuiTest, MnemonicsOfOneMenuDifferInEveryLanguage)
+{
+    const std::set<std::pair<int, std::string>> givenTwice = {{0, "&Show all participants"},
+                                                              {2, "&Información y estadística&s..."}};
+    const int before = Language::GetInstance()->GetLanguageIndex();
+    wxMenuBar* bar = gui->GetMenuBar();
+    for (int language = 0; language < Language::kLanguageCount; ++language)
+    {
+        Language::GetInstance()->SetLanguage(language);
+        std::function<void(wxMenu*, const std::string&)> walk = [&](wxMenu* menu, const std::string& title)
+        {
+            std::map<wxChar, std::string> letters;
+            for (wxMenuItem* item : menu->GetMenuItems())
+            {
+                if (item->GetSubMenu())
+                    walk(item->GetSubMenu(), FromWx(item->GetItemLabel()));
+                const std::string label = FromWx(item->GetItemLabel());
+                if (item->IsSeparator() || givenTwice.count({language, label}))
+                    continue;
+                const wxString text = item->GetItemLabel().BeforeFirst('\t');
+                for (size_t at = 0; at + 1 < text.length(); ++at)
+                {
+                    if (text[at] != '&')
+                        continue;
+                    if (text[at + 1] != '&')
+                    {
+                        const wxChar letter = wxToupper(text[at + 1]);
+                        EXPECT_EQ(letters.count(letter), 0u)
+                            << language << " " << title << ": " << label << " and " << letters[letter];
+                        letters[letter] = label;
+                    }
+                    ++at;
+                }
+            }
+        };
+        for (size_t i = 0; i < bar->GetMenuCount(); ++i)
+            walk(bar->GetMenu(i), FromWx(bar->GetMenuLabel(i)));
+    }
+    Language::GetInstance()->SetLanguage(before);
 }
 
 TEST_F(GuiTest, CommandsOfLaterWindowsStayVisibleAndDisabledUntilEnabled)
