@@ -26,6 +26,13 @@ MessageSplitter::MessageSplitter(UDPSocket& socket, AbstractPool& pool) : socket
 
 bool MessageSplitter::Send(const sockaddr_in* destinations, int count, uint8_t* buffer, size_t length)
 {
+    const bool queued = Queue(destinations, count, buffer, length);
+    Flush();
+    return queued;
+}
+
+bool MessageSplitter::Queue(const sockaddr_in* destinations, int count, const uint8_t* buffer, size_t length)
+{
     if (length > Datagram::kLargestMessageBytes)
     {
         DEBUG_ERROR("refused to send a message of %zu bytes: receivers reassemble at most %zu", length,
@@ -33,27 +40,28 @@ bool MessageSplitter::Send(const sockaddr_in* destinations, int count, uint8_t* 
         return false;
     }
     const uint8_t* message = buffer + Datagram::kFrameRoomBytes;
-    batch.clear();
+    const uint32_t firstTo = static_cast<uint32_t>(destinationsQueued.size());
+    destinationsQueued.insert(destinationsQueued.end(), destinations, destinations + count);
     if (length <= Datagram::kFragmentBytes)
     {
         for (int d = 0; d < count; ++d)
-            batch.push_back({&destinations[d], Datagram::kPrefix, Datagram::kPrefixBytes, message, length});
-        socket.SendBatch(batch.data(), static_cast<int>(batch.size()));
+            pending.push_back({firstTo + static_cast<uint32_t>(d), kWholeMessage, message, length});
         return true;
     }
 
     // Each fragment goes out as its framing (prefix and header, kept apart) followed by its
-    // part of the message, which is not copied; all of them in one call to the system,
-    // fragment k to every destination before fragment k + 1.
+    // part of the message, which is not copied; fragment k to every destination before
+    // fragment k + 1.
     SplitterHeader header;
     header.messageId = nextMessageId++;
     header.total = static_cast<uint32_t>(length);
     const size_t fragments = (length + Datagram::kFragmentPayloadBytes - 1) / Datagram::kFragmentPayloadBytes;
-    heads.resize(fragments);
+    const size_t firstHead = heads.size();
+    heads.resize(firstHead + fragments);
     for (size_t k = 0; k < fragments; ++k)
     {
         const size_t offset = k * Datagram::kFragmentPayloadBytes;
-        uint8_t* head = heads[k].data();
+        uint8_t* head = heads[firstHead + k].data();
         std::memcpy(head, Datagram::kPrefix, Datagram::kPrefixBytes);
         header.offset = static_cast<uint32_t>(offset);
         header.WriteTo(head + Datagram::kPrefixBytes);
@@ -61,14 +69,35 @@ bool MessageSplitter::Send(const sockaddr_in* destinations, int count, uint8_t* 
         const size_t payload =
             rest < Datagram::kFragmentPayloadBytes ? rest : Datagram::kFragmentPayloadBytes;
         for (int d = 0; d < count; ++d)
-            batch.push_back({&destinations[d], head, Datagram::kFrameRoomBytes, message + offset, payload});
+            pending.push_back({firstTo + static_cast<uint32_t>(d), static_cast<int32_t>(firstHead + k),
+                               message + offset, payload});
+    }
+    return true;
+}
+
+void MessageSplitter::Flush()
+{
+    if (pending.empty())
+        return;
+    batch.clear();
+    for (const Pending& p : pending)
+    {
+        if (p.head == kWholeMessage)
+            batch.push_back(
+                {&destinationsQueued[p.to], Datagram::kPrefix, Datagram::kPrefixBytes, p.body, p.bodyLength});
+        else
+            batch.push_back({&destinationsQueued[p.to], heads[static_cast<size_t>(p.head)].data(),
+                             Datagram::kFrameRoomBytes, p.body, p.bodyLength});
     }
     socket.SendBatch(batch.data(), static_cast<int>(batch.size()));
-    return true;
+    pending.clear();
+    heads.clear();
+    destinationsQueued.clear();
 }
 
 void MessageSplitter::SendRaw(const sockaddr_in* destinations, int count, const uint8_t* data, size_t length)
 {
+    Flush(); // queued datagrams leave first
     if (count == 1)
     {
         socket.SendTo(destinations[0], data, length);

@@ -36,6 +36,14 @@ public:
     // sending), so the message is neither copied nor overwritten. A message longer than
     // kLargestMessageBytes is refused with a log line: false.
     bool Send(const sockaddr_in* destinations, int count, uint8_t* buffer, size_t length);
+    // As Send, but the datagrams wait until Flush, so that the datagrams of several
+    // messages leave with one call to the system. The message bytes must stay in place
+    // until then; the destinations are copied. Datagrams leave in the order queued.
+    bool Queue(const sockaddr_in* destinations, int count, const uint8_t* buffer, size_t length);
+    // Sends every queued datagram.
+    void Flush();
+    // Datagrams waiting for Flush.
+    size_t QueuedDatagrams() const { return pending.size(); }
 
     // Sends the same bytes, unframed, to each destination in order.
     void SendRaw(const sockaddr_in* destinations, int count, const uint8_t* data, size_t length);
@@ -55,10 +63,24 @@ public:
     uint32_t NextMessageId() const { return nextMessageId; }
 
 private:
+    // A queued datagram: its destination and framing by index (they live in vectors that
+    // may grow until Flush), its payload by address.
+    struct Pending
+    {
+        uint32_t to;
+        int32_t head; // index into heads, or kWholeMessage for the bare prefix
+        const uint8_t* body;
+        size_t bodyLength;
+    };
+    static constexpr int32_t kWholeMessage = -1;
+
     UDPSocket& socket;
     uint32_t nextMessageId = 0;
-    // Reused between messages: the framing of each fragment and the datagrams of one send.
+    // Reused between flushes: destinations, the framing of each fragment, the queued
+    // datagrams and the batch handed to the socket.
+    std::vector<sockaddr_in> destinationsQueued;
     std::vector<std::array<uint8_t, Datagram::kFrameRoomBytes>> heads;
+    std::vector<Pending> pending;
     std::vector<UDPSocket::OutgoingDatagram> batch;
     MergeBufferList merges;
 };

@@ -21,6 +21,9 @@ constexpr int kMaxQueuedPerWakeUp = 256;
 constexpr int kMaxDatagramsPerRead = 256;
 // Datagrams read with one call.
 constexpr int kReceiveSlots = 16;
+// The send area holds this many buffers of the largest message; a message is serialized
+// behind the previous ones while a whole buffer's room is left.
+constexpr size_t kSendAreaBuffers = 4;
 
 } // namespace
 
@@ -29,6 +32,7 @@ Network::Network() : Network(std::make_unique<PosixUDPSocket>()) {}
 Network::Network(std::unique_ptr<UDPSocket> udpSocket)
     : pool(Datagram::kPoolArenaBytes, Datagram::kPoolSmallestBlockBytes, Datagram::kPoolLargestBlockBytes),
       socket(std::move(udpSocket)), splitter(*socket, pool),
+      sendArea(kSendAreaBuffers * Datagram::kBufferBytes),
       receiveArea(static_cast<size_t>(kReceiveSlots) * Datagram::kBufferBytes)
 {
     Subscribe();
@@ -145,15 +149,30 @@ void Network::HandleQueued()
     // Cleared before the queue is looked at: whatever is pushed from now on brings a new
     // wake-up, so nothing is left behind unseen.
     wakeUpPending = false;
+    const std::function<void(const RefPtr<NetMessage>&)> send = [this](const RefPtr<NetMessage>& message)
+    { SendMsg(message); };
     for (int served = 0; served < kMaxQueuedPerWakeUp && !stopFlag; ++served)
     {
         QueueObject* object = queue.TryPop();
         if (!object)
+        {
+            FlushSends();
             return;
-        HandleQueueObject(object, *this, [this](const RefPtr<NetMessage>& message) { SendMsg(message); });
+        }
+        // An event may close or move the socket: what was queued before it leaves first.
+        if (object->GetKind() == QueueObjectKind::Event)
+            FlushSends();
+        HandleQueueObject(object, *this, send);
     }
+    FlushSends();
     if (!stopFlag)
         WakeUp(); // more may be queued: come back after the socket has had its turn
+}
+
+void Network::FlushSends()
+{
+    splitter.Flush();
+    sendAreaUsed = 0;
 }
 
 void Network::Deliver(const RefPtr<NetMessage>& message, const sockaddr_in& from)
@@ -239,6 +258,8 @@ void Network::SendMsg(const RefPtr<NetMessage>& message)
 
     if (message->GetModuleId() == ModuleId::RawDatagram)
     {
+        FlushSends(); // queued own datagrams leave first; the raw one goes out at once
+        uint8_t* buffer = sendArea.data();
         const uint8_t* end = message->WriteTo(buffer, static_cast<int32_t>(Datagram::kRawSendAreaBytes));
         if (!end)
         {
@@ -260,6 +281,10 @@ void Network::SendMsg(const RefPtr<NetMessage>& message)
         return;
     }
 
+    // Every message gets the room of a whole buffer.
+    if (sendAreaUsed + Datagram::kBufferBytes > sendArea.size())
+        FlushSends();
+    uint8_t* buffer = sendArea.data() + sendAreaUsed;
     uint8_t* area = buffer + Datagram::kFrameRoomBytes;
     const uint8_t* end = message->WriteTo(area, static_cast<int32_t>(Datagram::kOwnSendAreaBytes));
     if (!end)
@@ -270,12 +295,17 @@ void Network::SendMsg(const RefPtr<NetMessage>& message)
         Refuse(*message, "does not serialize into " + std::to_string(Datagram::kOwnSendAreaBytes) + " bytes");
         return;
     }
-    // Send refuses (with a log line) what no receiver could reassemble.
+    // Queue refuses (with a log line) what no receiver could reassemble.
     const size_t length = static_cast<size_t>(end - area);
-    if (!splitter.Send(destinations, count, buffer, length))
+    if (!splitter.Queue(destinations, count, buffer, length))
+    {
         Refuse(*message, "a message of " + std::to_string(length) +
                              " bytes is longer than receivers reassemble (" +
                              std::to_string(Datagram::kLargestMessageBytes) + ")");
+        return;
+    }
+    // The next message starts behind this one, on an 8-byte boundary.
+    sendAreaUsed += (Datagram::kFrameRoomBytes + length + 7) & ~size_t{7};
 }
 
 void Network::OnGcpJoinConfirm(RefPtr<Event> /*event*/)

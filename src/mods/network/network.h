@@ -91,6 +91,8 @@ private:
     void ReadDatagrams();
     void Refuse(const NetMessage& message, const std::string& why);
     void SendMsg(const RefPtr<NetMessage>& message);
+    // Sends the datagrams of every message serialized since the last flush.
+    void FlushSends();
     void Deliver(const RefPtr<NetMessage>& message, const sockaddr_in& from);
 
     void OnGcpJoinConfirm(RefPtr<Event> event);
@@ -111,6 +113,9 @@ private:
     std::atomic<bool> wakeUpPending{false};
     std::mutex refusedHookLock;
     std::function<void(const NetMessage&, const std::string&)> refusedHook;
-    uint8_t buffer[Datagram::kBufferBytes]; // send area
-    std::vector<uint8_t> receiveArea;       // kReceiveSlots datagrams of up to kBufferBytes
+    // Messages taken from the queue in one turn are serialized one behind the other here
+    // and their datagrams leave together when the turn ends (or the area is full).
+    std::vector<uint8_t> sendArea;
+    size_t sendAreaUsed = 0;
+    std::vector<uint8_t> receiveArea; // kReceiveSlots datagrams of up to kBufferBytes
 };

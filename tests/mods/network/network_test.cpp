@@ -1,7 +1,8 @@
 // Guards the network module over real loopback sockets: socket open, close and port-in-use
 // results, sending to one, several and all members, the raw outgoing path, received own,
 // STUN and SIP datagrams reaching the receiver with the sender's address, drops of what
-// cannot be built, split messages end to end, and the sender's size limit.
+// cannot be built, split messages end to end, the sender's size limit, and messages queued
+// in one turn leaving together, whole and in order.
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -14,6 +15,7 @@
 #include "base/event/core_events.h"
 #include "base/net_message/member_directory.h"
 #include "mods/network/network.h"
+#include "mods/network/posix_udp_socket.h"
 #include "support/event_recorder.h"
 #include "support/log_capture.h"
 #include "support/udp_peer.h"
@@ -123,10 +125,11 @@ RefPtr<NetMessage> AudioPacket(uint32_t sender, uint16_t payloadLength)
 class NetworkTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { Start(std::make_unique<Network>(), &above); }
+    void Start(std::unique_ptr<Network> module, NetworkCommunicationNode* receiver)
     {
-        network = std::make_unique<Network>();
-        network->SetReceiver(&above, 0);
+        network = std::move(module);
+        network->SetReceiver(receiver, 0);
         ASSERT_TRUE(network->Run("network", 50));
         ASSERT_TRUE(events.Next(EventId::ModuleInitialized, kTimeoutMs));
     }
@@ -393,6 +396,157 @@ TEST(NetworkExpectedSenders, GroupMembersAndCheckedPeersKeepTheirReassemblyRoom)
     }
     ExpectedPeers::Get().Clear();
     MemberDirectory::Install(nullptr);
+}
+
+// The real socket, with a record of how the datagrams were handed to the system: the
+// number of datagrams of each batch call, 0 for a single send.
+class RecordingPosixSocket : public PosixUDPSocket
+{
+public:
+    int SendBatch(const OutgoingDatagram* datagrams, int count) override
+    {
+        Record(count);
+        return PosixUDPSocket::SendBatch(datagrams, count);
+    }
+    bool SendTo(const sockaddr_in& address, const void* data, size_t length) override
+    {
+        Record(0);
+        return PosixUDPSocket::SendTo(address, data, length);
+    }
+    std::vector<int> Calls()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return calls;
+    }
+
+private:
+    void Record(int count)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        calls.push_back(count);
+    }
+    std::mutex lock;
+    std::vector<int> calls;
+};
+
+// Holds the network thread inside the first delivery until released, so that messages can
+// be queued for one turn of the thread.
+class GateNode : public NetworkCommunicationNode
+{
+public:
+    void SendNetMessage(const RefPtr<NetMessage>&) override {}
+    void ReceiveNetMessage(const RefPtr<NetMessage>&) override
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        entered = true;
+        changed.notify_all();
+        changed.wait_for(guard, std::chrono::milliseconds(kTimeoutMs), [this] { return released; });
+    }
+    bool WaitEntered()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        return changed.wait_for(guard, std::chrono::milliseconds(kTimeoutMs), [this] { return entered; });
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        released = true;
+        changed.notify_all();
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable changed;
+    bool entered = false;
+    bool released = false;
+};
+
+class NetworkTurnTest : public NetworkTest
+{
+protected:
+    void SetUp() override
+    {
+        auto recording = std::make_unique<RecordingPosixSocket>();
+        socket = recording.get();
+        Start(std::make_unique<Network>(std::move(recording)), &gate);
+    }
+    void TearDown() override
+    {
+        gate.Release();
+        NetworkTest::TearDown();
+    }
+    RecordingPosixSocket* socket = nullptr;
+    GateNode gate;
+};
+
+RefPtr<NetMessage> VideoPacket(uint32_t sender, size_t payloadLength)
+{
+    auto* video = new VideoDataMessage();
+    video->senderId = sender;
+    video->payload.resize(payloadLength);
+    for (size_t i = 0; i < payloadLength; ++i)
+        video->payload[i] = static_cast<uint8_t>(i * 7 + sender);
+    return RefPtr<NetMessage>(video);
+}
+
+// Messages queued while the thread is busy are serialized one behind the other and leave
+// in one call to the system; a raw datagram among them sends what was queued before it
+// first. Every message arrives whole and in order: none overwrites another's bytes.
+TEST_F(NetworkTurnTest, MessagesQueuedInOneTurnLeaveTogetherWholeAndInOrder)
+{
+    ASSERT_EQ(Open(0), 0);
+    UdpPeer peer;
+    ASSERT_TRUE(peer.SendTo(lastPort, Own(Serialized(*AudioPacket(9, 4)))));
+    ASSERT_TRUE(gate.WaitEntered());
+    const std::vector<int> before = socket->Calls();
+
+    // 100 bytes whole; 5021 in 4 fragments; exactly 1400 whole; raw; 60021 in 44
+    // fragments; 25 whole.
+    const RefPtr<NetMessage> queued[] = {AudioPacket(1, 81),    VideoPacket(2, 5000),
+                                         VideoPacket(3, 1379),  RefPtr<NetMessage>(new RawTestMessage()),
+                                         VideoPacket(4, 60000), AudioPacket(5, 6)};
+    struct Expected
+    {
+        Bytes message;
+        size_t datagrams;
+        bool raw;
+    };
+    std::vector<Expected> expected;
+    for (const RefPtr<NetMessage>& message : queued)
+    {
+        const Bytes bytes = Serialized(*message);
+        const bool raw = message->GetModuleId() == ModuleId::RawDatagram;
+        const size_t datagrams =
+            bytes.size() <= Datagram::kFragmentBytes
+                ? 1
+                : (bytes.size() + Datagram::kFragmentPayloadBytes - 1) / Datagram::kFragmentPayloadBytes;
+        expected.push_back({bytes, datagrams, raw});
+        Send(message, {peer.Port()});
+    }
+    gate.Release();
+
+    for (const Expected& e : expected)
+    {
+        SCOPED_TRACE(::testing::Message() << e.message.size() << " bytes");
+        Bytes got;
+        if (e.raw || e.datagrams == 1)
+        {
+            ASSERT_TRUE(peer.Receive(got, kTimeoutMs));
+            EXPECT_EQ(got, e.raw ? e.message : Own(e.message));
+            continue;
+        }
+        Bytes rebuilt;
+        for (size_t k = 0; k < e.datagrams; ++k)
+        {
+            ASSERT_TRUE(peer.Receive(got, kTimeoutMs)) << k;
+            ASSERT_GT(got.size(), Datagram::kFrameRoomBytes) << k;
+            rebuilt.insert(rebuilt.end(), got.begin() + Datagram::kFrameRoomBytes, got.end());
+        }
+        EXPECT_EQ(rebuilt, e.message);
+    }
+    std::vector<int> calls = socket->Calls();
+    calls.erase(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(before.size()));
+    EXPECT_EQ(calls, (std::vector<int>{1 + 4 + 1, 0, 44 + 1}));
 }
 
 TEST_F(NetworkTest, TerminateForAnotherModuleKeepsTheThreadRunning)
