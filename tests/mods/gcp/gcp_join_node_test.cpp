@@ -1,13 +1,15 @@
 // Guards forming a group between real vorlan-node processes in a private network: two,
 // three and four members by invitation with one table in one ring order, refusals with
 // their reason codes (an incompatible protocol version included), withdrawal, invitations
-// that cross, a token holder that stops answering, and shut-down while inviting.
+// that cross, a token holder that stops answering, shut-down while inviting, and malformed
+// group datagrams dropped with one log line each.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
 #include <chrono>
 #include <cstring>
+#include <iterator>
 
 #include "../ice/private_network.h"
 #include "gcp_node_support.h"
@@ -78,12 +80,17 @@ TEST_F(GroupNodes, TwoThreeAndFourMembersShareOneTableInOneRingOrder)
         1000));
     for (auto& invitee : invitees)
         EXPECT_TRUE(invitee->WaitForEvent("GcpJoinIndicationEvent", 1000));
-    // A fifth invitation is refused: the group is full.
+    // Further invitations are refused, every invitee of the invitation: the group is full.
     auto fifth = StartNode();
-    ASSERT_TRUE(fifth);
-    a->Send("invite " + fifth->Address());
-    EXPECT_TRUE(WaitEventWith(*a, "GcpJoinRefuseEvent", "code", 19, 10000));
+    auto sixth = StartNode();
+    ASSERT_TRUE(fifth && sixth);
+    a->Send("invite " + fifth->Address() + "," + sixth->Address());
+    auto refused = WaitEventWith(*a, "GcpJoinRefuseEvent", "code", 19, 10000);
+    auto refusedToo = WaitEventWith(*a, "GcpJoinRefuseEvent", "code", 19, 10000);
+    ASSERT_TRUE(refused && refusedToo);
+    EXPECT_NE(refused->Get("joinId").AsInt(), refusedToo->Get("joinId").AsInt());
     EXPECT_FALSE(fifth->WaitForEvent("GcpJoinIndicationEvent", 500));
+    EXPECT_FALSE(sixth->WaitForEvent("GcpJoinIndicationEvent", 100));
     for (NodeProcess* node : group)
         EXPECT_EQ(node->Quit(), 0);
 }
@@ -127,6 +134,51 @@ TEST_F(GroupNodes, AnotherProtocolVersionIsRefusedAndShownAsIncompatible)
     const uint8_t expected[] = {0x09, 0x10, 0x02, 0x00, 0x0D, 0xF0, 0xAD, 0x0B, 16, 0};
     EXPECT_EQ(std::memcmp(answer.data() + 6, expected, sizeof expected), 0);
     EXPECT_EQ(ReadTable(*b).state, "Idle");
+    EXPECT_EQ(b->Quit(), 0);
+}
+
+TEST_F(GroupNodes, MalformedGroupDatagramsAreDroppedWithOneLogLineEach)
+{
+    auto b = StartNode();
+    ASSERT_TRUE(b);
+    // Little-endian fields after the product prefix.
+    struct Wire
+    {
+        std::vector<uint8_t> bytes = {'V', 'O', 'R', 'L', 'A', 'N'};
+        Wire& U8(uint8_t v)
+        {
+            bytes.push_back(v);
+            return *this;
+        }
+        Wire& U16(uint16_t v) { return U8(static_cast<uint8_t>(v)).U8(static_cast<uint8_t>(v >> 8)); }
+        Wire& U32(uint32_t v) { return U16(static_cast<uint16_t>(v)).U16(static_cast<uint16_t>(v >> 16)); }
+    };
+    Wire tooManyIds;
+    tooManyIds.U32(0x00021009).U32(1).U16(1).U32(0).U32(8 + 21 * 4).U32(21);
+    for (uint32_t id = 1; id <= 21; ++id)
+        tooManyIds.U32(id);
+    const struct
+    {
+        const char* what;
+        std::vector<uint8_t> datagram;
+    } cases[] = {
+        {"a join request whose title runs past the data",
+         Wire().U32(0x00011009).U16(8).U32(1).U32(100).U8('a').bytes},
+        {"a join disconnect with 21 ids", tooManyIds.bytes},
+        {"a token forward whose block runs past the end", Wire().U32(0x000B1009).U32(1).U32(100).bytes},
+        {"a pack whose byte count runs past the data",
+         Wire().U32(0x00101009).U32(1).U32(2).U8(1).U32(50).U32(4).bytes},
+    };
+    UdpPeer peer;
+    for (const auto& c : cases)
+        ASSERT_TRUE(peer.SendTo(b->Port(), c.datagram)) << c.what;
+    const std::string line = "dropped a message of type 0x";
+    EXPECT_TRUE(WaitUntil([&] { return b->CountLog(line) >= std::size(cases); }, 5000)) << b->LogText();
+    // Still running and idle, and no second line for any of them.
+    EXPECT_EQ(ReadTable(*b).state, "Idle");
+    EXPECT_EQ(b->CountLog(line), std::size(cases)) << b->LogText();
+    for (const char* type : {"0x11009 ", "0x21009 ", "0xB1009 ", "0x101009 "})
+        EXPECT_EQ(b->CountLog(line.substr(0, line.size() - 2) + type), 1u) << type;
     EXPECT_EQ(b->Quit(), 0);
 }
 

@@ -2,7 +2,8 @@
 // a refused invitation's repeats get the stored refusal and no new indication, received
 // candidate lists are cut to the bounds the ICE module applies, a join confirmation counts
 // only from the invited address, group data outside a group is dropped without waiting,
-// and the received messages that may wait in the queue are bounded.
+// the received messages that may wait in the queue are bounded, and a token forward counts
+// only from the ring predecessor at its address.
 #include "mods/gcp/gcp.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,18 @@ protected:
     std::unique_ptr<Gcp> gcp;
     bool running = false;
 };
+
+// A member record reachable at one loopback port.
+UserInfo Member(uint32_t id, uint16_t port)
+{
+    UserInfo record;
+    record.SetId(id);
+    IceCandidateList list;
+    list.SetListId(id);
+    list.AddCandidate(IceCandidate(Peer(port), "1", 1000, "host", MakeIPv4Address(0, 1000), 1));
+    record.SetCandidateList(list);
+    return record;
+}
 
 GcpJoinRequestMessage* Invitation(uint32_t joinId)
 {
@@ -264,4 +277,49 @@ TEST_F(GcpModule, JoinConfirmationFromACandidateThatIceValidatedCounts)
     ASSERT_TRUE(
         WaitUntil([&] { return recorder.Sent(GcpMessageNumber::ConnectionAddition).size() == 1; }, 3000));
     EXPECT_EQ(ntohs(recorder.Sent(GcpMessageNumber::ConnectionAddition)[0]->GetAddress(0).sin_port), 4502);
+}
+
+TEST_F(GcpModule, ATokenForwardCountsOnlyFromTheRingPredecessorAtItsAddress)
+{
+    Run();
+    // Joins the group of members 5 (port 4600) and 6 (port 4601) as member 9, after them
+    // in the ring: its predecessor is 6.
+    Inject(new GcpJoinRequestMessage(0x600, Member(5, 4600), 1), Peer(4600));
+    Post(new GcpJoinResponseEvent(0x600));
+    const struct
+    {
+        uint32_t id;
+        uint16_t port;
+        uint32_t otherId;
+        uint16_t otherPort;
+    } members[] = {{5, 4600, 6, 4601}, {6, 4601, 5, 4600}};
+    for (uint32_t position = 0; position < 2; ++position)
+    {
+        const auto& m = members[position];
+        GcpConnectionAdditionMessage* addition =
+            new GcpConnectionAdditionMessage(0x600, 9, Member(m.id, m.port), position);
+        IceCandidateGroupList lists;
+        lists.AddList(Member(m.otherId, m.otherPort).GetCandidateList());
+        addition->SetOtherMembers(lists, &m.otherId, 1);
+        Inject(addition, Peer(m.port));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return gcp->GetStatus().state == "Waiting"; }, 3000));
+    ASSERT_EQ(GroupInfo::GetInstance()->GetPreviousMemberId(0), 6u);
+    // Refused: a member that is not the predecessor, the predecessor's name from another
+    // member's address, and data in a member's name from another address.
+    Inject(new GcpTokenForwardMessage(5), Peer(4600));
+    Inject(new GcpTokenForwardMessage(6), Peer(4600));
+    Inject(new GcpDataTransferMessage(5, 1, RefPtr<NetMessage>()), Peer(4601));
+    // Messages are handled in order: once the one after them is taken, they were handled.
+    Inject(new GcpTokenAcknowledgeMessage(5), Peer(4600));
+    ASSERT_TRUE(WaitUntil([&] { return gcp->GetStatus().queuedMessages == 0; }, 3000));
+    EXPECT_TRUE(recorder.Sent(GcpMessageNumber::TokenAcknowledge).empty());
+    EXPECT_TRUE(recorder.Sent(GcpMessageNumber::DataAcknowledge).empty());
+    EXPECT_EQ(gcp->GetStatus().state, "Waiting");
+    // Taken: the predecessor at its address; every member hears the acknowledgement.
+    Inject(new GcpTokenForwardMessage(6), Peer(4601));
+    ASSERT_TRUE(WaitUntil([&] { return !recorder.Sent(GcpMessageNumber::TokenAcknowledge).empty(); }, 3000));
+    const RefPtr<NetMessage> acknowledgement = recorder.Sent(GcpMessageNumber::TokenAcknowledge)[0];
+    EXPECT_EQ(static_cast<const GcpTokenAcknowledgeMessage&>(*acknowledgement).id, 6u);
+    EXPECT_EQ(acknowledgement->GetAddressCount(), 2);
 }

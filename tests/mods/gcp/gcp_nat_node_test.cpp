@@ -1,6 +1,10 @@
-// Guards a group across NAT routers: two members, each behind a full-cone router of its own
-// (network namespaces and nftables rules made by the test), invited at their public
-// addresses, form one group, pass the token and deliver each other's messages.
+// Guards a group across NAT routers (network namespaces and nftables rules made by the
+// test), with the invitee invited at its router's public address: behind full-cone routers
+// the members form one group, pass the token and deliver each other's messages; a
+// port-restricted invitee is reached only once it has sent to the inviter first; a
+// symmetric inviter is reached at the address its invitation came from; an invitee behind
+// a port-restricted router that has not sent first, or symmetric routers on both sides, are
+// never reached.
 #include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
@@ -89,9 +93,16 @@ void RemoveNamespaces()
         RunQuietly({kIp, "netns", "del", name});
 }
 
-// A full-cone router: the member's port is mapped to the same public port, and datagrams
-// from anybody to that port reach the member.
-bool FullCone(const std::string& router, const std::string& outside, const std::string& member, uint16_t port)
+enum class Router
+{
+    FullCone,       // the member's port is open to anybody at the same public port
+    PortRestricted, // only what answers a datagram the member sent (to that address and port)
+    Symmetric,      // like port-restricted, with a new public port for every destination
+};
+
+// Sets the router's rules for its member's port (and drops the rules of an earlier case).
+bool SetRouter(Router kind, const std::string& router, const std::string& outside, const std::string& member,
+               uint16_t port)
 {
     char path[] = "/tmp/vorlan-gcp-nat-XXXXXX";
     const int fd = mkstemp(path);
@@ -103,10 +114,11 @@ bool FullCone(const std::string& router, const std::string& outside, const std::
         file << "flush ruleset\n"
              << "table ip vorlan {\n"
              << "  chain post { type nat hook postrouting priority 100; oifname \"" << outside
-             << "\" masquerade; }\n"
-             << "  chain pre { type nat hook prerouting priority -100; iifname \"" << outside
-             << "\" udp dport " << port << " dnat to " << member << ":" << port << "; }\n"
-             << "}\n";
+             << "\" masquerade" << (kind == Router::Symmetric ? " random" : "") << "; }\n";
+        if (kind == Router::FullCone)
+            file << "  chain pre { type nat hook prerouting priority -100; iifname \"" << outside
+                 << "\" udp dport " << port << " dnat to " << member << ":" << port << "; }\n";
+        file << "}\n";
     }
     const bool ok = RunQuietly({kIp, "netns", "exec", router, "/usr/sbin/nft", "-f", path});
     unlink(path);
@@ -143,36 +155,69 @@ protected:
 };
 } // namespace
 
-TEST_F(GroupBehindNat, MembersBehindFullConeRoutersInvitedAtTheirPublicAddresses)
+TEST_F(GroupBehindNat, InviteesAreReachedAtTheirPublicAddressesWhereTheRoutersLetTheInvitationIn)
 {
-    auto a = StartIn(kMemberA, {});
-    auto b = StartIn(kMemberB, {"--auto-answer", "accept"});
-    ASSERT_TRUE(a && b);
-    ASSERT_TRUE(FullCone(kRouterA, "ra1", "10.1.0.2", a->Port()));
-    ASSERT_TRUE(FullCone(kRouterB, "rb1", "10.2.0.2", b->Port()));
-    a->Send("invite " + std::string(kPublicB) + ":" + std::to_string(b->Port()));
-    auto indication = b->WaitForEvent("GcpJoinIndicationEvent", 10000);
-    ASSERT_TRUE(indication);
-    EXPECT_EQ(indication->Get("from").AsString(), std::string(kPublicA) + ":" + std::to_string(a->Port()));
-    ASSERT_TRUE(SameTables({a.get(), b.get()}, 2, 20000));
-    // The token goes round: each member sends while it holds it, and both deliver both.
-    a->Send("send-group 100 20");
-    b->Send("send-group 100 20");
-    ASSERT_TRUE(
-        WaitUntil([&] { return DeliveredAt(*a).size() == 40 && DeliveredAt(*b).size() == 40; }, 30000));
-    EXPECT_EQ(CheckTotalOrder({DeliveredAt(*a), DeliveredAt(*b)},
-                              {{ReadTable(*a).ownId, 20, true}, {ReadTable(*b).ownId, 20, true}}),
-              "");
-    // Each reaches the other at the other router's public address.
-    b->Send("members");
-    auto members = b->WaitForEvent("Members", 3000);
-    ASSERT_TRUE(members);
-    bool publicA = false;
-    for (const JsonValue& member : members->Get("members").Items())
-        publicA = publicA || member.Get("address").AsString().rfind(kPublicA, 0) == 0;
-    EXPECT_TRUE(publicA) << members->source;
-    EXPECT_EQ(a->Quit(), 0);
-    EXPECT_EQ(b->Quit(), 0);
+    const struct
+    {
+        const char* what;
+        Router inviter;
+        Router invitee;
+        bool inviteeSendsFirst;
+        bool forms;
+    } cases[] = {
+        {"full-cone routers on both sides", Router::FullCone, Router::FullCone, false, true},
+        {"a port-restricted invitee that sent first", Router::FullCone, Router::PortRestricted, true, true},
+        {"a symmetric inviter", Router::Symmetric, Router::FullCone, false, true},
+        {"a port-restricted invitee that has not sent", Router::FullCone, Router::PortRestricted, false,
+         false},
+        {"symmetric routers on both sides", Router::Symmetric, Router::Symmetric, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto a = StartIn(kMemberA, {});
+        auto b = StartIn(kMemberB, {"--auto-answer", "accept"});
+        ASSERT_TRUE(a && b);
+        ASSERT_TRUE(SetRouter(c.inviter, kRouterA, "ra1", "10.1.0.2", a->Port()));
+        ASSERT_TRUE(SetRouter(c.invitee, kRouterB, "rb1", "10.2.0.2", b->Port()));
+        const std::string publicA = std::string(kPublicA) + ":" + std::to_string(a->Port());
+        if (c.inviteeSendsFirst)
+            b->Send("send-test " + publicA + " 10");
+        a->Send("invite " + std::string(kPublicB) + ":" + std::to_string(b->Port()));
+        if (!c.forms)
+        {
+            // Two repeats of the invitation: none gets in.
+            EXPECT_FALSE(b->WaitForEvent("GcpJoinIndicationEvent", 5000));
+            EXPECT_EQ(a->Quit(), 0);
+            EXPECT_EQ(b->Quit(), 0);
+            continue;
+        }
+        auto indication = b->WaitForEvent("GcpJoinIndicationEvent", 10000);
+        ASSERT_TRUE(indication);
+        const std::string from = indication->Get("from").AsString();
+        EXPECT_EQ(from.rfind(std::string(kPublicA) + ":", 0), 0u) << from;
+        // A symmetric router gave the invitation a public port of its own.
+        EXPECT_EQ(from == publicA, c.inviter != Router::Symmetric) << from;
+        ASSERT_TRUE(SameTables({a.get(), b.get()}, 2, 20000));
+        // The token goes round: each member sends while it holds it, and both deliver both.
+        a->Send("send-group 100 10");
+        b->Send("send-group 100 10");
+        ASSERT_TRUE(
+            WaitUntil([&] { return DeliveredAt(*a).size() == 20 && DeliveredAt(*b).size() == 20; }, 30000));
+        EXPECT_EQ(CheckTotalOrder({DeliveredAt(*a), DeliveredAt(*b)},
+                                  {{ReadTable(*a).ownId, 10, true}, {ReadTable(*b).ownId, 10, true}}),
+                  "");
+        // The invitee reaches the inviter where the invitation came from.
+        b->Send("members");
+        auto members = b->WaitForEvent("Members", 3000);
+        ASSERT_TRUE(members);
+        bool seen = false;
+        for (const JsonValue& member : members->Get("members").Items())
+            seen = seen || member.Get("address").AsString() == from;
+        EXPECT_TRUE(seen) << members->source;
+        EXPECT_EQ(a->Quit(), 0);
+        EXPECT_EQ(b->Quit(), 0);
+    }
 }
 
 int main(int argc, char** argv)

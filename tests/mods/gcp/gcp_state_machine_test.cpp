@@ -1,0 +1,703 @@
+// Guards the group protocol's states on a simulated clock and timer, with the network and the
+// modules above replaced by recorders: the token's hold times (1000 ms shared by the members)
+// and the staggered waiting times after which a token is made, the three-message hand-over
+// with its repetitions and give-ups, a duplicate token giving way, data resent to a silent
+// destination until it is excluded, packing runs of queued messages (one larger than a pack
+// goes alone), reading packs that are damaged, refusals recorded in the idle state, a full
+// group answering every invitee, the caps on candidates taken from announcements and
+// connection additions, and invitations that cross.
+#include "mods/gcp/gcp_state_machine.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "base/net_message/managed_message_factory.h"
+#include "base/net_message/message_factory.h"
+
+namespace
+{
+
+constexpr uint16_t kTestModule = 0x10FC;
+constexpr uint32_t kOwnId = 77;
+
+sockaddr_in Loopback(uint16_t port)
+{
+    return MakeIPv4Address(0x7F000001, port);
+}
+
+// A module message of a test module, as the modules above hand them to the group.
+//   offset  size  field
+//   0       4     type word 0x000110FC
+//   4       4     payload length n (at most 8000)
+//   8       n     payload
+class TestModuleMessage : public NetMessage
+{
+public:
+    TestModuleMessage() : NetMessage(MakeMessageType(1, kTestModule)) {}
+    explicit TestModuleMessage(size_t length, uint8_t fill = 0) : TestModuleMessage()
+    {
+        payload.assign(length, fill);
+    }
+    void Serialize() override
+    {
+        NetMessage::Serialize();
+        uint32_t length = static_cast<uint32_t>(payload.size());
+        SerializeU32(length);
+        if (IsReading())
+        {
+            payload.clear();
+            if (length <= 8000 && CheckCount(length, 1))
+                payload.resize(length);
+            else
+                length = 8001;
+        }
+        SerializeBytes(payload.data(), static_cast<int32_t>(length), 8000);
+    }
+    std::vector<uint8_t> payload;
+};
+
+std::vector<uint8_t> Bytes(NetMessage& message)
+{
+    std::vector<uint8_t> bytes(9000);
+    uint8_t* end = message.WriteTo(bytes.data(), static_cast<int32_t>(bytes.size()));
+    bytes.resize(end ? static_cast<size_t>(end - bytes.data()) : 0);
+    return bytes;
+}
+
+IceCandidateList Candidates(uint32_t listId, uint16_t firstPort, int count)
+{
+    IceCandidateList list;
+    list.SetListId(listId);
+    for (int i = 0; i < count; ++i)
+        list.AddCandidate(IceCandidate(Loopback(static_cast<uint16_t>(firstPort + i)), std::to_string(i + 1),
+                                       static_cast<uint32_t>(1000 + i), "host", MakeIPv4Address(0, 1000), 1));
+    return list;
+}
+
+// A member's record: reachable at one loopback port, taking packed transfers.
+UserInfo Record(uint32_t id, uint16_t port, int candidates = 1)
+{
+    UserInfo record;
+    record.SetId(id);
+    record.SetCandidateList(Candidates(id, port, candidates));
+    record.EditCapabilities().SetFlags(Capabilities::kMultiTransferFlag);
+    return record;
+}
+
+// The module side: what was sent, broadcast and delivered, the one timer on a simulated
+// clock, and the input queue with its deferred inputs.
+class FakeServices : public GcpServices
+{
+public:
+    void SendDown(const RefPtr<NetMessage>& message) override { sent.push_back(message); }
+    void Broadcast(const RefPtr<Event>& event) override { events.push_back(event); }
+    void DeliverUp(const RefPtr<NetMessage>& message) override { delivered.push_back(message); }
+    void DeferCurrent() override
+    {
+        if (currentDeferred)
+            return;
+        currentDeferred = true;
+        side.push_back(current);
+    }
+    void RequeueDeferred() override
+    {
+        queue.insert(queue.begin(), side.begin(), side.end());
+        side.clear();
+    }
+    void StartTimer(int32_t ms) override
+    {
+        armed = true;
+        armedMs = ms;
+        deadline = now + ms;
+    }
+    void StopTimer() override { armed = false; }
+    int64_t NowMs() override { return now; }
+    bool IsValidatedAddress(uint32_t, const sockaddr_in&) override { return false; }
+    UserInfo GetOwnSettingsRecord() override { return Record(0, 6000); }
+    std::string GetOwnSipAddress() override { return std::string(); }
+    bool IsTaken(GcpDataRequestEvent& request) override { return request.taken; }
+    void MarkTaken(GcpDataRequestEvent& request) override { request.taken = true; }
+    GcpDataRequestEvent* NextRequest(GcpDataRequestEvent& request) override
+    {
+        return static_cast<GcpDataRequestEvent*>(request.next.Get());
+    }
+
+    void Clear()
+    {
+        sent.clear();
+        events.clear();
+        delivered.clear();
+        armed = false;
+        side.clear();
+        queue.clear();
+    }
+
+    // Handles one input and whatever a state change puts back in front of the queue.
+    void Feed(std::function<void()> input)
+    {
+        queue.push_back(std::move(input));
+        while (!queue.empty())
+        {
+            current = queue.front();
+            queue.pop_front();
+            currentDeferred = false;
+            current();
+        }
+    }
+
+    std::vector<RefPtr<NetMessage>> sent;
+    std::vector<RefPtr<Event>> events;
+    std::vector<RefPtr<NetMessage>> delivered;
+    int64_t now = 5000000;
+    bool armed = false;
+    int32_t armedMs = 0;
+    int64_t deadline = 0;
+    std::function<void()> current;
+    bool currentDeferred = false;
+    std::deque<std::function<void()>> side;
+    std::deque<std::function<void()>> queue;
+};
+
+class GcpStates : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        RegisterGcpMessages();
+        NetMessageRegistry::Register<TestModuleMessage>();
+        ManagedMessageFactory::SetTestModule(kTestModule);
+    }
+    void SetUp() override
+    {
+        GroupInfo::SetOwnUserInfoSource([] { return Record(0, 6000); });
+        machine.reset(new GcpStateMachine(services));
+        machine->Start();
+    }
+    void TearDown() override
+    {
+        machine.reset();
+        GroupInfo::GetInstance()->Reset();
+        GroupInfo::SetOwnUserInfoSource(nullptr);
+    }
+
+    // A fresh machine, table and recorder for the next case of a table.
+    void Restart()
+    {
+        TearDown();
+        services.Clear();
+        SetUp();
+    }
+
+    // Member ids 11, 12, ... in ring order at ports 5000, 5001, ...; the own member (id 77)
+    // takes position ownIndex.
+    void Form(int members, int ownIndex)
+    {
+        GroupInfo& group = *GroupInfo::GetInstance();
+        for (int i = 0; i < members; ++i)
+        {
+            if (i == ownIndex)
+                ASSERT_EQ(group.AddMe(kOwnId), kOwnId);
+            else
+                ASSERT_NE(group.AddMember(100 + i, Record(Id(i), Port(i)), -1), 0u);
+        }
+        ASSERT_EQ(group.GetMyIndex(), ownIndex);
+    }
+    static uint32_t Id(int position) { return static_cast<uint32_t>(11 + position); }
+    static uint16_t Port(int position) { return static_cast<uint16_t>(5000 + position); }
+
+    // Enters a state as the protocol does, with the last token time now.
+    void Enter(GcpState& state)
+    {
+        machine->TouchToken();
+        services.Feed([&] { machine->ChangeState(state); });
+    }
+    // Lets the clock run; each expiry of the timer reaches the current state.
+    void Advance(int64_t ms)
+    {
+        const int64_t end = services.now + ms;
+        while (services.armed && services.deadline <= end)
+        {
+            services.now = services.deadline;
+            services.armed = false;
+            services.Feed([this] { machine->Current().TimerEvent(); });
+        }
+        services.now = end;
+    }
+    template <class T> void Receive(T* message, const sockaddr_in& from, void (GcpState::*slot)(T&))
+    {
+        message->AddAddress(from);
+        RefPtr<NetMessage> handle(message);
+        services.Feed([this, handle, slot] { (machine->Current().*slot)(static_cast<T&>(*handle)); });
+    }
+    template <class T> void Post(T* event, void (GcpState::*slot)(T&))
+    {
+        RefPtr<Event> handle(event);
+        services.Feed([this, handle, slot] { (machine->Current().*slot)(static_cast<T&>(*handle)); });
+    }
+    // Group data handed down by a module above, chained to the request before it.
+    RefPtr<Event> Request(NetMessage* message, const RefPtr<Event>& previous = RefPtr<Event>())
+    {
+        message->SetBroadcast();
+        RefPtr<Event> request(new GcpDataRequestEvent(RefPtr<NetMessage>(message)));
+        if (previous)
+            static_cast<GcpDataRequestEvent*>(previous.Get())->next = request;
+        return request;
+    }
+    void Hand(const RefPtr<Event>& request)
+    {
+        services.Feed([this, request]
+                      { machine->Current().DataRequestEvent(static_cast<GcpDataRequestEvent&>(*request)); });
+    }
+
+    std::vector<RefPtr<NetMessage>> Sent(uint16_t number)
+    {
+        std::vector<RefPtr<NetMessage>> found;
+        for (const RefPtr<NetMessage>& message : services.sent)
+        {
+            if (message->GetMessageNumber() == number)
+                found.push_back(message);
+        }
+        return found;
+    }
+    template <class T> std::vector<const T*> Events(int32_t typeId)
+    {
+        std::vector<const T*> found;
+        for (const RefPtr<Event>& event : services.events)
+        {
+            if (event->GetTypeId() == typeId)
+                found.push_back(static_cast<const T*>(event.Get()));
+        }
+        return found;
+    }
+    static uint32_t OneId(const RefPtr<NetMessage>& message)
+    {
+        return static_cast<const GcpOneIdMessage&>(*message).id;
+    }
+    static uint16_t PortOf(const RefPtr<NetMessage>& message, int index = 0)
+    {
+        return ntohs(message->GetAddress(index).sin_port);
+    }
+    std::string State() { return machine->Current().GetName(); }
+
+    FakeServices services;
+    std::unique_ptr<GcpStateMachine> machine;
+};
+
+} // namespace
+
+TEST_F(GcpStates, TheHolderKeepsTheTokenForItsShareOfTheCircuitThenForwardsIt)
+{
+    const struct
+    {
+        int members;
+        int holdMs;
+    } cases[] = {{2, 500}, {3, 333}, {4, 250}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.members);
+        Restart();
+        Form(c.members, 0);
+        Enter(machine->tokenOwned);
+        EXPECT_EQ(services.armedMs, c.holdMs);
+        Advance(c.holdMs - 1);
+        EXPECT_EQ(State(), "TokenOwned");
+        EXPECT_TRUE(Sent(GcpMessageNumber::TokenForward).empty());
+        Advance(1);
+        ASSERT_EQ(Sent(GcpMessageNumber::TokenForward).size(), 1u);
+        const RefPtr<NetMessage> forward = Sent(GcpMessageNumber::TokenForward)[0];
+        EXPECT_EQ(OneId(forward), kOwnId);
+        ASSERT_EQ(forward->GetAddressCount(), 1);
+        EXPECT_EQ(PortOf(forward), Port(1)); // the successor
+        EXPECT_EQ(State(), "TokenConfirm");
+    }
+}
+
+TEST_F(GcpStates, AWaitingMemberMakesATokenAfterItsStaggeredTime)
+{
+    for (int ownIndex = 0; ownIndex < 4; ++ownIndex)
+    {
+        SCOPED_TRACE(ownIndex);
+        Restart();
+        Form(4, ownIndex);
+        Enter(machine->waiting);
+        const int64_t waitMs = 3000 + 1250 * ownIndex;
+        Advance(waitMs - 1);
+        EXPECT_EQ(State(), "Waiting");
+        // Proof of life from the holder starts the wait again.
+        Receive(new GcpTokenAcknowledgeMessage(999), Loopback(Port(ownIndex == 0 ? 1 : 0)),
+                &GcpState::TokenAcknowledgeMessage);
+        Advance(waitMs - 1);
+        EXPECT_EQ(State(), "Waiting");
+        Advance(1);
+        EXPECT_EQ(State(), "TokenOwned");
+    }
+}
+
+TEST_F(GcpStates, ASilentSuccessorGetsTenRepeatedForwardsAndIsThenExcluded)
+{
+    Form(3, 0);
+    Enter(machine->tokenOwned);
+    Advance(333);
+    ASSERT_EQ(State(), "TokenConfirm");
+    Advance(200 * 10);
+    EXPECT_EQ(Sent(GcpMessageNumber::TokenForward).size(), 11u);
+    EXPECT_EQ(State(), "TokenConfirm");
+    EXPECT_TRUE(Sent(GcpMessageNumber::LeaveAnnounce).empty());
+    Advance(200); // 2200 ms after the first forward
+    ASSERT_EQ(Sent(GcpMessageNumber::LeaveAnnounce).size(), 1u);
+    const auto& announce =
+        static_cast<const GcpLeaveAnnounceMessage&>(*Sent(GcpMessageNumber::LeaveAnnounce)[0]);
+    EXPECT_EQ(announce.first, kOwnId);
+    EXPECT_EQ(announce.second, Id(1));
+    EXPECT_EQ(announce.GetAddressCount(), 2); // every other member, the silent one included
+    EXPECT_EQ(State(), "Excluding");
+    EXPECT_EQ(machine->excludedMemberId, Id(1));
+}
+
+TEST_F(GcpStates, AnAcknowledgementEndsTheForwardingAndOnlyTheOwnOneIsConfirmed)
+{
+    const struct
+    {
+        uint32_t acknowledged;
+        size_t confirmations;
+    } cases[] = {{kOwnId, 1}, {Id(2), 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.acknowledged);
+        Restart();
+        Form(3, 0);
+        Enter(machine->tokenOwned);
+        Advance(333);
+        Receive(new GcpTokenAcknowledgeMessage(c.acknowledged), Loopback(Port(1)),
+                &GcpState::TokenAcknowledgeMessage);
+        EXPECT_EQ(State(), "Waiting");
+        const std::vector<RefPtr<NetMessage>> confirms = Sent(GcpMessageNumber::TokenForwardConfirm);
+        ASSERT_EQ(confirms.size(), c.confirmations);
+        if (!confirms.empty())
+        {
+            EXPECT_EQ(OneId(confirms[0]), kOwnId);
+            EXPECT_EQ(PortOf(confirms[0]), Port(1));
+        }
+    }
+}
+
+TEST_F(GcpStates, TheSuccessorAcknowledgesToAllAndTakesTheTokenOnTheConfirmationOrAtItsFifthTick)
+{
+    Form(3, 1);
+    Enter(machine->waiting);
+    Receive(new GcpTokenForwardMessage(Id(0)), Loopback(Port(0)), &GcpState::TokenForwardMessage);
+    ASSERT_EQ(State(), "TokenExpected");
+    ASSERT_EQ(Sent(GcpMessageNumber::TokenAcknowledge).size(), 1u);
+    EXPECT_EQ(OneId(Sent(GcpMessageNumber::TokenAcknowledge)[0]), Id(0));
+    EXPECT_EQ(Sent(GcpMessageNumber::TokenAcknowledge)[0]->GetAddressCount(), 2);
+    // A repeated forward is acknowledged to its sender only.
+    Receive(new GcpTokenForwardMessage(Id(0)), Loopback(Port(0)), &GcpState::TokenForwardMessage);
+    ASSERT_EQ(Sent(GcpMessageNumber::TokenAcknowledge).size(), 2u);
+    EXPECT_EQ(Sent(GcpMessageNumber::TokenAcknowledge)[1]->GetAddressCount(), 1);
+    EXPECT_EQ(PortOf(Sent(GcpMessageNumber::TokenAcknowledge)[1]), Port(0));
+    // No confirmation: four more acknowledgements to the forwarder, one every 200 ms.
+    Advance(800);
+    EXPECT_EQ(Sent(GcpMessageNumber::TokenAcknowledge).size(), 6u);
+    EXPECT_EQ(State(), "TokenExpected");
+    Advance(200);
+    EXPECT_EQ(State(), "TokenOwned");
+
+    // With the confirmation the token is taken at once.
+    Restart();
+    Form(3, 1);
+    Enter(machine->waiting);
+    Receive(new GcpTokenForwardMessage(Id(0)), Loopback(Port(0)), &GcpState::TokenForwardMessage);
+    Receive(new GcpTokenForwardConfirmMessage(Id(0)), Loopback(Port(0)),
+            &GcpState::TokenForwardConfirmMessage);
+    EXPECT_EQ(State(), "TokenOwned");
+}
+
+TEST_F(GcpStates, AWaitingMemberConfirmsALateAcknowledgementOfItsOwnForwardOnly)
+{
+    Form(3, 0);
+    Enter(machine->waiting);
+    Receive(new GcpTokenAcknowledgeMessage(Id(2)), Loopback(Port(1)), &GcpState::TokenAcknowledgeMessage);
+    EXPECT_TRUE(Sent(GcpMessageNumber::TokenForwardConfirm).empty());
+    Receive(new GcpTokenAcknowledgeMessage(kOwnId), Loopback(Port(1)), &GcpState::TokenAcknowledgeMessage);
+    ASSERT_EQ(Sent(GcpMessageNumber::TokenForwardConfirm).size(), 1u);
+    EXPECT_EQ(PortOf(Sent(GcpMessageNumber::TokenForwardConfirm)[0]), Port(1));
+    EXPECT_EQ(State(), "Waiting");
+}
+
+TEST_F(GcpStates, AHolderThatSeesAnotherTokenGivesWayAndHandlesTheDataAsAWaitingMember)
+{
+    Form(3, 0);
+    Enter(machine->tokenOwned);
+    Receive(new GcpTokenAcknowledgeMessage(Id(2)), Loopback(Port(2)), &GcpState::TokenAcknowledgeMessage);
+    EXPECT_EQ(State(), "Waiting");
+
+    Enter(machine->tokenOwned);
+    Receive(new GcpDataTransferMessage(Id(1), 1, RefPtr<NetMessage>(new TestModuleMessage(10))),
+            Loopback(Port(1)), &GcpState::DataTransferMessage);
+    EXPECT_EQ(State(), "Waiting");
+    ASSERT_EQ(Sent(GcpMessageNumber::DataAcknowledge).size(), 1u);
+    EXPECT_EQ(services.delivered.size(), 1u);
+    EXPECT_EQ(services.delivered[0]->GetGroupSender(), Id(1));
+}
+
+TEST_F(GcpStates, DataHandedDownAtTheEndOfTheHoldWaitsWhileTheTokenIsForwarded)
+{
+    Form(2, 0);
+    Enter(machine->tokenOwned);
+    Advance(499);
+    Hand(Request(new TestModuleMessage(10)));
+    EXPECT_EQ(Sent(GcpMessageNumber::TokenForward).size(), 1u);
+    EXPECT_TRUE(Sent(GcpMessageNumber::DataTransfer).empty());
+    EXPECT_EQ(State(), "TokenConfirm");
+    EXPECT_EQ(services.side.size(), 1u); // deferred, not dropped
+}
+
+TEST_F(GcpStates, ADestinationThatNeverAcknowledgesGetsEightResendsAndIsExcluded)
+{
+    Form(3, 0);
+    Enter(machine->tokenOwned);
+    Hand(Request(new TestModuleMessage(10)));
+    ASSERT_EQ(State(), "Sending");
+    ASSERT_EQ(Sent(GcpMessageNumber::DataTransfer).size(), 1u);
+    const uint32_t sequence =
+        static_cast<const GcpDataTransferMessage&>(*Sent(GcpMessageNumber::DataTransfer)[0]).sequence;
+    // An acknowledgement of an older number changes nothing; the current one counts.
+    Receive(new GcpDataAcknowledgeMessage(Id(1), sequence - 1), Loopback(Port(1)),
+            &GcpState::DataAcknowledgeMessage);
+    Receive(new GcpDataAcknowledgeMessage(Id(1), sequence), Loopback(Port(1)),
+            &GcpState::DataAcknowledgeMessage);
+    Advance(8 * 200);
+    const std::vector<RefPtr<NetMessage>> data = Sent(GcpMessageNumber::DataTransfer);
+    ASSERT_EQ(data.size(), 9u);
+    for (size_t i = 1; i < data.size(); ++i)
+    {
+        ASSERT_EQ(data[i]->GetAddressCount(), 1);
+        EXPECT_EQ(PortOf(data[i]), Port(2)); // only the silent one
+    }
+    EXPECT_EQ(State(), "Sending");
+    EXPECT_TRUE(services.delivered.empty());
+    Advance(200); // 1800 ms after the first send
+    ASSERT_EQ(Sent(GcpMessageNumber::LeaveAnnounce).size(), 1u);
+    EXPECT_EQ(static_cast<const GcpLeaveAnnounceMessage&>(*Sent(GcpMessageNumber::LeaveAnnounce)[0]).second,
+              Id(2));
+    EXPECT_EQ(State(), "Excluding");
+    // The own modules get the message anyway, marked as their own.
+    ASSERT_EQ(services.delivered.size(), 1u);
+    EXPECT_TRUE(services.delivered[0]->IsLoopback());
+}
+
+TEST_F(GcpStates, QueuedMessagesArePackedAndOneLargerThanAPackGoesAlone)
+{
+    Form(2, 0);
+    Enter(machine->tokenOwned);
+    ASSERT_TRUE(GroupInfo::GetInstance()->IsMultiTransferSupported());
+    RefPtr<Event> large = Request(new TestModuleMessage(5000, 1));
+    RefPtr<Event> second = Request(new TestModuleMessage(300, 2), large);
+    RefPtr<Event> third = Request(new TestModuleMessage(300, 3), second);
+    RefPtr<Event> last = Request(new TestModuleMessage(300, 4), third);
+    auto acknowledgeAll = [&]
+    {
+        const uint32_t sequence = GroupInfo::GetInstance()->GetOwnSequenceCounter();
+        Receive(new GcpDataAcknowledgeMessage(Id(1), sequence), Loopback(Port(1)),
+                &GcpState::DataAcknowledgeMessage);
+        ASSERT_EQ(State(), "TokenOwned");
+    };
+    for (const RefPtr<Event>& request : {large, second, third, last})
+    {
+        const size_t before = services.sent.size();
+        Hand(request);
+        if (services.sent.size() > before)
+            acknowledgeAll();
+    }
+    // The large one alone, the two after it in one pack, the last of the run alone.
+    ASSERT_EQ(services.sent.size(), 3u);
+    EXPECT_EQ(services.sent[0]->GetMessageNumber(), GcpMessageNumber::DataTransfer);
+    ASSERT_EQ(services.sent[1]->GetMessageNumber(), GcpMessageNumber::CompressedDataTransfer);
+    const auto& pack = static_cast<const GcpCompressedDataTransferMessage&>(*services.sent[1]);
+    EXPECT_EQ(pack.packed.size(), 2u);
+    EXPECT_EQ(pack.packing, GcpWire::PackingBzip2); // 616 bytes of repeated values shrink
+    EXPECT_EQ(services.sent[2]->GetMessageNumber(), GcpMessageNumber::DataTransfer);
+    ASSERT_EQ(services.delivered.size(), 4u);
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_TRUE(services.delivered[i]->IsLoopback());
+        EXPECT_EQ(static_cast<const TestModuleMessage&>(*services.delivered[i]).payload[0], i + 1);
+    }
+}
+
+TEST_F(GcpStates, DamagedPacksAreAcknowledgedAndDeliverOnlyWhatCanBeRead)
+{
+    TestModuleMessage a(20, 0xA);
+    TestModuleMessage b(30, 0xB);
+    const std::vector<uint8_t> first = Bytes(a);
+    const std::vector<uint8_t> second = Bytes(b);
+    auto join = [](std::vector<uint8_t> x, const std::vector<uint8_t>& y)
+    {
+        x.insert(x.end(), y.begin(), y.end());
+        return x;
+    };
+    std::vector<uint8_t> unknownModule = {0x01, 0x00, 0x77, 0x77, 0, 0, 0, 0};
+    std::vector<uint8_t> truncated(second.begin(), second.end() - 5);
+    const struct
+    {
+        const char* what;
+        uint8_t packing;
+        std::vector<uint8_t> payload;
+        size_t delivered;
+    } cases[] = {
+        {"two whole messages", GcpWire::PackingStored, join(first, second), 2},
+        {"a message of an unknown module after the first", GcpWire::PackingStored, join(first, unknownModule),
+         1},
+        {"the second cut short", GcpWire::PackingStored, join(first, truncated), 1},
+        {"bytes that are no message", GcpWire::PackingStored, std::vector<uint8_t>(64, 0xFF), 0},
+        {"stored bytes beyond a pack", GcpWire::PackingStored, join(first, std::vector<uint8_t>(4000, 0)), 0},
+        {"bzip2 bytes that do not expand", GcpWire::PackingBzip2, std::vector<uint8_t>(100, 0x42), 0},
+        {"an empty pack", GcpWire::PackingStored, std::vector<uint8_t>(), 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Restart();
+        Form(2, 1);
+        Enter(machine->waiting);
+        GcpCompressedDataTransferMessage* pack = new GcpCompressedDataTransferMessage(Id(0), 1);
+        pack->packing = c.packing;
+        pack->payload = c.payload;
+        Receive(pack, Loopback(Port(0)), &GcpState::CompressedDataTransferMessage);
+        EXPECT_EQ(Sent(GcpMessageNumber::DataAcknowledge).size(), 1u);
+        EXPECT_EQ(services.delivered.size(), c.delivered);
+        EXPECT_EQ(State(), "Waiting");
+    }
+}
+
+TEST_F(GcpStates, ARefusalInTheIdleStateIsRecordedForTheRepeats)
+{
+    for (uint8_t answer : {1, 0})
+    {
+        SCOPED_TRACE(static_cast<int>(answer));
+        Restart();
+        // An invitation listed while the member was in a group that has ended since.
+        machine->incoming.Add(0x55, Loopback(4000));
+        GcpJoinRejectEvent* reject = new GcpJoinRejectEvent(0x55, "busy", 10);
+        reject->answerFlag = answer;
+        Post(reject, &GcpState::JoinRejectEvent);
+        EXPECT_EQ(Sent(GcpMessageNumber::JoinDisconnect).size(), answer);
+        for (int repeat = 0; repeat < 2; ++repeat)
+            Receive(new GcpJoinRequestMessage(0x55, Record(5, 4000), 0), Loopback(4000),
+                    &GcpState::JoinRequestMessage);
+        // With an answer the repeats get the stored refusal again; without, nothing.
+        const std::vector<RefPtr<NetMessage>> refusals = Sent(GcpMessageNumber::JoinDisconnect);
+        ASSERT_EQ(refusals.size(), answer * 3u);
+        for (const RefPtr<NetMessage>& refusal : refusals)
+        {
+            EXPECT_EQ(static_cast<const GcpJoinDisconnectMessage&>(*refusal).reasonCode, 10);
+            EXPECT_EQ(PortOf(refusal), 4000);
+        }
+        EXPECT_TRUE(Events<GcpJoinIndicationEvent>(EventId::GcpJoinIndication).empty());
+        EXPECT_EQ(State(), "Idle");
+    }
+}
+
+TEST_F(GcpStates, AFullGroupRefusesEveryInviteeAndTellsAConfirmingOne)
+{
+    Form(4, 0);
+    Enter(machine->tokenOwned);
+    GcpJoinRequestEvent* invite = new GcpJoinRequestEvent();
+    const uint32_t first = invite->AddUser(Loopback(4100), -1);
+    const uint32_t second = invite->AddUser(Loopback(4101), -1);
+    Post(invite, &GcpState::JoinRequestEvent);
+    auto refusals = Events<GcpJoinRefuseEvent>(EventId::GcpJoinRefuse);
+    ASSERT_EQ(refusals.size(), 2u);
+    EXPECT_EQ(refusals[0]->joinId, first);
+    EXPECT_EQ(refusals[1]->joinId, second);
+    for (const GcpJoinRefuseEvent* refusal : refusals)
+        EXPECT_EQ(refusal->reasonCode, 19);
+    EXPECT_TRUE(Sent(GcpMessageNumber::JoinRequest).empty());
+
+    // An invitee that confirms when the group has filled up meanwhile is told so.
+    machine->outgoing.Add(0x66, Loopback(4102));
+    Receive(new GcpJoinConfirmMessage(0x66, Record(0, 4102)), Loopback(4102), &GcpState::JoinConfirmMessage);
+    ASSERT_EQ(Sent(GcpMessageNumber::JoinDisconnect).size(), 1u);
+    const auto& answer =
+        static_cast<const GcpJoinDisconnectMessage&>(*Sent(GcpMessageNumber::JoinDisconnect)[0]);
+    EXPECT_EQ(answer.joinId, 0x66u);
+    EXPECT_EQ(answer.reasonCode, 19);
+    EXPECT_EQ(PortOf(Sent(GcpMessageNumber::JoinDisconnect)[0]), 4102);
+    EXPECT_TRUE(machine->outgoing.IsEmpty());
+    EXPECT_TRUE(Sent(GcpMessageNumber::ConnectionAddition).empty());
+    EXPECT_EQ(State(), "TokenOwned");
+}
+
+TEST_F(GcpStates, CandidatesFromAnnouncementsAndConnectionAdditionsAreCut)
+{
+    // A waiting member adds an announced joiner with at most 16 candidates.
+    Form(2, 1);
+    Enter(machine->waiting);
+    Receive(new GcpJoinAnnounceMessage(0x70, Record(40, 7000, 40)), Loopback(Port(0)),
+            &GcpState::JoinAnnounceMessage);
+    auto notifications = Events<GcpJoinNotificationEvent>(EventId::GcpJoinNotification);
+    ASSERT_EQ(notifications.size(), 1u);
+    EXPECT_EQ(notifications[0]->member.GetCandidateList().GetCount(), 16);
+    UserInfo added;
+    ASSERT_TRUE(GroupInfo::GetInstance()->GetUserInfo(40, added));
+    EXPECT_EQ(added.GetCandidateList().GetCount(), 16);
+
+    // A joiner takes at most 16 candidates per member, and no more lists than a group has
+    // members, from a connection addition.
+    Restart();
+    machine->incoming.Add(0x71, Loopback(7100));
+    services.Feed([&] { machine->ChangeState(machine->joining); });
+    GcpConnectionAdditionMessage* addition =
+        new GcpConnectionAdditionMessage(0x71, 90, Record(41, 7100, 40), 0);
+    IceCandidateGroupList lists;
+    for (uint32_t i = 0; i < 30; ++i)
+        lists.AddList(Candidates(50 + i, 8000, 30));
+    const uint32_t ids[] = {42};
+    addition->SetOtherMembers(lists, ids, 1);
+    Receive(addition, Loopback(7100), &GcpState::ConnectionAdditionMessage);
+    auto connections = Events<GcpConnectionAdditionEvent>(EventId::GcpConnectionAddition);
+    ASSERT_EQ(connections.size(), 1u);
+    EXPECT_EQ(connections[0]->member.GetCandidateList().GetCount(), 16);
+    ASSERT_EQ(connections[0]->candidateGroupList.GetCount(), GroupInfo::kCapacity);
+    for (const IceCandidateList& list : connections[0]->candidateGroupList.GetLists())
+        EXPECT_EQ(list.GetCount(), 16);
+}
+
+TEST_F(GcpStates, OfTwoCrossingInvitationsTheLowerJoinIdAnswersAsTheInvitee)
+{
+    const struct
+    {
+        uint32_t own;
+        uint32_t theirs;
+        const char* state;
+        size_t confirmations;
+    } cases[] = {{1000, 2000, "Joining", 1}, {2000, 1000, "Inviting", 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.own);
+        Restart();
+        GcpJoinRequestEvent* invite = new GcpJoinRequestEvent();
+        invite->AddUser(Loopback(4200), -1);
+        invite->joinIds[0] = c.own;
+        Post(invite, &GcpState::JoinRequestEvent);
+        ASSERT_EQ(State(), "Inviting");
+        Receive(new GcpJoinRequestMessage(c.theirs, Record(5, 4200), 0), Loopback(4200),
+                &GcpState::JoinRequestMessage);
+        EXPECT_EQ(State(), c.state);
+        const std::vector<RefPtr<NetMessage>> confirms = Sent(GcpMessageNumber::JoinConfirm);
+        ASSERT_EQ(confirms.size(), c.confirmations);
+        if (!confirms.empty())
+        {
+            EXPECT_EQ(static_cast<const GcpJoinConfirmMessage&>(*confirms[0]).joinId, c.theirs);
+            EXPECT_EQ(PortOf(confirms[0]), 4200);
+            EXPECT_EQ(GroupInfo::GetInstance()->GetMemberCount(), 0); // it left its own new group
+        }
+        else
+        {
+            EXPECT_NE(machine->outgoing.Find(c.own), nullptr);
+        }
+    }
+}
