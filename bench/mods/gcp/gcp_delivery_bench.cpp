@@ -6,7 +6,8 @@
 // Latency: one member hands one message to the group and the time until every member has
 // delivered it is taken (the pipes to the nodes add well under a millisecond). A sender
 // that does not hold the token waits for it: the token's circuit (1000 ms) bounds that
-// wait, plus the hand-over and the acknowledgements. Rate: one member hands a run of
+// wait, more exactly the other members' holds ((members - 1) / members of it, printed as
+// tokenWaitBoundMs), plus the hand-overs and the acknowledgements. Rate: one member hands a run of
 // messages at once and the time until the last is delivered everywhere is taken; the sender
 // sends only while it holds the token, 1000 / members ms of every circuit.
 // Usage: gcp_delivery_bench [messages per latency run, default 100] [messages per rate run, default 2000]
@@ -28,6 +29,9 @@ namespace
 {
 
 using Clock = std::chrono::steady_clock;
+
+// One circuit of the token, shared by the members.
+constexpr size_t kCircuitMs = 1000;
 
 bool EnterPrivateNetwork()
 {
@@ -163,12 +167,14 @@ int main(int argc, char** argv)
                 return 1;
             }
             const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-            std::printf(
-                "{\"members\":%zu,\"bytes\":%zu,\"latencyP50Ms\":%.1f,\"latencyP99Ms\":%.1f,"
-                "\"latencyBoundMs\":%d,\"messagesPerSecond\":%.0f,\"holdShare\":\"1/%zu of each %d ms "
-                "circuit\"}\n",
-                members, length, Percentile(latencies, 0.5), Percentile(latencies, 0.99), 1000,
-                static_cast<double>(rateRun) / seconds, members, 1000);
+            // The other members' holds: the longest a sender waits for the token, before the
+            // hand-overs and the acknowledgements.
+            const size_t othersHoldMs = (members - 1) * (kCircuitMs / members);
+            std::printf("{\"members\":%zu,\"bytes\":%zu,\"latencyP50Ms\":%.1f,\"latencyP99Ms\":%.1f,"
+                        "\"latencyBoundMs\":%zu,\"tokenWaitBoundMs\":%zu,\"messagesPerSecond\":%.0f,"
+                        "\"holdShare\":\"1/%zu of each %zu ms circuit\"}\n",
+                        members, length, Percentile(latencies, 0.5), Percentile(latencies, 0.99), kCircuitMs,
+                        othersHoldMs, static_cast<double>(rateRun) / seconds, members, kCircuitMs);
             std::fflush(stdout);
         }
         for (auto& node : nodes)

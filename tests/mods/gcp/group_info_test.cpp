@@ -1,17 +1,20 @@
 // Guards the group member table: adding and removing members in ring order, the four-member
-// limit, id and sequence bookkeeping, member addresses, and that no message is ever
-// addressed to a member that has no candidate.
+// limit, id and sequence bookkeeping, member ids and join ids drawn at random, member
+// addresses, and that no message is ever addressed to a member that has no candidate.
 #include "mods/gcp/group_info.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <set>
 #include <thread>
 #include <vector>
 
 #include "base/net_message/net_message.h"
 #include "base/net_message/test_support.h"
+#include "mods/gcp/gcp_events.h"
 
 namespace
 {
@@ -253,6 +256,30 @@ TEST_F(GroupTable, IdCounterWrapsAndSkipsMembers)
     table->Lock();
     EXPECT_EQ(table->AdvanceNextId(), 2u);
     table->Unlock();
+}
+
+TEST_F(GroupTable, MemberIdsAndJoinIdsAreDrawnAtRandom)
+{
+    // A fixed or predictable counter would give a new group, a joiner and an invitee the same
+    // ids every time; of eight draws each, some differ and none is 0.
+    std::vector<uint32_t> own;
+    std::vector<uint32_t> reserved;
+    std::vector<uint32_t> joinIds;
+    for (int i = 0; i < 8; ++i)
+    {
+        table->Reset();
+        own.push_back(table->AddMe(0));
+        reserved.push_back(table->ReserveMemberId());
+        GcpJoinRequestEvent invitation;
+        joinIds.push_back(invitation.AddUser(MakeIPv4Address(0x7F000001, 4000), -1));
+    }
+    for (const std::vector<uint32_t>* drawn : {&own, &reserved, &joinIds})
+    {
+        EXPECT_EQ(std::count(drawn->begin(), drawn->end(), 0u), 0);
+        EXPECT_GT(std::set<uint32_t>(drawn->begin(), drawn->end()).size(), 4u);
+    }
+    for (size_t i = 0; i < own.size(); ++i)
+        EXPECT_NE(own[i], reserved[i]);
 }
 
 TEST_F(GroupTable, MultiTransferSupport)
