@@ -174,7 +174,12 @@ int32_t FtmFragmentWindow::StoreFragment(const RefPtr<NetMessage>& handle)
         return kIgnored;
     }
     if (Crc32::Of(message->data, static_cast<size_t>(expected)) != message->crc)
+    {
+        // Damaged on the way: it stays missing and is asked for again.
+        DEBUG_INFO("fragment %u from member %u failed its CRC check", static_cast<unsigned>(index),
+                   static_cast<unsigned>(message->sender));
         return kIgnored;
+    }
     table_->SetCrc(index, message->crc);
     Slot& slot = SlotOf(index);
     slot.received = true;

@@ -1,14 +1,16 @@
 // Files between real vorlan-node processes in a group, in a private network: every edge size and 5 MiB of
 // random and of compressible bytes arrive with the same size and sha256 from one and from three sources; a
 // source killed at 40 % is replaced by the others; 20 % of the datagrams dropped by nftables; a downloader
-// killed at 40 % resumes after its restart where it stopped; and one source keeps to and uses the
-// file-transfer rate QoS grants.
+// killed at 40 % resumes after its restart where it stopped; fragments damaged on a relayed link are caught
+// by their CRC and fetched again; and one source keeps to and uses the file-transfer rate QoS grants.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <random>
@@ -20,6 +22,7 @@
 #include "support/file_io.h"
 #include "support/require.h"
 #include "support/temp_dir.h"
+#include "support/udp_relay.h"
 
 using namespace gcp_test;
 
@@ -369,6 +372,81 @@ TEST_F(FtmNodes, TwentyPercentLossFromOneAndFromThreeSources)
     }
     for (auto& node : nodes)
         EXPECT_EQ(node->Quit(), 0);
+}
+
+// Drops every UDP datagram sent straight between two ports while it lives, so that the two
+// nodes on them can reach each other only through a relay.
+class DirectPathBlocked
+{
+public:
+    DirectPathBlocked(uint16_t a, uint16_t b)
+    {
+        const std::string ports[2] = {std::to_string(a), std::to_string(b)};
+        active = Run("nft add table inet ftm_direct") &&
+                 Run("nft add chain inet ftm_direct out '{ type filter hook output priority 0; }'") &&
+                 Run("nft add rule inet ftm_direct out udp sport " + ports[0] + " udp dport " + ports[1] +
+                     " drop") &&
+                 Run("nft add rule inet ftm_direct out udp sport " + ports[1] + " udp dport " + ports[0] +
+                     " drop");
+    }
+    ~DirectPathBlocked() { Run("nft delete table inet ftm_direct"); }
+    bool active = false;
+
+private:
+    static bool Run(const std::string& command)
+    {
+        return std::system((command + " 2>/dev/null").c_str()) == 0;
+    }
+};
+
+// Flips one data byte of every tenth uncompressed file fragment that passes. An own datagram
+// is the prefix "VORLAN" and, for a message that fits in one datagram, the message itself; a
+// fragment message starts with its type word 0x11084 and has its flags at 34, its data at 35.
+bool DamageSomeFragments(std::vector<uint8_t>& datagram, std::atomic<int>& fragments)
+{
+    constexpr size_t kMessage = 6;
+    constexpr size_t kData = kMessage + 35;
+    static const uint8_t kFragmentStart[] = {'V', 'O', 'R', 'L', 'A', 'N', 0x84, 0x10, 0x01, 0x00};
+    if (datagram.size() <= kData + 100 ||
+        std::memcmp(datagram.data(), kFragmentStart, sizeof kFragmentStart) != 0 ||
+        datagram[kMessage + 34] != 0)
+        return false;
+    if (++fragments % 10 != 0)
+        return false;
+    datagram[kData + 100] ^= 0x40;
+    return true;
+}
+
+TEST_F(FtmNodes, FragmentsDamagedOnTheWayAreCaughtByTheirCrcAndFetchedAgain)
+{
+    auto source = Node(false);
+    auto downloader = Node(true);
+    ASSERT_TRUE(source && downloader);
+    std::atomic<int> fragments{0};
+    UdpRelay relay(downloader->Port(), [&](std::vector<uint8_t>& datagram, bool towardsTarget)
+                   { return towardsTarget && DamageSomeFragments(datagram, fragments); });
+    ASSERT_TRUE(relay.Start());
+    // The source knows the downloader at the relay's port, the downloader the source at the
+    // relay's other port, and no datagram finds a way around it.
+    DirectPathBlocked blocked(source->Port(), downloader->Port());
+    ASSERT_TRUE(blocked.active) << "nftables rule could not be made";
+    source->Send("invite " + relay.Address());
+    ASSERT_TRUE(downloader->WaitFor(
+        [](const JsonValue& line)
+        { return line.Get("event").AsString() == "GcpJoinConfirmEvent" && line.Get("ownJoin").AsBool(); },
+        20000));
+    ASSERT_TRUE(SameTables({source.get(), downloader.get()}, 2, 60000));
+    // Random bytes do not compress: every fragment travels as it is and only its CRC can tell.
+    const std::string content = RandomContent(1024 * 1024, 51);
+    const std::string folder = Folder(*downloader, "received");
+    const std::string fileId = OfferAndAccept({source.get()}, *downloader, "damaged.bin", content, folder);
+    ASSERT_FALSE(fileId.empty());
+    ExpectReceived(*downloader, fileId, folder + "/damaged.bin", content, 120000);
+    // A tenth of the 820 fragments came damaged; each was fetched again, or the file would lack it.
+    EXPECT_GE(relay.Changed(), 80u);
+    EXPECT_TRUE(downloader->WaitForLog("failed its CRC check", 5000));
+    EXPECT_EQ(source->Quit(), 0);
+    EXPECT_EQ(downloader->Quit(), 0);
 }
 
 // The QoS grant of the file transfer at a node (bit/s), from qos-status.
