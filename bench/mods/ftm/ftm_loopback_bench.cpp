@@ -1,6 +1,7 @@
 // File-transfer throughput between vorlan-node processes on loopback, in a network namespace of its own,
 // from one and from three sources, against the rate QoS grants each source (LAN clusters off, so that
-// every transfer runs within the grant). Prints the seconds, Mbit/s and the share of the grants used.
+// every transfer runs within the grant). Prints the seconds and Mbit/s of the whole transfer, and the
+// steady rate between a quarter and three quarters of the file against the grants at the middle.
 // Usage: ftm_loopback_bench [megabytes [link kbit/s]]   (needs vorlan-node built, and unshare rights)
 #include <sched.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -58,9 +60,27 @@ bool Admit(NodeProcess& inviter, NodeProcess& invitee)
         .has_value();
 }
 
-// Seconds from the accept to the verified file, or a negative value.
-double Run(const std::string& profile, const std::string& content, int sources, int64_t& grant)
+// What one transfer gave: seconds from the accept to the verified file (negative: it did not
+// complete), the data rate between a quarter and three quarters of the file (past the start,
+// before the end of the window), and the first source's grant at the middle and at the end.
+struct Figures
 {
+    double seconds = -1;
+    double steadyBps = 0;
+    int64_t grantMid = -1;
+    int64_t grantEnd = -1;
+};
+
+int64_t GrantAt(NodeProcess& node)
+{
+    node.Send("qos-status");
+    auto qos = node.WaitForEvent("QosStatus", 5000);
+    return qos ? qos->Get("ftmBps").AsInt() : -1;
+}
+
+Figures Run(const std::string& profile, const std::string& content, int sources)
+{
+    Figures figures;
     std::vector<std::unique_ptr<NodeProcess>> nodes;
     for (int i = 0; i <= sources; ++i)
     {
@@ -68,7 +88,7 @@ double Run(const std::string& profile, const std::string& content, int sources, 
         if (!nodes.back() || (i > 0 && !Admit(*nodes[0], *nodes.back())))
         {
             std::fprintf(stderr, "member %d did not join\n", i);
-            return -1;
+            return figures;
         }
     }
     // Every member must see the whole group before the offer goes out to all of them.
@@ -85,7 +105,7 @@ double Run(const std::string& profile, const std::string& content, int sources, 
         if (!whole)
         {
             std::fprintf(stderr, "the members do not agree on the group\n");
-            return -1;
+            return figures;
         }
     }
     NodeProcess& downloader = *nodes.back();
@@ -107,19 +127,59 @@ double Run(const std::string& profile, const std::string& content, int sources, 
     if (!offer)
     {
         std::fprintf(stderr, "no offer arrived\n");
-        return -1;
+        return figures;
     }
     const std::string fileId = offer->Get("fileId").AsString();
     const auto start = std::chrono::steady_clock::now();
+    const auto since = [&]
+    { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
     downloader.Send("accept-offer " + fileId + " " + downloader.DataHome());
-    auto received = downloader.WaitForEvent("FileReceived", 600000);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    nodes[0]->Send("qos-status");
-    auto qos = nodes[0]->WaitForEvent("QosStatus", 5000);
-    grant = qos ? qos->Get("ftmBps").AsInt() : -1;
+    // The downloader's state reports (one a second) until the file is verified.
+    const int64_t size = static_cast<int64_t>(content.size());
+    double quarterS = -1, threeQuartersS = -1;
+    int64_t quarterBytes = 0, threeQuartersBytes = 0;
+    std::optional<JsonValue> received;
+    while (!received)
+    {
+        auto line = downloader.WaitFor(
+            [&](const JsonValue& l)
+            {
+                const std::string event = l.Get("event").AsString();
+                return (event == "FtmFileStateEvent" || event == "FileReceived") &&
+                       l.Get("fileId").AsString() == fileId;
+            },
+            60000);
+        if (!line)
+            break;
+        if (line->Get("event").AsString() == "FileReceived")
+        {
+            received = line;
+            break;
+        }
+        const int64_t present = line->Get("bytesPresent").AsInt();
+        const double at = since();
+        if (quarterS < 0 && present >= size / 4)
+        {
+            quarterS = at;
+            quarterBytes = present;
+        }
+        if (present <= size * 3 / 4)
+        {
+            threeQuartersS = at;
+            threeQuartersBytes = present;
+        }
+        if (figures.grantMid < 0 && present >= size / 2)
+            figures.grantMid = GrantAt(*nodes[0]);
+    }
+    if (received)
+        figures.seconds = since();
+    if (quarterS >= 0 && threeQuartersS > quarterS)
+        figures.steadyBps =
+            static_cast<double>(threeQuartersBytes - quarterBytes) * 8 / (threeQuartersS - quarterS);
+    figures.grantEnd = GrantAt(*nodes[0]);
     for (auto& node : nodes)
         node->Quit();
-    return received ? seconds : -1;
+    return figures;
 }
 
 } // namespace
@@ -146,23 +206,31 @@ int main(int argc, char** argv)
     std::printf("file transfer of %d MB of random bytes on loopback, link %d kbit/s, no LAN clusters:\n",
                 megabytes, linkKbps);
     std::string json = "{";
+    // The budget counts each 1280-byte fragment with 35 bytes of message header.
+    constexpr double kCounted = (1280.0 + 35.0) / 1280.0;
     for (int sources : {1, 3})
     {
-        int64_t grant = 0;
-        const double seconds = Run(profile, content, sources, grant);
-        if (seconds < 0)
+        const Figures f = Run(profile, content, sources);
+        if (f.seconds < 0)
         {
             std::printf("  %d source(s): the transfer did not complete\n", sources);
             continue;
         }
-        const double bps = static_cast<double>(content.size()) * 8 / seconds;
-        const double used = grant > 0 ? bps / (static_cast<double>(grant) * sources) : 0;
-        std::printf("  %d source(s): %.1f s, %.2f Mbit/s of data, grant %.2f Mbit/s per source, %.0f %% of "
-                    "the grants\n",
-                    sources, seconds, bps / 1e6, static_cast<double>(grant) / 1e6, used * 100);
+        const double bps = static_cast<double>(content.size()) * 8 / f.seconds;
+        const double grants = static_cast<double>(f.grantMid) * sources;
+        const double steadyUsed = f.grantMid > 0 ? f.steadyBps * kCounted / grants : 0;
+        std::printf(
+            "  %d source(s): %.1f s in all, %.2f Mbit/s of data in all; steady (25-75 %%): %.2f Mbit/s of "
+            "data, %.0f %% of the grant%s as the budget counts (grant per source %.2f Mbit/s at the "
+            "middle, %.2f at the end)\n",
+            sources, f.seconds, bps / 1e6, f.steadyBps / 1e6, steadyUsed * 100, sources > 1 ? "s" : "",
+            static_cast<double>(f.grantMid) / 1e6, static_cast<double>(f.grantEnd) / 1e6);
         json += std::string(json.size() > 1 ? "," : "") + "\"sources" + std::to_string(sources) +
-                "\":{\"seconds\":" + std::to_string(seconds) + ",\"bps\":" + std::to_string(bps) +
-                ",\"grantBps\":" + std::to_string(grant) + ",\"usedOfGrants\":" + std::to_string(used) + "}";
+                "\":{\"seconds\":" + std::to_string(f.seconds) + ",\"bps\":" + std::to_string(bps) +
+                ",\"steadyBps\":" + std::to_string(f.steadyBps) +
+                ",\"grantMidBps\":" + std::to_string(f.grantMid) +
+                ",\"grantEndBps\":" + std::to_string(f.grantEnd) +
+                ",\"steadyUsedOfGrants\":" + std::to_string(steadyUsed) + "}";
     }
     std::printf("%s}\n", json.c_str());
     std::system(("rm -rf '" + dir + "'").c_str());

@@ -444,7 +444,12 @@ TEST_F(FtmNodes, FragmentsDamagedOnTheWayAreCaughtByTheirCrcAndFetchedAgain)
     ExpectReceived(*downloader, fileId, folder + "/damaged.bin", content, 120000);
     // A tenth of the 820 fragments came damaged; each was fetched again, or the file would lack it.
     EXPECT_GE(relay.Changed(), 80u);
-    EXPECT_TRUE(downloader->WaitForLog("failed its CRC check", 5000));
+    ASSERT_TRUE(downloader->WaitForLog("failed its CRC check", 5000));
+    // Logged by the module's thread, which the log knows as "ftm".
+    const std::string log = downloader->LogText();
+    const size_t at = log.find("failed its CRC check");
+    const size_t lineStart = log.rfind('\n', at) + 1; // npos + 1 is 0: the first line
+    EXPECT_NE(log.substr(lineStart, at - lineStart).find("<ftm>"), std::string::npos);
     EXPECT_EQ(source->Quit(), 0);
     EXPECT_EQ(downloader->Quit(), 0);
 }

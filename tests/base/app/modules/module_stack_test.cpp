@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -284,6 +285,22 @@ TEST(ModuleTable, MakesAndWiresTheModulesInTableOrderOnlyOnceAllExist)
     const std::vector<std::string> expected = {"make 6",    "make 7",    "make 3",
                                                "connect 6", "connect 7", "connect 3"};
     EXPECT_EQ(journal.Get(), expected);
+}
+
+TEST(ModuleTable, TheClientsRowsGiveEachModuleItsThreadNameStartStopAndDeleteOrder)
+{
+    ASSERT_EQ(ClientModules().size(), std::size(kRows) + 1);
+    for (const ModuleDescriptor& descriptor : ClientModules())
+    {
+        const ModuleRow& got = descriptor.row;
+        const ModuleRow& want = RowOf(got.moduleNumber);
+        SCOPED_TRACE(want.threadName);
+        EXPECT_STREQ(got.threadName, want.threadName);
+        EXPECT_EQ(got.priority, want.priority);
+        EXPECT_EQ(got.runOrder, want.runOrder);
+        EXPECT_EQ(got.stopStage, want.stopStage);
+        EXPECT_EQ(got.deleteOrder, want.deleteOrder);
+    }
 }
 
 TEST(ModuleTable, TheClientsModulesStartTickAndStopInTime)
