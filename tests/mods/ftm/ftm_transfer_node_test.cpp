@@ -270,6 +270,17 @@ TEST_F(FtmNodes, EverySizeArrivesExactFromOneAndFromThreeSources)
             ASSERT_TRUE(offer);
             const std::string fileId = offer->Get("fileId").AsString();
             EXPECT_EQ(offer->Get("size").AsInt(), static_cast<int64_t>(content.size()));
+            if (run == 1)
+            {
+                // A file of that name in the chosen folder is the user's: it is not taken.
+                const std::string taken = Folder(downloader, "taken") + "/" + name;
+                WriteTextFile(taken, "the user's own");
+                downloader.Send("accept-offer " + fileId + " " + Folder(downloader, "taken"));
+                auto refused = downloader.WaitForError(10000);
+                ASSERT_TRUE(refused);
+                EXPECT_NE(refused->Get("error").AsString().find("file exists"), std::string::npos);
+                EXPECT_EQ(ReadTextFile(taken), "the user's own");
+            }
             const std::string folder = Folder(downloader, "received" + std::to_string(run));
             downloader.Send("accept-offer " + fileId + " " + folder);
             auto received = WaitReceived(downloader, fileId, 60000);
