@@ -483,4 +483,9 @@ std::string ChatNoticeKey(bool multichat)
     return multichat ? "Incoming multichat message from: '%s'" : "Incoming group chat message from: '%s'";
 }
 
+std::string ChatNotice(const std::string& lookedUpText, const std::string& sender, const std::string& line)
+{
+    return FillPlaceholders(lookedUpText, {sender, line});
+}
+
 } // namespace TextKeys

@@ -130,5 +130,8 @@ bool ShowDeviceFailure(int32_t code, int32_t& storedCode);
 
 // The notice of an incoming chat line: the key by kind; the text takes the sender and the line.
 std::string ChatNoticeKey(bool multichat);
+// The notice itself from the looked-up text of ChatNoticeKey: its key names one placeholder but
+// every table's text has two, which take the sender and the line, in that order, as given.
+std::string ChatNotice(const std::string& lookedUpText, const std::string& sender, const std::string& line);
 
 } // namespace TextKeys

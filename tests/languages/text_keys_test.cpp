@@ -164,4 +164,33 @@ TEST(TextKeys, DeviceFailureIsShownOnceUntilTheDeviceWorksAgain)
     EXPECT_TRUE(ShowDeviceFailure(-1, stored));
 }
 
+// Every table's chat notice takes both the sender and the line, and a line that holds a
+// conversion sign stays as it was typed.
+TEST(TextKeys, ChatNoticeNamesTheSenderAndTheLineInEveryLanguage)
+{
+    const std::string sender = "Anna";
+    const std::string line = "50% off %s %d";
+    for (const TextTable* table : {&EnglishTexts, &GermanTexts, &SpanishTexts, &PolishTexts, &FrenchTexts})
+    {
+        for (bool multichat : {false, true})
+        {
+            std::string text;
+            for (const TextPair& pair : *table)
+            {
+                if (pair.key == ChatNoticeKey(multichat))
+                {
+                    text = pair.text;
+                }
+            }
+            ASSERT_FALSE(text.empty()) << ChatNoticeKey(multichat);
+            const std::string notice = ChatNotice(text, sender, line);
+            SCOPED_TRACE(notice);
+            const size_t at = notice.find(sender);
+            ASSERT_NE(at, std::string::npos);
+            EXPECT_NE(notice.find(line, at + sender.size()), std::string::npos);
+            EXPECT_EQ(notice.size(), text.size() - 4 + sender.size() + line.size());
+        }
+    }
+}
+
 } // namespace
