@@ -1,5 +1,6 @@
 // Reads list and chat messages from arbitrary bytes as the group protocol hands them up: whatever reads must
-// write, read again and write the same bytes, and then act on a list manager and a chat module without harm.
+// write, read again and write the same bytes, and then act on a list manager (copies on one that is joining)
+// and a chat module without harm.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -82,15 +83,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (message->GetModuleId() == ModuleId::DListManager)
     {
         DListManager manager(&members, false);
-        // Two usable lists (ids 1 and 2) with a few items, and one placeholder (id 3).
-        for (uint8_t classTag : {DList::kClassTag, DList::kUniqueClassTag, DList::kClassTag})
-            manager.NewDList(4, classTag, "", 0, false);
-        for (uint32_t listId : {1u, 2u})
+        const uint16_t number = message->GetMessageNumber();
+        if (number == DLMMessageNumber::CopyDList || number == DLMMessageNumber::CopyCompressedDList)
         {
-            std::vector<DListItem> items;
-            for (uint8_t value = 0; value < 4; ++value)
-                items.push_back(DListItem(listId * 10 + value, &value, 1, value % 2 ? 2 : 0));
-            manager.GetDList(listId)->ApplySetDList(5, items, 0, true);
+            // Copies reach a member that has just joined and asked member 2 for them.
+            auto joined = new GcpJoinConfirmEvent();
+            joined->ownJoinFlag = 1;
+            manager.Receive(RefPtr<Event>(joined));
+            manager.ProcessQueued();
+        }
+        else
+        {
+            // Two usable lists (ids 1 and 2) with a few items, and one placeholder (id 3).
+            for (uint8_t classTag : {DList::kClassTag, DList::kUniqueClassTag, DList::kClassTag})
+                manager.NewDList(4, classTag, "", 0, false);
+            for (uint32_t listId : {1u, 2u})
+            {
+                std::vector<DListItem> items;
+                for (uint8_t value = 0; value < 4; ++value)
+                    items.push_back(DListItem(listId * 10 + value, &value, 1, value % 2 ? 2 : 0));
+                manager.GetDList(listId)->ApplySetDList(5, items, 0, true);
+            }
         }
         message->Dispatch(&manager);
         manager.Receive(RefPtr<Event>(new GcpLeaveNotificationEvent(2)));

@@ -1,5 +1,5 @@
-// vorlan-node: the replicated lists: list-create, list-insert, list-set, list-delete, list-dump and the list
-// events.
+// vorlan-node: the replicated lists: list-create, list-insert, list-set, list-delete, list-transaction,
+// list-dump and the list events.
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -176,39 +176,139 @@ const NodeCommandRegistration kListCreate{
              return node.Error("list not created");
      }}};
 
+// The optional last word "check": the request expects the version the list will have when
+// it is applied (its version plus the own pending requests) and fails if another change came first.
+bool ParseCheck(NodeContext& node, const NodeArgs& args, size_t at, bool& check)
+{
+    check = args.size() > at;
+    if (check && args[at] != "check")
+    {
+        node.Error("bad option: " + args[at] + " (only check)");
+        return false;
+    }
+    return true;
+}
+
 const NodeCommandRegistration kListInsert{
-    {"list-insert", "LISTID INDEX TEXT", "requests TEXT as a new item at INDEX (-1: the end)", 3, 3,
+    {"list-insert", "LISTID INDEX TEXT [check]",
+     "requests TEXT as a new item at INDEX (-1: the end); with check, only at the version it expects", 3, 4,
      [](NodeContext& node, const NodeArgs& args)
      {
          RefPtr<DList> list = FindList(node, args[0]);
          int32_t index = 0;
-         if (!list || !ParseIndex(node, args[1], index))
+         bool check = false;
+         if (!list || !ParseIndex(node, args[1], index) || !ParseCheck(node, args, 3, check))
              return;
          DListRawItem item(args[2].data(), args[2].size());
-         PrintRequest(node, "list-insert", list, list->AddAt(item, index, 0, false));
+         PrintRequest(node, "list-insert", list, list->AddAt(item, index, 0, check));
      }}};
 
 const NodeCommandRegistration kListSet{
-    {"list-set", "LISTID INDEX TEXT", "requests TEXT in place of the item at INDEX", 3, 3,
+    {"list-set", "LISTID INDEX TEXT [check]",
+     "requests TEXT in place of the item at INDEX; with check, only at the version it expects", 3, 4,
      [](NodeContext& node, const NodeArgs& args)
      {
          RefPtr<DList> list = FindList(node, args[0]);
          int32_t index = 0;
-         if (!list || !ParseIndex(node, args[1], index))
+         bool check = false;
+         if (!list || !ParseIndex(node, args[1], index) || !ParseCheck(node, args, 3, check))
              return;
          DListRawItem item(args[2].data(), args[2].size());
-         PrintRequest(node, "list-set", list, list->ReplaceWithNewMember(item, index, 0, false));
+         PrintRequest(node, "list-set", list, list->ReplaceWithNewMember(item, index, 0, check));
      }}};
 
 const NodeCommandRegistration kListDelete{
-    {"list-delete", "LISTID INDEX", "requests the removal of the item at INDEX", 2, 2,
+    {"list-delete", "LISTID INDEX [check]",
+     "requests the removal of the item at INDEX; with check, only at the version it expects", 2, 3,
      [](NodeContext& node, const NodeArgs& args)
      {
          RefPtr<DList> list = FindList(node, args[0]);
          int32_t index = 0;
-         if (!list || !ParseIndex(node, args[1], index))
+         bool check = false;
+         if (!list || !ParseIndex(node, args[1], index) || !ParseCheck(node, args, 2, check))
              return;
-         PrintRequest(node, "list-delete", list, list->DeleteAt(index, false));
+         PrintRequest(node, "list-delete", list, list->DeleteAt(index, check));
+     }}};
+
+// One step of list-transaction: insert:INDEX:TEXT, set:INDEX:TEXT or delete:INDEX.
+struct Step
+{
+    std::string action;
+    int32_t index = 0;
+    std::string text;
+};
+
+bool ParseStep(const std::string& word, Step& step)
+{
+    const size_t colon = word.find(':');
+    if (colon == std::string::npos)
+        return false;
+    step.action = word.substr(0, colon);
+    const size_t second = word.find(':', colon + 1);
+    const std::string index =
+        word.substr(colon + 1, second == std::string::npos ? std::string::npos : second - colon - 1);
+    long long value = 0;
+    if (!ParseNumber(index, -1, 249, value))
+        return false;
+    step.index = static_cast<int32_t>(value);
+    if (step.action == "delete")
+        return second == std::string::npos;
+    if (second == std::string::npos || (step.action != "insert" && step.action != "set"))
+        return false;
+    step.text = word.substr(second + 1);
+    return true;
+}
+
+// Requests the step while the transaction is open; its request id, 0 when the list refused it.
+uint32_t RequestStep(DList& list, const Step& step)
+{
+    if (step.action == "delete")
+        return list.DeleteAt(step.index, false);
+    DListRawItem item(step.text.data(), step.text.size());
+    if (step.action == "insert")
+        return list.AddAt(item, step.index, 0, false);
+    return list.ReplaceWithNewMember(item, step.index, 0, false);
+}
+
+// {"event":"ListRequest","command":"list-transaction","listId":N,"requestId":N,"steps":[ids]}.
+const NodeCommandRegistration kListTransaction{
+    {"list-transaction", "LISTID [check] STEP...",
+     "requests the steps (insert:INDEX:TEXT, set:INDEX:TEXT, delete:INDEX) as one transaction that every "
+     "member applies at once; with check, only at the version it expects",
+     2, -1,
+     [](NodeContext& node, const NodeArgs& args)
+     {
+         RefPtr<DList> list = FindList(node, args[0]);
+         if (!list)
+             return;
+         const bool check = args[1] == "check";
+         std::vector<Step> steps;
+         for (size_t i = check ? 2 : 1; i < args.size(); ++i)
+         {
+             Step step;
+             if (!ParseStep(args[i], step))
+                 return node.Error("bad step: " + args[i]);
+             steps.push_back(step);
+         }
+         if (steps.empty())
+             return node.Error("list-transaction without steps");
+         if (!list->BeginTransaction())
+             return node.Error("list-transaction refused by list " + std::to_string(list->GetListId()));
+         // A refused step makes the commit drop the whole transaction.
+         std::string ids = "[";
+         for (const Step& step : steps)
+             ids += (ids.size() > 1 ? "," : "") + std::to_string(RequestStep(*list, step));
+         ids += "]";
+         const uint32_t requestId = list->CommitTransaction(check);
+         if (requestId == 0)
+             return node.Error("list-transaction refused by list " + std::to_string(list->GetListId()) +
+                               ": steps " + ids);
+         JsonLine fields;
+         fields.Add("command", "list-transaction")
+             .Add("listId", list->GetListId())
+             .Add("requestId", requestId);
+         fields.AddRaw("steps", ids);
+         node.PrintEvent("ListRequest", fields);
      }}};
 
 // {"event":"Lists","lists":[{"id","kind","name","version","items","sha256"}...]}; the digest

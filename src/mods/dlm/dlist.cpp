@@ -712,7 +712,9 @@ uint32_t DList::CommitTransaction(bool checkVersion)
         return 0;
     }
     auto* transaction = static_cast<DLMTransactionMessage*>(handle.Get());
-    transaction->expectedVersion = checkVersion ? version_ + static_cast<uint32_t>(pendingCount_) : 0;
+    // The version check is made before any step applies, so the transaction expects the
+    // version that the requests pending before it leave, not counting its own steps.
+    transaction->expectedVersion = checkVersion ? version_ + static_cast<uint32_t>(savedPendingCount_) : 0;
     ++pendingCount_;
     const uint32_t requestId = TakeRequestId();
     transaction->requestId = requestId;

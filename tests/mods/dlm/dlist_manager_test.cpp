@@ -631,6 +631,33 @@ TEST(DListTransactionTest, ATransactionAppliesWholeOnEveryMemberWithItsStepsInOr
     EXPECT_EQ(cluster.Dump(3), cluster.Dump(1));
 }
 
+TEST(DListTransactionTest, AVersionCheckedTransactionBehindOwnPendingRequestsApplies)
+{
+    DlmCluster cluster;
+    FormThree(cluster);
+    RefPtr<DList> list = Create(cluster, 1, 3, true);
+    for (uint32_t id : {1u, 2u, 3u})
+        cluster.ObserveAll(id);
+    const uint32_t version = list->GetVersion();
+    DListRawItem x = Bytes({9}), a = Bytes({1}), b = Bytes({2});
+    EXPECT_NE(list->Append(x, 0, false), 0u); // still pending when the transaction is built
+    ASSERT_TRUE(list->BeginTransaction());
+    EXPECT_NE(list->Append(a, 0, true), 0u);
+    EXPECT_NE(list->Append(b, 0, true), 0u);
+    EXPECT_NE(list->CommitTransaction(true), 0u);
+    cluster.Settle();
+    for (uint32_t id : {1u, 2u, 3u})
+    {
+        RefPtr<DList> copy = cluster.Manager(id).GetDLists()[0];
+        EXPECT_EQ(copy->GetItemCount(), 3u) << "member " << id;
+        EXPECT_EQ(copy->GetVersion(), version + 1 + 2 + 1) << "member " << id;
+        EXPECT_EQ(cluster.Get(id).listEvents.Count(EventId::DLMFailed), 0) << "member " << id;
+    }
+    EXPECT_EQ(list->GetPendingCount(), 0);
+    EXPECT_EQ(cluster.Dump(2), cluster.Dump(1));
+    EXPECT_EQ(cluster.Dump(3), cluster.Dump(1));
+}
+
 TEST(DListTransactionTest, ATransactionWithARefusedRequestIsDroppedAndLaterVersionChecksStayRight)
 {
     DlmCluster cluster;

@@ -1,9 +1,12 @@
 // Lists and chat between real vorlan-node processes over loopback UDP: equal lists after concurrent changes,
-// copies for a member that joins late, and chat lines in group order with private lines to one member.
+// version-checked requests and transactions that race, copies for a member that joins late, and chat lines
+// in group order with private lines to one member.
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <map>
 #include <random>
+#include <set>
 
 #include "mods/gcp/gcp_node_support.h"
 
@@ -178,6 +181,271 @@ TEST(DlmNodeTest, ThreeMembersChangingAListAtOnceEndWithEqualLists)
         failed += Count(*node).failed;
     EXPECT_GT(failed, 0) << "no change failed at application: the members did not race";
     for (NodeProcess* node : nodes)
+        EXPECT_EQ(node->Quit(), 0);
+}
+
+// What a node printed about one list, in output order.
+struct ListLog
+{
+    std::vector<int64_t> requests;           // request ids of the node's ListRequest lines
+    std::vector<std::vector<int64_t>> steps; // and, for transactions, their steps' request ids
+    std::vector<std::string> added;          // texts of the items added, as applied here
+    std::map<int64_t, std::string> ownAdded; // request id -> text, for the node's own added items
+    std::set<int64_t> failed;                // request ids of its failed changes
+    int failures = 0;                        // DLMFailedEvent lines (one per failed request)
+    int errors = 0;                          // refused commands
+};
+
+ListLog ReadLog(NodeProcess& node, int64_t listId)
+{
+    ListLog log;
+    for (const std::string& text : node.OutputLines())
+    {
+        auto line = JsonValue::Parse(text);
+        if (!line || !line->IsObject())
+            continue;
+        if (line->Has("error"))
+        {
+            ++log.errors;
+            continue;
+        }
+        const std::string event = line->Get("event").AsString();
+        if (line->Get("listId").AsInt() != listId)
+            continue;
+        const int64_t requestId = line->Get("requestId").AsInt();
+        if (event == "ListRequest")
+        {
+            log.requests.push_back(requestId);
+            std::vector<int64_t> steps;
+            for (const JsonValue& step : line->Get("steps").Items())
+                steps.push_back(step.AsInt());
+            log.steps.push_back(steps);
+        }
+        else if (event == "DLMAddAtEvent")
+        {
+            log.added.push_back(line->Get("text").AsString());
+            if (requestId != 0)
+                log.ownAdded[requestId] = line->Get("text").AsString();
+        }
+        else if (event == "DLMFailedEvent")
+        {
+            log.failed.insert(requestId);
+            ++log.failures;
+        }
+    }
+    return log;
+}
+
+// The version of the list at the node, -1 when it has none.
+int64_t VersionOf(NodeProcess& node, int64_t listId)
+{
+    node.Send("list-dump");
+    auto line = node.WaitForEvent("Lists", 5000);
+    if (!line)
+        return -1;
+    for (const JsonValue& list : line->Get("lists").Items())
+    {
+        if (list.Get("id").AsInt() == listId)
+            return list.Get("version").AsInt();
+    }
+    return -1;
+}
+
+// Three members in one group, and a list of kind 3 that A created, usable at all three.
+struct RaceGroup
+{
+    std::unique_ptr<NodeProcess> a, b, c;
+    std::vector<NodeProcess*> nodes;
+    int64_t listId = -1;
+
+    bool Form()
+    {
+        a = StartNode();
+        b = StartNode({"--auto-answer", "accept"});
+        c = StartNode({"--auto-answer", "accept"});
+        if (!a || !b || !c || !Admit(*a, *b) || !Admit(*a, *c))
+            return false;
+        nodes = {a.get(), b.get(), c.get()};
+        if (!SameTables(nodes, 3, 20000))
+            return false;
+        a->Send("list-create 3 race");
+        for (NodeProcess* node : nodes)
+        {
+            const int64_t id = CreatedListId(*node);
+            if (id <= 0 || (listId > 0 && id != listId))
+                return false;
+            listId = id;
+        }
+        return true;
+    }
+
+    // Waits until node n printed requests[n] requests and heard back of each (applied or
+    // failed), and all show the same lists. A transaction counts as applied once its last
+    // step is.
+    bool Settled(const std::vector<size_t>& requests)
+    {
+        for (size_t n = 0; n < nodes.size(); ++n)
+        {
+            const bool answered = WaitUntil(
+                [&]
+                {
+                    const ListLog log = ReadLog(*nodes[n], listId);
+                    if (log.requests.size() != requests[n])
+                        return false;
+                    for (size_t k = 0; k < log.requests.size(); ++k)
+                    {
+                        const int64_t last = log.steps[k].empty() ? log.requests[k] : log.steps[k].back();
+                        if (log.ownAdded.count(last) == 0 && log.failed.count(log.requests[k]) == 0)
+                            return false;
+                    }
+                    return true;
+                },
+                20000);
+            if (!answered)
+                return false;
+        }
+        return SameLists(nodes, 1, 10000);
+    }
+};
+
+TEST(DlmNodeTest, OfVersionCheckedRequestsRacingFromThreeMembersOnlyTheWinnersApplyOnEveryMember)
+{
+    RaceGroup group;
+    ASSERT_TRUE(group.Form());
+    const std::string list = std::to_string(group.listId);
+    constexpr int kRounds = 8;
+    // texts[n][k]: what node n asked to add in round k, all three at once and each expecting
+    // the version that the round starts with.
+    std::vector<std::vector<std::string>> texts(3);
+    for (int round = 0; round < kRounds; ++round)
+    {
+        for (size_t n = 0; n < 3; ++n)
+            texts[n].push_back("r" + std::to_string(round) + "n" + std::to_string(n));
+        for (size_t n = 0; n < 3; ++n)
+            group.nodes[n]->Send("list-insert " + list + " -1 " + texts[n].back() + " check");
+        const size_t each = static_cast<size_t>(round + 1);
+        ASSERT_TRUE(group.Settled({each, each, each})) << "round " << round;
+    }
+
+    std::set<std::string> winners;
+    std::vector<int> winnersOfRound(kRounds);
+    int losers = 0;
+    for (size_t n = 0; n < 3; ++n)
+    {
+        const ListLog log = ReadLog(*group.nodes[n], group.listId);
+        EXPECT_EQ(log.errors, 0) << "node " << n;
+        ASSERT_EQ(log.requests.size(), static_cast<size_t>(kRounds));
+        for (int k = 0; k < kRounds; ++k)
+        {
+            const int64_t id = log.requests[k];
+            const bool applied = log.ownAdded.count(id) == 1;
+            const bool failed = log.failed.count(id) == 1;
+            EXPECT_NE(applied, failed) << "node " << n << " round " << k;
+            if (applied)
+            {
+                EXPECT_EQ(log.ownAdded.at(id), texts[n][k]);
+                winners.insert(texts[n][k]);
+                ++winnersOfRound[k];
+            }
+            losers += failed ? 1 : 0;
+        }
+        // Only the requester learns of its failures, once each.
+        EXPECT_EQ(log.failures, static_cast<int>(log.failed.size())) << "node " << n;
+    }
+    // Every member applied exactly the winners, in one order, and nothing of the losers.
+    const std::vector<std::string> applied = ReadLog(*group.a, group.listId).added;
+    EXPECT_EQ(std::set<std::string>(applied.begin(), applied.end()), winners);
+    EXPECT_EQ(applied.size(), winners.size());
+    for (NodeProcess* node : group.nodes)
+    {
+        EXPECT_EQ(ReadLog(*node, group.listId).added, applied);
+        EXPECT_EQ(VersionOf(*node, group.listId), 1 + static_cast<int64_t>(winners.size()));
+    }
+    for (int k = 0; k < kRounds; ++k)
+        EXPECT_GE(winnersOfRound[k], 1) << "round " << k << ": the first in group order must win";
+    EXPECT_GT(losers, 0) << "no request lost: the members did not race";
+    for (NodeProcess* node : group.nodes)
+        EXPECT_EQ(node->Quit(), 0);
+}
+
+TEST(DlmNodeTest, TransactionsRacingFromThreeMembersApplyWholeOrNotAtAllOnEveryMember)
+{
+    RaceGroup group;
+    ASSERT_TRUE(group.Form());
+    const std::string list = std::to_string(group.listId);
+    auto steps = [](const std::string& name)
+    { return " insert:-1:" + name + "a insert:0:" + name + "b insert:-1:" + name + "c"; };
+    // names[n][k]: node n's k-th transaction, whose steps add name+"a", name+"b", name+"c".
+    std::vector<std::vector<std::string>> names(3);
+    // Alone, a version-checked transaction applies.
+    names[0].push_back("alone");
+    group.a->Send("list-transaction " + list + " check" + steps("alone"));
+    ASSERT_TRUE(group.Settled({1, 0, 0}));
+    // Then A and B race with checked transactions and C with an unchecked one, all at once.
+    constexpr int kRounds = 6;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        for (size_t n = 0; n < 3; ++n)
+            names[n].push_back("r" + std::to_string(round) + "n" + std::to_string(n));
+        for (size_t n = 0; n < 3; ++n)
+            group.nodes[n]->Send("list-transaction " + list + (n < 2 ? " check" : "") +
+                                 steps(names[n].back()));
+        ASSERT_TRUE(group.Settled({names[0].size(), names[1].size(), names[2].size()})) << "round " << round;
+    }
+
+    const std::vector<std::string> applied = ReadLog(*group.a, group.listId).added;
+    int appliedTransactions = 0;
+    int dropped = 0;
+    for (size_t n = 0; n < 3; ++n)
+    {
+        const ListLog log = ReadLog(*group.nodes[n], group.listId);
+        EXPECT_EQ(log.errors, 0) << "node " << n;
+        ASSERT_EQ(log.requests.size(), names[n].size());
+        for (size_t k = 0; k < names[n].size(); ++k)
+        {
+            const std::string& name = names[n][k];
+            ASSERT_EQ(log.steps[k].size(), 3u);
+            // At the requester: every step applied, or the transaction failed and no step did.
+            int stepsApplied = 0;
+            for (size_t step = 0; step < 3; ++step)
+            {
+                auto found = log.ownAdded.find(log.steps[k][step]);
+                if (found == log.ownAdded.end())
+                    continue;
+                ++stepsApplied;
+                EXPECT_EQ(found->second, name + "abc"[step]);
+            }
+            const bool failed = log.failed.count(log.requests[k]) == 1;
+            EXPECT_TRUE((stepsApplied == 3 && !failed) || (stepsApplied == 0 && failed))
+                << name << ": " << stepsApplied << " steps applied, failed " << failed;
+            EXPECT_TRUE(n < 2 || !failed) << name << " expected no version and cannot fail";
+            EXPECT_TRUE(k > 0 || n > 0 || !failed) << "a checked transaction with nothing before it failed";
+            // At every member: all three steps one after the other, in step order, or none.
+            const auto first = std::find(applied.begin(), applied.end(), name + "a");
+            const size_t seen = std::count(applied.begin(), applied.end(), name + "a") +
+                                std::count(applied.begin(), applied.end(), name + "b") +
+                                std::count(applied.begin(), applied.end(), name + "c");
+            if (failed)
+            {
+                EXPECT_EQ(seen, 0u) << name;
+                ++dropped;
+                continue;
+            }
+            ++appliedTransactions;
+            ASSERT_EQ(seen, 3u) << name;
+            ASSERT_GE(applied.end() - first, 3) << name;
+            EXPECT_EQ(*(first + 1), name + "b");
+            EXPECT_EQ(*(first + 2), name + "c");
+        }
+    }
+    for (NodeProcess* node : group.nodes)
+    {
+        EXPECT_EQ(ReadLog(*node, group.listId).added, applied);
+        // One version for each step and one for each transaction.
+        EXPECT_EQ(VersionOf(*node, group.listId), 1 + 4 * appliedTransactions);
+    }
+    EXPECT_GT(dropped, 0) << "no transaction lost: the members did not race";
+    for (NodeProcess* node : group.nodes)
         EXPECT_EQ(node->Quit(), 0);
 }
 
