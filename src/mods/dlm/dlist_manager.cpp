@@ -414,6 +414,8 @@ void DListManager::SendCompressedCopyDListMessage(uint32_t requesterId)
     SharedObjectLocker lock(this);
     const uint32_t count = static_cast<uint32_t>(lists_.size());
     size_t next = 0;
+    int compressedCopies = 0;
+    int plainCopies = 0;
     while (next < count)
     {
         const size_t first = next;
@@ -434,6 +436,7 @@ void DListManager::SendCompressedCopyDListMessage(uint32_t requesterId)
             // A list too large for a compressed copy travels alone, uncompressed.
             SendCopy(requesterId, count, static_cast<uint32_t>(next + 1), lists_[next]);
             ++next;
+            ++plainCopies;
             continue;
         }
         uint32_t compressedLength = kCopyBufferBytes;
@@ -445,6 +448,7 @@ void DListManager::SendCompressedCopyDListMessage(uint32_t requesterId)
             DEBUG_ERROR("%s", "ERROR while decompression of DLMCopyCompressedDListMessage");
             for (size_t i = first; i < next; ++i)
                 SendCopy(requesterId, count, static_cast<uint32_t>(i + 1), lists_[i]);
+            plainCopies += static_cast<int>(next - first);
             continue;
         }
         RefPtr<NetMessage> handle(new DLMCopyCompressedDListMessage());
@@ -459,7 +463,10 @@ void DListManager::SendCompressedCopyDListMessage(uint32_t requesterId)
             return;
         }
         SendDLMMessage(handle);
+        ++compressedCopies;
     }
+    DEBUG_INFO("%u lists for member %u: %d compressed copies, %d lists uncompressed", count, requesterId,
+               compressedCopies, plainCopies);
 }
 
 void DListManager::AddCompressedCopy(DLMCopyCompressedDListMessage& message)

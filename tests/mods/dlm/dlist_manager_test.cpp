@@ -6,6 +6,7 @@
 #include <random>
 #include <set>
 
+#include "base/bzip2/bzip2.h"
 #include "dlm_cluster.h"
 #include "support/log_capture.h"
 
@@ -470,6 +471,46 @@ TEST(DListManagerTest, CompressedCopiesTravelInSeveralMessagesWhoseIndicesFollow
     EXPECT_EQ(cluster.Get(3).managerEvents.Count(EventId::DLMDListCreated), 6);
 }
 
+TEST(DListManagerTest, ListsThatDoNotShrinkTravelUncompressedAndTheRestCompressed)
+{
+    DlmCluster cluster;
+    cluster.Add(1);
+    cluster.Add(2);
+    cluster.Add(3, DListManager::kCompressedCopyCapability);
+    cluster.Form(1, 2);
+    cluster.Settle();
+    // A list of 30 random items of 250 bytes fills a copy alone and grows when compressed;
+    // the two after it shrink.
+    std::mt19937 random(3);
+    RefPtr<DList> noisy = Create(cluster, 1, 3, true);
+    for (int i = 0; i < 30; ++i)
+    {
+        std::vector<uint8_t> bytes(250);
+        for (uint8_t& byte : bytes)
+            byte = static_cast<uint8_t>(random());
+        DListRawItem item(bytes);
+        noisy->Append(item, 0, false);
+    }
+    for (int n = 0; n < 2; ++n)
+    {
+        RefPtr<DList> list = Create(cluster, 2, 3, true);
+        for (int i = 0; i < 10; ++i)
+        {
+            DListRawItem item = Filled(250, static_cast<uint8_t>(i));
+            list->Append(item, 0, false);
+        }
+    }
+    cluster.Settle();
+    ASSERT_EQ(noisy->GetItemCount(), 30u);
+    LogCapture log;
+    cluster.Join(3);
+    cluster.Settle();
+    EXPECT_EQ(log.Count("ERROR while decompression of DLMCopyCompressedDListMessage"), 1u);
+    EXPECT_EQ(log.Count("3 lists for member 3: 1 compressed copies, 1 lists uncompressed"), 1u);
+    EXPECT_EQ(cluster.Manager(3).GetSyncState(), DListManager::kSynchronised);
+    EXPECT_EQ(cluster.Dump(3), cluster.Dump(1));
+}
+
 TEST(DListManagerTest, WhenTheAskedMemberLeavesTheJoinerAsksAnotherAndFinishes)
 {
     DlmCluster cluster;
@@ -795,6 +836,109 @@ TEST(DListManagerTest, APeersRequestToDeleteListsIsRefused)
     EXPECT_EQ(cluster.Manager(3).GetDLists().size(), 1u);
     EXPECT_EQ(cluster.Manager(2).GetDLists().size(), 0u); // the sender's own loopback applies it
 }
+
+// A compressed copy that does not unpack into its buffer, or whose payload holds a list over
+// the limits after a good one: the lists before stay installed, the rest of the message is
+// dropped with one log line.
+struct BadCompressedCase
+{
+    const char* name;
+    std::vector<uint8_t> (*payload)();
+    bool compress;
+    const char* report;
+    size_t installed;
+};
+
+class BadCompressedCopyTest : public ::testing::TestWithParam<BadCompressedCase>
+{
+};
+
+void PutWord(std::vector<uint8_t>& bytes, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// A list of kind 3 with id 5 and one item, as it is serialized.
+std::vector<uint8_t> GoodList()
+{
+    std::vector<uint8_t> bytes;
+    for (uint32_t word : {3u, 5u})
+        PutWord(bytes, word);
+    bytes.push_back(DList::kClassTag);
+    for (uint32_t word : {2u, 0u, 0u, 1u, 1u, 1u, 1u})
+        PutWord(bytes, word); // version, name, owner, itemCount, count, item id, size
+    bytes.push_back(0x42);
+    PutWord(bytes, 0); // the item's owner
+    return bytes;
+}
+
+std::vector<uint8_t> GoodThenItemOf251Bytes()
+{
+    std::vector<uint8_t> bytes = GoodList();
+    for (uint32_t word : {3u, 6u})
+        PutWord(bytes, word);
+    bytes.push_back(DList::kClassTag);
+    for (uint32_t word : {1u, 0u, 0u, 1u, 1u, 1u, 251u})
+        PutWord(bytes, word);
+    bytes.insert(bytes.end(), 251, 7);
+    PutWord(bytes, 0);
+    return bytes;
+}
+
+TEST_P(BadCompressedCopyTest, KeepsTheListsBeforeAndDropsTheRestWithOneLogLine)
+{
+    DlmCluster cluster;
+    cluster.Add(1);
+    cluster.Add(2);
+    cluster.Add(3, DListManager::kCompressedCopyCapability);
+    cluster.Form(1, 2);
+    cluster.Settle();
+    cluster.Join(3);
+    cluster.ProcessAll(); // member 3 asks member 1; the request waits on the bus
+
+    std::vector<uint8_t> payload = GetParam().payload();
+    std::vector<uint8_t> packed(8000);
+    uint32_t packedLength = static_cast<uint32_t>(packed.size());
+    if (GetParam().compress)
+    {
+        Bzip2 bzip2;
+        ASSERT_TRUE(bzip2.Compress(packed.data(), packedLength, payload.data(),
+                                   static_cast<uint32_t>(payload.size()), 1));
+        packed.resize(packedLength);
+    }
+    else
+    {
+        packed = payload;
+    }
+    RefPtr<NetMessage> copy(new DLMCopyCompressedDListMessage());
+    auto* message = static_cast<DLMCopyCompressedDListMessage*>(copy.Get());
+    message->listCount = 3;
+    message->firstIndex = 1;
+    message->listIdCounter = 6;
+    message->compressed = packed;
+    copy->AddMember(3);
+    cluster.bus.Send(1, copy);
+
+    LogCapture log;
+    cluster.bus.DeliverOne(); // the request, to member 1 (not handled yet)
+    cluster.bus.DeliverOne(); // the copy, to member 3
+    cluster.Manager(3).ProcessQueued();
+    EXPECT_EQ(log.Count(GetParam().report), 1u);
+    EXPECT_EQ(cluster.Manager(3).GetDLists().size(), GetParam().installed);
+    EXPECT_EQ(cluster.Manager(3).GetSyncState(), DListManager::kJoining);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Copies, BadCompressedCopyTest,
+    ::testing::Values(BadCompressedCase{"NotBzip2", &GoodList, false,
+                                        "ERROR while decompression of DLMCopyCompressedDListMessage", 0},
+                      BadCompressedCase{"UnpacksOverTheBuffer", [] { return std::vector<uint8_t>(8001, 0); },
+                                        true, "ERROR while decompression of DLMCopyCompressedDListMessage",
+                                        0},
+                      BadCompressedCase{"AnItemOf251BytesAfterAGoodList", &GoodThenItemOf251Bytes, true,
+                                        "ERROR occured while deserialize DLMCopyCompressedDListMessage", 1}),
+    [](const ::testing::TestParamInfo<BadCompressedCase>& info) { return info.param.name; });
 
 TEST(DListManagerTest, CopiesNobodyAskedForAreDropped)
 {

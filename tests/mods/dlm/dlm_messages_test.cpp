@@ -339,6 +339,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Bytes{0x80, 0x10, 0x02, 0x00} + W({1, 1, 1, 3, 1}) + Bytes{51} +
                           W({1, 0, 0, 251, 251, 4}),
                       "the list does not read"},
+        MalformedCase{"CopyWithAnItemOf251Bytes",
+                      Bytes{0x80, 0x10, 0x02, 0x00} + W({1, 1, 1, 3, 1}) + Bytes{51} +
+                          W({1, 0, 0, 1, 1, 1, 251}) + Bytes(251, 7) + W({0, 4}),
+                      "the list does not read"},
         MalformedCase{"CompressedLengthOverTheBuffer",
                       Bytes{0x80, 0x10, 0x10, 0x00} + W({1, 1, 1, 8001}) + Bytes(8001, 0) + W({4}),
                       "8001 compressed bytes"}),

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <map>
 #include <random>
+#include <regex>
 #include <set>
 
 #include "mods/gcp/gcp_node_support.h"
@@ -488,6 +489,14 @@ TEST(DlmNodeTest, AMemberJoiningLateReceivesAbout30KilobytesOfListsAndTheSameIds
     std::string lists;
     EXPECT_TRUE(SameLists(nodes, 15, 30000, &lists)) << lists;
     EXPECT_EQ(Occurrences(lists, "/100/"), 10) << lists;
+    // Every node announces that it takes compressed copies: the member asked sent the 30 KB
+    // in several of them.
+    const std::regex sent("\\d+ lists for member \\d+: (\\d+) compressed copies, (\\d+) lists uncompressed");
+    std::smatch found;
+    const std::string log = a->LogText() + b->LogText();
+    ASSERT_TRUE(std::regex_search(log, found, sent));
+    EXPECT_GE(std::stoi(found[1]), 4) << found[0];
+    EXPECT_EQ(std::stoi(found[2]), 0) << found[0];
     for (NodeProcess* node : nodes)
         EXPECT_EQ(node->Quit(), 0);
 }
