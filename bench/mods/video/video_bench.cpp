@@ -1,10 +1,11 @@
 // The video engine's cost: I420 to and from RGB24 in Mpixel/s beside libswscale on the same
 // frames, and Theora encoding in frames/s beside ffmpeg's libtheora encoder on the same frames
-// (run as a separate process; its time is reported as a counter of its own).
+// (run as a separate process with its start-up taken out; its rate is the counter frames/s).
 //
 // Run: build/<type>/bin/video_bench [--benchmark_repetitions=5]
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -135,10 +136,22 @@ void BM_TheoraEncode(benchmark::State& state)
 }
 BENCHMARK(BM_TheoraEncode);
 
-// ffmpeg's libtheora encoder on the same frames, as a whole process per iteration; its rate
-// includes ffmpeg's start-up, so the counter "frames/s" is the pessimistic figure for it.
+// ffmpeg's libtheora encoder on the same frames, run as a process. Each iteration codes the
+// frames once and four times over; the difference of the two runs is the time of the extra
+// frames alone, without ffmpeg's start-up and file handling.
+double RunSeconds(const std::string& command)
+{
+    const auto start = std::chrono::steady_clock::now();
+    if (std::system(command.c_str()) != 0)
+    {
+        return -1;
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 void BM_FfmpegTheoraEncode(benchmark::State& state)
 {
+    constexpr int kRepeats = 4;
     const std::string raw = "/tmp/vorlan_video_bench_frames.yuv";
     {
         std::FILE* file = std::fopen(raw.c_str(), "wb");
@@ -154,22 +167,30 @@ void BM_FfmpegTheoraEncode(benchmark::State& state)
         }
         std::fclose(file);
     }
-    const std::string command =
-        "ffmpeg -hide_banner -loglevel error -f rawvideo -pix_fmt yuv420p -s 320x240 -r 15 -i " + raw +
-        " -c:v libtheora -b:v 300k -g 30 -f null - </dev/null";
+    auto command = [&raw](int loops)
+    {
+        return "ffmpeg -hide_banner -loglevel error -stream_loop " + std::to_string(loops - 1) +
+               " -f rawvideo -pix_fmt yuv420p -s 320x240 -r 15 -i " + raw +
+               " -c:v libtheora -b:v 300k -g 30 -threads 1 -f null - </dev/null";
+    };
+    double extraSeconds = 0;
     for (auto _ : state)
     {
-        if (std::system(command.c_str()) != 0)
+        const double once = RunSeconds(command(1));
+        const double repeated = RunSeconds(command(kRepeats));
+        if (once < 0 || repeated < 0)
         {
             state.SkipWithError("ffmpeg with libtheora is not installed");
             break;
         }
+        state.SetIterationTime(std::max(repeated - once, 1e-6));
+        extraSeconds += std::max(repeated - once, 1e-6);
     }
-    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kCodeFrames,
-                                                    benchmark::Counter::kIsRate);
+    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kCodeFrames *
+                                                    (kRepeats - 1) / std::max(extraSeconds, 1e-6));
     std::remove(raw.c_str());
 }
-BENCHMARK(BM_FfmpegTheoraEncode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_FfmpegTheoraEncode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 } // namespace
 

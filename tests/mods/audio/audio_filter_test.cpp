@@ -9,6 +9,7 @@
 #include "mods/audio/filter/audio_level_meter.h"
 #include "mods/audio/filter/audio_normalizer.h"
 #include "mods/audio/filter/audio_silence_detector.h"
+#include "support/log_capture.h"
 
 namespace
 {
@@ -184,6 +185,44 @@ TEST(AudioEchoCanceller, ReferenceIsDownMixedAndConverted)
     canceller.SetRates(16000, 16000);
     canceller.AddOutputFrame(playback.data(), 128, 1);
     EXPECT_EQ(canceller.ReferenceWriteIndex(), 128);
+}
+
+TEST(AudioEchoCanceller, OversizedReferenceBlocksAreRefusedBeforeAnythingIsWritten)
+{
+    struct Case
+    {
+        double processingRate, playbackRate;
+        int32_t leadFrames; // moves the write index near the ring's end first
+        int32_t frames, channels;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {16000, 16000, 16000, 8192, 2, true},  // the down-mix buffer's whole size
+        {16000, 16000, 16000, 8193, 2, false}, // one frame more than the down-mix buffer
+        {16000, 16000, 16000, 16384, 1, true}, // the whole ring, copied
+        {16000, 16000, 16000, 16385, 1, false},
+        {48000, 8000, 2730, 2700, 1, true},  // six times up: 16200 samples fit the overflow area
+        {48000, 8000, 2730, 2800, 1, false}, // 16800 would run past it (and past the buffer)
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        AudioEchoCanceller canceller;
+        canceller.SetRates(c.processingRate, c.playbackRate);
+        const std::vector<float> lead(static_cast<size_t>(c.leadFrames), 0.1f);
+        canceller.AddOutputFrame(lead.data(), c.leadFrames, 1);
+        const int32_t before = canceller.ReferenceWriteIndex();
+        ASSERT_GE(before, 16000);
+        std::vector<float> block(static_cast<size_t>(c.frames) * c.channels, 0.25f);
+        canceller.AddOutputFrame(block.data(), c.frames, c.channels);
+        EXPECT_EQ(log.Contains("buffer limit exceeded."), !c.accepted) << c.frames << "x" << c.channels;
+        if (!c.accepted)
+            EXPECT_EQ(canceller.ReferenceWriteIndex(), before) << c.frames << "x" << c.channels;
+        else if (c.processingRate == c.playbackRate)
+            EXPECT_EQ(canceller.ReferenceWriteIndex(), (before + c.frames) & AudioEchoCanceller::kMask);
+        else
+            EXPECT_NEAR((canceller.ReferenceWriteIndex() - before) & AudioEchoCanceller::kMask, 16200, 2);
+    }
 }
 
 TEST(AudioEchoCanceller, MicrophonePassesUntilCleanedSamplesExist)

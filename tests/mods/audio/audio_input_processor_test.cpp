@@ -239,6 +239,21 @@ TEST_F(InputProcessorTest, RefusesBadCodecsAndOversizedBlocksBeforeWriting)
     EXPECT_EQ(input.FramesAvailable(), 100);
 }
 
+TEST_F(InputProcessorTest, ABlockWhoseConvertedSamplesOverrunTheRingIsRefusedBeforeWriting)
+{
+    LogCapture log;
+    ASSERT_TRUE(input.Prepare());
+    ASSERT_TRUE(input.SetEncoder(1));
+    // A device at 1000 Hz: every captured frame becomes 16 encoder samples.
+    const AudioStreamParameters p = Capture(1000, 1);
+    const std::vector<int16_t> block(10000, 1000);
+    input.ProcessInput(block.data(), 10000, p); // 160000 samples: more than the ring holds
+    EXPECT_TRUE(log.Contains("buffer limit exceeded."));
+    EXPECT_EQ(input.FramesAvailable(), 0);
+    input.ProcessInput(block.data(), 5000, p); // 80000 samples fit
+    EXPECT_EQ(input.FramesAvailable(), 250);
+}
+
 TEST_F(InputProcessorTest, OwnTimeOffsetFollowsTheClockWithinItsWindow)
 {
     ASSERT_TRUE(input.Prepare());

@@ -170,7 +170,7 @@ TEST_F(VideoClientStreamTest, TheRingStartsOverAfterAGapInsteadOfFreezing)
     ASSERT_NE(Take(stream), nullptr);
     // A packet 64 slots ahead of the read position lies in the back half and goes...
     // ...but a long loss puts every later packet there too: the stream starts over.
-    for (uint16_t gap : {100, 1000, 40000})
+    for (uint16_t gap : {64, 100, 1000, 40000})
     {
         source.Restart();
         const uint16_t sequence = static_cast<uint16_t>(1000 + gap);
@@ -227,6 +227,27 @@ TEST_F(VideoClientStreamTest, OutputProcessorRoutesBySenderAndCountsTheRate)
         processor.AddClient(id);
     }
     EXPECT_EQ(processor.GetStreamCount(), VideoOutputProcessor::kMaxStreams);
+}
+
+// The largest picture the encoder may hand out still travels as one message that every
+// receiver can reassemble, and reads back whole.
+TEST(VideoPayloadCapacity, TheLargestPictureFitsOneReassembledMessage)
+{
+    VideoDataMessage message;
+    message.senderId = 7;
+    message.width = 1600;
+    message.height = 1200;
+    message.payload.assign(static_cast<size_t>(kVideoPayloadCapacity), 0x5A);
+    std::vector<uint8_t> buffer(Datagram::kOwnSendAreaBytes);
+    const uint8_t* end = message.WriteTo(buffer.data(), static_cast<int32_t>(buffer.size()));
+    ASSERT_NE(end, nullptr) << (message.GetErrorText() ? message.GetErrorText() : "");
+    const size_t length = static_cast<size_t>(end - buffer.data());
+    EXPECT_LE(length, Datagram::kLargestMessageBytes);
+    EXPECT_LE(kVideoPayloadCapacity, 0xFFFF); // the 16-bit length field
+    VideoDataMessage back;
+    ASSERT_NE(back.ReadFrom(buffer.data(), static_cast<int32_t>(length), false), nullptr);
+    EXPECT_EQ(back.payload, message.payload);
+    EXPECT_EQ(back.width, 1600);
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 // in place as well as between buffers, and RGB colours that survive the trip through YUV.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "mods/video/processor/video_color_format.h"
@@ -179,6 +181,31 @@ TEST(VideoColorConversion, EveryPairConvertsInsideThePicture)
             std::memcpy(shared.data(), source.data(), source.size());
             ASSERT_TRUE(ConvertColorFormat(shared.data(), shared.data(), w, h, to, from));
             EXPECT_TRUE(std::equal(separate.begin(), separate.end(), shared.begin()));
+        }
+    }
+}
+
+// Odd and tiny sizes leave a row or column of 4:2:0 and 4:2:2 pictures unpaired: every pair
+// still stays inside exactly sized pictures, in place and apart.
+TEST(VideoColorConversion, OddSizesStayInsideThePicture)
+{
+    const int32_t sizes[][2] = {{5, 3}, {3, 5}, {1, 1}, {7, 2}, {2, 1}};
+    for (const auto& size : sizes)
+    {
+        const int32_t w = size[0], h = size[1];
+        for (int32_t from = 1; from <= F::kFormatCount; ++from)
+        {
+            for (int32_t to = 1; to <= F::kFormatCount; ++to)
+            {
+                SCOPED_TRACE(std::string(GetColorFormatName(from)) + " -> " + GetColorFormatName(to) + " " +
+                             std::to_string(w) + "x" + std::to_string(h));
+                std::vector<uint8_t> source(FullSize(w, h, from), 0x81);
+                std::vector<uint8_t> separate(FullSize(w, h, to));
+                EXPECT_TRUE(ConvertColorFormat(separate.data(), source.data(), w, h, to, from));
+                std::vector<uint8_t> shared(std::max(source.size(), separate.size()));
+                std::memcpy(shared.data(), source.data(), source.size());
+                EXPECT_TRUE(ConvertColorFormat(shared.data(), shared.data(), w, h, to, from));
+            }
         }
     }
 }

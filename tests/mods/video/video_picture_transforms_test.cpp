@@ -3,6 +3,7 @@
 // inside exactly sized pictures.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "mods/video/processor/video_color_format.h"
@@ -137,6 +138,32 @@ TEST(VideoPictureTransforms, ScalingEveryFormatStaysInsideThePictures)
             SCOPED_TRACE(std::string(GetColorFormatName(f)) + " " + std::to_string(s[0]) + "x" +
                          std::to_string(s[1]) + " -> " + std::to_string(s[2]) + "x" + std::to_string(s[3]));
             const std::vector<uint8_t> source = Pattern(FullSize(s[0], s[1], f));
+            std::vector<uint8_t> out(FullSize(s[2], s[3], f));
+            EXPECT_TRUE(ScalePictureNearest(out.data(), source.data(), s[2], s[3], s[0], s[1], f));
+            EXPECT_TRUE(ScalePictureBilinear(out.data(), source.data(), s[2], s[3], s[0], s[1], f));
+            EXPECT_TRUE(ScalePictureBilinear(out.data(), source.data(), s[2], s[3], -s[0], -s[1], f));
+        }
+    }
+}
+
+// Odd and one-pixel sizes: mirror, flip and turn (in place and apart) and both scalers stay
+// inside exactly sized pictures.
+TEST(VideoPictureTransforms, OddSizesStayInsideThePictures)
+{
+    const int32_t sizes[][4] = {{5, 3, 3, 5}, {1, 1, 7, 3}, {7, 3, 1, 1}, {3, 1, 2, 7}};
+    for (int32_t f = 1; f <= F::kFormatCount; ++f)
+    {
+        for (const auto& s : sizes)
+        {
+            SCOPED_TRACE(std::string(GetColorFormatName(f)) + " " + std::to_string(s[0]) + "x" +
+                         std::to_string(s[1]) + " -> " + std::to_string(s[2]) + "x" + std::to_string(s[3]));
+            const std::vector<uint8_t> source = Pattern(FullSize(s[0], s[1], f));
+            std::vector<uint8_t> copy(source.size()), inPlace = source;
+            for (auto transform : {MirrorFrame, FlipPicture, RotatePicture})
+            {
+                EXPECT_TRUE(transform(copy.data(), source.data(), s[0], s[1], f));
+                EXPECT_TRUE(transform(inPlace.data(), inPlace.data(), s[0], s[1], f));
+            }
             std::vector<uint8_t> out(FullSize(s[2], s[3], f));
             EXPECT_TRUE(ScalePictureNearest(out.data(), source.data(), s[2], s[3], s[0], s[1], f));
             EXPECT_TRUE(ScalePictureBilinear(out.data(), source.data(), s[2], s[3], s[0], s[1], f));

@@ -4,10 +4,18 @@
 #include <cstdint>
 #include <memory>
 
+#include "mods/network/network.h"
 #include "mods/video/processor/video_color_format.h"
 
-// The largest coded picture one video message carries: its payload length is a 16-bit field.
-constexpr int32_t kVideoPayloadCapacity = 65535;
+// The bytes of a video message in front of its payload: type 4, sender 4, time code 2,
+// sequence 2, codec 2, width 2, height 2, payload length 2, flags 1.
+constexpr int32_t kVideoMessageHeaderBytes = 21;
+// The largest coded picture one video message carries: the payload length is a 16-bit field,
+// and the whole message must stay within what a receiver reassembles.
+constexpr int32_t kVideoPayloadCapacity =
+    static_cast<int32_t>(Datagram::kLargestMessageBytes) - kVideoMessageHeaderBytes < 0xFFFF
+        ? static_cast<int32_t>(Datagram::kLargestMessageBytes) - kVideoMessageHeaderBytes
+        : 0xFFFF;
 // The codec id of Theora, the one entry of the codec table.
 constexpr int32_t kVideoCodecTheora = 1;
 
