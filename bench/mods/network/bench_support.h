@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -50,6 +51,7 @@ public:
     void SendNetMessage(const RefPtr<NetMessage>&) override {}
     void ReceiveNetMessage(const RefPtr<NetMessage>&) override
     {
+        seen.fetch_add(1, std::memory_order_release);
         std::lock_guard<std::mutex> guard(lock);
         ++count;
         last = std::chrono::steady_clock::now();
@@ -81,6 +83,8 @@ public:
         wakeAt = 0;
         return count;
     }
+    // The count without the lock, for waiters that poll it as the plain pair's does.
+    long Seen() const { return seen.load(std::memory_order_acquire); }
     long Count()
     {
         std::lock_guard<std::mutex> guard(lock);
@@ -93,6 +97,7 @@ public:
     }
 
 private:
+    std::atomic<long> seen{0};
     std::mutex lock;
     std::condition_variable changed;
     long count = 0;

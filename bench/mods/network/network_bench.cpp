@@ -5,6 +5,9 @@
 // plain pair sends the same bytes the same way: one datagram per message up to the fragment
 // size, the datagrams of the fragment size that the message needs above it. Each run is
 // repeated; "vsPlain" is the modules' message rate over the plain pair's of the same size.
+// BM_SideBySide alternates one window of the plain pair and one of the modules in every
+// iteration, both waited for in the same way, so that a machine whose load changes during
+// the run weighs on both alike; its "vsPlain" is the ratio of the two rates.
 // Usage: network_bench [Google Benchmark options]
 #include <benchmark/benchmark.h>
 
@@ -107,6 +110,117 @@ void Modules(benchmark::State& state)
         benchmark::Counter(static_cast<double>(received), benchmark::Counter::kIsRate);
 }
 
+// A plain socket pair whose reader counts the datagrams that arrive.
+class PlainPairOnLoopback
+{
+public:
+    PlainPairOnLoopback()
+    {
+        rx = PlainSocket(port);
+        uint16_t unused = 0;
+        tx = PlainSocket(unused);
+        to = MakeIPv4Address(INADDR_LOOPBACK, port);
+        reader = std::thread(
+            [this]
+            {
+                std::vector<uint8_t> data(65536);
+                timeval tick{0, 50000};
+                ::setsockopt(rx, SOL_SOCKET, SO_RCVTIMEO, &tick, sizeof tick);
+                while (!stop)
+                {
+                    if (::recv(rx, data.data(), data.size(), 0) > 0)
+                        received.fetch_add(1, std::memory_order_release);
+                }
+            });
+    }
+    ~PlainPairOnLoopback()
+    {
+        stop = true;
+        reader.join();
+        ::close(tx);
+        ::close(rx);
+    }
+    void Send(const std::vector<uint8_t>& datagram, long count)
+    {
+        for (long k = 0; k < count; ++k)
+            ::sendto(tx, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+                     sizeof to);
+    }
+    long Received() const { return received.load(std::memory_order_acquire); }
+
+private:
+    int rx = -1;
+    int tx = -1;
+    uint16_t port = 0;
+    sockaddr_in to{};
+    std::atomic<long> received{0};
+    std::atomic<bool> stop{false};
+    std::thread reader;
+};
+
+// Polls count until it reaches target or kWaitMs pass, as the plain pair's waiter does.
+template <class Count> bool SpinUntil(Count count, long target)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (count() < target)
+    {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+void SideBySide(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const size_t size = static_cast<size_t>(state.range(0));
+    PlainPairOnLoopback plain;
+    Module receiver(true);
+    Module sender(false);
+    const size_t perMessage = PlainDatagrams(size);
+    const std::vector<uint8_t> datagram(perMessage > 1 ? Datagram::kFragmentBytes : size, 0x5A);
+    const long window = WindowFor(size);
+    long plainSent = 0;
+    long modulesSent = 0;
+    long lost = 0;
+    double plainS = 0;
+    double modulesS = 0;
+    for (auto _ : state)
+    {
+        const auto t0 = Clock::now();
+        plain.Send(datagram, window * static_cast<long>(perMessage));
+        plainSent += window * static_cast<long>(perMessage);
+        if (!SpinUntil([&] { return plain.Received(); }, plainSent))
+        {
+            lost += plainSent - plain.Received();
+            plainSent = plain.Received();
+        }
+        const auto t1 = Clock::now();
+        for (long k = 0; k < window; ++k)
+            sender.Send(size, receiver.port);
+        modulesSent += window;
+        if (!SpinUntil([&] { return receiver.counter.Seen(); }, modulesSent))
+        {
+            lost += modulesSent - receiver.counter.Seen();
+            modulesSent = receiver.counter.Seen();
+        }
+        const auto t2 = Clock::now();
+        plainS += std::chrono::duration<double>(t1 - t0).count();
+        modulesS += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const double plainMessages = static_cast<double>(plain.Received()) / static_cast<double>(perMessage);
+    const double modulesMessages = static_cast<double>(receiver.counter.Seen());
+    state.SetItemsProcessed(static_cast<int64_t>(modulesMessages));
+    state.counters["lost"] = static_cast<double>(lost);
+    if (plainS > 0 && modulesS > 0)
+    {
+        state.counters["plainMsgPerS"] = plainMessages / plainS;
+        state.counters["modulesMsgPerS"] = modulesMessages / modulesS;
+        state.counters["vsPlain"] = (modulesMessages / modulesS) / (plainMessages / plainS);
+    }
+}
+
 } // namespace
 
 // The plain pair's rate per size is kept for the modules' "vsPlain" counter.
@@ -132,5 +246,12 @@ static void BM_Modules(benchmark::State& state)
 
 BENCHMARK(BM_PlainPair)->Arg(100)->Arg(1400)->Arg(60000)->Repetitions(3)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_Modules)->Arg(100)->Arg(1400)->Arg(60000)->Repetitions(3)->UseRealTime()->MinTime(1.0);
+
+static void BM_SideBySide(benchmark::State& state)
+{
+    SideBySide(state);
+}
+
+BENCHMARK(BM_SideBySide)->Arg(100)->Arg(1400)->Arg(60000)->Repetitions(5)->UseRealTime()->MinTime(1.0);
 
 BENCHMARK_MAIN();

@@ -41,13 +41,23 @@ void NetworkMessageFactory::Create(RefPtr<NetMessage>& out, const uint8_t* data,
     uint32_t type = 0;
     if (!ReadTypeWord(data, length, type))
         return;
+    const auto known = creators.find(type);
+    if (known != creators.end())
+    {
+        CreateAndRead(out, known->second, data, length);
+        return;
+    }
     const uint16_t moduleId = ModuleIdOfType(type);
     for (const auto& factory : factories)
     {
-        if (factory->GetModuleId() == moduleId)
-        {
-            factory->Create(out, data, length, MessageNumberOfType(type));
-            return;
-        }
+        if (factory->GetModuleId() != moduleId)
+            continue;
+        // The class its module's factory would create: the one registered for the type word.
+        const NetMessageCreator creator =
+            MessageNumberOfType(type) ? NetMessageRegistry::Find(type) : nullptr;
+        if (creator)
+            creators.emplace(type, creator);
+        CreateAndRead(out, creator, data, length);
+        return;
     }
 }

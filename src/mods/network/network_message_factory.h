@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "base/net_message/net_message.h"
@@ -20,7 +21,9 @@
 // Each module factory creates the class registered for the type word (NetMessageRegistry)
 // and reads it from the bytes; bytes after the message are ignored. Unknown types and
 // bodies that do not read give no message. Lists and chat travel inside group data and
-// never arrive here directly.
+// never arrive here directly. The creator found for a type word is remembered, so a
+// message type that arrives again is built without a look-up in the shared table and its
+// lock; only types that have a class are remembered. Used by one thread at a time.
 class NetworkMessageFactory : public NetMessageFactory
 {
 public:
@@ -39,4 +42,5 @@ public:
 
 private:
     std::vector<std::unique_ptr<ModuleMessageFactory>> factories;
+    std::unordered_map<uint32_t, NetMessageCreator> creators; // by type word, of served modules
 };

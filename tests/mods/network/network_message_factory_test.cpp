@@ -234,4 +234,56 @@ TEST(NetworkMessageFactoryDispatch, TestToolsAddTheirOwnModule)
     EXPECT_FALSE(message);
 }
 
+// One factory builds every message it is handed, again and again, as the network thread
+// uses it: each type its own class, a body that does not read refused even after good ones
+// of its type, and a class registered after its type first arrived built from then on.
+TEST(NetworkMessageFactoryDispatch, OneFactoryBuildsEachTypeAgainAndAgain)
+{
+    struct LateMessage : NetMessage
+    {
+        LateMessage() : NetMessage(MakeMessageType(2, 0x10FC)) {}
+    };
+    NetworkMessageFactory factory;
+    factory.AddModule(0x10FC);
+    AudioDataMessage audio;
+    audio.payloadLength = 1;
+    AudioSyncMessage sync;
+    VideoDataMessage video;
+    video.payload.resize(3);
+    const Bytes audioBytes = Write(audio);
+    const Bytes syncBytes = Write(sync);
+    const Bytes videoBytes = Write(video);
+    const Bytes cutAudio(audioBytes.begin(), audioBytes.end() - 1);
+    const Bytes late = {0xFC, 0x10, 0x02, 0x00};
+    struct Step
+    {
+        const char* what;
+        const Bytes& bytes;
+        uint32_t type; // 0: no message
+    };
+    const Step steps[] = {
+        {"audio", audioBytes, AudioDataMessage::kType},
+        {"late type before its class", late, 0},
+        {"sync", syncBytes, AudioSyncMessage::kType},
+        {"audio again", audioBytes, AudioDataMessage::kType},
+        {"cut audio", cutAudio, 0},
+        {"video", videoBytes, VideoDataMessage::kType},
+        {"sync again", syncBytes, AudioSyncMessage::kType},
+    };
+    for (const Step& step : steps)
+    {
+        RefPtr<NetMessage> message;
+        factory.Create(message, step.bytes.data(), static_cast<int32_t>(step.bytes.size()), 0);
+        ASSERT_EQ(message ? message->GetType() : 0u, step.type) << step.what;
+    }
+    NetMessageRegistry::Register<LateMessage>();
+    for (int round = 0; round < 2; ++round)
+    {
+        RefPtr<NetMessage> message;
+        factory.Create(message, late.data(), static_cast<int32_t>(late.size()), 0);
+        ASSERT_TRUE(message) << round;
+        EXPECT_EQ(message->GetType(), MakeMessageType(2, 0x10FC));
+    }
+}
+
 } // namespace

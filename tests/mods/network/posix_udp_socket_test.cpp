@@ -1,11 +1,16 @@
 // Guards the UDP socket: wake-ups counted one per signal and served before datagrams,
-// a port in use failing to open, and datagrams over loopback arriving whole or dropped.
+// a port in use failing to open, buffers sized for bursts, and datagrams over loopback
+// arriving whole or dropped.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstring>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -92,6 +97,38 @@ TEST(PosixUDPSocketTest, PortInUseFailsToBindAndLeavesTheSocketClosed)
     first.Close();
     EXPECT_EQ(second.Open(taken), UDPSocket::kOpened);
     EXPECT_TRUE(second.IsOpen());
+}
+
+// The buffers the socket gets: the whole request where the process may pass the system's
+// limit, else the limit (net.core.rmem_max / wmem_max), far beyond the default either way
+// when the limit allows.
+TEST(PosixUDPSocketTest, BuffersAreSizedForBurstsUpToWhatTheSystemAllows)
+{
+    const auto limit = [](const char* path)
+    {
+        std::ifstream file(path);
+        long bytes = 0;
+        file >> bytes;
+        return bytes;
+    };
+    // Whether this process may pass the limit: try it on a scratch socket.
+    const int scratch = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(scratch, 0);
+    int size = PosixUDPSocket::kBufferBytes;
+    const bool forced = ::setsockopt(scratch, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) == 0;
+    ::close(scratch);
+    const auto expected = [&](const char* path)
+    {
+        const long allowed = forced ? PosixUDPSocket::kBufferBytes : limit(path);
+        return allowed < PosixUDPSocket::kBufferBytes ? allowed : long{PosixUDPSocket::kBufferBytes};
+    };
+
+    PosixUDPSocket socket;
+    EXPECT_EQ(socket.ReceiveBufferBytes(), 0); // closed
+    OpenOnFreePort(socket);
+    // The system reports twice the usable size.
+    EXPECT_GE(socket.ReceiveBufferBytes() / 2, expected("/proc/sys/net/core/rmem_max"));
+    EXPECT_GE(socket.SendBufferBytes() / 2, expected("/proc/sys/net/core/wmem_max"));
 }
 
 TEST(PosixUDPSocketTest, CloseIsIdempotent)
