@@ -468,7 +468,9 @@ protected:
     {
         auto recording = std::make_unique<RecordingPosixSocket>();
         socket = recording.get();
-        Start(std::make_unique<Network>(std::move(recording)), &gate);
+        auto module = std::make_unique<Network>(std::move(recording));
+        module->SetMergePeriodMs(3600 * 1000); // no timer event among the queued messages
+        Start(std::move(module), &gate);
     }
     void TearDown() override
     {
