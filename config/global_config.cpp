@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
 
 #include "base/debug/debug.h"
 #include "base/event/event.h"
@@ -49,6 +53,53 @@ std::string TrimTrailing(const std::string& text)
 {
     size_t end = text.find_last_not_of(" \t\r\n\f\v");
     return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+// Makes the ids of a freshly read list unique, since the keys of a record are named after
+// its id and a save would write one record over another of the same id, losing it. A record
+// listed twice (the same id and contents) is read once; another record with a taken id, or
+// with no valid (positive) id when positiveOnly is set, gets the smallest id that no record
+// of the file names. what names the kind in the log.
+template <typename Record, typename Same>
+void MakeIdsUnique(std::vector<std::unique_ptr<Record>>& records, bool positiveOnly, Same same,
+                   const char* what)
+{
+    std::set<int32_t> named;
+    for (const auto& record : records)
+    {
+        named.insert(record->GetId());
+    }
+    std::map<int32_t, const Record*> given;
+    std::vector<std::unique_ptr<Record>> kept;
+    int32_t next = 1;
+    for (auto& record : records)
+    {
+        const int32_t id = record->GetId();
+        const auto earlier = given.find(id);
+        if (earlier != given.end() && same(*earlier->second, *record))
+        {
+            DEBUG_ERROR("%s \"%s\" (id %d) is listed twice in config.ini; it is read once", what,
+                        LogSafeText(record->GetName(), 64).c_str(), id);
+            continue;
+        }
+        if (earlier == given.end() && (id > 0 || !positiveOnly))
+        {
+            given[id] = record.get();
+            kept.push_back(std::move(record));
+            continue;
+        }
+        while (named.count(next) != 0 || given.count(next) != 0)
+        {
+            ++next;
+        }
+        DEBUG_ERROR("%s \"%s\" of config.ini has the id %d, which %s; it gets the id %d", what,
+                    LogSafeText(record->GetName(), 64).c_str(), id,
+                    earlier != given.end() ? "an earlier one has" : "is no valid id", next);
+        record->SetId(next);
+        given[next] = record.get();
+        kept.push_back(std::move(record));
+    }
+    records.swap(kept);
 }
 
 bool PathExists(const std::string& path)
@@ -228,6 +279,7 @@ bool GlobalConfig::ReadConfigIni()
                     profileNumber_, bookNumber, kMaxRecords);
     }
 
+    std::vector<std::unique_ptr<Profile>> profiles;
     for (int32_t n = 1; n <= std::min(profileNumber_, kMaxRecords); ++n)
     {
         int32_t id = 1;
@@ -263,6 +315,18 @@ bool GlobalConfig::ReadConfigIni()
             skippedProfiles_.push_back(profile->GetName().empty() ? Format1("#%d", n) : profile->GetName());
             continue;
         }
+        profiles.push_back(std::move(profile));
+    }
+    MakeIdsUnique(
+        profiles, true,
+        [](const Profile& a, const Profile& b)
+        {
+            return a.GetName() == b.GetName() && a.GetFile() == b.GetFile() &&
+                   a.GetAddressBookId() == b.GetAddressBookId();
+        },
+        "the profile");
+    for (auto& profile : profiles)
+    {
         AddProfile(profile.release());
     }
     if (activeProfileId_ == -1 && !profiles_.empty())
@@ -270,6 +334,7 @@ bool GlobalConfig::ReadConfigIni()
         activeProfileId_ = profiles_.front()->GetId();
     }
 
+    std::vector<std::unique_ptr<AddressBook>> books;
     for (int32_t n = 1; n <= std::min(bookNumber, kMaxRecords); ++n)
     {
         const std::string idKey = Format1("/address_books/id%d", n);
@@ -290,7 +355,16 @@ bool GlobalConfig::ReadConfigIni()
                         LogSafeText(path, 128).c_str());
             continue;
         }
-        AddAddressBook(new AddressBook(id, name, path));
+        books.emplace_back(new AddressBook(id, name, path));
+    }
+    MakeIdsUnique(
+        books, false,
+        [](const AddressBook& a, const AddressBook& b)
+        { return a.GetName() == b.GetName() && a.GetFile() == b.GetFile(); },
+        "the address book");
+    for (auto& book : books)
+    {
+        AddAddressBook(book.release());
     }
     return true;
 }

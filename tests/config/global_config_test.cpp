@@ -440,6 +440,39 @@ TEST_F(GlobalConfigTest, ConfigIniWithGapsYieldsTheNumberedProfilesOnly)
     EXPECT_EQ(Global()->GetProfileDisplayName(5), "Five"); // no book of that id
 }
 
+// Keys are named after the ids, so a record with a taken or missing id would be written over
+// another at the next save: it gets a free id, a record listed twice is read once, and every
+// record survives the next start.
+TEST_F(GlobalConfigTest, RecordsWithATakenOrMissingIdGetFreeIdsAndSurviveTheNextStart)
+{
+    LogCapture log;
+    const std::string records =
+        ProfileRecord(1, 2, "/profile/profile2.ini", 1, "Two") +
+        "id2=5\n[profile5]\nprofile_name=Copy\nfile=/profile/copy.ini\nid=2\n[]\n"
+        "id3=7\n[profile7]\nprofile_name=NoId\nfile=/profile/noid.ini\n[]\n"
+        "id4=2\n" // the first record once more
+        "[address_books]\nid1=1\nid2=1\n[address_books/address_book1]\nname=B\nfile=/contacts/b.xml\n[]\n";
+    WriteConfigIni(records, 4, 2, 2);
+    mkdir(Path("/profile").c_str(), 0700);
+    WriteFile(Path("/profile/profile2.ini"), "[app]\nconfig_file_version=1\n");
+    for (int start = 0; start < 2; ++start)
+    {
+        SCOPED_TRACE(start == 0 ? "first start" : "next start");
+        ASSERT_TRUE(Global()->Load());
+        EXPECT_EQ(ProfileIds(), (std::vector<int32_t>{2, 1, 3}));
+        EXPECT_EQ(Global()->FindProfile(2)->GetName(), "Two");
+        EXPECT_EQ(Global()->FindProfile(1)->GetFile(), "/profile/copy.ini");
+        EXPECT_EQ(Global()->FindProfile(3)->GetName(), "NoId");
+        EXPECT_EQ(Global()->GetActiveProfileId(), 2);
+        EXPECT_EQ(Global()->GetAddressBookCount(), 1);
+        Global()->SetClosing(true);
+        DeleteInstances();
+    }
+    // Told at the first start only.
+    EXPECT_EQ(log.Count("gets the id"), 2u);
+    EXPECT_EQ(log.Count("listed twice"), 2u);
+}
+
 TEST_F(GlobalConfigTest, PathsThatLeaveTheDataDirectoryAreIgnored)
 {
     LogCapture log;

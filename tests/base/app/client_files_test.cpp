@@ -391,6 +391,8 @@ TEST_F(ClientFilesTest, WrongThingsAtThePathNeitherHangNorLoseData)
              GoodConfig(d);
              WriteTextFile(d.Data(".config.ini.Ab12Cd"), "profile_number=", 0600);
              WriteTextFile(d.Data(".vorlan_config.ini.Xy34Zw"), "[gui", 0600);
+             Mkdir(d.Data("contacts"));
+             WriteTextFile(d.Data("contacts/.addressbook.xml.Qw56Er"), "<addressbook><cont", 0600);
          },
          Run::Client,
          {},
@@ -400,6 +402,7 @@ TEST_F(ClientFilesTest, WrongThingsAtThePathNeitherHangNorLoseData)
          {
              EXPECT_EQ(Kind(d.Data(".config.ini.Ab12Cd")), "missing");
              EXPECT_EQ(Kind(d.Data(".vorlan_config.ini.Xy34Zw")), "missing");
+             EXPECT_EQ(Kind(d.Data("contacts/.addressbook.xml.Qw56Er")), "missing");
          }},
         {"a STUN server count out of range",
          [](Dirs& d)

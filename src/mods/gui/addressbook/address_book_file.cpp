@@ -283,7 +283,17 @@ ReadResult ReadBookFile(const std::string& path, std::string& bytes, std::string
     return ReadResult::Read;
 }
 
-// The value of an element: its first child's content when that child is text.
+// Whether the node is an element of that name (text nodes carry a name of their own).
+bool IsElement(const wxXmlNode* node, const char* name)
+{
+    return node->GetType() == wxXML_ELEMENT_NODE && node->GetName() == name;
+}
+
+// The value of an element: its first child's content when that child is text that is not
+// made only of white space. The tree keeps white space as it stands in the file: the
+// toolkit's own dropping of it would also cut blanks and line breaks at the start of a
+// value wherever the parser splits the text (before "&gt;", at a line break), so that such
+// a value would lose them at every load.
 bool ElementValue(const wxXmlNode* node, std::string& value)
 {
     const wxXmlNode* child = node->GetChildren();
@@ -291,7 +301,12 @@ bool ElementValue(const wxXmlNode* node, std::string& value)
     {
         return false;
     }
-    value = Utf8(child->GetContent());
+    const wxString& content = child->GetContent();
+    if (content.find_first_not_of(" \t\r\n") == wxString::npos)
+    {
+        return false;
+    }
+    value = Utf8(content);
     return true;
 }
 
@@ -502,15 +517,15 @@ private:
         for (const wxXmlNode* child = node->GetChildren(); child != nullptr; child = child->GetNext())
         {
             std::string value;
-            if (child->GetName() == "birthday" && ElementValue(child, value))
+            if (IsElement(child, "birthday") && ElementValue(child, value))
             {
                 data.SetBirthday(value);
             }
-            else if (child->GetName() == "title" && ElementValue(child, value))
+            else if (IsElement(child, "title") && ElementValue(child, value))
             {
                 data.SetTitle(value);
             }
-            else if (child->GetName() == "private_address")
+            else if (IsElement(child, "private_address"))
             {
                 ReadAddress(child, data.GetAddress());
             }
@@ -522,19 +537,19 @@ private:
         for (const wxXmlNode* child = node->GetChildren(); child != nullptr; child = child->GetNext())
         {
             std::string value;
-            if (child->GetName() == "company_name" && ElementValue(child, value))
+            if (IsElement(child, "company_name") && ElementValue(child, value))
             {
                 data.SetCompanyName(value);
             }
-            else if (child->GetName() == "section" && ElementValue(child, value))
+            else if (IsElement(child, "section") && ElementValue(child, value))
             {
                 data.SetSection(value);
             }
-            else if (child->GetName() == "position" && ElementValue(child, value))
+            else if (IsElement(child, "position") && ElementValue(child, value))
             {
                 data.SetPosition(value);
             }
-            else if (child->GetName() == "business_address")
+            else if (IsElement(child, "business_address"))
             {
                 ReadAddress(child, data.GetAddress());
             }
@@ -559,14 +574,15 @@ private:
         for (const wxXmlNode* child = node->GetChildren(); child != nullptr; child = child->GetNext())
         {
             std::string value;
-            if (child->GetName() == "group_name" && ElementValue(child, value))
+            if (IsElement(child, "group_name") && ElementValue(child, value))
             {
                 named = true;
                 predefined = -1;
                 current = fresh.get();
                 for (int32_t position = 0; position < AddressBookModel::kPredefinedGroupCount; ++position)
                 {
-                    if (value == kPredefinedNames[position] && model_.GetGroupByIndex(position) != nullptr)
+                    if (value == kPredefinedNames[position] && !predefinedRead_[position] &&
+                        model_.GetGroupByIndex(position) != nullptr)
                     {
                         predefined = position;
                         current = model_.GetGroupByIndex(position);
@@ -577,14 +593,21 @@ private:
                     fresh->SetName(value);
                 }
             }
-            else if (child->GetName() == "assigned_contacts")
+            else if (IsElement(child, "assigned_contacts"))
             {
                 ReadMembers(child, *current, predefined == 0);
             }
         }
         // A user group stays whatever its name; only the English names of the file mark the
-        // predefined groups. An element without a usable name is dropped.
-        if (predefined >= 0 || !named)
+        // predefined groups, each once: the writer puts them first, so a later group of the
+        // same name (a user's group named "Private" while the interface spoke German) is a
+        // user group. An element without a usable name is dropped.
+        if (predefined >= 0)
+        {
+            predefinedRead_[predefined] = true;
+            return;
+        }
+        if (!named)
         {
             return;
         }
@@ -595,7 +618,7 @@ private:
     {
         for (const wxXmlNode* child = node->GetChildren(); child != nullptr; child = child->GetNext())
         {
-            if (child->GetName() != "contact_id")
+            if (!IsElement(child, "contact_id"))
             {
                 continue;
             }
@@ -620,7 +643,7 @@ private:
         model_.ClearQuickDialSilently();
         for (const wxXmlNode* child = node->GetChildren(); child != nullptr; child = child->GetNext())
         {
-            if (child->GetName() != "contact_id" ||
+            if (!IsElement(child, "contact_id") ||
                 model_.GetQuickDialCount() >= AddressBookModel::kQuickDialSize)
             {
                 continue;
@@ -647,6 +670,7 @@ private:
     AddressBookModel& model_;
     bool contactsCut_ = false;
     bool groupsCut_ = false;
+    bool predefinedRead_[AddressBookModel::kPredefinedGroupCount] = {};
 };
 
 // Shows the program's message box with a text whose one "%s" is replaced by the argument;
@@ -775,6 +799,12 @@ bool AddressBookModel::Load(const std::string& path)
 {
     Clear();
     CreatePredefinedGroups();
+    if (!kioskMode)
+    {
+        // A save that was cut short (a crash, a full disk) leaves its temporary file next
+        // to the book; the book itself is whole, so the leftover goes.
+        RemoveInterruptedSaves(path);
+    }
     std::string bytes, problem;
     const ReadResult read = ReadBookFile(path, bytes, problem);
     if (read == ReadResult::Missing)
@@ -800,7 +830,7 @@ bool AddressBookModel::Load(const std::string& path)
     {
         wxMemoryInputStream input(bytes.data(), bytes.size());
         wxLogNull quiet; // the reason is logged below, once
-        if (!document.Load(input, "UTF-8") || document.GetRoot() == nullptr)
+        if (!document.Load(input, "UTF-8", wxXMLDOC_KEEP_WHITESPACE_NODES) || document.GetRoot() == nullptr)
         {
             problem = "not well-formed XML";
         }

@@ -1,6 +1,8 @@
 // The address book's XML file: the layout written and read back byte for byte, the rules by
 // which a hand-written file is read, hostile files refused without a crash or a hang, and a
 // book that cannot be read kept aside instead of being overwritten.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -141,6 +143,7 @@ TEST_F(AddressBookFileTest, BookBuiltInMemorySavesAndLoadsToTheSameModel)
     Contact sip;
     sip.SetId(model_->NextContactId());
     sip.SetForename("Zoë");
+    sip.SetSurname("\n  <Zed> "); // blanks before an escaped character stay at every load
     sip.SetAddress("sip:z@example.org");
     sip.GetBusinessData().GetAddress().SetEmail("z@example.org");
     model_->AddContact(sip);
@@ -148,6 +151,10 @@ TEST_F(AddressBookFileTest, BookBuiltInMemorySavesAndLoadsToTheSameModel)
     team->SetName("Geschäftlich"); // a user group named like the German predefined one
     team->AddContact(2);
     model_->AddGroup(team);
+    auto* english = new Group();
+    english->SetName("Private"); // free to take while the interface speaks German
+    english->AddContact(1);
+    model_->AddGroup(english);
     model_->GetGroupByIndex(2)->AddContact(1);
     model_->AddToQuickDial(2);
     ASSERT_TRUE(model_->WriteFile(Book()));
@@ -161,9 +168,12 @@ TEST_F(AddressBookFileTest, BookBuiltInMemorySavesAndLoadsToTheSameModel)
     EXPECT_EQ(model_->ToXml(), saved);
     EXPECT_EQ(model_->GetContactById(1)->GetAddress(), "pc.local");
     EXPECT_TRUE(model_->GetContactById(1)->IsHostAddress());
-    ASSERT_EQ(model_->GetGroupCount(), 4);
+    ASSERT_EQ(model_->GetGroupCount(), 5);
     EXPECT_EQ(model_->GetGroupName(3), "Geschäftlich");
     EXPECT_TRUE(model_->GetGroupByIndex(3)->HasContact(2));
+    EXPECT_EQ(model_->GetGroupName(4), "Private");
+    EXPECT_TRUE(model_->GetGroupByIndex(4)->HasContact(1));
+    EXPECT_FALSE(model_->GetGroupByIndex(1)->HasContact(1));
 }
 
 // Reading rules: each case is the body of the root element and what the model then holds.
@@ -365,10 +375,37 @@ TEST_F(AddressBookFileTest, WhatIsNotAFileIsNeitherReadNorFollowedNorHung)
     EXPECT_TRUE(ui_.messages.empty());
 }
 
+// A save cut short leaves its temporary file beside the whole book; the next load removes it,
+// but not the one that a save running meanwhile still holds.
+TEST_F(AddressBookFileTest, LeftoversOfAnInterruptedSaveAreRemovedAtTheNextLoad)
+{
+    const std::string golden = Golden("two_contacts.xml");
+    WriteFile(Book(), golden);
+    const std::string leftover = dataDir_ + "/contacts/.book.xml.Ab12Cd";
+    const std::string running = dataDir_ + "/contacts/.book.xml.Xy34Zw";
+    const std::string other = dataDir_ + "/contacts/.other.xml.Ab12Cd";
+    for (const std::string& path : {leftover, running, other})
+    {
+        WriteFile(path, "<addressbook><cont");
+    }
+    const int held = open(running.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    EXPECT_TRUE(LoadExisting());
+    close(held);
+    EXPECT_EQ(model_->GetContactCount(), 2);
+    EXPECT_FALSE(Exists(leftover));
+    EXPECT_TRUE(Exists(running));
+    EXPECT_TRUE(Exists(other));
+    EXPECT_EQ(ReadTextFile(Book()), golden);
+}
+
 TEST_F(AddressBookFileTest, KioskModeReadsAndWritesNothing)
 {
     const std::string golden = Golden("two_contacts.xml");
     WriteFile(Book(), golden);
+    const std::string leftover = dataDir_ + "/contacts/.book.xml.Ab12Cd";
+    WriteFile(leftover, "<addressbook><cont");
     kioskMode = true;
     EXPECT_FALSE(model_->Load(Book()));
     EXPECT_EQ(model_->GetContactCount(), 0);
@@ -379,6 +416,7 @@ TEST_F(AddressBookFileTest, KioskModeReadsAndWritesNothing)
     model_->Save();
     kioskMode = false;
     EXPECT_EQ(ReadTextFile(Book()), golden);
+    EXPECT_TRUE(Exists(leftover));
 }
 
 // The first start's book, a profile switch to another book, and a save that the write
