@@ -97,17 +97,31 @@ TEST_F(GroupNodes, TwoThreeAndFourMembersShareOneTableInOneRingOrder)
 
 TEST_F(GroupNodes, RefusalsCarryTheInviteesReasonCode)
 {
-    for (int code : {1, 10, 11, 21})
+    // The codes an automatic answer gives, and one the user gives with reject.
+    const struct
     {
+        int code;
+        bool byHand;
+    } cases[] = {{1, false}, {10, false}, {11, false}, {21, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.code);
         auto a = StartNode();
-        auto b = StartNode({"--auto-answer", "reject:" + std::to_string(code)});
+        auto b = c.byHand ? StartNode() : StartNode({"--auto-answer", "reject:" + std::to_string(c.code)});
         ASSERT_TRUE(a && b);
         a->Send("invite " + b->Address());
-        auto refuse = WaitEventWith(*a, "GcpJoinRefuseEvent", "code", code, 10000);
-        ASSERT_TRUE(refuse) << code;
+        if (c.byHand)
+        {
+            auto indication = b->WaitForEvent("GcpJoinIndicationEvent", 10000);
+            ASSERT_TRUE(indication);
+            b->Send("reject " + std::to_string(indication->Get("joinId").AsInt()) + " " +
+                    std::to_string(c.code));
+        }
+        auto refuse = WaitEventWith(*a, "GcpJoinRefuseEvent", "code", c.code, 10000);
+        ASSERT_TRUE(refuse);
         // The only invitee refused: the inviter is alone again and idle.
-        EXPECT_TRUE(WaitUntil([&] { return ReadTable(*a).state == "Idle"; }, 5000)) << code;
-        EXPECT_EQ(ReadTable(*b).state, "Idle") << code;
+        EXPECT_TRUE(WaitUntil([&] { return ReadTable(*a).state == "Idle"; }, 5000));
+        EXPECT_EQ(ReadTable(*b).state, "Idle");
         EXPECT_EQ(a->Quit(), 0);
         EXPECT_EQ(b->Quit(), 0);
     }
