@@ -94,6 +94,26 @@ void PulseSoundDevices::Kill()
     daemon_ = -1;
 }
 
+bool PulseSoundDevices::RemoveSink(const std::string& sink)
+{
+    // Lines of "list short modules": index, name, arguments.
+    const std::string modules = Pactl("list short modules");
+    size_t at = 0;
+    while (at < modules.size())
+    {
+        const size_t end = std::min(modules.find('\n', at), modules.size());
+        const std::string line = modules.substr(at, end - at);
+        at = end + 1;
+        if (line.find("module-null-sink") == std::string::npos ||
+            line.find("sink_name=" + sink + " ") == std::string::npos)
+            continue;
+        const std::string index = line.substr(0, line.find('\t'));
+        Pactl("unload-module " + index);
+        return Pactl("list short sinks").find(sink + "\t") == std::string::npos;
+    }
+    return false;
+}
+
 pid_t PulseSoundDevices::Spawn(const std::vector<std::string>& arguments, const std::string& output,
                                const std::string& input)
 {
@@ -128,15 +148,17 @@ pid_t PulseSoundDevices::Spawn(const std::vector<std::string>& arguments, const 
 
 pid_t PulseSoundDevices::Feed(const std::string& sink, const std::string& rawFile)
 {
+    // A feeder that falls behind leaves a gap in the sink and shifts what follows; the buffer
+    // rides out a busy machine and delays only the feed, not what is measured at the sink.
     return Spawn({"pacat", "-s", server_, "--device=" + sink, "--rate=48000", "--channels=1",
-                  "--format=s16le", "--raw", "--latency-msec=10"},
+                  "--format=s16le", "--raw", "--latency-msec=100"},
                  "", rawFile);
 }
 
 pid_t PulseSoundDevices::Record(const std::string& sink, const std::string& rawFile)
 {
     return Spawn({"parec", "-s", server_, "--device=" + sink + ".monitor", "--rate=48000", "--channels=1",
-                  "--format=s16le", "--raw", "--latency-msec=10"},
+                  "--format=s16le", "--raw", "--latency-msec=50"},
                  rawFile, "");
 }
 

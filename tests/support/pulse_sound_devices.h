@@ -24,8 +24,11 @@ public:
     // Starts the daemon and waits until it answers; false (with a message on stderr) when
     // it does not within the deadline.
     bool Start(int timeoutMs = 10000);
-    // Ends the daemon at once (a device that disappears).
+    // Ends the daemon at once (every device disappears).
     void Kill();
+    // Unloads one sink's module while the daemon runs (that sink and its monitor disappear);
+    // false when the daemon does not list it.
+    bool RemoveSink(const std::string& sink);
     bool IsRunning() const { return daemon_ > 0; }
 
     const std::string& Server() const { return server_; }

@@ -114,7 +114,10 @@ const NodeSetupRegistration kAudioSetup{
     }};
 
 const NodeCommandRegistration kAudioStatus{
-    {"audio-status", "", "prints whether the audio devices run and the members the module plays", 0, 0,
+    {"audio-status", "",
+     "prints whether the audio devices run, the members the module plays, how long their packets wait and "
+     "the rate and packet length the own voice is sent with",
+     0, 0,
      [](NodeContext& node, const NodeArgs&)
      {
          Audio* audio = node.Module<Audio>(ModuleNumber::Audio);
@@ -124,7 +127,9 @@ const NodeCommandRegistration kAudioStatus{
                          JsonLine()
                              .Add("running", audio->IsRunning())
                              .Add("members", audio->MemberCount())
-                             .Add("packetWaitMs", audio->GetProcessor().GetLongestPacketWaitMs()));
+                             .Add("packetWaitMs", audio->GetProcessor().GetLongestPacketWaitMs())
+                             .Add("bitRate", audio->GetProcessor().GetBitRate())
+                             .Add("framesPerPacket", audio->GetProcessor().GetFramesPerPacket()));
      }}};
 
 } // namespace

@@ -7,10 +7,12 @@
 //
 //   audio_mouth_to_ear_bench [trains]
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,13 +57,18 @@ int BestLagMs(const std::vector<double>& fed, const std::vector<double>& heard, 
 {
     int best = -1;
     *correlation = 0.0;
-    for (int shift = 0; shift + 100 < static_cast<int>(heard.size()); ++shift)
+    // Lags up to 1.6 s: the train's gaps almost repeat after seven clicks (1.9 s).
+    for (int shift = 0; shift < 1600 && shift + 100 < static_cast<int>(heard.size()); ++shift)
     {
+        // The fed energy counts whole, so a lag where only a few clicks overlap the
+        // recording's end cannot match better than the lag of the whole train.
         double dot = 0, a = 0, b = 0;
-        for (size_t i = 0; i < fed.size() && i + shift < heard.size(); ++i)
+        for (size_t i = 0; i < fed.size(); ++i)
         {
-            dot += fed[i] * heard[i + shift];
             a += fed[i] * fed[i];
+            if (i + shift >= heard.size())
+                continue;
+            dot += fed[i] * heard[i + shift];
             b += heard[i + shift] * heard[i + shift];
         }
         const double c = a > 0 && b > 0 ? dot / std::sqrt(a * b) : 0.0;
@@ -87,6 +94,104 @@ std::vector<int16_t> ClickTrain()
     return clicks;
 }
 
+// The trace lines of one node (see AudioPathTrace): stage, microseconds, three values.
+struct TraceLine
+{
+    std::string stage;
+    long long us = 0, a = 0, b = 0, c = 0;
+};
+
+std::vector<TraceLine> ReadTrace(const std::string& path)
+{
+    std::vector<TraceLine> lines;
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr)
+        return lines;
+    char stage[16];
+    TraceLine line;
+    while (std::fscanf(file, "%15s %lld %lld %lld %lld", stage, &line.us, &line.a, &line.b, &line.c) == 5)
+    {
+        line.stage = stage;
+        lines.push_back(line);
+    }
+    std::fclose(file);
+    return lines;
+}
+
+// Where the time of each click goes, from the traces of the speaking node A and the listening
+// node B: A's capture device, A's capture callback to the packet handed to the network, the
+// network modules and the loopback, B's jitter buffer, B's decoding and mixing up to the
+// block that holds the click, and B's playback device.
+struct Budget
+{
+    static constexpr int kStages = 6;
+    static constexpr const char* kNames[kStages] = {"captureDevice", "captureToSend", "sendToReceive",
+                                                    "jitterBuffer",  "playToWrite",   "playbackDevice"};
+    std::vector<double> stages[kStages];
+    std::vector<double> totals;
+};
+
+void AddBudget(const std::vector<TraceLine>& a, const std::vector<TraceLine>& b, long long fromUs,
+               Budget* budget)
+{
+    std::map<long long, long long> sent, received;
+    std::vector<TraceLine> captures, plays;
+    for (const TraceLine& line : a)
+    {
+        if (line.stage == "send")
+            sent[line.a] = line.us;
+        else if (line.stage == "capture")
+            captures.push_back(line);
+    }
+    for (const TraceLine& line : b)
+    {
+        if (line.stage == "receive")
+            received[line.b] = line.us;
+        else if (line.stage == "play")
+            plays.push_back(line);
+    }
+    for (const TraceLine& write : b)
+    {
+        if (write.stage != "write" || write.us < fromUs || write.b <= 0)
+            continue;
+        const TraceLine* play = nullptr;
+        for (const TraceLine& line : plays)
+            if (line.us <= write.us)
+                play = &line;
+        if (play == nullptr || !sent.count(play->b) || !received.count(play->b))
+            continue;
+        const long long sendUs = sent[play->b], receiveUs = received[play->b];
+        const TraceLine* capture = nullptr;
+        for (const TraceLine& line : captures)
+            if (line.us <= sendUs)
+                capture = &line;
+        if (capture == nullptr || capture->b <= 0 || sendUs - capture->us > 200000)
+            continue;
+        const double stages[Budget::kStages] = {(std::max(0ll, capture->c) + 127 - capture->a) * 1000.0 /
+                                                    capture->b,
+                                                (sendUs - capture->us) / 1000.0,
+                                                (receiveUs - sendUs) / 1000.0,
+                                                (play->us - receiveUs) / 1000.0,
+                                                (write.us - play->us) / 1000.0,
+                                                (std::max(0ll, write.c) + write.a) * 1000.0 / write.b};
+        double total = 0.0;
+        for (int i = 0; i < Budget::kStages; ++i)
+        {
+            budget->stages[i].push_back(stages[i]);
+            total += stages[i];
+        }
+        budget->totals.push_back(total);
+    }
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return -1.0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 struct Setting
 {
     const char* name;
@@ -109,6 +214,7 @@ bool Measure(const Setting& setting, int trains)
                         "--auto-answer", "accept"};
         options.args.insert(options.args.end(), setting.nodeArgs.begin(), setting.nodeArgs.end());
         options.env = setting.nodeEnv;
+        options.env.push_back("VORLAN_AUDIO_TRACE=" + dir.File("trace" + std::to_string(i)));
         nodes.push_back(std::make_unique<NodeProcess>());
         if (!nodes.back()->Start(options))
         {
@@ -141,12 +247,19 @@ bool Measure(const Setting& setting, int trains)
     WriteTextFile(fedFile, std::string(reinterpret_cast<const char*>(clicks.data()), clicks.size() * 2));
     const std::vector<double> fed = Envelope(clicks);
     std::vector<double> delays, waits;
+    long long settledUs = 0;
     for (int train = 0; train < trains; ++train)
     {
+        if (train == 1)
+            settledUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
         const std::string spoken = dir.File("spoken" + std::to_string(train));
         const std::string heard = dir.File("heard" + std::to_string(train));
         const pid_t mouth = devices.Record("mic0", spoken);
         const pid_t ear = devices.Record("spk1", heard);
+        // Both recorders take sound before the train starts, so their lags compare.
+        WaitUntil([&] { return !ReadTextFile(spoken).empty() && !ReadTextFile(heard).empty(); }, 10000);
         devices.Feed("mic0", fedFile);
         WaitUntil(
             [&] {
@@ -177,6 +290,18 @@ bool Measure(const Setting& setting, int trains)
     }
     for (auto& node : nodes)
         node->Quit();
+    // The clicks of the settled trains, stage by stage (medians over the clicks).
+    Budget budget;
+    AddBudget(ReadTrace(dir.File("trace0")), ReadTrace(dir.File("trace1")), settledUs, &budget);
+    std::string stages;
+    for (int i = 0; i < Budget::kStages; ++i)
+    {
+        char field[80];
+        std::snprintf(field, sizeof field, ",\"%s\":%.1f", Budget::kNames[i], Median(budget.stages[i]));
+        stages += field;
+    }
+    std::printf("{\"setting\":\"%s\",\"tracedClicks\":%zu%s,\"tracedTotalMs\":%.1f}\n", setting.name,
+                budget.totals.size(), stages.c_str(), Median(budget.totals));
     if (delays.empty())
     {
         std::printf("{\"setting\":\"%s\",\"measured\":0}\n", setting.name);

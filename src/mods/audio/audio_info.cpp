@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "base/debug/debug.h"
+#include "base/net_message/qos_media_capabilities.h"
 
 int32_t AudioCodecList::GetCodecType(int32_t index)
 {
@@ -33,6 +34,30 @@ const char* AudioCodecList::GetName(int32_t index)
         return "";
     }
 }
+
+namespace
+{
+
+// The audio limits of the own media capabilities, in their record's order: the range of an
+// ordinary sender, then the range as the main speaker.
+void FillAudioBitRates(int32_t bitRates[4])
+{
+    const AudioInfo* info = AudioInfo::GetInstance();
+    bitRates[0] = info->audioMinimumBps;
+    bitRates[1] = info->audioMaximumBps;
+    bitRates[2] = info->audioMinimumMainSpeakerBps;
+    bitRates[3] = info->audioMaximumMainSpeakerBps;
+}
+
+// Installed with the audio engine, before any own record is made: without it QoS sees a
+// member that sends no audio and grants it nothing.
+const bool kAudioRatesInstalled = []
+{
+    QosMediaCapabilities::SetAudioBitRateSource(&FillAudioBitRates);
+    return true;
+}();
+
+} // namespace
 
 AudioInfo* AudioInfo::GetInstance()
 {

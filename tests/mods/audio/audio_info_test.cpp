@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/net_message/qos_media_capabilities.h"
 #include "mods/audio/audio_info.h"
 #include "support/log_capture.h"
 
@@ -114,4 +115,24 @@ TEST(AudioInfo, ReadsTheOptionsAndStopsAtTheFirstBadValue)
     }
     AudioInfo::GetInstance()->SetDefaults();
 }
+// The own media capabilities carry the audio limits in kbit/s, so QoS grants the audio a rate
+// in that range; without them it sees a member that sends no audio.
+TEST(AudioInfo, TheOwnMediaCapabilitiesCarryTheAudioLimits)
+{
+    AudioInfo* info = AudioInfo::GetInstance();
+    info->SetDefaults();
+    QosMediaCapabilities media;
+    media.InitFromInfo();
+    const int first = QosMediaCapabilities::kFirstAudioRate;
+    EXPECT_EQ(media.GetRate(first), 10);
+    EXPECT_EQ(media.GetRate(first + 1), 20);
+    EXPECT_EQ(media.GetRate(first + 2), 10);
+    EXPECT_EQ(media.GetRate(first + 3), 40);
+    // The limits are read when a record is made, not when the engine was built.
+    info->audioMaximumMainSpeakerBps = 64999;
+    media.InitFromInfo();
+    EXPECT_EQ(media.GetRate(first + 3), 64);
+    info->SetDefaults();
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/child_wait.h"
 #include "support/file_io.h"
 #include "support/node_process.h"
 #include "support/pulse_sound_devices.h"
@@ -21,6 +22,9 @@ namespace
 
 constexpr int kRate = PulseSoundDevices::kRate;
 constexpr int kWindow = kRate / 200; // 5 ms envelope windows
+// Lags up to 1.6 s are searched: the train's gaps almost repeat after seven clicks (1.9 s).
+constexpr int kMaxLag = 320;
+constexpr int kSpread = 8; // 40 ms, one packet at the usual rate
 
 std::vector<int16_t> ReadRaw(const std::string& path)
 {
@@ -45,19 +49,38 @@ std::vector<double> Envelope(const std::vector<int16_t>& samples)
     return envelope;
 }
 
-// The lag (in windows) where the recorded envelope matches the fed one best, and the
-// normalised correlation there.
-void BestLag(const std::vector<double>& fed, const std::vector<double>& heard, int* lag, double* correlation)
+// An envelope widened by spread windows to each side (its maximum there).
+std::vector<double> Widened(const std::vector<double>& envelope, int spread)
 {
+    std::vector<double> wide(envelope.size());
+    for (size_t i = 0; i < envelope.size(); ++i)
+        for (size_t j = i >= static_cast<size_t>(spread) ? i - spread : 0;
+             j <= i + spread && j < envelope.size(); ++j)
+            wide[i] = std::max(wide[i], envelope[j]);
+    return wide;
+}
+
+// The lag (in windows, below maxLag) where the recorded envelope matches the fed one best,
+// and the normalised correlation there. Both envelopes are widened by spread windows to each
+// side, so that a jitter buffer that moves by a packet during the train still matches at one
+// lag. The fed energy counts whole, so a lag where only a few clicks overlap the recording's
+// end cannot match better than the lag of the whole train.
+void BestLag(const std::vector<double>& train, const std::vector<double>& recorded, int maxLag, int spread,
+             int* lag, double* correlation)
+{
+    const std::vector<double> fed = Widened(train, spread);
+    const std::vector<double> heard = Widened(recorded, spread);
     *lag = 0;
     *correlation = 0.0;
-    for (int shift = 0; shift + 10 < static_cast<int>(heard.size()); ++shift)
+    for (int shift = 0; shift < maxLag && shift + 10 < static_cast<int>(heard.size()); ++shift)
     {
         double dot = 0, a = 0, b = 0;
-        for (size_t i = 0; i < fed.size() && i + shift < heard.size(); ++i)
+        for (size_t i = 0; i < fed.size(); ++i)
         {
-            dot += fed[i] * heard[i + shift];
             a += fed[i] * fed[i];
+            if (i + shift >= heard.size())
+                continue;
+            dot += fed[i] * heard[i + shift];
             b += heard[i + shift] * heard[i + shift];
         }
         const double c = a > 0 && b > 0 ? dot / std::sqrt(a * b) : 0.0;
@@ -129,12 +152,39 @@ TEST(AudioNode, AClickTrainIntoAsMicrophoneArrivesInEveryOtherMembersSpeaker)
                        line.Get("receivers").AsInt() >= members - 1;
             },
             30000));
+        // QoS grants the own voice a rate inside the audio limits the module declares, and the
+        // packets carry as many frames as that rate allows.
+        int64_t grantedBps = -1, sentBps = -1, framesPerPacket = -1;
+        EXPECT_TRUE(WaitUntil(
+            [&]
+            {
+                a.Send("qos-status");
+                auto qos = a.WaitForEvent("QosStatus", 5000);
+                a.Send("audio-status");
+                auto audio = a.WaitForEvent("AudioStatus", 5000);
+                grantedBps = qos ? qos->Get("audioBps").AsInt() : -1;
+                sentBps = audio ? audio->Get("bitRate").AsInt() : -1;
+                framesPerPacket = audio ? audio->Get("framesPerPacket").AsInt() : -1;
+                return grantedBps == sentBps && grantedBps >= 10000 && grantedBps <= 20000;
+            },
+            10000))
+            << "QoS grants " << grantedBps << " bit/s, the voice is sent with " << sentBps;
+        EXPECT_EQ(framesPerPacket, grantedBps <= 10000  ? 4
+                                   : grantedBps < 18000 ? 3
+                                                        : 2)
+            << "at " << grantedBps << " bit/s";
 
         int clickCount = 0;
         const std::vector<int16_t> clicks = ClickTrain(&clickCount);
         const std::string fedFile = dir.File("clicks.raw");
         ASSERT_TRUE(WriteTextFile(
             fedFile, std::string(reinterpret_cast<const char*>(clicks.data()), clicks.size() * 2)));
+        // A first half train settles the listeners' jitter buffers (their first packets
+        // lengthen them by a packet or two), so that the measured train keeps one delay.
+        const std::string warmUpFile = dir.File("warm-up.raw");
+        ASSERT_TRUE(WriteTextFile(warmUpFile,
+                                  std::string(reinterpret_cast<const char*>(clicks.data()), clicks.size())));
+        ASSERT_TRUE(WaitForChild(devices.Feed("mic0", warmUpFile), 20000));
         // A's microphone and the speakers are recorded alike, so the delay between them is the
         // nodes' path alone.
         const std::string spokenFile = dir.File("spoken.raw");
@@ -143,6 +193,17 @@ TEST(AudioNode, AClickTrainIntoAsMicrophoneArrivesInEveryOtherMembersSpeaker)
             recorders.push_back(
                 devices.Record("spk" + std::to_string(i), dir.File("heard" + std::to_string(i))));
         const pid_t mouth = devices.Record("mic0", spokenFile);
+        // Every recorder takes sound before the train starts (a recorder that connects late
+        // would see the clicks early and the lags would not compare).
+        ASSERT_TRUE(WaitUntil(
+            [&]
+            {
+                for (int i = 1; i < members; ++i)
+                    if (ReadTextFile(dir.File("heard" + std::to_string(i))).empty())
+                        return false;
+                return !ReadTextFile(spokenFile).empty();
+            },
+            10000));
         devices.Feed("mic0", fedFile);
         // Until the whole train and two seconds more have been recorded.
         ASSERT_TRUE(WaitUntil([&] { return Envelope(ReadRaw(spokenFile)).size() > 200u * 6; }, 20000));
@@ -152,7 +213,7 @@ TEST(AudioNode, AClickTrainIntoAsMicrophoneArrivesInEveryOtherMembersSpeaker)
         const std::vector<double> fed = Envelope(clicks);
         int spokenLag = 0;
         double spokenCorrelation = 0.0;
-        BestLag(fed, Envelope(ReadRaw(spokenFile)), &spokenLag, &spokenCorrelation);
+        BestLag(fed, Envelope(ReadRaw(spokenFile)), kMaxLag, 0, &spokenLag, &spokenCorrelation);
         ASSERT_GE(spokenCorrelation, 0.9) << "the microphone recording itself";
         for (int i = 1; i < members; ++i)
         {
@@ -160,15 +221,15 @@ TEST(AudioNode, AClickTrainIntoAsMicrophoneArrivesInEveryOtherMembersSpeaker)
             const std::vector<double> heard = Envelope(ReadRaw(dir.File("heard" + std::to_string(i))));
             int lag = 0;
             double correlation = 0.0;
-            BestLag(fed, heard, &lag, &correlation);
+            BestLag(fed, heard, kMaxLag, kSpread, &lag, &correlation);
             const double delayMs = (lag - spokenLag) * 5.0;
             std::printf("{\"members\":%d,\"listener\":%d,\"delayMs\":%.1f,\"correlation\":%.3f}\n", members,
                         i, delayMs, correlation);
             // The delay is measured, not held to a target here (that is a benchmark's job):
-            // the clicks must arrive later than they were spoken and within the train.
+            // the clicks must arrive later than they were spoken and well within the train.
             EXPECT_GE(correlation, 0.5) << "the clicks do not arrive as they were fed";
             EXPECT_GT(delayMs, 0.0);
-            EXPECT_LT(delayMs, 4000.0);
+            EXPECT_LT(delayMs, 1500.0);
             double peak = 0;
             for (double value : heard)
                 peak = std::max(peak, value);

@@ -76,6 +76,7 @@ public:
     void ResetLevels();
 
     int32_t SpeakerCount() const { return static_cast<int32_t>(speakers_.size()); }
+    const std::vector<std::unique_ptr<AudioSpeakerStream>>& Speakers() const { return speakers_; }
     int32_t WaveStreamCount() const { return static_cast<int32_t>(waveStreams_.size()); }
     AudioSpeakerStream* FindSpeaker(uint32_t memberId);
     // The longest time the last packet played by any speaker stream waited in its ring.

@@ -134,7 +134,20 @@ bool AudioProcessor::SetEncoder(int32_t codecIndex)
 void AudioProcessor::SetBitRate(int32_t bitRate)
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
+    bitRate_ = bitRate;
     packetizer_.SetBitRate(bitRate);
+}
+
+int32_t AudioProcessor::GetBitRate()
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    return bitRate_;
+}
+
+int32_t AudioProcessor::GetFramesPerPacket()
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    return packetizer_.FramesPerPacket();
 }
 
 void AudioProcessor::SetReceivers(const uint32_t* ids, int32_t count)
@@ -199,6 +212,8 @@ void AudioProcessor::SendPacket(const AudioPacket& packet)
         send_(message);
     }
     sendEstimator_.AddPacket(packet.payloadLength);
+    if (trace_)
+        trace_->Record("send", packet.sequence, packet.flags, packet.sync ? 1 : 0);
     if (monitor_)
         packet.sync ? output_.AddSync(packet) : output_.AddPacket(packet);
 }
@@ -225,6 +240,8 @@ void AudioProcessor::Receive(const RefPtr<NetMessage>& handle, const sockaddr_in
         return;
     AudioPacket packet;
     FromMessage(message, sync, &packet);
+    if (trace_)
+        trace_->Record("receive", message.senderId, message.sequence);
     if (!relayed && view_->GetClusterSize(ownId_) > 0)
     {
         uint32_t targets[kMaxReceivers];
@@ -476,6 +493,13 @@ void AudioProcessor::ProcessCapture(const int16_t* samples, int32_t frames,
                                     const AudioStreamParameters& parameters)
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (trace_)
+    {
+        const int32_t onset = captureOnsets_.Find(samples, frames, parameters.channels);
+        if (onset >= 0)
+            trace_->Record("capture", onset, static_cast<int64_t>(parameters.sampleRate),
+                           server_.CaptureDelayFrames());
+    }
     packetizer_.ProcessCapture(samples, frames, parameters);
 }
 
@@ -484,4 +508,22 @@ void AudioProcessor::ProcessPlayback(int16_t* samples, int32_t frames,
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     output_.Process(samples, frames, parameters);
+    if (trace_)
+        TracePlayback(samples, frames, parameters);
+}
+
+void AudioProcessor::TracePlayback(const int16_t* samples, int32_t frames,
+                                   const AudioStreamParameters& parameters)
+{
+    for (const auto& speaker : output_.Speakers())
+    {
+        int64_t& played = tracedPlays_[speaker->MemberId()];
+        if (speaker->PlayedPackets() != played)
+            trace_->Record("play", speaker->MemberId(), speaker->LastSequence());
+        played = speaker->PlayedPackets();
+    }
+    const int32_t onset = playbackOnsets_.Find(samples, frames, parameters.channels);
+    if (onset >= 0)
+        trace_->Record("write", onset, static_cast<int64_t>(parameters.sampleRate),
+                       server_.PlaybackDelayFrames());
 }

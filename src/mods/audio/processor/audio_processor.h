@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 
 #include "base/bandwidth/qos_band_width_estimator.h"
@@ -14,6 +15,7 @@
 #include "mods/audio/processor/audio_input_processor.h"
 #include "mods/audio/processor/audio_output_processor.h"
 #include "mods/audio/processor/audio_packetizer.h"
+#include "mods/audio/processor/audio_path_trace.h"
 #include "mods/audio/server/audio_server.h"
 
 class AudioGroupView;
@@ -49,6 +51,9 @@ public:
 
     bool SetEncoder(int32_t codecIndex);
     void SetBitRate(int32_t bitRate);
+    // The rate last granted and the frames each packet carries at it.
+    int32_t GetBitRate();
+    int32_t GetFramesPerPacket();
     void SetReceivers(const uint32_t* ids, int32_t count);
     // A received AudioDataMessage or AudioSyncMessage and the address it came from.
     void Receive(const RefPtr<NetMessage>& message, const sockaddr_in* from);
@@ -103,6 +108,7 @@ public:
 private:
     void SendPacket(const AudioPacket& packet);
     void UpdateBandWidthCapabilities();
+    void TracePlayback(const int16_t* samples, int32_t frames, const AudioStreamParameters& parameters);
 
     Send send_;
     AudioGroupView* view_;
@@ -114,6 +120,7 @@ private:
     AudioServerAlsa server_;
     QosBandWidthEstimator sendEstimator_;
     uint32_t ownId_ = 0;
+    int32_t bitRate_ = 0;
     bool monitor_ = false;
     bool started_ = false;
     std::atomic<bool> capturing_{false}; // the devices run with a capture side
@@ -121,4 +128,12 @@ private:
     int32_t headCount_ = 0;
     uint32_t direct_[kMaxReceivers] = {};
     int32_t directCount_ = 0;
+
+    // Delay tracing of test builds (null: none).
+    AudioPathTrace* trace_ = AudioPathTrace::Get();
+    AudioOnsetDetector captureOnsets_{kTraceThreshold, kTraceQuietFrames};
+    AudioOnsetDetector playbackOnsets_{kTraceThreshold, kTraceQuietFrames};
+    static constexpr int32_t kTraceThreshold = 2000;
+    static constexpr int32_t kTraceQuietFrames = 2400;
+    std::map<uint32_t, int64_t> tracedPlays_; // packets played per member when last traced
 };

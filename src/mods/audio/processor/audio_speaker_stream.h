@@ -59,6 +59,8 @@ public:
     int64_t PlayedPackets() const { return playedPackets_; }
     int64_t EmptySlots() const { return emptySlots_; }
     int32_t LastWaitMs() const { return lastWaitMs_; }
+    // Sequence of the last packet played.
+    uint16_t LastSequence() const { return lastSequence_; }
 
 private:
     struct QueuedPacket

@@ -36,6 +36,9 @@ namespace
 
 constexpr int kWaitMs = 20;
 constexpr snd_pcm_uframes_t kMaxPeriodFrames = 512;
+// Captured blocks reach the client one at a time, as each is filled: a longer capture period
+// holds the first block of each period back until the whole period is in.
+constexpr snd_pcm_uframes_t kMaxCapturePeriodFrames = 128;
 // A running stream that delivers or takes nothing for this long has stopped answering.
 constexpr int64_t kStallMs = 2000;
 
@@ -51,7 +54,7 @@ int64_t NowMs()
 // frames can be moved. The buffer granted goes to *granted. Returns the step that failed: 1 the
 // format (the device refuses it), 2 anything else, 0 success.
 int SetFormat(snd_pcm_t* pcm, const AudioStreamParameters& parameters, snd_pcm_uframes_t bufferFrames,
-              snd_pcm_uframes_t availMin, snd_pcm_uframes_t* granted)
+              snd_pcm_uframes_t maxPeriod, snd_pcm_uframes_t availMin, snd_pcm_uframes_t* granted)
 {
     snd_pcm_hw_params_t* hw = nullptr;
     snd_pcm_hw_params_alloca(&hw);
@@ -63,11 +66,11 @@ int SetFormat(snd_pcm_t* pcm, const AudioStreamParameters& parameters, snd_pcm_u
         snd_pcm_hw_params_set_channels(pcm, hw, static_cast<unsigned>(parameters.channels)) < 0 ||
         snd_pcm_hw_params_set_rate(pcm, hw, static_cast<unsigned>(parameters.sampleRate), 0) < 0)
         return 1;
-    // Device periods of a quarter of the buffer in whole blocks, at most kMaxPeriodFrames: sound
-    // servers behind a plugin fall behind real time on periods as short as one block, and a
+    // Device periods of a quarter of the buffer in whole blocks, at most maxPeriod: sound servers
+    // behind a plugin fall behind real time on playback periods as short as one block, and a
     // longer period only delays what the client gets. The client still gets blocks.
     snd_pcm_uframes_t period = std::max<snd_pcm_uframes_t>(
-        AudioServer::kBlockFrames, std::min<snd_pcm_uframes_t>(kMaxPeriodFrames, bufferFrames / 4) /
+        AudioServer::kBlockFrames, std::min<snd_pcm_uframes_t>(maxPeriod, bufferFrames / 4) /
                                        AudioServer::kBlockFrames * AudioServer::kBlockFrames);
     int dir = 0;
     snd_pcm_hw_params_set_period_size_near(pcm, hw, &period, &dir);
@@ -255,9 +258,9 @@ int32_t AudioServerAlsa::PrepareCapture()
     if (captureBufferCount_ < 2)
         captureBufferCount_ = 2;
     snd_pcm_uframes_t granted = 0;
-    const int failed =
-        SetFormat(capture_, captureParameters_,
-                  static_cast<snd_pcm_uframes_t>(captureBufferCount_) * kBlockFrames, kBlockFrames, &granted);
+    const int failed = SetFormat(capture_, captureParameters_,
+                                 static_cast<snd_pcm_uframes_t>(captureBufferCount_) * kBlockFrames,
+                                 kMaxCapturePeriodFrames, kBlockFrames, &granted);
     if (failed == 1)
         return AudioResult::kCaptureFormatRefused;
     if (failed != 0)
@@ -284,14 +287,31 @@ int32_t AudioServerAlsa::PreparePlayback()
     if (framesPerHalf_ < kBlockFrames)
         framesPerHalf_ = kBlockFrames;
     snd_pcm_uframes_t granted = 0;
-    const int failed = SetFormat(playback_, playbackParameters_,
-                                 static_cast<snd_pcm_uframes_t>(2 * framesPerHalf_), kBlockFrames, &granted);
+    const int failed =
+        SetFormat(playback_, playbackParameters_, static_cast<snd_pcm_uframes_t>(2 * framesPerHalf_),
+                  kMaxPeriodFrames, kBlockFrames, &granted);
     if (failed != 0)
     {
         DEBUG_ERROR("playback device %s refuses %d Hz, %d channels, %d frames",
                     LogSafeText(device->name).c_str(), static_cast<int>(playbackParameters_.sampleRate),
                     playbackParameters_.channels, 2 * framesPerHalf_);
         return failed == 1 ? AudioResult::kPlaybackFormatRefused : AudioResult::kPlaybackFailed;
+    }
+    // The device plays one half while the other one is refilled: the loop keeps one half queued
+    // (the latency of the stream) and wakes once a block of it has played. A buffer too small for
+    // that is kept full.
+    playbackBufferFrames_ = static_cast<int32_t>(granted);
+    playbackKeepFrames_ = playbackBufferFrames_;
+    if (playbackBufferFrames_ >= framesPerHalf_ + kBlockFrames)
+    {
+        snd_pcm_sw_params_t* sw = nullptr;
+        snd_pcm_sw_params_alloca(&sw);
+        if (snd_pcm_sw_params_current(playback_, sw) >= 0 &&
+            snd_pcm_sw_params_set_avail_min(
+                playback_, sw,
+                static_cast<snd_pcm_uframes_t>(playbackBufferFrames_ - framesPerHalf_ + kBlockFrames)) >= 0 &&
+            snd_pcm_sw_params(playback_, sw) >= 0)
+            playbackKeepFrames_ = framesPerHalf_;
     }
     playbackBlock_.assign(static_cast<size_t>(kBlockFrames * playbackParameters_.channels), 0);
     // Both halves start filled from the client, as the stream will play them first.
@@ -386,7 +406,7 @@ void AudioServerAlsa::PlaybackLoop()
                 return Fail(AudioResult::kPlaybackFailed);
             avail = snd_pcm_avail_update(playback_);
         }
-        while (avail >= kBlockFrames && !stopDevices_)
+        while (avail >= kBlockFrames && playbackBufferFrames_ - avail < playbackKeepFrames_ && !stopDevices_)
         {
             client_->ProcessPlayback(playbackBlock_.data(), kBlockFrames, playbackParameters_);
             const snd_pcm_sframes_t put = snd_pcm_writei(playback_, playbackBlock_.data(), kBlockFrames);
@@ -406,6 +426,18 @@ void AudioServerAlsa::PlaybackLoop()
         if (NowMs() - lastProgressMs > kStallMs)
             return Fail(AudioResult::kPlaybackFailed);
     }
+}
+
+int64_t AudioServerAlsa::CaptureDelayFrames()
+{
+    snd_pcm_sframes_t delay = 0;
+    return capture_ != nullptr && snd_pcm_delay(capture_, &delay) >= 0 ? delay : -1;
+}
+
+int64_t AudioServerAlsa::PlaybackDelayFrames()
+{
+    snd_pcm_sframes_t delay = 0;
+    return playback_ != nullptr && snd_pcm_delay(playback_, &delay) >= 0 ? delay : -1;
 }
 
 void AudioServerAlsa::StopCapture()

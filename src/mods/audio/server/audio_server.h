@@ -100,6 +100,12 @@ public:
     // result code, once; 0 when none failed since the last call.
     int32_t TakeFailure() { return failure_.exchange(0); }
 
+    // Frames the capture device holds that were not read yet, and the frames the playback
+    // device holds before the next one written (-1 when unknown). For the device threads'
+    // callbacks only.
+    int64_t CaptureDelayFrames();
+    int64_t PlaybackDelayFrames();
+
     // Buffers of 128 frames that cover the capture latency, and the playback half in frames.
     static int32_t CaptureBufferCount(double latencyS, double sampleRate);
     static int32_t PlaybackFramesPerHalf(double latencyS, double sampleRate);
@@ -133,6 +139,8 @@ private:
     snd_pcm_t* playback_ = nullptr;
     std::vector<int16_t> playbackBlock_;
     int32_t framesPerHalf_ = 0;
+    int32_t playbackBufferFrames_ = 0; // the buffer the device granted
+    int32_t playbackKeepFrames_ = 0;   // the frames the loop keeps queued
     std::unique_ptr<AudioDeviceThread> playbackThread_;
     std::unique_ptr<AudioAlsaMixer> playbackMixer_;
     bool playbackVolumeAvailable_ = false;
