@@ -1,7 +1,8 @@
 // vorlan-node: audio. --audio-in PCM and --audio-out PCM name the ALSA PCMs the node captures
 // from and plays into (without them the node has no audio device); the run results and the
 // bandwidth figures are printed; --audio-latency-ms MS sets the device buffers of both
-// directions in place of the devices' defaults; audio-status.
+// directions in place of the devices' defaults; audio-status; audio-run asks for the devices
+// again; list-insert-id puts a member id or a mode number into a conference list.
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "base/event/core_events.h"
 #include "mods/audio/audio.h"
+#include "mods/dlm/dlm.h"
 #include "node_output.h"
 #include "node_registry.h"
 
@@ -123,13 +125,64 @@ const NodeCommandRegistration kAudioStatus{
          Audio* audio = node.Module<Audio>(ModuleNumber::Audio);
          if (audio == nullptr)
              return node.Error("no audio module");
+         std::string silenced = "[";
+         for (uint32_t id : audio->GetProcessor().GetBlockedSpeakers())
+             silenced += (silenced.size() > 1 ? "," : "") + std::to_string(id);
          node.PrintEvent("AudioStatus",
                          JsonLine()
+                             .AddRaw("silenced", silenced + "]")
                              .Add("running", audio->IsRunning())
                              .Add("members", audio->MemberCount())
                              .Add("packetWaitMs", audio->GetProcessor().GetLongestPacketWaitMs())
                              .Add("bitRate", audio->GetProcessor().GetBitRate())
                              .Add("framesPerPacket", audio->GetProcessor().GetFramesPerPacket()));
+     }}};
+
+const NodeCommandRegistration kAudioRun{
+    {"audio-run", "", "asks the audio module to start the devices, as taking part in a conference does", 0, 0,
+     [](NodeContext& node, const NodeArgs&)
+     {
+         if (node.Module<Audio>(ModuleNumber::Audio) == nullptr)
+             return node.Error("no audio module");
+         node.stack.SendEvent(RefPtr<Event>(new RunAudioEvent(0)));
+     }}};
+
+// The conference lists (mode, leaders, speakers, permissions) hold one 32-bit value per item,
+// little-endian: a member id or the conference mode.
+const NodeCommandRegistration kListInsertId{
+    {"list-insert-id", "LISTID INDEX NUMBER",
+     "requests a new item at INDEX (-1: the end) holding NUMBER as a conference list does: a member id "
+     "or a conference mode",
+     3, 3,
+     [](NodeContext& node, const NodeArgs& args)
+     {
+         DListManager* lists = node.Module<DListManager>(ModuleNumber::DListManager);
+         if (lists == nullptr)
+             return node.Error("no list manager");
+         char* end = nullptr;
+         const unsigned long long listId = std::strtoull(args[0].c_str(), &end, 10);
+         if (args[0].empty() || *end != '\0' || listId == 0 || listId > 0xFFFFFFFFull)
+             return node.Error("bad list id: " + args[0]);
+         const long index = std::strtol(args[1].c_str(), &end, 10);
+         if (args[1].empty() || *end != '\0' || index < -1 || index > 249)
+             return node.Error("bad index: " + args[1]);
+         const unsigned long long number = std::strtoull(args[2].c_str(), &end, 10);
+         if (args[2].empty() || *end != '\0' || args[2][0] == '-' || number > 0xFFFFFFFFull)
+             return node.Error("bad number: " + args[2]);
+         RefPtr<DList> list = lists->GetDList(static_cast<uint32_t>(listId));
+         if (!list)
+             return node.Error("no list " + args[0]);
+         uint8_t bytes[4];
+         for (int i = 0; i < 4; ++i)
+             bytes[i] = static_cast<uint8_t>(number >> (8 * i));
+         DListRawItem item(bytes, sizeof bytes);
+         const uint32_t requestId = list->AddAt(item, static_cast<int32_t>(index), 0, false);
+         if (requestId == 0)
+             return node.Error("list-insert-id refused by list " + args[0]);
+         node.PrintEvent("ListRequest", JsonLine()
+                                            .Add("command", "list-insert-id")
+                                            .Add("listId", list->GetListId())
+                                            .Add("requestId", requestId));
      }}};
 
 } // namespace

@@ -2,8 +2,9 @@
 // click train fed into A's microphone is recorded at A's microphone and at B's speaker; the
 // delay between the two recordings is the whole path (capture device, input chain, packets,
 // loopback network, jitter buffer, mixing, playback device). Runs the path with the devices'
-// default buffers and with small ones, several click trains each, and prints one JSON line per
-// train and a summary per setting.
+// default buffers and with small ones, as an ordinary member and as the main speaker, several
+// click trains each, and prints one JSON line per train, a summary per setting and, from the
+// nodes' traces, the median share of each stage of the path.
 //
 //   audio_mouth_to_ear_bench [trains]
 #include <algorithm>
@@ -197,7 +198,34 @@ struct Setting
     const char* name;
     std::vector<std::string> nodeArgs;
     std::vector<std::string> nodeEnv;
+    // A is the main speaker (the first of the speaker list): QoS grants it the main speaker's
+    // audio rate, up to 40 kbit/s, and its packets carry one frame.
+    bool mainSpeaker = false;
 };
+
+// Makes A the main speaker and waits until its voice goes out with the rate of one.
+bool MakeMainSpeaker(NodeProcess& a)
+{
+    a.Send("members");
+    auto members = a.WaitForEvent("Members", 5000);
+    a.Send("list-create 4 speakers");
+    auto created = a.WaitFor(
+        [](const JsonValue& line)
+        { return line.Get("event").AsString() == "DLMDListCreatedEvent" && line.Get("kind").AsInt() == 4; },
+        10000);
+    if (!members || !created)
+        return false;
+    a.Send("list-insert-id " + std::to_string(created->Get("listId").AsInt()) + " 0 " +
+           std::to_string(members->Get("ownId").AsInt()));
+    return WaitUntil(
+        [&]
+        {
+            a.Send("audio-status");
+            auto status = a.WaitForEvent("AudioStatus", 5000);
+            return status && status->Get("framesPerPacket").AsInt() == 1;
+        },
+        20000);
+}
 
 bool Measure(const Setting& setting, int trains)
 {
@@ -242,6 +270,16 @@ bool Measure(const Setting& setting, int trains)
         std::fprintf(stderr, "no group with audio receivers\n");
         return false;
     }
+    if (setting.mainSpeaker && !MakeMainSpeaker(a))
+    {
+        std::fprintf(stderr, "A does not become the main speaker\n");
+        return false;
+    }
+    a.Send("audio-status");
+    auto sending = a.WaitForEvent("AudioStatus", 5000);
+    std::printf("{\"setting\":\"%s\",\"bitRate\":%lld,\"framesPerPacket\":%lld}\n", setting.name,
+                sending ? static_cast<long long>(sending->Get("bitRate").AsInt()) : -1ll,
+                sending ? static_cast<long long>(sending->Get("framesPerPacket").AsInt()) : -1ll);
     const std::vector<int16_t> clicks = ClickTrain();
     const std::string fedFile = dir.File("clicks.raw");
     WriteTextFile(fedFile, std::string(reinterpret_cast<const char*>(clicks.data()), clicks.size() * 2));
@@ -330,6 +368,11 @@ int main(int argc, char** argv)
         {"device buffers of 10 ms, sound server 10 ms",
          {"--audio-latency-ms", "10"},
          {"PULSE_LATENCY_MSEC=10"}},
+        {"main speaker, device defaults", {}, {}, true},
+        {"main speaker, device buffers of 10 ms, sound server 10 ms",
+         {"--audio-latency-ms", "10"},
+         {"PULSE_LATENCY_MSEC=10"},
+         true},
     };
     bool ok = true;
     for (const Setting& setting : settings)

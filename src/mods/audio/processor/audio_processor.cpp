@@ -343,6 +343,16 @@ bool AudioProcessor::IsSpeakerBlocked(uint32_t id)
     return speaker != nullptr && speaker->IsBlocked();
 }
 
+std::vector<uint32_t> AudioProcessor::GetBlockedSpeakers()
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    std::vector<uint32_t> blocked;
+    for (const auto& speaker : output_.Speakers())
+        if (speaker->IsBlocked())
+            blocked.push_back(speaker->MemberId());
+    return blocked;
+}
+
 double AudioProcessor::GetSpeakerLevel(uint32_t id)
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);

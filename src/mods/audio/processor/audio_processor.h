@@ -71,6 +71,8 @@ public:
     void SetAllSpeakersBlocked(bool blocked);
     // Whether the member's stream exists and is blocked (not heard).
     bool IsSpeakerBlocked(uint32_t id);
+    // The members whose streams are blocked, in stream order.
+    std::vector<uint32_t> GetBlockedSpeakers();
     double GetSpeakerLevel(uint32_t id);
     bool GetSpeakerTimeCode(uint32_t id, uint16_t* timeCode);
     int32_t GetSpeakerBitRate(uint32_t id);

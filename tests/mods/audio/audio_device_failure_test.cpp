@@ -1,7 +1,8 @@
-// A microphone that another program holds for itself: the node's audio start reports the busy
-// result code with the device's name once, and the audio module goes on without devices.
+// Sound devices that fail: a microphone that another program holds, a device that disappears
+// while it runs and one that is gone when the devices start again. Each is reported once by
+// its result code with the device's name, and the audio module goes on without devices.
 //
-// The device is an ALSA PCM that reads its samples from a terminal, the way a capture card's
+// The held device is an ALSA PCM that reads its samples from a terminal, the way a capture card's
 // device file is read; the test opens the terminal and claims it exclusively, as a program
 // that owns a sound card does. The node runs without the administrator capability, which
 // would let it open a claimed terminal anyway.
@@ -19,6 +20,7 @@
 
 #include "support/file_io.h"
 #include "support/node_process.h"
+#include "support/pulse_sound_devices.h"
 #include "support/temp_dir.h"
 
 namespace
@@ -89,6 +91,65 @@ TEST(AudioBusyDevice, AMicrophoneHeldByAnotherProgramIsReportedOnceAndTheModuleG
     EXPECT_FALSE(status->Get("running").AsBool());
     EXPECT_FALSE(node.WaitForEvent("AudioRunResultEvent", 0)) << "reported more than once";
     EXPECT_EQ(node.Quit(), 0);
+}
+
+// The module's reports go on, its devices stay stopped, and no further result is reported.
+void ExpectGoesOnWithoutDevices(NodeProcess& node)
+{
+    for (int report = 0; report < 2; ++report)
+        ASSERT_TRUE(node.WaitForEvent("AudioBandWidthUpdateEvent", 10000)) << node.LogText();
+    node.Send("audio-status");
+    auto status = node.WaitForEvent("AudioStatus", 10000);
+    ASSERT_TRUE(status);
+    EXPECT_FALSE(status->Get("running").AsBool());
+    EXPECT_FALSE(node.WaitForEvent("AudioRunResultEvent", 0)) << "reported more than once";
+}
+
+TEST(AudioDeviceLoss, ADeviceThatDisappearsOrIsGoneAtTheNextStartIsReportedOnceAndTheModuleGoesOn)
+{
+    // The node uses one direction, so that the sound server has no other device to move the
+    // stream to when the device goes.
+    struct Case
+    {
+        const char* sink;   // the sound server's device that disappears
+        const char* option; // the node's option naming its PCM on it
+        const char* device;
+        int32_t lostCode;  // while it runs
+        int32_t startCode; // when the devices start again and its name is no longer known
+    } cases[] = {
+        {"mic", "--audio-in", "mic_in", -1000, -998},
+        {"spk", "--audio-out", "spk_out", -995, -993},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.device);
+        TempDir dir;
+        PulseSoundDevices devices(dir.Path(), {c.sink});
+        ASSERT_TRUE(devices.Start());
+        NodeProcess node;
+        NodeProcess::Options options;
+        options.args = {c.option, c.device};
+        ASSERT_TRUE(node.Start(options)) << node.LastError();
+        auto started = node.WaitForEvent("AudioRunResultEvent", 20000);
+        ASSERT_TRUE(started) << node.LogText();
+        ASSERT_EQ(started->Get("code").AsInt(), 0) << started->Get("device").AsString();
+
+        ASSERT_TRUE(devices.RemoveSink(c.sink));
+        auto lost = node.WaitForEvent("AudioRunResultEvent", 20000);
+        ASSERT_TRUE(lost) << node.LogText();
+        EXPECT_EQ(lost->Get("code").AsInt(), c.lostCode);
+        EXPECT_EQ(lost->Get("device").AsString(), c.device);
+        ExpectGoesOnWithoutDevices(node);
+
+        ASSERT_TRUE(WriteTextFile(devices.AsoundConfig(), "</usr/share/alsa/alsa.conf>\n"));
+        node.Send("audio-run");
+        auto again = node.WaitForEvent("AudioRunResultEvent", 20000);
+        ASSERT_TRUE(again) << node.LogText();
+        EXPECT_EQ(again->Get("code").AsInt(), c.startCode);
+        EXPECT_EQ(again->Get("device").AsString(), c.device);
+        ExpectGoesOnWithoutDevices(node);
+        EXPECT_EQ(node.Quit(), 0);
+    }
 }
 
 } // namespace
