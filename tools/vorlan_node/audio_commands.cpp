@@ -1,9 +1,12 @@
 // vorlan-node: audio. --audio-in PCM and --audio-out PCM name the ALSA PCMs the node captures
 // from and plays into (without them the node has no audio device); the run results and the
 // bandwidth figures are printed; --audio-latency-ms MS sets the device buffers of both
-// directions in place of the devices' defaults; audio-status; audio-run asks for the devices
-// again; list-insert-id puts a member id or a mode number into a conference list.
+// directions in place of the devices' defaults; audio-status; audio-reports prints the next level
+// and time-code reports; audio-run asks for the devices again; list-insert-id puts a member id
+// or a mode number into a conference list.
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -30,6 +33,29 @@ std::string ClientOption(const NodeOptions& options, const std::string& name)
     return std::string();
 }
 
+// A level in dB as a JSON number.
+std::string Number(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
+// "[{"id":N,"<field>":V},...]" of a report's member entries; value gives V as JSON.
+template <typename Entries, typename Value>
+std::string EntryArray(const Entries& entries, int32_t count, const char* field, Value value)
+{
+    std::string array = "[";
+    for (int32_t i = 0; i < count && i < static_cast<int32_t>(entries.size()); ++i)
+    {
+        JsonLine entry;
+        entry.Add("id", entries[static_cast<size_t>(i)].memberId)
+            .AddRaw(field, value(entries[static_cast<size_t>(i)]));
+        array += (array.size() > 1 ? "," : "") + entry.Text();
+    }
+    return array + "]";
+}
+
 class AudioWatcher : public EventReceiver
 {
 public:
@@ -37,6 +63,35 @@ public:
     {
         if (!event || output == nullptr)
             return;
+        if (event->GetTypeId() == EventId::AudioLevelUpdate && levelReports > 0)
+        {
+            --levelReports;
+            const auto& levels = static_cast<const AudioLevelUpdateEvent&>(*event);
+            output->Line(JsonLine()
+                             .Add("event", "AudioLevelUpdateEvent")
+                             .Add("id", EventId::AudioLevelUpdate)
+                             .AddRaw("microphone", Number(levels.microphone))
+                             .AddRaw("voicePlayback", Number(levels.voicePlayback))
+                             .AddRaw("soundPlayback", Number(levels.soundPlayback))
+                             .Add("silenceState", static_cast<int32_t>(levels.flag))
+                             .AddRaw("members", EntryArray(levels.entries, levels.count, "level",
+                                                           [](const AudioLevelUpdateEvent::Entry& e)
+                                                           { return Number(e.level); }))
+                             .Text());
+        }
+        else if (event->GetTypeId() == EventId::AudioTimeCodeUpdate && timeCodeReports > 0)
+        {
+            --timeCodeReports;
+            const auto& codes = static_cast<const AudioTimeCodeUpdateEvent&>(*event);
+            output->Line(JsonLine()
+                             .Add("event", "AudioTimeCodeUpdateEvent")
+                             .Add("id", EventId::AudioTimeCodeUpdate)
+                             .Add("ownTimeCode", static_cast<int32_t>(codes.ownTimeCode))
+                             .AddRaw("members", EntryArray(codes.entries, codes.count, "timeCode",
+                                                           [](const AudioTimeCodeUpdateEvent::Entry& e)
+                                                           { return std::to_string(e.timeCode); }))
+                             .Text());
+        }
         if (event->GetTypeId() == EventId::AudioRunResult)
         {
             const auto& result = static_cast<const AudioRunResultEvent&>(*event);
@@ -57,11 +112,17 @@ public:
                              .Add("sendBitRate", update.sendBitRate)
                              .Add("receivers", update.receiverCount)
                              .Add("streams", update.count)
+                             .AddRaw("members", EntryArray(update.entries, update.count, "bitRate",
+                                                           [](const AudioBandWidthUpdateEvent::Entry& e)
+                                                           { return std::to_string(e.bitRate); }))
                              .Text());
         }
     }
 
     NodeOutput* output = nullptr;
+    // The level and time-code reports still to print (they come every 50 and 100 ms).
+    std::atomic<int> levelReports{0};
+    std::atomic<int> timeCodeReports{0};
 };
 
 AudioWatcher watcher;
@@ -90,6 +151,8 @@ const NodeSetupRegistration kAudioSetup{
         watcher.output = &node.output;
         watcher.Connect(EventId::AudioRunResult);
         watcher.Connect(EventId::AudioBandWidthUpdate);
+        watcher.Connect(EventId::AudioLevelUpdate);
+        watcher.Connect(EventId::AudioTimeCodeUpdate);
         const std::string in = ClientOption(node.options, "--audio-in");
         const std::string out = ClientOption(node.options, "--audio-out");
         const double latencyS = std::atof(ClientOption(node.options, "--audio-latency-ms").c_str()) / 1000.0;
@@ -136,6 +199,20 @@ const NodeCommandRegistration kAudioStatus{
                              .Add("packetWaitMs", audio->GetProcessor().GetLongestPacketWaitMs())
                              .Add("bitRate", audio->GetProcessor().GetBitRate())
                              .Add("framesPerPacket", audio->GetProcessor().GetFramesPerPacket()));
+     }}};
+
+const NodeCommandRegistration kAudioReports{
+    {"audio-reports", "[COUNT]",
+     "prints the next COUNT (1) level and time-code reports of the audio module, as the conference window "
+     "shows them",
+     0, 1,
+     [](NodeContext& node, const NodeArgs& args)
+     {
+         const int count = args.empty() ? 1 : std::atoi(args[0].c_str());
+         if (count < 1 || count > 100)
+             return node.Error("bad count: " + args[0]);
+         watcher.levelReports = count;
+         watcher.timeCodeReports = count;
      }}};
 
 const NodeCommandRegistration kAudioRun{

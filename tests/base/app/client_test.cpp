@@ -471,6 +471,8 @@ TEST_F(ClientTest, BadCommandLinesEndStartUp)
         {{"-p", "12ab"}, "Invalid parameter for port.", false},
         {{"--port=70000"}, "Invalid parameter for port.", false},
         {{"--help"}, "display command line options", true},
+        {{"--a_encoder=SPEEX_WB"}, "Invalid parameter for a_encoder.", true},
+        {{"--a_jitter_pre_buffer=20ms"}, "Invalid parameter for a_jitter_pre_buffer.", true},
         {{"--v_encoder=Theora"}, "Invalid parameter Theora for v_encoder", true},
         {{"-d", "/de"}, "Invalid parameter /de for v_video_device", true},
         {{"-d", "/dev/video-that-is-not-there"}, "not a video capture device", true},

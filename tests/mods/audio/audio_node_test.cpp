@@ -205,6 +205,39 @@ TEST(AudioNode, AClickTrainIntoAsMicrophoneArrivesInEveryOtherMembersSpeaker)
             },
             10000));
         devices.Feed("mic0", fedFile);
+        // While the train plays, every listener's module reports A's voice: its level, its time
+        // code for lip sync and the rate it arrives with.
+        a.Send("members");
+        auto own = a.WaitForEvent("Members", 5000);
+        ASSERT_TRUE(own);
+        const int64_t speaker = own->Get("ownId").AsInt();
+        auto entryOf = [speaker](const JsonValue& report) -> const JsonValue*
+        {
+            for (const JsonValue& entry : report.Get("members").Items())
+                if (entry.Get("id").AsInt() == speaker)
+                    return &entry;
+            return nullptr;
+        };
+        for (int i = 1; i < members; ++i)
+        {
+            SCOPED_TRACE(i);
+            NodeProcess& listener = *nodes[static_cast<size_t>(i)];
+            listener.Send("audio-reports 1");
+            auto levels = listener.WaitForEvent("AudioLevelUpdateEvent", 5000);
+            auto codes = listener.WaitForEvent("AudioTimeCodeUpdateEvent", 5000);
+            auto rates = listener.WaitFor(
+                [&](const JsonValue& line) {
+                    return line.Get("event").AsString() == "AudioBandWidthUpdateEvent" &&
+                           entryOf(line) != nullptr;
+                },
+                5000);
+            ASSERT_TRUE(levels && codes && rates) << listener.LogText();
+            ASSERT_TRUE(entryOf(*levels)) << "no level of the speaker";
+            EXPECT_GT(entryOf(*levels)->Get("level").AsNumber(), -144.0) << "the speaker is heard";
+            EXPECT_GT(levels->Get("voicePlayback").AsNumber(), -144.0);
+            EXPECT_TRUE(entryOf(*codes)) << "no time code of the speaker";
+            EXPECT_GT(entryOf(*rates)->Get("bitRate").AsInt(), 0);
+        }
         // Until the whole train and two seconds more have been recorded.
         ASSERT_TRUE(WaitUntil([&] { return Envelope(ReadRaw(spokenFile)).size() > 200u * 6; }, 20000));
         for (pid_t recorder : recorders)
