@@ -1,8 +1,9 @@
 // Files between real vorlan-node processes in a group, in a private network: every edge size and 5 MiB of
-// random and of compressible bytes arrive with the same size and sha256 from one and from three sources; a
-// source killed at 40 % is replaced by the others; 20 % of the datagrams dropped by nftables; a downloader
-// killed at 40 % resumes after its restart where it stopped; fragments damaged on a relayed link are caught
-// by their CRC and fetched again; and one source keeps to and uses the file-transfer rate QoS grants.
+// random and of compressible bytes arrive with the same size and sha256 from one source at two downloaders
+// and from three sources; an existing file of the offered name is left alone; a source killed at 40 % is
+// replaced by the others; 20 % of the datagrams dropped by nftables; a downloader killed at 40 % resumes
+// after its restart where it stopped; fragments damaged on a relayed link are caught by their CRC and
+// fetched again; and one source keeps to and uses the file-transfer rate QoS grants.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -266,29 +267,41 @@ TEST_F(FtmNodes, EverySizeArrivesExactFromOneAndFromThreeSources)
                 WriteTextFile(path, content);
                 sources[i]->Send((i == 0 ? "offer " : "share ") + path + (i == 0 ? " all" : ""));
             }
-            auto offer = WaitOffer(downloader, name, 10000);
-            ASSERT_TRUE(offer);
-            const std::string fileId = offer->Get("fileId").AsString();
-            EXPECT_EQ(offer->Get("size").AsInt(), static_cast<int64_t>(content.size()));
-            if (run == 1)
+            // From one source, both members that do not hold it download it (and serve each other).
+            std::vector<NodeProcess*> downloaders = {&downloader};
+            if (sourceCount == 1)
+                downloaders.push_back(others[1].get());
+            std::string fileId;
+            const std::string folderName = "received" + std::to_string(run);
+            for (NodeProcess* node : downloaders)
             {
-                // A file of that name in the chosen folder is the user's: it is not taken.
-                const std::string taken = Folder(downloader, "taken") + "/" + name;
-                WriteTextFile(taken, "the user's own");
-                downloader.Send("accept-offer " + fileId + " " + Folder(downloader, "taken"));
-                auto refused = downloader.WaitForError(10000);
-                ASSERT_TRUE(refused);
-                EXPECT_NE(refused->Get("error").AsString().find("file exists"), std::string::npos);
-                EXPECT_EQ(ReadTextFile(taken), "the user's own");
+                auto offer = WaitOffer(*node, name, 10000);
+                ASSERT_TRUE(offer);
+                fileId = offer->Get("fileId").AsString();
+                EXPECT_EQ(offer->Get("size").AsInt(), static_cast<int64_t>(content.size()));
+                if (run == 1 && node == &downloader)
+                {
+                    // A file of that name in the chosen folder is the user's: it is not taken.
+                    const std::string taken = Folder(downloader, "taken") + "/" + name;
+                    WriteTextFile(taken, "the user's own");
+                    downloader.Send("accept-offer " + fileId + " " + Folder(downloader, "taken"));
+                    auto refused = downloader.WaitForError(10000);
+                    ASSERT_TRUE(refused);
+                    EXPECT_NE(refused->Get("error").AsString().find("file exists"), std::string::npos);
+                    EXPECT_EQ(ReadTextFile(taken), "the user's own");
+                }
+                node->Send("accept-offer " + fileId + " " + Folder(*node, folderName));
             }
-            const std::string folder = Folder(downloader, "received" + std::to_string(run));
-            downloader.Send("accept-offer " + fileId + " " + folder);
-            auto received = WaitReceived(downloader, fileId, 60000);
-            ASSERT_TRUE(received);
-            EXPECT_EQ(received->Get("size").AsInt(), static_cast<int64_t>(content.size()));
-            EXPECT_EQ(received->Get("sha256").AsString(), Sha256Hex(content.data(), content.size()));
-            EXPECT_EQ(received->Get("path").AsString(), folder + "/" + name);
-            EXPECT_TRUE(ReadTextFile(folder + "/" + name) == content);
+            for (NodeProcess* node : downloaders)
+            {
+                const std::string path = Folder(*node, folderName) + "/" + name;
+                auto received = WaitReceived(*node, fileId, 60000);
+                ASSERT_TRUE(received);
+                EXPECT_EQ(received->Get("size").AsInt(), static_cast<int64_t>(content.size()));
+                EXPECT_EQ(received->Get("sha256").AsString(), Sha256Hex(content.data(), content.size()));
+                EXPECT_EQ(received->Get("path").AsString(), path);
+                EXPECT_TRUE(ReadTextFile(path) == content);
+            }
         }
     }
     for (NodeProcess* node : {a.get(), others[0].get(), others[1].get(), &downloader})
