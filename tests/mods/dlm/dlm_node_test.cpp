@@ -597,6 +597,15 @@ TEST(DlmNodeTest, ChatLinesArriveInGroupOrderAndPrivateLinesOnlyAtTheAddressee)
     EXPECT_NE(std::find(seen[1].begin(), seen[1].end(), privateLine), seen[1].end());
     EXPECT_NE(std::find(seen[2].begin(), seen[2].end(), privateLine), seen[2].end());
     EXPECT_NE(seen[0].front().find(">-1:"), std::string::npos);
+    // A line that C sends after the private one reaches A, which never saw the private one.
+    c->Send("chat last");
+    auto last = a->WaitFor(
+        [](const JsonValue& line)
+        { return line.Get("event").AsString() == "ChatLine" && line.Get("text").AsString() == "last"; },
+        20000);
+    ASSERT_TRUE(last);
+    for (const std::string& text : a->OutputLines())
+        EXPECT_EQ(text.find("just for you"), std::string::npos) << text;
     (void)idOfA;
     for (NodeProcess* node : nodes)
         EXPECT_EQ(node->Quit(), 0);
