@@ -97,6 +97,12 @@ void AddAddress(wxXmlNode* parent, const char* name, const Address& address)
     AddValue(node, "email", address.GetEmail());
 }
 
+// Whether a text reads back as a value: text made only of white space counts as none.
+bool HoldsValue(const std::string& text)
+{
+    return text.find_first_not_of(" \t\r\n") != std::string::npos;
+}
+
 void AddContactNode(wxXmlNode* root, const Contact& contact)
 {
     wxXmlNode* node = AddElement(root, "contact");
@@ -112,10 +118,15 @@ void AddContactNode(wxXmlNode* root, const Contact& contact)
     }
     else
     {
+        // Host and port are split at the first ":". An address whose two parts would not
+        // both read back as values (nothing before the colon, nothing but blanks after it)
+        // stays whole in "host_address", so that a load gives it back as it was.
         const size_t colon = address.find(':');
-        host = address.substr(0, colon);
-        if (colon != std::string::npos)
+        host = address;
+        if (colon != std::string::npos && HoldsValue(address.substr(0, colon)) &&
+            HoldsValue(address.substr(colon + 1)))
         {
+            host = address.substr(0, colon);
             port = address.substr(colon + 1);
         }
     }

@@ -176,6 +176,44 @@ TEST_F(AddressBookFileTest, BookBuiltInMemorySavesAndLoadsToTheSameModel)
     EXPECT_FALSE(model_->GetGroupByIndex(1)->HasContact(1));
 }
 
+// A host address is stored as host and port and joined again when read; whatever its form, a
+// save and a load give it back as it was.
+TEST_F(AddressBookFileTest, HostAddressesComeBackAsTheyWere)
+{
+    struct Case
+    {
+        const char* address;
+        const char* hostElement;
+        const char* portElement;
+    } cases[] = {
+        {"10.0.0.7:5530", "<host_address>10.0.0.7</host_address>", "<port>5530</port>"},
+        {"pc.local", "<host_address>pc.local</host_address>", "<port></port>"},
+        {"[::1]:5530", "<host_address>[</host_address>", "<port>:1]:5530</port>"},
+        {":h:1", "<host_address>:h:1</host_address>", "<port></port>"}, // no host before the colon
+        {"h:", "<host_address>h:</host_address>", "<port></port>"},
+        {"h: ", "<host_address>h: </host_address>", "<port></port>"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.address);
+        model_->Load(Book());
+        Contact contact;
+        contact.SetId(1);
+        contact.SetAddress(c.address);
+        contact.SetHostAddress(true);
+        model_->AddContact(contact);
+        ASSERT_TRUE(model_->WriteFile(Book()));
+        const std::string saved = ReadTextFile(Book());
+        EXPECT_NE(saved.find(c.hostElement), std::string::npos) << saved;
+        EXPECT_NE(saved.find(c.portElement), std::string::npos) << saved;
+        ASSERT_TRUE(model_->Load(Book()));
+        ASSERT_NE(model_->GetContactById(1), nullptr);
+        EXPECT_EQ(model_->GetContactById(1)->GetAddress(), c.address);
+        EXPECT_TRUE(model_->GetContactById(1)->IsHostAddress());
+        unlink(Book().c_str());
+    }
+}
+
 // Reading rules: each case is the body of the root element and what the model then holds.
 TEST_F(AddressBookFileTest, ReadingRules)
 {
