@@ -316,26 +316,35 @@ void Audio::PlaySound(const PlayWaveEvent& wave)
 
 // Everyone is heard, except: in the strict conference mode nobody but the main speaker and the
 // leader; members the audio permission list names are not heard unless they are one of those two.
+// Each member's state is worked out first and set once, so that a list change empties the jitter
+// buffer only of the streams whose state it changes.
 void Audio::ApplyListRules()
 {
-    main_.SetAllSpeakersBlocked(false);
     AudioGroupView* view = View();
-    if (view == nullptr)
-        return;
-    std::vector<uint32_t> values;
-    if (view->ReadMemberList(kConferenceModeList, values) && !values.empty() && values.front() == kStrictMode)
-        main_.SetAllSpeakersBlocked(true);
-    values.clear();
-    if (view->ReadMemberList(kAudioPermissionList, values))
+    bool strict = false;
+    std::vector<uint32_t> denied;
+    std::vector<uint32_t> allowed;
+    if (view != nullptr)
     {
-        for (uint32_t id : values)
-            main_.SetSpeakerBlocked(id, true);
+        std::vector<uint32_t> values;
+        if (view->ReadMemberList(kConferenceModeList, values) && !values.empty() &&
+            values.front() == kStrictMode)
+            strict = true;
+        if (!view->ReadMemberList(kAudioPermissionList, denied))
+            denied.clear();
+        for (int32_t kind : {kSpeakerList, kLeaderList})
+        {
+            values.clear();
+            if (view->ReadMemberList(kind, values) && !values.empty())
+                allowed.push_back(values.front());
+        }
     }
-    for (int32_t kind : {kSpeakerList, kLeaderList})
+    auto contains = [](const std::vector<uint32_t>& ids, uint32_t id)
+    { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
+    for (uint32_t id : members_)
     {
-        values.clear();
-        if (view->ReadMemberList(kind, values) && !values.empty())
-            main_.SetSpeakerBlocked(values.front(), false);
+        const bool blocked = (strict || contains(denied, id)) && !contains(allowed, id);
+        main_.SetSpeakerBlocked(id, blocked);
     }
 }
 

@@ -131,6 +131,35 @@ TEST(AudioModuleLists, TheConferenceListsDecideWhoseVoiceIsHeard)
         Join(audio, 14);
         audio.ProcessQueued();
         EXPECT_EQ(Silenced(audio, {11, 12, 13, 14}), (std::vector<uint32_t>{11, 13, 14}));
+
+        // Changes that leave a member's state as it was do not empty that member's jitter
+        // buffer: here the main speaker, who is also named without the right to speak, and the
+        // silenced members keep their streams while other lists change around them.
+        view.lists = {{1, {2}}, {4, {12}}, {7, {12}}};
+        audio.Receive(RefPtr<Event>(new DLMSetDListEvent(1, 0)));
+        audio.ProcessQueued();
+        std::map<uint32_t, int64_t> flushes;
+        for (uint32_t id : {11u, 12u, 13u, 14u})
+            flushes[id] = audio.GetProcessor().GetSpeakerBlockFlushes(id);
+        for (const std::vector<uint32_t>& denied :
+             std::vector<std::vector<uint32_t>>{{12, 13}, {12}, {11, 12, 14}, {}, {12}})
+        {
+            view.lists[7] = denied;
+            audio.Receive(RefPtr<Event>(new DLMSetDListEvent(1, 0)));
+            audio.ProcessQueued();
+            EXPECT_EQ(Silenced(audio, {11, 12, 13, 14}), (std::vector<uint32_t>{11, 13, 14}));
+            for (uint32_t id : {11u, 12u, 13u, 14u})
+                EXPECT_EQ(audio.GetProcessor().GetSpeakerBlockFlushes(id), flushes[id]) << "member " << id;
+        }
+        // A change that does change a state empties that stream alone.
+        view.lists = {{1, {0}}, {4, {12}}, {7, {13}}};
+        audio.Receive(RefPtr<Event>(new DLMSetDListEvent(1, 0)));
+        audio.ProcessQueued();
+        EXPECT_EQ(Silenced(audio, {11, 12, 13, 14}), (std::vector<uint32_t>{13}));
+        EXPECT_EQ(audio.GetProcessor().GetSpeakerBlockFlushes(11), flushes[11] + 1);
+        EXPECT_EQ(audio.GetProcessor().GetSpeakerBlockFlushes(12), flushes[12]);
+        EXPECT_EQ(audio.GetProcessor().GetSpeakerBlockFlushes(13), flushes[13]);
+        EXPECT_EQ(audio.GetProcessor().GetSpeakerBlockFlushes(14), flushes[14] + 1);
         audio.GetProcessor().Stop();
         audio.GetSoundProcessor().Stop();
     }

@@ -353,6 +353,13 @@ std::vector<uint32_t> AudioProcessor::GetBlockedSpeakers()
     return blocked;
 }
 
+int64_t AudioProcessor::GetSpeakerBlockFlushes(uint32_t id)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    const AudioSpeakerStream* speaker = output_.FindSpeaker(id);
+    return speaker != nullptr ? speaker->BlockFlushes() : 0;
+}
+
 double AudioProcessor::GetSpeakerLevel(uint32_t id)
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);

@@ -73,6 +73,8 @@ public:
     bool IsSpeakerBlocked(uint32_t id);
     // The members whose streams are blocked, in stream order.
     std::vector<uint32_t> GetBlockedSpeakers();
+    // How often the member's stream was emptied by a change of its blocked state.
+    int64_t GetSpeakerBlockFlushes(uint32_t id);
     double GetSpeakerLevel(uint32_t id);
     bool GetSpeakerTimeCode(uint32_t id, uint16_t* timeCode);
     int32_t GetSpeakerBitRate(uint32_t id);

@@ -352,6 +352,7 @@ void AudioSpeakerStream::SetBlocked(bool blocked)
         silent_ = true;
         started_ = false;
     }
+    ++blockFlushes_;
     EmptySlotsAll();
 }
 

@@ -61,6 +61,8 @@ public:
     int32_t LastWaitMs() const { return lastWaitMs_; }
     // Sequence of the last packet played.
     uint16_t LastSequence() const { return lastSequence_; }
+    // How often a change of the blocked state emptied the ring.
+    int64_t BlockFlushes() const { return blockFlushes_; }
 
 private:
     struct QueuedPacket
@@ -121,6 +123,7 @@ private:
     QosBandWidthEstimator receiveEstimator_;
 
     int64_t playedPackets_ = 0;
+    int64_t blockFlushes_ = 0;
     int64_t emptySlots_ = 0;
     int32_t lastWaitMs_ = 0;
 };
