@@ -206,5 +206,8 @@ bool ModuleStack::StopThreads(const std::function<void()>& beforeHttpWait)
         beforeHttpWait();
     if (!WaitStage(kHttpStage))
         allEnded = false;
+    // The tick ends with the threads: the client takes its toolkit down after the stop, and a
+    // tick handed to the GUI thread's queue then would call into a toolkit that is gone.
+    timer.reset();
     return allEnded;
 }

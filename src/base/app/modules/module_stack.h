@@ -102,7 +102,7 @@ template <class T> CreatedModule Instance()
 //
 // Use: CreateModules, ConnectModules, RunThreads; at the end StopThreads, then delete.
 // RunThreads also starts the GlobalTimer (the 20 ms, 100 ms and 1 s ticks the modules' duties
-// run on); it ticks until the stack is deleted and goes first then.
+// run on); it ticks until StopThreads has stopped the last stage (or the stack is deleted).
 //
 // Test builds (VORLAN_TEST_HOOKS) read two variables: VORLAN_TEST_IGNORE_STOP=<module
 // number> sends that module no stop event, VORLAN_TEST_FAIL_THREAD=<thread name> makes

@@ -330,9 +330,11 @@ TEST(ModuleTable, TheClientsModulesStartTickAndStopInTime)
     const auto start = Clock::now();
     EXPECT_TRUE(stack->StopThreads());
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(20));
-    stack.reset();
+    // The tick ends with the threads: the client takes its toolkit down after the stop and
+    // deletes the stack only then, and a tick in between would call into a toolkit that is gone.
     const int after = ticks.Count();
-    EXPECT_FALSE(WaitUntil([&] { return ticks.Count() != after; }, 250)) << "the tick outlived the stack";
+    EXPECT_FALSE(WaitUntil([&] { return ticks.Count() != after; }, 250)) << "the tick outlived the stop";
+    stack.reset();
     // The settings outlive the modules that read them, as in the client.
     Config::DeleteInstance();
 }
