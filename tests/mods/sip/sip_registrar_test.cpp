@@ -12,10 +12,12 @@
 #include "base/timer/timer.h"
 #include "mods/ice/ice_events.h"
 #include "mods/ice/ice_my_candidate_list.h"
+#include "mods/network/network_info.h"
 #include "sip_harness.h"
 #include "sip_peers.h"
 #include "support/log_capture.h"
 #include "support/udp_peer.h"
+#include "support/wait_until.h"
 
 namespace
 {
@@ -258,6 +260,9 @@ TEST_F(SipRegistrarTest, AnUnregisterWaitsForTheSocket)
     StartClient();
     RegisterAlice();
     client.Send(new CloseNetworkSocketEvent());
+    // The unregister is asked for once the socket is closed: asked for before, it goes out
+    // at once and is lost with the socket.
+    ASSERT_TRUE(WaitUntil([] { return NetworkInfo::GetInstance()->GetPort() == 0; }, kEventMs));
     client.Send(new UnregisterSipEvent());
     // Only once the socket is open again does the unregister go out, from the new port.
     client.Send(OpenNetworkSocketEvent::ForPort(0));
