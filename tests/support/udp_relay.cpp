@@ -8,18 +8,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstring>
+#include "base/net_message/ipv4_address.h"
 
 namespace
 {
 sockaddr_in Loopback(uint16_t port)
 {
-    sockaddr_in address;
-    std::memset(&address, 0, sizeof address);
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    return address;
+    return MakeIPv4Address(INADDR_LOOPBACK, port);
 }
 
 // A UDP socket bound to 127.0.0.1 on a port the system picks; -1 on failure.
