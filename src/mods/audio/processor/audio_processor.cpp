@@ -330,12 +330,6 @@ void AudioProcessor::SetSpeakerBlocked(uint32_t id, bool blocked)
     output_.SetSpeakerBlocked(id, blocked);
 }
 
-void AudioProcessor::SetAllSpeakersBlocked(bool blocked)
-{
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    output_.SetAllSpeakersBlocked(blocked);
-}
-
 bool AudioProcessor::IsSpeakerBlocked(uint32_t id)
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);

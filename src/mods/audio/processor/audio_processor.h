@@ -68,7 +68,6 @@ public:
     void AddSpeaker(uint32_t id);
     void RemoveSpeaker(uint32_t id);
     void SetSpeakerBlocked(uint32_t id, bool blocked);
-    void SetAllSpeakersBlocked(bool blocked);
     // Whether the member's stream exists and is blocked (not heard).
     bool IsSpeakerBlocked(uint32_t id);
     // The members whose streams are blocked, in stream order.
