@@ -36,12 +36,23 @@ public:
         if (gcp.sender_ != nullptr && message)
             gcp.sender_->SendNetMessage(message);
     }
-    void Broadcast(const RefPtr<Event>& event) override { gcp.SendEvent(event); }
+    void Broadcast(const RefPtr<Event>& event) override
+    {
+        if (Holding())
+            gcp.heldUp_.push_back({event, RefPtr<NetMessage>()});
+        else
+            gcp.SendEvent(event);
+    }
     void DeliverUp(const RefPtr<NetMessage>& message) override
     {
-        if (gcp.receiver_ != nullptr && message)
+        if (gcp.receiver_ == nullptr || !message)
+            return;
+        if (Holding())
+            gcp.heldUp_.push_back({RefPtr<Event>(), message});
+        else
             gcp.receiver_->ReceiveNetMessage(message);
     }
+    bool Holding() const { return gcp.holdUp_ && std::this_thread::get_id() == gcp.threadId_.load(); }
     void DeferCurrent() override
     {
         if (gcp.current_ == nullptr || gcp.currentDeferred_)
@@ -222,6 +233,20 @@ void Gcp::PublishStatus()
     status_.pendingDataRequests = pendingDataRequests_;
 }
 
+void Gcp::ReleaseHeld()
+{
+    holdUp_ = false;
+    std::vector<HeldUp> held;
+    held.swap(heldUp_);
+    for (const HeldUp& up : held)
+    {
+        if (up.event)
+            SendEvent(up.event);
+        else if (receiver_ != nullptr)
+            receiver_->ReceiveNetMessage(up.message);
+    }
+}
+
 void Gcp::Entry()
 {
     threadId_ = std::this_thread::get_id();
@@ -238,6 +263,7 @@ void Gcp::Entry()
                 admission_.Release();
             received->counted = false;
         }
+        holdUp_ = true;
         HandleObject(object);
         if (!currentDeferred_)
         {
@@ -261,6 +287,7 @@ void Gcp::Entry()
         if (terminate_ && GroupInfo::GetInstance()->GetMemberCount() == 0)
             stop_ = true;
         PublishStatus();
+        ReleaseHeld();
     }
     {
         std::lock_guard<std::mutex> guard(dataLock_);

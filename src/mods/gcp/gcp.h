@@ -21,6 +21,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/event/event.h"
 #include "base/net_message/net_message.h"
@@ -100,6 +101,8 @@ private:
     void Push(QueueObject* object);
     QueueObject* Pop();
     void PublishStatus();
+    // Passes on what was held back while the last queue object was handled, in order.
+    void ReleaseHeld();
 
     // The input queue with the deferred objects put back in front of it.
     std::mutex queueLock_;
@@ -126,5 +129,16 @@ private:
 
     std::mutex statusLock_;
     GcpStatus status_;
+    // The events and the received data that the states pass up while one queue object is
+    // handled go on, in their order, once the status after it is published: whoever sees an
+    // event never reads an older state in GetStatus, and data keeps its place after the
+    // membership events sent before it.
+    struct HeldUp
+    {
+        RefPtr<Event> event;
+        RefPtr<NetMessage> message;
+    };
+    bool holdUp_ = false; // on the module's thread only
+    std::vector<HeldUp> heldUp_;
     uint32_t refusedSenders_[17] = {}; // by message number
 };

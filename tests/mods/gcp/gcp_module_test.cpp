@@ -2,13 +2,15 @@
 // a refused invitation's repeats get the stored refusal and no new indication, received
 // candidate lists are cut to the bounds the ICE module applies, a join confirmation counts
 // only from the invited address, group data outside a group is dropped without waiting,
-// the received messages that may wait in the queue are bounded, and a token forward counts
-// only from the ring predecessor at its address.
+// the received messages that may wait in the queue are bounded, a token forward counts
+// only from the ring predecessor at its address, and an event never arrives before the state
+// it leaves the module in can be read.
 #include "mods/gcp/gcp.h"
 
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "base/event/core_events.h"
@@ -67,6 +69,29 @@ public:
     }
     std::mutex lock;
     std::vector<RefPtr<Event>> events;
+};
+
+// Reads the module's state at the moment each event of one type arrives, as a user of the
+// events who then asks for the state would.
+class StateAtEvent : public EventReceiver
+{
+public:
+    StateAtEvent(int32_t typeId, Gcp& gcp) : gcp(gcp) { Connect(typeId); }
+    ~StateAtEvent() override { distributor_->Disconnect(this); }
+    void Receive(const RefPtr<Event>&) override
+    {
+        const std::string state = gcp.GetStatus().state;
+        std::lock_guard<std::mutex> guard(lock);
+        states.push_back(state);
+    }
+    std::vector<std::string> States()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return states;
+    }
+    Gcp& gcp;
+    std::mutex lock;
+    std::vector<std::string> states;
 };
 
 sockaddr_in Peer(uint16_t port)
@@ -322,4 +347,18 @@ TEST_F(GcpModule, ATokenForwardCountsOnlyFromTheRingPredecessorAtItsAddress)
     const RefPtr<NetMessage> acknowledgement = recorder.Sent(GcpMessageNumber::TokenAcknowledge)[0];
     EXPECT_EQ(static_cast<const GcpTokenAcknowledgeMessage&>(*acknowledgement).id, 6u);
     EXPECT_EQ(acknowledgement->GetAddressCount(), 2);
+}
+
+TEST_F(GcpModule, AnEventArrivesOnlyOnceTheStateItLeavesCanBeRead)
+{
+    StateAtEvent indications(EventId::GcpJoinIndication, *gcp);
+    StateAtEvent aborts(EventId::GcpJoinAbort, *gcp);
+    Run();
+    Inject(Invitation(0x5151), Peer(4500));
+    ASSERT_TRUE(WaitUntil([&] { return indications.States().size() == 1; }, 3000));
+    EXPECT_EQ(indications.States()[0], "Invited");
+    // The inviter withdraws it.
+    Inject(new GcpJoinDisconnectMessage(0x5151, 22, std::string()), Peer(4500));
+    ASSERT_TRUE(WaitUntil([&] { return aborts.States().size() == 1; }, 3000));
+    EXPECT_EQ(aborts.States()[0], "Idle");
 }
