@@ -1,6 +1,7 @@
 // vorlan-node: the replicated lists: list-create, list-insert, list-set, list-delete, list-transaction,
 // list-dump and the list events.
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -189,45 +190,50 @@ bool ParseCheck(NodeContext& node, const NodeArgs& args, size_t at, bool& check)
     return true;
 }
 
+// LISTID INDEX ... [check] (the option at checkAt): makes the request on the list and prints
+// its request id or the refusal.
+void RequestAtIndex(NodeContext& node, const NodeArgs& args, const std::string& command, size_t checkAt,
+                    const std::function<uint32_t(DList&, int32_t, bool)>& request)
+{
+    RefPtr<DList> list = FindList(node, args[0]);
+    int32_t index = 0;
+    bool check = false;
+    if (!list || !ParseIndex(node, args[1], index) || !ParseCheck(node, args, checkAt, check))
+        return;
+    PrintRequest(node, command, list, request(*list, index, check));
+}
+
+// LISTID INDEX TEXT [check]: the request with TEXT as its item.
+void RequestItemAtIndex(NodeContext& node, const NodeArgs& args, const std::string& command,
+                        uint32_t (DList::*request)(Serializable&, int32_t, uint32_t, bool))
+{
+    RequestAtIndex(node, args, command, 3,
+                   [&](DList& list, int32_t index, bool check)
+                   {
+                       DListRawItem item(args[2].data(), args[2].size());
+                       return (list.*request)(item, index, 0, check);
+                   });
+}
+
 const NodeCommandRegistration kListInsert{
     {"list-insert", "LISTID INDEX TEXT [check]",
      "requests TEXT as a new item at INDEX (-1: the end); with check, only at the version it expects", 3, 4,
      [](NodeContext& node, const NodeArgs& args)
-     {
-         RefPtr<DList> list = FindList(node, args[0]);
-         int32_t index = 0;
-         bool check = false;
-         if (!list || !ParseIndex(node, args[1], index) || !ParseCheck(node, args, 3, check))
-             return;
-         DListRawItem item(args[2].data(), args[2].size());
-         PrintRequest(node, "list-insert", list, list->AddAt(item, index, 0, check));
-     }}};
+     { RequestItemAtIndex(node, args, "list-insert", &DList::AddAt); }}};
 
 const NodeCommandRegistration kListSet{
     {"list-set", "LISTID INDEX TEXT [check]",
      "requests TEXT in place of the item at INDEX; with check, only at the version it expects", 3, 4,
      [](NodeContext& node, const NodeArgs& args)
-     {
-         RefPtr<DList> list = FindList(node, args[0]);
-         int32_t index = 0;
-         bool check = false;
-         if (!list || !ParseIndex(node, args[1], index) || !ParseCheck(node, args, 3, check))
-             return;
-         DListRawItem item(args[2].data(), args[2].size());
-         PrintRequest(node, "list-set", list, list->ReplaceWithNewMember(item, index, 0, check));
-     }}};
+     { RequestItemAtIndex(node, args, "list-set", &DList::ReplaceWithNewMember); }}};
 
 const NodeCommandRegistration kListDelete{
     {"list-delete", "LISTID INDEX [check]",
      "requests the removal of the item at INDEX; with check, only at the version it expects", 2, 3,
      [](NodeContext& node, const NodeArgs& args)
      {
-         RefPtr<DList> list = FindList(node, args[0]);
-         int32_t index = 0;
-         bool check = false;
-         if (!list || !ParseIndex(node, args[1], index) || !ParseCheck(node, args, 2, check))
-             return;
-         PrintRequest(node, "list-delete", list, list->DeleteAt(index, check));
+         RequestAtIndex(node, args, "list-delete", 2,
+                        [](DList& list, int32_t index, bool check) { return list.DeleteAt(index, check); });
      }}};
 
 // One step of list-transaction: insert:INDEX:TEXT, set:INDEX:TEXT or delete:INDEX.

@@ -3,19 +3,6 @@
 
 #include "mods/chat/chat.h"
 
-namespace
-{
-
-template <class T> NetMessage* Create()
-{
-    return new T();
-}
-
-const NetMessageCreator kCreators[3] = {&Create<ChatInviteMessage>, &Create<ChatLeaveMessage>,
-                                        &Create<ChatMessageMessage>};
-
-} // namespace
-
 // A 64-bit field: low word, then high word.
 #define SERIALIZE_U64(field)                                                                                 \
     do                                                                                                       \
@@ -29,27 +16,14 @@ const NetMessageCreator kCreators[3] = {&Create<ChatInviteMessage>, &Create<Chat
 
 void RegisterChatMessages()
 {
-    for (uint16_t number = 1; number <= 3; ++number)
-    {
-        const uint32_t type = MakeMessageType(number, ModuleId::Chat);
-        if (NetMessageRegistry::Find(type) == nullptr)
-            NetMessageRegistry::Register(type, kCreators[number - 1]);
-    }
+    NetMessageRegistry::Register<ChatInviteMessage>();
+    NetMessageRegistry::Register<ChatLeaveMessage>();
+    NetMessageRegistry::Register<ChatMessageMessage>();
 }
 
-void ChatMessageFactory::Create(RefPtr<NetMessage>& out, const uint8_t* data, int32_t length, uint16_t number)
+ChatMessageFactory::ChatMessageFactory() : ModuleMessageFactory(ModuleId::Chat)
 {
-    out.Release();
-    if (number == 0)
-    {
-        uint32_t type = 0;
-        if (!ReadTypeWord(data, length, type))
-            return;
-        number = MessageNumberOfType(type);
-    }
-    if (number < 1 || number > 3)
-        return;
-    CreateAndRead(out, kCreators[number - 1], data, length);
+    RegisterChatMessages();
 }
 
 void ChatMessageMessage::Serialize()

@@ -21,10 +21,11 @@ constexpr uint16_t Line = 3;
 void RegisterChatMessages();
 
 // Creates a chat message by number 1..3 (0: from the type word); empty otherwise.
-class ChatMessageFactory : public NetMessageFactory
+// Registers the classes first.
+class ChatMessageFactory : public ModuleMessageFactory
 {
 public:
-    void Create(RefPtr<NetMessage>& out, const uint8_t* data, int32_t length, uint16_t number) override;
+    ChatMessageFactory();
 };
 
 // 3: a text line.

@@ -144,77 +144,71 @@ uint32_t DList::Prepend(Serializable& item, uint32_t ownerId, bool checkVersion)
     return AddAt(item, 0, ownerId, checkVersion);
 }
 
-uint32_t DList::AddAt(Serializable& item, int32_t index, uint32_t ownerId, bool checkVersion)
+uint32_t DList::Refuse()
 {
-    SharedObjectLocker lock(this);
-    if (locked_ || items_.size() >= kMaxItems || !ValidOwner(ownerId))
-    {
-        ++errorCount_;
-        return 0;
-    }
+    ++errorCount_;
+    return 0;
+}
+
+template <class Message>
+uint32_t DList::SubmitItem(Serializable& item, uint32_t position, uint32_t ownerId, bool checkVersion)
+{
     uint8_t buffer[kMaxItemBytes];
     uint32_t size = 0;
     if (!SerializeItem(item, buffer, size))
         return 0;
-    auto* message = new DLMAddAtMessage();
+    auto* message = new Message();
     message->SetItem(buffer, size);
-    message->position = static_cast<uint32_t>(index);
+    message->position = position;
     message->ownerId = ownerId;
     return Submit(message, checkVersion);
+}
+
+template <class Message> uint32_t DList::SubmitTwoItems(int32_t index, int32_t targetIndex, bool checkVersion)
+{
+    SharedObjectLocker lock(this);
+    if (locked_ || !ValidIndex(index) || !ValidIndex(targetIndex) || index == targetIndex)
+        return Refuse();
+    auto* message = new Message();
+    message->itemId = items_[static_cast<size_t>(index)].itemId;
+    message->targetId = items_[static_cast<size_t>(targetIndex)].itemId;
+    return Submit(message, checkVersion);
+}
+
+uint32_t DList::AddAt(Serializable& item, int32_t index, uint32_t ownerId, bool checkVersion)
+{
+    SharedObjectLocker lock(this);
+    if (locked_ || items_.size() >= kMaxItems || !ValidOwner(ownerId))
+        return Refuse();
+    return SubmitItem<DLMAddAtMessage>(item, static_cast<uint32_t>(index), ownerId, checkVersion);
 }
 
 uint32_t DList::AddBefore(Serializable& item, int32_t index, uint32_t ownerId, bool checkVersion)
 {
     SharedObjectLocker lock(this);
     if (locked_ || items_.size() >= kMaxItems || !ValidOwner(ownerId) || !ValidIndex(index))
-    {
-        ++errorCount_;
-        return 0;
-    }
-    uint8_t buffer[kMaxItemBytes];
-    uint32_t size = 0;
-    if (!SerializeItem(item, buffer, size))
-        return 0;
-    auto* message = new DLMAddBeforeMessage();
-    message->SetItem(buffer, size);
-    message->position = items_[static_cast<size_t>(index)].itemId;
-    message->ownerId = ownerId;
-    return Submit(message, checkVersion);
+        return Refuse();
+    return SubmitItem<DLMAddBeforeMessage>(item, items_[static_cast<size_t>(index)].itemId, ownerId,
+                                           checkVersion);
 }
 
 uint32_t DList::AddAfter(Serializable& item, int32_t index, uint32_t ownerId, bool checkVersion)
 {
     SharedObjectLocker lock(this);
     if (locked_ || items_.size() >= kMaxItems || !ValidOwner(ownerId) || !ValidIndex(index))
-    {
-        ++errorCount_;
-        return 0;
-    }
-    uint8_t buffer[kMaxItemBytes];
-    uint32_t size = 0;
-    if (!SerializeItem(item, buffer, size))
-        return 0;
-    auto* message = new DLMAddAfterMessage();
-    message->SetItem(buffer, size);
-    message->position = items_[static_cast<size_t>(index)].itemId;
-    message->ownerId = ownerId;
-    return Submit(message, checkVersion);
+        return Refuse();
+    return SubmitItem<DLMAddAfterMessage>(item, items_[static_cast<size_t>(index)].itemId, ownerId,
+                                          checkVersion);
 }
 
 uint32_t DList::Delete(Serializable& item, bool checkVersion)
 {
     SharedObjectLocker lock(this);
     if (locked_)
-    {
-        ++errorCount_;
-        return 0;
-    }
+        return Refuse();
     const int32_t index = IndexOf(item);
     if (index < 0)
-    {
-        ++errorCount_;
-        return 0;
-    }
+        return Refuse();
     return DeleteAt(index, checkVersion);
 }
 
@@ -222,10 +216,7 @@ uint32_t DList::DeleteAt(int32_t index, bool checkVersion)
 {
     SharedObjectLocker lock(this);
     if (locked_ || !ValidIndex(index))
-    {
-        ++errorCount_;
-        return 0;
-    }
+        return Refuse();
     auto* message = new DLMDeleteMessage();
     message->itemId = items_[static_cast<size_t>(index)].itemId;
     return Submit(message, checkVersion);
@@ -236,78 +227,35 @@ uint32_t DList::MoveTo(int32_t index, int32_t newIndex, bool checkVersion)
     SharedObjectLocker lock(this);
     const int32_t count = static_cast<int32_t>(items_.size());
     if (locked_ || !ValidIndex(index) || newIndex < -1 || newIndex >= count || newIndex == index)
-    {
-        ++errorCount_;
-        return 0;
-    }
+        return Refuse();
     auto* message = new DLMMoveToMessage();
     message->itemId = items_[static_cast<size_t>(index)].itemId;
     message->newIndex = newIndex;
     return Submit(message, checkVersion);
 }
 
-namespace
-{
-template <class Message>
-DLMChangeMessage* TwoItemMessage(const std::vector<DListItem>& items, int32_t index, int32_t targetIndex)
-{
-    auto* message = new Message();
-    message->itemId = items[static_cast<size_t>(index)].itemId;
-    message->targetId = items[static_cast<size_t>(targetIndex)].itemId;
-    return message;
-}
-} // namespace
-
 uint32_t DList::MoveBefore(int32_t index, int32_t targetIndex, bool checkVersion)
 {
-    SharedObjectLocker lock(this);
-    if (locked_ || !ValidIndex(index) || !ValidIndex(targetIndex) || index == targetIndex)
-    {
-        ++errorCount_;
-        return 0;
-    }
-    return Submit(TwoItemMessage<DLMMoveBeforeMessage>(items_, index, targetIndex), checkVersion);
+    return SubmitTwoItems<DLMMoveBeforeMessage>(index, targetIndex, checkVersion);
 }
 
 uint32_t DList::MoveAfter(int32_t index, int32_t targetIndex, bool checkVersion)
 {
-    SharedObjectLocker lock(this);
-    if (locked_ || !ValidIndex(index) || !ValidIndex(targetIndex) || index == targetIndex)
-    {
-        ++errorCount_;
-        return 0;
-    }
-    return Submit(TwoItemMessage<DLMMoveAfterMessage>(items_, index, targetIndex), checkVersion);
+    return SubmitTwoItems<DLMMoveAfterMessage>(index, targetIndex, checkVersion);
 }
 
 uint32_t DList::Replace(int32_t index, int32_t replacedIndex, bool checkVersion)
 {
-    SharedObjectLocker lock(this);
-    if (locked_ || !ValidIndex(index) || !ValidIndex(replacedIndex) || index == replacedIndex)
-    {
-        ++errorCount_;
-        return 0;
-    }
-    return Submit(TwoItemMessage<DLMReplaceMessage>(items_, index, replacedIndex), checkVersion);
+    return SubmitTwoItems<DLMReplaceMessage>(index, replacedIndex, checkVersion);
 }
 
 uint32_t DList::ReplaceWithNewMember(Serializable& item, int32_t index, uint32_t ownerId, bool checkVersion)
 {
     SharedObjectLocker lock(this);
     if (locked_ || !ValidIndex(index) || !ValidOwner(ownerId))
-    {
-        ++errorCount_;
-        return 0;
-    }
-    uint8_t buffer[kMaxItemBytes];
-    uint32_t size = 0;
-    if (!SerializeItem(item, buffer, size))
-        return 0;
-    auto* message = new DLMReplaceWithNewMemberMessage();
-    message->SetItem(buffer, size);
-    message->position = items_[static_cast<size_t>(index)].itemId;
-    message->ownerId = ownerId;
-    return Submit(message, checkVersion);
+        return Refuse();
+    return SubmitItem<DLMReplaceWithNewMemberMessage>(item, items_[static_cast<size_t>(index)].itemId,
+                                                      ownerId, checkVersion);
 }
 
 uint32_t DList::SetDList(const RefPtr<DList>& source)
@@ -499,34 +447,31 @@ void DList::ApplyAddAt(const uint8_t* bytes, uint32_t size, int32_t index, uint3
     DLIST_NOTIFY(OnAddAt(listId_, bytes, size, position, requestId));
 }
 
-void DList::ApplyAddBefore(const uint8_t* bytes, uint32_t size, uint32_t targetId, uint32_t ownerId,
-                           uint32_t expectedVersion, uint32_t requestId)
+void DList::ApplyAddBeside(const uint8_t* bytes, uint32_t size, uint32_t targetId, int32_t offset,
+                           uint32_t ownerId, uint32_t expectedVersion, uint32_t requestId)
 {
     SharedObjectLocker lock(this);
     const int32_t target = PositionOf(targetId);
     if (!CanApply(expectedVersion) || items_.size() >= kMaxItems || !ValidOwner(ownerId) || target < 0 ||
-        !InsertNew(bytes, size, target, ownerId))
+        !InsertNew(bytes, size, target + offset, ownerId))
     {
         FailApply(requestId);
         return;
     }
     Succeeded(requestId);
-    DLIST_NOTIFY(OnAddAt(listId_, bytes, size, target, requestId));
+    DLIST_NOTIFY(OnAddAt(listId_, bytes, size, target + offset, requestId));
+}
+
+void DList::ApplyAddBefore(const uint8_t* bytes, uint32_t size, uint32_t targetId, uint32_t ownerId,
+                           uint32_t expectedVersion, uint32_t requestId)
+{
+    ApplyAddBeside(bytes, size, targetId, 0, ownerId, expectedVersion, requestId);
 }
 
 void DList::ApplyAddAfter(const uint8_t* bytes, uint32_t size, uint32_t targetId, uint32_t ownerId,
                           uint32_t expectedVersion, uint32_t requestId)
 {
-    SharedObjectLocker lock(this);
-    const int32_t target = PositionOf(targetId);
-    if (!CanApply(expectedVersion) || items_.size() >= kMaxItems || !ValidOwner(ownerId) || target < 0 ||
-        !InsertNew(bytes, size, target + 1, ownerId))
-    {
-        FailApply(requestId);
-        return;
-    }
-    Succeeded(requestId);
-    DLIST_NOTIFY(OnAddAt(listId_, bytes, size, target + 1, requestId));
+    ApplyAddBeside(bytes, size, targetId, 1, ownerId, expectedVersion, requestId);
 }
 
 void DList::ApplyDelete(uint32_t itemId, uint32_t expectedVersion, uint32_t requestId)
@@ -564,7 +509,8 @@ void DList::ApplyMoveTo(uint32_t itemId, int32_t newIndex, uint32_t expectedVers
     DLIST_NOTIFY(OnMoveTo(listId_, position, target, requestId));
 }
 
-void DList::ApplyMoveAfter(uint32_t itemId, uint32_t targetId, uint32_t expectedVersion, uint32_t requestId)
+void DList::ApplyMoveBeside(uint32_t itemId, uint32_t targetId, int32_t offset, uint32_t expectedVersion,
+                            uint32_t requestId)
 {
     SharedObjectLocker lock(this);
     const int32_t position = PositionOf(itemId);
@@ -575,29 +521,21 @@ void DList::ApplyMoveAfter(uint32_t itemId, uint32_t targetId, uint32_t expected
     }
     DListItem moved = items_[static_cast<size_t>(position)];
     items_.erase(items_.begin() + position);
-    const int32_t target = PositionOf(targetId) + 1;
+    const int32_t target = PositionOf(targetId) + offset;
     items_.insert(items_.begin() + target, std::move(moved));
     AdvanceVersion();
     Succeeded(requestId);
     DLIST_NOTIFY(OnMoveTo(listId_, position, target, requestId));
 }
 
+void DList::ApplyMoveAfter(uint32_t itemId, uint32_t targetId, uint32_t expectedVersion, uint32_t requestId)
+{
+    ApplyMoveBeside(itemId, targetId, 1, expectedVersion, requestId);
+}
+
 void DList::ApplyMoveBefore(uint32_t itemId, uint32_t targetId, uint32_t expectedVersion, uint32_t requestId)
 {
-    SharedObjectLocker lock(this);
-    const int32_t position = PositionOf(itemId);
-    if (!CanApply(expectedVersion) || position < 0 || itemId == targetId || PositionOf(targetId) < 0)
-    {
-        FailApply(requestId);
-        return;
-    }
-    DListItem moved = items_[static_cast<size_t>(position)];
-    items_.erase(items_.begin() + position);
-    const int32_t target = PositionOf(targetId);
-    items_.insert(items_.begin() + target, std::move(moved));
-    AdvanceVersion();
-    Succeeded(requestId);
-    DLIST_NOTIFY(OnMoveTo(listId_, position, target, requestId));
+    ApplyMoveBeside(itemId, targetId, 0, expectedVersion, requestId);
 }
 
 void DList::ApplyReplace(uint32_t itemId, uint32_t replacedId, uint32_t expectedVersion, uint32_t requestId)
@@ -781,65 +719,36 @@ UniqueItemDList::UniqueItemDList(uint32_t kind, const std::string& name, DListOb
     classTag_ = kUniqueClassTag;
 }
 
-uint32_t UniqueItemDList::AddAt(Serializable& item, int32_t index, uint32_t ownerId, bool checkVersion)
+bool UniqueItemDList::RefusedAsDuplicate(const uint8_t* bytes, uint32_t size, uint32_t requestId)
 {
-    SharedObjectLocker lock(this);
-    return DList::AddAt(item, index, ownerId, checkVersion);
-}
-
-uint32_t UniqueItemDList::AddBefore(Serializable& item, int32_t index, uint32_t ownerId, bool checkVersion)
-{
-    SharedObjectLocker lock(this);
-    return DList::AddBefore(item, index, ownerId, checkVersion);
-}
-
-uint32_t UniqueItemDList::AddAfter(Serializable& item, int32_t index, uint32_t ownerId, bool checkVersion)
-{
-    SharedObjectLocker lock(this);
-    return DList::AddAfter(item, index, ownerId, checkVersion);
-}
-
-uint32_t UniqueItemDList::ReplaceWithNewMember(Serializable& item, int32_t index, uint32_t ownerId,
-                                               bool checkVersion)
-{
-    SharedObjectLocker lock(this);
-    return DList::ReplaceWithNewMember(item, index, ownerId, checkVersion);
+    if (!HasItemData(bytes, size))
+        return false;
+    FailApply(requestId, false);
+    return true;
 }
 
 void UniqueItemDList::ApplyAddAt(const uint8_t* bytes, uint32_t size, int32_t index, uint32_t ownerId,
                                  uint32_t expectedVersion, uint32_t requestId)
 {
     SharedObjectLocker lock(this);
-    if (HasItemData(bytes, size))
-    {
-        FailApply(requestId, false);
-        return;
-    }
-    DList::ApplyAddAt(bytes, size, index, ownerId, expectedVersion, requestId);
+    if (!RefusedAsDuplicate(bytes, size, requestId))
+        DList::ApplyAddAt(bytes, size, index, ownerId, expectedVersion, requestId);
 }
 
 void UniqueItemDList::ApplyAddBefore(const uint8_t* bytes, uint32_t size, uint32_t targetId, uint32_t ownerId,
                                      uint32_t expectedVersion, uint32_t requestId)
 {
     SharedObjectLocker lock(this);
-    if (HasItemData(bytes, size))
-    {
-        FailApply(requestId, false);
-        return;
-    }
-    DList::ApplyAddBefore(bytes, size, targetId, ownerId, expectedVersion, requestId);
+    if (!RefusedAsDuplicate(bytes, size, requestId))
+        DList::ApplyAddBefore(bytes, size, targetId, ownerId, expectedVersion, requestId);
 }
 
 void UniqueItemDList::ApplyAddAfter(const uint8_t* bytes, uint32_t size, uint32_t targetId, uint32_t ownerId,
                                     uint32_t expectedVersion, uint32_t requestId)
 {
     SharedObjectLocker lock(this);
-    if (HasItemData(bytes, size))
-    {
-        FailApply(requestId, false);
-        return;
-    }
-    DList::ApplyAddAfter(bytes, size, targetId, ownerId, expectedVersion, requestId);
+    if (!RefusedAsDuplicate(bytes, size, requestId))
+        DList::ApplyAddAfter(bytes, size, targetId, ownerId, expectedVersion, requestId);
 }
 
 void UniqueItemDList::ApplyReplaceWithNewMember(const uint8_t* bytes, uint32_t size, uint32_t targetId,
@@ -847,10 +756,6 @@ void UniqueItemDList::ApplyReplaceWithNewMember(const uint8_t* bytes, uint32_t s
                                                 uint32_t requestId)
 {
     SharedObjectLocker lock(this);
-    if (HasItemData(bytes, size))
-    {
-        FailApply(requestId, false);
-        return;
-    }
-    DList::ApplyReplaceWithNewMember(bytes, size, targetId, ownerId, expectedVersion, requestId);
+    if (!RefusedAsDuplicate(bytes, size, requestId))
+        DList::ApplyReplaceWithNewMember(bytes, size, targetId, ownerId, expectedVersion, requestId);
 }

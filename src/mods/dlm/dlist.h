@@ -73,9 +73,9 @@ public:
     uint32_t Find(Serializable& item) { return static_cast<uint32_t>(IndexOf(item)); }
     uint32_t Append(Serializable& item, uint32_t ownerId, bool checkVersion);
     uint32_t Prepend(Serializable& item, uint32_t ownerId, bool checkVersion);
-    virtual uint32_t AddAt(Serializable& item, int32_t index, uint32_t ownerId, bool checkVersion);
-    virtual uint32_t AddBefore(Serializable& item, int32_t index, uint32_t ownerId, bool checkVersion);
-    virtual uint32_t AddAfter(Serializable& item, int32_t index, uint32_t ownerId, bool checkVersion);
+    uint32_t AddAt(Serializable& item, int32_t index, uint32_t ownerId, bool checkVersion);
+    uint32_t AddBefore(Serializable& item, int32_t index, uint32_t ownerId, bool checkVersion);
+    uint32_t AddAfter(Serializable& item, int32_t index, uint32_t ownerId, bool checkVersion);
     uint32_t Delete(Serializable& item, bool checkVersion);
     uint32_t DeleteAt(int32_t index, bool checkVersion);
     uint32_t MoveToEnd(int32_t index, bool checkVersion) { return MoveTo(index, -1, checkVersion); }
@@ -84,8 +84,7 @@ public:
     uint32_t MoveBefore(int32_t index, int32_t targetIndex, bool checkVersion);
     uint32_t MoveAfter(int32_t index, int32_t targetIndex, bool checkVersion);
     uint32_t Replace(int32_t index, int32_t replacedIndex, bool checkVersion);
-    virtual uint32_t ReplaceWithNewMember(Serializable& item, int32_t index, uint32_t ownerId,
-                                          bool checkVersion);
+    uint32_t ReplaceWithNewMember(Serializable& item, int32_t index, uint32_t ownerId, bool checkVersion);
     bool BeginTransaction();
     uint32_t CommitTransaction(bool checkVersion);
     uint32_t SetDList(const RefPtr<DList>& source);
@@ -165,6 +164,14 @@ private:
     // Common request steps after the checks: expected version, pending count, request id;
     // sends the message (registered) or applies it at once.
     uint32_t Submit(DLMChangeMessage* message, bool checkVersion);
+    // A refused request: raises errorCount; 0.
+    uint32_t Refuse();
+    // Submits a Message carrying the item's bytes, position (an index or a target item id)
+    // and owner; 0 (errorCount raised) when the item does not serialize into one.
+    template <class Message>
+    uint32_t SubmitItem(Serializable& item, uint32_t position, uint32_t ownerId, bool checkVersion);
+    // Submits a Message naming the items at index and targetIndex (two other items of the list).
+    template <class Message> uint32_t SubmitTwoItems(int32_t index, int32_t targetIndex, bool checkVersion);
     // Serializes item into buffer; false (errorCount raised) when it does not fit.
     bool SerializeItem(Serializable& item, uint8_t* buffer, uint32_t& size);
     bool ValidOwner(uint32_t ownerId);
@@ -174,6 +181,12 @@ private:
     // The common apply checks: not locked, the expected version (0: none) matches.
     bool CanApply(uint32_t expectedVersion);
     bool InsertNew(const uint8_t* bytes, uint32_t size, int32_t position, uint32_t ownerId);
+    // Adds before (offset 0) or after (offset 1) the item targetId.
+    void ApplyAddBeside(const uint8_t* bytes, uint32_t size, uint32_t targetId, int32_t offset,
+                        uint32_t ownerId, uint32_t expectedVersion, uint32_t requestId);
+    // Moves the item itemId before (offset 0) or after (offset 1) the item targetId.
+    void ApplyMoveBeside(uint32_t itemId, uint32_t targetId, int32_t offset, uint32_t expectedVersion,
+                         uint32_t requestId);
     void AdvanceVersion();
     uint32_t TakeRequestId();
 
@@ -205,12 +218,6 @@ public:
     UniqueItemDList(uint32_t kind, const std::string& name, DListObserver* observer, uint32_t ownerId);
     UniqueItemDList(const DList& other) : DList(other) { classTag_ = kUniqueClassTag; }
 
-    uint32_t AddAt(Serializable& item, int32_t index, uint32_t ownerId, bool checkVersion) override;
-    uint32_t AddBefore(Serializable& item, int32_t index, uint32_t ownerId, bool checkVersion) override;
-    uint32_t AddAfter(Serializable& item, int32_t index, uint32_t ownerId, bool checkVersion) override;
-    uint32_t ReplaceWithNewMember(Serializable& item, int32_t index, uint32_t ownerId,
-                                  bool checkVersion) override;
-
     void ApplyAddAt(const uint8_t* bytes, uint32_t size, int32_t index, uint32_t ownerId,
                     uint32_t expectedVersion, uint32_t requestId) override;
     void ApplyAddBefore(const uint8_t* bytes, uint32_t size, uint32_t targetId, uint32_t ownerId,
@@ -219,4 +226,8 @@ public:
                        uint32_t expectedVersion, uint32_t requestId) override;
     void ApplyReplaceWithNewMember(const uint8_t* bytes, uint32_t size, uint32_t targetId, uint32_t ownerId,
                                    uint32_t expectedVersion, uint32_t requestId) override;
+
+private:
+    // True (the change failed, errorCount unchanged) when an item with these bytes is in the list.
+    bool RefusedAsDuplicate(const uint8_t* bytes, uint32_t size, uint32_t requestId);
 };

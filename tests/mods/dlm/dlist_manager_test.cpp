@@ -34,56 +34,89 @@ RefPtr<DList> Create(DlmCluster& cluster, uint32_t id, uint32_t kind, bool dupli
     return list;
 }
 
-// Three members 1, 2, 3 in one group.
-void FormThree(DlmCluster& cluster, uint32_t flags3 = 0)
+// Members 1 and 2 in one group; member 3, with its capability flags, not yet in it.
+void FormTwo(DlmCluster& cluster, uint32_t flags3 = 0)
 {
     cluster.Add(1);
     cluster.Add(2);
     cluster.Add(3, flags3);
     cluster.Form(1, 2);
     cluster.Settle();
+}
+
+// Three members 1, 2, 3 in one group.
+void FormThree(DlmCluster& cluster, uint32_t flags3 = 0)
+{
+    FormTwo(cluster, flags3);
     cluster.Join(3);
     cluster.Settle();
 }
 
-int32_t RequestIdOf(const Event& event)
+// Attaches each member's observer to the lists it holds now.
+void ObserveAtAllThree(DlmCluster& cluster)
+{
+    for (uint32_t id : {1u, 2u, 3u})
+        cluster.ObserveAll(id);
+}
+
+// Members 2 and 3 hold the lists of member 1, to the last item.
+::testing::AssertionResult SameListsAtAllThree(DlmCluster& cluster)
+{
+    const std::string first = cluster.Dump(1);
+    for (uint32_t id : {2u, 3u})
+    {
+        const std::string lists = cluster.Dump(id);
+        if (lists != first)
+            return ::testing::AssertionFailure() << "member " << id << ":\n"
+                                                 << lists << "member 1:\n"
+                                                 << first;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The list and request ids that a list event carries; -1 each for another event.
+struct EventIds
+{
+    int32_t listId = -1;
+    int32_t requestId = -1;
+};
+
+template <class ListEvent> EventIds IdsIn(const Event& event)
+{
+    const auto& listEvent = static_cast<const ListEvent&>(event);
+    return {listEvent.listId, listEvent.requestId};
+}
+
+EventIds IdsOf(const Event& event)
 {
     switch (event.GetTypeId())
     {
     case EventId::DLMAddAt:
     case EventId::DLMDelete:
     case EventId::DLMReplaceWithNewMember:
-        return static_cast<const DLMItemEvent&>(event).requestId;
+        return IdsIn<DLMItemEvent>(event);
     case EventId::DLMMoveTo:
     case EventId::DLMReplace:
-        return static_cast<const DLMPositionEvent&>(event).requestId;
+        return IdsIn<DLMPositionEvent>(event);
     case EventId::DLMSetDList:
-        return static_cast<const DLMSetDListEvent&>(event).requestId;
+        return IdsIn<DLMSetDListEvent>(event);
     case EventId::DLMFailed:
-        return static_cast<const DLMFailedEvent&>(event).requestId;
+        return IdsIn<DLMFailedEvent>(event);
     default:
-        return -1;
+        return EventIds();
     }
 }
 
-int32_t ListIdOf(const Event& event)
+// The request ids of the failures among the events recorded so far (which it takes).
+std::vector<int32_t> FailedRequests(EventRecorder& events)
 {
-    switch (event.GetTypeId())
+    std::vector<int32_t> failed;
+    for (const RefPtr<Event>& event : events.Take())
     {
-    case EventId::DLMAddAt:
-    case EventId::DLMDelete:
-    case EventId::DLMReplaceWithNewMember:
-        return static_cast<const DLMItemEvent&>(event).listId;
-    case EventId::DLMMoveTo:
-    case EventId::DLMReplace:
-        return static_cast<const DLMPositionEvent&>(event).listId;
-    case EventId::DLMSetDList:
-        return static_cast<const DLMSetDListEvent&>(event).listId;
-    case EventId::DLMFailed:
-        return static_cast<const DLMFailedEvent&>(event).listId;
-    default:
-        return -1;
+        if (event->GetTypeId() == EventId::DLMFailed)
+            failed.push_back(IdsOf(*event).requestId);
     }
+    return failed;
 }
 
 // What one random request asked for: the list, its request id (0: refused) and, for a
@@ -223,10 +256,10 @@ TEST(DListManagerTest, FiveHundredConcurrentRandomChangesLeaveEqualListsOnThreeM
             std::set<std::pair<int32_t, int32_t>> failedTransactions;
             for (const RefPtr<Event>& event : cluster.Get(id).listEvents.Take())
             {
-                const int32_t requestId = RequestIdOf(*event);
+                const EventIds ids = IdsOf(*event);
                 failures += event->GetTypeId() == EventId::DLMFailed ? 1 : 0;
-                if (requestId > 0)
-                    ++reports[{ListIdOf(*event), requestId}];
+                if (ids.requestId > 0)
+                    ++reports[{ids.listId, ids.requestId}];
             }
             // Every report with a request id belongs to a request of this member; a plain
             // request is reported once; a transaction either reports each step once, or
@@ -268,8 +301,7 @@ TEST(DListManagerTest, OfTwoChangesExpectingOneVersionTheFirstInGroupOrderWinsAn
     DlmCluster cluster;
     FormThree(cluster);
     Create(cluster, 1, 3, true);
-    for (uint32_t id : {1u, 2u, 3u})
-        cluster.ObserveAll(id);
+    ObserveAtAllThree(cluster);
     RefPtr<DList> at2 = cluster.Manager(2).GetDLists()[0];
     RefPtr<DList> at3 = cluster.Manager(3).GetDLists()[0];
     const uint32_t version = at2->GetVersion();
@@ -292,16 +324,7 @@ TEST(DListManagerTest, OfTwoChangesExpectingOneVersionTheFirstInGroupOrderWinsAn
     }
     EXPECT_EQ(cluster.Get(1).listEvents.Count(EventId::DLMFailed), 0);
     EXPECT_EQ(cluster.Get(3).listEvents.Count(EventId::DLMFailed), 0);
-    std::vector<RefPtr<Event>> at2Events = cluster.Get(2).listEvents.Take();
-    int failed = 0;
-    for (const RefPtr<Event>& event : at2Events)
-    {
-        if (event->GetTypeId() != EventId::DLMFailed)
-            continue;
-        ++failed;
-        EXPECT_EQ(RequestIdOf(*event), static_cast<int32_t>(second));
-    }
-    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(FailedRequests(cluster.Get(2).listEvents), std::vector<int32_t>{static_cast<int32_t>(second)});
 }
 
 TEST(DListManagerTest, TwoMembersCreatingAtOnceGiveTheSameIdsEverywhere)
@@ -313,8 +336,7 @@ TEST(DListManagerTest, TwoMembersCreatingAtOnceGiveTheSameIdsEverywhere)
     cluster.Settle();
     EXPECT_EQ(of1->GetListId() + of2->GetListId(), 3u);
     EXPECT_NE(of1->GetListId(), of2->GetListId());
-    EXPECT_EQ(cluster.Dump(2), cluster.Dump(1));
-    EXPECT_EQ(cluster.Dump(3), cluster.Dump(1));
+    EXPECT_TRUE(SameListsAtAllThree(cluster));
     EXPECT_EQ(cluster.Get(3).managerEvents.Count(EventId::DLMDListCreated), 2);
 }
 
@@ -351,11 +373,7 @@ class LateJoinTest : public ::testing::TestWithParam<LateJoinCase>
 TEST_P(LateJoinTest, TheJoinerReachesTheSameListsAndIds)
 {
     DlmCluster cluster;
-    cluster.Add(1);
-    cluster.Add(2);
-    cluster.Add(3, GetParam().joinerFlags);
-    cluster.Form(1, 2);
-    cluster.Settle();
+    FormTwo(cluster, GetParam().joinerFlags);
     // About 30 KB of lists, among them one whose form alone exceeds a compressed copy.
     for (uint8_t n = 0; n < 10; ++n)
     {
@@ -417,11 +435,7 @@ INSTANTIATE_TEST_SUITE_P(Copies, LateJoinTest,
 TEST(DListManagerTest, AListAnnouncedJustBeforeTheJoinReachesTheJoinerWithItsContent)
 {
     DlmCluster cluster;
-    cluster.Add(1);
-    cluster.Add(2);
-    cluster.Add(3);
-    cluster.Form(1, 2);
-    cluster.Settle();
+    FormTwo(cluster);
     RefPtr<DList> list = cluster.Manager(2).CreateDList(3, "", nullptr, 0, true);
     DListRawItem item = Bytes({5, 6});
     list->Append(item, 0, false); // not registered yet: applied at once, sent as its content
@@ -437,14 +451,49 @@ TEST(DListManagerTest, AListAnnouncedJustBeforeTheJoinReachesTheJoinerWithItsCon
     EXPECT_EQ(cluster.Dump(1), cluster.Dump(2));
 }
 
+// Passes a member's messages on to the group and keeps the compressed copies among them.
+class CopyTap : public NetworkCommunicationNode
+{
+public:
+    explicit CopyTap(NetworkCommunicationNode& below) : below_(below) {}
+    void SendNetMessage(const RefPtr<NetMessage>& message) override
+    {
+        if (message && message->GetType() == DLMType(DLMMessageNumber::CopyCompressedDList))
+            copies.push_back(message);
+        below_.SendNetMessage(message);
+    }
+    void ReceiveNetMessage(const RefPtr<NetMessage>&) override {}
+
+    std::vector<RefPtr<NetMessage>> copies;
+
+private:
+    NetworkCommunicationNode& below_;
+};
+
+// How many lists a compressed copy carries (-1 when it does not unpack into whole lists).
+int ListsIn(const DLMCopyCompressedDListMessage& copy)
+{
+    std::vector<uint8_t> unpacked(DLMCopyCompressedDListMessage::kMaxBytes);
+    uint32_t length = static_cast<uint32_t>(unpacked.size());
+    Bzip2 bzip2;
+    if (!bzip2.Decompress(unpacked.data(), length, copy.compressed.data(),
+                          static_cast<uint32_t>(copy.compressed.size())))
+        return -1;
+    int lists = 0;
+    for (uint32_t offset = 0; offset < length; ++lists)
+    {
+        DList list(0, "", nullptr, 0);
+        if (list.ReadFrom(unpacked.data() + offset, static_cast<int32_t>(length - offset), true) == nullptr)
+            return -1;
+        offset += static_cast<uint32_t>(list.GetPassLength());
+    }
+    return lists;
+}
+
 TEST(DListManagerTest, CompressedCopiesTravelInSeveralMessagesWhoseIndicesFollowEachOther)
 {
     DlmCluster cluster;
-    cluster.Add(1);
-    cluster.Add(2);
-    cluster.Add(3, DListManager::kCompressedCopyCapability);
-    cluster.Form(1, 2);
-    cluster.Settle();
+    FormTwo(cluster, DListManager::kCompressedCopyCapability);
     for (uint8_t n = 0; n < 6; ++n)
     {
         RefPtr<DList> list = cluster.Manager(1).CreateDList(3, "", nullptr, 0, true);
@@ -456,17 +505,26 @@ TEST(DListManagerTest, CompressedCopiesTravelInSeveralMessagesWhoseIndicesFollow
         }
     }
     cluster.Settle();
-    std::vector<uint32_t> firstIndices;
-    const int before = cluster.bus.sentCount;
+    // Member 3 asks member 1, the first other member, for the copies.
+    CopyTap tap(cluster.bus.Get(1).lower);
+    cluster.Manager(1).SetSender(&tap);
     cluster.Join(3);
-    cluster.ProcessAll();
-    // Watch the copies as they go out: member 1 answers the request.
-    while (cluster.bus.Waiting() > 0)
+    cluster.Settle();
+
+    ASSERT_GE(tap.copies.size(), 3u);
+    // Each copy starts at the index after the last list of the one before; together they
+    // carry every list once.
+    uint32_t next = 1;
+    for (const RefPtr<NetMessage>& message : tap.copies)
     {
-        cluster.bus.DeliverOne();
-        cluster.ProcessAll();
+        const auto* copy = static_cast<const DLMCopyCompressedDListMessage*>(message.Get());
+        EXPECT_EQ(copy->listCount, 6u);
+        EXPECT_EQ(copy->firstIndex, next);
+        const int lists = ListsIn(*copy);
+        ASSERT_GT(lists, 0) << "copy from index " << copy->firstIndex;
+        next = copy->firstIndex + static_cast<uint32_t>(lists);
     }
-    EXPECT_GT(cluster.bus.sentCount - before, 3); // the request and at least three copies
+    EXPECT_EQ(next, 7u);
     EXPECT_EQ(cluster.Dump(3), cluster.Dump(1));
     EXPECT_EQ(cluster.Get(3).managerEvents.Count(EventId::DLMDListCreated), 6);
 }
@@ -474,11 +532,7 @@ TEST(DListManagerTest, CompressedCopiesTravelInSeveralMessagesWhoseIndicesFollow
 TEST(DListManagerTest, ListsThatDoNotShrinkTravelUncompressedAndTheRestCompressed)
 {
     DlmCluster cluster;
-    cluster.Add(1);
-    cluster.Add(2);
-    cluster.Add(3, DListManager::kCompressedCopyCapability);
-    cluster.Form(1, 2);
-    cluster.Settle();
+    FormTwo(cluster, DListManager::kCompressedCopyCapability);
     // A list of 30 random items of 250 bytes fills a copy alone and grows when compressed;
     // the two after it shrink.
     std::mt19937 random(3);
@@ -514,11 +568,7 @@ TEST(DListManagerTest, ListsThatDoNotShrinkTravelUncompressedAndTheRestCompresse
 TEST(DListManagerTest, WhenTheAskedMemberLeavesTheJoinerAsksAnotherAndFinishes)
 {
     DlmCluster cluster;
-    cluster.Add(1);
-    cluster.Add(2);
-    cluster.Add(3);
-    cluster.Form(1, 2);
-    cluster.Settle();
+    FormTwo(cluster);
     for (int n = 0; n < 4; ++n)
         Create(cluster, 1 + n % 2, 3, true, n == 0 ? 1 : 0); // the first list is owned by member 1
     for (RefPtr<DList>& list : cluster.Manager(2).GetDLists())
@@ -551,11 +601,7 @@ TEST(DListManagerTest, WhenTheAskedMemberLeavesTheJoinerAsksAnotherAndFinishes)
 TEST(DListManagerTest, AnotherMemberLeavingWhileCopiesTravelLeavesNoTraceAtTheJoiner)
 {
     DlmCluster cluster;
-    cluster.Add(1);
-    cluster.Add(2);
-    cluster.Add(3);
-    cluster.Form(1, 2);
-    cluster.Settle();
+    FormTwo(cluster);
     Create(cluster, 2, 8, false, 2); // member 2's own list
     RefPtr<DList> shared = Create(cluster, 1, 3, true);
     DListRawItem item = Bytes({4});
@@ -642,8 +688,7 @@ TEST(DListTransactionTest, ATransactionAppliesWholeOnEveryMemberWithItsStepsInOr
     DlmCluster cluster;
     FormThree(cluster);
     RefPtr<DList> list = Create(cluster, 1, 8, false);
-    for (uint32_t id : {1u, 2u, 3u})
-        cluster.ObserveAll(id);
+    ObserveAtAllThree(cluster);
     const uint32_t version = list->GetVersion();
     ASSERT_TRUE(list->BeginTransaction());
     EXPECT_FALSE(list->BeginTransaction()); // one at a time
@@ -668,8 +713,7 @@ TEST(DListTransactionTest, ATransactionAppliesWholeOnEveryMemberWithItsStepsInOr
         }
         EXPECT_EQ(positions, (std::vector<int32_t>{1, 102, 203}));
     }
-    EXPECT_EQ(cluster.Dump(2), cluster.Dump(1));
-    EXPECT_EQ(cluster.Dump(3), cluster.Dump(1));
+    EXPECT_TRUE(SameListsAtAllThree(cluster));
 }
 
 TEST(DListTransactionTest, AVersionCheckedTransactionBehindOwnPendingRequestsApplies)
@@ -677,8 +721,7 @@ TEST(DListTransactionTest, AVersionCheckedTransactionBehindOwnPendingRequestsApp
     DlmCluster cluster;
     FormThree(cluster);
     RefPtr<DList> list = Create(cluster, 1, 3, true);
-    for (uint32_t id : {1u, 2u, 3u})
-        cluster.ObserveAll(id);
+    ObserveAtAllThree(cluster);
     const uint32_t version = list->GetVersion();
     DListRawItem x = Bytes({9}), a = Bytes({1}), b = Bytes({2});
     EXPECT_NE(list->Append(x, 0, false), 0u); // still pending when the transaction is built
@@ -695,8 +738,7 @@ TEST(DListTransactionTest, AVersionCheckedTransactionBehindOwnPendingRequestsApp
         EXPECT_EQ(cluster.Get(id).listEvents.Count(EventId::DLMFailed), 0) << "member " << id;
     }
     EXPECT_EQ(list->GetPendingCount(), 0);
-    EXPECT_EQ(cluster.Dump(2), cluster.Dump(1));
-    EXPECT_EQ(cluster.Dump(3), cluster.Dump(1));
+    EXPECT_TRUE(SameListsAtAllThree(cluster));
 }
 
 TEST(DListTransactionTest, ATransactionWithARefusedRequestIsDroppedAndLaterVersionChecksStayRight)
@@ -727,8 +769,7 @@ TEST(DListTransactionTest, ATransactionExpectingAnOldVersionChangesNothingAnywhe
     DlmCluster cluster;
     FormThree(cluster);
     RefPtr<DList> list = Create(cluster, 1, 3, true);
-    for (uint32_t id : {1u, 2u, 3u})
-        cluster.ObserveAll(id);
+    ObserveAtAllThree(cluster);
     RefPtr<DList> at2 = cluster.Manager(2).GetDLists()[0];
     DListRawItem a = Bytes({1}), b = Bytes({2});
     ASSERT_TRUE(list->BeginTransaction());
@@ -745,8 +786,7 @@ TEST(DListTransactionTest, ATransactionExpectingAnOldVersionChangesNothingAnywhe
         EXPECT_EQ(copy->GetPendingCount(), 0);
         EXPECT_EQ(cluster.Get(id).listEvents.Count(EventId::DLMFailed), id == 1 ? 1 : 0);
     }
-    EXPECT_EQ(cluster.Dump(2), cluster.Dump(1));
-    EXPECT_EQ(cluster.Dump(3), cluster.Dump(1));
+    EXPECT_TRUE(SameListsAtAllThree(cluster));
     // Still usable: the manager's thread released the list.
     EXPECT_NE(list->Append(a, 0, true), 0u);
     cluster.Settle();
@@ -762,8 +802,7 @@ TEST(DListTransactionTest, AStepNamingARemovedItemFailsAloneAndTheOthersApply)
     list->Append(a, 0, false);
     list->Append(b, 0, false);
     cluster.Settle();
-    for (uint32_t id : {1u, 2u, 3u})
-        cluster.ObserveAll(id);
+    ObserveAtAllThree(cluster);
     const uint32_t version = list->GetVersion();
     RefPtr<DList> at2 = cluster.Manager(2).GetDLists()[0];
     ASSERT_TRUE(list->BeginTransaction());
@@ -780,18 +819,8 @@ TEST(DListTransactionTest, AStepNamingARemovedItemFailsAloneAndTheOthersApply)
         EXPECT_EQ(copy->GetVersion(), version + 1 + 2 + 1);
         EXPECT_EQ(copy->GetPendingCount(), 0);
     }
-    int failed = 0;
-    for (const RefPtr<Event>& event : cluster.Get(1).listEvents.Take())
-    {
-        if (event->GetTypeId() == EventId::DLMFailed)
-        {
-            ++failed;
-            EXPECT_EQ(RequestIdOf(*event), static_cast<int32_t>(removed));
-        }
-    }
-    EXPECT_EQ(failed, 1);
-    EXPECT_EQ(cluster.Dump(2), cluster.Dump(1));
-    EXPECT_EQ(cluster.Dump(3), cluster.Dump(1));
+    EXPECT_EQ(FailedRequests(cluster.Get(1).listEvents), std::vector<int32_t>{static_cast<int32_t>(removed)});
+    EXPECT_TRUE(SameListsAtAllThree(cluster));
 }
 
 // ---- refusals ----
@@ -889,11 +918,7 @@ std::vector<uint8_t> GoodThenItemOf251Bytes()
 TEST_P(BadCompressedCopyTest, KeepsTheListsBeforeAndDropsTheRestWithOneLogLine)
 {
     DlmCluster cluster;
-    cluster.Add(1);
-    cluster.Add(2);
-    cluster.Add(3, DListManager::kCompressedCopyCapability);
-    cluster.Form(1, 2);
-    cluster.Settle();
+    FormTwo(cluster, DListManager::kCompressedCopyCapability);
     cluster.Join(3);
     cluster.ProcessAll(); // member 3 asks member 1; the request waits on the bus
 

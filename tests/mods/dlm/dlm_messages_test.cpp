@@ -73,18 +73,40 @@ template <class T> RefPtr<NetMessage> Make(const std::function<void(T&)>& fill)
     return RefPtr<NetMessage>(message);
 }
 
+// A change that carries an item (6, 7, 8, 14).
+template <class T>
+RefPtr<NetMessage> ItemChange(uint32_t listId, uint32_t expectedVersion, const Bytes& item, uint32_t position,
+                              uint32_t ownerId)
+{
+    return Make<T>(
+        [&](T& m)
+        {
+            m.listId = listId;
+            m.expectedVersion = expectedVersion;
+            m.SetItem(item.data(), static_cast<uint32_t>(item.size()));
+            m.position = position;
+            m.ownerId = ownerId;
+        });
+}
+
+// A change that names two items (11, 12, 13).
+template <class T>
+RefPtr<NetMessage> TwoItemChange(uint32_t listId, uint32_t itemId, uint32_t targetId,
+                                 uint32_t expectedVersion)
+{
+    return Make<T>(
+        [&](T& m)
+        {
+            m.listId = listId;
+            m.itemId = itemId;
+            m.targetId = targetId;
+            m.expectedVersion = expectedVersion;
+        });
+}
+
 RefPtr<NetMessage> AddAtWithThreeBytes()
 {
-    return Make<DLMAddAtMessage>(
-        [](DLMAddAtMessage& m)
-        {
-            m.listId = 7;
-            m.expectedVersion = 5;
-            const uint8_t item[] = {0xA1, 0xA2, 0xA3};
-            m.SetItem(item, 3);
-            m.position = 0xFFFFFFFFu;
-            m.ownerId = 2;
-        });
+    return ItemChange<DLMAddAtMessage>(7, 5, Bytes{0xA1, 0xA2, 0xA3}, 0xFFFFFFFFu, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -141,30 +163,9 @@ INSTANTIATE_TEST_SUITE_P(
         GoldenCase{"AddAtWithThreeBytes", AddAtWithThreeBytes,
                    Bytes{0x80, 0x10, 0x06, 0x00} + W({7, 5, 3}) + Bytes{0xA1, 0xA2, 0xA3} +
                        W({0xFFFFFFFFu, 2, 4})},
-        GoldenCase{"AddBefore",
-                   []
-                   {
-                       return Make<DLMAddBeforeMessage>(
-                           [](auto& m)
-                           {
-                               m.listId = 1;
-                               const uint8_t item[] = {9};
-                               m.SetItem(item, 1);
-                               m.position = 33;
-                           });
-                   },
+        GoldenCase{"AddBefore", [] { return ItemChange<DLMAddBeforeMessage>(1, 0, Bytes{9}, 33, 0); },
                    Bytes{0x80, 0x10, 0x07, 0x00} + W({1, 0, 1}) + Bytes{9} + W({33, 0, 4})},
-        GoldenCase{"AddAfter",
-                   []
-                   {
-                       return Make<DLMAddAfterMessage>(
-                           [](auto& m)
-                           {
-                               m.listId = 1;
-                               m.SetItem(nullptr, 0);
-                               m.position = 34;
-                           });
-                   },
+        GoldenCase{"AddAfter", [] { return ItemChange<DLMAddAfterMessage>(1, 0, Bytes{}, 34, 0); },
                    Bytes{0x80, 0x10, 0x08, 0x00} + W({1, 0, 0, 34, 0, 4})},
         GoldenCase{"Delete",
                    []
@@ -190,57 +191,14 @@ INSTANTIATE_TEST_SUITE_P(
                            });
                    },
                    Bytes{0x80, 0x10, 0x0A, 0x00} + W({1, 2, 0xFFFFFFFFu, 0, 4})},
-        GoldenCase{"MoveAfter",
-                   []
-                   {
-                       return Make<DLMMoveAfterMessage>(
-                           [](auto& m)
-                           {
-                               m.listId = 1;
-                               m.itemId = 2;
-                               m.targetId = 3;
-                               m.expectedVersion = 4;
-                           });
-                   },
+        GoldenCase{"MoveAfter", [] { return TwoItemChange<DLMMoveAfterMessage>(1, 2, 3, 4); },
                    Bytes{0x80, 0x10, 0x0B, 0x00} + W({1, 2, 3, 4, 4})},
-        GoldenCase{"MoveBefore",
-                   []
-                   {
-                       return Make<DLMMoveBeforeMessage>(
-                           [](auto& m)
-                           {
-                               m.listId = 5;
-                               m.itemId = 6;
-                               m.targetId = 7;
-                           });
-                   },
+        GoldenCase{"MoveBefore", [] { return TwoItemChange<DLMMoveBeforeMessage>(5, 6, 7, 0); },
                    Bytes{0x80, 0x10, 0x0C, 0x00} + W({5, 6, 7, 0, 4})},
-        GoldenCase{"Replace",
-                   []
-                   {
-                       return Make<DLMReplaceMessage>(
-                           [](auto& m)
-                           {
-                               m.listId = 5;
-                               m.itemId = 6;
-                               m.targetId = 7;
-                               m.expectedVersion = 8;
-                           });
-                   },
+        GoldenCase{"Replace", [] { return TwoItemChange<DLMReplaceMessage>(5, 6, 7, 8); },
                    Bytes{0x80, 0x10, 0x0D, 0x00} + W({5, 6, 7, 8, 4})},
         GoldenCase{"ReplaceWithNewMember",
-                   []
-                   {
-                       return Make<DLMReplaceWithNewMemberMessage>(
-                           [](auto& m)
-                           {
-                               m.listId = 5;
-                               const uint8_t item[] = {1, 2};
-                               m.SetItem(item, 2);
-                               m.position = 6;
-                               m.ownerId = 3;
-                           });
-                   },
+                   [] { return ItemChange<DLMReplaceWithNewMemberMessage>(5, 0, Bytes{1, 2}, 6, 3); },
                    Bytes{0x80, 0x10, 0x0E, 0x00} + W({5, 0, 2}) + Bytes{1, 2} + W({6, 3, 4})},
         GoldenCase{"TransactionOfTwoAdds",
                    []

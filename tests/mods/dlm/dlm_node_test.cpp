@@ -114,19 +114,60 @@ int64_t CreatedListId(NodeProcess& node)
     return created ? created->Get("listId").AsInt() : -1;
 }
 
+// Nodes A, B and C (B and C answer invitations by themselves); A admits B, and C too when
+// the group is to have three members.
+struct Members
+{
+    std::unique_ptr<NodeProcess> a, b, c;
+    std::vector<NodeProcess*> nodes; // those in the group
+
+    // True once the members show one table. envOfA: extra environment entries of A.
+    bool Form(size_t members, const std::vector<std::string>& envOfA = {})
+    {
+        NodeProcess::Options options;
+        options.env = envOfA;
+        a = std::make_unique<NodeProcess>();
+        if (!a->Start(options))
+        {
+            ADD_FAILURE() << a->LastError();
+            return false;
+        }
+        b = StartNode({"--auto-answer", "accept"});
+        c = StartNode({"--auto-answer", "accept"});
+        if (!b || !c || !Admit(*a, *b) || (members == 3 && !Admit(*a, *c)))
+            return false;
+        nodes = {a.get(), b.get()};
+        if (members == 3)
+            nodes.push_back(c.get());
+        return SameTables(nodes, members, 20000);
+    }
+};
+
+void ExpectCleanQuit(const std::vector<NodeProcess*>& nodes)
+{
+    for (NodeProcess* node : nodes)
+        EXPECT_EQ(node->Quit(), 0);
+}
+
+// Waits until both nodes show the same `lists` lists and each holds `items` items.
+::testing::AssertionResult FilledAtBoth(const std::vector<NodeProcess*>& pair, size_t lists, int items)
+{
+    std::string full;
+    const std::string filled = "/" + std::to_string(items) + "/";
+    if (WaitUntil([&] { return SameLists(pair, lists, 0, &full) && Occurrences(full, filled) == lists; },
+                  60000))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << full;
+}
+
 TEST(DlmNodeTest, ThreeMembersChangingAListAtOnceEndWithEqualLists)
 {
-    auto a = StartNode();
-    auto b = StartNode({"--auto-answer", "accept"});
-    auto c = StartNode({"--auto-answer", "accept"});
-    ASSERT_TRUE(a && b && c);
-    ASSERT_TRUE(Admit(*a, *b));
-    ASSERT_TRUE(Admit(*a, *c));
-    std::vector<NodeProcess*> nodes{a.get(), b.get(), c.get()};
-    ASSERT_TRUE(SameTables(nodes, 3, 20000));
+    Members group;
+    ASSERT_TRUE(group.Form(3));
+    const std::vector<NodeProcess*>& nodes = group.nodes;
 
-    a->Send("list-create 3 shared");
-    b->Send("list-create 4 unique");
+    group.a->Send("list-create 3 shared");
+    group.b->Send("list-create 4 unique");
     std::vector<int64_t> ids;
     for (NodeProcess* node : nodes)
     {
@@ -181,8 +222,7 @@ TEST(DlmNodeTest, ThreeMembersChangingAListAtOnceEndWithEqualLists)
     for (NodeProcess* node : nodes)
         failed += Count(*node).failed;
     EXPECT_GT(failed, 0) << "no change failed at application: the members did not race";
-    for (NodeProcess* node : nodes)
-        EXPECT_EQ(node->Quit(), 0);
+    ExpectCleanQuit(nodes);
 }
 
 // What a node printed about one list, in output order.
@@ -253,21 +293,13 @@ int64_t VersionOf(NodeProcess& node, int64_t listId)
 }
 
 // Three members in one group, and a list of kind 3 that A created, usable at all three.
-struct RaceGroup
+struct RaceGroup : Members
 {
-    std::unique_ptr<NodeProcess> a, b, c;
-    std::vector<NodeProcess*> nodes;
     int64_t listId = -1;
 
     bool Form()
     {
-        a = StartNode();
-        b = StartNode({"--auto-answer", "accept"});
-        c = StartNode({"--auto-answer", "accept"});
-        if (!a || !b || !c || !Admit(*a, *b) || !Admit(*a, *c))
-            return false;
-        nodes = {a.get(), b.get(), c.get()};
-        if (!SameTables(nodes, 3, 20000))
+        if (!Members::Form(3))
             return false;
         a->Send("list-create 3 race");
         for (NodeProcess* node : nodes)
@@ -365,8 +397,7 @@ TEST(DlmNodeTest, OfVersionCheckedRequestsRacingFromThreeMembersOnlyTheWinnersAp
     for (int k = 0; k < kRounds; ++k)
         EXPECT_GE(winnersOfRound[k], 1) << "round " << k << ": the first in group order must win";
     EXPECT_GT(losers, 0) << "no request lost: the members did not race";
-    for (NodeProcess* node : group.nodes)
-        EXPECT_EQ(node->Quit(), 0);
+    ExpectCleanQuit(group.nodes);
 }
 
 TEST(DlmNodeTest, TransactionsRacingFromThreeMembersApplyWholeOrNotAtAllOnEveryMember)
@@ -446,19 +477,14 @@ TEST(DlmNodeTest, TransactionsRacingFromThreeMembersApplyWholeOrNotAtAllOnEveryM
         EXPECT_EQ(VersionOf(*node, group.listId), 1 + 4 * appliedTransactions);
     }
     EXPECT_GT(dropped, 0) << "no transaction lost: the members did not race";
-    for (NodeProcess* node : group.nodes)
-        EXPECT_EQ(node->Quit(), 0);
+    ExpectCleanQuit(group.nodes);
 }
 
 TEST(DlmNodeTest, AMemberJoiningLateReceivesAbout30KilobytesOfListsAndTheSameIds)
 {
-    auto a = StartNode();
-    auto b = StartNode({"--auto-answer", "accept"});
-    auto c = StartNode({"--auto-answer", "accept"});
-    ASSERT_TRUE(a && b && c);
-    ASSERT_TRUE(Admit(*a, *b));
-    std::vector<NodeProcess*> pair{a.get(), b.get()};
-    ASSERT_TRUE(SameTables(pair, 2, 20000));
+    Members group;
+    ASSERT_TRUE(group.Form(2));
+    NodeProcess *a = group.a.get(), *b = group.b.get(), *c = group.c.get();
     std::vector<int64_t> ids;
     for (int n = 0; n < 10; ++n)
     {
@@ -474,10 +500,7 @@ TEST(DlmNodeTest, AMemberJoiningLateReceivesAbout30KilobytesOfListsAndTheSameIds
                 ->Send("list-insert " + std::to_string(n) + " -1 item-" + std::to_string(n) + "-" +
                        std::to_string(i) + "-padding");
     }
-    std::string full;
-    ASSERT_TRUE(
-        WaitUntil([&] { return SameLists(pair, 10, 0, &full) && Occurrences(full, "/100/") == 10; }, 60000))
-        << full;
+    ASSERT_TRUE(FilledAtBoth(group.nodes, 10, 100));
 
     // C joins while A keeps creating lists.
     a->Send("invite " + c->Address());
@@ -485,7 +508,7 @@ TEST(DlmNodeTest, AMemberJoiningLateReceivesAbout30KilobytesOfListsAndTheSameIds
         a->Send("list-create 4 fast" + std::to_string(n));
     auto initialised = c->WaitForEvent("DLMInitialisedEvent", 30000);
     ASSERT_TRUE(initialised);
-    std::vector<NodeProcess*> nodes{a.get(), b.get(), c.get()};
+    std::vector<NodeProcess*> nodes{a, b, c};
     std::string lists;
     EXPECT_TRUE(SameLists(nodes, 15, 30000, &lists)) << lists;
     EXPECT_EQ(Occurrences(lists, "/100/"), 10) << lists;
@@ -497,24 +520,16 @@ TEST(DlmNodeTest, AMemberJoiningLateReceivesAbout30KilobytesOfListsAndTheSameIds
     ASSERT_TRUE(std::regex_search(log, found, sent));
     EXPECT_GE(std::stoi(found[1]), 4) << found[0];
     EXPECT_EQ(std::stoi(found[2]), 0) << found[0];
-    for (NodeProcess* node : nodes)
-        EXPECT_EQ(node->Quit(), 0);
+    ExpectCleanQuit(nodes);
 }
 
 TEST(DlmNodeTest, WhenTheMemberAskedForCopiesCrashesTheJoinerAsksAnotherAndCatchesUp)
 {
     // A answers B's request for the copies but leaves C's unanswered (test builds), as a
     // member that crashes before it answers; then it crashes.
-    NodeProcess::Options crashing;
-    crashing.env = {"VORLAN_TEST_IGNORE_LIST_REQUESTS=1"};
-    auto a = std::make_unique<NodeProcess>();
-    ASSERT_TRUE(a->Start(crashing)) << a->LastError();
-    auto b = StartNode({"--auto-answer", "accept"});
-    auto c = StartNode({"--auto-answer", "accept"});
-    ASSERT_TRUE(b && c);
-    ASSERT_TRUE(Admit(*a, *b));
-    std::vector<NodeProcess*> pair{a.get(), b.get()};
-    ASSERT_TRUE(SameTables(pair, 2, 20000));
+    Members group;
+    ASSERT_TRUE(group.Form(2, {"VORLAN_TEST_IGNORE_LIST_REQUESTS=1"}));
+    NodeProcess *a = group.a.get(), *b = group.b.get(), *c = group.c.get();
     std::vector<int64_t> ids;
     for (int n = 0; n < 20; ++n)
     {
@@ -528,10 +543,7 @@ TEST(DlmNodeTest, WhenTheMemberAskedForCopiesCrashesTheJoinerAsksAnotherAndCatch
             b->Send("list-insert " + std::to_string(n) + " -1 item-" + std::to_string(i) + "-of-" +
                     std::to_string(n));
     }
-    std::string full;
-    ASSERT_TRUE(
-        WaitUntil([&] { return SameLists(pair, 20, 0, &full) && Occurrences(full, "/60/") == 20; }, 60000))
-        << full;
+    ASSERT_TRUE(FilledAtBoth(group.nodes, 20, 60));
 
     // C joins; the first member, A, which C asks for the copies, crashes at once.
     a->Send("invite " + c->Address());
@@ -543,25 +555,19 @@ TEST(DlmNodeTest, WhenTheMemberAskedForCopiesCrashesTheJoinerAsksAnotherAndCatch
     EXPECT_FALSE(c->WaitForEvent("DLMInitialisedEvent", 500)); // nothing comes from A
     a->Signal(SIGKILL);
     ASSERT_TRUE(c->WaitForEvent("DLMInitialisedEvent", 90000)) << "the joiner waits for the crashed member";
-    std::vector<NodeProcess*> survivors{b.get(), c.get()};
+    std::vector<NodeProcess*> survivors{b, c};
     std::string lists;
     EXPECT_TRUE(SameLists(survivors, 20, 30000, &lists)) << lists;
     EXPECT_EQ(Occurrences(lists, "/60/"), 20) << lists;
-    EXPECT_EQ(b->Quit(), 0);
-    EXPECT_EQ(c->Quit(), 0);
+    ExpectCleanQuit(survivors);
 }
 
 TEST(DlmNodeTest, ChatLinesArriveInGroupOrderAndPrivateLinesOnlyAtTheAddressee)
 {
-    auto a = StartNode();
-    auto b = StartNode({"--auto-answer", "accept"});
-    auto c = StartNode({"--auto-answer", "accept"});
-    ASSERT_TRUE(a && b && c);
-    ASSERT_TRUE(Admit(*a, *b));
-    ASSERT_TRUE(Admit(*a, *c));
-    std::vector<NodeProcess*> nodes{a.get(), b.get(), c.get()};
-    std::vector<uint64_t> ids;
-    ASSERT_TRUE(SameTables(nodes, 3, 20000, &ids));
+    Members group;
+    ASSERT_TRUE(group.Form(3));
+    const std::vector<NodeProcess*>& nodes = group.nodes;
+    NodeProcess *a = group.a.get(), *b = group.b.get(), *c = group.c.get();
     const uint64_t idOfA = gcp_test::ReadTable(*a).ownId;
     const uint64_t idOfC = gcp_test::ReadTable(*c).ownId;
 
@@ -607,8 +613,7 @@ TEST(DlmNodeTest, ChatLinesArriveInGroupOrderAndPrivateLinesOnlyAtTheAddressee)
     for (const std::string& text : a->OutputLines())
         EXPECT_EQ(text.find("just for you"), std::string::npos) << text;
     (void)idOfA;
-    for (NodeProcess* node : nodes)
-        EXPECT_EQ(node->Quit(), 0);
+    ExpectCleanQuit(nodes);
 }
 
 } // namespace

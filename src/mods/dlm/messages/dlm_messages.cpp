@@ -65,19 +65,9 @@ void RegisterDLMMessages()
     }
 }
 
-void DLMMessageFactory::Create(RefPtr<NetMessage>& out, const uint8_t* data, int32_t length, uint16_t number)
+DLMMessageFactory::DLMMessageFactory() : ModuleMessageFactory(ModuleId::DListManager)
 {
-    out.Release();
-    if (number == 0)
-    {
-        uint32_t type = 0;
-        if (!ReadTypeWord(data, length, type))
-            return;
-        number = MessageNumberOfType(type);
-    }
-    if (number < 1 || number > 16)
-        return;
-    CreateAndRead(out, kCreators[number - 1], data, length);
+    RegisterDLMMessages();
 }
 
 // ---------------------------------------------------------------------------------------

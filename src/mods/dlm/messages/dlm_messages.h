@@ -44,11 +44,11 @@ constexpr uint32_t DLMType(uint16_t number)
 void RegisterDLMMessages();
 
 // Creates a list message from received bytes by its number (0: from the type word);
-// empty for a number outside 1..16 or unreadable bytes.
-class DLMMessageFactory : public NetMessageFactory
+// empty for a number outside 1..16 or unreadable bytes. Registers the classes first.
+class DLMMessageFactory : public ModuleMessageFactory
 {
 public:
-    void Create(RefPtr<NetMessage>& out, const uint8_t* data, int32_t length, uint16_t number) override;
+    DLMMessageFactory();
 };
 
 // A change of one list (numbers 5-14): the list id, the expected version (0 = no check)
