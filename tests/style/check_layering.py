@@ -20,6 +20,7 @@ import sys
 MODULE_LEVELS = {
     "network": 0,
     "http": 0,
+    "media_common": 0,
     "ice": 1,
     "sip": 2,
     "gcp": 2,
@@ -141,6 +142,8 @@ RULE_CASES = [
     ("src/mods/gui/main/gui.cpp", "base/app/vorlan_app.h", False),
     ("src/base/app/vorlan_app.cpp", "mods/gui/main/gui.h", True),
     ("src/base/app/modules/module_table.cpp", "mods/sip/sip.h", True),
+    ("src/mods/audio/audio.cpp", "mods/media_common/media_common.h", True),
+    ("src/mods/media_common/media_common.cpp", "mods/audio/audio.h", False),
 ]
 
 

@@ -103,13 +103,9 @@ void Audio::SetDefaultView(AudioGroupView* view)
 }
 
 Audio::Audio(AudioGroupView* view, bool subscribe)
-    : view_(view), main_(
-                       [this](const RefPtr<NetMessage>& message)
-                       {
-                           if (NetworkCommunicationNode* lower = GetSender())
-                               lower->SendNetMessage(message);
-                       },
-                       view != nullptr ? view : installedView),
+    : MediaModule(kModuleNumber), view_(view),
+      main_([this](const RefPtr<NetMessage>& message) { SendDown(message); },
+            view != nullptr ? view : installedView),
       second_([](const RefPtr<NetMessage>&) {}, view != nullptr ? view : installedView)
 {
     for (int32_t id : kSubscribed)
@@ -133,32 +129,9 @@ AudioGroupView* Audio::View() const
     return view_ != nullptr ? view_ : installedView;
 }
 
-void Audio::Receive(const RefPtr<Event>& event)
-{
-    if (stopRequested_ || !event)
-        return;
-    if (event->GetTypeId() == EventId::Timer20ms && tickPending_.exchange(true))
-        return; // one tick queued at a time
-    queue_.Push(new EventQueueObject(event));
-}
-
-void Audio::SendNetMessage(const RefPtr<NetMessage>& /*message*/)
-{
-    DEBUG_ASSERT("%s", "module does not handle send");
-}
-
-void Audio::ReceiveNetMessage(const RefPtr<NetMessage>& message)
-{
-    if (!stopRequested_ && message)
-        queue_.Push(new NetMessageQueueObject(message));
-}
-
 void Audio::SetOwnAudioCapability(bool on)
 {
-    Config* config = Config::GetInstance();
-    QosMediaCapabilities& media = config->BeginCapabilitiesUpdate().EditMediaCapabilities();
-    media.SetFlags(on ? (media.GetFlags() | kAudioCaptureFlag) : (media.GetFlags() & ~kAudioCaptureFlag));
-    config->EndCapabilitiesUpdate();
+    SetOwnMediaCapability(kAudioCaptureFlag, on);
 }
 
 bool Audio::Start()
@@ -187,32 +160,10 @@ bool Audio::Start()
     return true;
 }
 
-void Audio::Entry()
+void Audio::Finish()
 {
-    if (!Start())
-    {
-        SendEvent(RefPtr<Event>(new ModuleInitFailedEvent(kModuleNumber, std::string())));
-        stopRequested_ = true;
-        return;
-    }
-    SendEvent(RefPtr<Event>(new ModuleInitializedEvent(kModuleNumber)));
-    RunModuleLoop(
-        queue_, *this, [this] { return stopRequested_.load(); },
-        [this](const RefPtr<NetMessage>& message) { OnNetMessage(message); });
     main_.Stop();
     second_.Stop();
-}
-
-int Audio::ProcessQueued()
-{
-    int handled = 0;
-    while (QueueObject* object = queue_.TryPop())
-    {
-        HandleQueueObject(object, *this,
-                          [this](const RefPtr<NetMessage>& message) { OnNetMessage(message); });
-        ++handled;
-    }
-    return handled;
 }
 
 void Audio::OnNetMessage(const RefPtr<NetMessage>& message)
@@ -221,10 +172,7 @@ void Audio::OnNetMessage(const RefPtr<NetMessage>& message)
         return;
     if (message->GetType() != AudioDataMessage::kType && message->GetType() != AudioSyncMessage::kType)
         return;
-    // The network module appends the address a datagram came from as the last destination.
-    const int addresses = message->GetAddressCount();
-    const sockaddr_in* from = addresses > 0 ? &message->GetAddress(addresses - 1) : nullptr;
-    main_.Receive(message, from);
+    main_.Receive(message, SourceAddressOf(*message));
 }
 
 bool Audio::StartDevices(int32_t reason)
@@ -267,15 +215,9 @@ void Audio::StopDevices()
 
 void Audio::AddUser(uint32_t id)
 {
-    if (id == 0 || std::find(members_.begin(), members_.end(), id) != members_.end())
+    if (!AddMemberId(members_, id, kMaxMembers))
         return;
-    if (static_cast<int>(members_.size()) >= kMaxMembers)
-    {
-        DEBUG_ASSERT("%s", "userCount exceeds max group size");
-        return;
-    }
     main_.AddSpeaker(id);
-    members_.push_back(id);
     memberCount_ = static_cast<int32_t>(members_.size());
     // A member who joins while the lists silence others is silenced at once, not at the next
     // change of a list.
@@ -351,12 +293,8 @@ void Audio::ApplyListRules()
 void Audio::RemoveUser(uint32_t id)
 {
     main_.RemoveSpeaker(id);
-    auto found = std::find(members_.begin(), members_.end(), id);
-    if (found == members_.end())
-        return;
-    *found = members_.back();
-    members_.pop_back();
-    memberCount_ = static_cast<int32_t>(members_.size());
+    if (RemoveMemberId(members_, id))
+        memberCount_ = static_cast<int32_t>(members_.size());
 }
 
 void Audio::SendSilenceLevels()
@@ -427,8 +365,7 @@ void Audio::Handle(RefPtr<Event> event)
     switch (event->GetTypeId())
     {
     case EventId::AppTerminate:
-        if (static_cast<const AppTerminateEvent&>(*event).moduleNumber == kModuleNumber)
-            stopRequested_ = true;
+        OnAppTerminate(*event);
         break;
     case EventId::SetAudioParams:
     {
@@ -555,7 +492,7 @@ void Audio::Handle(RefPtr<Event> event)
         break;
     case EventId::Timer20ms:
     {
-        tickPending_ = false;
+        TakeTick();
         if (running_)
         {
             // A device that failed while running: told once, and the module goes on without it.

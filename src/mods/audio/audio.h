@@ -9,10 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "base/event/event.h"
-#include "base/net_message/net_message.h"
-#include "base/queue/safe_queue.h"
-#include "base/thread/thread.h"
 #include "mods/audio/audio_events.h"
 #include "mods/audio/audio_group_view.h"
 #include "mods/audio/audio_info.h"
@@ -24,7 +20,7 @@
 // bandwidth reports. A second processor plays sounds (rings, joins, leaves) when the user
 // chose a sound device apart from the voice device. Devices that fail while running are
 // reported once by AudioRunResultEvent, and the module goes on without them.
-class Audio : public EventHandler, public NetworkCommunicationNode, public Thread
+class Audio : public MediaModule
 {
 public:
     static constexpr int32_t kThreadPriority = 70;
@@ -32,10 +28,6 @@ public:
 
     explicit Audio(AudioGroupView* view = nullptr, bool subscribe = true);
     ~Audio() override;
-
-    void Receive(const RefPtr<Event>& event) override;
-    void SendNetMessage(const RefPtr<NetMessage>& message) override;
-    void ReceiveNetMessage(const RefPtr<NetMessage>& message) override;
 
     AudioProcessor& GetProcessor() { return main_; }
     AudioProcessor& GetSoundProcessor() { return second_; }
@@ -51,15 +43,14 @@ public:
     static AudioGroupView* DefaultView();
     static void SetDefaultView(AudioGroupView* view);
 
-    int ProcessQueued();
-    bool Start();
+    bool Start() override;
 
 protected:
-    void Entry() override;
+    void Finish() override;
+    void OnNetMessage(const RefPtr<NetMessage>& message) override;
 
 private:
     void Handle(RefPtr<Event> event);
-    void OnNetMessage(const RefPtr<NetMessage>& message);
     bool StartDevices(int32_t reason);
     void StopDevices();
     void AddUser(uint32_t id);
@@ -77,9 +68,6 @@ private:
     AudioGroupView* view_;
     AudioProcessor main_;
     AudioProcessor second_;
-    SafeQueue<QueueObject> queue_;
-    std::atomic<bool> stopRequested_{false};
-    std::atomic<bool> tickPending_{false};
     std::vector<uint32_t> members_;
     AudioStreamParameters capture_;
     AudioStreamParameters voicePlayback_;

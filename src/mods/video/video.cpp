@@ -62,15 +62,8 @@ LevelLimits LimitsOf(int32_t level)
 } // namespace
 
 Video::Video(VideoGroupView* view, bool subscribe)
-    : processor_(
-          [this](const RefPtr<NetMessage>& message)
-          {
-              if (NetworkCommunicationNode* lower = GetSender())
-              {
-                  lower->SendNetMessage(message);
-              }
-          },
-          view)
+    : MediaModule(kModuleNumber),
+      processor_([this](const RefPtr<NetMessage>& message) { SendDown(message); }, view)
 {
     for (int32_t id : kSubscribed)
     {
@@ -83,32 +76,6 @@ Video::Video(VideoGroupView* view, bool subscribe)
 }
 
 Video::~Video() = default;
-
-void Video::Receive(const RefPtr<Event>& event)
-{
-    if (stopRequested_ || !event)
-    {
-        return;
-    }
-    if (event->GetTypeId() == EventId::Timer20ms && tickPending_.exchange(true))
-    {
-        return; // one tick queued at a time
-    }
-    queue_.Push(new EventQueueObject(event));
-}
-
-void Video::SendNetMessage(const RefPtr<NetMessage>& /*message*/)
-{
-    DEBUG_ASSERT("%s", "module does not handle send");
-}
-
-void Video::ReceiveNetMessage(const RefPtr<NetMessage>& message)
-{
-    if (!stopRequested_ && message)
-    {
-        queue_.Push(new NetMessageQueueObject(message));
-    }
-}
 
 bool Video::Start()
 {
@@ -129,31 +96,9 @@ bool Video::Start()
     return true;
 }
 
-void Video::Entry()
+void Video::Finish()
 {
-    if (!Start())
-    {
-        SendEvent(RefPtr<Event>(new ModuleInitFailedEvent(kModuleNumber, std::string())));
-        stopRequested_ = true;
-        return;
-    }
-    SendEvent(RefPtr<Event>(new ModuleInitializedEvent(kModuleNumber)));
-    RunModuleLoop(
-        queue_, *this, [this] { return stopRequested_.load(); },
-        [this](const RefPtr<NetMessage>& message) { OnNetMessage(message); });
     StopCapture();
-}
-
-int Video::ProcessQueued()
-{
-    int handled = 0;
-    while (QueueObject* object = queue_.TryPop())
-    {
-        HandleQueueObject(object, *this,
-                          [this](const RefPtr<NetMessage>& message) { OnNetMessage(message); });
-        ++handled;
-    }
-    return handled;
 }
 
 void Video::OnNetMessage(const RefPtr<NetMessage>& message)
@@ -162,10 +107,7 @@ void Video::OnNetMessage(const RefPtr<NetMessage>& message)
     {
         return;
     }
-    // The network module appends the address a datagram came from as the last destination.
-    const int addresses = message->GetAddressCount();
-    const sockaddr_in* from = addresses > 0 ? &message->GetAddress(addresses - 1) : nullptr;
-    processor_.OnVideoData(message, from);
+    processor_.OnVideoData(message, SourceAddressOf(*message));
 }
 
 void Video::Handle(RefPtr<Event> event)
@@ -173,10 +115,7 @@ void Video::Handle(RefPtr<Event> event)
     switch (event->GetTypeId())
     {
     case EventId::AppTerminate:
-        if (static_cast<const AppTerminateEvent&>(*event).moduleNumber == kModuleNumber)
-        {
-            stopRequested_ = true;
-        }
+        OnAppTerminate(*event);
         break;
     case EventId::SetPerformanceLevel:
         SetLevel(static_cast<const SetPerformanceLevelEvent&>(*event).level);
@@ -249,7 +188,7 @@ void Video::Handle(RefPtr<Event> event)
         break;
     }
     case EventId::Timer20ms:
-        tickPending_ = false;
+        TakeTick();
         processor_.ProcessOutput();
         if (GetTimeMs() - lastBandWidthEvent_ >= static_cast<uint32_t>(VideoInfo::bandWidthEventIntervalMs))
         {
@@ -459,29 +398,18 @@ void Video::StopCapture()
 
 void Video::AddUser(uint32_t id)
 {
-    if (id == 0 || std::find(members_.begin(), members_.end(), id) != members_.end())
+    if (AddMemberId(members_, id, kMaxMembers))
     {
-        return;
+        processor_.AddClient(id);
     }
-    if (static_cast<int>(members_.size()) >= kMaxMembers)
-    {
-        DEBUG_ASSERT("userCount exceeds max group size");
-        return;
-    }
-    processor_.AddClient(id);
-    members_.push_back(id);
 }
 
 void Video::RemoveUser(uint32_t id)
 {
-    auto found = std::find(members_.begin(), members_.end(), id);
-    if (found == members_.end())
+    if (RemoveMemberId(members_, id))
     {
-        return;
+        processor_.RemoveClient(id);
     }
-    processor_.RemoveClient(id);
-    *found = members_.back();
-    members_.pop_back();
 }
 
 void Video::SendBandWidth()

@@ -8,10 +8,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/event/event.h"
-#include "base/net_message/net_message.h"
-#include "base/queue/safe_queue.h"
-#include "base/thread/thread.h"
 #include "mods/video/processor/video_processor.h"
 #include "mods/video/video_events.h"
 #include "mods/video/video_group_view.h"
@@ -22,7 +18,7 @@
 // the 20 ms tick that paces the decoded output. It reports VideoRunResultEvent,
 // VideoBandWidthUpdateEvent and its start; the processor sends the coded pictures through the
 // lower node (the network module).
-class Video : public EventHandler, public NetworkCommunicationNode, public Thread
+class Video : public MediaModule
 {
 public:
     static constexpr int32_t kThreadPriority = 5;
@@ -30,10 +26,6 @@ public:
 
     explicit Video(VideoGroupView* view = nullptr, bool subscribe = true);
     ~Video() override;
-
-    void Receive(const RefPtr<Event>& event) override;
-    void SendNetMessage(const RefPtr<NetMessage>& message) override;
-    void ReceiveNetMessage(const RefPtr<NetMessage>& message) override;
 
     VideoProcessor& GetProcessor() { return processor_; }
     int32_t GetEffectiveBitRate() const { return effectiveBitRate_; }
@@ -45,17 +37,15 @@ public:
 
     // Re-reads the conference lists now (the module also does so on list events and once a second).
     void RefreshStreamStates() { UpdateStreamStates(); }
-    // Handles the queued objects in the calling thread (tests, with the thread not running).
-    int ProcessQueued();
     // Starts the processor as the thread does before its loop (tests).
-    bool Start();
+    bool Start() override;
 
 protected:
-    void Entry() override;
+    void Finish() override;
+    void OnNetMessage(const RefPtr<NetMessage>& message) override;
 
 private:
     void Handle(RefPtr<Event> event);
-    void OnNetMessage(const RefPtr<NetMessage>& message);
     void SetLevel(int32_t level);
     void ApplyRate();
     void UpdateEncoderBox();
@@ -69,9 +59,6 @@ private:
     void UpdateStreamStates();
 
     VideoProcessor processor_;
-    SafeQueue<QueueObject> queue_;
-    std::atomic<bool> stopRequested_{false};
-    std::atomic<bool> tickPending_{false};
     std::vector<uint32_t> members_;
     int32_t effectiveBitRate_ = 100000;
     int32_t qosBitRate_ = 100000;

@@ -1,37 +1,14 @@
-// VideoGroupView: what the video module reads of the member table and the LAN clusters.
+// VideoGroupView: what the video module reads of the member table, the LAN clusters and the
+// conference lists (4 speakers, 6 video permission).
 #pragma once
 
-#include <netinet/in.h>
+#include "mods/media_common/media_common.h"
 
-#include <cstdint>
-#include <vector>
-
-// The application installs a view over the group's member table and QoS's clusters; the
-// module cannot include them, being beside them in the stack.
-class VideoGroupView
+// The member table and the clusters as every media module reads them, installed once for the
+// process.
+class VideoGroupView : public MediaGroupView
 {
 public:
-    virtual ~VideoGroupView() = default;
-    virtual uint32_t GetMyUserID() = 0;
-    // Whether address is one of the member's known addresses.
-    virtual bool IsKnownAddress(uint32_t id, const sockaddr_in& address) = 0;
-    // The member (not the own one) whose addresses hold address, or 0.
-    virtual uint32_t FindMemberByAddress(const sockaddr_in& address) = 0;
-    // Moves the receivers in the own LAN cluster from list to cluster and keeps one head per
-    // other cluster in list; a member in no cluster leaves list as it is.
-    virtual void ExtractClusterHeads(uint32_t* list, int32_t& count, uint32_t* cluster, int32_t capacity,
-                                     int32_t& clusterCount, uint32_t own) = 0;
-    virtual int32_t GetClusterSize(uint32_t member) = 0;
-    // The members of the own cluster that receive the sender's video through this member.
-    virtual void GetRelayTargets(uint32_t sender, uint32_t own, uint32_t* ids, int32_t& count) = 0;
-    // The member ids a conference list of the kind holds (4 speakers, 6 video permission);
-    // false when there is no such list.
-    virtual bool ReadMemberList(int32_t kind, std::vector<uint32_t>& ids)
-    {
-        (void)kind, (void)ids;
-        return false;
-    }
-
     // The installed view (null: none; then no relaying and every sender is refused).
     static VideoGroupView* Default();
     static void SetDefault(VideoGroupView* view);

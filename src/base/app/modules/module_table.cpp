@@ -88,8 +88,10 @@ public:
     }
 };
 
-// The video module's view of the member table and of QoS's clusters.
-class VideoGroupInfoView : public VideoGroupView
+// A media module's view of the member table and of QoS's clusters; Receivers is the QoS
+// connection set's list of the members that receive a sender's stream of that medium.
+template <class View, void (QosConnectionSet::*Receivers)(uint32_t*, int32_t&, uint32_t)>
+class MemberTableView : public View
 {
 public:
     uint32_t GetMyUserID() override { return GroupInfo::GetInstance()->GetMyUserID(); }
@@ -112,51 +114,7 @@ public:
     }
     void GetRelayTargets(uint32_t sender, uint32_t own, uint32_t* ids, int32_t& count) override
     {
-        QosConnectionSet::GetInstance()->GetVideoReceivers(ids, count, sender);
-        ClusterManager::GetInstance()->ExtractClusterMembers(ids, count, own);
-    }
-    bool ReadMemberList(int32_t kind, std::vector<uint32_t>& ids) override
-    {
-        QosListView list;
-        if (!QosListSource::ReadList(kind, 0, list))
-            return false;
-        ids = list.values;
-        return true;
-    }
-};
-
-CreatedModule CreateVideo()
-{
-    static VideoGroupInfoView view;
-    VideoGroupView::SetDefault(&view);
-    return Owned<Video>();
-}
-
-// The audio module's view of the member table and of QoS's clusters.
-class AudioGroupInfoView : public AudioGroupView
-{
-public:
-    uint32_t GetMyUserID() override { return GroupInfo::GetInstance()->GetMyUserID(); }
-    bool IsKnownAddress(uint32_t id, const sockaddr_in& address) override
-    {
-        return GroupInfo::GetInstance()->IsKnownAddress(id, address);
-    }
-    uint32_t FindMemberByAddress(const sockaddr_in& address) override
-    {
-        return GroupInfo::GetInstance()->FindMemberByAddress(address);
-    }
-    void ExtractClusterHeads(uint32_t* list, int32_t& count, uint32_t* cluster, int32_t capacity,
-                             int32_t& clusterCount, uint32_t own) override
-    {
-        ClusterManager::GetInstance()->ExtractClusterHeads(list, count, cluster, capacity, clusterCount, own);
-    }
-    int32_t GetClusterSize(uint32_t member) override
-    {
-        return ClusterManager::GetInstance()->GetClusterSize(member);
-    }
-    void GetRelayTargets(uint32_t sender, uint32_t own, uint32_t* ids, int32_t& count) override
-    {
-        QosConnectionSet::GetInstance()->GetAudioReceivers(ids, count, sender);
+        (QosConnectionSet::GetInstance()->*Receivers)(ids, count, sender);
         ClusterManager::GetInstance()->ExtractClusterMembers(ids, count, own);
     }
     bool ReadMemberList(int32_t kind, std::vector<uint32_t>& values) override
@@ -167,6 +125,21 @@ public:
         values = list.values;
         return true;
     }
+};
+
+using VideoGroupInfoView = MemberTableView<VideoGroupView, &QosConnectionSet::GetVideoReceivers>;
+
+CreatedModule CreateVideo()
+{
+    static VideoGroupInfoView view;
+    VideoGroupView::SetDefault(&view);
+    return Owned<Video>();
+}
+
+// The audio module's view, which also tells the module of changes of the lists it reads.
+class AudioGroupInfoView : public MemberTableView<AudioGroupView, &QosConnectionSet::GetAudioReceivers>
+{
+public:
     // The conference mode, leader, speaker and audio permission lists report every change.
     void ObserveList(const Event& created, EventReceiver* owner) override
     {

@@ -16,10 +16,15 @@ namespace
 constexpr int32_t kSendWindowMs = 1000;
 constexpr int32_t kHeaderBytes = 14;
 
-void AddAll(NetMessage& message, const uint32_t* ids, int32_t count)
+// A fresh sync or data message (as the packet is) from the packet record, with extraFlags set.
+RefPtr<NetMessage> MakeMessage(const AudioPacket& packet, uint8_t extraFlags)
 {
-    for (int32_t i = 0; i < count; ++i)
-        message.AddMember(ids[i]);
+    AudioPacketMessage* message = packet.sync ? static_cast<AudioPacketMessage*>(new AudioSyncMessage())
+                                              : static_cast<AudioPacketMessage*>(new AudioDataMessage());
+    RefPtr<NetMessage> handle(message);
+    AudioProcessor::ToMessage(packet, message);
+    message->flags = static_cast<uint8_t>(message->flags | extraFlags);
+    return handle;
 }
 
 } // namespace
@@ -190,25 +195,16 @@ void AudioProcessor::SendPacket(const AudioPacket& packet)
             packet.sync ? output_.AddSync(packet) : output_.AddPacket(packet);
         return;
     }
-    auto make = [&packet](uint8_t extraFlags) -> RefPtr<NetMessage>
-    {
-        AudioPacketMessage* message = packet.sync ? static_cast<AudioPacketMessage*>(new AudioSyncMessage())
-                                                  : static_cast<AudioPacketMessage*>(new AudioDataMessage());
-        RefPtr<NetMessage> handle(message);
-        ToMessage(packet, message);
-        message->flags = static_cast<uint8_t>(message->flags | extraFlags);
-        return handle;
-    };
     if (directCount_ > 0)
     {
-        RefPtr<NetMessage> copy = make(AudioPacket::kFlagRelayed);
-        AddAll(*copy, direct_, directCount_);
+        RefPtr<NetMessage> copy = MakeMessage(packet, AudioPacket::kFlagRelayed);
+        AddMembers(*copy, direct_, directCount_);
         send_(copy);
     }
     if (headCount_ > 0)
     {
-        RefPtr<NetMessage> message = make(0);
-        AddAll(*message, heads_, headCount_);
+        RefPtr<NetMessage> message = MakeMessage(packet, 0);
+        AddMembers(*message, heads_, headCount_);
         send_(message);
     }
     sendEstimator_.AddPacket(packet.payloadLength);
@@ -228,13 +224,7 @@ void AudioProcessor::Receive(const RefPtr<NetMessage>& handle, const sockaddr_in
     const auto& message = static_cast<const AudioPacketMessage&>(*handle);
     std::lock_guard<std::recursive_mutex> guard(lock_);
     const bool relayed = (message.flags & AudioPacket::kFlagRelayed) != 0;
-    // A packet is taken from the member it names at one of that member's addresses; a relayed
-    // copy from a member of the group (the head of the own cluster).
-    const bool known = view_ != nullptr && from != nullptr && message.senderId != 0 &&
-                       message.senderId != ownId_ &&
-                       (view_->IsKnownAddress(message.senderId, *from) ||
-                        (relayed && view_->FindMemberByAddress(*from) != 0));
-    if (!known)
+    if (!IsAcceptedSender(view_, from, message.senderId, ownId_, relayed))
         return;
     if (message.payloadLength > AudioPacketMessage::kMaxPayloadBytes)
         return;
@@ -242,23 +232,14 @@ void AudioProcessor::Receive(const RefPtr<NetMessage>& handle, const sockaddr_in
     FromMessage(message, sync, &packet);
     if (trace_)
         trace_->Record("receive", message.senderId, message.sequence);
-    if (!relayed && view_->GetClusterSize(ownId_) > 0)
+    uint32_t targets[kMaxReceivers];
+    const int32_t count = GetRelayTargets(*view_, message.senderId, ownId_, relayed, targets, kMaxReceivers);
+    if (count > 0)
     {
-        uint32_t targets[kMaxReceivers];
-        int32_t count = kMaxReceivers;
-        view_->GetRelayTargets(message.senderId, ownId_, targets, count);
-        if (count > 0)
-        {
-            // The relay is a message of its own: the received one is never changed.
-            AudioPacketMessage* copy = sync ? static_cast<AudioPacketMessage*>(new AudioSyncMessage())
-                                            : static_cast<AudioPacketMessage*>(new AudioDataMessage());
-            RefPtr<NetMessage> copyHandle(copy);
-            ToMessage(packet, copy);
-            copy->flags = static_cast<uint8_t>(copy->flags | AudioPacket::kFlagRelayed);
-            for (int32_t i = 0; i < count && i < kMaxReceivers; ++i)
-                copy->AddMember(targets[i]);
-            send_(copyHandle);
-        }
+        // The relay is a message of its own: the received one is never changed.
+        RefPtr<NetMessage> copy = MakeMessage(packet, AudioPacket::kFlagRelayed);
+        AddMembers(*copy, targets, count);
+        send_(copy);
     }
     // The local copy is flagged as sync for the speaker stream; the message itself stays as
     // it came.

@@ -18,10 +18,7 @@ constexpr uint32_t kVideoCaptureFlag = 2;
 
 void SetOwnVideoCapability(bool on)
 {
-    Config* config = Config::GetInstance();
-    QosMediaCapabilities& media = config->BeginCapabilitiesUpdate().EditMediaCapabilities();
-    media.SetFlags(on ? (media.GetFlags() | kVideoCaptureFlag) : (media.GetFlags() & ~kVideoCaptureFlag));
-    config->EndCapabilitiesUpdate();
+    SetOwnMediaCapability(kVideoCaptureFlag, on);
 }
 
 void VideoProcessor::UpdateBandWidthCapabilities()
@@ -336,13 +333,6 @@ void VideoProcessor::OnFrame(VideoFrame* frame, const VideoStreamParameters& par
     message->height = static_cast<uint16_t>(height);
     message->timeCode = timeCode;
     message->flags = notKey ? VideoDataMessage::kFlagNotKeyFrame : 0;
-    auto addAll = [](NetMessage& to, const uint32_t* ids, int32_t count)
-    {
-        for (int32_t i = 0; i < count; ++i)
-        {
-            to.AddMember(ids[i]);
-        }
-    };
     if (directCount_ > 0)
     {
         if (clusterCount_ > 0)
@@ -351,16 +341,16 @@ void VideoProcessor::OnFrame(VideoFrame* frame, const VideoStreamParameters& par
             RefPtr<NetMessage> copyHandle(copy);
             copy->ClearDestinations();
             copy->flags |= VideoDataMessage::kFlagRelayed;
-            addAll(*copy, clusterReceivers_, clusterCount_);
+            AddMembers(*copy, clusterReceivers_, clusterCount_);
             send_(copyHandle);
         }
-        addAll(*message, directReceivers_, directCount_);
+        AddMembers(*message, directReceivers_, directCount_);
         send_(handle);
     }
     else
     {
         message->flags |= VideoDataMessage::kFlagRelayed;
-        addAll(*message, clusterReceivers_, clusterCount_);
+        AddMembers(*message, clusterReceivers_, clusterCount_);
         send_(handle);
     }
     sendEstimator_.AddPacketAt(Now(), length);
@@ -376,33 +366,20 @@ void VideoProcessor::OnVideoData(const RefPtr<NetMessage>& handle, const sockadd
     }
     VideoGroupView* view = View();
     const bool relayed = (message->flags & VideoDataMessage::kFlagRelayed) != 0;
-    // A picture is taken from the member it names at one of that member's addresses; a relayed
-    // copy from a member of the group (the head of the own cluster).
-    const bool known = view != nullptr && from != nullptr && message->senderId != 0 &&
-                       message->senderId != ownId_ &&
-                       (view->IsKnownAddress(message->senderId, *from) ||
-                        (relayed && view->FindMemberByAddress(*from) != 0));
-    if (!known)
+    if (!IsAcceptedSender(view, from, message->senderId, ownId_, relayed))
     {
         return;
     }
-    if (!relayed && view->GetClusterSize(ownId_) > 0)
+    uint32_t targets[kMaxReceivers];
+    const int32_t count = GetRelayTargets(*view, message->senderId, ownId_, relayed, targets, kMaxReceivers);
+    if (count > 0)
     {
-        uint32_t targets[kMaxReceivers];
-        int32_t count = kMaxReceivers;
-        view->GetRelayTargets(message->senderId, ownId_, targets, count);
-        if (count > 0)
-        {
-            auto* copy = new VideoDataMessage(*message);
-            RefPtr<NetMessage> handle(copy);
-            copy->ClearDestinations();
-            copy->flags |= VideoDataMessage::kFlagRelayed;
-            for (int32_t i = 0; i < count && i < kMaxReceivers; ++i)
-            {
-                copy->AddMember(targets[i]);
-            }
-            send_(handle);
-        }
+        auto* copy = new VideoDataMessage(*message);
+        RefPtr<NetMessage> handle(copy);
+        copy->ClearDestinations();
+        copy->flags |= VideoDataMessage::kFlagRelayed;
+        AddMembers(*copy, targets, count);
+        send_(handle);
     }
     output_.Deliver(handle);
 }

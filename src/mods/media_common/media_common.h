@@ -1,0 +1,112 @@
+// What the audio and video modules share: the view of the member table and the LAN clusters
+// they read, the rules by which a received packet is taken and relayed, the module thread with
+// its queue, the member list and the own capability bits.
+//
+// This is the folder's public header; it depends on base and config only.
+#pragma once
+
+#include <netinet/in.h>
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "base/event/event.h"
+#include "base/net_message/net_message.h"
+#include "base/net_message/network_communication_node.h"
+#include "base/queue/safe_queue.h"
+#include "base/thread/thread.h"
+
+// The application installs a view over the group's member table and QoS's clusters; a media
+// module cannot include them, being beside them in the stack.
+class MediaGroupView
+{
+public:
+    virtual ~MediaGroupView() = default;
+    virtual uint32_t GetMyUserID() = 0;
+    // Whether address is one of the member's known addresses.
+    virtual bool IsKnownAddress(uint32_t id, const sockaddr_in& address) = 0;
+    // The member (not the own one) whose addresses hold address, or 0.
+    virtual uint32_t FindMemberByAddress(const sockaddr_in& address) = 0;
+    // Moves the receivers in the own LAN cluster from list to cluster and keeps one head per
+    // other cluster in list; a member in no cluster leaves list as it is.
+    virtual void ExtractClusterHeads(uint32_t* list, int32_t& count, uint32_t* cluster, int32_t capacity,
+                                     int32_t& clusterCount, uint32_t own) = 0;
+    virtual int32_t GetClusterSize(uint32_t member) = 0;
+    // The members of the own cluster that receive the sender's stream through this member.
+    virtual void GetRelayTargets(uint32_t sender, uint32_t own, uint32_t* ids, int32_t& count) = 0;
+    // The leading 32-bit value of every item of the first conference list of the kind (a
+    // member id, or the conference mode); false when there is no such list.
+    virtual bool ReadMemberList(int32_t kind, std::vector<uint32_t>& values)
+    {
+        (void)kind, (void)values;
+        return false;
+    }
+};
+
+// Whether a received packet is taken: it names a member (not 0, not the own one) and came from
+// one of that member's known addresses, or, flagged as relayed, from any member of the group
+// (the head of the own cluster). Without a view or a source address nothing is taken.
+bool IsAcceptedSender(MediaGroupView* view, const sockaddr_in* from, uint32_t senderId, uint32_t ownId,
+                      bool relayed);
+
+// The members of the own LAN cluster a packet that came straight from its sender goes on to,
+// at most capacity of them, written to targets; 0 for a relayed copy and outside a cluster.
+int32_t GetRelayTargets(MediaGroupView& view, uint32_t senderId, uint32_t ownId, bool relayed,
+                        uint32_t* targets, int32_t capacity);
+
+// Adds the first count ids as destinations of message.
+void AddMembers(NetMessage& message, const uint32_t* ids, int32_t count);
+
+// The address a received message came from, which the network module appends as its last
+// destination (null: none).
+const sockaddr_in* SourceAddressOf(const NetMessage& message);
+
+// A module's member list: adds id unless it is 0 or listed already; a list that holds capacity
+// members already is a failed expectation and takes no more. True when id was added.
+bool AddMemberId(std::vector<uint32_t>& members, uint32_t id, int capacity);
+// Removes id, the last member taking its place; true when it was listed.
+bool RemoveMemberId(std::vector<uint32_t>& members, uint32_t id);
+
+// Sets or clears one bit of the own media capabilities QoS announces.
+void SetOwnMediaCapability(uint32_t flag, bool on);
+
+// The thread of a media module. Events and network messages are queued by the threads that
+// deliver them and handled in the module's thread, with one 20 ms tick queued at a time.
+// Entry starts the module (Start), reports it initialised or failed, handles the queue until
+// the application ends the module, then calls Finish.
+class MediaModule : public EventHandler, public NetworkCommunicationNode, public Thread
+{
+public:
+    void Receive(const RefPtr<Event>& event) override;
+    // A media module sends through its processor and the lower node only.
+    void SendNetMessage(const RefPtr<NetMessage>& message) override;
+    void ReceiveNetMessage(const RefPtr<NetMessage>& message) override;
+
+    // Handles the queued objects in the calling thread (tests, with the thread not running).
+    int ProcessQueued();
+    // Starts the module as the thread does before its loop (tests).
+    virtual bool Start() = 0;
+
+protected:
+    explicit MediaModule(int32_t moduleNumber) : moduleNumber_(moduleNumber) {}
+
+    void Entry() override;
+    // What the thread does once its loop has ended.
+    virtual void Finish() = 0;
+    // A network message taken from the queue.
+    virtual void OnNetMessage(const RefPtr<NetMessage>& message) = 0;
+
+    // Sends through the lower node, when there is one.
+    void SendDown(const RefPtr<NetMessage>& message);
+    // An AppTerminateEvent that names this module ends the loop after the object in hand.
+    void OnAppTerminate(const Event& event);
+    // The queued tick is being handled: the next one may be queued.
+    void TakeTick() { tickPending_ = false; }
+
+private:
+    const int32_t moduleNumber_;
+    SafeQueue<QueueObject> queue_;
+    std::atomic<bool> stopRequested_{false};
+    std::atomic<bool> tickPending_{false};
+};
