@@ -49,12 +49,7 @@ bool AudioInputProcessor::Prepare()
         buffer_.clear();
         return false;
     }
-    dcFilter_.Reset();
-    converter_.Reset();
-    sampleClockMs_ = 0.0;
-    ringWrite_ = ringRead_ = 0;
-    if (encoder_)
-        encoder_->Reset();
+    Reset();
     return true;
 }
 

@@ -154,12 +154,8 @@ bool AudioOutputProcessor::AddWaveStream(std::unique_ptr<AudioWaveStream> stream
     return true;
 }
 
-bool AudioOutputProcessor::PlayWave(const uint8_t* image, int64_t size, double gain, double pan,
-                                    bool soundOutput)
+bool AudioOutputProcessor::StartWave(std::unique_ptr<AudioWaveStream> stream, double gain, double pan)
 {
-    auto stream = std::make_unique<AudioWaveStream>(soundOutput);
-    if (!stream->Parse(image, size, false))
-        return false;
     AudioWaveStream* added = stream.get();
     // A sound that cannot start is reported as failed, not as played.
     if (!AddWaveStream(std::move(stream)))
@@ -172,21 +168,18 @@ bool AudioOutputProcessor::PlayWave(const uint8_t* image, int64_t size, double g
     return true;
 }
 
+bool AudioOutputProcessor::PlayWave(const uint8_t* image, int64_t size, double gain, double pan,
+                                    bool soundOutput)
+{
+    auto stream = std::make_unique<AudioWaveStream>(soundOutput);
+    return stream->Parse(image, size, false) && StartWave(std::move(stream), gain, pan);
+}
+
 bool AudioOutputProcessor::PlayWaveFile(const std::string& fileName, double gain, double pan,
                                         bool soundOutput)
 {
     auto stream = std::make_unique<AudioWaveStream>(soundOutput);
-    if (!stream->SetSource(fileName))
-        return false;
-    AudioWaveStream* added = stream.get();
-    if (!AddWaveStream(std::move(stream)))
-    {
-        DEBUG_ERROR("sound not played: %d sounds play already", kMaxWaveStreams);
-        return false;
-    }
-    added->SetVolume(gain);
-    added->SetPan(pan);
-    return true;
+    return stream->SetSource(fileName) && StartWave(std::move(stream), gain, pan);
 }
 
 int32_t AudioOutputProcessor::LongestPacketWaitMs() const

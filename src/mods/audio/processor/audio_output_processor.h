@@ -83,6 +83,9 @@ public:
     int32_t LongestPacketWaitMs() const;
 
 private:
+    // Adds a sound whose source is set, with its volume and pan; false when it cannot start.
+    bool StartWave(std::unique_ptr<AudioWaveStream> stream, double gain, double pan);
+
     AudioNormalizer normalizer_;
     AudioMixer voiceMixer_;
     AudioMixer soundMixer_;

@@ -14,6 +14,17 @@ namespace
 {
 VideoGroupView* installedView = nullptr;
 constexpr uint32_t kVideoCaptureFlag = 2;
+
+// A copy of message flagged as relayed and sent to the ids only; the message stays as it is.
+RefPtr<NetMessage> RelayedCopy(const VideoDataMessage& message, const uint32_t* ids, int32_t count)
+{
+    auto* copy = new VideoDataMessage(message);
+    RefPtr<NetMessage> handle(copy);
+    copy->ClearDestinations();
+    copy->flags |= VideoDataMessage::kFlagRelayed;
+    AddMembers(*copy, ids, count);
+    return handle;
+}
 } // namespace
 
 void SetOwnVideoCapability(bool on)
@@ -337,12 +348,7 @@ void VideoProcessor::OnFrame(VideoFrame* frame, const VideoStreamParameters& par
     {
         if (clusterCount_ > 0)
         {
-            auto* copy = new VideoDataMessage(*message);
-            RefPtr<NetMessage> copyHandle(copy);
-            copy->ClearDestinations();
-            copy->flags |= VideoDataMessage::kFlagRelayed;
-            AddMembers(*copy, clusterReceivers_, clusterCount_);
-            send_(copyHandle);
+            send_(RelayedCopy(*message, clusterReceivers_, clusterCount_));
         }
         AddMembers(*message, directReceivers_, directCount_);
         send_(handle);
@@ -374,12 +380,7 @@ void VideoProcessor::OnVideoData(const RefPtr<NetMessage>& handle, const sockadd
     const int32_t count = GetRelayTargets(*view, message->senderId, ownId_, relayed, targets, kMaxReceivers);
     if (count > 0)
     {
-        auto* copy = new VideoDataMessage(*message);
-        RefPtr<NetMessage> handle(copy);
-        copy->ClearDestinations();
-        copy->flags |= VideoDataMessage::kFlagRelayed;
-        AddMembers(*copy, targets, count);
-        send_(handle);
+        send_(RelayedCopy(*message, targets, count));
     }
     output_.Deliver(handle);
 }

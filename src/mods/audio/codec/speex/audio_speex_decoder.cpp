@@ -6,7 +6,20 @@
 namespace
 {
 constexpr float kFromSpeexScale = 1.0f / 32768.0f;
+
+// A number the decoder reports (0 without a state).
+spx_int32_t Read(void* state, int request)
+{
+    if (!state)
+    {
+        DEBUG_ASSERT("decoder not initialized");
+        return 0;
+    }
+    spx_int32_t value = 0;
+    speex_decoder_ctl(state, request, &value);
+    return value;
 }
+} // namespace
 
 AudioSpeexDecoder::AudioSpeexDecoder()
 {
@@ -42,26 +55,12 @@ void AudioSpeexDecoder::InitControls()
 
 double AudioSpeexDecoder::GetSampleRate()
 {
-    if (!state_)
-    {
-        DEBUG_ASSERT("decoder not initialized");
-        return 0.0;
-    }
-    spx_int32_t rate = 0;
-    speex_decoder_ctl(state_, SPEEX_GET_SAMPLING_RATE, &rate);
-    return rate;
+    return Read(state_, SPEEX_GET_SAMPLING_RATE);
 }
 
 int32_t AudioSpeexDecoder::GetFrameSize()
 {
-    if (!state_)
-    {
-        DEBUG_ASSERT("decoder not initialized");
-        return 0;
-    }
-    spx_int32_t size = 0;
-    speex_decoder_ctl(state_, SPEEX_GET_FRAME_SIZE, &size);
-    return size;
+    return Read(state_, SPEEX_GET_FRAME_SIZE);
 }
 
 void AudioSpeexDecoder::Reset()

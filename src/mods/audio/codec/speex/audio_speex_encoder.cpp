@@ -10,6 +10,19 @@ namespace
 // Speex works on floats in the 16-bit integer scale.
 constexpr float kSpeexScale = 32768.0f;
 constexpr int kComplexity = 5;
+
+// A number the encoder reports (0 without a state).
+spx_int32_t Read(void* state, int request)
+{
+    if (!state)
+    {
+        DEBUG_ASSERT("encoder not initialized");
+        return 0;
+    }
+    spx_int32_t value = 0;
+    speex_encoder_ctl(state, request, &value);
+    return value;
+}
 } // namespace
 
 AudioSpeexEncoder::AudioSpeexEncoder()
@@ -51,26 +64,12 @@ void AudioSpeexEncoder::InitControls()
 
 double AudioSpeexEncoder::GetSampleRate()
 {
-    if (!state_)
-    {
-        DEBUG_ASSERT("encoder not initialized");
-        return 0.0;
-    }
-    spx_int32_t rate = 0;
-    speex_encoder_ctl(state_, SPEEX_GET_SAMPLING_RATE, &rate);
-    return rate;
+    return Read(state_, SPEEX_GET_SAMPLING_RATE);
 }
 
 int32_t AudioSpeexEncoder::GetFrameSize()
 {
-    if (!state_)
-    {
-        DEBUG_ASSERT("encoder not initialized");
-        return 0;
-    }
-    spx_int32_t size = 0;
-    speex_encoder_ctl(state_, SPEEX_GET_FRAME_SIZE, &size);
-    return size;
+    return Read(state_, SPEEX_GET_FRAME_SIZE);
 }
 
 void AudioSpeexEncoder::Reset()

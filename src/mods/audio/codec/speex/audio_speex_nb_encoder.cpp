@@ -10,6 +10,5 @@ float AudioSpeexNBEncoder::QualityForBitRate(int32_t bitRate)
 
 bool AudioSpeexNBEncoder::SetBitRate(int32_t bitRate)
 {
-    lastBitRate_ = bitRate;
     return SetQuality(QualityForBitRate(bitRate));
 }

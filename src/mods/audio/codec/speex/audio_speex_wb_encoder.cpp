@@ -10,6 +10,5 @@ float AudioSpeexWBEncoder::QualityForBitRate(int32_t bitRate)
 
 bool AudioSpeexWBEncoder::SetBitRate(int32_t bitRate)
 {
-    lastBitRate_ = bitRate;
     return SetQuality(QualityForBitRate(bitRate));
 }

@@ -14,7 +14,4 @@ public:
 
 protected:
     const SpeexMode* Mode() const override { return speex_lib_get_mode(SPEEX_MODEID_WB); }
-
-private:
-    int32_t lastBitRate_ = 0;
 };

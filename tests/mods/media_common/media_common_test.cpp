@@ -1,0 +1,285 @@
+// What the audio and video modules share: which packets are taken and relayed, the member
+// list, and the module thread's queue, tick and stop rules.
+#include "mods/media_common/media_common.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "base/event/core_events.h"
+#include "base/timer/timer_events.h"
+#include "support/event_recorder.h"
+#include "support/log_capture.h"
+
+namespace
+{
+
+constexpr uint32_t kOwnId = 1;
+
+sockaddr_in At(uint32_t host)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(0x0A000000u | host);
+    address.sin_port = htons(5000);
+    return address;
+}
+
+// Members 7 and 9, each at 10.0.0.<id>:5000. relayTargets is what the QoS side hands out
+// as the own cluster's receivers; reportedCount, when set, is the count it claims instead.
+class TwoMembers : public MediaGroupView
+{
+public:
+    uint32_t GetMyUserID() override { return kOwnId; }
+    bool IsKnownAddress(uint32_t id, const sockaddr_in& a) override
+    {
+        return (id == 7 || id == 9) && a.sin_addr.s_addr == At(id).sin_addr.s_addr &&
+               a.sin_port == At(id).sin_port;
+    }
+    uint32_t FindMemberByAddress(const sockaddr_in& a) override
+    {
+        for (uint32_t id : {7u, 9u})
+            if (IsKnownAddress(id, a))
+                return id;
+        return 0;
+    }
+    void ExtractClusterHeads(uint32_t*, int32_t&, uint32_t*, int32_t, int32_t& clusterCount,
+                             uint32_t) override
+    {
+        clusterCount = 0;
+    }
+    int32_t GetClusterSize(uint32_t) override { return clusterSize; }
+    void GetRelayTargets(uint32_t, uint32_t, uint32_t* ids, int32_t& count) override
+    {
+        ++relayQueries;
+        const int32_t written = std::min(count, static_cast<int32_t>(relayTargets.size()));
+        for (int32_t i = 0; i < written; ++i)
+            ids[i] = relayTargets[static_cast<size_t>(i)];
+        count = reportedCount != 0 ? reportedCount : written;
+    }
+
+    int32_t clusterSize = 0;
+    std::vector<uint32_t> relayTargets;
+    int32_t reportedCount = 0;
+    int relayQueries = 0;
+};
+
+TEST(MediaSenders, APacketIsTakenOnlyFromTheMemberItNamesOrRelayedFromAMember)
+{
+    TwoMembers view;
+    const sockaddr_in of7 = At(7), of9 = At(9), stranger = At(50);
+    struct Case
+    {
+        const char* what;
+        bool withView;
+        const sockaddr_in* from;
+        uint32_t sender;
+        bool relayed;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"the sender at its own address", true, &of7, 7, false, true},
+        {"the sender at another member's address", true, &of9, 7, false, false},
+        {"a relayed copy from another member", true, &of9, 7, true, true},
+        {"a relayed copy from outside the group", true, &stranger, 7, true, false},
+        {"a stranger's packet", true, &stranger, 7, false, false},
+        {"sender 0", true, &of7, 0, false, false},
+        {"sender 0, relayed from a member", true, &of9, 0, true, false},
+        {"the own id, relayed from a member", true, &of9, kOwnId, true, false},
+        {"no source address", true, nullptr, 7, false, false},
+        {"no view", false, &of7, 7, false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsAcceptedSender(c.withView ? &view : nullptr, c.from, c.sender, kOwnId, c.relayed),
+                  c.taken)
+            << c.what;
+}
+
+TEST(MediaRelay, OnlyADirectPacketInsideAClusterGoesOnAndNeverBeyondTheTargetArray)
+{
+    constexpr int32_t kCapacity = 4;
+    struct Case
+    {
+        const char* what;
+        int32_t clusterSize;
+        bool relayed;
+        std::vector<uint32_t> targets;
+        int32_t reportedCount;
+        std::vector<uint32_t> expected;
+        int queries;
+    };
+    const Case cases[] = {
+        {"a direct packet inside a cluster", 3, false, {3, 4}, 0, {3, 4}, 1},
+        {"a relayed copy is not relayed again", 3, true, {3, 4}, 0, {}, 0},
+        {"outside a cluster", 0, false, {3, 4}, 0, {}, 0},
+        {"a cluster with nobody to serve", 3, false, {}, 0, {}, 1},
+        {"more targets claimed than fit", 3, false, {3, 4, 5, 6}, kCapacity + 5, {3, 4, 5, 6}, 1},
+        {"a negative count", 3, false, {}, -3, {}, 1},
+    };
+    for (const Case& c : cases)
+    {
+        TwoMembers view;
+        view.clusterSize = c.clusterSize;
+        view.relayTargets = c.targets;
+        view.reportedCount = c.reportedCount;
+        uint32_t targets[kCapacity] = {};
+        const int32_t count = GetRelayTargets(view, 7, kOwnId, c.relayed, targets, kCapacity);
+        EXPECT_EQ(std::vector<uint32_t>(targets, targets + std::max(count, 0)), c.expected) << c.what;
+        EXPECT_EQ(view.relayQueries, c.queries) << c.what;
+    }
+}
+
+TEST(MediaMembers, TheListKeepsEachMemberOnceAndNoMoreThanItsCapacity)
+{
+    std::vector<uint32_t> members;
+    EXPECT_TRUE(AddMemberId(members, 5, 3));
+    EXPECT_FALSE(AddMemberId(members, 5, 3)) << "listed already";
+    EXPECT_FALSE(AddMemberId(members, 0, 3)) << "0 is nobody";
+    EXPECT_TRUE(AddMemberId(members, 6, 3));
+    EXPECT_TRUE(AddMemberId(members, 7, 3));
+    {
+        LogCapture log;
+        EXPECT_FALSE(AddMemberId(members, 8, 3));
+        EXPECT_TRUE(log.Contains("userCount exceeds max group size"));
+    }
+    EXPECT_EQ(members, (std::vector<uint32_t>{5, 6, 7}));
+
+    EXPECT_TRUE(RemoveMemberId(members, 5));
+    EXPECT_EQ(members, (std::vector<uint32_t>{7, 6})) << "the last member takes the freed place";
+    EXPECT_FALSE(RemoveMemberId(members, 5));
+    EXPECT_TRUE(AddMemberId(members, 8, 3)) << "a freed place takes a new member";
+}
+
+TEST(MediaSource, TheSourceIsTheLastAddressTheNetworkAppended)
+{
+    NetMessage message;
+    EXPECT_EQ(SourceAddressOf(message), nullptr);
+    message.AddAddress(At(7));
+    message.AddAddress(At(9));
+    const sockaddr_in* from = SourceAddressOf(message);
+    ASSERT_NE(from, nullptr);
+    EXPECT_EQ(from->sin_addr.s_addr, At(9).sin_addr.s_addr);
+}
+
+// A module that counts what it handles; Start fails when told to.
+class CountingModule : public MediaModule
+{
+public:
+    explicit CountingModule(bool startSucceeds = true)
+        : MediaModule(ModuleNumber::Video), startSucceeds_(startSucceeds)
+    {
+        SetHandler(EventId::AppTerminate, &CountingModule::Handle);
+        SetHandler(EventId::Timer20ms, &CountingModule::Handle);
+        SetHandler(EventId::Timer1s, &CountingModule::Handle);
+    }
+    ~CountingModule() override { Wait(5000); }
+
+    bool Start() override { return startSucceeds_; }
+
+    int ticks = 0;
+    int seconds = 0;
+    std::vector<uint32_t> messages;
+    std::atomic<bool> finished{false};
+
+protected:
+    void Finish() override { finished = true; }
+    void OnNetMessage(const RefPtr<NetMessage>& message) override { messages.push_back(message->GetType()); }
+
+private:
+    void Handle(RefPtr<Event> event)
+    {
+        switch (event->GetTypeId())
+        {
+        case EventId::AppTerminate:
+            OnAppTerminate(*event);
+            break;
+        case EventId::Timer20ms:
+            TakeTick();
+            ++ticks;
+            break;
+        default:
+            ++seconds;
+            break;
+        }
+    }
+
+    const bool startSucceeds_;
+};
+
+RefPtr<NetMessage> MessageOfType(uint32_t type)
+{
+    return RefPtr<NetMessage>(new NetMessage(type));
+}
+
+TEST(MediaModuleQueue, OneTickWaitsAtATimeAndOtherEventsAndMessagesQueueInOrder)
+{
+    CountingModule module;
+    module.Receive(RefPtr<Event>(new Timer20msEvent()));
+    module.Receive(RefPtr<Event>(new Timer20msEvent()));
+    module.Receive(RefPtr<Event>(new Timer1sEvent()));
+    module.Receive(RefPtr<Event>(new Timer1sEvent()));
+    module.ReceiveNetMessage(MessageOfType(3));
+    module.ReceiveNetMessage(RefPtr<NetMessage>());
+    module.ReceiveNetMessage(MessageOfType(4));
+    EXPECT_EQ(module.ProcessQueued(), 5);
+    EXPECT_EQ(module.ticks, 1);
+    EXPECT_EQ(module.seconds, 2);
+    EXPECT_EQ(module.messages, (std::vector<uint32_t>{3, 4}));
+
+    // Once the queued tick is handled, the next one is queued again.
+    module.Receive(RefPtr<Event>(new Timer20msEvent()));
+    EXPECT_EQ(module.ProcessQueued(), 1);
+    EXPECT_EQ(module.ticks, 2);
+}
+
+TEST(MediaModuleQueue, OnlyTheTerminateEventThatNamesTheModuleStopsItAndNothingIsQueuedAfter)
+{
+    CountingModule module;
+    module.Receive(RefPtr<Event>(new AppTerminateEvent(ModuleNumber::Audio)));
+    module.ProcessQueued();
+    module.Receive(RefPtr<Event>(new Timer1sEvent()));
+    EXPECT_EQ(module.ProcessQueued(), 1) << "another module's end leaves this one running";
+
+    module.Receive(RefPtr<Event>(new AppTerminateEvent(ModuleNumber::Video)));
+    module.ProcessQueued();
+    module.Receive(RefPtr<Event>(new Timer1sEvent()));
+    module.ReceiveNetMessage(MessageOfType(3));
+    EXPECT_EQ(module.ProcessQueued(), 0);
+}
+
+TEST(MediaModuleThread, TheThreadReportsItsStartRunsTheQueueAndFinishesOnItsTerminateEvent)
+{
+    EventRecorder reports({EventId::ModuleInitialized, EventId::ModuleInitFailed});
+    CountingModule module;
+    ASSERT_TRUE(module.Run("media-test"));
+    RefPtr<Event> started = reports.Next(EventId::ModuleInitialized, 5000);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(static_cast<const ModuleInitializedEvent&>(*started).moduleNumber, ModuleNumber::Video);
+    module.ReceiveNetMessage(MessageOfType(3));
+    module.Receive(RefPtr<Event>(new AppTerminateEvent(ModuleNumber::Video)));
+    ASSERT_TRUE(module.Wait(5000));
+    EXPECT_TRUE(module.finished);
+    EXPECT_EQ(module.messages, (std::vector<uint32_t>{3}));
+    EXPECT_EQ(reports.Count(EventId::ModuleInitFailed), 0u);
+}
+
+TEST(MediaModuleThread, AFailedStartIsReportedAndTheThreadEndsWithoutItsLoop)
+{
+    EventRecorder reports({EventId::ModuleInitialized, EventId::ModuleInitFailed});
+    CountingModule module(false);
+    ASSERT_TRUE(module.Run("media-test"));
+    RefPtr<Event> failed = reports.Next(EventId::ModuleInitFailed, 5000);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(static_cast<const ModuleInitFailedEvent&>(*failed).moduleNumber, ModuleNumber::Video);
+    ASSERT_TRUE(module.Wait(5000));
+    EXPECT_FALSE(module.finished);
+    EXPECT_EQ(reports.Count(EventId::ModuleInitialized), 0u);
+    module.Receive(RefPtr<Event>(new Timer1sEvent()));
+    EXPECT_EQ(module.ProcessQueued(), 0) << "a module that did not start takes nothing more";
+}
+
+} // namespace
