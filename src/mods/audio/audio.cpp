@@ -464,11 +464,8 @@ void Audio::Handle(RefPtr<Event> event)
             main_.SetMonitor(false);
             main_.SetMonitor(true);
         }
-        for (int32_t i = 0; i < confirm.count && i < GcpEventLimits::MaxEntries; ++i)
-        {
-            if (confirm.records[i].GetId() != own)
-                AddUser(confirm.records[i].GetId());
-        }
+        for (uint32_t id : OtherMembersOf(confirm, own))
+            AddUser(id);
         break;
     }
     case EventId::GcpJoinNotification:

@@ -38,6 +38,17 @@ const sockaddr_in* SourceAddressOf(const NetMessage& message)
     return addresses > 0 ? &message.GetAddress(addresses - 1) : nullptr;
 }
 
+std::vector<uint32_t> OtherMembersOf(const GcpJoinConfirmEvent& confirm, uint32_t ownId)
+{
+    std::vector<uint32_t> others;
+    for (int32_t i = 0; i < confirm.count && i < GcpEventLimits::MaxEntries; ++i)
+    {
+        if (confirm.records[static_cast<size_t>(i)].GetId() != ownId)
+            others.push_back(confirm.records[static_cast<size_t>(i)].GetId());
+    }
+    return others;
+}
+
 bool AddMemberId(std::vector<uint32_t>& members, uint32_t id, int capacity)
 {
     if (id == 0 || std::find(members.begin(), members.end(), id) != members.end())

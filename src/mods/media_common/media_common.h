@@ -16,6 +16,7 @@
 #include "base/net_message/network_communication_node.h"
 #include "base/queue/safe_queue.h"
 #include "base/thread/thread.h"
+#include "mods/gcp/gcp_events.h"
 
 // The application installs a view over the group's member table and QoS's clusters; a media
 // module cannot include them, being beside them in the stack.
@@ -61,6 +62,9 @@ void AddMembers(NetMessage& message, const uint32_t* ids, int32_t count);
 // The address a received message came from, which the network module appends as its last
 // destination (null: none).
 const sockaddr_in* SourceAddressOf(const NetMessage& message);
+
+// The members a join confirmation lists, the own one left out, in its order.
+std::vector<uint32_t> OtherMembersOf(const GcpJoinConfirmEvent& confirm, uint32_t ownId);
 
 // A module's member list: adds id unless it is 0 or listed already; a list that holds capacity
 // members already is a failed expectation and takes no more. True when id was added.

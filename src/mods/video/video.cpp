@@ -63,7 +63,7 @@ LevelLimits LimitsOf(int32_t level)
 
 Video::Video(VideoGroupView* view, bool subscribe)
     : MediaModule(kModuleNumber),
-      processor_([this](const RefPtr<NetMessage>& message) { SendDown(message); }, view)
+      processor_([this](const RefPtr<NetMessage>& message) { SendDown(message); }, view), view_(view)
 {
     for (int32_t id : kSubscribed)
     {
@@ -147,15 +147,12 @@ void Video::Handle(RefPtr<Event> event)
     case EventId::GcpJoinConfirm:
     {
         const auto& confirm = static_cast<const GcpJoinConfirmEvent&>(*event);
-        VideoGroupView* view = VideoGroupView::Default();
+        VideoGroupView* view = View();
         const uint32_t own = view != nullptr ? view->GetMyUserID() : 0;
         processor_.SetOwnId(own);
-        for (int32_t i = 0; i < confirm.count && i < GcpEventLimits::MaxEntries; ++i)
+        for (uint32_t id : OtherMembersOf(confirm, own))
         {
-            if (confirm.records[i].GetId() != own)
-            {
-                AddUser(confirm.records[i].GetId());
-            }
+            AddUser(id);
         }
         break;
     }
@@ -230,7 +227,7 @@ void Video::Handle(RefPtr<Event> event)
 void Video::UpdateStreamStates()
 {
     constexpr int32_t kSpeakerList = 4, kPermissionList = 6;
-    VideoGroupView* view = view_ != nullptr ? view_ : VideoGroupView::Default();
+    VideoGroupView* view = View();
     std::vector<uint32_t> permission, speakers;
     const bool restricted = view != nullptr && view->ReadMemberList(kPermissionList, permission);
     if (restricted)

@@ -57,6 +57,8 @@ private:
     // Suspends the streams of members on the video permission list that are not speakers, and
     // resumes the others; only a stream whose state changes is touched (and flushed).
     void UpdateStreamStates();
+    // The view given to the module, else the installed one.
+    VideoGroupView* View() const { return view_ != nullptr ? view_ : VideoGroupView::Default(); }
 
     VideoProcessor processor_;
     std::vector<uint32_t> members_;

@@ -165,6 +165,22 @@ TEST(MediaSource, TheSourceIsTheLastAddressTheNetworkAppended)
     EXPECT_EQ(from->sin_addr.s_addr, At(9).sin_addr.s_addr);
 }
 
+TEST(MediaMembers, AJoinConfirmationGivesTheOtherMembersInItsOrderAndNoMoreThanItHolds)
+{
+    GcpJoinConfirmEvent confirm;
+    for (uint32_t id : {9u, kOwnId, 7u})
+    {
+        UserInfo record;
+        record.SetId(id);
+        confirm.AddRecord(record);
+    }
+    EXPECT_EQ(OtherMembersOf(confirm, kOwnId), (std::vector<uint32_t>{9, 7}));
+    EXPECT_EQ(OtherMembersOf(confirm, 0), (std::vector<uint32_t>{9, kOwnId, 7}));
+    // A count beyond the records is read as all the records there are.
+    confirm.count = GcpEventLimits::MaxEntries + 5;
+    EXPECT_EQ(OtherMembersOf(confirm, kOwnId).size(), static_cast<size_t>(GcpEventLimits::MaxEntries - 1));
+}
+
 // A module that counts what it handles; Start fails when told to.
 class CountingModule : public MediaModule
 {

@@ -1,0 +1,95 @@
+// Both media modules read the view they are given, not only the one installed for the
+// process: the own id on a join, and the conference lists that silence or suspend members.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "mods/audio/audio.h"
+#include "mods/dlm/dlm_events.h"
+#include "mods/gcp/gcp_events.h"
+#include "mods/video/video.h"
+
+namespace
+{
+
+constexpr uint32_t kOwnId = 1;
+
+// The own member and the lists the test sets; no addresses and no clusters.
+template <class View> class ListedView : public View
+{
+public:
+    uint32_t GetMyUserID() override { return kOwnId; }
+    bool IsKnownAddress(uint32_t, const sockaddr_in&) override { return false; }
+    uint32_t FindMemberByAddress(const sockaddr_in&) override { return 0; }
+    void ExtractClusterHeads(uint32_t*, int32_t&, uint32_t*, int32_t, int32_t& clusterCount,
+                             uint32_t) override
+    {
+        clusterCount = 0;
+    }
+    int32_t GetClusterSize(uint32_t) override { return 0; }
+    void GetRelayTargets(uint32_t, uint32_t, uint32_t*, int32_t& count) override { count = 0; }
+    bool ReadMemberList(int32_t kind, std::vector<uint32_t>& values) override
+    {
+        const auto found = lists.find(kind);
+        if (found == lists.end())
+            return false;
+        values = found->second;
+        return true;
+    }
+    std::map<int32_t, std::vector<uint32_t>> lists;
+};
+
+// The own record first, then members 7 and 9, as a join confirmation lists them.
+RefPtr<Event> JoinOfThree()
+{
+    auto* confirm = new GcpJoinConfirmEvent(1);
+    for (uint32_t id : {kOwnId, 7u, 9u})
+    {
+        UserInfo record;
+        record.SetId(id);
+        confirm->AddRecord(record);
+    }
+    return RefPtr<Event>(confirm);
+}
+
+TEST(MediaModuleView, TheAudioModuleTakesTheOwnIdAndItsListsFromTheViewItIsGiven)
+{
+    ASSERT_EQ(Audio::DefaultView(), nullptr);
+    ListedView<AudioGroupView> view;
+    AudioServer::SetDeviceList(std::make_shared<AudioDeviceList>());
+    Audio audio(&view, false);
+    ASSERT_TRUE(audio.Start());
+    audio.Receive(JoinOfThree());
+    audio.ProcessQueued();
+    EXPECT_EQ(audio.GetProcessor().GetOwnMemberId(), kOwnId);
+    EXPECT_EQ(audio.MemberCount(), 2) << "the own record is no member to hear";
+
+    view.lists[7] = {7}; // 7 may not speak
+    audio.Receive(RefPtr<Event>(new DLMSetDListEvent(1, 0)));
+    audio.ProcessQueued();
+    EXPECT_TRUE(audio.GetProcessor().IsSpeakerBlocked(7));
+    EXPECT_FALSE(audio.GetProcessor().IsSpeakerBlocked(9));
+}
+
+TEST(MediaModuleView, TheVideoModuleTakesTheOwnIdAndItsListsFromTheViewItIsGiven)
+{
+    ASSERT_EQ(VideoGroupView::Default(), nullptr);
+    ListedView<VideoGroupView> view;
+    Video video(&view, false);
+    ASSERT_TRUE(video.Start());
+    video.Receive(JoinOfThree());
+    video.ProcessQueued();
+    VideoProcessor& processor = video.GetProcessor();
+    EXPECT_EQ(processor.GetClientWaiting(kOwnId), -1) << "no receive stream for the own member";
+    EXPECT_EQ(processor.GetClientWaiting(7), 0);
+    EXPECT_EQ(processor.GetClientWaiting(9), 0);
+
+    view.lists[6] = {7}; // 7 needs the video permission and is no speaker
+    video.RefreshStreamStates();
+    EXPECT_TRUE(processor.IsClientSuspended(7));
+    EXPECT_FALSE(processor.IsClientSuspended(9));
+}
+
+} // namespace
