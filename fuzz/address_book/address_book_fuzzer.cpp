@@ -6,7 +6,7 @@
 #include <string>
 
 #include "config/config.h"
-#include "fuzz/fuzz_data_home.h"
+#include "fuzz/fuzz_user_file.h"
 #include "mods/gui/addressbook/address_book_model.h"
 
 namespace
@@ -25,11 +25,7 @@ std::string Snapshot(AddressBookModel& model)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string dataDirectory = MakeFuzzDataHome();
-    Config::GetDataDirectory(); // creates it
-    EmptyFuzzDataDirectory(dataDirectory);
-    const std::string path = dataDirectory + "/book.xml";
-    WriteFuzzFile(path, data, size);
+    const std::string path = WriteFuzzUserFile("book.xml", data, size);
 
     AddressBookModel* model = AddressBookModel::GetInstance();
     model->Load(path);
@@ -41,13 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fprintf(stderr, "the saved book cannot be read:\n%s\n", first.c_str());
         abort();
     }
-    const std::string second = Snapshot(*model);
-    if (first != second)
-    {
-        fprintf(stderr, "book changed by a save:\n--- first\n%s\n--- second\n%s\n", first.c_str(),
-                second.c_str());
-        abort();
-    }
+    AbortUnlessSameAfterSave("book changed by a save", first, Snapshot(*model));
     AddressBookModel::DeleteInstance();
     return 0;
 }

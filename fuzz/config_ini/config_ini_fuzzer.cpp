@@ -7,7 +7,7 @@
 #include <string>
 
 #include "config/config.h"
-#include "fuzz/fuzz_data_home.h"
+#include "fuzz/fuzz_user_file.h"
 
 namespace
 {
@@ -65,18 +65,9 @@ std::string StartAndExit()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string dataDirectory = MakeFuzzDataHome();
-    Config::GetDataDirectory(); // creates it
-    EmptyFuzzDataDirectory(dataDirectory);
-    WriteFuzzFile(dataDirectory + "/config.ini", data, size);
+    WriteFuzzUserFile("config.ini", data, size);
 
     const std::string first = StartAndExit();
-    const std::string second = StartAndExit();
-    if (first != second)
-    {
-        fprintf(stderr, "config.ini read differently after the exit saved it:\n--- first\n%s--- second\n%s",
-                first.c_str(), second.c_str());
-        abort();
-    }
+    AbortUnlessSameAfterSave("config.ini read differently after the exit saved it", first, StartAndExit());
     return 0;
 }

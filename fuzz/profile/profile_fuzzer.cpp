@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "config/config.h"
-#include "fuzz/fuzz_data_home.h"
+#include "fuzz/fuzz_user_file.h"
 
 namespace
 {
@@ -71,11 +71,7 @@ std::string Settings(Config* config)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string dataDirectory = MakeFuzzDataHome();
-    Config::GetDataDirectory(); // creates it
-    EmptyFuzzDataDirectory(dataDirectory);
-    const std::string path = dataDirectory + "/profile.ini";
-    WriteFuzzFile(path, data, size);
+    const std::string path = WriteFuzzUserFile("profile.ini", data, size);
 
     Config* config = Config::GetInstance();
     config->Load(path);
@@ -83,13 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!config->Save())
         abort();
     config->Load(path);
-    const std::string second = Settings(config);
-    if (first != second)
-    {
-        fprintf(stderr, "settings changed by a save:\n--- first\n%s--- second\n%s", first.c_str(),
-                second.c_str());
-        abort();
-    }
+    AbortUnlessSameAfterSave("settings changed by a save", first, Settings(config));
     Config::DeleteInstance();
     return 0;
 }

@@ -93,15 +93,19 @@ void QosBandWidthCapabilities::SetBandWidth(int32_t upload, int32_t download, in
 
 void QosBandWidthCapabilities::SetAudioBandWidth(int32_t minimum, int32_t maximum)
 {
-    uses_[kAudio].uploadMin = minimum;
-    uses_[kAudio].uploadMax = maximum;
-    Recompute();
+    SetUseLimits(kAudio, true, minimum, maximum);
 }
 
 void QosBandWidthCapabilities::SetVideoBandWidth(int32_t minimum, int32_t maximum)
 {
-    uses_[kVideo].uploadMin = minimum;
-    uses_[kVideo].uploadMax = maximum;
+    SetUseLimits(kVideo, true, minimum, maximum);
+}
+
+void QosBandWidthCapabilities::SetUseLimits(Use use, bool upload, int32_t minimum, int32_t maximum)
+{
+    UseRecord& record = uses_[use];
+    (upload ? record.uploadMin : record.downloadMin) = minimum;
+    (upload ? record.uploadMax : record.downloadMax) = maximum;
     Recompute();
 }
 
@@ -113,16 +117,12 @@ void QosBandWidthCapabilities::SetVideoReceiverCount(int32_t count)
 
 void QosBandWidthCapabilities::SetFtmUpload(int32_t minimum, int32_t maximum)
 {
-    uses_[kFileTransfer].uploadMin = minimum;
-    uses_[kFileTransfer].uploadMax = maximum;
-    Recompute();
+    SetUseLimits(kFileTransfer, true, minimum, maximum);
 }
 
 void QosBandWidthCapabilities::SetFtmDownload(int32_t minimum, int32_t maximum)
 {
-    uses_[kFileTransfer].downloadMin = minimum;
-    uses_[kFileTransfer].downloadMax = maximum;
-    Recompute();
+    SetUseLimits(kFileTransfer, false, minimum, maximum);
 }
 
 void QosBandWidthCapabilities::SetClusterUploadShare(int32_t share)

@@ -110,6 +110,8 @@ public:
     const UseRecord& GetUse(Use use) const { return uses_[use]; }
 
 private:
+    // Stores one use's upload or download limits, then recomputes.
+    void SetUseLimits(Use use, bool upload, int32_t minimum, int32_t maximum);
     // Divides pool among the five uses after the base. exclusiveUse < 0: a normal division
     // into the normal shares; otherwise that use works with its exclusive limits into its
     // exclusive share and the others into their second shares.

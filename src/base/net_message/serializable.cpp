@@ -137,58 +137,45 @@ bool Serializable::CheckCount(uint64_t count, uint64_t minItemBytes)
     return true;
 }
 
-void Serializable::SerializeU8(uint8_t& value)
+void Serializable::SerializeWord(uint64_t& value, int size)
 {
-    if (!Fits(1))
+    if (!Fits(size))
         return;
     if (reading_)
-        value = start_[cursor_];
+        value = GetLe(start_ + cursor_, size);
     else
-        start_[cursor_] = value;
-    cursor_ += 1;
+        PutLe(start_ + cursor_, value, size);
+    cursor_ += size;
+}
+
+void Serializable::SerializeU8(uint8_t& value)
+{
+    SerializeInteger(value);
 }
 
 void Serializable::SerializeU8(int8_t& value)
 {
-    uint8_t v = static_cast<uint8_t>(value);
-    SerializeU8(v);
-    value = static_cast<int8_t>(v);
+    SerializeInteger(value);
 }
 
 void Serializable::SerializeU16(uint16_t& value)
 {
-    if (!Fits(2))
-        return;
-    if (reading_)
-        value = static_cast<uint16_t>(GetLe(start_ + cursor_, 2));
-    else
-        PutLe(start_ + cursor_, value, 2);
-    cursor_ += 2;
+    SerializeInteger(value);
 }
 
 void Serializable::SerializeU16(int16_t& value)
 {
-    uint16_t v = static_cast<uint16_t>(value);
-    SerializeU16(v);
-    value = static_cast<int16_t>(v);
+    SerializeInteger(value);
 }
 
 void Serializable::SerializeU32(uint32_t& value)
 {
-    if (!Fits(4))
-        return;
-    if (reading_)
-        value = static_cast<uint32_t>(GetLe(start_ + cursor_, 4));
-    else
-        PutLe(start_ + cursor_, value, 4);
-    cursor_ += 4;
+    SerializeInteger(value);
 }
 
 void Serializable::SerializeU32(int32_t& value)
 {
-    uint32_t v = static_cast<uint32_t>(value);
-    SerializeU32(v);
-    value = static_cast<int32_t>(v);
+    SerializeInteger(value);
 }
 
 // A text needs its 4-byte length, its bytes and one byte of room for the terminating zero

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "base/event/ref_ptr.h"
@@ -104,6 +105,16 @@ private:
     bool Fits(int64_t size);
     void Fail(const char* why);
     int64_t Limit() const; // end of the open block while reading in it, else the capacity
+
+    // One little-endian integer field of size bytes; a read that does not fit leaves value as it was.
+    void SerializeWord(uint64_t& value, int size);
+    template <typename T> void SerializeInteger(T& value)
+    {
+        using Unsigned = std::make_unsigned_t<T>;
+        uint64_t word = static_cast<Unsigned>(value);
+        SerializeWord(word, static_cast<int>(sizeof(T)));
+        value = static_cast<T>(static_cast<Unsigned>(word));
+    }
 
     // State of one pass; never serialized.
     bool reading_ = false;

@@ -3,7 +3,6 @@ network namespace of its own without any address (not even loopback's), in an X 
 own: a "Network error" box says "Local IP address could not be acquired." once, OK closes it, and
 the program keeps running and quits normally afterwards."""
 
-import json
 import os
 import signal
 import subprocess
@@ -11,21 +10,11 @@ import tempfile
 import unittest
 
 import atspi
+from text_tables import table_text
 
 BIN = os.environ.get("VORLAN_BIN_DIR", "build/test/bin")
-SOURCE = os.environ.get("VORLAN_SOURCE_DIR", ".")
 CLIENT = os.path.join(BIN, "vorlan")
 MESSAGE_KEY = "Local IP could not be acquired.\nPlease check your network configuration."
-
-
-def english(key):
-    with open(os.path.join(SOURCE, "languages", "en.json"), encoding="utf-8") as table:
-        pairs = json.load(table)
-    text = None
-    for pair in pairs:
-        if pair[0] == key:
-            text = pair[1]
-    return text if text else key
 
 
 def can_unshare():
@@ -41,11 +30,11 @@ class NoAddressTest(unittest.TestCase):
         with tempfile.TemporaryDirectory(prefix="vorlan-noaddr-") as data, \
                 atspi.Program(["unshare", "-rn", CLIENT],
                               env={"XDG_DATA_HOME": data, "LANG": "en_US.UTF-8", "LC_ALL": "en_US.UTF-8"}) as client:
-            caption = english("Network Error")
+            caption = table_text("en", "Network Error")
             self.assertEqual(caption, "Network error")
             # The namespace's client is the child of unshare (same pid: unshare execs it).
             box = client.find(atspi.WINDOW, caption)
-            atspi.find(box, "label", english(MESSAGE_KEY))
+            atspi.find(box, "label", table_text("en", MESSAGE_KEY))
             atspi.press(atspi.find(box, "push button", "OK"))
             atspi.wait_gone(client.app(), atspi.WINDOW, caption)
             client.find(atspi.WINDOW, "VORLAN")

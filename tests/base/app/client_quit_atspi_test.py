@@ -4,29 +4,17 @@ window's own, so it works in German too, whose menu label names "Strg + Q"); No 
 running, Yes quits it with exit code 0; a cleared "Ask me again" is kept in the profile, so the
 next start quits on Ctrl+Q without asking."""
 
-import json
 import os
 import subprocess
 import tempfile
 import unittest
 
 import atspi
+from text_tables import table_text
 
 BIN = os.environ.get("VORLAN_BIN_DIR", "build/test/bin")
-SOURCE = os.environ.get("VORLAN_SOURCE_DIR", ".")
 CLIENT = os.path.join(BIN, "vorlan")
 QUESTION = "If you quit VORLAN you will not be\nreachable for other VORLAN users.\n\nDo you really want to quit VORLAN?"
-
-
-def table_text(code, key):
-    """A key's text in a language as its text table holds it (a later pair of a key wins)."""
-    with open(os.path.join(SOURCE, "languages", code + ".json"), encoding="utf-8") as table:
-        pairs = json.load(table)
-    text = None
-    for pair in pairs:
-        if pair[0] == key:
-            text = pair[1]
-    return text if text else key
 
 
 def main_window_id():

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "base/debug/debug.h"
-#include "base/debug/log_capture.h"
 #include "base/event/event.h"
 #include "support/file_io.h"
+#include "support/log_capture.h"
 #include "tests/support/wait_until.h"
 
 namespace

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "base/debug/debug.h"
-#include "base/debug/log_capture.h"
+#include "support/log_capture.h"
 
 namespace
 {

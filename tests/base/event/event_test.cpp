@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "base/debug/log_capture.h"
 #include "base/event/core_events.h"
 #include "base/event/event.h"
+#include "support/log_capture.h"
 
 namespace
 {
@@ -118,11 +118,11 @@ TEST_F(EventDistributionTest, ThirteenReceiversFitAndAFourteenthIsRefused)
     {
         receivers[i]->Connect(kTypeA);
     }
-    EXPECT_EQ(log.Count("Too many receivers for event."), 0);
+    EXPECT_EQ(log.Count("Too many receivers for event."), 0u);
 
     receivers.back()->Connect(kTypeA);
 
-    EXPECT_EQ(log.Count("\"Assert: Too many receivers for event.\"\n"), 1);
+    EXPECT_EQ(log.Count("\"Assert: Too many receivers for event.\"\n"), 1u);
     EXPECT_EQ(EventDistributor::GetInstance()->GetReceiverCount(kTypeA), 13);
     EXPECT_EQ(EventDistributor::GetInstance()->GetReceiverCount(kTypeB), 1);
     Send(kTypeA);
@@ -148,7 +148,7 @@ TEST_P(BadIdTest, EventWithInvalidIdIsReportedAndNotDelivered)
     Send(typeId);
 
     EXPECT_TRUE(calls_.empty());
-    EXPECT_EQ(log.Count("\"Assert: send event type " + std::to_string(typeId) + "\"\n"), 1);
+    EXPECT_EQ(log.Count("\"Assert: send event type " + std::to_string(typeId) + "\"\n"), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ids, BadIdTest, ::testing::Values(0, 152, -1, 100000, INT32_MIN));
@@ -159,8 +159,8 @@ TEST_F(EventDistributionTest, ConnectingAnIdOutsideTheTableIsRefused)
     RecordingReceiver receiver(1, &calls_, &lock_);
     receiver.Connect(152);
     receiver.Connect(-3);
-    EXPECT_EQ(log.Count("Assert: connect event type 152"), 1);
-    EXPECT_EQ(log.Count("Assert: connect event type -3"), 1);
+    EXPECT_EQ(log.Count("Assert: connect event type 152"), 1u);
+    EXPECT_EQ(log.Count("Assert: connect event type -3"), 1u);
 }
 
 TEST_F(EventDistributionTest, EventWithoutReceiversIsDroppedQuietly)

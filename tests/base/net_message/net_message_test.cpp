@@ -218,7 +218,7 @@ TEST_F(Destinations, UnsendableAddressesAreRefused)
     message.AddAddress(MakeIPv4Address(0, 1000));       // the any-address
     message.AddAddress(MakeIPv4Address(0x7F000001, 0)); // port 0
     EXPECT_EQ(message.GetAddressCount(), 0);
-    EXPECT_GT(log.Count("refused"), 0);
+    EXPECT_GT(log.Count("refused"), 0u);
     message.AddAddress(MakeIPv4Address(0x7F000001, 9));
     EXPECT_EQ(message.GetAddressCount(), 1);
 }
@@ -391,13 +391,13 @@ TEST(MessageStack, FullDemultiplexerAndSendAreReported)
         demux.SetReceiver(&nodes[i], ModuleId::Chat);
     demux.SetReceiver(&nodes[4], ModuleId::Chat);
     EXPECT_EQ(demux.GetReceiverCount(), 4);
-    EXPECT_GT(log.Count("too many receivers connected to demultiplexer"), 0);
+    EXPECT_GT(log.Count("too many receivers connected to demultiplexer"), 0u);
     demux.ReceiveNetMessage(RefPtr<NetMessage>(new TextMessage()));
     EXPECT_TRUE(nodes[4].received.empty());
     EXPECT_EQ(nodes[3].received.size(), 1u);
 
     demux.SendNetMessage(RefPtr<NetMessage>(new TextMessage()));
-    EXPECT_GT(log.Count("multiplexer does not handle send"), 0);
+    EXPECT_GT(log.Count("multiplexer does not handle send"), 0u);
 }
 
 // ---- factories ----
@@ -477,7 +477,7 @@ TEST(MessageFactories, RegistryRefusesConflicts)
     EXPECT_FALSE(NetMessageRegistry::Register(kChatText, [] { return new NetMessage(kChatText); }));
     EXPECT_FALSE(
         NetMessageRegistry::Register(MakeMessageType(0, ModuleId::Chat), [] { return new NetMessage(); }));
-    EXPECT_GT(log.Count("registered twice"), 0);
+    EXPECT_GT(log.Count("registered twice"), 0u);
     EXPECT_TRUE(NetMessageRegistry::HasModule(ModuleId::Chat));
     EXPECT_FALSE(NetMessageRegistry::HasModule(ModuleId::Ftm));
 }

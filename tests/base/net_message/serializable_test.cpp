@@ -445,7 +445,7 @@ TEST(SerializableBlocks, MisuseIsReportedAndThePassGoesOn)
     Bytes out;
     EXPECT_TRUE(WriteAll(missingStart, out));
     EXPECT_EQ(Hex(out), "03");
-    EXPECT_GT(log.Count("Assert: missing StartDynamic"), 0);
+    EXPECT_GT(log.Count("Assert: missing StartDynamic"), 0u);
 
     Probe nested(
         [&](Probe& p)
@@ -456,7 +456,7 @@ TEST(SerializableBlocks, MisuseIsReportedAndThePassGoesOn)
             p.EndDynamic();
         });
     EXPECT_TRUE(WriteAll(nested, out));
-    EXPECT_GT(log.Count("Assert: recursive StartDynamic blocks are not allowed"), 0);
+    EXPECT_GT(log.Count("Assert: recursive StartDynamic blocks are not allowed"), 0u);
 }
 
 // ---- entry points ----

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "base/debug/log_capture.h"
 #include "base/net_message/serializable.h"
+#include "support/log_capture.h"
 
 using Bytes = std::vector<uint8_t>;
 

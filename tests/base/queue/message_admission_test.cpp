@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "base/debug/log_capture.h"
 #include "base/queue/message_admission.h"
+#include "support/log_capture.h"
 
 TEST(MessageAdmission, AdmitsUpToTheLimitAndReportsEachEpisodeOnce)
 {
@@ -22,13 +22,13 @@ TEST(MessageAdmission, AdmitsUpToTheLimitAndReportsEachEpisodeOnce)
         EXPECT_FALSE(admission.Admit()) << i;
     }
     EXPECT_EQ(admission.Waiting(), 4);
-    EXPECT_EQ(log.Count("Test: dropping received messages, 4 wait unhandled"), 1);
+    EXPECT_EQ(log.Count("Test: dropping received messages, 4 wait unhandled"), 1u);
 
     // One handled message makes room for one, but the episode lasts until half has drained.
     admission.Release();
     EXPECT_TRUE(admission.Admit());
     EXPECT_FALSE(admission.Admit());
-    EXPECT_EQ(log.Count("dropping received messages"), 1);
+    EXPECT_EQ(log.Count("dropping received messages"), 1u);
 
     for (int i = 0; i < 4; i++)
     {
@@ -40,7 +40,7 @@ TEST(MessageAdmission, AdmitsUpToTheLimitAndReportsEachEpisodeOnce)
         EXPECT_TRUE(admission.Admit());
     }
     EXPECT_FALSE(admission.Admit());
-    EXPECT_EQ(log.Count("dropping received messages"), 2);
+    EXPECT_EQ(log.Count("dropping received messages"), 2u);
 }
 
 TEST(MessageAdmission, ManyThreadsNeverAdmitMoreThanTheLimit)

@@ -8,10 +8,10 @@
 #include <thread>
 #include <vector>
 
-#include "base/debug/log_capture.h"
 #include "base/event/core_events.h"
 #include "base/event/event.h"
 #include "base/queue/safe_queue.h"
+#include "support/log_capture.h"
 
 namespace
 {
@@ -101,7 +101,7 @@ TEST(ModuleLoopTest, HandlesObjectsInTheModuleThreadUntilItsOwnStopEvent)
     }
     EXPECT_EQ(module.messages, (std::vector<bool>{true}));
     EXPECT_EQ(deletions.load(), 1);
-    EXPECT_EQ(log.Count("\"Assert: Unknown queue object type: 7.\"\n"), 1);
+    EXPECT_EQ(log.Count("\"Assert: Unknown queue object type: 7.\"\n"), 1u);
     EXPECT_EQ(module.queue.GetCount(), 1u);
 }
 

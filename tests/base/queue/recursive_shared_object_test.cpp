@@ -6,8 +6,8 @@
 #include <chrono>
 #include <thread>
 
-#include "base/debug/log_capture.h"
 #include "base/queue/shared_object.h"
+#include "support/log_capture.h"
 
 namespace
 {
@@ -65,9 +65,9 @@ TEST(RecursiveSharedObjectTest, OtherThreadWaitsUntilEveryNestedLockIsReleased)
     other.join();
     EXPECT_EQ(object.GetLockDepth(), 0);
 
-    EXPECT_EQ(log.Count("tried to unlock unlocked object"), 0);
+    EXPECT_EQ(log.Count("tried to unlock unlocked object"), 0u);
     object.Unlock(); // one too many
-    EXPECT_EQ(log.Count("\"Assert: tried to unlock unlocked object "), 1);
+    EXPECT_EQ(log.Count("\"Assert: tried to unlock unlocked object "), 1u);
     EXPECT_EQ(object.GetLockDepth(), 0);
 
     object.Lock(); // still usable afterwards

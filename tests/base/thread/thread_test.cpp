@@ -10,8 +10,8 @@
 #include <mutex>
 #include <string>
 
-#include "base/debug/log_capture.h"
 #include "base/thread/thread.h"
+#include "support/log_capture.h"
 
 namespace
 {
@@ -76,7 +76,8 @@ TEST(ThreadTest, EntryRunsOnANamedThreadAndWaitJoinsAfterTheEnd)
     EXPECT_NE(thread.entryThread, std::this_thread::get_id());
     EXPECT_EQ(thread.systemName, "network");
     EXPECT_EQ(
-        log.Count(" <network> {anonymous}::GatedThread::{anonymous}::GatedThread::Entry() \"entered\"\n"), 1);
+        log.Count(" <network> {anonymous}::GatedThread::{anonymous}::GatedThread::Entry() \"entered\"\n"),
+        1u);
 
     EXPECT_FALSE(thread.Wait(0));
     EXPECT_FALSE(thread.Wait(20));
@@ -93,9 +94,9 @@ TEST(ThreadTest, SecondRunIsRefusedAndLongNamesAreCutForTheSystem)
     ASSERT_TRUE(thread.Run("http-connection-manager"));
     ASSERT_TRUE(thread.WaitUntilEntered());
     EXPECT_EQ(thread.systemName, std::string("http-connection-manager").substr(0, Thread::MaxNameBytes));
-    EXPECT_EQ(log.Count("<http-connection-manager>"), 1); // the log keeps the full name
+    EXPECT_EQ(log.Count("<http-connection-manager>"), 1u); // the log keeps the full name
     EXPECT_FALSE(thread.Run("again"));
-    EXPECT_EQ(log.Count("\"Error: thread again started twice\""), 1);
+    EXPECT_EQ(log.Count("\"Error: thread again started twice\""), 1u);
 }
 
 TEST(ThreadTest, WaitOnAThreadThatNeverRanIsTrue)
@@ -116,7 +117,7 @@ TEST(ThreadTest, PrioritiesNeverStopTheThreadAndARefusalIsLoggedAtMostOnce)
     EXPECT_TRUE(high.WaitUntilEntered());
     EXPECT_TRUE(highest.WaitUntilEntered());
     EXPECT_TRUE(lowest.WaitUntilEntered());
-    EXPECT_LE(log.Count("not granted by the system"), 1);
+    EXPECT_LE(log.Count("not granted by the system"), 1u);
 }
 
 class ShortThread : public Thread
@@ -134,9 +135,9 @@ TEST(ThreadTest, EndedThreadsGiveTheirNameSlotBack)
         ASSERT_TRUE(thread.Run("resolver" + std::to_string(i)));
         ASSERT_TRUE(thread.Wait(10000));
     }
-    EXPECT_EQ(log.Count("too many threads registered."), 0);
-    EXPECT_EQ(log.Count("<resolver39> "), 1);
-    EXPECT_EQ(log.Count("<unknown> ShortThread"), 0);
+    EXPECT_EQ(log.Count("too many threads registered."), 0u);
+    EXPECT_EQ(log.Count("<resolver39> "), 1u);
+    EXPECT_EQ(log.Count("<unknown> ShortThread"), 0u);
 }
 
 } // namespace

@@ -95,12 +95,10 @@ int32_t CountOf(const RefPtr<Event>& event)
     return static_cast<StunTimerEvent*>(event.Get())->count;
 }
 
-class DeadlineTimerTest : public ::testing::Test
+class DeadlineTimerTest : public FakeClockTest
 {
 protected:
-    explicit DeadlineTimerTest(milliseconds start = milliseconds(1000000)) : start_(start), clock_(start) {}
-
-    TimePoint At(int ms) const { return start_ + milliseconds(ms); }
+    explicit DeadlineTimerTest(milliseconds start = milliseconds(1000000)) : FakeClockTest(start) {}
 
     // Moves the time to the tick at ms and waits until that tick has been handled.
     void TickAt(int ms, int tickMs)
@@ -110,8 +108,6 @@ protected:
         ASSERT_TRUE(clock_.WaitForSleeper(At(ms + tickMs))) << "tick at " << ms << " not handled";
     }
 
-    const TimePoint start_;
-    FakeTimerClock clock_;
     QueueOwner owner_;
 };
 

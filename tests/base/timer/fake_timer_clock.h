@@ -10,6 +10,8 @@
 #include <mutex>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "base/timer/timer_clock.h"
 
 // A timer thread sleeping on this clock wakes only when the test moves the time to
@@ -164,4 +166,19 @@ private:
     uint64_t epoch_ = 0;
     uint64_t nextId_ = 0;
     std::map<uint64_t, Sleeper> sleepers_;
+};
+
+// A test whose timers run on a FakeTimerClock that starts at start; At(ms) is the time ms after it.
+class FakeClockTest : public ::testing::Test
+{
+protected:
+    explicit FakeClockTest(std::chrono::milliseconds start = std::chrono::milliseconds(1000000))
+        : start_(start), clock_(start)
+    {
+    }
+
+    TimerClock::TimePoint At(int ms) const { return start_ + std::chrono::milliseconds(ms); }
+
+    const TimerClock::TimePoint start_;
+    FakeTimerClock clock_;
 };

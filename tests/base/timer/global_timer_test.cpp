@@ -84,13 +84,8 @@ private:
     std::vector<Event*> objects_;
 };
 
-class GlobalTimerTest : public ::testing::Test
+class GlobalTimerTest : public FakeClockTest
 {
-protected:
-    TimePoint At(int ms) const { return start_ + milliseconds(ms); }
-
-    const TimePoint start_{milliseconds(1000000)};
-    FakeTimerClock clock_{milliseconds(1000000)};
 };
 
 TEST_F(GlobalTimerTest, CountsTicksInto100msAnd1sEvents)

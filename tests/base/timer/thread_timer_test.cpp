@@ -48,13 +48,8 @@ private:
     std::atomic<int> started_{0};
 };
 
-class ThreadTimerTest : public ::testing::Test
+class ThreadTimerTest : public FakeClockTest
 {
-protected:
-    TimePoint At(int ms) const { return start_ + milliseconds(ms); }
-
-    const TimePoint start_{milliseconds(1000000)};
-    FakeTimerClock clock_{milliseconds(1000000)};
 };
 
 TEST_F(ThreadTimerTest, TicksOncePerPeriodOnTheDeadlineGrid)

@@ -14,12 +14,12 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
-#include <random>
 #include <string>
 
 #include "../gcp/gcp_node_support.h"
 #include "../ice/private_network.h"
 #include "base/crypto/sha256_hex.h"
+#include "mods/ftm/ftm_test_content.h"
 #include "support/file_io.h"
 #include "support/require.h"
 #include "support/temp_dir.h"
@@ -31,15 +31,6 @@ namespace
 {
 bool privateNetwork = false;
 std::string privateNetworkWhy;
-
-std::string RandomContent(size_t size, uint32_t seed)
-{
-    std::mt19937 random(seed);
-    std::string content(size, '\0');
-    for (char& c : content)
-        c = static_cast<char>(random());
-    return content;
-}
 
 std::string CompressibleContent(size_t size, uint32_t seed)
 {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "mods/ftm/ftm_simulated_group.h"
+#include "mods/ftm/ftm_test_content.h"
 #include "support/file_io.h"
 #include "support/temp_dir.h"
 
@@ -19,15 +20,6 @@ namespace
 
 constexpr int32_t kKind = 4;
 constexpr size_t kFiveMiB = 5 * 1024 * 1024;
-
-std::string RandomContent(size_t size, uint32_t seed)
-{
-    std::mt19937 random(seed);
-    std::string content(size, '\0');
-    for (char& c : content)
-        c = static_cast<char>(random());
-    return content;
-}
 
 std::string CompressibleContent(size_t size)
 {

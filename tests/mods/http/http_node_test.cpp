@@ -194,11 +194,8 @@ TEST_F(HttpNodeTest, ProxyComesFromTheProfile)
     ExpectAnswer(WaitForAnswer(node), 0, 200, 6, "hello from nginx\n");
     node.Send("http-post " + peers_->nginx.HttpsUrl("/echo") + " via=proxy");
     ExpectAnswer(WaitForAnswer(node), 0, 200, 1, "POST via=proxy");
-    std::string log = peers_->proxy.Log();
-    EXPECT_NE(log.find("CONNECT 127.0.0.1:" + std::to_string(peers_->nginx.httpPort)), std::string::npos)
-        << log;
-    EXPECT_NE(log.find("CONNECT 127.0.0.1:" + std::to_string(peers_->nginx.httpsPort)), std::string::npos)
-        << log;
+    EXPECT_TRUE(peers_->proxy.Tunnelled(peers_->nginx.httpPort)) << peers_->proxy.Log();
+    EXPECT_TRUE(peers_->proxy.Tunnelled(peers_->nginx.httpsPort)) << peers_->proxy.Log();
 }
 
 } // namespace

@@ -97,6 +97,11 @@ public:
     bool Start(const TempDir& dir);
     void Stop() { process_.Stop(); }
     std::string Log() const { return ReadTextFile(log_); }
+    // Whether the log shows a tunnel (CONNECT) to 127.0.0.1:targetPort.
+    bool Tunnelled(uint16_t targetPort) const
+    {
+        return Log().find("CONNECT 127.0.0.1:" + std::to_string(targetPort)) != std::string::npos;
+    }
     uint16_t port = 0;
 
 private:

@@ -114,11 +114,14 @@ TEST_F(HttpTransferTest, PlainGetGivesStatusBodyAndDefaultCharset)
     EXPECT_EQ(missing->GetResponseCode(), 404);
 }
 
+// Every /cs/ location serves the same word, each in its own encoding and content type.
+constexpr char kServedWord[] = "Gr\xC3\xBC\xC3\x9F"
+                               "e";
+
 struct ServedCharsetCase
 {
     const char* path;
     int32_t charset;
-    const char* text;
 };
 
 class HttpServedCharsetTest : public HttpTransferTest, public ::testing::WithParamInterface<ServedCharsetCase>
@@ -130,28 +133,16 @@ TEST_P(HttpServedCharsetTest, DecodesTheBodyByItsContentType)
     RefPtr<HttpConnection> request = Plain(peers_->nginx.HttpUrl(GetParam().path));
     ASSERT_EQ(Run(request), CURLE_OK);
     EXPECT_EQ(request->GetCharset(), GetParam().charset) << GetParam().path;
-    EXPECT_EQ(request->GetResponseText(), GetParam().text) << GetParam().path;
+    EXPECT_EQ(request->GetResponseText(), kServedWord) << GetParam().path;
 }
 
 INSTANTIATE_TEST_SUITE_P(ContentTypes, HttpServedCharsetTest,
-                         ::testing::Values(ServedCharsetCase{"/cs/utf8-caps", HttpCharset::Utf8,
-                                                             "Gr\xC3\xBC\xC3\x9F"
-                                                             "e"},
-                                           ServedCharsetCase{"/cs/latin1-small", HttpCharset::Iso88591,
-                                                             "Gr\xC3\xBC\xC3\x9F"
-                                                             "e"},
-                                           ServedCharsetCase{"/cs/windows-1252", HttpCharset::Other,
-                                                             "Gr\xC3\xBC\xC3\x9F"
-                                                             "e"},
-                                           ServedCharsetCase{"/cs/capital-c", HttpCharset::Other,
-                                                             "Gr\xC3\xBC\xC3\x9F"
-                                                             "e"},
-                                           ServedCharsetCase{"/cs/utf16", HttpCharset::Utf16,
-                                                             "Gr\xC3\xBC\xC3\x9F"
-                                                             "e"},
-                                           ServedCharsetCase{"/cs/none", HttpCharset::Other,
-                                                             "Gr\xC3\xBC\xC3\x9F"
-                                                             "e"}));
+                         ::testing::Values(ServedCharsetCase{"/cs/utf8-caps", HttpCharset::Utf8},
+                                           ServedCharsetCase{"/cs/latin1-small", HttpCharset::Iso88591},
+                                           ServedCharsetCase{"/cs/windows-1252", HttpCharset::Other},
+                                           ServedCharsetCase{"/cs/capital-c", HttpCharset::Other},
+                                           ServedCharsetCase{"/cs/utf16", HttpCharset::Utf16},
+                                           ServedCharsetCase{"/cs/none", HttpCharset::Other}));
 
 TEST_F(HttpTransferTest, PostSendsTheFormBody)
 {
@@ -238,9 +229,8 @@ TEST_F(HttpTransferTest, HandshakeThatNeverEndsHitsTheConnectTimeOut)
     // The slow server accepts the connection but never answers the TLS greeting.
     HttpLimits limits;
     limits.connectTimeoutMs = 700;
-    std::string url = "https://127.0.0.1:" + std::to_string(peers_->slow.port) + "/stall-headers";
-    RefPtr<HttpConnection> request =
-        Secure(HttpUrl(url), Verifier(peers_->certs.caCert), true, "", ProxyUrl(), limits);
+    RefPtr<HttpConnection> request = Secure(HttpUrl(HttpsUrl(peers_->slow.port, "/stall-headers")),
+                                            Verifier(peers_->certs.caCert), true, "", ProxyUrl(), limits);
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Run(request), CURLE_OPERATION_TIMEDOUT);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
@@ -381,11 +371,8 @@ TEST_F(HttpTransferTest, ProxyTunnelsPlainAndSecureRequests)
     ASSERT_EQ(Run(secure), CURLE_OK);
     EXPECT_EQ(secure->GetResponseBytes(), "POST via=proxy");
 
-    std::string log = peers_->proxy.Log();
-    EXPECT_NE(log.find("CONNECT 127.0.0.1:" + std::to_string(peers_->nginx.httpPort)), std::string::npos)
-        << log;
-    EXPECT_NE(log.find("CONNECT 127.0.0.1:" + std::to_string(peers_->nginx.httpsPort)), std::string::npos)
-        << log;
+    EXPECT_TRUE(peers_->proxy.Tunnelled(peers_->nginx.httpPort)) << peers_->proxy.Log();
+    EXPECT_TRUE(peers_->proxy.Tunnelled(peers_->nginx.httpsPort)) << peers_->proxy.Log();
 }
 
 } // namespace

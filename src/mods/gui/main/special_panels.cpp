@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "base/debug/debug.h"
+#include "mods/gui/addressbook/contact.h"
 #include "mods/gui/main/dialog.h"
 #include "mods/gui/main/resources.h"
 
@@ -39,16 +40,6 @@ std::regex Compile(const std::string& pattern, bool* ok)
 }
 
 } // namespace
-
-std::string TrimBlanks(const std::string& text)
-{
-    const char* blanks = " \t\r\n\v\f";
-    const size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos)
-        return std::string();
-    const size_t last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
 
 ValidatingTextPanel::ValidatingTextPanel(wxWindow* parent, wxWindowID id, const std::string& labelKey,
                                          long textStyle, const std::string& pattern, bool initiallyValid)
@@ -106,7 +97,7 @@ bool ValidatingTextPanel::Matches(const std::string& text) const
 
 bool ValidatingTextPanel::GetValue(std::string& text)
 {
-    text = TrimBlanks(FromWx(textControl->GetValue()));
+    text = TrimWhiteSpace(FromWx(textControl->GetValue()));
     valid = Matches(text);
     return valid;
 }
@@ -136,7 +127,7 @@ void ValidatingTextPanel::SetToolTip(const std::string& text)
 
 void ValidatingTextPanel::OnTextChanged(TextControl& control)
 {
-    const bool matches = Matches(TrimBlanks(FromWx(control.GetValue())));
+    const bool matches = Matches(TrimWhiteSpace(FromWx(control.GetValue())));
     SetValid(matches);
     NotifyText(kAspectValidity, matches ? "1" : "0");
     NotifyText(kAspectTextChanged, std::string());
@@ -144,7 +135,7 @@ void ValidatingTextPanel::OnTextChanged(TextControl& control)
 
 void ValidatingTextPanel::OnTextEnter(TextControl& control)
 {
-    if (Matches(TrimBlanks(FromWx(control.GetValue()))))
+    if (Matches(TrimWhiteSpace(FromWx(control.GetValue()))))
         NotifyText(kAspectEnterValid, std::string());
     NotifyText(kAspectEnter, std::string());
 }

@@ -62,9 +62,6 @@ private:
     StaticBitmap* mark = nullptr;
 };
 
-// Text trimmed of blanks (spaces, tabs, line breaks) at both ends.
-std::string TrimBlanks(const std::string& text);
-
 // A position bar: a track across the panel with a marker at the position within
 // [minimum, maximum], which starts at the minimum.
 class PlaybackStatusPanel : public Panel

@@ -8,13 +8,24 @@
 #include "mods/dlm/dlm_cluster.h"
 #include "mods/ice/ice_connection_type_list.h"
 
-TEST(QosDListSource, ReadsListsOfTheManager)
+namespace
 {
-    DlmCluster cluster;
+
+// Members 1 and 2 in one group, with nothing left in flight.
+void FormTwoMembers(DlmCluster& cluster)
+{
     cluster.Add(1);
     cluster.Add(2);
     cluster.Form(1, 2);
     cluster.Settle();
+}
+
+} // namespace
+
+TEST(QosDListSource, ReadsListsOfTheManager)
+{
+    DlmCluster cluster;
+    FormTwoMembers(cluster);
 
     DListManager& manager = cluster.Manager(1);
     RefPtr<DList> types = manager.CreateDList(QosListKind::ConnectionTypes, "1", nullptr, 1, true);
@@ -49,10 +60,7 @@ TEST(QosDListSource, ReadsListsOfTheManager)
 TEST(QosDListSource, ObservesOnlyTheKindsItReads)
 {
     DlmCluster cluster;
-    cluster.Add(1);
-    cluster.Add(2);
-    cluster.Form(1, 2);
-    cluster.Settle();
+    FormTwoMembers(cluster);
     DListManager& manager = cluster.Manager(1);
     RefPtr<DList> shown = manager.CreateDList(QosListKind::ShownVideo, "1", nullptr, 1, true);
     RefPtr<DList> other = manager.CreateDList(2, "", nullptr, 0, true);

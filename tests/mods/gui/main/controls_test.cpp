@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include "client_process.h"
+#include "mods/gui/addressbook/contact.h"
 #include "mods/gui/main/choice_controls.h"
 #include "mods/gui/main/control_factory.h"
 #include "mods/gui/main/controls.h"
@@ -646,7 +647,7 @@ TEST_F(ControlsTest, ValidatingFieldsMatchTrimmedTextsAndTellTheirObservers)
         EXPECT_EQ(email.IsMarkShown(), !c.valid);
         std::string read;
         EXPECT_EQ(email.GetValue(read), c.valid);
-        EXPECT_EQ(read, TrimBlanks(c.text));
+        EXPECT_EQ(read, TrimWhiteSpace(c.text));
     }
     // A long address that fails only at its end is refused at once.
     email.SetValue("a@" + std::string(60, 'b') + "!");

@@ -5,14 +5,13 @@ box's buttons answer what they say, a language switch from the menu
 relabels live buttons and the status bar in every language (a screenshot per language is kept),
 and the widget dump taken on a signal shows a modal box's own texts."""
 
-import json
 import os
 import unittest
 
 import atspi
+from text_tables import table_text
 
 BIN = os.environ.get("VORLAN_BIN_DIR", "build/test/bin")
-SOURCE = os.environ.get("VORLAN_SOURCE_DIR", ".")
 ARTEFACTS = os.environ.get("VORLAN_ARTEFACT_DIR", "/tmp")
 GALLERY = os.path.join(BIN, "vorlan-gui-gallery")
 
@@ -22,17 +21,6 @@ RESULT_YES, RESULT_NO = 5103, 5104
 # The question box's message key.
 MESSAGE = ("Some of the selected files are currently transferred.\n\nDo you really want to remove the "
            "selected files \nfrom the send or receive list and so \nbreak the transfer?")
-
-
-def table_text(code, key):
-    """A key's text in a language as its text table holds it (a later pair of a key wins)."""
-    with open(os.path.join(SOURCE, "languages", code + ".json"), encoding="utf-8") as table:
-        pairs = json.load(table)
-    text = None
-    for pair in pairs:
-        if pair[0] == key:
-            text = pair[1]
-    return text if text else key
 
 
 def shown(text):

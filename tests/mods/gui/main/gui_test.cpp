@@ -239,7 +239,9 @@ TEST_F(GuiTest, EveryMenuEntryUsesCatalogueKeys)
             ++entries;
             EXPECT_EQ(catalogue.count(entry->GetLabelKey()), 1u) << entry->GetLabelKey();
             if (!entry->GetHelpKey().empty())
+            {
                 EXPECT_EQ(catalogue.count(entry->GetHelpKey()), 1u) << entry->GetHelpKey();
+            }
         }
     };
     auto* bar = static_cast<MainMenuBar*>(gui->GetMenuBar());

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "base/debug/log_capture.h"
 #include "mods/gui/subject/subject.h"
+#include "support/log_capture.h"
 
 namespace
 {
@@ -200,7 +200,7 @@ TEST_F(SubjectTest, NullObserverIsReportedAndNotAttached)
     LogCapture log;
     subject_.Attach(nullptr);
     EXPECT_EQ(subject_.GetObserverCount(), 0u);
-    EXPECT_EQ(log.Count("\"Assert: observer == 0\"\n"), 1);
+    EXPECT_EQ(log.Count("\"Assert: observer == 0\"\n"), 1u);
     subject_.NotifyValue(0, 0);
     subject_.Notify();
 }
