@@ -32,6 +32,13 @@ DListManager* ManagerOf(NetworkCommunicationNode* node)
     return dynamic_cast<DListManager*>(node);
 }
 
+// The list with this id on the receiving list manager; empty when node is none or has no such list.
+RefPtr<DList> ListAt(NetworkCommunicationNode* node, uint32_t listId)
+{
+    DListManager* manager = ManagerOf(node);
+    return manager != nullptr ? manager->GetDList(listId) : RefPtr<DList>();
+}
+
 // The steps of a transaction: change messages 5..14 only (no nested transaction, no
 // copies or list announcements).
 class TransactionStepFactory : public NetMessageFactory
@@ -335,10 +342,7 @@ void DLMDeleteDListMessage::Dispatch(NetworkCommunicationNode* node)
 
 void DLMChangeMessage::Dispatch(NetworkCommunicationNode* node)
 {
-    DListManager* manager = ManagerOf(node);
-    if (manager == nullptr)
-        return;
-    RefPtr<DList> list = manager->GetDList(listId);
+    RefPtr<DList> list = ListAt(node, listId);
     if (!list)
         return;
     if (!IsLoopback())
@@ -350,16 +354,13 @@ void DLMSetDListMessage::Dispatch(NetworkCommunicationNode* node)
 {
     if (IsLoopback() && initial != 0)
         return; // the creator installed its own list already
-    DListManager* manager = ManagerOf(node);
-    if (manager == nullptr)
-        return;
-    RefPtr<DList> list = manager->GetDList(listId);
+    RefPtr<DList> list = ListAt(node, listId);
     if (!list)
         return;
     if (!IsLoopback())
         requestId = 0;
     if (list->ApplySetDList(expectedVersion, items, requestId, initial != 0))
-        manager->AnnounceCreated(listId);
+        ManagerOf(node)->AnnounceCreated(listId);
 }
 
 void DLMSetDListMessage::ApplyTo(DList& list)
@@ -419,10 +420,7 @@ void DLMReplaceMessage::ApplyTo(DList& list)
 
 void DLMTransactionMessage::Dispatch(NetworkCommunicationNode* node)
 {
-    DListManager* manager = ManagerOf(node);
-    if (manager == nullptr)
-        return;
-    RefPtr<DList> list = manager->GetDList(listId);
+    RefPtr<DList> list = ListAt(node, listId);
     if (!list)
         return;
     if (!IsLoopback())
