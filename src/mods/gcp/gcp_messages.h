@@ -147,23 +147,17 @@ public:
     UserInfo record;
 };
 
-class GcpJoinConfirmMessage : public GcpJoinRecordMessage
+// Messages 3 and 7 by their names.
+template <uint16_t Number> class GcpNumberedJoinRecordMessage : public GcpJoinRecordMessage
 {
 public:
-    GcpJoinConfirmMessage(uint32_t joinId = 0, const UserInfo& record = UserInfo())
-        : GcpJoinRecordMessage(GcpMessageNumber::JoinConfirm, joinId, record)
+    explicit GcpNumberedJoinRecordMessage(uint32_t joinId = 0, const UserInfo& record = UserInfo())
+        : GcpJoinRecordMessage(Number, joinId, record)
     {
     }
 };
-
-class GcpJoinAnnounceMessage : public GcpJoinRecordMessage
-{
-public:
-    GcpJoinAnnounceMessage(uint32_t joinId = 0, const UserInfo& record = UserInfo())
-        : GcpJoinRecordMessage(GcpMessageNumber::JoinAnnounce, joinId, record)
-    {
-    }
-};
+using GcpJoinConfirmMessage = GcpNumberedJoinRecordMessage<GcpMessageNumber::JoinConfirm>;
+using GcpJoinAnnounceMessage = GcpNumberedJoinRecordMessage<GcpMessageNumber::JoinAnnounce>;
 
 // Message 4: a member of the group being joined introduces itself to the joiner.
 //   order  width        field
@@ -227,78 +221,33 @@ public:
 };
 
 // The one-id and two-id messages by their names.
-class GcpConnectionAdditionConfirmMessage : public GcpOneIdMessage
+template <uint16_t Number> class GcpNumberedOneIdMessage : public GcpOneIdMessage
 {
 public:
-    explicit GcpConnectionAdditionConfirmMessage(uint32_t joinId = 0)
-        : GcpOneIdMessage(GcpMessageNumber::ConnectionAdditionConfirm, joinId)
+    explicit GcpNumberedOneIdMessage(uint32_t id = 0) : GcpOneIdMessage(Number, id) {}
+};
+template <uint16_t Number> class GcpNumberedTwoIdMessage : public GcpTwoIdMessage
+{
+public:
+    explicit GcpNumberedTwoIdMessage(uint32_t first = 0, uint32_t second = 0)
+        : GcpTwoIdMessage(Number, first, second)
     {
     }
 };
-class GcpConnectionMulticastMessage : public GcpOneIdMessage
-{
-public:
-    explicit GcpConnectionMulticastMessage(uint32_t joinId = 0)
-        : GcpOneIdMessage(GcpMessageNumber::ConnectionMulticast, joinId)
-    {
-    }
-};
-class GcpLeaveRequestMessage : public GcpOneIdMessage
-{
-public:
-    explicit GcpLeaveRequestMessage(uint32_t memberId = 0)
-        : GcpOneIdMessage(GcpMessageNumber::LeaveRequest, memberId)
-    {
-    }
-};
-class GcpTokenForwardMessage : public GcpOneIdMessage
-{
-public:
-    explicit GcpTokenForwardMessage(uint32_t memberId = 0)
-        : GcpOneIdMessage(GcpMessageNumber::TokenForward, memberId)
-    {
-    }
-};
-class GcpTokenForwardConfirmMessage : public GcpOneIdMessage
-{
-public:
-    explicit GcpTokenForwardConfirmMessage(uint32_t memberId = 0)
-        : GcpOneIdMessage(GcpMessageNumber::TokenForwardConfirm, memberId)
-    {
-    }
-};
-class GcpTokenAcknowledgeMessage : public GcpOneIdMessage
-{
-public:
-    explicit GcpTokenAcknowledgeMessage(uint32_t memberId = 0)
-        : GcpOneIdMessage(GcpMessageNumber::TokenAcknowledge, memberId)
-    {
-    }
-};
-class GcpLeaveAnnounceMessage : public GcpTwoIdMessage
-{
-public:
-    GcpLeaveAnnounceMessage(uint32_t announcerId = 0, uint32_t leaverId = 0)
-        : GcpTwoIdMessage(GcpMessageNumber::LeaveAnnounce, announcerId, leaverId)
-    {
-    }
-};
-class GcpLeaveConfirmMessage : public GcpTwoIdMessage
-{
-public:
-    GcpLeaveConfirmMessage(uint32_t confirmerId = 0, uint32_t leaverId = 0)
-        : GcpTwoIdMessage(GcpMessageNumber::LeaveConfirm, confirmerId, leaverId)
-    {
-    }
-};
-class GcpDataAcknowledgeMessage : public GcpTwoIdMessage
-{
-public:
-    GcpDataAcknowledgeMessage(uint32_t memberId = 0, uint32_t sequence = 0)
-        : GcpTwoIdMessage(GcpMessageNumber::DataAcknowledge, memberId, sequence)
-    {
-    }
-};
+// id: the join id.
+using GcpConnectionAdditionConfirmMessage =
+    GcpNumberedOneIdMessage<GcpMessageNumber::ConnectionAdditionConfirm>;
+using GcpConnectionMulticastMessage = GcpNumberedOneIdMessage<GcpMessageNumber::ConnectionMulticast>;
+// id: the sender's member id.
+using GcpLeaveRequestMessage = GcpNumberedOneIdMessage<GcpMessageNumber::LeaveRequest>;
+using GcpTokenForwardMessage = GcpNumberedOneIdMessage<GcpMessageNumber::TokenForward>;
+using GcpTokenForwardConfirmMessage = GcpNumberedOneIdMessage<GcpMessageNumber::TokenForwardConfirm>;
+using GcpTokenAcknowledgeMessage = GcpNumberedOneIdMessage<GcpMessageNumber::TokenAcknowledge>;
+// first: the announcer or the confirmer; second: the leaving member.
+using GcpLeaveAnnounceMessage = GcpNumberedTwoIdMessage<GcpMessageNumber::LeaveAnnounce>;
+using GcpLeaveConfirmMessage = GcpNumberedTwoIdMessage<GcpMessageNumber::LeaveConfirm>;
+// first: the acknowledging member; second: the sequence acknowledged.
+using GcpDataAcknowledgeMessage = GcpNumberedTwoIdMessage<GcpMessageNumber::DataAcknowledge>;
 
 // Message 14: one module message delivered to the group.
 //   order  width  field

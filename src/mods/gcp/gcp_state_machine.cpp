@@ -194,6 +194,25 @@ void GcpStateMachine::SendJoinRequests(int firstIndex)
     }
 }
 
+void GcpStateMachine::SendInvitations(const GcpJoinRequestEvent& event, int32_t othersCounted,
+                                      bool withRequestMark)
+{
+    const int32_t count = std::min<int32_t>(event.count, GcpEventLimits::MaxEntries);
+    const uint32_t further = static_cast<uint32_t>(othersCounted + count - 1);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        GcpJoinRequestMessage* request = BuildJoinRequest(event.joinIds[i], further);
+        request->title = event.title;
+        request->description = event.description;
+        request->sipAddress = event.sipAddress;
+        request->sipFlag = event.sipFlag ? GcpWire::SipFlagSet : GcpWire::SipFlagClear;
+        if (withRequestMark)
+            request->mark = event.requestFlag ? GcpWire::RequestMark : 0;
+        outgoing.Add(event.joinIds[i], event.addresses[i]);
+        SendTo(request, event.addresses[i]);
+    }
+}
+
 GcpConnectionAdditionMessage* GcpStateMachine::BuildConnectionAddition(uint32_t joinId, uint32_t joinerId,
                                                                        const UserInfo& ownRecord,
                                                                        bool withoutLast)
@@ -221,6 +240,23 @@ bool GcpStateMachine::IsInviteeAddress(const GcpInvitationTable::Entry& invitee,
     DEBUG_INFO("join confirmation of %u from %s ignored: not the invited address nor a validated candidate",
                invitee.joinId, GcpAddressText(source).c_str());
     return false;
+}
+
+bool GcpStateMachine::ConfirmsInvitation(const GcpJoinConfirmMessage& message)
+{
+    const GcpInvitationTable::Entry* invitee = outgoing.Find(message.joinId);
+    return invitee != nullptr && IsInviteeAddress(*invitee, message.GetSource());
+}
+
+void GcpStateMachine::TakeJoiner(const GcpJoinConfirmMessage& message, const sockaddr_in& source)
+{
+    joiner.address = source;
+    joiner.joinId = message.joinId;
+    joiner.record = message.record;
+    CapCandidates(joiner.record);
+    AddSeenAddress(joiner.record, source);
+    joiner.record.SetId(group.ReserveMemberId());
+    outgoing.Remove(message.joinId);
 }
 
 bool GcpStateMachine::ReceiveInvitation(GcpJoinRequestMessage& message, bool setRequestFlagOnRefusal)
@@ -286,6 +322,25 @@ void GcpStateMachine::AcceptInvitation(uint32_t joinId)
     }
     incoming.Add(joinId, inviter);
     ChangeState(joining);
+}
+
+void GcpStateMachine::RejectInvitation(const GcpJoinRejectEvent& event, bool recordUnlisted)
+{
+    const GcpInvitationTable::Entry* entry = incoming.Find(event.joinId);
+    if (event.answerFlag && entry != nullptr)
+    {
+        GcpJoinDisconnectMessage* refusal =
+            new GcpJoinDisconnectMessage(event.joinId, event.reasonCode, event.reasonText);
+        refusal->AddAddress(entry->address);
+        RefPtr<NetMessage> handle(refusal);
+        canceled.Add(event.joinId, handle);
+        services.SendDown(handle);
+    }
+    else if (!event.answerFlag || recordUnlisted)
+    {
+        canceled.Add(event.joinId, RefPtr<NetMessage>());
+    }
+    incoming.Remove(event.joinId);
 }
 
 void GcpStateMachine::WithdrawInvitations(uint16_t code, const std::string& text)

@@ -203,11 +203,12 @@ private:
     uint32_t ticks_ = 0;
 };
 
-class WaitingState : public GcpState
+// The deferring slots shared by the states that do not hold the token and wait on another
+// member: waiting, the two token hand-over states and the exclusion.
+class GcpHandOverState : public GcpState
 {
 public:
-    explicit WaitingState(GcpStateMachine& machine) : GcpState(machine, "Waiting") {}
-    void Enter() override;
+    using GcpState::GcpState;
     GCP_DEFER(JoinRequestEvent, GcpJoinRequestEvent)
     GCP_DEFER(JoinRejectEvent, GcpJoinRejectEvent)
     GCP_DEFER(JoinDisconnectEvent, GcpJoinDisconnectEvent)
@@ -215,6 +216,13 @@ public:
     GCP_DEFER(DataRequestEvent, GcpDataRequestEvent)
     GCP_DEFER(JoinRequestMessage, GcpJoinRequestMessage)
     GCP_DEFER(JoinDisconnectMessage, GcpJoinDisconnectMessage)
+};
+
+class WaitingState : public GcpHandOverState
+{
+public:
+    explicit WaitingState(GcpStateMachine& machine) : GcpHandOverState(machine, "Waiting") {}
+    void Enter() override;
     GCP_DEFER(JoinConfirmMessage, GcpJoinConfirmMessage)
     void TimerEvent() override;
     void JoinAnnounceMessage(GcpJoinAnnounceMessage& message) override;
@@ -285,20 +293,6 @@ public:
 
 private:
     uint32_t resends_ = 0;
-};
-
-// The deferring slots shared by the two token hand-over states and the exclusion.
-class GcpHandOverState : public GcpState
-{
-public:
-    using GcpState::GcpState;
-    GCP_DEFER(JoinRequestEvent, GcpJoinRequestEvent)
-    GCP_DEFER(JoinRejectEvent, GcpJoinRejectEvent)
-    GCP_DEFER(JoinDisconnectEvent, GcpJoinDisconnectEvent)
-    GCP_DEFER(LeaveRequestEvent, GcpLeaveRequestEvent)
-    GCP_DEFER(DataRequestEvent, GcpDataRequestEvent)
-    GCP_DEFER(JoinRequestMessage, GcpJoinRequestMessage)
-    GCP_DEFER(JoinDisconnectMessage, GcpJoinDisconnectMessage)
 };
 
 class TokenConfirmState : public GcpHandOverState
@@ -449,18 +443,34 @@ public:
     GcpJoinRequestMessage* BuildJoinRequest(uint32_t joinId, uint32_t furtherParticipants);
     // Re-sends the join requests of the outgoing invitations from firstIndex on.
     void SendJoinRequests(int firstIndex);
+    // Sends a join request to each invitee of the event and lists it as an outgoing
+    // invitation. The further participants are the others counted (members, and invitations
+    // still open) and the event's invitees but one; the request mark goes out only with
+    // withRequestMark (from within a group).
+    void SendInvitations(const GcpJoinRequestEvent& event, int32_t othersCounted, bool withRequestMark);
     // The connection addition that introduces the own member to a joiner.
     GcpConnectionAdditionMessage* BuildConnectionAddition(uint32_t joinId, uint32_t joinerId,
                                                           const UserInfo& ownRecord, bool withoutLast);
     // Whether a join confirmation from source may accept the outgoing invitation: it comes
     // from the invited address or from a candidate of the invitee that ICE validated.
     bool IsInviteeAddress(const GcpInvitationTable::Entry& invitee, const sockaddr_in& source);
+    // Whether the join confirmation answers a listed outgoing invitation from an address
+    // of its invitee (IsInviteeAddress).
+    bool ConfirmsInvitation(const GcpJoinConfirmMessage& message);
+    // Makes the confirming invitee the joiner: its record (candidates capped, the address it
+    // was seen at first) with a reserved member id; its invitation leaves the outgoing table.
+    void TakeJoiner(const GcpJoinConfirmMessage& message, const sockaddr_in& source);
     // Handles an invitation as the idle state does; true when it was listed and shown.
     bool ReceiveInvitation(GcpJoinRequestMessage& message, bool setRequestFlagOnRefusal);
     // Accepts the listed invitation: confirmation, refusal of the others, joining.
     void AcceptInvitation(uint32_t joinId);
     // Withdraws every outgoing invitation with the code; each is recorded as canceled.
     void WithdrawInvitations(uint16_t code, const std::string& text);
+    // The user's rejection of an incoming invitation: with the answer flag set, a listed
+    // inviter gets the refusal, stored so that repeats of its request get the same one;
+    // with the flag clear (or, where recordUnlisted, with the join id not listed) the join
+    // id is recorded without a reply. The invitation leaves the incoming table.
+    void RejectInvitation(const GcpJoinRejectEvent& event, bool recordUnlisted);
 
     // Late join notifications.
     void StoreLateJoinNotification(const GcpJoinNotificationEvent& notification);

@@ -3,9 +3,10 @@
 // and the staggered waiting times after which a token is made, the three-message hand-over
 // with its repetitions and give-ups, a duplicate token giving way, data resent to a silent
 // destination until it is excluded, packing runs of queued messages (one larger than a pack
-// goes alone), reading packs that are damaged, refusals recorded in the idle state, a full
-// group answering every invitee, the caps on candidates taken from announcements and
-// connection additions, and invitations that cross.
+// goes alone), reading packs that are damaged, refusals recorded in the idle state and in a
+// group, a full group answering every invitee, the join requests of an invitation, the caps
+// on candidates taken from announcements and connection additions, and invitations that
+// cross.
 #include "mods/gcp/gcp_state_machine.h"
 
 #include <gtest/gtest.h>
@@ -699,5 +700,113 @@ TEST_F(GcpStates, OfTwoCrossingInvitationsTheLowerJoinIdAnswersAsTheInvitee)
         {
             EXPECT_NE(machine->outgoing.Find(c.own), nullptr);
         }
+    }
+}
+
+TEST_F(GcpStates, AnInvitationSendsEachInviteeAJoinRequestCountingTheOthersAndMarksOnlyFromAGroup)
+{
+    const struct
+    {
+        const char* what;
+        int members;         // a group formed before the invitation (0: none)
+        bool invitingBefore; // one invitation of the idle state open before this one
+        uint32_t further;    // further participants of each request
+        uint8_t mark;
+        const char* state;
+    } cases[] = {
+        {"from outside a group", 0, false, 2, 0, "Inviting"},
+        {"while invitations are open", 0, true, 3, 0, "Inviting"},
+        {"from the token holder of a pair", 2, false, 3, GcpWire::RequestMark, "TokenOwned"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Restart();
+        if (c.members > 0)
+        {
+            Form(c.members, 0);
+            Enter(machine->tokenOwned);
+        }
+        if (c.invitingBefore)
+        {
+            GcpJoinRequestEvent* first = new GcpJoinRequestEvent();
+            first->AddUser(Loopback(4300), -1);
+            Post(first, &GcpState::JoinRequestEvent);
+            ASSERT_EQ(State(), "Inviting");
+            services.sent.clear();
+        }
+        GcpJoinRequestEvent* invite = new GcpJoinRequestEvent();
+        const uint32_t ids[] = {invite->AddUser(Loopback(4301), -1), invite->AddUser(Loopback(4302), -1)};
+        invite->requestFlag = 1;
+        invite->sipFlag = 0;
+        invite->title = "Weekly";
+        invite->description = "planning";
+        invite->sipAddress = "sip:me@example.org";
+        Post(invite, &GcpState::JoinRequestEvent);
+        const std::vector<RefPtr<NetMessage>> requests = Sent(GcpMessageNumber::JoinRequest);
+        ASSERT_EQ(requests.size(), 2u);
+        for (int i = 0; i < 2; ++i)
+        {
+            const auto& request = static_cast<const GcpJoinRequestMessage&>(*requests[i]);
+            EXPECT_EQ(request.joinId, ids[i]);
+            EXPECT_EQ(PortOf(requests[i]), 4301 + i);
+            EXPECT_EQ(request.furtherParticipants, c.further);
+            EXPECT_EQ(request.mark, c.mark);
+            EXPECT_EQ(request.title, "Weekly");
+            EXPECT_EQ(request.description, "planning");
+            EXPECT_EQ(request.sipAddress, "sip:me@example.org");
+            EXPECT_EQ(request.sipFlag, GcpWire::SipFlagClear);
+            ASSERT_NE(machine->outgoing.Find(ids[i]), nullptr);
+            EXPECT_EQ(ntohs(machine->outgoing.Find(ids[i])->address.sin_port), 4301 + i);
+        }
+        EXPECT_EQ(machine->outgoing.Count(), c.invitingBefore ? 3 : 2);
+        EXPECT_EQ(State(), c.state);
+    }
+}
+
+TEST_F(GcpStates, ARejectionOfAnUnlistedInvitationIsRecordedOutsideAGroupOnly)
+{
+    const struct
+    {
+        const char* what;
+        int members;
+        bool listed;
+        uint8_t answer;
+        size_t refusals;    // the refusal and the answers to two repeats of the request
+        size_t indications; // of the repeated request
+    } cases[] = {
+        {"listed in the group, answered", 2, true, 1, 3, 0},
+        {"listed in the group, not answered", 2, true, 0, 0, 0},
+        {"unlisted in the group", 2, false, 1, 0, 1},
+        {"unlisted outside a group", 0, false, 1, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Restart();
+        if (c.members > 0)
+        {
+            Form(c.members, 0);
+            Enter(machine->tokenOwned);
+        }
+        const std::string state = State();
+        if (c.listed)
+            machine->incoming.Add(0x56, Loopback(4000));
+        GcpJoinRejectEvent* reject = new GcpJoinRejectEvent(0x56, "busy", 10);
+        reject->answerFlag = c.answer;
+        Post(reject, &GcpState::JoinRejectEvent);
+        EXPECT_EQ(machine->incoming.Find(0x56), nullptr);
+        for (int repeat = 0; repeat < 2; ++repeat)
+            Receive(new GcpJoinRequestMessage(0x56, Record(5, 4000), 0), Loopback(4000),
+                    &GcpState::JoinRequestMessage);
+        const std::vector<RefPtr<NetMessage>> refusals = Sent(GcpMessageNumber::JoinDisconnect);
+        ASSERT_EQ(refusals.size(), c.refusals);
+        for (const RefPtr<NetMessage>& refusal : refusals)
+        {
+            EXPECT_EQ(static_cast<const GcpJoinDisconnectMessage&>(*refusal).reasonCode, 10);
+            EXPECT_EQ(PortOf(refusal), 4000);
+        }
+        EXPECT_EQ(Events<GcpJoinIndicationEvent>(EventId::GcpJoinIndication).size(), c.indications);
+        EXPECT_EQ(State(), state);
     }
 }

@@ -20,39 +20,15 @@ void IdleState::JoinRequestEvent(GcpJoinRequestEvent& event)
     }
     m.title = event.title;
     m.description = event.description;
-    const int32_t count = std::min<int32_t>(event.count, GcpEventLimits::MaxEntries);
-    const uint32_t further = static_cast<uint32_t>(m.group.GetMemberCount() + count - 1);
-    for (int32_t i = 0; i < count; ++i)
-    {
-        GcpJoinRequestMessage* request = m.BuildJoinRequest(event.joinIds[i], further);
-        request->title = event.title;
-        request->description = event.description;
-        request->sipAddress = event.sipAddress;
-        request->sipFlag = event.sipFlag ? GcpWire::SipFlagSet : GcpWire::SipFlagClear;
-        m.outgoing.Add(event.joinIds[i], event.addresses[i]);
-        m.SendTo(request, event.addresses[i]);
-    }
+    // The event's request flag is not used outside a group.
+    m.SendInvitations(event, m.group.GetMemberCount(), false);
     ChangeState(m.inviting);
 }
 
 void IdleState::JoinRejectEvent(GcpJoinRejectEvent& event)
 {
     // Recorded like a rejection in the invited state, so that repeats get the same answer.
-    const GcpInvitationTable::Entry* entry = m.incoming.Find(event.joinId);
-    if (event.answerFlag && entry != nullptr)
-    {
-        GcpJoinDisconnectMessage* refusal =
-            new GcpJoinDisconnectMessage(event.joinId, event.reasonCode, event.reasonText);
-        refusal->AddAddress(entry->address);
-        RefPtr<NetMessage> handle(refusal);
-        m.canceled.Add(event.joinId, handle);
-        m.services.SendDown(handle);
-    }
-    else
-    {
-        m.canceled.Add(event.joinId, RefPtr<NetMessage>());
-    }
-    m.incoming.Remove(event.joinId);
+    m.RejectInvitation(event, true);
 }
 
 void IdleState::JoinRequestMessage(GcpJoinRequestMessage& message)

@@ -3,21 +3,7 @@
 
 void InvitedState::JoinRejectEvent(GcpJoinRejectEvent& event)
 {
-    const GcpInvitationTable::Entry* entry = m.incoming.Find(event.joinId);
-    if (event.answerFlag && entry != nullptr)
-    {
-        GcpJoinDisconnectMessage* refusal =
-            new GcpJoinDisconnectMessage(event.joinId, event.reasonCode, event.reasonText);
-        refusal->AddAddress(entry->address);
-        RefPtr<NetMessage> handle(refusal);
-        m.canceled.Add(event.joinId, handle);
-        m.services.SendDown(handle);
-    }
-    else
-    {
-        m.canceled.Add(event.joinId, RefPtr<NetMessage>());
-    }
-    m.incoming.Remove(event.joinId);
+    m.RejectInvitation(event, true);
     if (m.incoming.IsEmpty())
         ChangeState(m.idle);
 }

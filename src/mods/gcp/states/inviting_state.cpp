@@ -1,5 +1,4 @@
 // InvitingState: invitations sent from outside a group; the inviter is the group's only member.
-#include <algorithm>
 
 #include "base/debug/debug.h"
 #include "mods/gcp/gcp_state_machine.h"
@@ -16,18 +15,7 @@ void InvitingState::Enter()
 
 void InvitingState::JoinRequestEvent(GcpJoinRequestEvent& event)
 {
-    const int32_t count = std::min<int32_t>(event.count, GcpEventLimits::MaxEntries);
-    const uint32_t further = static_cast<uint32_t>(m.group.GetMemberCount() + m.outgoing.Count() + count - 1);
-    for (int32_t i = 0; i < count; ++i)
-    {
-        GcpJoinRequestMessage* request = m.BuildJoinRequest(event.joinIds[i], further);
-        request->title = event.title;
-        request->description = event.description;
-        request->sipAddress = event.sipAddress;
-        request->sipFlag = event.sipFlag ? GcpWire::SipFlagSet : GcpWire::SipFlagClear;
-        m.outgoing.Add(event.joinIds[i], event.addresses[i]);
-        m.SendTo(request, event.addresses[i]);
-    }
+    m.SendInvitations(event, m.group.GetMemberCount() + m.outgoing.Count(), false);
 }
 
 void InvitingState::TimerEvent()
@@ -77,19 +65,10 @@ void InvitingState::JoinRequestMessage(GcpJoinRequestMessage& message)
 
 void InvitingState::JoinConfirmMessage(GcpJoinConfirmMessage& message)
 {
-    const GcpInvitationTable::Entry* invitee = m.outgoing.Find(message.joinId);
-    if (invitee == nullptr)
+    if (!m.ConfirmsInvitation(message))
         return;
     const sockaddr_in source = message.GetSource();
-    if (!m.IsInviteeAddress(*invitee, source))
-        return;
-    m.joiner.address = source;
-    m.joiner.joinId = message.joinId;
-    m.joiner.record = message.record;
-    GcpStateMachine::CapCandidates(m.joiner.record);
-    GcpStateMachine::AddSeenAddress(m.joiner.record, source);
-    m.joiner.record.SetId(m.group.ReserveMemberId());
-    m.outgoing.Remove(message.joinId);
+    m.TakeJoiner(message, source);
     GcpConnectionAdditionMessage* addition =
         m.BuildConnectionAddition(message.joinId, m.joiner.record.GetId(), m.group.GetMyUserInfo(), false);
     m.SendTo(addition, source);

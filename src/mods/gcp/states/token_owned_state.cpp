@@ -66,37 +66,12 @@ void TokenOwnedState::JoinRequestEvent(GcpJoinRequestEvent& event)
     }
     m.title = event.title;
     m.description = event.description;
-    const uint32_t further = static_cast<uint32_t>(m.group.GetMemberCount() + count - 1);
-    for (int32_t i = 0; i < count; ++i)
-    {
-        GcpJoinRequestMessage* request = m.BuildJoinRequest(event.joinIds[i], further);
-        request->title = event.title;
-        request->description = event.description;
-        request->sipAddress = event.sipAddress;
-        request->sipFlag = event.sipFlag ? GcpWire::SipFlagSet : GcpWire::SipFlagClear;
-        request->mark = event.requestFlag ? GcpWire::RequestMark : 0;
-        m.outgoing.Add(event.joinIds[i], event.addresses[i]);
-        m.SendTo(request, event.addresses[i]);
-    }
+    m.SendInvitations(event, m.group.GetMemberCount(), true);
 }
 
 void TokenOwnedState::JoinRejectEvent(GcpJoinRejectEvent& event)
 {
-    const GcpInvitationTable::Entry* entry = m.incoming.Find(event.joinId);
-    if (event.answerFlag && entry != nullptr)
-    {
-        GcpJoinDisconnectMessage* refusal =
-            new GcpJoinDisconnectMessage(event.joinId, event.reasonCode, event.reasonText);
-        refusal->AddAddress(entry->address);
-        RefPtr<NetMessage> handle(refusal);
-        m.canceled.Add(event.joinId, handle);
-        m.services.SendDown(handle);
-    }
-    else if (!event.answerFlag)
-    {
-        m.canceled.Add(event.joinId, RefPtr<NetMessage>());
-    }
-    m.incoming.Remove(event.joinId);
+    m.RejectInvitation(event, false);
 }
 
 void TokenOwnedState::JoinDisconnectEvent(GcpJoinDisconnectEvent& event)
@@ -123,12 +98,9 @@ void TokenOwnedState::JoinDisconnectMessage(GcpJoinDisconnectMessage& message)
 
 void TokenOwnedState::JoinConfirmMessage(GcpJoinConfirmMessage& message)
 {
-    const GcpInvitationTable::Entry* invitee = m.outgoing.Find(message.joinId);
-    if (invitee == nullptr)
+    if (!m.ConfirmsInvitation(message))
         return;
     const sockaddr_in source = message.GetSource();
-    if (!m.IsInviteeAddress(*invitee, source))
-        return;
     if (m.group.GetMemberCount() >= m.group.GetCapacity())
     {
         // The invitee is told, not left waiting for an admission that cannot come.
@@ -137,13 +109,7 @@ void TokenOwnedState::JoinConfirmMessage(GcpJoinConfirmMessage& message)
         m.Broadcast(new GcpJoinRefuseEvent(message.joinId, kGroupFullCode));
         return;
     }
-    m.joiner.address = source;
-    m.joiner.joinId = message.joinId;
-    m.joiner.record = message.record;
-    GcpStateMachine::CapCandidates(m.joiner.record);
-    GcpStateMachine::AddSeenAddress(m.joiner.record, source);
-    m.joiner.record.SetId(m.group.ReserveMemberId());
-    m.outgoing.Remove(message.joinId);
+    m.TakeJoiner(message, source);
     m.SendToSuccessor(new GcpJoinAnnounceMessage(message.joinId, m.joiner.record));
     m.SendTo(
         m.BuildConnectionAddition(message.joinId, m.joiner.record.GetId(), m.group.GetMyUserInfo(), false),
