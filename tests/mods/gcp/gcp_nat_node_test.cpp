@@ -5,20 +5,14 @@
 // symmetric inviter is reached at the address its invitation came from; an invitee behind
 // a port-restricted router that has not sent first, or symmetric routers on both sides, are
 // never reached.
-#include <fcntl.h>
-#include <sched.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <fstream>
-
-#include "../ice/private_network.h"
 #include "gcp_node_support.h"
+#include "support/net_namespaces.h"
 #include "support/require.h"
 
 using namespace gcp_test;
-using stun_test::RunQuietly;
+using test_netns::kIp;
 
 namespace
 {
@@ -27,70 +21,34 @@ const std::string kMemberA = "vorlan-gcp-a" + kSuffix;
 const std::string kMemberB = "vorlan-gcp-b" + kSuffix;
 const std::string kRouterA = "vorlan-gcp-ra" + kSuffix;
 const std::string kRouterB = "vorlan-gcp-rb" + kSuffix;
-constexpr const char* kIp = "/usr/sbin/ip";
+const std::vector<std::string> kNamespaces = {kMemberA, kMemberB, kRouterA, kRouterB};
 constexpr const char* kPublicA = "198.51.100.10";
 constexpr const char* kPublicB = "198.51.100.20";
 
 bool namespaces = false;
 std::string namespacesWhy;
-int ownNamespace = -1;
 
 // member A 10.1.0.2 -- 10.1.0.1 router A 198.51.100.10 -- 198.51.100.20 router B 10.2.0.1 -- 10.2.0.2 member
 // B
 bool BuildNamespaces(std::string& why)
 {
-    if (!stun_test::ExecutableExists(kIp) || !stun_test::ExecutableExists("/usr/sbin/nft"))
-    {
-        why = "ip or nft (Debian packages iproute2, nftables) is missing";
-        return false;
-    }
-    const std::vector<std::vector<std::string>> steps = {
-        {kIp, "netns", "add", kMemberA},
-        {kIp, "netns", "add", kMemberB},
-        {kIp, "netns", "add", kRouterA},
-        {kIp, "netns", "add", kRouterB},
-        {kIp, "-n", kRouterA, "link", "add", "m0", "type", "veth", "peer", "name", "ra0"},
-        {kIp, "-n", kRouterA, "link", "set", "m0", "netns", kMemberA},
-        {kIp, "-n", kRouterB, "link", "add", "m0", "type", "veth", "peer", "name", "rb0"},
-        {kIp, "-n", kRouterB, "link", "set", "m0", "netns", kMemberB},
-        {kIp, "-n", kRouterA, "link", "add", "ra1", "type", "veth", "peer", "name", "rb1"},
-        {kIp, "-n", kRouterA, "link", "set", "rb1", "netns", kRouterB},
-        {kIp, "-n", kMemberA, "addr", "add", "10.1.0.2/24", "dev", "m0"},
-        {kIp, "-n", kMemberB, "addr", "add", "10.2.0.2/24", "dev", "m0"},
-        {kIp, "-n", kRouterA, "addr", "add", "10.1.0.1/24", "dev", "ra0"},
-        {kIp, "-n", kRouterB, "addr", "add", "10.2.0.1/24", "dev", "rb0"},
-        {kIp, "-n", kRouterA, "addr", "add", std::string(kPublicA) + "/24", "dev", "ra1"},
-        {kIp, "-n", kRouterB, "addr", "add", std::string(kPublicB) + "/24", "dev", "rb1"},
-        {kIp, "-n", kMemberA, "link", "set", "m0", "up"},
-        {kIp, "-n", kMemberB, "link", "set", "m0", "up"},
-        {kIp, "-n", kMemberA, "link", "set", "lo", "up"},
-        {kIp, "-n", kMemberB, "link", "set", "lo", "up"},
-        {kIp, "-n", kRouterA, "link", "set", "ra0", "up"},
-        {kIp, "-n", kRouterA, "link", "set", "ra1", "up"},
-        {kIp, "-n", kRouterB, "link", "set", "rb0", "up"},
-        {kIp, "-n", kRouterB, "link", "set", "rb1", "up"},
-        {kIp, "-n", kMemberA, "route", "add", "default", "via", "10.1.0.1"},
-        {kIp, "-n", kMemberB, "route", "add", "default", "via", "10.2.0.1"},
-        {kIp, "netns", "exec", kRouterA, "/bin/sh", "-c", "echo 1 > /proc/sys/net/ipv4/ip_forward"},
-        {kIp, "netns", "exec", kRouterB, "/bin/sh", "-c", "echo 1 > /proc/sys/net/ipv4/ip_forward"},
-    };
-    for (const std::vector<std::string>& step : steps)
-    {
-        if (!RunQuietly(step))
-        {
-            why = "network namespace set-up failed at:";
-            for (const std::string& word : step)
-                why += " " + word;
-            return false;
-        }
-    }
-    return true;
-}
-
-void RemoveNamespaces()
-{
-    for (const std::string& name : {kMemberA, kMemberB, kRouterA, kRouterB})
-        RunQuietly({kIp, "netns", "del", name});
+    return test_netns::BuildNamespaces(
+        kNamespaces,
+        test_netns::Join({
+            test_netns::MemberBehind(kRouterA, "ra0", "10.1.0.1", kMemberA, "10.1.0.2"),
+            test_netns::MemberBehind(kRouterB, "rb0", "10.2.0.1", kMemberB, "10.2.0.2"),
+            {
+                {kIp, "-n", kRouterA, "link", "add", "ra1", "type", "veth", "peer", "name", "rb1"},
+                {kIp, "-n", kRouterA, "link", "set", "rb1", "netns", kRouterB},
+                {kIp, "-n", kRouterA, "addr", "add", std::string(kPublicA) + "/24", "dev", "ra1"},
+                {kIp, "-n", kRouterB, "addr", "add", std::string(kPublicB) + "/24", "dev", "rb1"},
+                {kIp, "-n", kRouterA, "link", "set", "ra1", "up"},
+                {kIp, "-n", kRouterB, "link", "set", "rb1", "up"},
+                test_netns::ForwardingOn(kRouterA),
+                test_netns::ForwardingOn(kRouterB),
+            },
+        }),
+        why);
 }
 
 enum class Router
@@ -104,44 +62,28 @@ enum class Router
 bool SetRouter(Router kind, const std::string& router, const std::string& outside, const std::string& member,
                uint16_t port)
 {
-    char path[] = "/tmp/vorlan-gcp-nat-XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0)
-        return false;
-    close(fd);
-    {
-        std::ofstream file(path);
-        file << "flush ruleset\n"
-             << "table ip vorlan {\n"
-             << "  chain post { type nat hook postrouting priority 100; oifname \"" << outside
-             << "\" masquerade" << (kind == Router::Symmetric ? " random" : "") << "; }\n";
-        if (kind == Router::FullCone)
-            file << "  chain pre { type nat hook prerouting priority -100; iifname \"" << outside
-                 << "\" udp dport " << port << " dnat to " << member << ":" << port << "; }\n";
-        file << "}\n";
-    }
-    const bool ok = RunQuietly({kIp, "netns", "exec", router, "/usr/sbin/nft", "-f", path});
-    unlink(path);
-    return ok;
+    std::string rules = "flush ruleset\n"
+                        "table ip vorlan {\n"
+                        "  chain post { type nat hook postrouting priority 100; oifname \"" +
+                        outside + "\" masquerade" + (kind == Router::Symmetric ? " random" : "") + "; }\n";
+    if (kind == Router::FullCone)
+        rules += "  chain pre { type nat hook prerouting priority -100; iifname \"" + outside +
+                 "\" udp dport " + std::to_string(port) + " dnat to " + member + ":" + std::to_string(port) +
+                 "; }\n";
+    rules += "}\n";
+    return test_netns::LoadRules(router, rules);
 }
 
-// Starts a node in the member's namespace (the child takes the namespace of the thread
-// that starts it).
+// Starts a node in the member's namespace.
 std::unique_ptr<NodeProcess> StartIn(const std::string& member, const std::vector<std::string>& args)
 {
-    const std::string path = "/run/netns/" + member;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || setns(fd, CLONE_NEWNET) != 0)
+    test_netns::NamespaceVisit inside(member);
+    if (!inside.Entered())
     {
-        if (fd >= 0)
-            close(fd);
         ADD_FAILURE() << "cannot enter " << member;
         return nullptr;
     }
-    close(fd);
-    std::unique_ptr<NodeProcess> node = StartNode(args);
-    setns(ownNamespace, CLONE_NEWNET);
-    return node;
+    return StartNode(args);
 }
 
 class GroupBehindNat : public ::testing::Test
@@ -222,10 +164,9 @@ TEST_F(GroupBehindNat, InviteesAreReachedAtTheirPublicAddressesWhereTheRoutersLe
 
 int main(int argc, char** argv)
 {
-    ownNamespace = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
-    namespaces = ownNamespace >= 0 && BuildNamespaces(namespacesWhy);
+    namespaces = BuildNamespaces(namespacesWhy);
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
-    RemoveNamespaces();
+    test_netns::RemoveNamespaces(kNamespaces);
     return result;
 }

@@ -192,6 +192,17 @@ protected:
         SetUp();
     }
 
+    // Restart, then with members a group of that many whose first one, the own member, holds
+    // the token (none: idle).
+    void RestartHolding(int members)
+    {
+        Restart();
+        if (members == 0)
+            return;
+        Form(members, 0);
+        Enter(machine->tokenOwned);
+    }
+
     // Member ids 11, 12, ... in ring order at ports 5000, 5001, ...; the own member (id 77)
     // takes position ownIndex.
     void Form(int members, int ownIndex)
@@ -721,12 +732,7 @@ TEST_F(GcpStates, AnInvitationSendsEachInviteeAJoinRequestCountingTheOthersAndMa
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        Restart();
-        if (c.members > 0)
-        {
-            Form(c.members, 0);
-            Enter(machine->tokenOwned);
-        }
+        RestartHolding(c.members);
         if (c.invitingBefore)
         {
             GcpJoinRequestEvent* first = new GcpJoinRequestEvent();
@@ -783,12 +789,7 @@ TEST_F(GcpStates, ARejectionOfAnUnlistedInvitationIsRecordedOutsideAGroupOnly)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        Restart();
-        if (c.members > 0)
-        {
-            Form(c.members, 0);
-            Enter(machine->tokenOwned);
-        }
+        RestartHolding(c.members);
         const std::string state = State();
         if (c.listed)
             machine->incoming.Add(0x56, Loopback(4000));

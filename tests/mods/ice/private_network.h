@@ -19,14 +19,7 @@ namespace stun_test
 // 127.0.0.2 are its loopback addresses.
 constexpr const char* kPrivateInterfaceAddress = "10.77.0.1";
 
-inline bool RunQuietly(const std::vector<std::string>& argv)
-{
-    ChildProcess child;
-    if (!child.Start(argv))
-        return false;
-    int status = child.Wait();
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using test_netns::RunQuietly;
 
 // Moves the calling process into a new network namespace with loopback up and one veth
 // pair, 10.77.0.1/24 on its first end. Call before any thread exists: threads made later

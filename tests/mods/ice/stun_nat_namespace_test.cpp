@@ -2,21 +2,18 @@
 // namespace made by the test, the router masquerading with nftables. Each rule set gives
 // the filtering or mapping it creates, the test must name it, and Debian's stun client
 // and a vorlan-node's nat-test must agree.
-#include <fcntl.h>
-#include <sched.h>
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "mods/ice/stun_nat_test.h"
-#include "private_network.h"
 #include "stun_test_support.h"
+#include "support/net_namespaces.h"
 #include "support/node_process.h"
 #include "support/require.h"
 
 using stun_test::ChildProcess;
-using stun_test::RunQuietly;
+using test_netns::kIp;
 
 namespace
 {
@@ -24,7 +21,7 @@ const std::string kSuffix = std::to_string(getpid());
 const std::string kClient = "vorlan-nat-c" + kSuffix;
 const std::string kRouter = "vorlan-nat-r" + kSuffix;
 const std::string kServer = "vorlan-nat-s" + kSuffix;
-constexpr const char* kIp = "/usr/sbin/ip";
+const std::vector<std::string> kNamespaces = {kClient, kRouter, kServer};
 constexpr const char* kServerAddress = "198.51.100.1";
 constexpr const char* kServerAlternate = "198.51.100.2";
 constexpr uint32_t kServerHostOrder = 0xC6336401; // 198.51.100.1
@@ -33,57 +30,30 @@ bool namespaces = false;
 std::string namespacesWhy;
 ChildProcess stund;
 
-bool Step(const std::vector<std::string>& argv, std::string& why)
-{
-    if (RunQuietly(argv))
-    {
-        return true;
-    }
-    why = "network namespace set-up failed at:";
-    for (const std::string& word : argv)
-    {
-        why += " " + word;
-    }
-    return false;
-}
-
 // client 10.1.0.2 -- 10.1.0.1 router 198.51.100.254 -- 198.51.100.1 and .2 server
 bool BuildNamespaces(std::string& why)
 {
-    if (!stun_test::ExecutableExists(kIp) || !stun_test::ExecutableExists("/usr/sbin/nft"))
+    const bool built = test_netns::BuildNamespaces(
+        kNamespaces,
+        test_netns::Join({
+            test_netns::MemberBehind(kRouter, "r0", "10.1.0.1", kClient, "10.1.0.2"),
+            {
+                {kIp, "-n", kRouter, "link", "add", "s0", "type", "veth", "peer", "name", "r1"},
+                {kIp, "-n", kRouter, "link", "set", "s0", "netns", kServer},
+                {kIp, "-n", kRouter, "addr", "add", "198.51.100.254/24", "dev", "r1"},
+                {kIp, "-n", kRouter, "link", "set", "r1", "up"},
+                {kIp, "-n", kRouter, "link", "set", "lo", "up"},
+                test_netns::ForwardingOn(kRouter),
+                {kIp, "-n", kServer, "addr", "add", std::string(kServerAddress) + "/24", "dev", "s0"},
+                {kIp, "-n", kServer, "addr", "add", std::string(kServerAlternate) + "/24", "dev", "s0"},
+                {kIp, "-n", kServer, "link", "set", "s0", "up"},
+                {kIp, "-n", kServer, "link", "set", "lo", "up"},
+            },
+        }),
+        why);
+    if (!built)
     {
-        why = "ip or nft (Debian packages iproute2, nftables) is missing";
         return false;
-    }
-    const std::vector<std::vector<std::string>> steps = {
-        {kIp, "netns", "add", kClient},
-        {kIp, "netns", "add", kRouter},
-        {kIp, "netns", "add", kServer},
-        {kIp, "-n", kRouter, "link", "add", "c0", "type", "veth", "peer", "name", "r0"},
-        {kIp, "-n", kRouter, "link", "set", "c0", "netns", kClient},
-        {kIp, "-n", kRouter, "link", "add", "s0", "type", "veth", "peer", "name", "r1"},
-        {kIp, "-n", kRouter, "link", "set", "s0", "netns", kServer},
-        {kIp, "-n", kClient, "addr", "add", "10.1.0.2/24", "dev", "c0"},
-        {kIp, "-n", kClient, "link", "set", "c0", "up"},
-        {kIp, "-n", kClient, "link", "set", "lo", "up"},
-        {kIp, "-n", kClient, "route", "add", "default", "via", "10.1.0.1"},
-        {kIp, "-n", kRouter, "addr", "add", "10.1.0.1/24", "dev", "r0"},
-        {kIp, "-n", kRouter, "addr", "add", "198.51.100.254/24", "dev", "r1"},
-        {kIp, "-n", kRouter, "link", "set", "r0", "up"},
-        {kIp, "-n", kRouter, "link", "set", "r1", "up"},
-        {kIp, "-n", kRouter, "link", "set", "lo", "up"},
-        {kIp, "netns", "exec", kRouter, "/bin/sh", "-c", "echo 1 > /proc/sys/net/ipv4/ip_forward"},
-        {kIp, "-n", kServer, "addr", "add", std::string(kServerAddress) + "/24", "dev", "s0"},
-        {kIp, "-n", kServer, "addr", "add", std::string(kServerAlternate) + "/24", "dev", "s0"},
-        {kIp, "-n", kServer, "link", "set", "s0", "up"},
-        {kIp, "-n", kServer, "link", "set", "lo", "up"},
-    };
-    for (const std::vector<std::string>& step : steps)
-    {
-        if (!Step(step, why))
-        {
-            return false;
-        }
     }
     if (!stun_test::ExecutableExists(stun_test::Stund::kPath))
     {
@@ -102,29 +72,13 @@ bool BuildNamespaces(std::string& why)
 void RemoveNamespaces()
 {
     stund.Stop();
-    for (const std::string& name : {kClient, kRouter, kServer})
-    {
-        RunQuietly({kIp, "netns", "del", name});
-    }
+    test_netns::RemoveNamespaces(kNamespaces);
 }
 
 // Replaces the router's rules.
 bool SetRules(const std::string& rules)
 {
-    char path[] = "/tmp/vorlan-nat-rules-XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0)
-    {
-        return false;
-    }
-    close(fd);
-    {
-        std::ofstream file(path);
-        file << "flush ruleset\n" << rules;
-    }
-    bool ok = RunQuietly({kIp, "netns", "exec", kRouter, "/usr/sbin/nft", "-f", path});
-    unlink(path);
-    return ok;
+    return test_netns::LoadRules(kRouter, "flush ruleset\n" + rules);
 }
 
 std::string Masquerade(const std::string& flags = "")
@@ -221,20 +175,11 @@ TEST_F(NatNamespace, StunClientAndNodeAgreeOnPortRestricted)
 int main(int argc, char** argv)
 {
     namespaces = BuildNamespaces(namespacesWhy);
-    if (namespaces)
+    // The test itself runs as the client behind the NAT; threads made later inherit it.
+    if (namespaces && !test_netns::EnterNamespace(kClient))
     {
-        // The test itself runs as the client behind the NAT; threads made later inherit it.
-        std::string path = "/run/netns/" + kClient;
-        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || setns(fd, CLONE_NEWNET) != 0)
-        {
-            namespaces = false;
-            namespacesWhy = "cannot enter the client namespace";
-        }
-        if (fd >= 0)
-        {
-            close(fd);
-        }
+        namespaces = false;
+        namespacesWhy = "cannot enter the client namespace";
     }
     ::testing::InitGoogleTest(&argc, argv);
     int result = RUN_ALL_TESTS();

@@ -5,6 +5,7 @@
 #include "mods/ice/ice_address.h"
 #include "mods/ice/stun_message.h"
 
+#include "support/net_namespaces.h"
 #include "support/udp_port.h"
 #include "tests/support/wait_until.h"
 #include <arpa/inet.h>
@@ -86,13 +87,7 @@ inline bool FreePortPair(uint16_t& first, uint16_t& second)
     return false;
 }
 
-inline bool ExecutableExists(const char* path)
-{
-    struct stat st
-    {
-    };
-    return stat(path, &st) == 0 && (st.st_mode & S_IXUSR);
-}
+using test_netns::ExecutableExists;
 
 // A child process with its output in a log file; stopped (SIGTERM, then SIGKILL) and reaped
 // by Stop or the destructor.

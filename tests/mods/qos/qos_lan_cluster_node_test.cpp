@@ -6,10 +6,6 @@
 // member's audio takes the same way. A member with clustering switched off stays alone. A LAN
 // member's own video goes to the far member straight from it and to the head as the cluster's
 // copy.
-#include <fcntl.h>
-#include <sched.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,14 +18,14 @@
 #include <string>
 #include <vector>
 
-#include "../ice/private_network.h"
 #include "mods/gcp/gcp_node_support.h"
 #include "support/file_io.h"
+#include "support/net_namespaces.h"
 #include "support/pulse_sound_devices.h"
 #include "support/require.h"
 #include "support/temp_dir.h"
 
-using stun_test::RunQuietly;
+using test_netns::kIp;
 
 namespace
 {
@@ -37,66 +33,27 @@ const std::string kSuffix = std::to_string(getpid());
 const std::string kLan = "vorlan-lan" + kSuffix;
 const std::string kRouter = "vorlan-lanr" + kSuffix;
 const std::string kFar = "vorlan-far" + kSuffix;
-constexpr const char* kIp = "/usr/sbin/ip";
-constexpr const char* kNft = "/usr/sbin/nft";
+const std::vector<std::string> kNamespaces = {kLan, kRouter, kFar};
 constexpr const char* kLanAddress = "10.1.0.2";
 constexpr const char* kFarAddress = "10.2.0.2";
 
 bool namespaces = false;
 std::string namespacesWhy;
-int ownNamespace = -1;
 
 // LAN 10.1.0.2 (the members A and B) -- 10.1.0.1 router 10.2.0.1 -- 10.2.0.2 far (member C)
 bool BuildNamespaces(std::string& why)
 {
-    if (!stun_test::ExecutableExists(kIp) || !stun_test::ExecutableExists(kNft))
-    {
-        why = "ip or nft (Debian packages iproute2, nftables) is missing";
-        return false;
-    }
-    const std::vector<std::vector<std::string>> steps = {
-        {kIp, "netns", "add", kLan},
-        {kIp, "netns", "add", kRouter},
-        {kIp, "netns", "add", kFar},
-        {kIp, "-n", kRouter, "link", "add", "r0", "type", "veth", "peer", "name", "m0"},
-        {kIp, "-n", kRouter, "link", "set", "m0", "netns", kLan},
-        {kIp, "-n", kRouter, "link", "add", "r1", "type", "veth", "peer", "name", "m0"},
-        {kIp, "-n", kRouter, "link", "set", "m0", "netns", kFar},
-        {kIp, "-n", kLan, "addr", "add", std::string(kLanAddress) + "/24", "dev", "m0"},
-        {kIp, "-n", kFar, "addr", "add", std::string(kFarAddress) + "/24", "dev", "m0"},
-        {kIp, "-n", kRouter, "addr", "add", "10.1.0.1/24", "dev", "r0"},
-        {kIp, "-n", kRouter, "addr", "add", "10.2.0.1/24", "dev", "r1"},
-        {kIp, "-n", kLan, "link", "set", "m0", "up"},
-        {kIp, "-n", kFar, "link", "set", "m0", "up"},
-        {kIp, "-n", kLan, "link", "set", "lo", "up"},
-        {kIp, "-n", kFar, "link", "set", "lo", "up"},
-        {kIp, "-n", kRouter, "link", "set", "r0", "up"},
-        {kIp, "-n", kRouter, "link", "set", "r1", "up"},
-        {kIp, "-n", kLan, "route", "add", "default", "via", "10.1.0.1"},
-        {kIp, "-n", kFar, "route", "add", "default", "via", "10.2.0.1"},
-        {kIp, "netns", "exec", kRouter, "/bin/sh", "-c", "echo 1 > /proc/sys/net/ipv4/ip_forward"},
-    };
-    for (const std::vector<std::string>& step : steps)
-    {
-        if (!RunQuietly(step))
-        {
-            why = "network namespace set-up failed at:";
-            for (const std::string& word : step)
-                why += " " + word;
-            return false;
-        }
-    }
-    return true;
+    return test_netns::BuildNamespaces(
+        kNamespaces,
+        test_netns::Join({
+            test_netns::MemberBehind(kRouter, "r0", "10.1.0.1", kLan, kLanAddress),
+            test_netns::MemberBehind(kRouter, "r1", "10.2.0.1", kFar, kFarAddress),
+            {test_netns::ForwardingOn(kRouter)},
+        }),
+        why);
 }
 
-void RemoveNamespaces()
-{
-    for (const std::string& name : {kLan, kRouter, kFar})
-        RunQuietly({kIp, "netns", "del", name});
-}
-
-// Starts a node in the namespace (the child takes the namespace of the thread that starts it)
-// with a profile of its own giving its link capacities (kbit/s).
+// Starts a node in the namespace with a profile of its own giving its link capacities (kbit/s).
 std::unique_ptr<NodeProcess> StartIn(const std::string& space, const TempDir& dir, const std::string& name,
                                      int uploadKbps, int downloadKbps, std::vector<std::string> args,
                                      bool clustering = true)
@@ -110,19 +67,13 @@ std::unique_ptr<NodeProcess> StartIn(const std::string& space, const TempDir& di
         return nullptr;
     }
     args.insert(args.end(), {"--profile", profile});
-    const std::string path = "/run/netns/" + space;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || setns(fd, CLONE_NEWNET) != 0)
+    test_netns::NamespaceVisit inside(space);
+    if (!inside.Entered())
     {
-        if (fd >= 0)
-            close(fd);
         ADD_FAILURE() << "cannot enter " << space;
         return nullptr;
     }
-    close(fd);
-    std::unique_ptr<NodeProcess> node = gcp_test::StartNode(args);
-    setns(ownNamespace, CLONE_NEWNET);
-    return node;
+    return gcp_test::StartNode(args);
 }
 
 bool Invite(NodeProcess& inviter, NodeProcess& invitee, const std::string& host)
@@ -211,62 +162,50 @@ JsonValue ListsAt(NodeProcess& node)
     return line ? line->Get("lists") : JsonValue();
 }
 
-// Counters, in the LAN namespace, of the datagrams carrying one kind of media message that come
-// from the far member to each LAN member's port: the whole message (its type word right behind
-// the 6-byte prefix) or the first fragment of one (fragment type word 0x1001, then the
-// message's type word at offset 22). @th offsets count bits from the UDP header, which takes
-// 8 bytes; typeBytes is the type word's four bytes as they travel (little-endian), read as one
+// Counters, in a namespace, of the datagrams carrying one kind of media message between an
+// address and each of two ports (match, e.g. "ip saddr 10.2.0.2 udp dport", names the address
+// and which port of the datagram): the whole message (its type word right behind the 6-byte
+// prefix) or the first fragment of one (fragment type word 0x1001, then the message's type
+// word at offset 22). @th offsets count bits from the UDP header, which takes 8 bytes;
+// typeBytes is the type word's four bytes as they travel (little-endian), read as one
 // big-endian number. The counters start at 0.
 constexpr uint32_t kVideoDataBytes = 0x03100100; // type word 0x11003
 constexpr uint32_t kAudioDataBytes = 0x02100100; // type word 0x11002
 constexpr const char* kCounterTable = "vorlanlan";
+constexpr const char* kFarCounterTable = "vorlanfar";
 
+bool CountMessages(const std::string& space, const std::string& table, uint32_t typeBytes,
+                   const std::string& match, const std::pair<uint16_t, const char*> (&counters)[2])
+{
+    char type[16];
+    std::snprintf(type, sizeof type, "0x%08x", typeBytes);
+    // Declaring the table first makes the deletion succeed when there is none yet.
+    std::string rules = "table ip " + table + " {}\ndelete table ip " + table + "\n" + "table ip " + table +
+                        " {\n" + "  counter " + counters[0].second + " {}\n  counter " + counters[1].second +
+                        " {}\n" + "  chain input { type filter hook input priority 0; policy accept;\n";
+    for (const auto& [port, counter] : counters)
+    {
+        const std::string rule = "    " + match + " " + std::to_string(port) + " @th,112,32 ";
+        rules += rule + type + " counter name " + counter + "\n";
+        rules += rule + "0x01100000 @th,240,32 " + type + " counter name " + counter + "\n";
+    }
+    rules += "  }\n}\n";
+    return test_netns::LoadRules(space, rules);
+}
+
+// Counters, in the LAN namespace, of the media messages that come from the far member to
+// each LAN member's port: toA and toB.
 bool CountFarMessages(uint32_t typeBytes, uint16_t portA, uint16_t portB)
 {
-    char path[] = "/tmp/vorlan-lan-nft-XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0)
-        return false;
-    close(fd);
-    {
-        char type[16];
-        std::snprintf(type, sizeof type, "0x%08x", typeBytes);
-        std::ofstream file(path);
-        // Declaring the table first makes the deletion succeed when there is none yet.
-        file << "table ip " << kCounterTable << " {}\ndelete table ip " << kCounterTable << "\n"
-             << "table ip " << kCounterTable << " {\n"
-             << "  counter toA {}\n  counter toB {}\n"
-             << "  chain input { type filter hook input priority 0; policy accept;\n";
-        const std::pair<uint16_t, const char*> targets[] = {{portA, "toA"}, {portB, "toB"}};
-        for (const auto& [port, counter] : targets)
-        {
-            file << "    ip saddr " << kFarAddress << " udp dport " << port << " @th,112,32 " << type
-                 << " counter name " << counter << "\n"
-                 << "    ip saddr " << kFarAddress << " udp dport " << port
-                 << " @th,112,32 0x01100000 @th,240,32 " << type << " counter name " << counter << "\n";
-        }
-        file << "  }\n}\n";
-    }
-    const bool ok = RunQuietly({kIp, "netns", "exec", kLan, kNft, "-f", path});
-    unlink(path);
-    return ok;
+    return CountMessages(kLan, kCounterTable, typeBytes,
+                         std::string("ip saddr ") + kFarAddress + " udp dport",
+                         {{portA, "toA"}, {portB, "toB"}});
 }
 
 // Packets a counter of CountFarMessages saw; -1 when it cannot be read.
 long long FarPackets(const std::string& counter)
 {
-    const std::string command = std::string(kIp) + " netns exec " + kLan + " " + kNft + " list counter ip " +
-                                kCounterTable + " " + counter + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return -1;
-    std::string text;
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe) != nullptr)
-        text += buffer;
-    pclose(pipe);
-    const size_t at = text.find("packets ");
-    return at == std::string::npos ? -1 : std::atoll(text.c_str() + at + 8);
+    return test_netns::CounterPackets(kLan, kCounterTable, counter);
 }
 
 // Decoded pictures in a Y4M file written by --video-out.
@@ -473,46 +412,18 @@ TEST_F(LanClusters, TheOutsideMembersAudioReachesTheLanOnceAndIsRelayedByTheHead
 }
 
 // Counters, in the far namespace, of the video datagrams that come from each LAN member's port
-// (both LAN members have the LAN address), as CountFarMessages counts them.
+// (both LAN members have the LAN address): fromA and fromB.
 bool CountLanVideoAtFar(uint16_t portA, uint16_t portB)
 {
-    const std::string path = "/tmp/vorlan-far-nft-" + kSuffix;
-    {
-        char type[16];
-        std::snprintf(type, sizeof type, "0x%08x", kVideoDataBytes);
-        std::ofstream file(path);
-        file << "table ip vorlanfar {\n  counter fromA {}\n  counter fromB {}\n"
-             << "  chain input { type filter hook input priority 0; policy accept;\n";
-        const std::pair<uint16_t, const char*> sources[] = {{portA, "fromA"}, {portB, "fromB"}};
-        for (const auto& [port, counter] : sources)
-        {
-            file << "    ip saddr " << kLanAddress << " udp sport " << port << " @th,112,32 " << type
-                 << " counter name " << counter << "\n"
-                 << "    ip saddr " << kLanAddress << " udp sport " << port
-                 << " @th,112,32 0x01100000 @th,240,32 " << type << " counter name " << counter << "\n";
-        }
-        file << "  }\n}\n";
-    }
-    const bool ok = RunQuietly({kIp, "netns", "exec", kFar, kNft, "-f", path});
-    unlink(path.c_str());
-    return ok;
+    return CountMessages(kFar, kFarCounterTable, kVideoDataBytes,
+                         std::string("ip saddr ") + kLanAddress + " udp sport",
+                         {{portA, "fromA"}, {portB, "fromB"}});
 }
 
 // Packets a counter of CountLanVideoAtFar saw; -1 when it cannot be read.
 long long LanPacketsAtFar(const std::string& counter)
 {
-    const std::string command = std::string(kIp) + " netns exec " + kFar + " " + kNft +
-                                " list counter ip vorlanfar " + counter + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return -1;
-    std::string text;
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe) != nullptr)
-        text += buffer;
-    pclose(pipe);
-    const size_t at = text.find("packets ");
-    return at == std::string::npos ? -1 : std::atoll(text.c_str() + at + 8);
+    return test_netns::CounterPackets(kFar, kFarCounterTable, counter);
 }
 
 // A LAN member's own video: the far member gets it straight from the sender, not through the
@@ -550,10 +461,9 @@ TEST_F(LanClusters, ALanMembersOwnVideoCrossesTheRouterFromTheSenderAndReachesIt
 
 int main(int argc, char** argv)
 {
-    ownNamespace = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
-    namespaces = ownNamespace >= 0 && BuildNamespaces(namespacesWhy);
+    namespaces = BuildNamespaces(namespacesWhy);
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
-    RemoveNamespaces();
+    test_netns::RemoveNamespaces(kNamespaces);
     return result;
 }
