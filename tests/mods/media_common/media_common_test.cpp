@@ -2,7 +2,6 @@
 // list, and the module thread's queue, tick and stop rules.
 #include "mods/media_common/media_common.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,59 +13,24 @@
 #include "base/timer/timer_events.h"
 #include "support/event_recorder.h"
 #include "support/log_capture.h"
+#include "support/media_view.h"
 
 namespace
 {
 
 constexpr uint32_t kOwnId = 1;
 
-sockaddr_in At(uint32_t host)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(0x0A000000u | host);
-    address.sin_port = htons(5000);
-    return address;
-}
-
-// Members 7 and 9, each at 10.0.0.<id>:5000. relayTargets is what the QoS side hands out
-// as the own cluster's receivers; reportedCount, when set, is the count it claims instead.
-class TwoMembers : public MediaGroupView
+// Members 7 and 9, each at 10.0.0.<id>:5000.
+class TwoMembers : public FakeMediaView<MediaGroupView>
 {
 public:
-    uint32_t GetMyUserID() override { return kOwnId; }
-    bool IsKnownAddress(uint32_t id, const sockaddr_in& a) override
-    {
-        return (id == 7 || id == 9) && a.sin_addr.s_addr == At(id).sin_addr.s_addr &&
-               a.sin_port == At(id).sin_port;
-    }
-    uint32_t FindMemberByAddress(const sockaddr_in& a) override
-    {
-        for (uint32_t id : {7u, 9u})
-            if (IsKnownAddress(id, a))
-                return id;
-        return 0;
-    }
-    void ExtractClusterHeads(uint32_t*, int32_t&, uint32_t*, int32_t, int32_t& clusterCount,
-                             uint32_t) override
-    {
-        clusterCount = 0;
-    }
-    int32_t GetClusterSize(uint32_t) override { return clusterSize; }
-    void GetRelayTargets(uint32_t, uint32_t, uint32_t* ids, int32_t& count) override
-    {
-        ++relayQueries;
-        const int32_t written = std::min(count, static_cast<int32_t>(relayTargets.size()));
-        for (int32_t i = 0; i < written; ++i)
-            ids[i] = relayTargets[static_cast<size_t>(i)];
-        count = reportedCount != 0 ? reportedCount : written;
-    }
-
-    int32_t clusterSize = 0;
-    std::vector<uint32_t> relayTargets;
-    int32_t reportedCount = 0;
-    int relayQueries = 0;
+    TwoMembers() { members = {7, 9}; }
 };
+
+sockaddr_in At(uint32_t id)
+{
+    return TwoMembers::At(id);
+}
 
 TEST(MediaSenders, APacketIsTakenOnlyFromTheMemberItNamesOrRelayedFromAMember)
 {

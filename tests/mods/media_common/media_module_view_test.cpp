@@ -2,7 +2,6 @@
 // process: the own id on a join, and the conference lists that silence or suspend members.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -10,36 +9,12 @@
 #include "mods/dlm/dlm_events.h"
 #include "mods/gcp/gcp_events.h"
 #include "mods/video/video.h"
+#include "support/media_view.h"
 
 namespace
 {
 
 constexpr uint32_t kOwnId = 1;
-
-// The own member and the lists the test sets; no addresses and no clusters.
-template <class View> class ListedView : public View
-{
-public:
-    uint32_t GetMyUserID() override { return kOwnId; }
-    bool IsKnownAddress(uint32_t, const sockaddr_in&) override { return false; }
-    uint32_t FindMemberByAddress(const sockaddr_in&) override { return 0; }
-    void ExtractClusterHeads(uint32_t*, int32_t&, uint32_t*, int32_t, int32_t& clusterCount,
-                             uint32_t) override
-    {
-        clusterCount = 0;
-    }
-    int32_t GetClusterSize(uint32_t) override { return 0; }
-    void GetRelayTargets(uint32_t, uint32_t, uint32_t*, int32_t& count) override { count = 0; }
-    bool ReadMemberList(int32_t kind, std::vector<uint32_t>& values) override
-    {
-        const auto found = lists.find(kind);
-        if (found == lists.end())
-            return false;
-        values = found->second;
-        return true;
-    }
-    std::map<int32_t, std::vector<uint32_t>> lists;
-};
 
 // The own record first, then members 7 and 9, as a join confirmation lists them.
 RefPtr<Event> JoinOfThree()
@@ -57,7 +32,7 @@ RefPtr<Event> JoinOfThree()
 TEST(MediaModuleView, TheAudioModuleTakesTheOwnIdAndItsListsFromTheViewItIsGiven)
 {
     ASSERT_EQ(Audio::DefaultView(), nullptr);
-    ListedView<AudioGroupView> view;
+    FakeMediaView<AudioGroupView> view;
     AudioServer::SetDeviceList(std::make_shared<AudioDeviceList>());
     Audio audio(&view, false);
     ASSERT_TRUE(audio.Start());
@@ -76,7 +51,7 @@ TEST(MediaModuleView, TheAudioModuleTakesTheOwnIdAndItsListsFromTheViewItIsGiven
 TEST(MediaModuleView, TheVideoModuleTakesTheOwnIdAndItsListsFromTheViewItIsGiven)
 {
     ASSERT_EQ(VideoGroupView::Default(), nullptr);
-    ListedView<VideoGroupView> view;
+    FakeMediaView<VideoGroupView> view;
     Video video(&view, false);
     ASSERT_TRUE(video.Start());
     video.Receive(JoinOfThree());

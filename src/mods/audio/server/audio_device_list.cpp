@@ -68,6 +68,27 @@ int ProbeDirection(const std::string& name, snd_pcm_stream_t stream, int32_t* ch
     return result < 0 ? result : 0;
 }
 
+// Appends a device of one kind; the preferred one becomes the kind's default and voice default.
+void AddDevice(AudioDeviceList& list, const AudioDeviceInfo& device, const std::string& preferredName,
+               int32_t& defaultIndex, int32_t& voiceIndex)
+{
+    if (device.name == preferredName && defaultIndex < 0)
+        defaultIndex = voiceIndex = static_cast<int32_t>(list.devices.size());
+    list.devices.push_back(device);
+}
+
+// Without a preferred device, the kind's first (at index first) is its default, and the voice
+// default follows the default.
+void DefaultToFirst(const AudioDeviceList& list, int32_t first, int32_t& defaultIndex, int32_t& voiceIndex)
+{
+    if (static_cast<int32_t>(list.devices.size()) <= first)
+        return;
+    if (defaultIndex < 0)
+        defaultIndex = first;
+    if (voiceIndex < 0)
+        voiceIndex = defaultIndex;
+}
+
 } // namespace
 
 double AudioCaptureRateOf(uint32_t rateMask)
@@ -182,17 +203,9 @@ AudioDeviceList AudioDeviceList::Build(const std::vector<AudioPcmProbe>& probes,
         device.defaultPort = probe.captureDefaultPort;
         device.masterVolume = probe.captureMasterVolume;
         device.hasMasterVolume = probe.captureHasMasterVolume;
-        if (device.name == preferredName && list.defaultCapture < 0)
-            list.defaultCapture = list.defaultVoiceCapture = static_cast<int32_t>(list.devices.size());
-        list.devices.push_back(device);
+        AddDevice(list, device, preferredName, list.defaultCapture, list.defaultVoiceCapture);
     }
-    if (!list.devices.empty())
-    {
-        if (list.defaultCapture < 0)
-            list.defaultCapture = 0;
-        if (list.defaultVoiceCapture < 0)
-            list.defaultVoiceCapture = list.defaultCapture;
-    }
+    DefaultToFirst(list, 0, list.defaultCapture, list.defaultVoiceCapture);
     const int32_t firstPlayback = static_cast<int32_t>(list.devices.size());
     for (const AudioPcmProbe& probe : probes)
     {
@@ -209,17 +222,9 @@ AudioDeviceList AudioDeviceList::Build(const std::vector<AudioPcmProbe>& probes,
         device.defaultLowLatencyS = device.defaultHighLatencyS = kPlaybackLatencyS;
         device.masterVolume = probe.playbackMasterVolume;
         device.hasMasterVolume = probe.playbackHasMasterVolume;
-        if (device.name == preferredName && list.defaultPlayback < 0)
-            list.defaultPlayback = list.defaultVoicePlayback = static_cast<int32_t>(list.devices.size());
-        list.devices.push_back(device);
+        AddDevice(list, device, preferredName, list.defaultPlayback, list.defaultVoicePlayback);
     }
-    if (static_cast<int32_t>(list.devices.size()) > firstPlayback)
-    {
-        if (list.defaultPlayback < 0)
-            list.defaultPlayback = firstPlayback;
-        if (list.defaultVoicePlayback < 0)
-            list.defaultVoicePlayback = list.defaultPlayback;
-    }
+    DefaultToFirst(list, firstPlayback, list.defaultPlayback, list.defaultVoicePlayback);
     return list;
 }
 
