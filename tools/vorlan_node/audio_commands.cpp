@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/event/core_events.h"
+#include "device_report_printers.h"
 #include "mods/audio/audio.h"
 #include "mods/dlm/dlm.h"
 #include "node_output.h"
@@ -19,19 +20,6 @@
 
 namespace
 {
-
-std::string ClientOption(const NodeOptions& options, const std::string& name)
-{
-    const std::vector<std::string>& args = options.clientArguments;
-    for (size_t i = 0; i < args.size(); ++i)
-    {
-        if (args[i].rfind(name + "=", 0) == 0)
-            return args[i].substr(name.size() + 1);
-        if (args[i] == name && i + 1 < args.size())
-            return args[i + 1];
-    }
-    return std::string();
-}
 
 // A level in dB as a JSON number.
 std::string Number(double value)
@@ -92,31 +80,6 @@ public:
                                                            { return std::to_string(e.timeCode); }))
                              .Text());
         }
-        if (event->GetTypeId() == EventId::AudioRunResult)
-        {
-            const auto& result = static_cast<const AudioRunResultEvent&>(*event);
-            output->Line(JsonLine()
-                             .Add("event", "AudioRunResultEvent")
-                             .Add("id", EventId::AudioRunResult)
-                             .Add("code", result.code)
-                             .Add("reason", result.reason)
-                             .Add("device", result.deviceName)
-                             .Text());
-        }
-        else if (event->GetTypeId() == EventId::AudioBandWidthUpdate)
-        {
-            const auto& update = static_cast<const AudioBandWidthUpdateEvent&>(*event);
-            output->Line(JsonLine()
-                             .Add("event", "AudioBandWidthUpdateEvent")
-                             .Add("id", EventId::AudioBandWidthUpdate)
-                             .Add("sendBitRate", update.sendBitRate)
-                             .Add("receivers", update.receiverCount)
-                             .Add("streams", update.count)
-                             .AddRaw("members", EntryArray(update.entries, update.count, "bitRate",
-                                                           [](const AudioBandWidthUpdateEvent::Entry& e)
-                                                           { return std::to_string(e.bitRate); }))
-                             .Text());
-        }
     }
 
     NodeOutput* output = nullptr;
@@ -126,6 +89,20 @@ public:
 };
 
 AudioWatcher watcher;
+
+const NodeEventPrinterRegistration kAudioRunResult{EventId::AudioRunResult, "AudioRunResultEvent",
+                                                   PrintRunResult<AudioRunResultEvent>};
+
+const NodeEventPrinterRegistration kAudioBandWidth{
+    EventId::AudioBandWidthUpdate, "AudioBandWidthUpdateEvent",
+    [](const Event& event, JsonLine& line)
+    {
+        PrintBandWidth<AudioBandWidthUpdateEvent>(event, line);
+        const auto& update = static_cast<const AudioBandWidthUpdateEvent&>(event);
+        line.AddRaw("members", EntryArray(update.entries, update.count, "bitRate",
+                                          [](const AudioBandWidthUpdateEvent::Entry& e)
+                                          { return std::to_string(e.bitRate); }));
+    }};
 
 // A direction's record for a device of the shared list: its channels (at most two), its
 // default rate and latency (or latencyS when above 0); direction unused when the name is not
@@ -149,8 +126,6 @@ const NodeSetupRegistration kAudioSetup{
     46, [](NodeContext& node)
     {
         watcher.output = &node.output;
-        watcher.Connect(EventId::AudioRunResult);
-        watcher.Connect(EventId::AudioBandWidthUpdate);
         watcher.Connect(EventId::AudioLevelUpdate);
         watcher.Connect(EventId::AudioTimeCodeUpdate);
         const std::string in = ClientOption(node.options, "--audio-in");

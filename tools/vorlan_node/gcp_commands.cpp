@@ -142,31 +142,6 @@ public:
 
 std::unique_ptr<AutoAnswer> autoAnswer;
 
-std::string ClientOption(const NodeOptions& options, const std::string& name)
-{
-    const std::vector<std::string>& args = options.clientArguments;
-    for (size_t i = 0; i < args.size(); ++i)
-    {
-        if (args[i].rfind(name + "=", 0) == 0)
-            return args[i].substr(name.size() + 1);
-        if (args[i] == name && i + 1 < args.size())
-            return args[i + 1];
-    }
-    return std::string();
-}
-
-bool ParseNumber(const std::string& text, uint64_t max, uint64_t& value)
-{
-    if (text.empty() || text.size() > 20 || text[0] == '-')
-        return false;
-    char* end = nullptr;
-    const unsigned long long parsed = std::strtoull(text.c_str(), &end, 0);
-    if (*end != '\0' || parsed > max)
-        return false;
-    value = parsed;
-    return true;
-}
-
 std::string DisplayName(const UserInfo& record)
 {
     const UserProfile& profile = record.GetUserProfile();

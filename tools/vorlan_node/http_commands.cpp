@@ -13,24 +13,6 @@
 namespace
 {
 
-// The value of a client option given as "--name VALUE" or "--name=VALUE"; empty when absent.
-std::string ClientOption(const NodeOptions& options, const std::string& name)
-{
-    const std::vector<std::string>& args = options.clientArguments;
-    for (size_t i = 0; i < args.size(); ++i)
-    {
-        if (args[i].rfind(name + "=", 0) == 0)
-        {
-            return args[i].substr(name.size() + 1);
-        }
-        if (args[i] == name && i + 1 < args.size())
-        {
-            return args[i + 1];
-        }
-    }
-    return std::string();
-}
-
 bool ReadTextFile(const std::string& path, std::string* text)
 {
     std::ifstream in(path, std::ios::binary);

@@ -38,22 +38,6 @@ std::string CandidatesJson(const std::vector<IceCandidate>& candidates)
     return json + "]";
 }
 
-bool ParseNumber(const std::string& text, uint64_t max, uint64_t& value)
-{
-    if (text.empty() || text.size() > 20)
-    {
-        return false;
-    }
-    char* end = nullptr;
-    unsigned long long parsed = std::strtoull(text.c_str(), &end, 0);
-    if (*end != '\0' || parsed > max)
-    {
-        return false;
-    }
-    value = parsed;
-    return true;
-}
-
 // A candidate written as ID,TYPE,PRIORITY,HOST:PORT[,MASK] (the fields of an ice-candidates
 // line; MASK is the network mask as a number, all ones when it is left out).
 bool ParseCandidate(const std::string& text, IceCandidate& candidate)

@@ -64,6 +64,11 @@ struct NodeOptions
     std::vector<std::string> clientArguments; // everything else, as given
 };
 
+// The value of a client option given as "--name VALUE" or "--name=VALUE"; empty when absent.
+std::string ClientOption(const NodeOptions& options, const std::string& name);
+// A whole unsigned number (decimal, 0x hex or 0 octal) of at most max; false for anything else.
+bool ParseNumber(const std::string& text, uint64_t max, uint64_t& value);
+
 // What a handler can reach.
 class NodeContext
 {

@@ -17,6 +17,7 @@
 
 #include "base/event/core_events.h"
 #include "base/timer/timer_clock.h"
+#include "device_report_printers.h"
 #include "mods/dlm/dlm.h"
 #include "mods/gcp/group_info.h"
 #include "mods/video/video.h"
@@ -26,60 +27,16 @@
 namespace
 {
 
-std::string ClientOption(const NodeOptions& options, const std::string& name)
-{
-    const std::vector<std::string>& args = options.clientArguments;
-    for (size_t i = 0; i < args.size(); ++i)
-    {
-        if (args[i].rfind(name + "=", 0) == 0)
-            return args[i].substr(name.size() + 1);
-        if (args[i] == name && i + 1 < args.size())
-            return args[i + 1];
-    }
-    return std::string();
-}
-
 // Writes the decoded pictures of each member into a Y4M file of its own and prints the
-// video events the GUI would receive (pictures only once per member and size).
+// first picture of each member and size as the GUI would receive it (and, when tracing, every
+// picture).
 class VideoWatcher : public EventReceiver
 {
 public:
     void Receive(const RefPtr<Event>& event) override
     {
-        if (!event || output == nullptr)
-            return;
-        switch (event->GetTypeId())
-        {
-        case EventId::VideoFrame:
+        if (event && output != nullptr && event->GetTypeId() == EventId::VideoFrame)
             OnFrame(static_cast<const VideoFrameEvent&>(*event));
-            break;
-        case EventId::VideoRunResult:
-        {
-            const auto& result = static_cast<const VideoRunResultEvent&>(*event);
-            output->Line(JsonLine()
-                             .Add("event", "VideoRunResultEvent")
-                             .Add("id", EventId::VideoRunResult)
-                             .Add("code", result.code)
-                             .Add("reason", result.reason)
-                             .Add("device", result.deviceName)
-                             .Text());
-            break;
-        }
-        case EventId::VideoBandWidthUpdate:
-        {
-            const auto& update = static_cast<const VideoBandWidthUpdateEvent&>(*event);
-            output->Line(JsonLine()
-                             .Add("event", "VideoBandWidthUpdateEvent")
-                             .Add("id", EventId::VideoBandWidthUpdate)
-                             .Add("sendBitRate", update.sendBitRate)
-                             .Add("receivers", update.receiverCount)
-                             .Add("streams", update.count)
-                             .Text());
-            break;
-        }
-        default:
-            break;
-        }
     }
 
     void Trace(const VideoFrameEvent& event, uint32_t timeMs)
@@ -162,6 +119,11 @@ public:
 
 VideoWatcher watcher;
 
+const NodeEventPrinterRegistration kVideoRunResult{EventId::VideoRunResult, "VideoRunResultEvent",
+                                                   PrintRunResult<VideoRunResultEvent>};
+const NodeEventPrinterRegistration kVideoBandWidth{EventId::VideoBandWidthUpdate, "VideoBandWidthUpdateEvent",
+                                                   PrintBandWidth<VideoBandWidthUpdateEvent>};
+
 // Asks for every other member's video as the conference window does when it shows all video
 // windows: the own list of shown video (kind 8, named by the own id) holds every other member.
 // Kept up to date once a second on the timer's thread.
@@ -231,8 +193,6 @@ const NodeSetupRegistration kVideoSetup{
     {
         watcher.output = &node.output;
         watcher.folder = ClientOption(node.options, "--video-out");
-        watcher.Connect(EventId::VideoRunResult);
-        watcher.Connect(EventId::VideoBandWidthUpdate);
 #ifdef VORLAN_TEST_HOOKS
         const char* trace = std::getenv("VORLAN_TEST_VIDEO_TRACE");
         watcher.trace = trace != nullptr && std::string(trace) == "1";
