@@ -9,10 +9,8 @@
 //   audio_mouth_to_ear_bench [trains]
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,6 +19,7 @@
 #include "support/file_io.h"
 #include "support/node_process.h"
 #include "support/pulse_sound_devices.h"
+#include "support/sound_samples.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 
@@ -31,68 +30,17 @@ constexpr int kRate = PulseSoundDevices::kRate;
 constexpr int kWindow = kRate / 1000; // 1 ms envelope windows
 constexpr int kTrainMs = 4000;
 
-std::vector<int16_t> ReadRaw(const std::string& path)
-{
-    const std::string bytes = ReadTextFile(path);
-    std::vector<int16_t> samples(bytes.size() / 2);
-    if (!samples.empty())
-        std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-    return samples;
-}
-
+// The RMS per 1 ms window.
 std::vector<double> Envelope(const std::vector<int16_t>& samples)
 {
-    std::vector<double> envelope;
-    for (size_t at = 0; at + kWindow <= samples.size(); at += kWindow)
-    {
-        double sum = 0;
-        for (size_t i = at; i < at + kWindow; ++i)
-            sum += static_cast<double>(samples[i]) * samples[i];
-        envelope.push_back(std::sqrt(sum / kWindow));
-    }
-    return envelope;
+    return RmsEnvelope(samples, kWindow);
 }
 
-// The lag in milliseconds where heard matches fed best; the normalised correlation there.
+// The lag in milliseconds where heard matches fed best (-1: none); the normalised correlation
+// there. Lags up to 1.6 s: the train's gaps almost repeat after seven clicks (1.9 s).
 int BestLagMs(const std::vector<double>& fed, const std::vector<double>& heard, double* correlation)
 {
-    int best = -1;
-    *correlation = 0.0;
-    // Lags up to 1.6 s: the train's gaps almost repeat after seven clicks (1.9 s).
-    for (int shift = 0; shift < 1600 && shift + 100 < static_cast<int>(heard.size()); ++shift)
-    {
-        // The fed energy counts whole, so a lag where only a few clicks overlap the
-        // recording's end cannot match better than the lag of the whole train.
-        double dot = 0, a = 0, b = 0;
-        for (size_t i = 0; i < fed.size(); ++i)
-        {
-            a += fed[i] * fed[i];
-            if (i + shift >= heard.size())
-                continue;
-            dot += fed[i] * heard[i + shift];
-            b += heard[i + shift] * heard[i + shift];
-        }
-        const double c = a > 0 && b > 0 ? dot / std::sqrt(a * b) : 0.0;
-        if (c > *correlation)
-        {
-            *correlation = c;
-            best = shift;
-        }
-    }
-    return best;
-}
-
-// 20 ms clicks of 1 kHz with uneven gaps, so that the delay has one answer.
-std::vector<int16_t> ClickTrain()
-{
-    std::vector<int16_t> clicks(static_cast<size_t>(kRate) * kTrainMs / 1000);
-    for (int startMs = 100, i = 0; startMs + 20 < kTrainMs; startMs += 200 + (i * 73) % 170, ++i)
-    {
-        const size_t first = static_cast<size_t>(startMs) * kRate / 1000;
-        for (size_t j = first; j < first + kRate / 50; ++j)
-            clicks[j] = static_cast<int16_t>(16000.0 * std::sin(2.0 * 3.14159265358979 * 1000.0 * j / kRate));
-    }
-    return clicks;
+    return BestLag(fed, heard, 1600, 100, correlation);
 }
 
 // The trace lines of one node (see AudioPathTrace): stage, microseconds, three values.
@@ -280,7 +228,7 @@ bool Measure(const Setting& setting, int trains)
     std::printf("{\"setting\":\"%s\",\"bitRate\":%lld,\"framesPerPacket\":%lld}\n", setting.name,
                 sending ? static_cast<long long>(sending->Get("bitRate").AsInt()) : -1ll,
                 sending ? static_cast<long long>(sending->Get("framesPerPacket").AsInt()) : -1ll);
-    const std::vector<int16_t> clicks = ClickTrain();
+    const std::vector<int16_t> clicks = ClickTrain(kRate, kTrainMs);
     const std::string fedFile = dir.File("clicks.raw");
     WriteTextFile(fedFile, std::string(reinterpret_cast<const char*>(clicks.data()), clicks.size() * 2));
     const std::vector<double> fed = Envelope(clicks);
@@ -310,8 +258,8 @@ bool Measure(const Setting& setting, int trains)
         b.Send("audio-status");
         auto status = b.WaitForEvent("AudioStatus", 5000);
         double spokenCorrelation = 0.0, heardCorrelation = 0.0;
-        const int spokenLag = BestLagMs(fed, Envelope(ReadRaw(spoken)), &spokenCorrelation);
-        const int heardLag = BestLagMs(fed, Envelope(ReadRaw(heard)), &heardCorrelation);
+        const int spokenLag = BestLagMs(fed, Envelope(ReadRawSamples(spoken)), &spokenCorrelation);
+        const int heardLag = BestLagMs(fed, Envelope(ReadRawSamples(heard)), &heardCorrelation);
         const double delayMs = heardLag - spokenLag;
         // The share of the delay that received packets spent in B's jitter buffer.
         const long long waitMs = status ? static_cast<long long>(status->Get("packetWaitMs").AsInt()) : -1ll;

@@ -55,14 +55,28 @@ private:
     std::string name_;
 };
 
+// The module's reports go on, its devices stay stopped, and no further result is reported.
+void ExpectGoesOnWithoutDevices(NodeProcess& node)
+{
+    for (int report = 0; report < 2; ++report)
+        ASSERT_TRUE(node.WaitForEvent("AudioBandWidthUpdateEvent", 10000)) << node.LogText();
+    node.Send("audio-status");
+    auto status = node.WaitForEvent("AudioStatus", 10000);
+    ASSERT_TRUE(status);
+    EXPECT_FALSE(status->Get("running").AsBool());
+    EXPECT_FALSE(node.WaitForEvent("AudioRunResultEvent", 0)) << "reported more than once";
+}
+
 TEST(AudioBusyDevice, AMicrophoneHeldByAnotherProgramIsReportedOnceAndTheModuleGoesOn)
 {
     ClaimedTerminal terminal;
     ASSERT_TRUE(terminal.Claimed()) << std::strerror(errno);
     // Children started from here on lack the capability that overrides a claim.
     if (prctl(PR_CAPBSET_DROP, CAP_SYS_ADMIN, 0, 0, 0) != 0)
+    {
         ASSERT_FALSE(geteuid() == 0 && prctl(PR_CAPBSET_READ, CAP_SYS_ADMIN, 0, 0, 0) == 1)
             << "the administrator capability cannot be dropped: " << std::strerror(errno);
+    }
 
     TempDir dir;
     const std::string config = dir.File("asoundrc");
@@ -83,26 +97,8 @@ TEST(AudioBusyDevice, AMicrophoneHeldByAnotherProgramIsReportedOnceAndTheModuleG
 
     // The module thread goes on: its reports keep coming, and the devices stay stopped without
     // a second attempt or report.
-    for (int report = 0; report < 2; ++report)
-        ASSERT_TRUE(node.WaitForEvent("AudioBandWidthUpdateEvent", 10000)) << node.LogText();
-    node.Send("audio-status");
-    auto status = node.WaitForEvent("AudioStatus", 10000);
-    ASSERT_TRUE(status);
-    EXPECT_FALSE(status->Get("running").AsBool());
-    EXPECT_FALSE(node.WaitForEvent("AudioRunResultEvent", 0)) << "reported more than once";
+    ASSERT_NO_FATAL_FAILURE(ExpectGoesOnWithoutDevices(node));
     EXPECT_EQ(node.Quit(), 0);
-}
-
-// The module's reports go on, its devices stay stopped, and no further result is reported.
-void ExpectGoesOnWithoutDevices(NodeProcess& node)
-{
-    for (int report = 0; report < 2; ++report)
-        ASSERT_TRUE(node.WaitForEvent("AudioBandWidthUpdateEvent", 10000)) << node.LogText();
-    node.Send("audio-status");
-    auto status = node.WaitForEvent("AudioStatus", 10000);
-    ASSERT_TRUE(status);
-    EXPECT_FALSE(status->Get("running").AsBool());
-    EXPECT_FALSE(node.WaitForEvent("AudioRunResultEvent", 0)) << "reported more than once";
 }
 
 TEST(AudioDeviceLoss, ADeviceThatDisappearsOrIsGoneAtTheNextStartIsReportedOnceAndTheModuleGoesOn)

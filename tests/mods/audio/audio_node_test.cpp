@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +12,7 @@
 #include "support/file_io.h"
 #include "support/node_process.h"
 #include "support/pulse_sound_devices.h"
+#include "support/sound_samples.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 
@@ -26,27 +25,10 @@ constexpr int kWindow = kRate / 200; // 5 ms envelope windows
 constexpr int kMaxLag = 320;
 constexpr int kSpread = 8; // 40 ms, one packet at the usual rate
 
-std::vector<int16_t> ReadRaw(const std::string& path)
-{
-    const std::string bytes = ReadTextFile(path);
-    std::vector<int16_t> samples(bytes.size() / 2);
-    if (!samples.empty())
-        std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-    return samples;
-}
-
 // RMS per 5 ms window.
 std::vector<double> Envelope(const std::vector<int16_t>& samples)
 {
-    std::vector<double> envelope;
-    for (size_t at = 0; at + kWindow <= samples.size(); at += kWindow)
-    {
-        double sum = 0;
-        for (size_t i = at; i < at + kWindow; ++i)
-            sum += static_cast<double>(samples[i]) * samples[i];
-        envelope.push_back(std::sqrt(sum / kWindow));
-    }
-    return envelope;
+    return RmsEnvelope(samples, kWindow);
 }
 
 // An envelope widened by spread windows to each side (its maximum there).
@@ -60,51 +42,14 @@ std::vector<double> Widened(const std::vector<double>& envelope, int spread)
     return wide;
 }
 
-// The lag (in windows, below maxLag) where the recorded envelope matches the fed one best,
-// and the normalised correlation there. Both envelopes are widened by spread windows to each
-// side, so that a jitter buffer that moves by a packet during the train still matches at one
-// lag. The fed energy counts whole, so a lag where only a few clicks overlap the recording's
-// end cannot match better than the lag of the whole train.
-void BestLag(const std::vector<double>& train, const std::vector<double>& recorded, int maxLag, int spread,
-             int* lag, double* correlation)
+// The lag (in windows, below maxLag; 0 when none matches) where the recorded envelope matches
+// the fed one best, and the normalised correlation there. Both envelopes are widened by spread
+// windows to each side, so that a jitter buffer that moves by a packet during the train still
+// matches at one lag.
+void WidenedBestLag(const std::vector<double>& train, const std::vector<double>& recorded, int maxLag,
+                    int spread, int* lag, double* correlation)
 {
-    const std::vector<double> fed = Widened(train, spread);
-    const std::vector<double> heard = Widened(recorded, spread);
-    *lag = 0;
-    *correlation = 0.0;
-    for (int shift = 0; shift < maxLag && shift + 10 < static_cast<int>(heard.size()); ++shift)
-    {
-        double dot = 0, a = 0, b = 0;
-        for (size_t i = 0; i < fed.size(); ++i)
-        {
-            a += fed[i] * fed[i];
-            if (i + shift >= heard.size())
-                continue;
-            dot += fed[i] * heard[i + shift];
-            b += heard[i + shift] * heard[i + shift];
-        }
-        const double c = a > 0 && b > 0 ? dot / std::sqrt(a * b) : 0.0;
-        if (c > *correlation)
-        {
-            *correlation = c;
-            *lag = shift;
-        }
-    }
-}
-
-// Clicks of 20 ms of 1 kHz with uneven gaps, so that the delay has only one answer.
-std::vector<int16_t> ClickTrain(int* clickCount)
-{
-    std::vector<int16_t> clicks(static_cast<size_t>(kRate) * 4);
-    *clickCount = 0;
-    for (int startMs = 100, i = 0; startMs + 20 < 4000; startMs += 200 + (i * 73) % 170, ++i)
-    {
-        const size_t first = static_cast<size_t>(startMs) * kRate / 1000;
-        for (size_t j = first; j < first + kRate / 50; ++j)
-            clicks[j] = static_cast<int16_t>(16000.0 * std::sin(2.0 * 3.14159265358979 * 1000.0 * j / kRate));
-        ++*clickCount;
-    }
-    return clicks;
+    *lag = std::max(BestLag(Widened(train, spread), Widened(recorded, spread), maxLag, 10, correlation), 0);
 }
 
 TEST(AudioNode, AClickTrainIntoAsMicrophoneArrivesInEveryOtherMembersSpeaker)
@@ -175,7 +120,7 @@ TEST(AudioNode, AClickTrainIntoAsMicrophoneArrivesInEveryOtherMembersSpeaker)
             << "at " << grantedBps << " bit/s";
 
         int clickCount = 0;
-        const std::vector<int16_t> clicks = ClickTrain(&clickCount);
+        const std::vector<int16_t> clicks = ClickTrain(kRate, 4000, &clickCount);
         const std::string fedFile = dir.File("clicks.raw");
         ASSERT_TRUE(WriteTextFile(
             fedFile, std::string(reinterpret_cast<const char*>(clicks.data()), clicks.size() * 2)));
@@ -239,22 +184,22 @@ TEST(AudioNode, AClickTrainIntoAsMicrophoneArrivesInEveryOtherMembersSpeaker)
             EXPECT_GT(entryOf(*rates)->Get("bitRate").AsInt(), 0);
         }
         // Until the whole train and two seconds more have been recorded.
-        ASSERT_TRUE(WaitUntil([&] { return Envelope(ReadRaw(spokenFile)).size() > 200u * 6; }, 20000));
+        ASSERT_TRUE(WaitUntil([&] { return Envelope(ReadRawSamples(spokenFile)).size() > 200u * 6; }, 20000));
         for (pid_t recorder : recorders)
             PulseSoundDevices::StopChild(recorder);
         PulseSoundDevices::StopChild(mouth);
         const std::vector<double> fed = Envelope(clicks);
         int spokenLag = 0;
         double spokenCorrelation = 0.0;
-        BestLag(fed, Envelope(ReadRaw(spokenFile)), kMaxLag, 0, &spokenLag, &spokenCorrelation);
+        WidenedBestLag(fed, Envelope(ReadRawSamples(spokenFile)), kMaxLag, 0, &spokenLag, &spokenCorrelation);
         ASSERT_GE(spokenCorrelation, 0.9) << "the microphone recording itself";
         for (int i = 1; i < members; ++i)
         {
             SCOPED_TRACE(i);
-            const std::vector<double> heard = Envelope(ReadRaw(dir.File("heard" + std::to_string(i))));
+            const std::vector<double> heard = Envelope(ReadRawSamples(dir.File("heard" + std::to_string(i))));
             int lag = 0;
             double correlation = 0.0;
-            BestLag(fed, heard, kMaxLag, kSpread, &lag, &correlation);
+            WidenedBestLag(fed, heard, kMaxLag, kSpread, &lag, &correlation);
             const double delayMs = (lag - spokenLag) * 5.0;
             std::printf("{\"members\":%d,\"listener\":%d,\"delayMs\":%.1f,\"correlation\":%.3f}\n", members,
                         i, delayMs, correlation);

@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "mods/audio/server/audio_server.h"
 #include "support/file_io.h"
 #include "support/pulse_sound_devices.h"
+#include "support/sound_samples.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 
@@ -96,15 +96,6 @@ Tone Measure(const std::vector<int16_t>& samples)
     tone.rms = std::sqrt(sum / count);
     tone.hz = crossings / 2.0 / (count / 48000.0);
     return tone;
-}
-
-std::vector<int16_t> ReadRaw(const std::string& path)
-{
-    const std::string bytes = ReadTextFile(path);
-    std::vector<int16_t> samples(bytes.size() / 2);
-    if (!samples.empty())
-        std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-    return samples;
 }
 
 class AudioServerOnPulse : public ::testing::Test
@@ -208,9 +199,9 @@ TEST_F(AudioServerOnPulse, PlaybackPullsBlocksOf128FramesIntoTheSpeaker)
     // A capture record without channels runs playback only.
     ASSERT_EQ(server_->Run(AudioStreamParameters{micIn_, -1, 0, 48000.0, 0.08}, Playback(), &client),
               AudioResult::kOk);
-    EXPECT_TRUE(WaitUntil([&] { return Measure(ReadRaw(recordFile)).rms > 3000.0; }, 10000));
+    EXPECT_TRUE(WaitUntil([&] { return Measure(ReadRawSamples(recordFile)).rms > 3000.0; }, 10000));
     PulseSoundDevices::StopChild(recorder);
-    const Tone heard = Measure(ReadRaw(recordFile));
+    const Tone heard = Measure(ReadRawSamples(recordFile));
     EXPECT_NEAR(heard.hz, 440.0, 20.0);
     EXPECT_EQ(client.captureBlocks_.load(), 0);
     EXPECT_EQ(client.badBlocks_.load(), 0);

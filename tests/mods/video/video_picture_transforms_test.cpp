@@ -94,6 +94,37 @@ TEST(VideoPictureTransforms, ScalingTakesTheRulesSamples)
     EXPECT_EQ(half, std::vector<uint8_t>(12, 253));
 }
 
+// A column of four rows 0, 64, 128, 192 (63, 127, 191 after the horizontal pass of a one-wide
+// picture) scaled to more and to fewer rows: each row blends the two source rows around it,
+// also where a row takes over the lower row of the row before or skips source rows.
+TEST(VideoPictureTransforms, BilinearRowsBlendTheSourceRowsAroundThem)
+{
+    const std::vector<uint8_t> column = {0, 64, 128, 192};
+    struct Case
+    {
+        int32_t height;
+        std::vector<uint8_t> expected;
+    } cases[] = {
+        {8, {15, 47, 78, 110, 142, 174, 190, 190}}, // fractions 1/4, 3/4 between rows 0-1, 1-2, 2-3, 3-3
+        {2, {62, 190}},                             // rows 1 and 3, fraction 0
+        {4, {31, 94, 158, 190}},                    // halfway between rows 0-1, 1-2, 2-3, 3-3
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.height);
+        std::vector<uint8_t> gray(static_cast<size_t>(c.height));
+        ASSERT_TRUE(ScalePictureBilinear(gray.data(), column.data(), 1, c.height, 1, 4, F::Gray8));
+        EXPECT_EQ(gray, c.expected);
+        // The same column in each channel of an RGB24 picture.
+        std::vector<uint8_t> rgb(column.size() * 3), scaled(static_cast<size_t>(c.height) * 3);
+        for (size_t i = 0; i < rgb.size(); ++i)
+            rgb[i] = column[i / 3];
+        ScaleRGB24Bilinear(scaled.data(), rgb.data(), 1, c.height, 1, 4, 0);
+        for (size_t i = 0; i < scaled.size(); ++i)
+            EXPECT_EQ(scaled[i], c.expected[i / 3]) << "byte " << i;
+    }
+}
+
 TEST(VideoPictureTransforms, RowPaddingOfTheRgb24Scalers)
 {
     const std::vector<uint8_t> source = Pattern(4 * 2 * 3);
@@ -127,6 +158,23 @@ TEST(VideoPictureTransforms, TransformPictureChoosesByTheSigns)
     EXPECT_FALSE(TransformPicture(got.data(), source.data(), 2, 1, w, h, 0, 1));
 }
 
+// The format and the sizes of a scaling case {source width, height, destination width, height}.
+std::string SizesText(int32_t f, const int32_t (&s)[4])
+{
+    return std::string(GetColorFormatName(f)) + " " + std::to_string(s[0]) + "x" + std::to_string(s[1]) +
+           " -> " + std::to_string(s[2]) + "x" + std::to_string(s[3]);
+}
+
+// Both scalers, and the bilinear one reading the source turned, take source (s[0] x s[1]) into
+// an exactly sized picture of s[2] x s[3] (the sanitizers catch a sample outside it).
+void ExpectScalersSucceed(const std::vector<uint8_t>& source, const int32_t (&s)[4], int32_t f)
+{
+    std::vector<uint8_t> out(FullSize(s[2], s[3], f));
+    EXPECT_TRUE(ScalePictureNearest(out.data(), source.data(), s[2], s[3], s[0], s[1], f));
+    EXPECT_TRUE(ScalePictureBilinear(out.data(), source.data(), s[2], s[3], s[0], s[1], f));
+    EXPECT_TRUE(ScalePictureBilinear(out.data(), source.data(), s[2], s[3], -s[0], -s[1], f));
+}
+
 // Scaling every format up and down, by both methods, inside exactly sized pictures.
 TEST(VideoPictureTransforms, ScalingEveryFormatStaysInsideThePictures)
 {
@@ -135,13 +183,9 @@ TEST(VideoPictureTransforms, ScalingEveryFormatStaysInsideThePictures)
     {
         for (const auto& s : sizes)
         {
-            SCOPED_TRACE(std::string(GetColorFormatName(f)) + " " + std::to_string(s[0]) + "x" +
-                         std::to_string(s[1]) + " -> " + std::to_string(s[2]) + "x" + std::to_string(s[3]));
+            SCOPED_TRACE(SizesText(f, s));
             const std::vector<uint8_t> source = Pattern(FullSize(s[0], s[1], f));
-            std::vector<uint8_t> out(FullSize(s[2], s[3], f));
-            EXPECT_TRUE(ScalePictureNearest(out.data(), source.data(), s[2], s[3], s[0], s[1], f));
-            EXPECT_TRUE(ScalePictureBilinear(out.data(), source.data(), s[2], s[3], s[0], s[1], f));
-            EXPECT_TRUE(ScalePictureBilinear(out.data(), source.data(), s[2], s[3], -s[0], -s[1], f));
+            ExpectScalersSucceed(source, s, f);
         }
     }
 }
@@ -155,8 +199,7 @@ TEST(VideoPictureTransforms, OddSizesStayInsideThePictures)
     {
         for (const auto& s : sizes)
         {
-            SCOPED_TRACE(std::string(GetColorFormatName(f)) + " " + std::to_string(s[0]) + "x" +
-                         std::to_string(s[1]) + " -> " + std::to_string(s[2]) + "x" + std::to_string(s[3]));
+            SCOPED_TRACE(SizesText(f, s));
             const std::vector<uint8_t> source = Pattern(FullSize(s[0], s[1], f));
             std::vector<uint8_t> copy(source.size()), inPlace = source;
             for (auto transform : {MirrorFrame, FlipPicture, RotatePicture})
@@ -164,10 +207,7 @@ TEST(VideoPictureTransforms, OddSizesStayInsideThePictures)
                 EXPECT_TRUE(transform(copy.data(), source.data(), s[0], s[1], f));
                 EXPECT_TRUE(transform(inPlace.data(), inPlace.data(), s[0], s[1], f));
             }
-            std::vector<uint8_t> out(FullSize(s[2], s[3], f));
-            EXPECT_TRUE(ScalePictureNearest(out.data(), source.data(), s[2], s[3], s[0], s[1], f));
-            EXPECT_TRUE(ScalePictureBilinear(out.data(), source.data(), s[2], s[3], s[0], s[1], f));
-            EXPECT_TRUE(ScalePictureBilinear(out.data(), source.data(), s[2], s[3], -s[0], -s[1], f));
+            ExpectScalersSucceed(source, s, f);
         }
     }
 }

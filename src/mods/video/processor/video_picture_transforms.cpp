@@ -213,31 +213,18 @@ void NearestChannel(uint8_t* dst, const Channel& dc, const uint8_t* src, const C
     }
 }
 
-// An 8-bit channel, two passes: horizontal with 15-bit weights, then a vertical blend.
-void BilinearChannel8(uint8_t* dst, const Channel& dc, const uint8_t* src, const Channel& sc, int32_t sw,
-                      int32_t sh)
+// The vertical pass of a two-pass bilinear scaling to dh rows from sh source rows (negative:
+// flipped): horizontal(row, values) fills the rowValues horizontally scaled values of a source
+// row; each destination row blends the two source rows around it with 16-bit weights and hands
+// each value to write(y, i, value). A source row scaled for the row before is not scaled again.
+template <typename Horizontal, typename Write>
+void BlendRows(int32_t sh, int32_t dh, size_t rowValues, Horizontal&& horizontal, Write&& write)
 {
-    std::vector<Tap> columns(static_cast<size_t>(dc.width));
-    for (int32_t x = 0; x < dc.width; ++x)
-    {
-        columns[static_cast<size_t>(x)] = BilinearTap(sw, dc.width, x);
-    }
-    std::vector<int32_t> upper(static_cast<size_t>(dc.width)), lower(static_cast<size_t>(dc.width));
+    std::vector<int32_t> upper(rowValues), lower(rowValues);
     int32_t upperRow = -1, lowerRow = -1;
-    auto horizontal = [&](int32_t row, std::vector<int32_t>& out)
+    for (int32_t y = 0; y < dh; ++y)
     {
-        for (int32_t x = 0; x < dc.width; ++x)
-        {
-            const Tap& t = columns[static_cast<size_t>(x)];
-            const int32_t half = static_cast<int32_t>(t.fraction >> 1);
-            const int32_t value =
-                (*Sample(src, sc, t.p0, row) * (32767 - half) + *Sample(src, sc, t.p1, row) * half) >> 15;
-            out[static_cast<size_t>(x)] = std::min(std::max(value, 0), 255);
-        }
-    };
-    for (int32_t y = 0; y < dc.height; ++y)
-    {
-        const Tap t = BilinearTap(sh, dc.height, y);
+        const Tap t = BilinearTap(sh, dh, y);
         if (upperRow != t.p0)
         {
             if (lowerRow == t.p0)
@@ -257,14 +244,37 @@ void BilinearChannel8(uint8_t* dst, const Channel& dc, const uint8_t* src, const
             lowerRow = t.p1;
         }
         const int64_t g = t.fraction;
-        for (int32_t x = 0; x < dc.width; ++x)
+        for (size_t i = 0; i < rowValues; ++i)
         {
-            const int64_t value = ((upper[static_cast<size_t>(x)] * (65535 - g)) >> 16) +
-                                  ((lower[static_cast<size_t>(x)] * g) >> 16);
-            *Sample(dst, dc, x, y) =
-                static_cast<uint8_t>(std::min<int64_t>(std::max<int64_t>(value, 0), 255));
+            const int64_t value = ((upper[i] * (65535 - g)) >> 16) + ((lower[i] * g) >> 16);
+            write(y, i, static_cast<uint8_t>(std::min<int64_t>(std::max<int64_t>(value, 0), 255)));
         }
     }
+}
+
+// An 8-bit channel, two passes: horizontal with 15-bit weights, then a vertical blend.
+void BilinearChannel8(uint8_t* dst, const Channel& dc, const uint8_t* src, const Channel& sc, int32_t sw,
+                      int32_t sh)
+{
+    std::vector<Tap> columns(static_cast<size_t>(dc.width));
+    for (int32_t x = 0; x < dc.width; ++x)
+    {
+        columns[static_cast<size_t>(x)] = BilinearTap(sw, dc.width, x);
+    }
+    auto horizontal = [&](int32_t row, std::vector<int32_t>& out)
+    {
+        for (int32_t x = 0; x < dc.width; ++x)
+        {
+            const Tap& t = columns[static_cast<size_t>(x)];
+            const int32_t half = static_cast<int32_t>(t.fraction >> 1);
+            const int32_t value =
+                (*Sample(src, sc, t.p0, row) * (32767 - half) + *Sample(src, sc, t.p1, row) * half) >> 15;
+            out[static_cast<size_t>(x)] = std::min(std::max(value, 0), 255);
+        }
+    };
+    BlendRows(sh, dc.height, static_cast<size_t>(dc.width), horizontal,
+              [&](int32_t y, size_t x, uint8_t value)
+              { *Sample(dst, dc, static_cast<int32_t>(x), y) = value; });
 }
 
 // 32-bit and 565 pictures: four taps with 8-bit weights.
@@ -329,8 +339,6 @@ void BilinearRgb24(uint8_t* dst, const uint8_t* src, int32_t dw, int32_t dh, int
         columns[static_cast<size_t>(x)] = BilinearTap(sw, dw, x);
     }
     const size_t rowValues = static_cast<size_t>(dw) * 3;
-    std::vector<int32_t> upper(rowValues), lower(rowValues);
-    int32_t upperRow = -1, lowerRow = -1;
     auto horizontal = [&](int32_t row, std::vector<int32_t>& out)
     {
         const uint8_t* line = src + static_cast<size_t>(row) * swAbs * 3;
@@ -346,35 +354,10 @@ void BilinearRgb24(uint8_t* dst, const uint8_t* src, int32_t dw, int32_t dh, int
             }
         }
     };
-    for (int32_t y = 0; y < dh; ++y)
-    {
-        const Tap t = BilinearTap(sh, dh, y);
-        if (upperRow != t.p0)
-        {
-            if (lowerRow == t.p0)
-            {
-                std::swap(upper, lower);
-                std::swap(upperRow, lowerRow);
-            }
-            else
-            {
-                horizontal(t.p0, upper);
-                upperRow = t.p0;
-            }
-        }
-        if (lowerRow != t.p1)
-        {
-            horizontal(t.p1, lower);
-            lowerRow = t.p1;
-        }
-        const int64_t g = t.fraction;
-        uint8_t* out = dst + static_cast<size_t>(y) * (rowValues + static_cast<size_t>(padding));
-        for (size_t i = 0; i < rowValues; ++i)
-        {
-            const int64_t value = ((upper[i] * (65535 - g)) >> 16) + ((lower[i] * g) >> 16);
-            out[i] = static_cast<uint8_t>(std::min<int64_t>(std::max<int64_t>(value, 0), 255));
-        }
-    }
+    const size_t rowBytes = rowValues + static_cast<size_t>(padding);
+    BlendRows(sh, dh, rowValues, horizontal,
+              [&](int32_t y, size_t i, uint8_t value)
+              { dst[static_cast<size_t>(y) * rowBytes + i] = value; });
 }
 
 // The channels of the source and of the destination of a scaling, in matching order.
