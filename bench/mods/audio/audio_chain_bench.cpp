@@ -44,14 +44,9 @@ void Report(const char* what, double audioSeconds, double cpuSeconds)
 
 int main()
 {
-    char pattern[] = "/tmp/vorlan_audio_bench_XXXXXX";
-    const char* folder = mkdtemp(pattern);
-    if (!folder || !MakeSpeechFiles(folder))
-    {
-        std::fprintf(stderr, "audio_chain_bench: espeak-ng and sox are needed\n");
+    const std::string dir = MakeSpeechFolder("/tmp/vorlan_audio_bench_XXXXXX", "audio_chain_bench");
+    if (dir.empty())
         return 1;
-    }
-    const std::string dir = folder;
     WavSamples capture, coded;
     std::string error;
     if (!ReadWav(dir + "/speech48.wav", &capture, &error) || !ReadWav(dir + "/speech16.wav", &coded, &error))

@@ -32,14 +32,9 @@ std::string Run(const std::string& command)
 
 int main()
 {
-    char pattern[] = "/tmp/vorlan_jitter_bench_XXXXXX";
-    const char* folder = mkdtemp(pattern);
-    if (!folder || !MakeSpeechFiles(folder))
-    {
-        std::fprintf(stderr, "audio_jitter_bench: espeak-ng and sox are needed\n");
+    const std::string dir = MakeSpeechFolder("/tmp/vorlan_jitter_bench_XXXXXX", "audio_jitter_bench");
+    if (dir.empty())
         return 1;
-    }
-    const std::string dir = folder;
     const std::string tool = std::string(VORLAN_BIN_DIR) + "/vorlan-audiotool";
     constexpr int kSeeds = 5;
     std::printf("%-10s %-8s %16s %10s\n", "jitter ms", "loss %", "added delay ms", "gaps %");

@@ -24,3 +24,16 @@ inline bool MakeSpeechFiles(const std::string& folder)
         "sox -V1 '" + raw + "' -r 16000 -c 1 -b 16 '" + folder + "/speech16.wav' repeat 5";
     return std::system(to48.c_str()) == 0 && std::system(to16.c_str()) == 0;
 }
+
+// A fresh folder (pattern as for mkdtemp) holding the speech files; empty, after a message on
+// stderr that names program and with the folder removed again, when that fails.
+inline std::string MakeSpeechFolder(std::string pattern, const char* program)
+{
+    const char* folder = mkdtemp(&pattern[0]);
+    if (folder != nullptr && MakeSpeechFiles(folder))
+        return folder;
+    if (folder != nullptr)
+        std::system(("rm -rf '" + pattern + "'").c_str());
+    std::fprintf(stderr, "%s: espeak-ng and sox are needed\n", program);
+    return std::string();
+}
