@@ -367,22 +367,22 @@ const NodeEventPrinterRegistration kJoinConfirm{
         line.Add("ownJoin", e.ownJoinFlag != 0).Add("groupCreated", e.groupCreatedFlag != 0);
     }};
 
-void PrintReason(const Event& event, JsonLine& line)
+// The join and the reason of a join that ends without the member (refused, aborted, failed).
+template <class JoinEnd> void PrintReason(const Event& event, JsonLine& line)
 {
-    const auto& e = static_cast<const GcpJoinRefuseEvent&>(event);
+    const auto& e = static_cast<const JoinEnd&>(event);
     line.Add("joinId", e.joinId).Add("code", static_cast<uint32_t>(e.reasonCode)).Add("text", e.reasonText);
 }
 
-const NodeEventPrinterRegistration kJoinRefuse{EventId::GcpJoinRefuse, "GcpJoinRefuseEvent", PrintReason};
+const NodeEventPrinterRegistration kJoinRefuse{EventId::GcpJoinRefuse, "GcpJoinRefuseEvent",
+                                               PrintReason<GcpJoinRefuseEvent>};
 
 const NodeEventPrinterRegistration kJoinAbort{
     EventId::GcpJoinAbort, "GcpJoinAbortEvent",
     [](const Event& event, JsonLine& line)
     {
+        PrintReason<GcpJoinAbortEvent>(event, line);
         const auto& e = static_cast<const GcpJoinAbortEvent&>(event);
-        line.Add("joinId", e.joinId)
-            .Add("code", static_cast<uint32_t>(e.reasonCode))
-            .Add("text", e.reasonText);
         line.Add("groupSize", e.groupSize).Add("unanswered", e.unansweredCount);
     }};
 
@@ -390,10 +390,8 @@ const NodeEventPrinterRegistration kJoinFailed{
     EventId::GcpJoinFailed, "GcpJoinFailedEvent",
     [](const Event& event, JsonLine& line)
     {
+        PrintReason<GcpJoinFailedEvent>(event, line);
         const auto& e = static_cast<const GcpJoinFailedEvent&>(event);
-        line.Add("joinId", e.joinId)
-            .Add("code", static_cast<uint32_t>(e.reasonCode))
-            .Add("text", e.reasonText);
         line.AddRaw("memberIds", IdsJson(e.memberIds.data(), e.memberIdCount));
     }};
 
