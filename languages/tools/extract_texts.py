@@ -103,17 +103,21 @@ def section(lines, title):
     return lines[start:end]
 
 
-def rows(document, headings, stop_at=None):
-    lines = open(document, encoding="utf-8").read().split("\n")
-    pairs = []
-    for heading in headings:
-        for line in section(lines, heading):
-            if stop_at and line.startswith(stop_at):
-                break
-            row = parse_row(line)
-            if row:
-                pairs.append(list(row))
-    return pairs
+def read_lines(document):
+    with open(document, encoding="utf-8") as text:
+        return text.read().split("\n")
+
+
+def data_model_lines(lines, heading):
+    """The lines of a section's "Data model" part (the part runs from its "**Data model**" line
+    to the next "**...**" line)."""
+    part = None
+    for line in section(lines, heading):
+        if line.startswith("**"):
+            part = line.strip("*")
+            continue
+        if part == "Data model":
+            yield line
 
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -137,13 +141,7 @@ OWN_ROW_KEY = "copyright notes"
 def data_rows(lines, heading, arrow_only=False):
     """The rows of a section's "Data model" part; None stands for a lone "-" line."""
     out = []
-    part = None
-    for line in section(lines, heading):
-        if line.startswith("**"):
-            part = line.strip("*")
-            continue
-        if part != "Data model":
-            continue
+    for line in data_model_lines(lines, heading):
         if line.strip() == "-":
             out.append(None)
             continue
@@ -151,6 +149,12 @@ def data_rows(lines, heading, arrow_only=False):
         if row:
             out.append(list(row))
     return out
+
+
+def prose_rows(code):
+    """The rows a translation's section gives in words, as given_prose_rows.json transcribes them."""
+    with open(os.path.join(HERE, "given_prose_rows.json"), encoding="utf-8") as prose:
+        return json.load(prose).get(code, [])
 
 
 def write_table(path, pairs):
@@ -169,7 +173,7 @@ def read_table(path):
 
 
 def catalogue(document, out_dir=DATA):
-    lines = open(document, encoding="utf-8").read().split("\n")
+    lines = read_lines(document)
     own = open(os.path.join(DATA, "copyright_notes.txt"), encoding="utf-8").read().rstrip("\n")
     pairs = []
     for heading in ENGLISH_SECTIONS:
@@ -191,7 +195,7 @@ def occurrences(pairs):
 
 
 def given(document, code):
-    lines = open(document, encoding="utf-8").read().split("\n")
+    lines = read_lines(document)
     english = read_table(os.path.join(DATA, "en.json"))
     path = os.path.join(DATA, code + ".json")
     table = read_table(path)
@@ -201,7 +205,7 @@ def given(document, code):
     # A translation's section gives a text only with an arrow; a row without one describes its
     # text in words, and such rows are transcribed in given_prose_rows.json.
     rows = [row for row in data_rows(lines, TRANSLATION_SECTIONS[code], arrow_only=True) if row is not None]
-    prose = json.load(open(os.path.join(HERE, "given_prose_rows.json"), encoding="utf-8")).get(code, [])
+    prose = prose_rows(code)
     for slot, (_, text) in zip(occurrences(rows), rows):
         texts[slot] = text
     for slot, (_, text) in zip(occurrences(prose), prose):
@@ -230,18 +234,12 @@ def given_rows(lines, code):
     """Every row a translation's section gives: its arrow rows, all of them on each line, and
     the rows it gives in words (given_prose_rows.json), in the order they stand."""
     rows = []
-    part = None
-    for line in section(lines, TRANSLATION_SECTIONS[code]):
-        if line.startswith("**"):
-            part = line.strip("*")
-            continue
-        if part != "Data model":
-            continue
+    for line in data_model_lines(lines, TRANSLATION_SECTIONS[code]):
         for match in INLINE_ROW.finditer(line):
             key, pos = read_string(match.group(0), 0)
             text, _ = read_string(match.group(0), match.group(0).index('"', pos))
             rows.append((key, text))
-    prose = json.load(open(os.path.join(HERE, "given_prose_rows.json"), encoding="utf-8")).get(code, [])
+    prose = prose_rows(code)
     return rows + [tuple(row) for row in prose]
 
 
@@ -255,7 +253,7 @@ def check(document):
         fresh = open(os.path.join(scratch, "en.json"), "rb").read()
         if fresh != open(os.path.join(DATA, "en.json"), "rb").read():
             problems.append("en.json differs from a fresh extraction")
-    lines = open(document, encoding="utf-8").read().split("\n")
+    lines = read_lines(document)
     for code in TRANSLATION_SECTIONS:
         table = read_table(os.path.join(DATA, code + ".json"))
         texts = {}

@@ -148,36 +148,6 @@ void Serializable::SerializeWord(uint64_t& value, int size)
     cursor_ += size;
 }
 
-void Serializable::SerializeU8(uint8_t& value)
-{
-    SerializeInteger(value);
-}
-
-void Serializable::SerializeU8(int8_t& value)
-{
-    SerializeInteger(value);
-}
-
-void Serializable::SerializeU16(uint16_t& value)
-{
-    SerializeInteger(value);
-}
-
-void Serializable::SerializeU16(int16_t& value)
-{
-    SerializeInteger(value);
-}
-
-void Serializable::SerializeU32(uint32_t& value)
-{
-    SerializeInteger(value);
-}
-
-void Serializable::SerializeU32(int32_t& value)
-{
-    SerializeInteger(value);
-}
-
 // A text needs its 4-byte length, its bytes and one byte of room for the terminating zero
 // that the encoder puts behind it (not part of the field: the next field overwrites it).
 void Serializable::SerializeString(std::string& text)

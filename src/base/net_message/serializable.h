@@ -75,12 +75,12 @@ protected:
     bool IsReading() const { return reading_; }
     bool HasError() const { return error_; }
 
-    void SerializeU8(uint8_t& value);
-    void SerializeU8(int8_t& value);
-    void SerializeU16(uint16_t& value);
-    void SerializeU16(int16_t& value);
-    void SerializeU32(uint32_t& value);
-    void SerializeU32(int32_t& value);
+    void SerializeU8(uint8_t& value) { SerializeInteger(value); }
+    void SerializeU8(int8_t& value) { SerializeInteger(value); }
+    void SerializeU16(uint16_t& value) { SerializeInteger(value); }
+    void SerializeU16(int16_t& value) { SerializeInteger(value); }
+    void SerializeU32(uint32_t& value) { SerializeInteger(value); }
+    void SerializeU32(int32_t& value) { SerializeInteger(value); }
     void SerializeString(std::string& text);
     void SerializeBytes(uint8_t* data, int32_t length, int32_t capacity);
     void SerializeU32Array(uint32_t* values, int32_t count, int32_t capacityBytes);
