@@ -44,15 +44,7 @@ uint8_t* Serializable::WriteTo(uint8_t* buffer, int32_t capacity)
 {
     if (capacity < 0 || (buffer == nullptr && capacity > 0))
         return nullptr;
-    reading_ = false;
-    blockOpen_ = false;
-    start_ = buffer;
-    cursor_ = 0;
-    capacity_ = capacity;
-    blockStart_ = blockEnd_ = 0;
-    nextTail_ = 0;
-    error_ = false;
-    errorText_ = nullptr;
+    BeginPass(false, buffer, capacity);
     Serialize();
     if (error_)
         return nullptr;
@@ -63,17 +55,9 @@ const uint8_t* Serializable::ReadFrom(const uint8_t* buffer, int32_t length, boo
 {
     if (buffer == nullptr || length < 0)
         return nullptr;
-    reading_ = true;
-    blockOpen_ = false;
     // Reading never writes through start_.
-    start_ = const_cast<uint8_t*>(buffer);
-    cursor_ = 0;
-    capacity_ = length;
-    blockStart_ = blockEnd_ = 0;
+    BeginPass(true, const_cast<uint8_t*>(buffer), length);
     tails_.clear();
-    nextTail_ = 0;
-    error_ = false;
-    errorText_ = nullptr;
     Serialize();
     if (error_)
         return nullptr;
@@ -83,6 +67,19 @@ const uint8_t* Serializable::ReadFrom(const uint8_t* buffer, int32_t length, boo
         return nullptr;
     }
     return buffer + cursor_;
+}
+
+void Serializable::BeginPass(bool reading, uint8_t* start, int64_t capacity)
+{
+    reading_ = reading;
+    blockOpen_ = false;
+    start_ = start;
+    cursor_ = 0;
+    capacity_ = capacity;
+    blockStart_ = blockEnd_ = 0;
+    nextTail_ = 0;
+    error_ = false;
+    errorText_ = nullptr;
 }
 
 void Serializable::Fail(const char* why)

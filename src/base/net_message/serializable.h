@@ -103,6 +103,8 @@ protected:
 private:
     // Applies the three rules every field obeys; true when size bytes may be used now.
     bool Fits(int64_t size);
+    // Resets the state of a pass over capacity bytes at start (the kept tails stay).
+    void BeginPass(bool reading, uint8_t* start, int64_t capacity);
     void Fail(const char* why);
     int64_t Limit() const; // end of the open block while reading in it, else the capacity
 

@@ -120,6 +120,39 @@ TEST(SerializableWire, GoldenBytes)
     }
 }
 
+// Signed fields travel as their two's complement, little-endian, and read back signed.
+TEST(SerializableWire, SignedFieldsAreTwosComplement)
+{
+    int8_t small = -2;
+    int16_t half = -300;
+    int32_t word = -70000;
+    Probe writer(
+        [&](Probe& p)
+        {
+            p.SerializeU8(small);
+            p.SerializeU16(half);
+            p.SerializeU32(word);
+        });
+    Bytes out;
+    ASSERT_TRUE(WriteAll(writer, out));
+    EXPECT_EQ(Hex(out), "fe d4 fe 90 ee fe ff");
+
+    int8_t readSmall = 0;
+    int16_t readHalf = 0;
+    int32_t readWord = 0;
+    Probe reader(
+        [&](Probe& p)
+        {
+            p.SerializeU8(readSmall);
+            p.SerializeU16(readHalf);
+            p.SerializeU32(readWord);
+        });
+    ASSERT_TRUE(ReadAll(reader, out));
+    EXPECT_EQ(readSmall, -2);
+    EXPECT_EQ(readHalf, -300);
+    EXPECT_EQ(readWord, -70000);
+}
+
 // A whole UserInfo written by hand from the record tables: the endpoints carry the address
 // mask 0x5A3CC3A5 and the port mask 0x96E1, and the bandwidth record holds six rate records
 // (64 bytes: R0, R5, R1..R4 with two values each, then a block with the other two). Every
