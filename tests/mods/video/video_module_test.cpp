@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <map>
 #include <vector>
 
 #include "base/event/event.h"
@@ -20,8 +19,7 @@
 #include "mods/video/processor/video_input_processor.h"
 #include "mods/video/server/video_capture_v4l2.h"
 #include "mods/video/video.h"
-
-#include <arpa/inet.h>
+#include "support/media_view.h"
 
 #include <linux/videodev2.h>
 
@@ -321,40 +319,12 @@ TEST(VideoLipSync, OwnPicturesCarryTheAudioTimeBase)
 namespace
 {
 
-// A member table of two members (7 at 10.0.0.7:5000, 9 at 10.0.0.9:5000) in no LAN cluster.
-class TwoMembers : public VideoGroupView
+// A member table of two members (7 at 10.0.0.7:5000, 9 at 10.0.0.9:5000) in no LAN cluster,
+// with the conference lists a test sets.
+class TwoMembers : public FakeMediaView<VideoGroupView>
 {
 public:
-    static sockaddr_in At(uint32_t host)
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(0x0A000000u | host);
-        address.sin_port = htons(5000);
-        return address;
-    }
-    uint32_t GetMyUserID() override { return 1; }
-    bool IsKnownAddress(uint32_t id, const sockaddr_in& a) override
-    {
-        return (id == 7 || id == 9) && a.sin_addr.s_addr == At(id).sin_addr.s_addr &&
-               a.sin_port == At(id).sin_port;
-    }
-    uint32_t FindMemberByAddress(const sockaddr_in& a) override
-    {
-        for (uint32_t id : {7u, 9u})
-        {
-            if (IsKnownAddress(id, a))
-                return id;
-        }
-        return 0;
-    }
-    void ExtractClusterHeads(uint32_t*, int32_t&, uint32_t*, int32_t, int32_t& clusterCount,
-                             uint32_t) override
-    {
-        clusterCount = 0;
-    }
-    int32_t GetClusterSize(uint32_t) override { return 0; }
-    void GetRelayTargets(uint32_t, uint32_t, uint32_t*, int32_t& count) override { count = 0; }
+    TwoMembers() { members = {7, 9}; }
 };
 
 TEST(VideoProcessorSenders, PicturesAreTakenOnlyFromTheMemberTheyNameAtItsAddresses)
@@ -401,24 +371,9 @@ TEST(VideoProcessorSenders, PicturesAreTakenOnlyFromTheMemberTheyNameAtItsAddres
 namespace
 {
 
-// Two members and the two conference lists the test sets.
-class ListedMembers : public TwoMembers
-{
-public:
-    bool ReadMemberList(int32_t kind, std::vector<uint32_t>& ids) override
-    {
-        const auto found = lists.find(kind);
-        if (found == lists.end())
-            return false;
-        ids = found->second;
-        return true;
-    }
-    std::map<int32_t, std::vector<uint32_t>> lists;
-};
-
 TEST(VideoStreamStates, PermissionAndSpeakerListsSuspendOnlyTheStreamsTheyChange)
 {
-    ListedMembers view;
+    TwoMembers view;
     VideoGroupView::SetDefault(&view);
     Video video(&view, false);
     ASSERT_TRUE(video.Start());
