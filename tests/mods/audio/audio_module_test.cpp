@@ -19,6 +19,7 @@
 #include "mods/gcp/gcp_events.h"
 #include "support/event_recorder.h"
 #include "support/file_io.h"
+#include "support/media_view.h"
 #include "support/pulse_sound_devices.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
@@ -28,28 +29,12 @@ namespace
 
 constexpr uint32_t kOwnId = 10;
 
-// Lists held in memory by kind, as the list manager would give them; records who observes.
-class ListView : public AudioGroupView
+// Lists held in memory by kind, as the list manager would give them, and no other member;
+// records who observes.
+class ListView : public FakeMediaView<AudioGroupView>
 {
 public:
-    uint32_t GetMyUserID() override { return kOwnId; }
-    bool IsKnownAddress(uint32_t, const sockaddr_in&) override { return false; }
-    uint32_t FindMemberByAddress(const sockaddr_in&) override { return 0; }
-    void ExtractClusterHeads(uint32_t*, int32_t&, uint32_t*, int32_t, int32_t& clusterCount,
-                             uint32_t) override
-    {
-        clusterCount = 0;
-    }
-    int32_t GetClusterSize(uint32_t) override { return 0; }
-    void GetRelayTargets(uint32_t, uint32_t, uint32_t*, int32_t& count) override { count = 0; }
-    bool ReadMemberList(int32_t kind, std::vector<uint32_t>& values) override
-    {
-        auto found = lists.find(kind);
-        if (found == lists.end())
-            return false;
-        values = found->second;
-        return true;
-    }
+    ListView() { ownId = kOwnId; }
     void ObserveList(const Event& created, EventReceiver* owner) override
     {
         if (created.GetTypeId() == EventId::DLMDListCreated)
@@ -61,7 +46,6 @@ public:
             observer = nullptr;
     }
 
-    std::map<int32_t, std::vector<uint32_t>> lists;
     EventReceiver* observer = nullptr;
 };
 
