@@ -123,12 +123,13 @@ Gcp::Gcp() : services_(new GcpModuleServices(*this)), machine_(new GcpStateMachi
     GroupInfo::SetOwnUserInfoSource([] { return Config::GetInstance()->GetUserInfo(); });
     Connect(EventId::AppTerminate, &Gcp::OnAppTerminate);
     SetHandler(EventId::GcpTimer, &Gcp::OnTimer);
-    Connect(EventId::GcpJoinRequest, &Gcp::OnJoinRequest);
-    Connect(EventId::GcpJoinDisconnect, &Gcp::OnJoinDisconnect);
-    Connect(EventId::GcpJoinResponse, &Gcp::OnJoinResponse);
-    Connect(EventId::GcpJoinReject, &Gcp::OnJoinReject);
-    Connect(EventId::GcpLeaveRequest, &Gcp::OnLeaveRequest);
-    SetHandler(EventId::GcpDataRequest, &Gcp::OnDataRequest);
+    Connect(EventId::GcpJoinRequest, &Gcp::ToState<GcpJoinRequestEvent, &GcpState::JoinRequestEvent>);
+    Connect(EventId::GcpJoinDisconnect,
+            &Gcp::ToState<GcpJoinDisconnectEvent, &GcpState::JoinDisconnectEvent>);
+    Connect(EventId::GcpJoinResponse, &Gcp::ToState<GcpJoinResponseEvent, &GcpState::JoinResponseEvent>);
+    Connect(EventId::GcpJoinReject, &Gcp::ToState<GcpJoinRejectEvent, &GcpState::JoinRejectEvent>);
+    Connect(EventId::GcpLeaveRequest, &Gcp::ToState<GcpLeaveRequestEvent, &GcpState::LeaveRequestEvent>);
+    SetHandler(EventId::GcpDataRequest, &Gcp::ToState<GcpDataRequestEvent, &GcpState::DataRequestEvent>);
     machine_->Start();
     PublishStatus();
 }
@@ -359,34 +360,9 @@ void Gcp::OnTimer(RefPtr<Event> event)
     machine_->Current().TimerEvent();
 }
 
-void Gcp::OnJoinRequest(RefPtr<Event> event)
+template <class E, void (GcpState::*Slot)(E&)> void Gcp::ToState(RefPtr<Event> event)
 {
-    machine_->Current().JoinRequestEvent(*static_cast<GcpJoinRequestEvent*>(event.Get()));
-}
-
-void Gcp::OnJoinResponse(RefPtr<Event> event)
-{
-    machine_->Current().JoinResponseEvent(*static_cast<GcpJoinResponseEvent*>(event.Get()));
-}
-
-void Gcp::OnJoinReject(RefPtr<Event> event)
-{
-    machine_->Current().JoinRejectEvent(*static_cast<GcpJoinRejectEvent*>(event.Get()));
-}
-
-void Gcp::OnJoinDisconnect(RefPtr<Event> event)
-{
-    machine_->Current().JoinDisconnectEvent(*static_cast<GcpJoinDisconnectEvent*>(event.Get()));
-}
-
-void Gcp::OnLeaveRequest(RefPtr<Event> event)
-{
-    machine_->Current().LeaveRequestEvent(*static_cast<GcpLeaveRequestEvent*>(event.Get()));
-}
-
-void Gcp::OnDataRequest(RefPtr<Event> event)
-{
-    machine_->Current().DataRequestEvent(*static_cast<GcpDataRequestEvent*>(event.Get()));
+    (machine_->Current().*Slot)(*static_cast<E*>(event.Get()));
 }
 
 // ---- messages ----

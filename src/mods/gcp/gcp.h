@@ -33,6 +33,7 @@
 #include "mods/gcp/gcp_messages.h"
 #include "mods/gcp/group_info.h"
 
+class GcpState;
 class GcpStateMachine;
 class GcpDataRequestEvent;
 class GcpModuleServices;
@@ -91,12 +92,8 @@ private:
 
     void OnAppTerminate(RefPtr<Event> event);
     void OnTimer(RefPtr<Event> event);
-    void OnJoinRequest(RefPtr<Event> event);
-    void OnJoinResponse(RefPtr<Event> event);
-    void OnJoinReject(RefPtr<Event> event);
-    void OnJoinDisconnect(RefPtr<Event> event);
-    void OnLeaveRequest(RefPtr<Event> event);
-    void OnDataRequest(RefPtr<Event> event);
+    // Hands an event of class E to the current state's slot for it.
+    template <class E, void (GcpState::*Slot)(E&)> void ToState(RefPtr<Event> event);
 
     void Push(QueueObject* object);
     QueueObject* Pop();

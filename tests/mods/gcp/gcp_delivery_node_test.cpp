@@ -8,6 +8,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -145,6 +146,33 @@ protected:
         return found;
     }
 
+    // Every member sends perSender messages of length bytes; their own member ids, in node
+    // order.
+    std::vector<uint64_t> SendFromEvery(size_t length, uint64_t perSender)
+    {
+        std::vector<uint64_t> own;
+        for (auto& node : nodes)
+        {
+            own.push_back(ReadTable(*node).ownId);
+            node->Send("send-group " + std::to_string(length) + " " + std::to_string(perSender));
+        }
+        return own;
+    }
+
+    // After SendFromEvery, with the members at gone ended: the others, and each sender's
+    // record (all it sent must arrive from the survivors).
+    void Survivors(const std::vector<uint64_t>& own, uint64_t perSender, const std::vector<size_t>& gone,
+                   std::vector<NodeProcess*>& survivors, std::vector<SenderRecord>& senders)
+    {
+        for (size_t i = 0; i < nodes.size(); ++i)
+        {
+            const bool survived = std::find(gone.begin(), gone.end(), i) == gone.end();
+            if (survived)
+                survivors.push_back(nodes[i].get());
+            senders.push_back({own[i], perSender, survived});
+        }
+    }
+
     std::vector<std::unique_ptr<NodeProcess>> nodes;
     std::vector<uint64_t> ids;
 };
@@ -188,12 +216,7 @@ TEST_F(GroupDelivery, HolderAndNonHolderKilledMidStream)
 {
     ASSERT_TRUE(Form(4));
     const uint64_t perSender = 60;
-    std::vector<uint64_t> own;
-    for (auto& node : nodes)
-    {
-        own.push_back(ReadTable(*node).ownId);
-        node->Send("send-group 200 " + std::to_string(perSender));
-    }
+    const std::vector<uint64_t> own = SendFromEvery(200, perSender);
     ASSERT_TRUE(AllDelivered(All(), 20, 30000));
     const size_t holder = SignalHolder(SIGKILL, {0, 1, 2, 3});
     ASSERT_LT(holder, nodes.size());
@@ -222,13 +245,7 @@ TEST_F(GroupDelivery, HolderAndNonHolderKilledMidStream)
         15000));
     std::vector<NodeProcess*> survivors;
     std::vector<SenderRecord> senders;
-    for (size_t i = 0; i < nodes.size(); ++i)
-    {
-        const bool survived = i != holder && i != waiting;
-        if (survived)
-            survivors.push_back(nodes[i].get());
-        senders.push_back({own[i], perSender, survived});
-    }
+    Survivors(own, perSender, {holder, waiting}, survivors, senders);
     ASSERT_TRUE(SameTables(survivors, 2, 30000));
     // Both survivors' messages arrive everywhere; the killed ones' as far as they got.
     ASSERT_TRUE(WaitUntil(
@@ -247,23 +264,13 @@ TEST_F(GroupDelivery, HolderStoppedPastTheExclusionTime)
 {
     ASSERT_TRUE(Form(3));
     const uint64_t perSender = 40;
-    std::vector<uint64_t> own;
-    for (auto& node : nodes)
-    {
-        own.push_back(ReadTable(*node).ownId);
-        node->Send("send-group 100 " + std::to_string(perSender));
-    }
+    const std::vector<uint64_t> own = SendFromEvery(100, perSender);
     ASSERT_TRUE(AllDelivered(All(), 10, 30000));
     const size_t stopped = SignalHolder(SIGSTOP, {0, 1, 2});
     ASSERT_LT(stopped, nodes.size());
     std::vector<NodeProcess*> survivors;
     std::vector<SenderRecord> senders;
-    for (size_t i = 0; i < nodes.size(); ++i)
-    {
-        if (i != stopped)
-            survivors.push_back(nodes[i].get());
-        senders.push_back({own[i], perSender, i != stopped});
-    }
+    Survivors(own, perSender, {stopped}, survivors, senders);
     ASSERT_TRUE(SameTables(survivors, 2, 20000));
     ASSERT_TRUE(WaitUntil([&] { return CheckTotalOrder(Deliveries(survivors), senders).empty(); }, 60000))
         << CheckTotalOrder(Deliveries(survivors), senders);

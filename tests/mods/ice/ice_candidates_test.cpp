@@ -199,6 +199,15 @@ protected:
                 ++stores;
             });
     }
+    // The public address a STUN server reported for the own port 5530, based on the
+    // private address.
+    void ReportPublic(const char* address, uint16_t port)
+    {
+        IceCandidate reported(Endpoint(address, port), own.NextCandidateId(), IcePriority::ServerReflexive,
+                              "srflx", own.GetPrivateAddress(), 1);
+        own.SetPublicCandidate(reported, 5530);
+    }
+
     IceMyCandidateList own;
     IceCandidateList stored;
     int stores = 0;
@@ -280,9 +289,7 @@ TEST_F(HostCandidates, EveryAdditionIsStoredButEmptyingIsNot)
 TEST_F(HostCandidates, PublicCandidateWithTheOwnPortGivesOneServerReflexive)
 {
     CreateHostCandidates({Interface("192.168.1.20", "255.255.255.0")}, 5530, own);
-    IceCandidate reported(Endpoint("203.0.113.4", 5530), own.NextCandidateId(), IcePriority::ServerReflexive,
-                          "srflx", own.GetPrivateAddress(), 1);
-    own.SetPublicCandidate(reported, 5530);
+    ReportPublic("203.0.113.4", 5530);
     IceCandidateList list = own.GetCopy();
     ASSERT_EQ(list.GetCount(), 2);
     EXPECT_EQ(list.GetCandidate(0).GetType(), "srflx");
@@ -295,9 +302,7 @@ TEST_F(HostCandidates, PublicCandidateWithTheOwnPortGivesOneServerReflexive)
 TEST_F(HostCandidates, PublicCandidateWithAnotherPortGivesTwoAndASecondReplacesThem)
 {
     CreateHostCandidates({Interface("192.168.1.20", "255.255.255.0")}, 5530, own);
-    IceCandidate reported(Endpoint("203.0.113.4", 61000), own.NextCandidateId(), IcePriority::ServerReflexive,
-                          "srflx", own.GetPrivateAddress(), 1);
-    own.SetPublicCandidate(reported, 5530);
+    ReportPublic("203.0.113.4", 61000);
     IceCandidateList list = own.GetCopy();
     ASSERT_EQ(list.GetCount(), 3);
     EXPECT_EQ(Text(list.GetCandidate(0).GetAddress()), "203.0.113.4:61000");
@@ -309,9 +314,7 @@ TEST_F(HostCandidates, PublicCandidateWithAnotherPortGivesTwoAndASecondReplacesT
     EXPECT_NE(list.GetCandidate(1).GetIdText(), list.GetCandidate(0).GetIdText());
     EXPECT_EQ(list.GetCandidate(2).GetType(), "host");
 
-    IceCandidate second(Endpoint("203.0.113.9", 5530), own.NextCandidateId(), IcePriority::ServerReflexive,
-                        "srflx", own.GetPrivateAddress(), 1);
-    own.SetPublicCandidate(second, 5530);
+    ReportPublic("203.0.113.9", 5530);
     list = own.GetCopy();
     ASSERT_EQ(list.GetCount(), 2);
     EXPECT_EQ(Text(list.GetCandidate(0).GetAddress()), "203.0.113.9:5530");
