@@ -183,11 +183,11 @@ const NodeCommandRegistration kAudioReports{
      0, 1,
      [](NodeContext& node, const NodeArgs& args)
      {
-         const int count = args.empty() ? 1 : std::atoi(args[0].c_str());
-         if (count < 1 || count > 100)
+         uint64_t count = 1;
+         if (!args.empty() && (!ParseNumber(args[0], 100, count) || count < 1))
              return node.Error("bad count: " + args[0]);
-         watcher.levelReports = count;
-         watcher.timeCodeReports = count;
+         watcher.levelReports = static_cast<int>(count);
+         watcher.timeCodeReports = static_cast<int>(count);
      }}};
 
 const NodeCommandRegistration kAudioRun{

@@ -222,3 +222,19 @@ TEST(AudioNode, AClickTrainIntoAsMicrophoneArrivesInEveryOtherMembersSpeaker)
 }
 
 } // namespace
+
+TEST(AudioNode, ReportCountsThatAreNotWholeNumbersFromOneToAHundredAreRefused)
+{
+    NodeProcess node;
+    ASSERT_TRUE(node.Start(NodeProcess::Options())) << node.LastError();
+    for (const char* count : {"5x", "0", "101", "-1"})
+    {
+        SCOPED_TRACE(count);
+        node.Send(std::string("audio-reports ") + count);
+        auto error = node.WaitForError(5000);
+        ASSERT_TRUE(error);
+        EXPECT_NE(error->Get("error").AsString().find("bad count"), std::string::npos)
+            << error->Get("error").AsString();
+    }
+    EXPECT_EQ(node.Quit(), 0);
+}

@@ -148,8 +148,10 @@ TEST_F(AudioProcessorNetwork, OwnPacketsGoToTheHeadsAndARelayedCopyToTheOwnClust
         EXPECT_EQ(head.senderId, kOwnId);
         EXPECT_NE(sent[i].Get(), sent[i + 1].Get());
         if (i >= 2)
+        {
             EXPECT_EQ(head.sequence, static_cast<uint16_t>(
                                          static_cast<const AudioPacketMessage&>(*sent[i - 1]).sequence + 1));
+        }
         data += head.GetType() == AudioDataMessage::kType;
     }
     EXPECT_GT(data, 0) << "a loud signal goes out as audio";
