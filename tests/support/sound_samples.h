@@ -21,6 +21,12 @@ inline std::vector<int16_t> ReadRawSamples(const std::string& path)
     return samples;
 }
 
+// The bytes of a raw mono 16-bit file holding samples (the form ReadRawSamples reads).
+inline std::string RawSampleBytes(const std::vector<int16_t>& samples)
+{
+    return std::string(reinterpret_cast<const char*>(samples.data()), samples.size() * 2);
+}
+
 // The RMS of each whole window of `window` samples (a trailing part window is left out).
 inline std::vector<double> RmsEnvelope(const std::vector<int16_t>& samples, int window)
 {

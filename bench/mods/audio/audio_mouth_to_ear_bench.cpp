@@ -230,7 +230,7 @@ bool Measure(const Setting& setting, int trains)
                 sending ? static_cast<long long>(sending->Get("framesPerPacket").AsInt()) : -1ll);
     const std::vector<int16_t> clicks = ClickTrain(kRate, kTrainMs);
     const std::string fedFile = dir.File("clicks.raw");
-    WriteTextFile(fedFile, std::string(reinterpret_cast<const char*>(clicks.data()), clicks.size() * 2));
+    WriteTextFile(fedFile, RawSampleBytes(clicks));
     const std::vector<double> fed = Envelope(clicks);
     std::vector<double> delays, waits;
     long long settledUs = 0;

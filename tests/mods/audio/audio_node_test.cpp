@@ -122,8 +122,7 @@ TEST(AudioNode, AClickTrainIntoAsMicrophoneArrivesInEveryOtherMembersSpeaker)
         int clickCount = 0;
         const std::vector<int16_t> clicks = ClickTrain(kRate, 4000, &clickCount);
         const std::string fedFile = dir.File("clicks.raw");
-        ASSERT_TRUE(WriteTextFile(
-            fedFile, std::string(reinterpret_cast<const char*>(clicks.data()), clicks.size() * 2)));
+        ASSERT_TRUE(WriteTextFile(fedFile, RawSampleBytes(clicks)));
         // A first half train settles the listeners' jitter buffers (their first packets
         // lengthen them by a packet or two), so that the measured train keeps one delay.
         const std::string warmUpFile = dir.File("warm-up.raw");

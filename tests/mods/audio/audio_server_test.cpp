@@ -166,8 +166,7 @@ TEST_F(AudioServerOnPulse, CaptureDeliversTheMicrophoneInBlocksOf128Frames)
     for (size_t i = 0; i < tone.size(); ++i)
         tone[i] = static_cast<int16_t>(10000.0 * std::sin(2.0 * kPi * 1000.0 * i / 48000.0));
     const std::string toneFile = dir_.File("tone.raw");
-    ASSERT_TRUE(
-        WriteTextFile(toneFile, std::string(reinterpret_cast<const char*>(tone.data()), tone.size() * 2)));
+    ASSERT_TRUE(WriteTextFile(toneFile, RawSampleBytes(tone)));
 
     devices_->Pactl("set-source-volume mic.monitor 100%");
     ASSERT_EQ(server_->Run(Capture(), AudioStreamParameters{}, &client), AudioResult::kOk);

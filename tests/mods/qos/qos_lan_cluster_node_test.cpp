@@ -23,6 +23,7 @@
 #include "support/net_namespaces.h"
 #include "support/pulse_sound_devices.h"
 #include "support/require.h"
+#include "support/sound_samples.h"
 #include "support/temp_dir.h"
 
 using test_netns::kIp;
@@ -327,36 +328,10 @@ TEST_F(LanClusters, AMemberWithClusteringSwitchedOffStaysAloneOnItsLan)
     EXPECT_EQ(b->Quit(), 0);
 }
 
-// Clicks of 20 ms of 1 kHz every 250 ms, for seconds.
-std::string ClickTrain(int seconds, int* clicks)
-{
-    constexpr int kRate = PulseSoundDevices::kRate;
-    std::vector<int16_t> samples(static_cast<size_t>(kRate) * seconds);
-    *clicks = 0;
-    for (size_t first = kRate / 10; first + kRate / 50 < samples.size(); first += kRate / 4, ++*clicks)
-    {
-        for (size_t j = first; j < first + kRate / 50; ++j)
-            samples[j] =
-                static_cast<int16_t>(16000.0 * std::sin(2.0 * 3.14159265358979 * 1000.0 * j / kRate));
-    }
-    return std::string(reinterpret_cast<const char*>(samples.data()), samples.size() * 2);
-}
-
 // Rising edges of the loudness (5 ms windows) above a quarter of the loudest window.
-int Onsets(const std::string& raw)
+int Onsets(const std::string& file)
 {
-    constexpr size_t kWindow = PulseSoundDevices::kRate / 200;
-    std::vector<int16_t> samples(raw.size() / 2);
-    if (!samples.empty())
-        std::memcpy(samples.data(), raw.data(), samples.size() * 2);
-    std::vector<double> envelope;
-    for (size_t at = 0; at + kWindow <= samples.size(); at += kWindow)
-    {
-        double sum = 0;
-        for (size_t i = at; i < at + kWindow; ++i)
-            sum += static_cast<double>(samples[i]) * samples[i];
-        envelope.push_back(std::sqrt(sum / kWindow));
-    }
+    const std::vector<double> envelope = RmsEnvelope(ReadRawSamples(file), PulseSoundDevices::kRate / 200);
     const double peak = envelope.empty() ? 0 : *std::max_element(envelope.begin(), envelope.end());
     int onsets = 0;
     for (size_t j = 1; j < envelope.size(); ++j)
@@ -393,15 +368,14 @@ TEST_F(LanClusters, TheOutsideMembersAudioReachesTheLanOnceAndIsRelayedByTheHead
     ASSERT_TRUE(CountFarMessages(kAudioDataBytes, a->Port(), b->Port()));
     int clicks = 0;
     const std::string fed = dir.File("clicks.raw");
-    ASSERT_TRUE(WriteTextFile(fed, ClickTrain(4, &clicks)));
+    ASSERT_TRUE(WriteTextFile(fed, RawSampleBytes(ClickTrain(PulseSoundDevices::kRate, 4000, &clicks))));
     const std::string heardA = dir.File("heard-a.raw"), heardB = dir.File("heard-b.raw");
     const pid_t recordA = devices.Record("spka", heardA);
     const pid_t recordB = devices.Record("spkb", heardB);
     const pid_t mouth = devices.Feed("micc", fed);
-    auto heardMost = [&](const std::string& file) { return Onsets(ReadTextFile(file)) >= clicks * 3 / 4; };
+    auto heardMost = [&](const std::string& file) { return Onsets(file) >= clicks * 3 / 4; };
     EXPECT_TRUE(WaitUntil([&] { return heardMost(heardA) && heardMost(heardB); }, 20000))
-        << "clicks heard: A " << Onsets(ReadTextFile(heardA)) << ", B " << Onsets(ReadTextFile(heardB))
-        << " of " << clicks;
+        << "clicks heard: A " << Onsets(heardA) << ", B " << Onsets(heardB) << " of " << clicks;
     PulseSoundDevices::StopChild(mouth);
     PulseSoundDevices::StopChild(recordA);
     PulseSoundDevices::StopChild(recordB);
