@@ -457,7 +457,11 @@ TEST_F(ClientFilesTest, WrongThingsAtThePathNeitherHangNorLoseData)
          }},
         {"the lock folder is a file",
          [](Dirs& d) { WriteTextFile(d.runtime.File("vorlan"), "not a folder\n", 0600); },
-         Run::SecondIsRefused},
+         Run::SecondIsRefused,
+         {},
+         {},
+         false,
+         nullptr},
         {"the lock folder is a link",
          [](Dirs& d)
          {
@@ -491,7 +495,9 @@ TEST_F(ClientFilesTest, WrongThingsAtThePathNeitherHangNorLoseData)
          },
          Run::Client,
          {kInstances},
-         255},
+         255,
+         false,
+         nullptr},
         {"config.ini is write-protected",
          [](Dirs& d)
          {

@@ -40,7 +40,9 @@ TEST(Utf8, SequenceLengthAcceptsOnlyWellFormedSequences)
         uint32_t codePoint = 0;
         EXPECT_EQ(Utf8SequenceLength(c.bytes, 0, &codePoint), c.length) << c.what;
         if (c.length > 0)
+        {
             EXPECT_EQ(codePoint, c.codePoint) << c.what;
+        }
         EXPECT_EQ(IsValidUtf8(c.bytes), c.length == c.bytes.size()) << c.what;
     }
     EXPECT_EQ(Utf8SequenceLength("A", 1, 1), 0u); // past the end

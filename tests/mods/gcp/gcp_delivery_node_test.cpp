@@ -195,7 +195,9 @@ TEST_F(GroupDelivery, EveryMemberDeliversEveryMessageInOneOrder)
         ASSERT_TRUE(Form(c.members));
         PacketLoss loss(c.lossPercent);
         if (c.lossPercent > 0)
+        {
             ASSERT_TRUE(loss.active) << "nftables rule could not be made";
+        }
         std::vector<SenderRecord> senders;
         for (size_t i = 0; i < c.members; ++i)
         {
