@@ -14,11 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The image in a buffer of exactly its size, so that any read past it is caught.
     std::vector<uint8_t> image(data, data + size);
 
-    AudioWaveLimits recording;
-    recording.maxChannels = 8;
-    recording.minRate = 1000;
-    recording.maxRate = 192000;
-    recording.extensible = true;
+    const AudioWaveLimits recording = AudioWaveLimits::Recording();
     AudioWaveFormat format;
     std::string reason;
     if (ParseWaveImage(image.data(), static_cast<int64_t>(image.size()), &format, &reason, recording))

@@ -47,12 +47,7 @@ bool ReadWav(const std::string& path, WavSamples* out, std::string* error)
         *error = path + ": short read";
         return false;
     }
-    // A recording as a capture device delivers it: up to 8 channels, up to 192 kHz.
-    AudioWaveLimits limits;
-    limits.maxChannels = 8;
-    limits.minRate = 1000;
-    limits.maxRate = 192000;
-    limits.extensible = true;
+    const AudioWaveLimits limits = AudioWaveLimits::Recording();
     AudioWaveFormat format;
     std::string reason;
     if (!ParseWaveImage(image.data(), size, &format, &reason, limits))

@@ -54,6 +54,18 @@ struct AudioWaveLimits
     // The extensible format tag (0xFFFE) with a PCM sub-format, as multi-channel
     // recordings carry it.
     bool extensible = false;
+
+    // A recording as a capture device delivers it: up to 8 channels, 1000..192000 Hz,
+    // extensible format allowed.
+    static AudioWaveLimits Recording()
+    {
+        AudioWaveLimits limits;
+        limits.maxChannels = 8;
+        limits.minRate = 1000;
+        limits.maxRate = 192000;
+        limits.extensible = true;
+        return limits;
+    }
 };
 
 // Checks a RIFF WAVE image: "RIFF" at 0, "WAVE" at 8, chunks from offset 12, each an id,
