@@ -7,8 +7,11 @@
 namespace
 {
 
-void Post(EventReceiver* owner, Event* event)
+thread_local uint32_t currentSender = 0;
+
+template <class ListEvent> void Post(EventReceiver* owner, ListEvent* event)
 {
+    event->sender = currentSender;
     RefPtr<Event> handle(event);
     if (owner != nullptr)
         owner->Receive(handle);
@@ -19,7 +22,29 @@ int32_t Id(uint32_t value)
     return static_cast<int32_t>(value);
 }
 
+void Post(EventReceiver* owner, DLMFailedEvent* event)
+{
+    RefPtr<Event> handle(event);
+    if (owner != nullptr)
+        owner->Receive(handle);
+}
+
 } // namespace
+
+DListChangeSender::DListChangeSender(uint32_t sender) : previous_(currentSender)
+{
+    currentSender = sender;
+}
+
+DListChangeSender::~DListChangeSender()
+{
+    currentSender = previous_;
+}
+
+uint32_t DListChangeSender::Current()
+{
+    return currentSender;
+}
 
 void DListObserver::OnAddAt(uint32_t listId, const uint8_t* bytes, uint32_t size, int32_t position,
                             uint32_t requestId)

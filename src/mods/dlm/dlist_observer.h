@@ -5,6 +5,24 @@
 
 class EventReceiver;
 
+// While it lives, the change events that observers post on this thread name sender as the
+// member whose group message made the change (the list manager's thread sets it around
+// applying one received change).
+class DListChangeSender
+{
+public:
+    explicit DListChangeSender(uint32_t sender);
+    ~DListChangeSender();
+    DListChangeSender(const DListChangeSender&) = delete;
+    DListChangeSender& operator=(const DListChangeSender&) = delete;
+
+    // The sender of the change being applied on this thread, 0 when none.
+    static uint32_t Current();
+
+private:
+    uint32_t previous_;
+};
+
 // Called by a list, in the thread that applies the change and with the list locked. Each
 // notification posts one event straight to the owner's Receive (which only queues it);
 // the observer neither reads nor locks the list.

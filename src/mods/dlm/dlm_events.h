@@ -64,6 +64,9 @@ public:
     uint8_t size;
     int32_t position;
     int32_t requestId;
+    // The member whose group message made the change (0: the list manager itself, as when
+    // a leaving member's items are removed, or a list that is not registered).
+    uint32_t sender = 0;
 };
 
 class DLMAddAtEvent : public DLMItemEvent
@@ -108,6 +111,7 @@ public:
     int32_t oldPosition;
     int32_t newPosition;
     int32_t requestId;
+    uint32_t sender = 0; // as in DLMItemEvent
 };
 
 class DLMMoveToEvent : public DLMPositionEvent
@@ -138,4 +142,5 @@ public:
     }
     int32_t listId;
     int32_t requestId;
+    uint32_t sender = 0; // as in DLMItemEvent
 };

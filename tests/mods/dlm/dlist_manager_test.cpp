@@ -981,3 +981,50 @@ TEST(DListManagerTest, CopiesNobodyAskedForAreDropped)
 }
 
 } // namespace
+
+// The GUI accepts some changes only from the member entitled to make them, so every change
+// event names the member whose group message made it; a leaving member's items removed by
+// the manager itself name nobody (0).
+TEST(DListManagerTest, ChangeEventsNameTheMemberWhoseMessageMadeTheChange)
+{
+    DlmCluster cluster;
+    FormThree(cluster);
+    RefPtr<DList> shared = Create(cluster, 1, 3, true);
+    ObserveAtAllThree(cluster);
+    RefPtr<DList> atTwo = cluster.Manager(2).GetDLists()[0];
+    RefPtr<DList> atThree = cluster.Manager(3).GetDLists()[0];
+    DListRawItem first = Bytes({1});
+    DListRawItem second = Bytes({2});
+    atTwo->Append(first, 3, false);
+    cluster.Settle();
+    atThree->Append(second, 0, false);
+    cluster.Settle();
+    atTwo->MoveTo(1, 0, false);
+    cluster.Settle();
+    DListRawItem replacement = Bytes({7});
+    atThree->ReplaceWithNewMember(replacement, 0, 0, false);
+    cluster.Settle();
+    cluster.Leave(3); // its item goes on every member, applied by the manager
+    cluster.Settle();
+
+    for (uint32_t id : {1u, 2u})
+    {
+        std::vector<std::pair<int32_t, uint32_t>> seen;
+        for (const RefPtr<Event>& event : cluster.Get(id).listEvents.Take())
+        {
+            const int32_t type = event->GetTypeId();
+            if (type == EventId::DLMMoveTo)
+                seen.emplace_back(type, static_cast<DLMPositionEvent&>(*event).sender);
+            else if (type == EventId::DLMSetDList)
+                seen.emplace_back(type, static_cast<DLMSetDListEvent&>(*event).sender);
+            else
+                seen.emplace_back(type, static_cast<DLMItemEvent&>(*event).sender);
+        }
+        const std::vector<std::pair<int32_t, uint32_t>> expected = {
+            {EventId::DLMAddAt, 2},  {EventId::DLMAddAt, 3},
+            {EventId::DLMMoveTo, 2}, {EventId::DLMReplaceWithNewMember, 3},
+            {EventId::DLMDelete, 0},
+        };
+        EXPECT_EQ(seen, expected) << "member " << id;
+    }
+}

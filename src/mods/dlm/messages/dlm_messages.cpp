@@ -10,6 +10,22 @@
 namespace
 {
 
+// The member whose message made a change: the group protocol names it; an own message
+// handed back is the own member's.
+uint32_t ChangeSender(const NetMessage& message, NetworkCommunicationNode* node)
+{
+    if (message.GetGroupSender() != 0 || !message.IsLoopback())
+        return message.GetGroupSender();
+    DListManager* manager = dynamic_cast<DListManager*>(node);
+    return manager != nullptr && manager->GetGroupView() != nullptr ? manager->GetGroupView()->GetMyUserID()
+                                                                    : 0;
+}
+
+} // namespace
+
+namespace
+{
+
 template <class T> NetMessage* Create()
 {
     return new T();
@@ -347,6 +363,7 @@ void DLMChangeMessage::Dispatch(NetworkCommunicationNode* node)
         return;
     if (!IsLoopback())
         requestId = 0;
+    DListChangeSender sender(ChangeSender(*this, node));
     ApplyTo(*list);
 }
 
@@ -359,6 +376,7 @@ void DLMSetDListMessage::Dispatch(NetworkCommunicationNode* node)
         return;
     if (!IsLoopback())
         requestId = 0;
+    DListChangeSender sender(ChangeSender(*this, node));
     if (list->ApplySetDList(expectedVersion, items, requestId, initial != 0))
         ManagerOf(node)->AnnounceCreated(listId);
 }
@@ -429,6 +447,7 @@ void DLMTransactionMessage::Dispatch(NetworkCommunicationNode* node)
         for (RefPtr<NetMessage>& step : steps)
             static_cast<DLMChangeMessage*>(step.Get())->requestId = 0;
     }
+    DListChangeSender sender(ChangeSender(*this, node));
     ApplyTo(*list);
 }
 
