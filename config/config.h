@@ -13,12 +13,12 @@
 
 #include "base/net_message/user_info.h"
 #include "base/queue/shared_object.h"
+#include "base/subject/subject.h"
 #include "config/builtin_tables.h"
 #include "config/config_events.h"
 #include "config/config_settings.h"
 #include "config/global_config.h"
 #include "config/global_config_ui.h"
-#include "mods/gui/subject/subject.h"
 
 class ConfigWrapper;
 

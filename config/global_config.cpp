@@ -20,7 +20,7 @@
 #include "config/config_wrapper.h"
 #include "config/product_constants.h"
 #include "config/start_flags.h"
-#include "mods/gui/main/language/language.h"
+#include "languages/service/language.h"
 #include "mods/network/network_events.h"
 
 namespace

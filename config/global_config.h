@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "base/queue/shared_object.h"
+#include "base/subject/subject.h"
 #include "config/file_history.h"
 #include "config/global_config_ui.h"
-#include "mods/gui/subject/subject.h"
 
 class ConfigWrapper;
 

@@ -7,7 +7,7 @@
 
 #include "config/config.h"
 #include "fuzz/fuzz_user_file.h"
-#include "mods/gui/addressbook/address_book_model.h"
+#include "gui/addressbook/address_book_model.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/app/system_settings.h"
+#include "app/system_settings.h"
 #include "fuzz/fuzz_data_home.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -5,7 +5,7 @@
 #include <netinet/in.h>
 
 #include "config_test_support.h"
-#include "mods/gui/main/language/language.h"
+#include "languages/service/language.h"
 #include "mods/network/network_events.h"
 #include "tests/support/log_capture.h"
 

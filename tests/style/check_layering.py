@@ -1,15 +1,22 @@
 #!/usr/bin/env python3
 """Fails when an include crosses the layers of the stack the wrong way; lists each such include.
 
-The stack, bottom up (README, "Layering"):
-  base        src/base/* (the application folder aside): includes only base
-  config      config/: base, config, the GUI's subject and language service, modules' events
-  modules     src/mods/<name>: base, config, its own folder, any module's <name>_events.h, and of
-              a module on a lower level only its public header mods/<name>/<name>.h
-  GUI         src/mods/gui: everything but the application
-  application src/base/app: everything
+The first folder of a path tells its layer. The stack, bottom up (README, "Layering"):
+  base        src/base/*: includes only base
+  languages   languages/ (the text tables and the language service): base and languages
+  config      config/: base, config, languages, modules' events headers
+  modules     src/mods/<name>: base, config, languages, its own folder, any module's
+              <name>_events.h, and of a module on a lower level only its public header
+              mods/<name>/<name>.h
+  GUI         src/gui: everything but the application; inside it, bottom up, controls,
+              dialogs, the window families (addressbook and each window's own folder; they may
+              use each other) and the main window; a level includes only its own and lower ones
+  application src/app: everything
 The events headers are the one interface every layer may listen to: events travel through
-the distributor and tie no module to another's code.
+the distributor and tie no module to another's code. So an events header includes base and of
+its own module only the value types its events carry (EVENT_TYPES), never the module's
+workings. The toolkit (<wx/...>) is the GUI's: nothing below it includes it (WX_BELOW_GUI
+names the files that still do, and why).
 """
 import os
 import re
@@ -35,23 +42,59 @@ TOP_LEVEL = 5
 # Headers that count as part of a module's public header, because that header brings them in:
 # the group's member table comes with gcp.h.
 PUBLIC_ALSO = {"gcp": ("group_info.h",)}
-# The only parts of the GUI that lie below it: the observer pattern and the language service.
-GUI_BELOW = ("mods/gui/subject/", "mods/gui/main/language/")
+# The value types a module's events carry, which its events header may include (paths below
+# the module's folder). Nothing else of a module comes with its events.
+EVENT_TYPES = {
+    "audio": ("audio_stream_parameters.h",),
+    "ftm": ("file_interface.h", "ftm_file_id.h"),
+    "sip": ("sip_address.h", "sip_user_info.h"),
+    "video": ("processor/video_frame.h", "server/video_stream_parameters.h"),
+}
+# The levels inside the GUI, by folder below src/gui; every other folder is a window family.
+GUI_LEVELS = {"controls": 0, "dialogs": 1, "main": 3}
+GUI_FAMILY_LEVEL = 2
+# Files below the GUI that still use the toolkit: the settings files are read and written
+# through wxFileConfig, and the audio module reads its command-line options from the
+# toolkit's parser.
+WX_BELOW_GUI = ("config/config_wrapper.h", "config/config_wrapper.cpp", "src/mods/audio/audio_info.cpp",
+                "src/mods/audio/audio_info.h")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>]+)>')
+# Where the checked sources are.
+SOURCE_ROOTS = ("src", "config", "languages")
 
 
 def layer_of(path):
-    """The layer of a source file, by its path relative to the repository."""
-    if path.startswith("src/base/app/"):
+    """The layer of a source file, by its path relative to the repository, and its folder
+    inside the layer (the module, the GUI folder)."""
+    parts = path.split("/")
+    if path.startswith("src/app/"):
         return ("app", None)
     if path.startswith("src/base/"):
         return ("base", None)
     if path.startswith("config/"):
         return ("config", None)
-    if path.startswith("src/mods/gui/"):
-        return ("gui", None)
-    if path.startswith("src/mods/"):
-        return ("module", path.split("/")[2])
+    if path.startswith("languages/"):
+        return ("languages", None)
+    if path.startswith("src/gui/") and len(parts) > 3:
+        return ("gui", parts[2])
+    if path.startswith("src/mods/") and len(parts) > 3:
+        return ("module", parts[2])
+    return (None, None)
+
+
+def target_layer(target):
+    """The layer an include path (relative to src/ or the repository) names, and its folder."""
+    parts = target.split("/")
+    first = parts[0]
+    if first in ("base", "app", "languages"):
+        return (first, None)
+    if first in ("config", "config_generated"):
+        return ("config", None)
+    if first == "gui" and len(parts) > 2:
+        return ("gui", parts[1])
+    if first == "mods" and len(parts) > 2:
+        return ("module", parts[1])
     return (None, None)
 
 
@@ -71,60 +114,120 @@ def level(module):
     return MODULE_LEVELS.get(module, TOP_LEVEL)
 
 
+def gui_level(folder):
+    return GUI_LEVELS.get(folder, GUI_FAMILY_LEVEL)
+
+
+def events_header_problem(path, target):
+    """Why a module's events header may not include target, or None."""
+    parts = path.split("/")
+    module = parts[2]
+    kind, other = target_layer(target)
+    if kind == "base":
+        return None
+    if kind == "module" and is_events_header(target):
+        return None
+    if kind == "module" and other == module:
+        inside = target[len("mods/%s/" % module):]
+        if inside in EVENT_TYPES.get(module, ()):
+            return None
+    return "an events header includes base and the value types its events carry, not a module's workings"
+
+
+def wx_problem(path, target):
+    """Why path may not include the toolkit header <target>, or None."""
+    if not target.startswith("wx/"):
+        return None
+    layer, _ = layer_of(path)
+    if layer in (None, "gui", "app") or path in WX_BELOW_GUI:
+        return None
+    return "the toolkit is the GUI's: nothing below the GUI includes <wx/...>"
+
+
+def gui_problem(folder, other):
+    if other == folder:
+        return None
+    if gui_level(other) > gui_level(folder):
+        return "gui/%s may include only GUI levels up to its own (controls < dialogs < families < main), not gui/%s" % (
+            folder, other)
+    return None
+
+
 def problem(path, target):
     """Why path may not include target, or None."""
-    layer, module = layer_of(path)
+    layer, folder = layer_of(path)
+    kind, other = target_layer(target)
     if layer is None or layer == "app":
         return None
-    if target.startswith("base/app/"):
+    if kind == "app":
         return "only the application includes the application folder"
     if layer == "gui":
-        return None
-    if target.startswith("mods/gui/"):
-        if layer != "base" and target.startswith(GUI_BELOW):
-            return None
+        return gui_problem(folder, other) if kind == "gui" else None
+    if kind == "gui":
         return "nothing below the GUI includes the GUI"
     if layer == "base":
-        if target.startswith("config/") or target.startswith("config_generated/"):
+        if kind == "config":
             return "base does not include config"
-        if target.startswith("mods/"):
+        if kind == "languages":
+            return "base does not include languages"
+        if kind == "module":
             return "base does not include modules"
         return None
-    if not target.startswith("mods/"):
+    if layer == "languages":
+        if kind in ("config", "module"):
+            return "languages include only base and languages"
+        return None
+    if layer == "module" and os.path.basename(path) == folder + "_events.h" and path.count("/") == 3:
+        return events_header_problem(path, target)
+    if kind != "module":
         return None
     if is_events_header(target):
         return None
     if layer == "config":
         return "config includes of a module only its events header"
-    other = target.split("/")[1]
-    if other == module:
+    if other == folder:
         return None
     if not is_public_header(target):
         return "a module includes only the public header mods/%s/%s.h of another module" % (other, other)
-    if level(other) >= level(module):
-        return "%s may include only modules below it (%s is not)" % (module, other)
+    if level(other) >= level(folder):
+        return "%s may include only modules below it (%s is not)" % (folder, other)
     return None
 
 
-# The rules on examples: (file, include, allowed).
+# The rules on examples: (file, include, allowed); an include in angle brackets is a system one.
 RULE_CASES = [
     ("src/base/event/event.cpp", "base/debug/debug.h", True),
     ("src/base/event/event.cpp", "config/config.h", False),
     ("src/base/event/event.cpp", "mods/network/network_events.h", False),
-    ("src/base/event/event.cpp", "mods/gui/subject/subject.h", False),
-    ("src/base/timer/timer.cpp", "base/app/modules/module_stack.h", False),
-    ("config/config.h", "mods/gui/subject/subject.h", True),
-    ("config/global_config.cpp", "mods/gui/main/language/language.h", True),
-    ("config/global_config.cpp", "mods/gui/main/gui.h", False),
+    ("src/base/event/event.cpp", "languages/service/language.h", False),
+    ("src/base/event/event.cpp", "gui/main/gui.h", False),
+    ("src/base/subject/subject.cpp", "base/debug/debug.h", True),
+    ("src/base/timer/timer.cpp", "app/modules/module_stack.h", False),
+    ("src/base/timer/timer.cpp", "<wx/string.h>", False),
+    ("languages/service/language.h", "base/subject/subject.h", True),
+    ("languages/service/language.cpp", "languages/text_tables.h", True),
+    ("languages/service/language.cpp", "config/config.h", False),
+    ("languages/service/language.cpp", "mods/network/network_events.h", False),
+    ("languages/service/language.cpp", "gui/controls/controls.h", False),
+    ("languages/service/language.cpp", "<wx/intl.h>", False),
+    ("config/config.h", "base/subject/subject.h", True),
+    ("config/global_config.cpp", "languages/service/language.h", True),
+    ("config/global_config.cpp", "gui/main/gui.h", False),
+    ("config/global_config.cpp", "gui/controls/controls.h", False),
     ("config/global_config.cpp", "mods/network/network_events.h", True),
     ("config/global_config.cpp", "mods/network/network.h", False),
-    ("config/config.cpp", "base/app/vorlan_app.h", False),
+    ("config/config.cpp", "app/vorlan_app.h", False),
+    ("config/config.cpp", "<wx/fileconf.h>", False),
+    ("config/config_wrapper.h", "<wx/fileconf.h>", True),
+    ("config/config.cpp", "<vector>", True),
     ("src/mods/sip/sip.cpp", "mods/network/network.h", True),
     ("src/mods/sip/sip.cpp", "mods/network/network_info.h", False),
     ("src/mods/sip/sip.cpp", "mods/ice/ice.h", True),
     ("src/mods/sip/sip.cpp", "mods/ice/ice_my_candidate_list.h", False),
+    ("src/mods/sip/sip.cpp", "languages/service/language.h", True),
     ("src/mods/sip/sip_calls.cpp", "mods/sip/sip_payload.h", True),
     ("src/mods/network/network.cpp", "mods/sip/sip.h", False),
+    ("src/mods/network/network.cpp", "<wx/socket.h>", False),
     ("src/mods/ice/ice.cpp", "mods/gcp/gcp.h", False),
     ("src/mods/ice/ice.cpp", "mods/gcp/group_info.h", False),
     ("src/mods/ice/ice.cpp", "mods/gcp/gcp_events.h", True),
@@ -134,23 +237,60 @@ RULE_CASES = [
     ("src/mods/sip/sip.cpp", "mods/gcp/group_info.h", False),
     ("src/mods/chat/chat.cpp", "mods/gcp/gcp.h", True),
     ("src/mods/qos/clustering/cluster.cpp", "mods/qos/qos_client_list.h", True),
-    ("src/mods/ice/ice.cpp", "mods/gui/main/gui.h", False),
-    ("src/mods/ice/ice.cpp", "mods/gui/subject/subject.h", True),
-    ("src/mods/ice/ice.cpp", "base/app/start_flags.h", False),
+    ("src/mods/ice/ice.cpp", "gui/main/gui.h", False),
+    ("src/mods/ice/ice.cpp", "gui/controls/controls.h", False),
+    ("src/mods/ice/ice.cpp", "base/subject/subject.h", True),
+    ("src/mods/ice/ice.cpp", "app/start_flags.h", False),
     ("src/mods/newer/newer.cpp", "mods/ftm/ftm.h", True),
-    ("src/mods/gui/main/gui.cpp", "mods/ice/ice_my_candidate_list.h", True),
-    ("src/mods/gui/main/gui.cpp", "base/app/vorlan_app.h", False),
-    ("src/base/app/vorlan_app.cpp", "mods/gui/main/gui.h", True),
-    ("src/base/app/modules/module_table.cpp", "mods/sip/sip.h", True),
     ("src/mods/audio/audio.cpp", "mods/media_common/media_common.h", True),
     ("src/mods/media_common/media_common.cpp", "mods/audio/audio.h", False),
+    # A module's events header: base, other events headers, its own event value types only.
+    ("src/mods/http/http_events.h", "base/event/event.h", True),
+    ("src/mods/http/http_events.h", "mods/http/http_connection.h", False),
+    ("src/mods/http/http_events.h", "mods/network/network_events.h", True),
+    ("src/mods/http/http_events.h", "mods/network/network.h", False),
+    ("src/mods/http/http_events.h", "config/config.h", False),
+    ("src/mods/sip/sip_events.h", "mods/sip/sip_address.h", True),
+    ("src/mods/sip/sip_events.h", "mods/sip/sip_dialog.h", False),
+    ("src/mods/video/video_events.h", "mods/video/processor/video_frame.h", True),
+    ("src/mods/video/video_events.h", "mods/audio/audio_stream_parameters.h", False),
+    ("src/mods/http/http_events.cpp", "mods/http/http_connection.h", True),
+    # The GUI: anything below it; inside it controls < dialogs < families < main window.
+    ("src/gui/main/gui.cpp", "mods/ice/ice_my_candidate_list.h", True),
+    ("src/gui/main/gui.cpp", "app/vorlan_app.h", False),
+    ("src/gui/main/gui.cpp", "<wx/frame.h>", True),
+    ("src/gui/main/gui.cpp", "gui/addressbook/address_book_model.h", True),
+    ("src/gui/main/gui.cpp", "gui/dialogs/dialog.h", True),
+    ("src/gui/main/gui.cpp", "gui/controls/controls.h", True),
+    ("src/gui/controls/controls.cpp", "gui/controls/panels.h", True),
+    ("src/gui/controls/controls.cpp", "gui/dialogs/dialog.h", False),
+    ("src/gui/controls/controls.cpp", "gui/addressbook/contact.h", False),
+    ("src/gui/controls/controls.cpp", "gui/main/gui_controller.h", False),
+    ("src/gui/controls/controls.cpp", "languages/service/language.h", True),
+    ("src/gui/dialogs/dialog.cpp", "gui/controls/controls.h", True),
+    ("src/gui/dialogs/dialog.cpp", "gui/main/gui_controller.h", False),
+    ("src/gui/dialogs/dialog.cpp", "gui/chat/chat_window.h", False),
+    ("src/gui/chat/chat_window.cpp", "gui/dialogs/dialog.h", True),
+    ("src/gui/chat/chat_window.cpp", "gui/addressbook/contact.h", True),
+    ("src/gui/chat/chat_window.cpp", "gui/main/gui.h", False),
+    ("src/gui/addressbook/contact.cpp", "gui/main/gui_controller.h", False),
+    ("src/app/vorlan_app.cpp", "gui/main/gui.h", True),
+    ("src/app/vorlan_app.cpp", "<wx/app.h>", True),
+    ("src/app/modules/module_table.cpp", "mods/sip/sip.h", True),
 ]
+
+
+def include_problem(path, include):
+    """include is a quoted path or one in angle brackets."""
+    if include.startswith("<"):
+        return wx_problem(path, include.strip("<>"))
+    return problem(path, include)
 
 
 def self_test():
     wrong = 0
     for path, target, allowed in RULE_CASES:
-        why = problem(path, target)
+        why = include_problem(path, target)
         if (why is None) != allowed:
             print("rule wrong: %s including %s should be %s (%s)"
                   % (path, target, "allowed" if allowed else "refused", why or "allowed"))
@@ -163,7 +303,7 @@ def main():
         return self_test()
     root = sys.argv[1] if len(sys.argv) > 1 else "."
     found = []
-    for top in ("src", "config"):
+    for top in SOURCE_ROOTS:
         for folder, _, files in os.walk(os.path.join(root, top)):
             for name in sorted(files):
                 if not name.endswith((".h", ".cpp", ".in")):
@@ -173,11 +313,16 @@ def main():
                 with open(full, encoding="utf-8", errors="replace") as source:
                     for number, line in enumerate(source, 1):
                         match = INCLUDE.match(line)
+                        include = match.group(1) if match else None
                         if not match:
+                            match = SYSTEM_INCLUDE.match(line)
+                            include = "<%s>" % match.group(1) if match else None
+                        if include is None:
                             continue
-                        why = problem(path, match.group(1))
+                        why = include_problem(path, include)
                         if why:
-                            found.append("%s:%d: includes \"%s\": %s" % (path, number, match.group(1), why))
+                            shown = include if include.startswith("<") else "\"%s\"" % include
+                            found.append("%s:%d: includes %s: %s" % (path, number, shown, why))
     for line in found:
         print(line)
     if found:

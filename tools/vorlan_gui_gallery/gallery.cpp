@@ -19,15 +19,15 @@
 #include <cstring>
 #include <string>
 
-#include "mods/gui/main/choice_controls.h"
-#include "mods/gui/main/control_factory.h"
-#include "mods/gui/main/controls.h"
-#include "mods/gui/main/dialog.h"
-#include "mods/gui/main/language/language.h"
-#include "mods/gui/main/message_box_w.h"
-#include "mods/gui/main/panels.h"
-#include "mods/gui/main/tool_bars.h"
-#include "mods/gui/main/widget_dump.h"
+#include "gui/controls/choice_controls.h"
+#include "gui/controls/control_factory.h"
+#include "gui/controls/controls.h"
+#include "gui/controls/panels.h"
+#include "gui/controls/tool_bars.h"
+#include "gui/dialogs/dialog.h"
+#include "gui/dialogs/message_box_w.h"
+#include "gui/main/widget_dump.h"
+#include "languages/service/language.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
 // The node's own commands: help, status and quit, and the start report printer.
-#include "base/app/modules/module_stack.h"
+#include "app/modules/module_stack.h"
 #include "base/event/core_events.h"
 #include "mods/network/network.h"
 #include "node_registry.h"

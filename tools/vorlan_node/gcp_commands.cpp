@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/app/modules/module_stack.h"
+#include "app/modules/module_stack.h"
 #include "base/event/core_events.h"
 #include "mods/gcp/gcp.h"
 #include "mods/network/network_address.h"

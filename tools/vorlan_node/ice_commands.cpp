@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "base/app/modules/module_stack.h"
+#include "app/modules/module_stack.h"
 #include "mods/gcp/gcp_events.h"
 #include "mods/ice/ice.h"
 #include "mods/network/network_address.h"

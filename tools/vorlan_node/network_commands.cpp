@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "base/app/modules/module_stack.h"
+#include "app/modules/module_stack.h"
 #include "base/crypto/sha256_hex.h"
 #include "mods/network/network.h"
 #include "node_output.h"

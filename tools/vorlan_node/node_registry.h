@@ -47,7 +47,7 @@
 #include <string>
 #include <vector>
 
-#include "base/app/modules/module_stack.h"
+#include "app/modules/module_stack.h"
 #include "base/event/core_events.h"
 #include "json_line.h"
 

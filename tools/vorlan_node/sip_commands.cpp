@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/app/modules/module_stack.h"
+#include "app/modules/module_stack.h"
 #include "config/config.h"
 #include "mods/ice/ice_events.h"
 #include "mods/network/network_address.h"

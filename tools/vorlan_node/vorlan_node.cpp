@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "base/app/modules/module_stack.h"
+#include "app/modules/module_stack.h"
 #include "base/debug/debug.h"
 #include "base/event/event.h"
 #include "config/config.h"

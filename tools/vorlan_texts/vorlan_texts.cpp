@@ -5,8 +5,8 @@
 #include <set>
 #include <string>
 
+#include "languages/service/language.h"
 #include "languages/text_tables.h"
-#include "mods/gui/main/language/language.h"
 
 namespace
 {

@@ -102,3 +102,15 @@ void AppendUtf8(uint32_t codePoint, std::string& out)
         out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
     }
 }
+
+std::string TrimWhiteSpace(const std::string& text)
+{
+    const char* blanks = " \t\r\n\v\f";
+    const size_t first = text.find_first_not_of(blanks);
+    if (first == std::string::npos)
+    {
+        return std::string();
+    }
+    const size_t last = text.find_last_not_of(blanks);
+    return text.substr(first, last - first + 1);
+}

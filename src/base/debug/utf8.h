@@ -1,4 +1,5 @@
-// UTF-8: decoding one sequence, checking a whole text, cutting at a character boundary, encoding.
+// UTF-8: decoding one sequence, checking a whole text, cutting at a character boundary, encoding;
+// trimming blanks.
 #pragma once
 
 #include <cstddef>
@@ -29,3 +30,6 @@ std::string CutUtf8(std::string text, size_t maxBytes);
 
 // Appends codePoint (a scalar value) as UTF-8.
 void AppendUtf8(uint32_t codePoint, std::string& out);
+
+// The text with blanks, tabs and line breaks removed at both ends.
+std::string TrimWhiteSpace(const std::string& text);

@@ -2,7 +2,10 @@
 #pragma once
 
 #include "base/event/event.h"
-#include "mods/http/http_connection.h"
+#include "base/event/ref_ptr.h"
+
+// The request itself is the module's (mods/http/http_connection.h); the event only carries it.
+class HttpConnection;
 
 class HttpConnectionResponseEvent : public Event
 {

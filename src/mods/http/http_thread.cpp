@@ -3,6 +3,7 @@
 
 #include "base/debug/debug.h"
 #include "base/event/event.h"
+#include "mods/http/http_connection.h"
 #include "mods/http/http_connection_manager.h"
 #include "mods/http/http_events.h"
 #include "mods/http/https_socket.h"

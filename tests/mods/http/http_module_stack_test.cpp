@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/app/modules/module_stack.h"
+#include "app/modules/module_stack.h"
 #include "base/event/core_events.h"
 #include "config/config.h"
 #include "http_test_peers.h"

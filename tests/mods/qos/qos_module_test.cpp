@@ -4,7 +4,7 @@
 // and the events after a recomputation come in their order.
 #include "mods/qos/qos.h"
 
-#include "base/app/modules/group_info_qos_view.h"
+#include "app/modules/group_info_qos_view.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

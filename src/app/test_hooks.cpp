@@ -1,0 +1,64 @@
+// Test-build hooks of the client: installing an update on request of a test.
+#include "app/test_hooks.h"
+
+#ifdef VORLAN_TEST_HOOKS
+
+#include <wx/app.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "app/update_hand_over.h"
+#include "base/debug/debug.h"
+#include "base/subject/observer.h"
+#include "gui/main/gui_aspects.h"
+#include "gui/main/gui_controller.h"
+#include "gui/main/internal_event_controller.h"
+#include "gui/main/widget_dump.h"
+
+namespace
+{
+
+// Acts like the update controller's install command once the main window runs.
+class UpdateInstaller : public Observer
+{
+public:
+    explicit UpdateInstaller(std::string path) : path(std::move(path)) {}
+    void ExplicitUpdate(int32_t aspect, int32_t) override
+    {
+        if (aspect != GuiAspect::ModulesStarted)
+            return;
+        // After the main window's own start, which runs on the same notification.
+        wxTheApp->CallAfter(
+            [this]
+            {
+                DEBUG_INFO("test hook: installing the update %s", path.c_str());
+                if (InitiateUpdate(path))
+                    GuiController::GetInstance()->QuitProgram(true, true);
+            });
+    }
+
+private:
+    std::string path;
+};
+
+} // namespace
+
+void InstallTestHooks()
+{
+    // VORLAN_GUI_DUMP=<file>: SIGUSR2 writes the windows' contents there.
+    InstallWidgetDumpOnSignal();
+    const char* path = std::getenv("VORLAN_TEST_INSTALL_UPDATE");
+    if (!path || !*path)
+        return;
+    static UpdateInstaller installer(path);
+    // The programs this one starts must not install it again.
+    unsetenv("VORLAN_TEST_INSTALL_UPDATE");
+    InternalEventController::GetInstance()->Attach(&installer);
+}
+
+#else
+
+void InstallTestHooks() {}
+
+#endif

@@ -1,0 +1,241 @@
+// VorlanApp: the start-up sequence, the staged shut-down and the end of the process.
+#include "app/vorlan_app.h"
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/xrc/xmlres.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/app_instance_checker.h"
+#include "app/command_line.h"
+#include "app/modules/module_stack.h"
+#include "app/system_settings.h"
+#include "app/test_hooks.h"
+#include "app/update_hand_over.h"
+#include "base/debug/debug.h"
+#include "base/thread/thread.h"
+#include "config/config.h"
+#include "config/global_config.h"
+#include "config/start_flags.h"
+#include "gui/controls/resources.h"
+#include "gui/dialogs/dialog.h"
+#include "gui/main/gui.h"
+#include "gui/main/gui_config_ui.h"
+#include "gui/main/gui_controller.h"
+#include "gui/main/internal_event_controller.h"
+#include "gui/main/splash_dialog.h"
+#include "languages/service/language.h"
+
+namespace
+{
+
+const wxSize kMainWindowSize(600, 500);
+// What the configuration asks of the GUI (messages, texts, language).
+GuiConfigUi configUi;
+// The main thread runs below normal priority once the other threads run.
+constexpr int kMainThreadPriority = 30;
+// The exit code of a process whose module threads did not all end (-1).
+constexpr int kForcedExitCode = 255;
+
+void PinToFirstProcessor()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(0, &set);
+    if (sched_setaffinity(0, sizeof set, &set) != 0)
+    {
+        DEBUG_ERROR("cannot pin the main thread to the first processor");
+    }
+}
+
+} // namespace
+
+wxBEGIN_EVENT_TABLE(VorlanApp, wxApp) EVT_QUERY_END_SESSION(VorlanApp::OnQueryEndSession) wxEND_EVENT_TABLE()
+
+    VorlanApp::VorlanApp()
+{
+    // The client draws nothing with OpenGL: GTK is kept from probing GL at start-up, which
+    // loads a software renderer (tens of megabytes) on displays without GL drivers. A value
+    // the user set stays.
+    setenv("GDK_GL", "disable", 0);
+    // The program reports through its own log only.
+    wxLog::EnableLogging(false);
+    Debug::SetDataDirectory(DataDirectory());
+}
+
+VorlanApp::~VorlanApp()
+{
+    delete modules; // the tick first, then top down: audio ... network, the HTTP connection manager
+    modules = nullptr;
+    InternalEventController::DeleteInstance();
+    Config::DeleteInstance();
+    GlobalConfig::DeleteInstance();
+    Language::DeleteInstance();
+    delete instanceChecker;
+    instanceChecker = nullptr;
+}
+
+bool VorlanApp::Initialize(int& argc, wxChar** argv)
+{
+    if (wxApp::Initialize(argc, argv))
+        return true;
+    const char* display = std::getenv("DISPLAY");
+    DEBUG_ERROR("cannot open the display %s",
+                display ? LogSafeText(display).c_str() : "(DISPLAY is not set)");
+    return false;
+}
+
+bool VorlanApp::OnInit()
+{
+    Language::GetInstance()->SetLanguage(Language::GetDefaultLanguageIndex());
+    GlobalConfig::SetUi(&configUi);
+
+    wxXmlResource::Get()->InitAllHandlers();
+    wxImage::AddHandler(new wxGIFHandler);
+    wxImage::AddHandler(new wxXPMHandler);
+    wxImage::AddHandler(new wxJPEGHandler);
+    wxImage::AddHandler(new wxPNGHandler);
+    InitXmlResource();
+
+    Debug::RegisterThreadName(std::this_thread::get_id(), "main");
+
+    if (SystemSettings().IsKioskMode())
+    {
+        kioskMode = true;
+        noUpdateCheck = true;
+    }
+
+    if (!ParseCmdLine())
+        return false;
+    // Made before the modules report, so that the log's header names the configured port.
+    Config::GetInstance();
+
+    gui = new Gui("", wxDefaultPosition, kMainWindowSize);
+    SetTopWindow(gui);
+
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.push_back(FromWx(argv[i]));
+    if (HandleUpdateHandOver(arguments))
+        return false;
+
+    // Made in every case, so that this instance is seen by later starts.
+    instanceChecker = new AppInstanceChecker();
+    if (instanceCheck && instanceChecker->WarnIfAnotherInstance())
+        return false;
+
+    auto* splash = new SplashDialog(nullptr, wxID_ANY, "Splash");
+    splash->Attach(gui);
+    splash->Start();
+    splash->wxDialog::Update();
+    splash->Refresh(true);
+
+    gui->InitControls();
+    gui->CentreOnScreen(wxBOTH);
+
+    SetSignalHandler(SIGTERM, &VorlanApp::OnTerminationSignal);
+    SetSignalHandler(SIGINT, &VorlanApp::OnTerminationSignal);
+
+    InstallTestHooks();
+    CreateModules();
+    ConnectModules();
+    if (!RunThreads())
+    {
+        // Threads that did start are stopped before the process ends.
+        if (!StopThreads())
+            _exit(kForcedExitCode);
+        return false;
+    }
+    // Threads inherit affinity and priority from the thread that creates them, so the main
+    // thread is pinned and lowered only once the others run.
+    PinToFirstProcessor();
+    Thread::SetCurrentThreadPriority(kMainThreadPriority);
+    return true;
+}
+
+int VorlanApp::OnExit()
+{
+    if (exitDone)
+        return 1;
+    GuiController::DeleteInstance();
+    if (!StopThreads())
+    {
+        DEBUG_ERROR("module threads did not end; exiting without saving");
+        _exit(kForcedExitCode);
+    }
+    if (!kioskMode)
+        GlobalConfig::GetInstance()->SetClosing(true);
+    return wxApp::OnExit();
+}
+
+bool VorlanApp::ParseCmdLine()
+{
+    return ::ParseCmdLine(argc, argv, &instanceCheck);
+}
+
+void VorlanApp::CreateModules()
+{
+    modules = new ModuleStack();
+    modules->CreateModules();
+    InternalEventController::GetInstance()->SetExpectedModuleCount(modules->ModuleCount());
+}
+
+void VorlanApp::ConnectModules()
+{
+    modules->ConnectModules();
+}
+
+bool VorlanApp::RunThreads()
+{
+    return modules->RunThreads();
+}
+
+bool VorlanApp::StopThreads()
+{
+    if (!modules)
+        return true;
+    // From the last stage on a new instance may start.
+    return modules->StopThreads(
+        [this]
+        {
+            delete instanceChecker;
+            instanceChecker = nullptr;
+        });
+}
+
+void VorlanApp::OnQueryEndSession(wxCloseEvent& event)
+{
+    GuiController* controller = GuiController::GetInstance();
+    if (controller->IsQuitting())
+        return;
+    if (controller->QuitProgram(true, true))
+    {
+        OnExit();
+        exitDone = true;
+        return;
+    }
+    if (event.CanVeto())
+        event.Veto();
+}
+
+void VorlanApp::OnTerminationSignal(int signal)
+{
+    DEBUG_INFO("signal %d: quitting", signal);
+    GuiController* controller = GuiController::GetInstance();
+    if (controller->GetGui())
+    {
+        controller->QuitProgram(true, true);
+    }
+    else if (wxTheApp)
+    {
+        wxTheApp->ExitMainLoop();
+    }
+}

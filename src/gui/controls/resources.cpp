@@ -1,0 +1,298 @@
+// The resource set: generated images registered by name with their resource document, and
+// the built-in test wave.
+#include "gui/controls/resources.h"
+
+#include <wx/bitmap.h>
+#include <wx/filesys.h>
+#include <wx/fs_mem.h>
+#include <wx/icon.h>
+#include <wx/image.h>
+#include <wx/xrc/xh_bmp.h>
+#include <wx/xrc/xmlres.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "base/debug/debug.h"
+
+namespace
+{
+
+// Every image the program loads by name. The pictures are drawn here: plain shapes in a
+// colour of their own, so that each name looks different and every size is right.
+const char* const kImageNames[] = {
+    // window icons and logos
+    "vorlan_16_logo", "vorlan_logo", "about_vorlan_logo", "addressbook_16_logo", "addressbook_logo",
+    "filetransfer_16_logo", "filetransfer_logo", "options_16_logo", "options_logo", "statistic_16_logo",
+    "statistic_logo", "update_16_logo", "update_32_logo", "video_controls_16_logo", "contact_logo",
+    "group_logo",
+    // pictures of dialogs and panels
+    "dialog_caption_panel", "list_caption_panel", "wizard_bitmap", "success",
+    "conference_mode_background_offline",
+    // video standby pictures
+    "standby_init", "cannot", "will_not", "not_allow", "no_main_speaker",
+    // tool and menu icons
+    "files_add_icon", "files_add_16_icon", "files_delete_icon", "files_delete_16_icon", "recipients_add_icon",
+    "recipients_add_16_icon", "filetransfer_icon", "invite_icon", "invite_16_icon", "leave_icon", "help_icon",
+    "help_icon_active", "info_icon", "quit_16_icon", "close_16_icon", "manual_16_icon", "support_16_icon",
+    "warning_16_icon", "user_16_icon", "user_enabled_icon2", "add_contact_16_icon", "edit_contact_16_icon",
+    "delete_contact_16_icon", "add_group_16_icon", "edit_group_16_icon", "delete_group_16_icon", "sort_desc",
+    "sort_asc", "shift_right_16_icon", "shift_left_16_icon", "collapse_down_16_icon", "collapse_up_16_icon",
+    "online_16_icon", "offline_16_icon", "invitation_accepted_16_icon", "invitation_error_16_icon",
+    "microphone_disabled_16_icon", "speaker_disabled_16_icon", "silence_calibration_16_icon",
+    "start_playing_16", "stop_playing_16", "start_playing_disabled_16", "stop_playing_disabled_16",
+    "animation_gear1_16", "animation_gear2_16", "animation_gear3_16", "animation_gear4_16",
+    "audio_available_16", "audio_not_available_16", "audio_restricted_16", "video_available_16",
+    "video_not_available_16", "video_restricted_16", "video_by_user_disabled_16", "video_options_16_icon",
+    "window_large_16_icon", "window_medium_16_icon", "window_small_16_icon", "zoom_minus_16_icon",
+    "zoom_plus_16_icon"};
+
+constexpr const char* kDocumentPath = "vorlan_resources.xrc";
+constexpr const char* kImageFolder = "vorlan_images/";
+
+bool Contains(const std::string& text, const char* part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+wxSize ImageSize(const std::string& name)
+{
+    struct Fixed
+    {
+        const char* name;
+        int width;
+        int height;
+    };
+    static const Fixed fixed[] = {{"dialog_caption_panel", 8, 60},
+                                  {"list_caption_panel", 8, 24},
+                                  {"wizard_bitmap", 164, 314},
+                                  {"about_vorlan_logo", 320, 100},
+                                  {"success", 48, 48},
+                                  {"conference_mode_background_offline", 320, 70},
+                                  {"standby_init", 176, 144},
+                                  {"cannot", 176, 144},
+                                  {"will_not", 176, 144},
+                                  {"not_allow", 176, 144},
+                                  {"no_main_speaker", 176, 144}};
+    for (const Fixed& f : fixed)
+    {
+        if (name == f.name)
+            return wxSize(f.width, f.height);
+    }
+    if (Contains(name, "_16") || name == "sort_asc" || name == "sort_desc")
+        return wxSize(16, 16);
+    return wxSize(32, 32);
+}
+
+// A colour of its own for each name (FNV-1a over the name picks the hue).
+wxImage::RGBValue NameColour(const std::string& name, double saturation, double value)
+{
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : name)
+        hash = (hash ^ c) * 16777619u;
+    return wxImage::HSVtoRGB(wxImage::HSVValue((hash % 360) / 360.0, saturation, value));
+}
+
+void Fill(wxImage& image, const wxImage::RGBValue& colour)
+{
+    image.SetRGB(wxRect(0, 0, image.GetWidth(), image.GetHeight()), colour.red, colour.green, colour.blue);
+}
+
+// A band from a lighter tone at the top to the caption colour at the bottom.
+void DrawGradient(wxImage& image, unsigned char red, unsigned char green, unsigned char blue)
+{
+    const int height = image.GetHeight();
+    for (int y = 0; y < height; ++y)
+    {
+        const double light = 0.45 * (1.0 - double(y) / std::max(1, height - 1));
+        auto mix = [light](unsigned char c) { return static_cast<unsigned char>(c + (255 - c) * light); };
+        image.SetRGB(wxRect(0, y, image.GetWidth(), 1), mix(red), mix(green), mix(blue));
+    }
+}
+
+// A disc on a transparent ground with a lighter centre; grey for disabled states.
+void DrawIcon(wxImage& image, const std::string& name)
+{
+    const bool disabled =
+        Contains(name, "disabled") || Contains(name, "not_available") || name == "offline_16_icon";
+    const wxImage::RGBValue colour =
+        disabled ? wxImage::RGBValue(150, 150, 150) : NameColour(name, 0.75, 0.85);
+    const int size = image.GetWidth();
+    image.SetAlpha();
+    const double centre = (size - 1) / 2.0;
+    const double radius = size / 2.0 - 0.5;
+    for (int y = 0; y < size; ++y)
+    {
+        for (int x = 0; x < size; ++x)
+        {
+            const double distance = std::hypot(x - centre, y - centre);
+            const bool inside = distance <= radius;
+            const bool core = distance <= radius / 2.5;
+            image.SetRGB(x, y, core ? 255 : colour.red, core ? 255 : colour.green, core ? 255 : colour.blue);
+            image.SetAlpha(x, y, inside ? 255 : 0);
+        }
+    }
+}
+
+// A triangle pointing up (ascending) or down on a transparent ground.
+void DrawSortArrow(wxImage& image, bool up)
+{
+    const int size = image.GetWidth();
+    image.SetAlpha();
+    for (int y = 0; y < size; ++y)
+    {
+        const int row = up ? y : size - 1 - y;
+        const int half = row / 2;
+        for (int x = 0; x < size; ++x)
+        {
+            const bool inside = y >= 4 && y < size - 4 && std::abs(x - size / 2) <= half - 2;
+            image.SetRGB(x, y, 90, 90, 90);
+            image.SetAlpha(x, y, inside ? 255 : 0);
+        }
+    }
+}
+
+// A dark picture with a framed panel in the name's colour in the middle.
+void DrawPicture(wxImage& image, const std::string& name)
+{
+    Fill(image, wxImage::RGBValue(40, 40, 48));
+    const wxImage::RGBValue colour = NameColour(name, 0.55, 0.8);
+    const int w = image.GetWidth();
+    const int h = image.GetHeight();
+    image.SetRGB(wxRect(w / 4, h / 4, w / 2, h / 2), colour.red, colour.green, colour.blue);
+    image.SetRGB(wxRect(w / 4 + 4, h / 4 + 4, w / 2 - 8, h / 2 - 8), 250, 250, 250);
+}
+
+wxImage DrawImage(const std::string& name)
+{
+    const wxSize size = ImageSize(name);
+    wxImage image(size.x, size.y);
+    if (Contains(name, "caption_panel") || name == "wizard_bitmap" ||
+        name == "conference_mode_background_offline")
+        DrawGradient(image, 249, 158, 52);
+    else if (name == "sort_asc" || name == "sort_desc")
+        DrawSortArrow(image, name == "sort_asc");
+    else if (size.x > 48 || size.y > 48)
+        DrawPicture(image, name);
+    else
+        DrawIcon(image, name);
+    return image;
+}
+
+bool registered = false;
+
+std::vector<uint8_t> BuildTestWave()
+{
+    std::vector<uint8_t> wave;
+    wave.reserve(kTestWaveBytes);
+    auto put32 = [&wave](uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            wave.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    auto put16 = [&wave](uint16_t v)
+    {
+        wave.push_back(static_cast<uint8_t>(v));
+        wave.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    auto tag = [&wave](const char* four) { wave.insert(wave.end(), four, four + 4); };
+    const uint32_t dataBytes = kTestWaveSamples * 2;
+    tag("RIFF");
+    put32(kTestWaveBytes - 8);
+    tag("WAVE");
+    tag("fmt ");
+    put32(16);
+    put16(1); // PCM
+    put16(1); // mono
+    put32(kTestWaveSampleRate);
+    put32(kTestWaveSampleRate * 2);
+    put16(2);
+    put16(16);
+    tag("data");
+    put32(dataBytes);
+    // A chime: three notes of a major chord, each struck every 0.4 s and fading out, over the
+    // whole length, with a short fade at both ends.
+    const double notes[] = {523.25, 659.25, 783.99};
+    const double strikeS = 0.4;
+    const double pi = std::acos(-1.0);
+    for (uint32_t n = 0; n < kTestWaveSamples; ++n)
+    {
+        const double t = double(n) / kTestWaveSampleRate;
+        const int strike = static_cast<int>(t / strikeS);
+        const double since = t - strike * strikeS;
+        const double frequency = notes[strike % 3];
+        double sample = std::sin(2 * pi * frequency * t) * std::exp(-since * 6.0);
+        const double edgeS = std::min(t, double(kTestWaveSamples - 1 - n) / kTestWaveSampleRate);
+        sample *= std::min(1.0, edgeS / 0.01);
+        put16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(sample * 9000.0))));
+    }
+    return wave;
+}
+
+} // namespace
+
+void InitXmlResource()
+{
+    if (registered)
+        return;
+    registered = true;
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    static bool memoryHandlerAdded = false;
+    if (!memoryHandlerAdded)
+    {
+        wxFileSystem::AddHandler(new wxMemoryFSHandler);
+        memoryHandlerAdded = true;
+    }
+    wxXmlResource* resources = wxXmlResource::Get();
+    resources->AddHandler(new wxBitmapXmlHandler);
+    resources->AddHandler(new wxIconXmlHandler);
+
+    std::string document = "<?xml version=\"1.0\"?>\n<resource xmlns=\"http://www.wxwidgets.org/wxxrc\" "
+                           "version=\"2.5.3.0\">\n";
+    for (const char* name : kImageNames)
+    {
+        const std::string file = std::string(kImageFolder) + name + ".png";
+        wxMemoryFSHandler::AddFile(wxString::FromUTF8(file.c_str()), DrawImage(name), wxBITMAP_TYPE_PNG);
+        document +=
+            std::string("  <object class=\"wxBitmap\" name=\"") + name + "\">memory:" + file + "</object>\n";
+    }
+    document += "</resource>\n";
+    wxMemoryFSHandler::AddFile(kDocumentPath, document.data(), document.size());
+    if (!resources->Load(std::string("memory:") + kDocumentPath))
+        DEBUG_ERROR("the resource document could not be loaded");
+}
+
+const std::vector<std::string>& GetResourceImageNames()
+{
+    static const std::vector<std::string> names(std::begin(kImageNames), std::end(kImageNames));
+    return names;
+}
+
+wxBitmap GetResourceBitmap(const std::string& name)
+{
+    const auto& names = GetResourceImageNames();
+    if (std::find(names.begin(), names.end(), name) == names.end())
+    {
+        DEBUG_ERROR("no image \"%s\" in the resource set", name.c_str());
+        return wxNullBitmap;
+    }
+    InitXmlResource();
+    return wxXmlResource::Get()->LoadBitmap(wxString::FromUTF8(name.c_str()));
+}
+
+wxIcon GetResourceIcon(const std::string& name)
+{
+    wxIcon icon;
+    const wxBitmap bitmap = GetResourceBitmap(name);
+    if (bitmap.IsOk())
+        icon.CopyFromBitmap(bitmap);
+    return icon;
+}
+
+const std::vector<uint8_t>& GetTestWave()
+{
+    static const std::vector<uint8_t> wave = BuildTestWave();
+    return wave;
+}

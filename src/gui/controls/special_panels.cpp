@@ -1,0 +1,247 @@
+// ValidatingTextPanel, PlaybackStatusPanel and ConferenceModePanel.
+#include "gui/controls/special_panels.h"
+#include "base/debug/utf8.h"
+
+#include <wx/dcbuffer.h>
+#include <wx/sizer.h>
+
+#include <algorithm>
+
+#include "base/debug/debug.h"
+#include "gui/controls/resources.h"
+#include "gui/controls/wx_text.h"
+
+namespace
+{
+
+// An e-mail address: a name of word characters, single '-' or '.' between them, '@', a domain
+// starting with a letter, parts of letters, digits and '-' joined by single dots, and a top
+// level of at least two letters. The same addresses as
+// "^([A-Za-z0-9_](([-.]?[a-zA-Z0-9_]+)*)@[A-Za-z]+(\.?[-a-zA-Z0-9]+)*\.[a-zA-Z]{2,}){1}$",
+// written without nested repetitions, which take exponential time on a long text that
+// fails late.
+const char* const kEmailPattern =
+    "^[A-Za-z0-9_]+([-.][A-Za-z0-9_]+)*@[A-Za-z][-A-Za-z0-9]*(\\.[-A-Za-z0-9]+)*"
+    "\\.[A-Za-z]{2,}$";
+
+std::regex Compile(const std::string& pattern, bool* ok)
+{
+    try
+    {
+        *ok = true;
+        return std::regex(pattern, std::regex::ECMAScript);
+    }
+    catch (const std::regex_error&)
+    {
+        DEBUG_ERROR("invalid field expression \"%s\": no text matches", pattern.c_str());
+        *ok = false;
+        return std::regex("$.^");
+    }
+}
+
+} // namespace
+
+ValidatingTextPanel::ValidatingTextPanel(wxWindow* parent, wxWindowID id, const std::string& labelKey,
+                                         long textStyle, const std::string& pattern, bool initiallyValid)
+    : Panel(parent, id, labelKey, wxTAB_TRAVERSAL), valid(initiallyValid)
+{
+    bool ok = false;
+    expression = Compile(pattern, &ok);
+    Build(textStyle);
+}
+
+ValidatingTextPanel::ValidatingTextPanel(wxWindow* parent, wxWindowID id, const std::string& labelKey,
+                                         long textStyle, int kind, bool optional)
+    : Panel(parent, id, labelKey, wxTAB_TRAVERSAL)
+{
+    bool ok = false;
+    if (kind == kKindEmail)
+    {
+        expression = Compile(optional ? std::string("^$|") + kEmailPattern : std::string(kEmailPattern), &ok);
+        valid = optional;
+    }
+    else
+    {
+        anyText = true;
+        valid = true;
+    }
+    Build(textStyle);
+}
+
+ValidatingTextPanel::~ValidatingTextPanel()
+{
+    if (textControl)
+        textControl->SetObserver(nullptr);
+}
+
+void ValidatingTextPanel::Build(long textStyle)
+{
+    textControl = new TextControl(this, wxID_ANY, "", textStyle | wxTE_PROCESS_ENTER, this);
+    mark = new StaticBitmap(this, wxID_ANY, GetResourceBitmap("warning_16_icon"), 0, nullptr);
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    sizer->Add(textControl, 1, wxALIGN_CENTER_VERTICAL);
+    sizer->Add(mark, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
+    SetSizer(sizer);
+    mark->Show(!valid);
+    Layout();
+}
+
+bool ValidatingTextPanel::Matches(const std::string& text) const
+{
+    if (anyText)
+        return true;
+    if (text.size() > kMaxMatchedLength)
+        return false;
+    return std::regex_match(text, expression);
+}
+
+bool ValidatingTextPanel::GetValue(std::string& text)
+{
+    text = TrimWhiteSpace(FromWx(textControl->GetValue()));
+    valid = Matches(text);
+    return valid;
+}
+
+void ValidatingTextPanel::SetValue(const std::string& text)
+{
+    // Raises the same change handling as typing.
+    textControl->SetValue(ToWx(text));
+}
+
+void ValidatingTextPanel::SetValid(bool newValid)
+{
+    valid = newValid;
+    mark->Show(!valid);
+    Layout();
+}
+
+bool ValidatingTextPanel::IsMarkShown() const
+{
+    return mark->IsShown();
+}
+
+void ValidatingTextPanel::SetToolTip(const std::string& text)
+{
+    textControl->SetToolTip(ToWx(text));
+}
+
+void ValidatingTextPanel::OnTextChanged(TextControl& control)
+{
+    const bool matches = Matches(TrimWhiteSpace(FromWx(control.GetValue())));
+    SetValid(matches);
+    NotifyText(kAspectValidity, matches ? "1" : "0");
+    NotifyText(kAspectTextChanged, std::string());
+}
+
+void ValidatingTextPanel::OnTextEnter(TextControl& control)
+{
+    if (Matches(TrimWhiteSpace(FromWx(control.GetValue()))))
+        NotifyText(kAspectEnterValid, std::string());
+    NotifyText(kAspectEnter, std::string());
+}
+
+PlaybackStatusPanel::PlaybackStatusPanel(wxWindow* parent, wxWindowID id, const std::string& labelKey,
+                                         long style, const wxColour& background, const wxColour& track,
+                                         const wxColour& marker, int minimum, int maximum)
+    : Panel(parent, id, labelKey, style), track(track), marker(marker), minimum(minimum),
+      maximum(std::max(minimum, maximum)), position(minimum)
+{
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    SetBackgroundColour(background);
+    Bind(wxEVT_PAINT, &PlaybackStatusPanel::OnPaint, this);
+}
+
+void PlaybackStatusPanel::SetPosition(int newPosition)
+{
+    position = std::clamp(newPosition, minimum, maximum);
+    Refresh();
+}
+
+int PlaybackStatusPanel::GetMarkerX() const
+{
+    const int width = GetClientSize().x;
+    const int span = maximum - minimum;
+    if (span <= 0 || width <= 0)
+        return 0;
+    return static_cast<int>(static_cast<int64_t>(position - minimum) * (width - 1) / span);
+}
+
+void PlaybackStatusPanel::OnPaint(wxPaintEvent&)
+{
+    wxAutoBufferedPaintDC dc(this);
+    dc.SetBackground(wxBrush(GetBackgroundColour()));
+    dc.Clear();
+    const wxSize size = GetClientSize();
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(track));
+    dc.DrawRectangle(0, size.y / 3, size.x, std::max(1, size.y / 3));
+    dc.SetBrush(wxBrush(marker));
+    const int markerWidth = std::max(3, size.y / 2);
+    dc.DrawRectangle(std::clamp(GetMarkerX() - markerWidth / 2, 0, std::max(0, size.x - markerWidth)), 0,
+                     markerWidth, size.y);
+}
+
+namespace
+{
+
+// The tint of each conference mode (discussion, moderation, strict moderation, auditorium).
+const unsigned char kModeTints[4][3] = {{70, 160, 80}, {60, 120, 200}, {200, 70, 60}, {140, 80, 170}};
+// The colour of each role's icon (disabled user, user, speaker, moderator, moderator and speaker).
+const unsigned char kRoleColours[5][3] = {
+    {150, 150, 150}, {60, 120, 200}, {70, 160, 80}, {249, 158, 52}, {200, 70, 60}};
+
+wxBitmap Tinted(const wxBitmap& picture, const unsigned char tint[3])
+{
+    if (!picture.IsOk())
+        return picture;
+    wxImage image = picture.ConvertToImage();
+    unsigned char* data = image.GetData();
+    const size_t pixels = static_cast<size_t>(image.GetWidth()) * image.GetHeight();
+    for (size_t i = 0; i < pixels * 3; ++i)
+        data[i] = static_cast<unsigned char>((data[i] + tint[i % 3]) / 2);
+    return wxBitmap(image);
+}
+
+} // namespace
+
+ConferenceModePanel::ConferenceModePanel(wxWindow* parent, wxWindowID id, const std::string& labelKey,
+                                         long style, const wxBitmap& background)
+    : Panel(parent, id, labelKey, style), background(background), shownBackground(background)
+{
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    if (background.IsOk())
+        SetMinSize(wxSize(-1, std::max(background.GetHeight(), kRoleCornerPixels)));
+    Bind(wxEVT_PAINT, &ConferenceModePanel::OnPaint, this);
+}
+
+void ConferenceModePanel::SetMode(int newMode)
+{
+    mode = newMode >= 0 && newMode <= 3 ? newMode : kOffline;
+    shownBackground = mode == kOffline ? background : Tinted(background, kModeTints[mode]);
+    Refresh();
+}
+
+void ConferenceModePanel::SetUserRole(int newRole)
+{
+    role = newRole >= 0 && newRole <= 4 ? newRole : 0;
+    Refresh();
+}
+
+void ConferenceModePanel::OnPaint(wxPaintEvent&)
+{
+    wxAutoBufferedPaintDC dc(this);
+    dc.SetBackground(wxBrush(GetBackgroundColour()));
+    dc.Clear();
+    const wxSize size = GetClientSize();
+    if (shownBackground.IsOk() && shownBackground.GetWidth() > 0)
+    {
+        for (int x = 0; x < size.x; x += shownBackground.GetWidth())
+            dc.DrawBitmap(shownBackground, x, 0, false);
+    }
+    if (mode == kOffline && role == 0)
+        return;
+    const unsigned char* colour = kRoleColours[role];
+    dc.SetPen(wxPen(*wxWHITE, 2));
+    dc.SetBrush(wxBrush(wxColour(colour[0], colour[1], colour[2])));
+    dc.DrawCircle(kRoleCornerPixels / 2, kRoleCornerPixels / 2, kRoleCornerPixels / 3);
+}

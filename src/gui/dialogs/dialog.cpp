@@ -1,0 +1,152 @@
+// Dialog: the program's dialog base.
+#include "gui/dialogs/dialog.h"
+
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+
+#include <algorithm>
+
+#include "gui/controls/panels.h"
+#include "gui/controls/resources.h"
+#include "languages/service/language.h"
+
+int Dialog::openModalCount = 0;
+const wxColour Dialog::kCaptionColour(249, 158, 52);
+
+namespace
+{
+std::vector<Dialog*>& LiveDialogs()
+{
+    static std::vector<Dialog*> dialogs;
+    return dialogs;
+}
+
+std::function<void(int)>& ModalCountHandler()
+{
+    static std::function<void(int)> handler;
+    return handler;
+}
+} // namespace
+
+const std::vector<Dialog*>& Dialog::GetLiveDialogs()
+{
+    return LiveDialogs();
+}
+
+void Dialog::SetModalCountHandler(std::function<void(int)> handler)
+{
+    ModalCountHandler() = std::move(handler);
+}
+
+void Dialog::TellModalCount()
+{
+    if (ModalCountHandler())
+        ModalCountHandler()(openModalCount);
+}
+
+Dialog::Dialog(wxWindow* parent, wxWindowID id, const std::string& titleKey, const wxPoint& position,
+               const wxSize& size, long style, const wxString& name)
+    : wxDialog(parent, id, ToWx(Language::GetInstance()->Translate(titleKey)), position, size, style, name),
+      AbstractControl(titleKey)
+{
+    AttachToLanguage();
+    LiveDialogs().push_back(this);
+}
+
+Dialog::~Dialog()
+{
+    std::vector<Dialog*>& dialogs = LiveDialogs();
+    dialogs.erase(std::remove(dialogs.begin(), dialogs.end(), this), dialogs.end());
+    DetachFromLanguage();
+}
+
+void Dialog::OnLanguageChanged()
+{
+    if (!GetLabelKey().empty())
+        SetTitle(ToWx(Translated()));
+    UpdateTexts();
+    if (captionLabel)
+    {
+        captionLabel->SetLabel(ToWx(GetCaptionText(captionKey)));
+        FitToCaption();
+    }
+}
+
+std::string Dialog::GetCaptionText(const std::string& key) const
+{
+    return Language::GetInstance()->Translate(key);
+}
+
+void Dialog::InitLayoutWithButtons(wxWindow* content, wxSizer* buttons, const std::string& key,
+                                   const wxColour& captionColour)
+{
+    captionKey = key;
+    const wxBitmap band = GetResourceBitmap("dialog_caption_panel");
+    captionPanel = new BitmapPanel(this, wxID_ANY, "", 0, band);
+    captionPanel->SetBackgroundColour(captionColour);
+    // Drawn on the band's picture; the dialog re-sets its text (GetCaptionText) on a switch.
+    captionLabel = new TransparentLabel(captionPanel, wxID_STATIC, captionKey, false);
+    captionLabel->SetLabel(ToWx(GetCaptionText(captionKey)));
+    wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    font.SetPointSize(font.GetPointSize() + 2);
+    font.SetWeight(wxFONTWEIGHT_BOLD);
+    captionLabel->SetFont(font);
+    auto* captionSizer = new wxBoxSizer(wxHORIZONTAL);
+    captionSizer->Add(captionLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, kCaptionBorder);
+    captionPanel->SetSizer(captionSizer);
+    // As high as its picture, unless the caption needs more.
+    const int bandHeight = band.IsOk() ? band.GetHeight() : 0;
+    captionPanel->SetMinSize(wxSize(-1, std::max(bandHeight, captionSizer->CalcMin().y)));
+
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(captionPanel, 0, wxEXPAND);
+    top->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND);
+    auto* middle = new wxBoxSizer(wxHORIZONTAL);
+    auto* strip = new ColoredPanel(this, wxID_ANY, "", 0, captionColour);
+    strip->SetMinSize(wxSize(kImageStripWidth, -1));
+    middle->Add(strip, 0, wxEXPAND);
+    if (content)
+    {
+        if (content->GetParent() != this)
+            content->Reparent(this);
+        middle->Add(content, 1, wxEXPAND);
+    }
+    top->Add(middle, 1, wxEXPAND);
+    top->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND);
+    if (buttons)
+    {
+        top->AddSpacer(5);
+        top->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT, 10);
+        top->AddSpacer(5);
+    }
+    SetSizer(top);
+    FitToCaption();
+}
+
+void Dialog::FitToCaption()
+{
+    wxSizer* sizer = GetSizer();
+    if (!sizer || !captionLabel)
+        return;
+    captionLabel->InvalidateBestSize();
+    sizer->Layout();
+    Fit();
+    const int wide = captionLabel->GetBestSize().x + 40;
+    if (GetSize().x < wide)
+        SetSize(wxSize(wide, GetSize().y));
+    Layout();
+}
+
+int Dialog::ShowModal()
+{
+    // The handler's owner learns while a modal dialog is open (it may be gone when the dialog
+    // ends: the handler is looked up again).
+    ++openModalCount;
+    TellModalCount();
+    const int result = wxDialog::ShowModal();
+    --openModalCount;
+    TellModalCount();
+    return result;
+}

@@ -1,0 +1,87 @@
+// SystemCloseDialog: the quit-or-hide question of the main window.
+#include "gui/dialogs/system_close_dialog.h"
+
+#include <wx/panel.h>
+#include <wx/sizer.h>
+
+#include "config/config.h"
+#include "gui/controls/control_factory.h"
+#include "gui/controls/controls.h"
+
+namespace
+{
+const wxColour kCaptionColour(249, 158, 52);
+constexpr int kTextId = 5105;
+} // namespace
+
+SystemCloseDialog::SystemCloseDialog(wxWindow* parent, wxWindowID id, const std::string& titleKey)
+    : Dialog(parent, id, titleKey, wxDefaultPosition, wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX,
+             "system_close_dialog")
+{
+    // The title stays the product's name in every language.
+    SetLabelKey(std::string());
+    SetTitle(ToWx(Config::GetInstance()->GetProductVersion().GetProductName()));
+    AbstractControlFactory* factory = AbstractControlFactory::GetInstance();
+
+    auto* caption = new wxPanel(this, wxID_ANY);
+    caption->SetBackgroundColour(kCaptionColour);
+    Label* captionText = factory->CreateLabel(
+        caption, wxID_ANY, "Do you want to hide VORLAN in system tray or quit VORLAN?", 0, -1);
+    captionText->SetForegroundColour(*wxWHITE);
+    wxFont bold = captionText->GetFont();
+    bold.MakeBold();
+    captionText->SetFont(bold);
+    auto* captionSizer = new wxBoxSizer(wxVERTICAL);
+    captionSizer->Add(captionText, 0, wxALL, 10);
+    caption->SetSizer(captionSizer);
+
+    auto* content = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+    content->SetBackgroundColour(*wxWHITE);
+    auto* contentSizer = new wxBoxSizer(wxVERTICAL);
+    contentSizer->AddSpacer(25);
+    contentSizer->Add(
+        factory->CreateLabel(content, kTextId,
+                             "If you hide VORLAN in system tray it will\nrun in background so you "
+                             "can be called by\nother VORLAN users.",
+                             0, -1),
+        0, wxEXPAND | wxLEFT | wxRIGHT, 25);
+    contentSizer->AddSpacer(20);
+    askAgain = factory->CreateCheckBox(content, wxID_ANY, "Ask me again", 0);
+    askAgain->SetValue(true);
+    contentSizer->Add(askAgain, 0, wxEXPAND | wxLEFT | wxRIGHT, 25);
+    contentSizer->AddSpacer(25);
+    content->SetSizer(contentSizer);
+
+    Button* quit = factory->CreateButton(this, wxID_ANY, "Quit", 0);
+    Button* hide = factory->CreateButton(this, wxID_ANY, "Hide", 0);
+    Button* cancel = factory->CreateButton(this, wxID_ANY, "Cancel", 0);
+    quit->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Choose(ResultQuit); });
+    hide->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Choose(ResultHide); });
+    cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Choose(ResultCancel); });
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->Add(quit);
+    buttons->AddSpacer(15);
+    buttons->Add(hide);
+    buttons->AddStretchSpacer();
+    buttons->Add(cancel);
+
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(caption, 0, wxEXPAND);
+    sizer->Add(content, 1, wxEXPAND);
+    sizer->Add(buttons, 0, wxEXPAND | wxALL, 10);
+    SetSizerAndFit(sizer);
+    quit->SetFocus();
+}
+
+void SystemCloseDialog::Choose(int result)
+{
+    Config* config = Config::GetInstance();
+    if (result == ResultQuit || result == ResultHide)
+    {
+        const bool ask = askAgain->GetValue();
+        config->SetAskOrHintQuitOrHide(ask);
+        if (!ask)
+            config->SetAskOrHintQuitOnClose(result == ResultQuit);
+    }
+    EndModal(result);
+}

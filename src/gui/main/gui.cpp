@@ -1,0 +1,527 @@
+// Gui: the main window: menus, tool bars, panes, status bar, layout, start and closing.
+#include "gui/main/gui.h"
+
+#include <wx/display.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/taskbar.h>
+
+#include "base/debug/debug.h"
+#include "base/event/event.h"
+#include "config/config.h"
+#include "config/global_config.h"
+#include "config/start_flags.h"
+#include "gui/controls/control_factory.h"
+#include "gui/controls/controls.h"
+#include "gui/dialogs/dialog.h"
+#include "gui/dialogs/message_box_w.h"
+#include "gui/dialogs/system_close_dialog.h"
+#include "gui/main/gui_aspects.h"
+#include "gui/main/gui_controller.h"
+#include "gui/main/internal_event_controller.h"
+#include "gui/main/main_commands.h"
+#include "gui/main/main_menu.h"
+#include "gui/main/main_tool_bar.h"
+#include "gui/main/status_bar.h"
+#include "languages/service/language.h"
+#include "mods/network/network_events.h"
+
+namespace
+{
+
+const char kProductName[] = "VORLAN";
+
+// Commands whose windows or models are not part of the program yet: their entries and tools
+// are shown disabled until the part that handles them enables them.
+const int kNotYetAvailable[] = {
+    MainCommand::Invite,
+    MainCommand::LeaveConference,
+    MainCommand::Statistics,
+    MainCommand::HideApplication, // until a tray icon is shown
+    MainCommand::FileTransfer,
+    MainCommand::AddressBook,
+    MainCommand::History,
+    MainCommand::Options,
+    MainCommand::Wizard,
+    MainCommand::ManageProfiles,
+    MainCommand::ConnectionType,
+    MainCommand::Manual,
+    MainCommand::Support,
+    MainCommand::CheckForUpdates,
+    MainCommand::Webshop,
+    MainCommand::About,
+    MainCommand::SmallVideo,
+    MainCommand::MediumVideo,
+    MainCommand::LargeVideo,
+    MainCommand::ArrangeRows,
+    MainCommand::ArrangeColumns,
+    MainCommand::LeftToRight,
+    MainCommand::RightToLeft,
+    MainCommand::TopToBottom,
+    MainCommand::BottomToTop,
+    MainCommand::RearrangeAutomatically,
+    MainCommand::ArrangePreview,
+    MainCommand::AllAlwaysOnTop,
+    MainCommand::ShowAllParticipants,
+    MainCommand::HideAllParticipants,
+    MainCommand::Preview,
+    MainCommand::ArrangeAgain,
+    MainCommand::RaiseAll,
+    MainCommand::MuteMicrophone,
+    MainCommand::MutePlayback,
+    MainCommand::VideoTransfer,
+};
+
+struct PaneCaption
+{
+    const char* pane;
+    const char* key;
+};
+const PaneCaption kPaneCaptions[] = {
+    {Gui::kConferencePane, "Conference Control"},
+    {Gui::kChatPane, "Chat"},
+    {Gui::kToolsPane, "Tools"},
+    {Gui::kConfigurationPane, "Configuration Toolbar"},
+};
+const char* const kToolsTabKeys[] = {"Contacts", "Quick Dial", "Events"};
+
+std::string Tr(const std::string& key)
+{
+    return Language::GetInstance()->Translate(key);
+}
+
+bool ValidSize(const IntPair& size)
+{
+    return size.first > 0 && size.second > 0;
+}
+
+IntPair SizePair(const wxSize& size)
+{
+    return IntPair(size.x, size.y);
+}
+
+} // namespace
+
+Gui::Gui(const std::string& titleKey, const wxPoint& position, const wxSize& size)
+    : wxFrame(nullptr, wxID_ANY, ToWx(titleKey.empty() ? kProductName : Tr(titleKey)), position, size,
+              wxDEFAULT_FRAME_STYLE, "frame"),
+      titleKey(titleKey)
+{
+    GuiController::GetInstance()->SetGui(this);
+    for (int id : kNotYetAvailable)
+        disabledCommands.insert(id);
+    Bind(wxEVT_CLOSE_WINDOW, &Gui::OnClose, this);
+    for (int id : {MainCommand::Chat, MainCommand::Contacts, MainCommand::QuickDial, MainCommand::Events,
+                   MainCommand::ResetConfiguration})
+        Bind(wxEVT_MENU, &Gui::OnCommand, this, id);
+    Language::GetInstance()->Attach(&languageWatcher);
+}
+
+Gui::~Gui()
+{
+    if (Language* language = Language::FindInstance())
+        language->Detach(&languageWatcher);
+    if (controllerAttached)
+    {
+        if (GuiController* controller = GuiController::GetExisting())
+            controller->Detach(this);
+    }
+    if (controlsReady)
+    {
+        if (InternalEventController* events = InternalEventController::GetExisting())
+            events->Detach(this);
+        paneManager.UnInit();
+    }
+    if (configAttached)
+        GlobalConfig::GetInstance()->Detach(this);
+    GuiController* controller = GuiController::GetExisting();
+    if (controller && controller->GetGui() == this)
+        controller->SetGui(nullptr);
+}
+
+void Gui::InitControls()
+{
+    if (controlsReady)
+        return;
+    controlsReady = true;
+    AbstractControlFactory* factory = AbstractControlFactory::GetInstance();
+
+    menuBar = new MainMenuBar();
+    SetMenuBar(menuBar);
+    toolBar = new MainwindowToolBar(this, wxID_ANY, MainwindowToolBar::StyleFromSettings());
+    SetToolBar(toolBar);
+    statusBar = new StatusBar(this, wxID_ANY);
+    SetStatusBar(statusBar);
+    // Menu help texts show in the information field while a menu is open.
+    SetStatusBarPane(StatusBar::InformationField);
+
+    paneManager.SetManagedWindow(this);
+
+    // The conference view takes this pane; until it exists the pane shows the state.
+    auto* conference =
+        new wxPanel(this, wxID_ANY, wxDefaultPosition, wxSize(220, 200), wxTAB_TRAVERSAL, kConferencePane);
+    conference->SetBackgroundColour(*wxWHITE);
+    auto* conferenceSizer = new wxBoxSizer(wxVERTICAL);
+    conferenceSizer->Add(factory->CreateLabel(conference, wxID_ANY, "Not in conference", 0, -1), 0, wxALL, 8);
+    conference->SetSizer(conferenceSizer);
+    conferencePanel = conference;
+
+    chatPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxSize(300, 200), wxTAB_TRAVERSAL, kChatPane);
+    chatPanel->SetBackgroundColour(*wxWHITE);
+
+    toolsNotebook = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxSize(600, 150), 0, kToolsPane);
+    for (const char* key : kToolsTabKeys)
+        toolsNotebook->AddPage(new wxPanel(toolsNotebook, wxID_ANY), ToWx(Tr(key)));
+
+    quickBar = new QuickConfigurationToolBar(this, wxID_ANY);
+
+    paneManager.AddPane(conferencePanel, wxAuiPaneInfo()
+                                             .Name(kConferencePane)
+                                             .Left()
+                                             .Position(0)
+                                             .BestSize(220, 220)
+                                             .MinSize(150, 100)
+                                             .CloseButton(true)
+                                             .MaximizeButton(false));
+    paneManager.AddPane(
+        toolsNotebook,
+        wxAuiPaneInfo().Name(kToolsPane).Bottom().BestSize(600, 150).MinSize(200, 100).CloseButton(true));
+    paneManager.AddPane(chatPanel,
+                        wxAuiPaneInfo().Name(kChatPane).Centre().MinSize(200, 150).CloseButton(true));
+    RebuildToolBars();
+    paneManager.AddPane(quickBar, wxAuiPaneInfo()
+                                      .Name(kConfigurationPane)
+                                      .ToolbarPane()
+                                      .Top()
+                                      .Gripper(false)
+                                      .BestSize(quickBar->GetBestSize())
+                                      .CloseButton(false));
+    ApplyTranslatedCaptions();
+    paneManager.Update();
+
+    for (int id : disabledCommands)
+        EnableCommand(id, false);
+
+    GuiController* controller = GuiController::GetInstance();
+    controller->Attach(this);
+    controllerAttached = true;
+    EnableCommand(MainCommand::HideApplication, controller->HasTrayIcon());
+    InternalEventController* events = InternalEventController::GetInstance();
+    events->Attach(this);
+    statusBar->SetNetworkState(events->GetNetworkState());
+    statusBar->SetAddresses(events->GetPublicAddress(), events->GetLocalAddress());
+}
+
+void Gui::ApplyTranslatedCaptions()
+{
+    for (const PaneCaption& caption : kPaneCaptions)
+    {
+        wxAuiPaneInfo& pane = paneManager.GetPane(caption.pane);
+        if (pane.IsOk())
+            pane.Caption(ToWx(Tr(caption.key)));
+    }
+}
+
+void Gui::RebuildToolBars()
+{
+    const CommandEnabled enabled = [this](int id) { return IsCommandEnabled(id); };
+    toolBar->Rebuild(enabled);
+    quickBar->Rebuild(enabled);
+    wxAuiPaneInfo& pane = paneManager.GetPane(kConfigurationPane);
+    if (pane.IsOk())
+        pane.BestSize(quickBar->GetBestSize());
+}
+
+void Gui::OnLanguageChanged()
+{
+    SetTitle(ToWx(titleKey.empty() ? kProductName : Tr(titleKey)));
+    if (!controlsReady)
+        return;
+    menuBar->OnLanguageChanged();
+    for (size_t tab = 0; tab < toolsNotebook->GetPageCount() && tab < std::size(kToolsTabKeys); ++tab)
+        toolsNotebook->SetPageText(tab, ToWx(Tr(kToolsTabKeys[tab])));
+    RebuildToolBars();
+    ApplyTranslatedCaptions();
+    statusBar->OnLanguageChanged();
+    paneManager.Update();
+}
+
+void Gui::EnableCommand(int id, bool enabled)
+{
+    if (enabled)
+        disabledCommands.erase(id);
+    else
+        disabledCommands.insert(id);
+    if (!controlsReady)
+        return;
+    if (menuBar->FindItem(id))
+        menuBar->Enable(id, enabled);
+    if (toolBar->FindById(id))
+        toolBar->EnableTool(id, enabled);
+    if (quickBar->FindById(id))
+        quickBar->EnableTool(id, enabled);
+}
+
+bool Gui::IsCommandEnabled(int id) const
+{
+    return disabledCommands.count(id) == 0;
+}
+
+void Gui::ShowTaskBarIcon(bool show)
+{
+    GuiController::GetInstance()->ShowTrayIcon(show);
+}
+
+bool Gui::IsTaskBarIconShown() const
+{
+    GuiController* controller = GuiController::GetExisting();
+    return controller && controller->HasTrayIcon();
+}
+
+void Gui::HideApplication()
+{
+    GuiController::GetInstance()->HideApplication();
+}
+
+void Gui::ShowPane(const char* name)
+{
+    wxAuiPaneInfo& pane = paneManager.GetPane(name);
+    if (!pane.IsOk())
+        return;
+    pane.Show(true);
+    paneManager.Update();
+    if (pane.window)
+        pane.window->SetFocus();
+}
+
+void Gui::RaiseToolsTab(int tab)
+{
+    ShowPane(kToolsPane);
+    if (tab >= 0 && static_cast<size_t>(tab) < toolsNotebook->GetPageCount())
+        toolsNotebook->SetSelection(tab);
+}
+
+void Gui::OnCommand(wxCommandEvent& event)
+{
+    switch (event.GetId())
+    {
+    case MainCommand::Chat:
+        ShowPane(kChatPane);
+        break;
+    case MainCommand::Contacts:
+        RaiseToolsTab(ContactsTab);
+        break;
+    case MainCommand::QuickDial:
+        RaiseToolsTab(QuickDialTab);
+        break;
+    case MainCommand::Events:
+        RaiseToolsTab(EventsTab);
+        break;
+    case MainCommand::ResetConfiguration:
+        ResetConfiguration();
+        break;
+    default:
+        event.Skip();
+        break;
+    }
+}
+
+void Gui::ResetConfiguration()
+{
+    MessageBoxW question(this, -1, Tr("Reset configuration"),
+                         Tr("Do you really want to reset your configuration?\nAll settings will be lost!"),
+                         MessageBoxW::IconQuestion, MessageBoxW::ButtonYes | MessageBoxW::ButtonNo);
+    question.CentreOnParent(wxBOTH);
+    if (question.ShowModal() == MessageBoxW::ResultNo)
+        return;
+    Config::GetInstance()->SetResetOnExit(true);
+    layoutSaved = true; // nothing of this profile is to be kept
+    GuiController::GetInstance()->QuitProgram(true, true);
+}
+
+void Gui::ExplicitUpdate(int32_t aspect, int32_t value)
+{
+    switch (aspect)
+    {
+    case GuiAspect::ModulesStarted:
+        OnModulesStarted();
+        break;
+    case GlobalConfig::AspectProfileSwitched:
+        OnProfileSwitched();
+        break;
+    case GuiAspect::TrayIconShown:
+        EnableCommand(MainCommand::HideApplication, value != 0);
+        break;
+    case GuiAspect::NetworkSocketState:
+        statusBar->SetNetworkState(value);
+        break;
+    case GuiAspect::PublicAddress:
+        if (InternalEventController* events = InternalEventController::GetExisting())
+            statusBar->SetAddresses(events->GetPublicAddress(), events->GetLocalAddress());
+        break;
+    case GuiAspect::NoLocalAddress:
+        statusBar->SetAddressLists({}, {});
+        break;
+    case GuiAspect::NatType:
+        statusBar->SetNatType(value);
+        break;
+    case GuiAspect::ConferenceState:
+        statusBar->SetConferenceState(value);
+        break;
+    case GuiAspect::ContactAddressState:
+        statusBar->SetContactAddress(value, Config::GetInstance()->GetSipAddress());
+        break;
+    default:
+        break;
+    }
+}
+
+void Gui::UpdateText(int32_t aspect, std::string text)
+{
+    if (aspect == GuiAspect::MemberJoined)
+        statusBar->SetMemberJoined(text);
+    else if (aspect == GuiAspect::MemberLeft)
+        statusBar->SetMemberLeft(text);
+}
+
+void Gui::OnProfileSwitched()
+{
+    // A profile whose first-run wizard is pending leaves the socket closed for the wizard to
+    // open. This client has no wizard yet, so the socket is opened on the profile's port
+    // (or the command line's) right away.
+    Config* config = Config::GetInstance();
+    if (profileShown)
+    {
+        RestoreLayout();
+        ShowProfileState();
+    }
+    const int32_t wizardPage = config->GetWizardPageIndex();
+    if (!(config->GetWizardStarted() && (wizardPage == 0 || wizardPage == 1)))
+        return;
+    EventDistributor::GetInstance()->Dispatch(
+        RefPtr<Event>(OpenNetworkSocketEvent::ForPort(config->GetNetworkDefaultPort())));
+}
+
+void Gui::ShowProfileState()
+{
+    Config* config = Config::GetInstance();
+    const std::string contact = config->GetSipAddress();
+    statusBar->SetContactAddress(contact.empty() ? StatusBar::kContactNone : 0, contact);
+    quickBar->SetInvitationBehavior(config->GetGeneralMainwindowAutoAcceptInvitation());
+}
+
+void Gui::OnModulesStarted()
+{
+    GuiController* controller = GuiController::GetInstance();
+    if (controller->IsQuitting())
+        return;
+    GlobalConfig::GetInstance()->Attach(this);
+    configAttached = true;
+    if (!GlobalConfig::GetInstance()->Load())
+    {
+        DEBUG_ERROR("no profile could be loaded");
+        controller->QuitProgram(true, true);
+        return;
+    }
+    RestoreLayout();
+    ShowProfileState();
+    profileShown = true;
+    Show();
+    Raise();
+}
+
+void Gui::SaveLayout(bool geometryOnly)
+{
+    if (!controlsReady || IsIconized())
+        return;
+    Config* config = Config::GetInstance();
+    const wxPoint position = GetPosition();
+    config->SetGeneralMainwindowPosition(IntPair(position.x, position.y));
+    config->SetGeneralMainwindowSize(SizePair(GetSize()));
+    if (geometryOnly)
+        return;
+    config->SetGeneralMainwindowPerspective(FromWx(paneManager.SavePerspective()));
+    config->SetGeneralConferenceControlSize(SizePair(conferencePanel->GetSize()));
+    config->SetGeneralChatSize(SizePair(chatPanel->GetSize()));
+    config->SetGeneralToolViewSize(SizePair(toolsNotebook->GetSize()));
+}
+
+void Gui::RestoreLayout()
+{
+    Config* config = Config::GetInstance();
+    if (!controlsReady || !config->GetGeneralMainwindowRestoreWorkspace())
+        return;
+    const IntPair size = config->GetGeneralMainwindowSize();
+    if (ValidSize(size))
+        SetSize(wxSize(size.first, size.second));
+    const IntPair position = config->GetGeneralMainwindowPosition();
+    if (position.first != -1 || position.second != -1)
+    {
+        // A window is only placed where a display shows at least its top-left corner.
+        const wxPoint corner(position.first, position.second);
+        if (wxDisplay::GetFromPoint(corner) != wxNOT_FOUND)
+            Move(corner);
+        else
+            DEBUG_INFO("saved window position %d,%d is off the displays; centred", position.first,
+                       position.second);
+    }
+    const std::string perspective = config->GetGeneralMainwindowPerspective();
+    if (!perspective.empty())
+    {
+        if (!paneManager.LoadPerspective(ToWx(perspective), false))
+            DEBUG_INFO("the saved pane layout cannot be read; the default layout stays");
+        // The saved captions are those of the language of the time.
+        ApplyTranslatedCaptions();
+        // The quick settings bar always stays reachable with its current size.
+        paneManager.GetPane(kConfigurationPane).BestSize(quickBar->GetBestSize());
+    }
+    paneManager.Update();
+}
+
+bool Gui::Destroy()
+{
+    if (profileShown && !layoutSaved && !kioskMode)
+        SaveLayout(false);
+    layoutSaved = true;
+    return wxFrame::Destroy();
+}
+
+int Gui::AskCloseAction()
+{
+    Config* config = Config::GetInstance();
+    if (!IsTaskBarIconShown())
+        return SystemCloseDialog::ResultQuit;
+    if (!config->GetAskOrHintQuitOrHide())
+        return config->GetAskOrHintQuitOnClose() ? SystemCloseDialog::ResultQuit
+                                                 : SystemCloseDialog::ResultHide;
+    SystemCloseDialog question(this, wxID_ANY, "");
+    question.CentreOnScreen(wxBOTH);
+    return question.ShowModal();
+}
+
+void Gui::OnClose(wxCloseEvent& event)
+{
+    GuiController* controller = GuiController::GetInstance();
+    if (event.CanVeto() && !controller->IsQuitting())
+    {
+        // With the tray icon shown, closing asks or hides as the settings say; any answer but
+        // quit or hide (cancel, the question's close box) keeps the window.
+        const int action = AskCloseAction();
+        if (action != SystemCloseDialog::ResultQuit)
+        {
+            event.Veto();
+            if (action == SystemCloseDialog::ResultHide)
+                HideApplication();
+            return;
+        }
+    }
+    if (controller->QuitProgram(true, true))
+        return; // the window is being destroyed
+    if (event.CanVeto())
+    {
+        event.Veto();
+        return;
+    }
+    Destroy();
+}

@@ -1,0 +1,128 @@
+// Gui: the main window of the client.
+#pragma once
+
+#include <wx/aui/framemanager.h>
+#include <wx/frame.h>
+
+#include <set>
+#include <string>
+
+#include "base/subject/observer.h"
+
+class MainMenuBar;
+class MainwindowToolBar;
+class QuickConfigurationToolBar;
+class StatusBar;
+class wxNotebook;
+
+// Built hidden by the application object; InitControls is its second construction step
+// (menus, tool bars, panes, status bar). It is shown once the modules have started (aspect 72
+// of the InternalEventController) and config.ini and the start-up profile are loaded; the
+// profile's saved layout (position, size, pane perspective) is applied then.
+//
+// Panes, by name: "conference_control" ("Conference Control"), "chat" ("Chat"), "tools"
+// ("Tools": the "Contacts", "Quick Dial" and "Events" tabs) and "configuration_toolbar"
+// ("Configuration Toolbar", the quick settings bar). A language switch re-sets the title, the
+// menu titles, the pane captions and the tabs, rebuilds both tool bars and redraws the status
+// bar.
+//
+// It observes the InternalEventController (status bar: socket state, addresses, NAT type,
+// conference state, contact address, members joining and leaving), the GuiController (tray
+// icon shown) and GlobalConfig (profile switch). Closing it quits the program, or hides it to
+// the tray when a tray icon is shown and the settings say so. The GuiController handles quit,
+// hide, show and the language menu's commands; the window handles its panes' commands.
+class Gui : public wxFrame, public Observer
+{
+public:
+    // Pane names (also the keys of the saved perspective).
+    static constexpr const char* kConferencePane = "conference_control";
+    static constexpr const char* kChatPane = "chat";
+    static constexpr const char* kToolsPane = "tools";
+    static constexpr const char* kConfigurationPane = "configuration_toolbar";
+    // Tabs of the tools pane.
+    enum ToolsTab
+    {
+        ContactsTab = 0,
+        QuickDialTab = 1,
+        EventsTab = 2
+    };
+
+    Gui(const std::string& titleKey, const wxPoint& position, const wxSize& size);
+    ~Gui() override;
+
+    void InitControls();
+
+    void ExplicitUpdate(int32_t aspect, int32_t value) override;
+    void UpdateText(int32_t aspect, std::string text) override;
+
+    // Saves the layout first (once), then destroys the window.
+    bool Destroy() override;
+
+    // Stores position and size (and, unless geometryOnly, the pane perspective and the pane
+    // sizes) in the active profile's settings.
+    void SaveLayout(bool geometryOnly);
+    // Applies the profile's stored layout when "gui/general/mainwindow/restore_workspace" is
+    // set; a position off every display and a perspective that does not parse are ignored.
+    void RestoreLayout();
+
+    // Menu entries and tools of a command are enabled or disabled together; the entries of
+    // windows that do not exist yet stay disabled.
+    void EnableCommand(int id, bool enabled);
+    bool IsCommandEnabled(int id) const;
+
+    // The tray icon (the GUI controller's): "Hide &application" is enabled while it is shown.
+    void ShowTaskBarIcon(bool show);
+    bool IsTaskBarIconShown() const;
+    // Hides the program in the tray (through the GUI controller).
+    void HideApplication();
+
+    void ShowPane(const char* name);
+    void RaiseToolsTab(int tab);
+
+    MainMenuBar* GetMainMenuBar() const { return menuBar; }
+    MainwindowToolBar* GetMainToolBar() const { return toolBar; }
+    QuickConfigurationToolBar* GetQuickConfigurationToolBar() const { return quickBar; }
+    StatusBar* GetMainStatusBar() const { return statusBar; }
+    wxWindow* GetConferencePanel() const { return conferencePanel; }
+    wxWindow* GetChatPanel() const { return chatPanel; }
+    wxNotebook* GetToolsNotebook() const { return toolsNotebook; }
+    wxAuiManager& GetPaneManager() { return paneManager; }
+
+private:
+    // The language service's notification (its Update is not the window's own Update).
+    struct LanguageWatcher : Observer
+    {
+        explicit LanguageWatcher(Gui* gui) : gui(gui) {}
+        void Update() override { gui->OnLanguageChanged(); }
+        Gui* gui;
+    };
+
+    void OnLanguageChanged();
+    void ApplyTranslatedCaptions();
+    void RebuildToolBars();
+    void OnClose(wxCloseEvent& event);
+    // What closing the window does now: SystemCloseDialog's results (hide, quit, other: keep).
+    int AskCloseAction();
+    void OnCommand(wxCommandEvent& event);
+    void OnModulesStarted();
+    void OnProfileSwitched();
+    void ShowProfileState();
+    void ResetConfiguration();
+
+    std::string titleKey;
+    wxAuiManager paneManager;
+    LanguageWatcher languageWatcher{this};
+    MainMenuBar* menuBar = nullptr;
+    MainwindowToolBar* toolBar = nullptr;
+    QuickConfigurationToolBar* quickBar = nullptr;
+    StatusBar* statusBar = nullptr;
+    wxWindow* conferencePanel = nullptr;
+    wxWindow* chatPanel = nullptr;
+    wxNotebook* toolsNotebook = nullptr;
+    std::set<int> disabledCommands;
+    bool controlsReady = false;
+    bool configAttached = false;
+    bool controllerAttached = false;
+    bool profileShown = false;
+    bool layoutSaved = false;
+};

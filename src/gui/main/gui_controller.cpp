@@ -1,0 +1,389 @@
+// GuiController: the controller singleton, the fixed shortcuts, the commands, the tray, notifications and
+// quitting.
+#include "gui/main/gui_controller.h"
+
+#include <wx/accel.h>
+#include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/frame.h>
+#include <wx/taskbar.h>
+#include <wx/toplevel.h>
+
+#include <algorithm>
+
+#include "base/debug/debug.h"
+#include "config/config.h"
+#include "config/global_config.h"
+#include "gui/dialogs/dialog.h"
+#include "gui/dialogs/message_box_w.h"
+#include "gui/main/gui.h"
+#include "gui/main/gui_aspects.h"
+#include "gui/main/gui_commands.h"
+#include "gui/main/notification_window.h"
+#include "gui/main/task_bar_icon.h"
+#include "languages/service/language.h"
+
+namespace
+{
+GuiController* instance = nullptr;
+
+const char kQuitCaption[] = "Quit System";
+const char kQuitQuestion[] = "If you quit VORLAN you will not be\nreachable for other VORLAN users.\n\nDo "
+                             "you really want to quit VORLAN?";
+const char kHiddenCaption[] = "Information";
+const char kHiddenHint[] =
+    "VORLAN will be hidden in system tray.\nIf you want to quit VORLAN, please use\nmenu "
+    "function \"Conference->Quit Program\"\nor context menu of taskbar icon";
+
+std::string Translate(const char* key)
+{
+    return Language::GetInstance()->Translate(key);
+}
+} // namespace
+
+GuiController* GuiController::GetInstance()
+{
+    if (!instance)
+        instance = new GuiController();
+    return instance;
+}
+
+GuiController* GuiController::GetExisting()
+{
+    return instance;
+}
+
+void GuiController::DeleteInstance()
+{
+    delete instance;
+    instance = nullptr;
+}
+
+GuiController::GuiController()
+{
+    Dialog::SetModalCountHandler([this](int openModalDialogs) { OnModalDialogChanged(openModalDialogs); });
+}
+
+GuiController::~GuiController()
+{
+    // The notification windows are ended with the controller; none may call back into it.
+    std::vector<NotificationWindow*> open;
+    open.swap(notifications);
+    instance = nullptr;
+    Dialog::SetModalCountHandler(nullptr);
+    for (NotificationWindow* window : open)
+        window->Destroy();
+    trayIcon.reset();
+    if (configAttached)
+        GlobalConfig::GetInstance()->Detach(this);
+}
+
+void GuiController::SetGui(Gui* gui)
+{
+    this->gui = gui;
+    if (!gui)
+    {
+        if (configAttached)
+            GlobalConfig::GetInstance()->Detach(this);
+        configAttached = false;
+        return;
+    }
+    SetFixedAccelerators(gui);
+    BindCommands(gui);
+    if (!configAttached)
+    {
+        GlobalConfig::GetInstance()->Attach(this);
+        configAttached = true;
+    }
+}
+
+wxWindow* GuiController::GetVisibleGui() const
+{
+    return gui && gui->IsShown() ? gui : nullptr;
+}
+
+void GuiController::SetFixedAccelerators(wxWindow* window)
+{
+    // Bound by key code, never from the menu labels, so that they hold in every language.
+    wxAcceleratorEntry entries[] = {
+        wxAcceleratorEntry(wxACCEL_CTRL, 'Q', GuiCommand::Quit),
+        wxAcceleratorEntry(wxACCEL_CTRL, 'I', GuiCommand::Invite),
+        wxAcceleratorEntry(wxACCEL_CTRL, 'T', GuiCommand::Chat),
+        wxAcceleratorEntry(wxACCEL_CTRL, 'Y', GuiCommand::ArrangeVideoAgain),
+        wxAcceleratorEntry(wxACCEL_CTRL, 'L', GuiCommand::RaiseAllVideo),
+        wxAcceleratorEntry(wxACCEL_NORMAL, WXK_F1, GuiCommand::Manual),
+    };
+    window->SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(std::size(entries)), entries));
+}
+
+void GuiController::BindCommands(wxFrame* frame)
+{
+    frame->Bind(wxEVT_MENU, &GuiController::OnQuitCommand, this, GuiCommand::Quit);
+    frame->Bind(wxEVT_MENU, &GuiController::OnHideCommand, this, GuiCommand::HideApplication);
+    frame->Bind(wxEVT_MENU, &GuiController::OnShowCommand, this, GuiCommand::ShowApplication);
+    frame->Bind(wxEVT_MENU, &GuiController::OnLanguageCommand, this, GuiCommand::LanguageFirst,
+                GuiCommand::LanguageFirst + Language::kLanguageCount - 1);
+}
+
+void GuiController::OnQuitCommand(wxCommandEvent& event)
+{
+    (void)event;
+    QuitProgram(false, false);
+}
+
+void GuiController::OnHideCommand(wxCommandEvent& event)
+{
+    (void)event;
+    HideApplication();
+}
+
+void GuiController::OnShowCommand(wxCommandEvent& event)
+{
+    (void)event;
+    ShowApplication();
+}
+
+void GuiController::OnLanguageCommand(wxCommandEvent& event)
+{
+    SelectLanguage(event.GetId() - GuiCommand::LanguageFirst);
+}
+
+void GuiController::SelectLanguage(int index)
+{
+    if (index < 0 || index >= Language::kLanguageCount)
+        return;
+    Config::GetInstance()->SetLanguageIndex(index);
+    Language::GetInstance()->SetLanguage(index);
+}
+
+bool GuiController::QuitProgram(bool skipConferenceQuestion, bool skipUnreachableQuestion)
+{
+    // No conference runs before the conference GUI exists, so that question does not arise yet.
+    (void)skipConferenceQuestion;
+    if (quitting)
+        return true;
+    Config* config = Config::GetInstance();
+    if (!skipUnreachableQuestion && config->GetAskOrHintCloseProgram())
+    {
+        if (applicationHidden)
+            ShowApplication();
+        MessageBoxW question(GetVisibleGui(), wxID_ANY, Translate(kQuitCaption), Translate(kQuitQuestion),
+                             MessageBoxW::IconQuestion, MessageBoxW::ButtonYes | MessageBoxW::ButtonNo,
+                             MessageBoxW::CheckBoxAskAgain);
+        question.CentreOnScreen(wxBOTH);
+        const int answer = question.ShowModal();
+        // A quit from elsewhere (a signal, the session's end) may have come meanwhile.
+        if (quitting)
+            return true;
+        if (answer != MessageBoxW::ResultYes)
+            return false;
+        if (!question.IsCheckBoxChecked())
+            config->SetAskOrHintCloseProgram(false);
+    }
+    quitting = true;
+    CloseNotifications();
+    RemoveTrayIcon();
+    // The main window goes, and with it every other top-level window (the splash while the
+    // modules still start), so that the main loop ends. A modal dialog is only ended: its
+    // owner destroys it.
+    std::vector<wxTopLevelWindow*> windows;
+    for (wxWindow* window : wxTopLevelWindows)
+        windows.push_back(static_cast<wxTopLevelWindow*>(window));
+    for (wxTopLevelWindow* window : windows)
+    {
+        if (window == gui || window->IsBeingDeleted())
+            continue;
+        if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal())
+        {
+            dialog->EndModal(wxID_CANCEL);
+            continue;
+        }
+        window->Destroy();
+    }
+    if (gui)
+        gui->Destroy();
+    return true;
+}
+
+void GuiController::ExplicitUpdate(int32_t aspect, int32_t value)
+{
+    (void)value;
+    if (aspect != GlobalConfig::AspectProfileSwitched || quitting)
+        return;
+    Config* config = Config::GetInstance();
+    const bool hadIcon = trayIcon != nullptr;
+    ShowTrayIcon(config->GetGeneralMainwindowShowSystemTray());
+    // The tool tip names the own user of the new profile.
+    if (hadIcon && trayIcon)
+        trayIcon->UpdateToolTip(false);
+    const bool starting = !profileSeen;
+    profileSeen = true;
+    if (!starting || !trayIcon || !config->GetGeneralMinimizeSystem())
+        return;
+    // The main window shows itself once the profile is loaded; it goes into the tray right after.
+    CallAfter([this] { HideApplication(false); });
+}
+
+void GuiController::ShowTrayIcon(bool show)
+{
+    if (show && !trayIcon)
+    {
+        if (!wxTaskBarIcon::IsAvailable())
+        {
+            DEBUG_INFO("the desktop has no tray; the program runs without a tray icon");
+            return;
+        }
+        trayIcon = std::make_unique<TaskBarIcon>();
+        NotifyValue(GuiAspect::TrayIconShown, 1);
+        return;
+    }
+    if (!show && trayIcon)
+    {
+        // Nothing would bring a hidden program back.
+        if (applicationHidden)
+            ShowApplication();
+        RemoveTrayIcon();
+        NotifyValue(GuiAspect::TrayIconShown, 0);
+    }
+}
+
+void GuiController::RemoveTrayIcon()
+{
+    if (!trayIcon)
+        return;
+    // The icon may be running the menu command that got here: it is deleted once that is over.
+    TaskBarIcon* icon = trayIcon.release();
+    icon->RemoveIcon();
+    if (wxTheApp)
+        wxTheApp->ScheduleForDestruction(icon);
+    else
+        delete icon;
+}
+
+bool GuiController::HideApplication(bool withHint)
+{
+    if (!trayIcon || !gui || applicationHidden || quitting)
+        return false;
+    Config* config = Config::GetInstance();
+    if (withHint && config->GetAskOrHintHideVorlan())
+    {
+        MessageBoxW hint(GetVisibleGui(), wxID_ANY, Translate(kHiddenCaption), Translate(kHiddenHint),
+                         MessageBoxW::IconInformation, MessageBoxW::ButtonOk,
+                         MessageBoxW::CheckBoxRemindAgain);
+        hint.CentreOnScreen(wxBOTH);
+        hint.ShowModal();
+        if (quitting)
+            return false;
+        if (!hint.IsCheckBoxChecked())
+            config->SetAskOrHintHideVorlan(false);
+    }
+    hiddenWindows.clear();
+    for (wxWindow* window : wxTopLevelWindows)
+    {
+        auto* topLevel = static_cast<wxTopLevelWindow*>(window);
+        if (!topLevel->IsShown() || topLevel->IsBeingDeleted() || dynamic_cast<NotificationWindow*>(topLevel))
+            continue;
+        hiddenWindows.emplace_back(topLevel);
+    }
+    for (wxTopLevelWindow* window : hiddenWindows)
+        window->Hide();
+    applicationHidden = true;
+    NotifyValue(GuiAspect::ApplicationHidden, 1);
+    return true;
+}
+
+void GuiController::ShowApplication()
+{
+    if (!gui)
+        return;
+    const bool wasHidden = applicationHidden;
+    applicationHidden = false;
+    std::vector<wxWeakRef<wxTopLevelWindow>> windows;
+    windows.swap(hiddenWindows);
+    for (wxTopLevelWindow* window : windows)
+    {
+        if (window && window != gui)
+            window->Show();
+    }
+    if (gui->IsIconized())
+        gui->Iconize(false);
+    gui->Show();
+    gui->Raise();
+    if (wasHidden)
+        NotifyValue(GuiAspect::ApplicationHidden, 0);
+}
+
+bool GuiController::IsNotificationEnabled(NotificationKind kind)
+{
+    Config* config = Config::GetInstance();
+    if (!config->GetNotificationTextEnabled())
+        return false;
+    switch (kind)
+    {
+    case NotificationKind::IncomingInvitation:
+        return config->GetNotificationTextIncomingInvitation();
+    case NotificationKind::JoiningConference:
+        return config->GetNotificationTextJoiningConference();
+    case NotificationKind::LeavingConference:
+        return config->GetNotificationTextLeavingConference();
+    case NotificationKind::NewMember:
+        return config->GetNotificationTextNewMember();
+    case NotificationKind::LeavingMember:
+        return config->GetNotificationTextLeavingMember();
+    case NotificationKind::ReceivedChatMessage:
+        return config->GetNotificationTextReceivedChatMessage();
+    }
+    return false;
+}
+
+bool GuiController::ShowNotificationIfEnabled(NotificationKind kind, const std::string& text,
+                                              const std::string& image, const std::string& titleKey)
+{
+    if (!IsNotificationEnabled(kind))
+        return false;
+    ShowNotification(text, image, titleKey);
+    return true;
+}
+
+void GuiController::ShowNotification(const std::string& text, const std::string& image,
+                                     const std::string& titleKey)
+{
+    if (quitting)
+        return;
+    // The lowest place that no window on screen holds.
+    int slot = 0;
+    while (std::any_of(notifications.begin(), notifications.end(),
+                       [slot](NotificationWindow* window) { return window->GetSlot() == slot; }))
+        ++slot;
+    const std::string title = titleKey.empty() ? std::string() : Language::GetInstance()->Translate(titleKey);
+    notifications.push_back(new NotificationWindow(title, text, image, slot));
+}
+
+void GuiController::OnNotificationClosed(NotificationWindow* window)
+{
+    notifications.erase(std::remove(notifications.begin(), notifications.end(), window), notifications.end());
+}
+
+void GuiController::CloseNotifications()
+{
+    const std::vector<NotificationWindow*> open = notifications;
+    for (NotificationWindow* window : open)
+        window->Dismiss();
+}
+
+const std::vector<Dialog*>& GuiController::GetDialogs() const
+{
+    return Dialog::GetLiveDialogs();
+}
+
+void GuiController::OnModalDialogChanged(int openModalDialogs)
+{
+    NotifyValue(GuiAspect::ModalDialogOpen, openModalDialogs);
+}
+
+void GuiController::OnTimer100ms()
+{
+    const std::vector<NotificationWindow*> open = notifications;
+    for (NotificationWindow* window : open)
+        window->Tick();
+}

@@ -1,0 +1,142 @@
+// GuiController: the process-wide controller of the GUI: the program's windows, its commands, the tray and
+// quitting.
+#pragma once
+
+#include <wx/event.h>
+#include <wx/toplevel.h>
+#include <wx/weakref.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/subject/observer.h"
+#include "base/subject/subject.h"
+
+class Gui;
+class Dialog;
+class NotificationWindow;
+class TaskBarIcon;
+class wxFrame;
+class wxWindow;
+
+// Kinds of notification, each with its own switch in the notification settings.
+enum class NotificationKind
+{
+    IncomingInvitation,
+    JoiningConference,
+    LeavingConference,
+    NewMember,
+    LeavingMember,
+    ReceivedChatMessage,
+};
+
+// Lives from the first GetInstance until the application ends (DeleteInstance comes first in
+// the application's exit). Its Subject part tells the aspects ApplicationHidden and
+// TrayIconShown (gui_aspects.h).
+//
+// The main window hands itself over with SetGui; the controller then sets the window's fixed
+// accelerator table (Ctrl+Q quit, Ctrl+I invite, Ctrl+T chat, Ctrl+Y arrange again, Ctrl+L
+// raise all video windows, F1 manual: the same keys in every language, whatever the menu
+// labels say) and binds on the window the commands it handles itself: GuiCommand::Quit,
+// HideApplication, ShowApplication and the language menu (LanguageFirst + index). The other
+// commands of the table are the main window's to bind as their windows come.
+class GuiController : public Subject, public Observer, public wxEvtHandler
+{
+public:
+    static GuiController* GetInstance();
+    // Deleted first when the application ends.
+    static void DeleteInstance();
+
+    // The controller if it exists, without creating it.
+    static GuiController* GetExisting();
+
+    // The main window; null to forget it (its destructor).
+    void SetGui(Gui* gui);
+    Gui* GetGui() const { return gui; }
+    // The main window when it is shown, else null (the parent for the program's messages).
+    wxWindow* GetVisibleGui() const;
+
+    // Sets the fixed shortcuts on a window: Ctrl+Q, Ctrl+I, Ctrl+T, Ctrl+Y, Ctrl+L, F1.
+    static void SetFixedAccelerators(wxWindow* window);
+
+    // Ends the program by closing the main window. skipConferenceQuestion: do not ask
+    // about leaving a running conference; skipUnreachableQuestion: do not warn that the
+    // user will no longer be reachable (asked while "gui/ask_or_hint/close_program" is on;
+    // its "Ask me again" box switches it off). False when the user declines a question;
+    // true when quitting is under way afterwards, also for a call while it already is.
+    bool QuitProgram(bool skipConferenceQuestion, bool skipUnreachableQuestion);
+    bool IsQuitting() const { return quitting; }
+
+    // The language chosen in the language menu: stored in the profile, then made current.
+    void SelectLanguage(int index);
+
+    // The tray icon: created when true and the desktop has a tray
+    // (wxTaskBarIcon::IsAvailable), removed when false. A program hidden in the tray comes
+    // back when its icon goes.
+    void ShowTrayIcon(bool show);
+    bool HasTrayIcon() const { return trayIcon != nullptr; }
+    TaskBarIcon* GetTrayIcon() const { return trayIcon.get(); }
+
+    // Hides the main window and the program's other open windows in the tray (only while the
+    // tray icon exists; with withHint the hint of "gui/ask_or_hint/hide_vorlan" is shown
+    // first). False when there is no tray icon to come back through.
+    bool HideApplication(bool withHint = true);
+    // Shows the main window again after it was hidden, re-opens the windows open at that time
+    // and raises it.
+    void ShowApplication();
+    bool IsApplicationHidden() const { return applicationHidden; }
+
+    // Pops up a notification window with the text (and the title and image, when given) at
+    // the corner of the screen; it goes away by itself after a few seconds or on a click.
+    void ShowNotification(const std::string& text, const std::string& image = std::string(),
+                          const std::string& titleKey = std::string());
+    // The same, when the notification settings allow this kind: the master switch
+    // "gui/notification/text_enabled" and the kind's own switch are both on. True when shown.
+    bool ShowNotificationIfEnabled(NotificationKind kind, const std::string& text,
+                                   const std::string& image = std::string(),
+                                   const std::string& titleKey = std::string());
+    // Whether the notification settings allow a pop-up of this kind.
+    static bool IsNotificationEnabled(NotificationKind kind);
+    // The notification windows on screen now, the newest last.
+    const std::vector<NotificationWindow*>& GetNotifications() const { return notifications; }
+    // Called by a notification window when it goes.
+    void OnNotificationClosed(NotificationWindow* window);
+
+    // The program's dialogs that live now (they register themselves, see Dialog).
+    const std::vector<Dialog*>& GetDialogs() const;
+    // A modal dialog opened or ended: observers get GuiAspect::ModalDialogOpen with the number
+    // of modal dialogs open now.
+    void OnModalDialogChanged(int openModalDialogs);
+
+    // The GUI's 100 ms tick (from the event bridge).
+    void OnTimer100ms();
+
+    // The profile's settings arrived (GlobalConfig): the tray icon follows them, and at the
+    // program's start "Start VORLAN in system tray" ("gui/general/minimize_system") sends the
+    // program into the tray once its main window has come up.
+    void ExplicitUpdate(int32_t aspect, int32_t value) override;
+
+private:
+    GuiController();
+    ~GuiController() override;
+
+    void BindCommands(wxFrame* frame);
+    void OnQuitCommand(wxCommandEvent& event);
+    void OnHideCommand(wxCommandEvent& event);
+    void OnShowCommand(wxCommandEvent& event);
+    void OnLanguageCommand(wxCommandEvent& event);
+    void CloseNotifications();
+    void RemoveTrayIcon();
+
+    Gui* gui = nullptr;
+    bool quitting = false;
+    bool applicationHidden = false;
+    bool configAttached = false;
+    bool profileSeen = false; // a profile was loaded since the program started
+    std::unique_ptr<TaskBarIcon> trayIcon;
+    // The program's windows that were open when it went into the tray.
+    std::vector<wxWeakRef<wxTopLevelWindow>> hiddenWindows;
+    std::vector<NotificationWindow*> notifications;
+};

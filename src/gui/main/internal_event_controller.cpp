@@ -1,0 +1,312 @@
+// InternalEventController: the queue of module events for the GUI thread and its handlers.
+#include "gui/main/internal_event_controller.h"
+
+#include <wx/app.h>
+
+#include <iterator>
+
+#include "base/debug/debug.h"
+#include "base/event/core_events.h"
+#include "gui/dialogs/message_box_w.h"
+#include "gui/main/gui_aspects.h"
+#include "gui/main/gui_controller.h"
+#include "languages/service/language.h"
+#include "mods/http/http_connection.h"
+#include "mods/http/http_events.h"
+#include "mods/http/http_listener.h"
+#include "mods/ice/ice_events.h"
+#include "mods/network/network_events.h"
+
+namespace
+{
+InternalEventController* instance = nullptr;
+
+const char kNoLocalAddressCaption[] = "Network Error";
+const char kNoLocalAddressMessage[] =
+    "Local IP could not be acquired.\nPlease check your network configuration.";
+const char kCriticalErrorCaption[] = "Critical Error";
+const char kCriticalErrorMessage[] =
+    "A critical error occured. VORLAN is terminating ...\nLook at logfile to get more information.";
+} // namespace
+
+InternalEventController* InternalEventController::GetInstance()
+{
+    if (!instance)
+        instance = new InternalEventController();
+    return instance;
+}
+
+InternalEventController* InternalEventController::GetExisting()
+{
+    return instance;
+}
+
+void InternalEventController::DeleteInstance()
+{
+    delete instance;
+    instance = nullptr;
+}
+
+InternalEventController::InternalEventController() : noticeShower(&InternalEventController::ShowNoticeBox)
+{
+    EventReceiver::Connect(EventId::AppCriticalError, &InternalEventController::OnCriticalError);
+    EventReceiver::Connect(EventId::ModuleInitialized, &InternalEventController::OnModuleInitialized);
+    EventReceiver::Connect(EventId::ModuleInitFailed, &InternalEventController::OnModuleInitFailed);
+    EventReceiver::Connect(EventId::Timer100ms, &InternalEventController::OnTimer100ms);
+    EventReceiver::Connect(EventId::NetworkSocketResult, &InternalEventController::OnNetworkSocketResult);
+    EventReceiver::Connect(EventId::IcePublicIp, &InternalEventController::OnIcePublicIp);
+    EventReceiver::Connect(EventId::IceNoLocalIp, &InternalEventController::OnIceNoLocalIp);
+    EventReceiver::Connect(EventId::StunTestResult, &InternalEventController::OnStunTestResult);
+    // Finished HTTP requests are handed to this receiver directly, not broadcast.
+    SetHandler(EventId::HttpConnectionResponse, &InternalEventController::OnHttpResponse);
+}
+
+InternalEventController::~InternalEventController()
+{
+    // No module may deliver into a half-destroyed controller.
+    distributor_->Disconnect(this);
+    Language* language = Language::FindInstance();
+    if (language && language == attachedLanguage)
+        language->Detach(this);
+}
+
+void InternalEventController::Receive(const RefPtr<Event>& event)
+{
+    if (!event)
+        return;
+    bool post = false;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (event->GetTypeId() == EventId::Timer100ms)
+        {
+            if (timer100msQueued)
+                return;
+            timer100msQueued = true;
+        }
+        queue.push_back(event);
+        if (!toolkitEventPending)
+        {
+            toolkitEventPending = true;
+            post = true;
+        }
+    }
+    // Thread-safe: queues a call for the GUI thread's event loop.
+    if (post)
+        CallAfter(&InternalEventController::ExecuteQueuedEvents);
+}
+
+size_t InternalEventController::GetQueuedEventCount()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return queue.size();
+}
+
+void InternalEventController::ExecuteQueuedEvents()
+{
+    while (true)
+    {
+        RefPtr<Event> event;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            if (queue.empty())
+            {
+                toolkitEventPending = false;
+                return;
+            }
+            event = queue.front();
+            queue.pop_front();
+            if (event->GetTypeId() == EventId::Timer100ms)
+                timer100msQueued = false;
+        }
+        HandleEvent(event);
+    }
+}
+
+void InternalEventController::SetExpectedModuleCount(int count)
+{
+    expectedModules = count;
+    // With every report in already (or no module at all) nothing else would trigger it.
+    if (initializedModules >= expectedModules)
+    {
+        CallAfter(&InternalEventController::CheckModulesStarted);
+    }
+}
+
+void InternalEventController::CheckModulesStarted()
+{
+    if (modulesStartedSent || expectedModules < 0 || initializedModules < expectedModules)
+        return;
+    modulesStartedSent = true;
+    NotifyValue(GuiAspect::ModulesStarted, initializedModules);
+}
+
+void InternalEventController::OnModuleInitialized(RefPtr<Event> event)
+{
+    const auto* report = static_cast<ModuleInitializedEvent*>(event.Get());
+    ++initializedModules;
+    DEBUG_INFO("module %d started (%d of %d)", report->moduleNumber, initializedModules, expectedModules);
+    CheckModulesStarted();
+}
+
+void InternalEventController::OnModuleInitFailed(RefPtr<Event> event)
+{
+    const auto* report = static_cast<ModuleInitFailedEvent*>(event.Get());
+    DEBUG_ERROR("module %d could not start: %s", report->moduleNumber, LogSafeText(report->text).c_str());
+    NotifyText(GuiAspect::ModuleStartFailed, report->text);
+}
+
+void InternalEventController::OnTimer100ms(RefPtr<Event> event)
+{
+    (void)event;
+    // The GUI's periodic work (the notification windows' display time) hangs off this tick.
+    if (GuiController* controller = GuiController::GetExisting())
+        controller->OnTimer100ms();
+}
+
+void InternalEventController::OnNetworkSocketResult(RefPtr<Event> event)
+{
+    const auto* result = static_cast<NetworkSocketResultEvent*>(event.Get());
+    SetNetworkState(result->result == 0 ? kSocketOpen : kSocketNotOpen);
+}
+
+void InternalEventController::SetNetworkState(int state)
+{
+    networkState = state;
+    NotifyValue(GuiAspect::NetworkSocketState, networkState);
+}
+
+void InternalEventController::OnIcePublicIp(RefPtr<Event> event)
+{
+    const auto* address = static_cast<IcePublicIpEvent*>(event.Get());
+    publicAddress = address->publicAddress;
+    localAddress = address->localAddress;
+    publicFound = address->publicFound;
+    addressSearchEnded = address->searchEnded;
+    noStunServer = address->noServer;
+    localAddressMissing = false;
+    NotifyValue(GuiAspect::PublicAddress, ntohs(publicAddress.sin_port));
+}
+
+void InternalEventController::OnIceNoLocalIp(RefPtr<Event> event)
+{
+    (void)event;
+    DEBUG_INFO("no usable network interface");
+    localAddressMissing = true;
+    publicAddress = sockaddr_in{};
+    localAddress = sockaddr_in{};
+    publicFound = false;
+    SetNetworkState(kSocketNotOpen);
+    NotifyValue(GuiAspect::NoLocalAddress, 0);
+    // One box at a time: a search that fails again while it is open adds none.
+    if (noLocalAddressShown)
+        return;
+    noLocalAddressShown = true;
+    ShowNoticeLater({kNoLocalAddressCaption, kNoLocalAddressMessage, MessageBoxW::IconError},
+                    [this] { noLocalAddressShown = false; });
+}
+
+const char* InternalEventController::NatTypeKey(int32_t natType, bool* withPortKey)
+{
+    static const char* const kTypeKeys[] = {"NAT_Error",
+                                            "NAT_STUNFailure",
+                                            "NAT_Open",
+                                            "NAT_Blocked",
+                                            "NAT_FullConeNAT",
+                                            "NAT_RestrictedConeNAT",
+                                            "NAT_PortRestrictedConeNAT",
+                                            "NAT_SymmetricNAT",
+                                            "NAT_Firewall"};
+    const bool known = natType >= 0 && natType < static_cast<int32_t>(std::size(kTypeKeys));
+    *withPortKey = !known || (natType >= 4 && natType <= 7);
+    return known ? kTypeKeys[natType] : "NAT_Unknown";
+}
+
+std::string InternalEventController::GetNatDescription() const
+{
+    if (natKey.empty())
+        return std::string();
+    Language* language = Language::GetInstance();
+    return language->Translate(natKey) +
+           (natPortKey.empty() ? std::string() : language->Translate(natPortKey));
+}
+
+void InternalEventController::OnStunTestResult(RefPtr<Event> event)
+{
+    const auto* result = static_cast<StunTestResultEvent*>(event.Get());
+    bool withPortKey = false;
+    natType = result->natType;
+    natPortPreserved = result->portPreserved;
+    natKey = NatTypeKey(result->natType, &withPortKey);
+    natPortKey = withPortKey ? (result->portPreserved ? "NAT_PortPreserve" : "NAT_NoPortPreserve") : "";
+    AttachToLanguage();
+    NotifyValue(GuiAspect::NatType, natType);
+    NotifyText(GuiAspect::NatDescription, GetNatDescription());
+}
+
+void InternalEventController::AttachToLanguage()
+{
+    Language* language = Language::GetInstance();
+    if (language == attachedLanguage)
+        return;
+    language->Attach(this);
+    attachedLanguage = language;
+}
+
+void InternalEventController::Update()
+{
+    // The kept keys in the new language.
+    if (HasNatResult())
+        NotifyText(GuiAspect::NatDescription, GetNatDescription());
+}
+
+void InternalEventController::OnHttpResponse(RefPtr<Event> event)
+{
+    const RefPtr<HttpConnection>& request =
+        static_cast<HttpConnectionResponseEvent*>(event.Get())->GetRequest();
+    if (!request)
+        return;
+    if (HttpListener* listener = request->GetListener())
+        listener->OnHttpResponse(request);
+}
+
+void InternalEventController::OnCriticalError(RefPtr<Event> event)
+{
+    (void)event;
+    if (criticalErrorShown)
+        return;
+    criticalErrorShown = true;
+    // The box says the program ends, and so it does once the user has read it: in the
+    // ordered way, so that the settings are saved.
+    ShowNoticeLater({kCriticalErrorCaption, kCriticalErrorMessage, MessageBoxW::IconError},
+                    []
+                    {
+                        if (GuiController* controller = GuiController::GetExisting())
+                            controller->QuitProgram(true, true);
+                        else if (wxTheApp)
+                            wxTheApp->ExitMainLoop();
+                    });
+}
+
+void InternalEventController::ShowNoticeLater(const Notice& notice, std::function<void()> done)
+{
+    CallAfter(
+        [this, notice, done]
+        {
+            // A program that is quitting already shows no more notices.
+            GuiController* controller = GuiController::GetExisting();
+            if (!(controller && controller->IsQuitting()))
+                noticeShower(notice);
+            done();
+        });
+}
+
+void InternalEventController::ShowNoticeBox(const Notice& notice)
+{
+    Language* language = Language::GetInstance();
+    GuiController* controller = GuiController::GetExisting();
+    wxWindow* parent = controller ? controller->GetVisibleGui() : nullptr;
+    MessageBoxW box(parent, wxID_ANY, language->Translate(notice.captionKey),
+                    language->Translate(notice.messageKey), notice.iconKind, MessageBoxW::ButtonOk);
+    box.CentreOnScreen(wxBOTH);
+    box.ShowModal();
+}

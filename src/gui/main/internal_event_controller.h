@@ -1,0 +1,144 @@
+// InternalEventController: brings module events into the GUI thread and runs them there one at a time.
+#pragma once
+
+#include <netinet/in.h>
+#include <wx/event.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "base/event/event.h"
+#include "base/subject/observer.h"
+#include "base/subject/subject.h"
+
+// Module threads deliver events through Receive (in their own thread): the event is
+// queued and, when no toolkit event is pending yet, one is posted to the GUI thread. The
+// GUI thread then takes the queued events one at a time and runs their handlers. A
+// Timer100msEvent is dropped while the previous one still waits in the queue.
+//
+// It counts the modules' start reports; once as many have arrived as modules were started
+// its observers get aspect 72 (GuiAspect::ModulesStarted), once. It keeps the network
+// state, the own addresses and the NAT test's result and tells its observers of each change
+// (the aspects in gui_aspects.h). The notices for the user (no local address, critical
+// error) are message boxes, shown after the handler has returned so that the queue keeps
+// running while a box is open.
+class InternalEventController : public EventReceiver, public Subject, public Observer, public wxEvtHandler
+{
+public:
+    // A notice for the user: caption and message are language keys, icon a MessageBoxW icon kind.
+    struct Notice
+    {
+        std::string captionKey;
+        std::string messageKey;
+        int iconKind = 0;
+    };
+    // Shows a notice and returns once the user has acknowledged it (GUI thread).
+    using NoticeShower = std::function<void(const Notice&)>;
+
+    static InternalEventController* GetInstance();
+    static void DeleteInstance();
+    // The controller if it exists, without creating it.
+    static InternalEventController* GetExisting();
+
+    // Any thread.
+    void Receive(const RefPtr<Event>& event) override;
+
+    // The number of start reports to wait for (the modules created); when that many
+    // arrived already, the notification is posted at once.
+    void SetExpectedModuleCount(int count);
+    int GetExpectedModuleCount() const { return expectedModules; }
+    int GetInitializedModuleCount() const { return initializedModules; }
+    bool AreModulesStarted() const { return modulesStartedSent; }
+
+    // Network socket state: 1 not open or no local address, 2 open (0 before the first result).
+    int GetNetworkState() const { return networkState; }
+    bool IsSocketOpen() const { return networkState == kSocketOpen; }
+    // Sets the state and announces it (aspect 145), as before the socket is opened anew.
+    void SetNetworkState(int state);
+    // Whether the last address search found no local address at all.
+    bool IsLocalAddressMissing() const { return localAddressMissing; }
+
+    // The own public and local address from the last IcePublicIpEvent (zero before one).
+    const sockaddr_in& GetPublicAddress() const { return publicAddress; }
+    const sockaddr_in& GetLocalAddress() const { return localAddress; }
+    // Whether the last search found a public address (a STUN server answered).
+    bool HasPublicAddress() const { return publicFound; }
+    // Whether the last search has ended, and whether it had no server to ask.
+    bool IsAddressSearchEnded() const { return addressSearchEnded; }
+    bool HasNoStunServer() const { return noStunServer; }
+
+    // The last NAT test's result: whether one arrived, its type number and port flag.
+    bool HasNatResult() const { return !natKey.empty(); }
+    int32_t GetNatType() const { return natType; }
+    bool GetNatPortPreserved() const { return natPortPreserved; }
+    // The text keys of the last NAT test's result: the type's key and the port key (may be empty).
+    const std::string& GetNatKey() const { return natKey; }
+    const std::string& GetNatPortKey() const { return natPortKey; }
+    // The translated description of the last NAT test's result, in the current language.
+    std::string GetNatDescription() const;
+
+    // The key of a NAT type (0..8, any other "NAT_Unknown") and whether a port key follows.
+    static const char* NatTypeKey(int32_t natType, bool* withPortKey);
+
+    // Replaces the way notices are shown (the program's message box by default).
+    void SetNoticeShower(NoticeShower shower) { noticeShower = std::move(shower); }
+
+    // Number of events waiting for the GUI thread.
+    size_t GetQueuedEventCount();
+
+    // GUI thread: runs every queued event now (also used by tests).
+    void ExecuteQueuedEvents();
+
+    // A language switch: the NAT description is announced again in the new language.
+    void Update() override;
+
+private:
+    static constexpr int kSocketNotOpen = 1;
+    static constexpr int kSocketOpen = 2;
+
+    InternalEventController();
+    ~InternalEventController() override;
+
+    void OnModuleInitialized(RefPtr<Event> event);
+    void OnModuleInitFailed(RefPtr<Event> event);
+    void OnTimer100ms(RefPtr<Event> event);
+    void OnNetworkSocketResult(RefPtr<Event> event);
+    void OnIcePublicIp(RefPtr<Event> event);
+    void OnIceNoLocalIp(RefPtr<Event> event);
+    void OnStunTestResult(RefPtr<Event> event);
+    void OnHttpResponse(RefPtr<Event> event);
+    void OnCriticalError(RefPtr<Event> event);
+    void CheckModulesStarted();
+    void AttachToLanguage();
+    // Shows the notice once the running handler has returned; done runs after it was acknowledged.
+    void ShowNoticeLater(const Notice& notice, std::function<void()> done);
+    static void ShowNoticeBox(const Notice& notice);
+
+    std::mutex lock;
+    std::deque<RefPtr<Event>> queue;  // under lock
+    bool toolkitEventPending = false; // under lock
+    bool timer100msQueued = false;    // under lock
+
+    // GUI thread only.
+    int expectedModules = -1;
+    int initializedModules = 0;
+    bool modulesStartedSent = false;
+    int networkState = 0;
+    bool localAddressMissing = false;
+    bool noLocalAddressShown = false; // the notice is open now
+    bool criticalErrorShown = false;  // once per run
+    sockaddr_in publicAddress{};
+    sockaddr_in localAddress{};
+    bool publicFound = false;
+    bool addressSearchEnded = false;
+    bool noStunServer = false;
+    int32_t natType = 0;
+    bool natPortPreserved = false;
+    std::string natKey;
+    std::string natPortKey;
+    void* attachedLanguage = nullptr;
+    NoticeShower noticeShower;
+};

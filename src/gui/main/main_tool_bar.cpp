@@ -1,0 +1,210 @@
+// The main tool bar and the quick configuration tool bar of the main window.
+#include "gui/main/main_tool_bar.h"
+
+#include <wx/artprov.h>
+#include <wx/dcmemory.h>
+#include <wx/menu.h>
+
+#include "config/config.h"
+#include "gui/dialogs/dialog.h"
+#include "gui/main/main_commands.h"
+#include "languages/service/language.h"
+
+namespace
+{
+
+struct ToolEntry
+{
+    int id;
+    const char* labelKey;
+    const char* toolTipKey;
+    const char* artId;
+    char letter;
+};
+
+const ToolEntry kMainTools[] = {
+    {MainCommand::Invite, "Invite", "Invite participants", wxART_NEW, 'I'},
+    {MainCommand::LeaveConference, "Leave Conference", "Leave Conference", wxART_CLOSE, 'L'},
+    {MainCommand::Chat, "Chat", "Chat\nRead and write text messages", wxART_EDIT, 'C'},
+    {MainCommand::AddressBook, "Address Book", "Address Book\nManage contacts", wxART_HELP_BOOK, 'A'},
+    {MainCommand::FileTransfer, "File Transfer", "File Transfer\nSend and receive files", wxART_FILE_SAVE,
+     'F'},
+    {MainCommand::Options, "Options", "Options\nConfigure program settings", wxART_EXECUTABLE_FILE, 'O'},
+};
+
+constexpr int kInvitationBehaviorCount = 4;
+const char* const kInvitationChoiceKeys[kInvitationBehaviorCount] = {
+    "Ask on invitations", "Accept invitations automatically", "Ignore invitations automatically",
+    "Reject invitations automatically"};
+
+std::string Tr(const char* key)
+{
+    return Language::GetInstance()->Translate(key);
+}
+
+int ImageSize()
+{
+    return Config::GetInstance()->GetGeneralMainwindowUseSmallIcons() ? 16 : 32;
+}
+
+} // namespace
+
+wxBitmap ToolImage(const char* artId, char letter, int size)
+{
+    const wxBitmap image =
+        artId ? wxArtProvider::GetBitmap(artId, wxART_TOOLBAR, wxSize(size, size)) : wxBitmap();
+    if (image.IsOk() && image.GetWidth() == size)
+        return image;
+    if (image.IsOk())
+        return wxBitmap(image.ConvertToImage().Rescale(size, size, wxIMAGE_QUALITY_HIGH));
+    // No theme image: a plain square with the tool's letter.
+    wxBitmap drawn(size, size);
+    wxMemoryDC dc(drawn);
+    dc.SetBackground(wxBrush(wxColour(249, 158, 52)));
+    dc.Clear();
+    dc.SetTextForeground(*wxWHITE);
+    wxFont font = dc.GetFont();
+    font.SetPixelSize(wxSize(0, size * 2 / 3));
+    font.MakeBold();
+    dc.SetFont(font);
+    const wxString text(letter);
+    const wxSize extent = dc.GetTextExtent(text);
+    dc.DrawText(text, (size - extent.x) / 2, (size - extent.y) / 2);
+    dc.SelectObject(wxNullBitmap);
+    return drawn;
+}
+
+long MainwindowToolBar::StyleFromSettings()
+{
+    long style = wxTB_HORIZONTAL | wxTB_FLAT;
+    switch (Config::GetInstance()->GetGeneralMainwindowToolbarDisplayIndex())
+    {
+    case 1:
+        break;
+    case 2:
+        style |= wxTB_TEXT | wxTB_NOICONS;
+        break;
+    default:
+        style |= wxTB_TEXT;
+        break;
+    }
+    return style;
+}
+
+MainwindowToolBar::MainwindowToolBar(wxWindow* parent, wxWindowID id, long style)
+    : wxToolBar(parent, id, wxDefaultPosition, wxDefaultSize, style, "main_toolbar")
+{
+}
+
+void MainwindowToolBar::Rebuild(const CommandEnabled& enabled)
+{
+    ClearTools();
+    const int size = ImageSize();
+    SetToolBitmapSize(wxSize(size, size));
+    for (const ToolEntry& tool : kMainTools)
+    {
+        AddTool(tool.id, ToWx(Tr(tool.labelKey)), ToolImage(tool.artId, tool.letter, size),
+                ToWx(Tr(tool.toolTipKey)));
+        if (tool.id == MainCommand::LeaveConference)
+            AddSeparator();
+    }
+    Realize();
+    for (const ToolEntry& tool : kMainTools)
+        EnableTool(tool.id, enabled(tool.id));
+}
+
+QuickConfigurationToolBar::QuickConfigurationToolBar(wxWindow* parent, wxWindowID id)
+    : wxToolBar(parent, id, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL | wxTB_FLAT | wxTB_NODIVIDER,
+                "configuration_toolbar")
+{
+    invitationBehavior = Config::GetInstance()->GetGeneralMainwindowAutoAcceptInvitation();
+    if (invitationBehavior < 0 || invitationBehavior >= kInvitationBehaviorCount)
+        invitationBehavior = 0;
+    Bind(wxEVT_TOOL, &QuickConfigurationToolBar::OnInvitationTool, this, MainCommand::InvitationBehavior);
+    Bind(wxEVT_MENU, &QuickConfigurationToolBar::OnInvitationChoice, this,
+         MainCommand::FirstInvitationBehavior,
+         MainCommand::FirstInvitationBehavior + kInvitationBehaviorCount - 1);
+    Bind(
+        wxEVT_TOOL,
+        [this](wxCommandEvent&)
+        {
+            Config* config = Config::GetInstance();
+            config->SetVideoHideNewVideo(!config->GetVideoHideNewVideo());
+            SetToolShortHelp(MainCommand::HideNewVideo, ToWx(GetToolTipText(MainCommand::HideNewVideo)));
+        },
+        MainCommand::HideNewVideo);
+}
+
+std::string QuickConfigurationToolBar::GetToolTipText(int id) const
+{
+    switch (id)
+    {
+    case MainCommand::MuteMicrophone:
+        return Tr(GetToolState(id) ? "Enable microphone" : "Mute microphone");
+    case MainCommand::MutePlayback:
+        return Tr(GetToolState(id) ? "Enable playback" : "Mute playback");
+    case MainCommand::VideoTransfer:
+        return Tr(GetToolState(id) ? "Enable video transfer" : "Disable video transfer");
+    case MainCommand::HideNewVideo:
+        return Tr(Config::GetInstance()->GetVideoHideNewVideo()
+                      ? "Show video windows of new joining members"
+                      : "Hide video windows of new joining members");
+    case MainCommand::InvitationBehavior:
+        return Tr("Change setting of answering invitations automatically");
+    default:
+        return std::string();
+    }
+}
+
+void QuickConfigurationToolBar::Rebuild(const CommandEnabled& enabled)
+{
+    // The switches keep their state across the rebuild.
+    const bool micMuted = FindById(MainCommand::MuteMicrophone) && GetToolState(MainCommand::MuteMicrophone);
+    const bool playbackMuted = FindById(MainCommand::MutePlayback) && GetToolState(MainCommand::MutePlayback);
+    const bool videoOff = FindById(MainCommand::VideoTransfer) && GetToolState(MainCommand::VideoTransfer);
+    ClearTools();
+    constexpr int kSize = 16;
+    SetToolBitmapSize(wxSize(kSize, kSize));
+    AddCheckTool(MainCommand::MuteMicrophone, wxEmptyString, ToolImage(nullptr, 'M', kSize));
+    AddCheckTool(MainCommand::MutePlayback, wxEmptyString, ToolImage(nullptr, 'P', kSize));
+    AddCheckTool(MainCommand::VideoTransfer, wxEmptyString, ToolImage(nullptr, 'V', kSize));
+    AddTool(MainCommand::HideNewVideo, wxEmptyString, ToolImage(nullptr, 'H', kSize));
+    AddSeparator();
+    AddTool(MainCommand::InvitationBehavior, wxEmptyString, ToolImage(nullptr, 'B', kSize));
+    Realize();
+    ToggleTool(MainCommand::MuteMicrophone, micMuted);
+    ToggleTool(MainCommand::MutePlayback, playbackMuted);
+    ToggleTool(MainCommand::VideoTransfer, videoOff);
+    for (int id : {MainCommand::MuteMicrophone, MainCommand::MutePlayback, MainCommand::VideoTransfer,
+                   MainCommand::HideNewVideo, MainCommand::InvitationBehavior})
+    {
+        SetToolShortHelp(id, ToWx(GetToolTipText(id)));
+        EnableTool(id, enabled(id));
+    }
+}
+
+void QuickConfigurationToolBar::SetInvitationBehavior(int behavior)
+{
+    if (behavior < 0 || behavior >= kInvitationBehaviorCount)
+        return;
+    invitationBehavior = behavior;
+    Config::GetInstance()->SetGeneralMainwindowAutoAcceptInvitation(behavior);
+}
+
+void QuickConfigurationToolBar::OnInvitationTool(wxCommandEvent& event)
+{
+    (void)event;
+    wxMenu menu;
+    for (int behavior = 0; behavior < kInvitationBehaviorCount; ++behavior)
+    {
+        menu.AppendRadioItem(MainCommand::FirstInvitationBehavior + behavior,
+                             ToWx(Tr(kInvitationChoiceKeys[behavior])));
+    }
+    menu.Check(MainCommand::FirstInvitationBehavior + invitationBehavior, true);
+    PopupMenu(&menu);
+}
+
+void QuickConfigurationToolBar::OnInvitationChoice(wxCommandEvent& event)
+{
+    SetInvitationBehavior(event.GetId() - MainCommand::FirstInvitationBehavior);
+}

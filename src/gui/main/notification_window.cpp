@@ -1,0 +1,138 @@
+// NotificationWindow: layout, place, slide and end of a notification pop-up.
+#include "gui/main/notification_window.h"
+
+#include <wx/artprov.h>
+#include <wx/display.h>
+#include <wx/log.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+#include <wx/xrc/xmlres.h>
+
+#include <algorithm>
+
+#include "gui/dialogs/dialog.h"
+#include "gui/main/gui_controller.h"
+
+namespace
+{
+constexpr int kWidth = 280;
+constexpr int kMargin = 8;
+constexpr int kSlideStepMs = 20;
+constexpr int kSlideStepPixels = 12;
+const wxColour kBackground(255, 250, 235);
+const wxColour kFrame(249, 158, 52);
+
+wxBitmap ImageFor(const std::string& name)
+{
+    if (!name.empty())
+    {
+        // A picture the resources do not hold is no error: the plain mark stands in.
+        wxLogNull quiet;
+        wxBitmap bitmap = wxXmlResource::Get()->LoadBitmap(ToWx(name));
+        if (bitmap.IsOk())
+            return bitmap;
+    }
+    return wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_MESSAGE_BOX);
+}
+} // namespace
+
+NotificationWindow::NotificationWindow(const std::string& title, const std::string& text,
+                                       const std::string& image, int slot)
+    : wxFrame(nullptr, wxID_ANY, ToWx(title.empty() ? std::string("VORLAN") : title), wxDefaultPosition,
+              wxDefaultSize, wxFRAME_NO_TASKBAR | wxSTAY_ON_TOP | wxFRAME_TOOL_WINDOW | wxBORDER_SIMPLE,
+              "notification"),
+      title(title), text(text), slot(slot), slideTimer(this)
+{
+    SetBackgroundColour(kFrame);
+    auto* panel = new wxPanel(this, wxID_ANY);
+    panel->SetBackgroundColour(kBackground);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    auto* picture = new wxStaticBitmap(panel, wxID_ANY, ImageFor(image));
+    row->Add(picture, 0, wxALL, kMargin);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    if (!title.empty())
+    {
+        auto* heading = new wxStaticText(panel, wxID_ANY, ToWx(title));
+        heading->SetFont(heading->GetFont().Bold());
+        column->Add(heading, 0, wxBOTTOM, kMargin / 2);
+        BindClick(heading);
+    }
+    auto* message = new wxStaticText(panel, wxID_ANY, ToWx(text));
+    message->Wrap(kWidth - 3 * kMargin - picture->GetBestSize().x);
+    column->Add(message, 0);
+    row->Add(column, 1, wxTOP | wxBOTTOM | wxRIGHT, kMargin);
+    panel->SetSizer(row);
+    auto* outer = new wxBoxSizer(wxVERTICAL);
+    outer->Add(panel, 1, wxEXPAND | wxALL, 2);
+    SetSizer(outer);
+    SetClientSize(wxSize(kWidth, std::max(outer->GetMinSize().y, 60)));
+    BindClick(this);
+    BindClick(panel);
+    BindClick(picture);
+    BindClick(message);
+
+    // The lowest free place of the work area's bottom-right corner, slots stacked upwards.
+    int displayIndex = wxDisplay::GetFromPoint(wxGetMousePosition());
+    const wxRect area = wxDisplay(displayIndex == wxNOT_FOUND ? 0u : unsigned(displayIndex)).GetClientArea();
+    const wxSize size = GetSize();
+    target = wxPoint(area.GetRight() - size.x - kMargin, area.GetBottom() - (slot + 1) * (size.y + kMargin));
+    Move(target.x, std::min(area.GetBottom(), target.y + size.y));
+    Bind(wxEVT_TIMER, &NotificationWindow::OnSlideTimer, this);
+    ShowWithoutActivating();
+    slideTimer.Start(kSlideStepMs);
+}
+
+NotificationWindow::~NotificationWindow()
+{
+    slideTimer.Stop();
+    if (GuiController* controller = GuiController::GetExisting())
+        controller->OnNotificationClosed(this);
+}
+
+void NotificationWindow::BindClick(wxWindow* window)
+{
+    window->Bind(wxEVT_LEFT_DOWN, &NotificationWindow::OnClick, this);
+}
+
+void NotificationWindow::OnSlideTimer(wxTimerEvent& event)
+{
+    (void)event;
+    const wxPoint now = GetPosition();
+    if (now.y <= target.y)
+    {
+        slideTimer.Stop();
+        return;
+    }
+    Move(target.x, std::max(target.y, now.y - kSlideStepPixels));
+}
+
+bool NotificationWindow::Tick()
+{
+    if (dismissed)
+        return false;
+    if (--ticksLeft > 0)
+        return true;
+    Dismiss();
+    return false;
+}
+
+void NotificationWindow::Dismiss()
+{
+    if (dismissed)
+        return;
+    dismissed = true;
+    slideTimer.Stop();
+    // Its place is free for the next one at once.
+    if (GuiController* controller = GuiController::GetExisting())
+        controller->OnNotificationClosed(this);
+    Hide();
+    Destroy();
+}
+
+void NotificationWindow::OnClick(wxMouseEvent& event)
+{
+    (void)event;
+    Dismiss();
+}

@@ -1,0 +1,94 @@
+// SplashDialog: layout, progress of the module start and its end.
+#include "gui/main/splash_dialog.h"
+
+#include <wx/gauge.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include <algorithm>
+
+#include "gui/dialogs/dialog.h"
+#include "gui/main/gui_aspects.h"
+#include "gui/main/internal_event_controller.h"
+
+namespace
+{
+constexpr int kTimerMs = 50;
+const wxColour kBackground(255, 255, 255);
+const wxColour kCaption(249, 158, 52);
+} // namespace
+
+SplashDialog::SplashDialog(wxWindow* parent, wxWindowID id, const wxString& name)
+    : wxDialog(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+               wxBORDER_SIMPLE | wxFRAME_NO_TASKBAR, name),
+      timer(this)
+{
+    SetBackgroundColour(kBackground);
+    auto* title = new wxStaticText(this, wxID_ANY, "VORLAN");
+    wxFont font = title->GetFont();
+    font.SetPointSize(28);
+    font.SetWeight(wxFONTWEIGHT_BOLD);
+    title->SetFont(font);
+    title->SetForegroundColour(kCaption);
+    gauge = new wxGauge(this, wxID_ANY, 1, wxDefaultPosition, wxSize(320, 14));
+    status = new wxStaticText(this, wxID_ANY, wxEmptyString);
+
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(title, 0, wxALIGN_CENTER | wxLEFT | wxRIGHT | wxTOP, 30);
+    sizer->Add(gauge, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 30);
+    sizer->Add(status, 0, wxEXPAND | wxALL, 30);
+    SetSizerAndFit(sizer);
+
+    Bind(wxEVT_TIMER, &SplashDialog::OnTimer, this);
+    InternalEventController::GetInstance()->Attach(this);
+}
+
+SplashDialog::~SplashDialog()
+{
+    timer.Stop();
+    if (InternalEventController* events = InternalEventController::GetExisting())
+        events->Detach(this);
+}
+
+void SplashDialog::Start()
+{
+    timer.Start(kTimerMs);
+    CentreOnScreen();
+    Show();
+}
+
+void SplashDialog::OnTimer(wxTimerEvent&)
+{
+    const InternalEventController* controller = InternalEventController::GetInstance();
+    const int expected = controller->GetExpectedModuleCount();
+    if (expected <= 0)
+        return;
+    if (gauge->GetRange() != expected)
+        gauge->SetRange(expected);
+    gauge->SetValue(std::min(controller->GetInitializedModuleCount(), expected));
+}
+
+void SplashDialog::ExplicitUpdate(int32_t aspect, int32_t)
+{
+    if (aspect == GuiAspect::ModulesStarted)
+        Finish();
+}
+
+void SplashDialog::UpdateText(int32_t aspect, std::string text)
+{
+    if (aspect != GuiAspect::ModuleStartFailed)
+        return;
+    status->SetLabel(ToWx(text));
+    Layout();
+}
+
+void SplashDialog::Finish()
+{
+    if (finished)
+        return;
+    finished = true;
+    timer.Stop();
+    Hide();
+    NotifyValue(GuiAspect::SplashClosed, 0);
+    Destroy();
+}

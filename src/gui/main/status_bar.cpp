@@ -1,0 +1,290 @@
+// StatusBar: the field texts of the main window's status bar and their tool tips.
+#include "gui/main/status_bar.h"
+
+#include <arpa/inet.h>
+#include <wx/clipbrd.h>
+#include <wx/menu.h>
+
+#include "gui/dialogs/dialog.h"
+#include "languages/service/language.h"
+
+namespace
+{
+
+constexpr int kCopyCommand = 5200;
+constexpr int kFieldPaddingPixels = 24;
+
+std::string Tr(const char* key)
+{
+    return Language::GetInstance()->Translate(key);
+}
+
+// The translated row with its one "%s" replaced by the argument (the text is never used as
+// a format string).
+std::string Fill(const char* key, const std::string& argument)
+{
+    std::string text = Tr(key);
+    const size_t at = text.find("%s");
+    if (at != std::string::npos)
+        text.replace(at, 2, argument);
+    return text;
+}
+
+// One address per line, each after a line break and three blanks.
+std::string AddressLines(const std::vector<std::string>& addresses)
+{
+    std::string lines;
+    for (const std::string& address : addresses)
+        lines += "\n   " + address;
+    return lines;
+}
+
+std::string PublicLine(const std::vector<std::string>& addresses)
+{
+    if (addresses.empty())
+        return std::string();
+    return Fill(addresses.size() == 1 ? "Public address:%s" : "Public addresses:%s", AddressLines(addresses));
+}
+
+std::string LocalLine(const std::vector<std::string>& addresses)
+{
+    if (addresses.empty())
+        return std::string();
+    return Fill(addresses.size() == 1 ? "Local address:%s" : "Local ip addresses:%s",
+                AddressLines(addresses));
+}
+
+// A field shows one line: line breaks and the blanks after them become one blank.
+std::string OneLine(const std::string& text)
+{
+    std::string line;
+    bool pendingBlank = false;
+    for (char c : text)
+    {
+        if (c == '\n' || (pendingBlank && c == ' '))
+        {
+            pendingBlank = !line.empty();
+            continue;
+        }
+        if (pendingBlank)
+        {
+            if (line.back() != ' ')
+                line += ' ';
+            pendingBlank = false;
+        }
+        line += c;
+    }
+    return line;
+}
+
+std::string FirstLine(const std::string& text)
+{
+    return text.substr(0, text.find('\n'));
+}
+
+} // namespace
+
+std::string AddressText(const sockaddr_in& address)
+{
+    if (address.sin_addr.s_addr == 0 && address.sin_port == 0)
+        return std::string();
+    char host[INET_ADDRSTRLEN] = {};
+    if (!inet_ntop(AF_INET, &address.sin_addr, host, sizeof host))
+        return std::string();
+    return std::string(host) + ":" + std::to_string(ntohs(address.sin_port));
+}
+
+StatusBar::StatusBar(wxWindow* parent, wxWindowID id)
+    : wxStatusBar(parent, id, wxSTB_DEFAULT_STYLE, "status_bar")
+{
+    const int widths[FieldCount] = {-1, -1, -1, -1};
+    SetFieldsCount(FieldCount, widths);
+    Bind(wxEVT_MOTION, &StatusBar::OnMouseMotion, this);
+    Bind(wxEVT_RIGHT_UP, &StatusBar::OnRightClick, this);
+    Redraw();
+}
+
+void StatusBar::SetConferenceState(int state)
+{
+    conferenceState = state;
+    Redraw();
+}
+
+void StatusBar::SetMemberJoined(const std::string& displayName)
+{
+    memberName = displayName;
+    memberJoined = true;
+    Redraw();
+}
+
+void StatusBar::SetMemberLeft(const std::string& displayName)
+{
+    memberName = displayName;
+    memberJoined = false;
+    Redraw();
+}
+
+void StatusBar::SetNetworkState(int state)
+{
+    networkState = state;
+    Redraw();
+}
+
+void StatusBar::SetAddresses(const sockaddr_in& publicAddress, const sockaddr_in& localAddress)
+{
+    std::vector<std::string> publicList;
+    std::vector<std::string> localList;
+    if (std::string text = AddressText(publicAddress); !text.empty())
+        publicList.push_back(text);
+    if (std::string text = AddressText(localAddress); !text.empty())
+        localList.push_back(text);
+    SetAddressLists(publicList, localList);
+}
+
+void StatusBar::SetAddressLists(const std::vector<std::string>& publicList,
+                                const std::vector<std::string>& localList)
+{
+    publicAddresses = publicList;
+    localAddresses = localList;
+    Redraw();
+}
+
+void StatusBar::SetNatType(int type)
+{
+    natType = type;
+    Redraw();
+}
+
+void StatusBar::SetContactAddress(int state, const std::string& address)
+{
+    contactState = state;
+    contactAddress = address;
+    Redraw();
+}
+
+void StatusBar::OnLanguageChanged()
+{
+    Redraw();
+}
+
+std::string StatusBar::GetFieldText(int field) const
+{
+    return field >= 0 && field < FieldCount ? shown[field] : std::string();
+}
+
+std::string StatusBar::GetFieldToolTip(int field) const
+{
+    return field >= 0 && field < FieldCount ? toolTips[field] : std::string();
+}
+
+std::string StatusBar::InternetToolTip() const
+{
+    if (networkState != 2)
+        return Tr("Offline");
+    const std::string localLine = LocalLine(localAddresses);
+    if (publicAddresses.empty())
+    {
+        std::string text = Tr("No internet connection detected");
+        if (!localLine.empty())
+            text += "\n\n" + localLine;
+        return text;
+    }
+    std::string lines = PublicLine(publicAddresses);
+    if (!localLine.empty())
+        lines += "\n" + localLine;
+    if (natType == kNatSymmetric)
+        return Tr("Internet connection problems detected, please setup port forwarding.") + "\n\n" + lines;
+    return lines;
+}
+
+void StatusBar::Redraw()
+{
+    switch (conferenceState)
+    {
+    case InConference:
+        shown[ConferenceField] = Tr("In conference");
+        break;
+    case Connecting:
+        shown[ConferenceField] = Tr("Connecting to participants");
+        break;
+    default:
+        shown[ConferenceField] = Tr("Not in conference");
+        break;
+    }
+    shown[InformationField] = memberName.empty()
+                                  ? std::string()
+                                  : memberName + Tr(memberJoined ? " joined conference" : " left conference");
+
+    toolTips[InternetField] = InternetToolTip();
+    const bool plainAddresses = networkState == 2 && !publicAddresses.empty() && natType != kNatSymmetric;
+    shown[InternetField] =
+        plainAddresses ? OneLine(PublicLine(publicAddresses)) : FirstLine(toolTips[InternetField]);
+
+    switch (contactState)
+    {
+    case kContactLoggedIn:
+        shown[ContactField] = Fill("%s logged in", contactAddress);
+        break;
+    case kContactFailed:
+        shown[ContactField] = Fill("%s erroneous", contactAddress);
+        break;
+    case kContactNone:
+        shown[ContactField] = Tr("No contact address");
+        break;
+    default:
+        shown[ContactField] = contactAddress.empty() ? Tr("No contact address") : contactAddress;
+        break;
+    }
+    // The conference and contact fields fit their texts; the other two share the rest.
+    const int widths[FieldCount] = {GetTextExtent(ToWx(shown[ConferenceField])).x + kFieldPaddingPixels, -1,
+                                    -1, GetTextExtent(ToWx(shown[ContactField])).x + 2 * kFieldPaddingPixels};
+    SetStatusWidths(FieldCount, widths);
+    for (int field = 0; field < FieldCount; ++field)
+    {
+        if (field != InternetField)
+            toolTips[field] = shown[field];
+        SetStatusText(ToWx(shown[field]), field);
+    }
+    if (toolTipField >= 0)
+        SetToolTip(ToWx(toolTips[toolTipField]));
+}
+
+int StatusBar::FieldAt(const wxPoint& point) const
+{
+    for (int field = 0; field < FieldCount; ++field)
+    {
+        wxRect rect;
+        if (GetFieldRect(field, rect) && rect.Contains(point))
+            return field;
+    }
+    return -1;
+}
+
+void StatusBar::OnMouseMotion(wxMouseEvent& event)
+{
+    event.Skip();
+    const int field = FieldAt(event.GetPosition());
+    if (field == toolTipField)
+        return;
+    toolTipField = field;
+    if (field < 0)
+        UnsetToolTip();
+    else
+        SetToolTip(ToWx(toolTips[field]));
+}
+
+void StatusBar::OnRightClick(wxMouseEvent& event)
+{
+    const int field = FieldAt(event.GetPosition());
+    if (field < 0)
+        return;
+    wxMenu menu;
+    menu.Append(kCopyCommand, ToWx(Tr("Copy to clipboard")));
+    if (GetPopupMenuSelectionFromUser(menu, event.GetPosition()) != kCopyCommand)
+        return;
+    if (wxTheClipboard->Open())
+    {
+        wxTheClipboard->SetData(new wxTextDataObject(GetStatusText(field)));
+        wxTheClipboard->Close();
+    }
+}

@@ -1,0 +1,104 @@
+// TaskBarIcon: the tray icon's picture, tool tip, click and menu.
+#include "gui/main/task_bar_icon.h"
+
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/icon.h>
+#include <wx/menu.h>
+
+#include "base/debug/debug.h"
+#include "config/config.h"
+#include "gui/dialogs/dialog.h"
+#include "gui/main/gui_commands.h"
+#include "gui/main/gui_controller.h"
+#include "languages/service/language.h"
+
+namespace
+{
+const char kProductName[] = "VORLAN";
+constexpr int kIconSize = 22;
+
+// The program's mark: a white "V" on the program's orange.
+wxIcon MakeIcon()
+{
+    wxBitmap bitmap(kIconSize, kIconSize);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(wxBrush(wxColour(249, 158, 52)));
+        dc.Clear();
+        dc.SetPen(wxPen(*wxWHITE, 3));
+        dc.DrawLine(5, 5, kIconSize / 2, kIconSize - 5);
+        dc.DrawLine(kIconSize / 2, kIconSize - 5, kIconSize - 5, 5);
+    }
+    wxIcon icon;
+    icon.CopyFromBitmap(bitmap);
+    return icon;
+}
+
+std::string Translate(const char* key)
+{
+    return Language::GetInstance()->Translate(key);
+}
+} // namespace
+
+TaskBarIcon::TaskBarIcon()
+{
+    Bind(wxEVT_TASKBAR_LEFT_DOWN, &TaskBarIcon::OnLeftClick, this);
+    Bind(wxEVT_MENU, &TaskBarIcon::OnMenu, this);
+    UpdateToolTip(false);
+    if (!shown)
+        DEBUG_ERROR("the tray icon could not be shown");
+}
+
+TaskBarIcon::~TaskBarIcon()
+{
+    RemoveIcon();
+}
+
+void TaskBarIcon::UpdateToolTip(bool inConference)
+{
+    Config* config = Config::GetInstance();
+    const std::string name = config->FormatDisplayName(
+        config->GetUserInfoForename(), config->GetUserInfoSurname(), config->GetUserInfoNickname());
+    toolTip = kProductName;
+    if (!name.empty())
+        toolTip += " - " + name;
+    toolTip += "\n" + Translate(inConference ? "In conference" : "Not in conference");
+    shown = SetIcon(MakeIcon(), ToWx(toolTip));
+}
+
+wxMenu* TaskBarIcon::CreatePopupMenu()
+{
+    auto* menu = new wxMenu();
+    GuiController* controller = GuiController::GetInstance();
+    if (controller->IsApplicationHidden())
+        menu->Append(GuiCommand::ShowApplication, ToWx(Translate("Show Program")));
+    else
+        menu->Append(GuiCommand::HideApplication, ToWx(Translate("Hide Program")));
+    menu->AppendSeparator();
+    menu->Append(GuiCommand::Quit, ToWx(Translate("Quit program")));
+    return menu;
+}
+
+void TaskBarIcon::OnLeftClick(wxTaskBarIconEvent& event)
+{
+    (void)event;
+    GuiController* controller = GuiController::GetInstance();
+    RunCommand(controller->IsApplicationHidden() ? GuiCommand::ShowApplication : GuiCommand::HideApplication);
+}
+
+void TaskBarIcon::OnMenu(wxCommandEvent& event)
+{
+    RunCommand(event.GetId());
+}
+
+void TaskBarIcon::RunCommand(int id)
+{
+    GuiController* controller = GuiController::GetInstance();
+    if (id == GuiCommand::ShowApplication)
+        controller->ShowApplication();
+    else if (id == GuiCommand::HideApplication)
+        controller->HideApplication();
+    else if (id == GuiCommand::Quit)
+        controller->QuitProgram(false, false);
+}

@@ -1,0 +1,369 @@
+// Guards the bridge of module events into the GUI thread: events sent from module threads
+// only queue and run later on the GUI thread in their order, the modules-started
+// notification comes once when every start report is in, and a 100 ms tick is dropped
+// while the previous one still waits. The state it keeps for the status bar (socket, own
+// addresses, NAT type as a number, its description in the current language) and the notices
+// it raises (no local address, once at a time; a critical error, once, then the program quits).
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/event/core_events.h"
+#include "base/subject/observer.h"
+#include "base/timer/timer_events.h"
+#include "gui/main/gui_aspects.h"
+#include "gui/main/gui_controller.h"
+#include "gui/main/internal_event_controller.h"
+#include "languages/service/language.h"
+#include "mods/http/http_connection.h"
+#include "mods/http/http_events.h"
+#include "mods/http/http_listener.h"
+#include "mods/ice/ice_events.h"
+#include "mods/network/network_events.h"
+
+namespace
+{
+
+struct Recorder : Observer
+{
+    void ExplicitUpdate(int32_t aspect, int32_t value) override
+    {
+        aspects.push_back(aspect);
+        values.push_back(value);
+        threads.push_back(std::this_thread::get_id());
+    }
+    void UpdateText(int32_t aspect, std::string text) override
+    {
+        if (aspect == GuiAspect::NatDescription)
+            natTexts.push_back(text);
+    }
+    std::vector<int32_t> ValuesOf(int32_t aspect) const
+    {
+        std::vector<int32_t> found;
+        for (size_t i = 0; i < aspects.size(); ++i)
+            if (aspects[i] == aspect)
+                found.push_back(values[i]);
+        return found;
+    }
+    std::vector<std::string> natTexts;
+    std::vector<int32_t> aspects;
+    std::vector<int32_t> values;
+    std::vector<std::thread::id> threads;
+};
+
+class InternalEventControllerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        controller = InternalEventController::GetInstance();
+        controller->Attach(&recorder);
+        controller->SetNoticeShower(
+            [this](const InternalEventController::Notice& notice)
+            {
+                notices.push_back(notice.captionKey + "|" + notice.messageKey);
+                GuiController* gui = GuiController::GetExisting();
+                quittingAtNotice.push_back(gui && gui->IsQuitting());
+            });
+    }
+    void TearDown() override
+    {
+        controller->Detach(&recorder);
+        InternalEventController::DeleteInstance();
+        GuiController::DeleteInstance();
+        Language::DeleteInstance();
+    }
+    // The GUI thread's event loop turn.
+    void RunGuiTurn() { wxAppConsole::GetInstance()->ProcessPendingEvents(); }
+
+    void SendFromModuleThread(std::vector<RefPtr<Event>> events)
+    {
+        std::thread module(
+            [&]
+            {
+                EventSender sender;
+                for (const RefPtr<Event>& event : events)
+                    sender.SendEvent(event);
+            });
+        module.join();
+    }
+
+    wxInitializer toolkit;
+    InternalEventController* controller = nullptr;
+    Recorder recorder;
+    std::vector<std::string> notices;
+    std::vector<bool> quittingAtNotice;
+};
+
+sockaddr_in Endpoint(uint32_t address, uint16_t port)
+{
+    sockaddr_in endpoint{};
+    endpoint.sin_family = AF_INET;
+    endpoint.sin_addr.s_addr = htonl(address);
+    endpoint.sin_port = htons(port);
+    return endpoint;
+}
+
+const char kNoLocalAddressNotice[] =
+    "Network Error|Local IP could not be acquired.\nPlease check your network configuration.";
+
+TEST_F(InternalEventControllerTest, StartReportsRunOnTheGuiThreadAndNotifyOnce)
+{
+    ASSERT_TRUE(toolkit.IsOk());
+    controller->SetExpectedModuleCount(3);
+    SendFromModuleThread({RefPtr<Event>(new ModuleInitializedEvent(6)),
+                          RefPtr<Event>(new ModuleInitializedEvent(15)),
+                          RefPtr<Event>(new ModuleInitializedEvent(7))});
+    // Only queued in the module thread.
+    EXPECT_EQ(controller->GetInitializedModuleCount(), 0);
+    EXPECT_EQ(controller->GetQueuedEventCount(), 3u);
+    EXPECT_TRUE(recorder.aspects.empty());
+
+    RunGuiTurn();
+    EXPECT_EQ(controller->GetInitializedModuleCount(), 3);
+    EXPECT_EQ(controller->GetQueuedEventCount(), 0u);
+    ASSERT_EQ(recorder.aspects, std::vector<int32_t>{GuiAspect::ModulesStarted});
+    EXPECT_EQ(recorder.threads[0], std::this_thread::get_id());
+    EXPECT_TRUE(controller->AreModulesStarted());
+
+    // A late report does not notify again.
+    SendFromModuleThread({RefPtr<Event>(new ModuleInitializedEvent(9))});
+    RunGuiTurn();
+    EXPECT_EQ(recorder.aspects.size(), 1u);
+}
+
+TEST_F(InternalEventControllerTest, NotifiesBeforeTheCountIsKnownOnlyOnceItIs)
+{
+    ASSERT_TRUE(toolkit.IsOk());
+    SendFromModuleThread({RefPtr<Event>(new ModuleInitializedEvent(6))});
+    RunGuiTurn();
+    EXPECT_TRUE(recorder.aspects.empty()); // nobody said how many to expect yet
+    controller->SetExpectedModuleCount(1);
+    RunGuiTurn();
+    EXPECT_EQ(recorder.aspects, std::vector<int32_t>{GuiAspect::ModulesStarted});
+}
+
+TEST_F(InternalEventControllerTest, NoModulesAtAllStillNotifies)
+{
+    ASSERT_TRUE(toolkit.IsOk());
+    controller->SetExpectedModuleCount(0);
+    EXPECT_TRUE(recorder.aspects.empty());
+    RunGuiTurn();
+    EXPECT_EQ(recorder.aspects, std::vector<int32_t>{GuiAspect::ModulesStarted});
+}
+
+TEST_F(InternalEventControllerTest, HundredMillisecondTickIsCoalesced)
+{
+    ASSERT_TRUE(toolkit.IsOk());
+    RefPtr<Event> tick(new Timer100msEvent());
+    SendFromModuleThread({tick, tick, RefPtr<Event>(new ModuleInitializedEvent(6)), tick, tick});
+    EXPECT_EQ(controller->GetQueuedEventCount(), 2u);
+    RunGuiTurn();
+    EXPECT_EQ(controller->GetQueuedEventCount(), 0u);
+    EXPECT_EQ(controller->GetInitializedModuleCount(), 1);
+    // Once taken, the next tick queues again.
+    SendFromModuleThread({tick});
+    EXPECT_EQ(controller->GetQueuedEventCount(), 1u);
+    RunGuiTurn();
+    EXPECT_EQ(controller->GetQueuedEventCount(), 0u);
+}
+
+TEST_F(InternalEventControllerTest, SocketResultsSetTheNetworkState)
+{
+    ASSERT_TRUE(toolkit.IsOk());
+    for (const auto& [result, state] : {std::pair{0, 2}, std::pair{1, 1}, std::pair{0, 2}, std::pair{2, 1}})
+    {
+        SCOPED_TRACE(result);
+        recorder.aspects.clear();
+        recorder.values.clear();
+        SendFromModuleThread({RefPtr<Event>(new NetworkSocketResultEvent(result))});
+        RunGuiTurn();
+        EXPECT_EQ(controller->GetNetworkState(), state);
+        EXPECT_EQ(recorder.aspects, std::vector<int32_t>{GuiAspect::NetworkSocketState});
+        EXPECT_EQ(recorder.values, std::vector<int32_t>{state});
+    }
+}
+
+TEST_F(InternalEventControllerTest, NatTestResultBecomesItsDescription)
+{
+    ASSERT_TRUE(toolkit.IsOk());
+    struct Case
+    {
+        int32_t type;
+        bool portPreserved;
+        const char* key;
+        const char* portKey;
+    };
+    const Case cases[] = {
+        {0, true, "NAT_Error", ""},
+        {1, true, "NAT_STUNFailure", ""},
+        {2, true, "NAT_Open", ""},
+        {3, false, "NAT_Blocked", ""},
+        {4, true, "NAT_FullConeNAT", "NAT_PortPreserve"},
+        {5, false, "NAT_RestrictedConeNAT", "NAT_NoPortPreserve"},
+        {6, true, "NAT_PortRestrictedConeNAT", "NAT_PortPreserve"},
+        {7, true, "NAT_SymmetricNAT", "NAT_PortPreserve"},
+        {8, false, "NAT_Firewall", ""},
+        {9, false, "NAT_Unknown", "NAT_NoPortPreserve"},
+        {-1, true, "NAT_Unknown", "NAT_PortPreserve"},
+    };
+    Language::GetInstance()->AddText(0, "NAT_SymmetricNAT", "Symmetric.\n\n");
+    Language::GetInstance()->AddText(0, "NAT_PortPreserve", "Ports kept.\n\n");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        recorder.natTexts.clear();
+        SendFromModuleThread({RefPtr<Event>(new StunTestResultEvent(c.type, c.portPreserved, false))});
+        RunGuiTurn();
+        EXPECT_EQ(controller->GetNatKey(), c.key);
+        EXPECT_EQ(controller->GetNatPortKey(), c.portKey);
+        // The number comes first, so that an observer of both has it when the text arrives.
+        EXPECT_EQ(recorder.ValuesOf(GuiAspect::NatType).back(), c.type);
+        EXPECT_EQ(controller->GetNatType(), c.type);
+        EXPECT_EQ(controller->GetNatPortPreserved(), c.portPreserved);
+        ASSERT_EQ(recorder.natTexts.size(), 1u);
+        EXPECT_EQ(recorder.natTexts[0], controller->GetNatDescription());
+    }
+    SendFromModuleThread({RefPtr<Event>(new StunTestResultEvent(7, true, false))});
+    RunGuiTurn();
+    EXPECT_EQ(controller->GetNatDescription(), "Symmetric.\n\nPorts kept.\n\n");
+}
+
+TEST_F(InternalEventControllerTest, NatDescriptionFollowsALanguageSwitch)
+{
+    ASSERT_TRUE(toolkit.IsOk());
+    Language* language = Language::GetInstance();
+    language->SetLanguage(0);
+    language->AddText(1, "NAT_FullConeNAT", "Voll. ");
+    language->AddText(1, "NAT_NoPortPreserve", "Ports neu.");
+    // No result yet: a switch announces nothing.
+    language->SetLanguage(0);
+    EXPECT_TRUE(recorder.natTexts.empty());
+
+    SendFromModuleThread({RefPtr<Event>(new StunTestResultEvent(4, false, false))});
+    RunGuiTurn();
+    ASSERT_EQ(recorder.natTexts.size(), 1u);
+    language->SetLanguage(1);
+    ASSERT_EQ(recorder.natTexts.size(), 2u);
+    EXPECT_EQ(recorder.natTexts[1], "Voll. Ports neu.");
+    // The number stays what the test found, whatever the language.
+    EXPECT_EQ(controller->GetNatType(), 4);
+}
+
+TEST_F(InternalEventControllerTest, OwnAddressesAreKeptAndAnnounced)
+{
+    ASSERT_TRUE(toolkit.IsOk());
+    const sockaddr_in publicAddress = Endpoint(0xC6336407, 40123); // 198.51.100.7
+    const sockaddr_in localAddress = Endpoint(0x0A000005, 5060);
+    SendFromModuleThread(
+        {RefPtr<Event>(new IcePublicIpEvent(publicAddress, localAddress, true, true, false))});
+    EXPECT_TRUE(recorder.ValuesOf(GuiAspect::PublicAddress).empty());
+    RunGuiTurn();
+    EXPECT_EQ(recorder.ValuesOf(GuiAspect::PublicAddress), std::vector<int32_t>{40123});
+    EXPECT_EQ(controller->GetPublicAddress().sin_addr.s_addr, publicAddress.sin_addr.s_addr);
+    EXPECT_EQ(controller->GetPublicAddress().sin_port, publicAddress.sin_port);
+    EXPECT_EQ(controller->GetLocalAddress().sin_addr.s_addr, localAddress.sin_addr.s_addr);
+    EXPECT_TRUE(controller->HasPublicAddress());
+    EXPECT_TRUE(controller->IsAddressSearchEnded());
+    EXPECT_FALSE(controller->HasNoStunServer());
+
+    // A search without a server: only the local address is known.
+    SendFromModuleThread(
+        {RefPtr<Event>(new IcePublicIpEvent(localAddress, localAddress, false, true, true))});
+    RunGuiTurn();
+    EXPECT_FALSE(controller->HasPublicAddress());
+    EXPECT_TRUE(controller->HasNoStunServer());
+    EXPECT_EQ(recorder.ValuesOf(GuiAspect::PublicAddress), (std::vector<int32_t>{40123, 5060}));
+}
+
+TEST_F(InternalEventControllerTest, NoLocalAddressClosesTheStateAndShowsOneNoticeAtATime)
+{
+    ASSERT_TRUE(toolkit.IsOk());
+    SendFromModuleThread({RefPtr<Event>(new NetworkSocketResultEvent(0)),
+                          RefPtr<Event>(new IcePublicIpEvent(Endpoint(0xC6336407, 1), Endpoint(0x0A000005, 2),
+                                                             true, true, false))});
+    RunGuiTurn();
+    ASSERT_EQ(controller->GetNetworkState(), 2);
+
+    // Two failed searches before the user has seen the first notice: one notice.
+    SendFromModuleThread({RefPtr<Event>(new IceNoLocalIpEvent()), RefPtr<Event>(new IceNoLocalIpEvent())});
+    RunGuiTurn();
+    EXPECT_EQ(controller->GetNetworkState(), 1);
+    EXPECT_TRUE(controller->IsLocalAddressMissing());
+    EXPECT_FALSE(controller->HasPublicAddress());
+    EXPECT_EQ(recorder.ValuesOf(GuiAspect::NetworkSocketState), (std::vector<int32_t>{2, 1, 1}));
+    EXPECT_EQ(recorder.ValuesOf(GuiAspect::NoLocalAddress).size(), 2u);
+    RunGuiTurn();
+    EXPECT_EQ(notices, std::vector<std::string>{kNoLocalAddressNotice});
+
+    // Acknowledged: a later failure is shown again.
+    SendFromModuleThread({RefPtr<Event>(new IceNoLocalIpEvent())});
+    RunGuiTurn();
+    RunGuiTurn();
+    EXPECT_EQ(notices.size(), 2u);
+    // An address found later clears the mark.
+    SendFromModuleThread({RefPtr<Event>(
+        new IcePublicIpEvent(Endpoint(0x0A000005, 2), Endpoint(0x0A000005, 2), false, false, false))});
+    RunGuiTurn();
+    EXPECT_FALSE(controller->IsLocalAddressMissing());
+}
+
+TEST_F(InternalEventControllerTest, CriticalErrorIsShownOnceAndThenQuits)
+{
+    ASSERT_TRUE(toolkit.IsOk());
+    GuiController* gui = GuiController::GetInstance();
+    SendFromModuleThread(
+        {RefPtr<Event>(new AppCriticalErrorEvent()), RefPtr<Event>(new AppCriticalErrorEvent())});
+    RunGuiTurn();
+    RunGuiTurn();
+    EXPECT_EQ(notices,
+              std::vector<std::string>{"Critical Error|A critical error occured. VORLAN is terminating "
+                                       "...\nLook at logfile to get more information."});
+    EXPECT_EQ(quittingAtNotice, std::vector<bool>{false}); // not before the user has read it
+    EXPECT_TRUE(gui->IsQuitting());
+    // A program that quits shows nothing more.
+    SendFromModuleThread({RefPtr<Event>(new IceNoLocalIpEvent())});
+    RunGuiTurn();
+    RunGuiTurn();
+    EXPECT_EQ(notices.size(), 1u);
+}
+
+struct ListenerRecorder : HttpListener
+{
+    void OnHttpResponse(RefPtr<HttpConnection> request) override
+    {
+        requests.push_back(request.Get());
+        threads.push_back(std::this_thread::get_id());
+    }
+    std::vector<HttpConnection*> requests;
+    std::vector<std::thread::id> threads;
+};
+
+TEST_F(InternalEventControllerTest, FinishedHttpRequestReachesItsListenerOnTheGuiThread)
+{
+    ASSERT_TRUE(toolkit.IsOk());
+    ListenerRecorder listener;
+    RefPtr<HttpConnection> withListener(new HttpConnection(false, HttpUrl("http://127.0.0.1/x"), ProxyUrl(),
+                                                           "", controller, &listener, true, HttpLimits(),
+                                                           "test"));
+    RefPtr<HttpConnection> without(new HttpConnection(false, HttpUrl("http://127.0.0.1/y"), ProxyUrl(), "",
+                                                      controller, nullptr, true, HttpLimits(), "test"));
+    // A worker hands the response to the request's receiver itself.
+    std::thread worker(
+        [&]
+        {
+            controller->Receive(RefPtr<Event>(new HttpConnectionResponseEvent(withListener)));
+            controller->Receive(RefPtr<Event>(new HttpConnectionResponseEvent(without)));
+        });
+    worker.join();
+    EXPECT_TRUE(listener.requests.empty());
+    RunGuiTurn();
+    ASSERT_EQ(listener.requests, std::vector<HttpConnection*>{withListener.Get()});
+    EXPECT_EQ(listener.threads[0], std::this_thread::get_id());
+}
+
+} // namespace
