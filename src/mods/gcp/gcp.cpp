@@ -15,6 +15,8 @@ constexpr uint16_t kAbortedInvitationCode = 22;
 // Received messages that may wait deferred at once (invitations that reach a member
 // without the token, for example); more are dropped, the inviters repeat them.
 constexpr int32_t kMaxDeferredMessages = 256;
+// How often the incoming invitations are checked for expiry.
+constexpr int32_t kInvitationCheckMs = 1000;
 
 // A received message in the queue; it leaves the admission bound when it is first taken.
 class GcpMessageQueueObject : public NetMessageQueueObject
@@ -161,10 +163,12 @@ void Gcp::Push(QueueObject* object)
     queueChanged_.notify_one();
 }
 
-QueueObject* Gcp::Pop()
+QueueObject* Gcp::Pop(int32_t timeoutMs)
 {
     std::unique_lock<std::mutex> guard(queueLock_);
-    queueChanged_.wait(guard, [this] { return !queue_.empty(); });
+    if (!queueChanged_.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                                [this] { return !queue_.empty(); }))
+        return nullptr;
     QueueObject* object = queue_.front();
     queue_.pop_front();
     return object;
@@ -252,9 +256,20 @@ void Gcp::Entry()
 {
     threadId_ = std::this_thread::get_id();
     SendEvent(RefPtr<Event>(new ModuleInitializedEvent(ModuleNumber::Gcp)));
+    int64_t nextExpiryMs = services_->NowMs() + kInvitationCheckMs;
     while (!stop_)
     {
-        QueueObject* object = Pop();
+        QueueObject* object = Pop(kInvitationCheckMs);
+        if (services_->NowMs() >= nextExpiryMs)
+        {
+            nextExpiryMs = services_->NowMs() + kInvitationCheckMs;
+            holdUp_ = true;
+            machine_->ExpireInvitations();
+            PublishStatus();
+            ReleaseHeld();
+        }
+        if (object == nullptr)
+            continue;
         current_ = object;
         currentDeferred_ = false;
         if (object->GetKind() == QueueObjectKind::NetMessage)
@@ -430,6 +445,7 @@ void Gcp::HandleGcpMessage(GcpMessage& message)
                        message.GetMessageNumber(), GcpAddressText(message.GetSource()).c_str(), refused);
         return;
     }
+    machine_->NoteSender(message);
     GcpState& state = machine_->Current();
     switch (message.GetMessageNumber())
     {

@@ -96,7 +96,8 @@ private:
     template <class E, void (GcpState::*Slot)(E&)> void ToState(RefPtr<Event> event);
 
     void Push(QueueObject* object);
-    QueueObject* Pop();
+    // The next queue object, or null when none came within timeoutMs.
+    QueueObject* Pop(int32_t timeoutMs);
     void PublishStatus();
     // Passes on what was held back while the last queue object was handled, in order.
     void ReleaseHeld();

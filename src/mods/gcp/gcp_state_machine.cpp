@@ -13,16 +13,54 @@ bool SameEndpoint(const sockaddr_in& a, const sockaddr_in& b)
 }
 
 constexpr uint32_t kPeerReflexivePriority = 0x640000FF;
+// Reason codes of invitations the module drops itself: refused for an answer time that
+// ran out ("Invitation timer has expired"), aborted because of that or because the inviter
+// went silent, and aborted to make room in a full table.
+constexpr uint16_t kAnswerTimeOverCode = 20;
+constexpr uint16_t kExpiredCode = 23;
+constexpr uint16_t kAbortedCode = 22;
 } // namespace
 
 // ---- GcpInvitationTable ----
 
-bool GcpInvitationTable::Add(uint32_t joinId, const sockaddr_in& address)
+bool GcpInvitationTable::Add(uint32_t joinId, const sockaddr_in& address, int64_t nowMs)
 {
     if (Count() >= kCapacity)
         return false;
-    entries_.push_back(Entry{joinId, address});
+    entries_.push_back(Entry{joinId, address, nowMs, nowMs});
     return true;
+}
+
+bool GcpInvitationTable::Touch(uint32_t joinId, int64_t nowMs)
+{
+    for (Entry& entry : entries_)
+    {
+        if (entry.joinId == joinId)
+        {
+            entry.heardMs = nowMs;
+            return true;
+        }
+    }
+    return false;
+}
+
+int GcpInvitationTable::CountFrom(const sockaddr_in& address) const
+{
+    int count = 0;
+    for (const Entry& entry : entries_)
+        count += SameEndpoint(entry.address, address) ? 1 : 0;
+    return count;
+}
+
+const GcpInvitationTable::Entry* GcpInvitationTable::Stalest() const
+{
+    const Entry* stalest = nullptr;
+    for (const Entry& entry : entries_)
+    {
+        if (stalest == nullptr || entry.heardMs < stalest->heardMs)
+            stalest = &entry;
+    }
+    return stalest;
 }
 
 bool GcpInvitationTable::Remove(uint32_t joinId)
@@ -284,9 +322,28 @@ bool GcpStateMachine::ReceiveInvitation(GcpJoinRequestMessage& message, bool set
         Broadcast(indication);
         return false;
     }
-    if (incoming.Find(message.joinId) != nullptr || group.HasJoinId(static_cast<int32_t>(message.joinId)) ||
-        !incoming.Add(message.joinId, source))
+    const int64_t nowMs = services.NowMs();
+    if (incoming.Touch(message.joinId, nowMs) || group.HasJoinId(static_cast<int32_t>(message.joinId)))
         return false;
+    if (incoming.CountFrom(source) >= kMaxInvitationsPerAddress)
+    {
+        if (refusedInvitations_++ % 64 == 0)
+            DEBUG_INFO("invitation %u from %s not listed: that address holds %d already (%u such so far)",
+                       message.joinId, GcpAddressText(source).c_str(), kMaxInvitationsPerAddress,
+                       refusedInvitations_);
+        return false;
+    }
+    if (incoming.Count() >= GcpInvitationTable::kCapacity)
+    {
+        // A full table gives way: the invitation whose inviter was heard least recently
+        // goes, so that requests nobody repeats cannot keep new ones out.
+        const GcpInvitationTable::Entry stalest = *incoming.Stalest();
+        DEBUG_INFO("invitation %u from %s dropped for a new one: the table holds %d", stalest.joinId,
+                   GcpAddressText(stalest.address).c_str(), GcpInvitationTable::kCapacity);
+        incoming.Remove(stalest.joinId);
+        Broadcast(new GcpJoinAbortEvent(stalest.joinId, kAbortedCode));
+    }
+    incoming.Add(message.joinId, source, nowMs);
     GcpJoinIndicationEvent* indication = new GcpJoinIndicationEvent(message.joinId, source);
     indication->inviter = message.inviter;
     CapCandidates(indication->inviter);
@@ -306,6 +363,40 @@ bool GcpStateMachine::ReceiveInvitation(GcpJoinRequestMessage& message, bool set
     return true;
 }
 
+void GcpStateMachine::ExpireInvitations()
+{
+    if (current_ == &joining)
+        return;
+    const int64_t nowMs = services.NowMs();
+    for (int i = 0; i < incoming.Count();)
+    {
+        const GcpInvitationTable::Entry entry = incoming.At(i);
+        const bool unanswered = nowMs - entry.listedMs >= kInvitationAnswerMs;
+        if (!unanswered && nowMs - entry.heardMs < kInviterSilentMs)
+        {
+            ++i;
+            continue;
+        }
+        if (unanswered)
+        {
+            // Refused as the user's answer timer refuses, and recorded so that repeats of
+            // the request get the same answer.
+            GcpJoinDisconnectMessage* refusal =
+                new GcpJoinDisconnectMessage(entry.joinId, kAnswerTimeOverCode);
+            refusal->AddAddress(entry.address);
+            RefPtr<NetMessage> handle(refusal);
+            canceled.Add(entry.joinId, handle);
+            services.SendDown(handle);
+        }
+        DEBUG_INFO("invitation %u from %s expired: %s", entry.joinId, GcpAddressText(entry.address).c_str(),
+                   unanswered ? "not answered in time" : "the inviter stopped repeating it");
+        incoming.Remove(entry.joinId);
+        Broadcast(new GcpJoinAbortEvent(entry.joinId, kExpiredCode));
+    }
+    if (current_ == &invited && incoming.IsEmpty())
+        ChangeState(idle);
+}
+
 void GcpStateMachine::AcceptInvitation(uint32_t joinId)
 {
     const GcpInvitationTable::Entry* entry = incoming.Find(joinId);
@@ -320,7 +411,7 @@ void GcpStateMachine::AcceptInvitation(uint32_t joinId)
         SendTo(new GcpJoinDisconnectMessage(other.joinId, 12), other.address);
         incoming.Remove(other.joinId);
     }
-    incoming.Add(joinId, inviter);
+    incoming.Add(joinId, inviter, services.NowMs());
     ChangeState(joining);
 }
 
@@ -355,6 +446,64 @@ void GcpStateMachine::WithdrawInvitations(uint16_t code, const std::string& text
         services.SendDown(handle);
     }
     outgoing.Clear();
+}
+
+void GcpStateMachine::NoteSender(const GcpMessage& message)
+{
+    const uint32_t member = group.FindMemberByAddress(message.GetSource());
+    const uint16_t number = message.GetMessageNumber();
+    if (number == GcpMessageNumber::DataTransfer || number == GcpMessageNumber::CompressedDataTransfer)
+        tokenHolderId_ = static_cast<const GcpDataTransferMessage&>(message).sender;
+    if (member == 0)
+        return;
+    if (number == GcpMessageNumber::TokenAcknowledge)
+        tokenHolderId_ = member;
+    const int64_t nowMs = services.NowMs();
+    for (auto& heard : heardMs_)
+    {
+        if (heard.first == member)
+        {
+            heard.second = nowMs;
+            return;
+        }
+    }
+    // Ids of members gone are replaced first: a table holds at most four.
+    if (heardMs_.size() >= 2 * static_cast<size_t>(GroupInfo::kCapacity))
+    {
+        auto gone = std::find_if(heardMs_.begin(), heardMs_.end(),
+                                 [this](const std::pair<uint32_t, int64_t>& heard)
+                                 { return !group.IsMember(heard.first); });
+        heardMs_.erase(gone != heardMs_.end() ? gone : heardMs_.begin());
+    }
+    heardMs_.emplace_back(member, nowMs);
+}
+
+bool GcpStateMachine::MayAnnounceLeave(uint32_t announcer, uint32_t announced)
+{
+    const uint32_t ownId = group.GetMyUserID();
+    if (announced == ownId)
+        return tokenHolderId_ == 0 || tokenHolderId_ == announcer;
+    if (!group.IsMember(announced))
+        return true; // a joiner this member has not added: nothing to remove
+    for (const RefPtr<Event>& late : lateNotifications)
+    {
+        if (static_cast<GcpJoinNotificationLateEvent*>(late.Get())->member.GetId() == announced)
+            return true; // a joiner whose admission did not complete
+    }
+    if (announced == tokenHolderId_ && group.GetNextMemberId(announced) == announcer)
+        return true; // the holder asked its successor to let it leave
+    const int64_t nowMs = services.NowMs();
+    for (const auto& heard : heardMs_)
+    {
+        if (heard.first == announced && nowMs - heard.second < kAliveMemberMs)
+            return false;
+    }
+    return true;
+}
+
+bool GcpStateMachine::MayRequestLeave(uint32_t requester)
+{
+    return requester != 0 && requester == group.GetPreviousMemberId(0);
 }
 
 void GcpStateMachine::StoreLateJoinNotification(const GcpJoinNotificationEvent& notification)

@@ -16,7 +16,9 @@
 class GcpStateMachine;
 class GcpDataRequestEvent;
 
-// Invitations in insertion order: (join id, socket address), at most 20.
+// Invitations in insertion order: (join id, socket address), at most 20. Each entry keeps when
+// it was listed and when its inviter was last heard (a repeat of the request), so that
+// invitations nobody answers or repeats any more can expire.
 class GcpInvitationTable
 {
 public:
@@ -25,10 +27,18 @@ public:
     {
         uint32_t joinId;
         sockaddr_in address;
+        int64_t listedMs = 0;
+        int64_t heardMs = 0;
     };
 
     // False when the table is full.
-    bool Add(uint32_t joinId, const sockaddr_in& address);
+    bool Add(uint32_t joinId, const sockaddr_in& address, int64_t nowMs = 0);
+    // Notes a repeat of a listed request; false when the join id is not listed.
+    bool Touch(uint32_t joinId, int64_t nowMs);
+    // How many entries were listed from address.
+    int CountFrom(const sockaddr_in& address) const;
+    // The entry whose inviter was heard least recently (the first of equals); null when empty.
+    const Entry* Stalest() const;
     // Removes the entry and closes the gap; false when it is not listed.
     bool Remove(uint32_t joinId);
     const Entry* Find(uint32_t joinId) const;
@@ -246,6 +256,7 @@ private:
     int32_t retries_ = 0;
     uint32_t joinId_ = 0;
     uint32_t newMemberId_ = 0;
+    uint32_t outOfWindow_ = 0; // data messages held back for their numbers, for the log
     std::vector<uint8_t> packBuffer_ = std::vector<uint8_t>(GcpWire::PackCapacity);
 };
 
@@ -405,6 +416,20 @@ public:
     static constexpr int32_t kMaxAnnounceTicks = 4;
     // Joining.
     static constexpr int32_t kInviteRepeatMs = 2000;
+    // Incoming invitations: the user's answer time, after which the invitation is refused
+    // with code 20 (the GUI's timer does the same a little earlier), and the silence after
+    // which an inviter counts as gone. Inviters repeat every 2 s outside a group and at
+    // least every 1.5 s inside one, but a member admitting another joiner holds back its
+    // first invitation for up to 24 s: 30 s covers that. One inviter address holds at most
+    // kMaxInvitationsPerAddress entries, so that one socket cannot fill the table.
+    static constexpr int64_t kInvitationAnswerMs = 62000;
+    static constexpr int64_t kInviterSilentMs = 30000;
+    static constexpr int kMaxInvitationsPerAddress = 2;
+    // A member heard within this time is alive: nobody excludes it for silence. Silent
+    // members are announced 1800 ms (data) or 2200 ms (token) after they were last asked,
+    // and a member left silent by an exclusion in progress gets repeats for 1000 ms, the
+    // later ones of which pass; a live member is heard at least once per token circuit.
+    static constexpr int64_t kAliveMemberMs = 1500;
     static constexpr int32_t kJoinRetryMs = 300;
     static constexpr uint32_t kJoinGiveUpMs = 16000;
     static constexpr int32_t kConnectionRetries = 5;
@@ -462,6 +487,12 @@ public:
     void TakeJoiner(const GcpJoinConfirmMessage& message, const sockaddr_in& source);
     // Handles an invitation as the idle state does; true when it was listed and shown.
     bool ReceiveInvitation(GcpJoinRequestMessage& message, bool setRequestFlagOnRefusal);
+    // Drops the unanswered incoming invitations whose answer time is over (answered for the
+    // user with code 20, as the GUI's answer timer does) or whose inviter stopped repeating
+    // its request; the GUI learns of each through a GcpJoinAbortEvent. Not while joining,
+    // where the table holds the accepted invitation. The invited state ends with its last
+    // invitation. The module calls it about once a second.
+    void ExpireInvitations();
     // Accepts the listed invitation: confirmation, refusal of the others, joining.
     void AcceptInvitation(uint32_t joinId);
     // Withdraws every outgoing invitation with the code; each is recorded as canceled.
@@ -471,6 +502,30 @@ public:
     // with the flag clear (or, where recordUnlisted, with the join id not listed) the join
     // id is recorded without a reply. The invitation leaves the incoming table.
     void RejectInvitation(const GcpJoinRejectEvent& event, bool recordUnlisted);
+
+    // What a received message tells of its sender before a state handles it: the member at
+    // its source was heard now, and a token acknowledgement or data shows who holds the
+    // token. The module calls it for every message from a known sender.
+    void NoteSender(const GcpMessage& message);
+    // Whether a leave announcement (announcer, announced) may be taken by a member that
+    // does not hold the token. Members are excluded by the token holder when they fall
+    // silent, and announced by their successor when they ask to leave while holding the
+    // token. So an announcement naming another member that was heard within
+    // kAliveMemberMs is taken only from that member's successor while it holds the token,
+    // or for a joiner still being admitted; one naming the own member only from the holder.
+    // The announcer's address is checked by the module.
+    bool MayAnnounceLeave(uint32_t announcer, uint32_t announced);
+    // Whether a leave request of requester may be taken: only from the predecessor, which
+    // sends it while holding the token.
+    bool MayRequestLeave(uint32_t requester);
+    // Forgets the senders heard and the holder (a group ended).
+    void ForgetSenders()
+    {
+        heardMs_.clear();
+        tokenHolderId_ = 0;
+    }
+    // The member last seen taking the token or sending data (0: none seen).
+    uint32_t TokenHolder() const { return tokenHolderId_; }
 
     // Late join notifications.
     void StoreLateJoinNotification(const GcpJoinNotificationEvent& notification);
@@ -526,6 +581,9 @@ public:
 
 private:
     GcpState* current_ = &idle;
+    uint32_t refusedInvitations_ = 0; // invitations not listed for their address's share
+    uint32_t tokenHolderId_ = 0;
+    std::vector<std::pair<uint32_t, int64_t>> heardMs_; // (member id, when last heard)
 };
 
 // A request of a module above to deliver one message to the group (event 24). Queued

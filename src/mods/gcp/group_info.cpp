@@ -62,7 +62,7 @@ void GroupInfo::Reset()
     {
         members_[i] = UserInfo();
         joinIds_[i] = 0;
-        lastSequenceNumbers_[i] = 0;
+        sequences_[i] = SequenceRecord();
     }
     count_ = 0;
     capacity_ = kCapacity;
@@ -120,12 +120,37 @@ int GroupInfo::CheckSequenceNumber(uint32_t id, uint32_t sequenceNumber)
     const int slot = FindSlot(id);
     if (slot < 0)
         return kSequenceNoMember;
-    uint32_t& kept = lastSequenceNumbers_[slot];
-    const int32_t difference = static_cast<int32_t>(sequenceNumber - kept);
-    if (kept != 0 && difference <= 0)
-        return kSequenceOld;
-    const int result = (kept == 0 || difference == 1) ? kSequenceInOrder : kSequenceSkipped;
-    kept = sequenceNumber != 0 ? sequenceNumber : 1;
+    SequenceRecord& record = sequences_[slot];
+    const uint32_t number = sequenceNumber != 0 ? sequenceNumber : 1;
+    int result = kSequenceInOrder;
+    if (record.last != 0)
+    {
+        for (uint32_t recent : record.recent)
+        {
+            if (recent == number)
+                return kSequenceOld;
+        }
+        const uint32_t ahead = sequenceNumber - record.last;
+        if (ahead == 0 || ahead > kSequenceWindow)
+        {
+            // Out of the window: taken only when the same number comes again next.
+            if (!record.hasUnconfirmed || record.unconfirmed != number)
+            {
+                record.unconfirmed = number;
+                record.hasUnconfirmed = true;
+                return kSequenceOutOfWindow;
+            }
+            result = kSequenceSkipped;
+        }
+        else if (ahead > 1)
+        {
+            result = kSequenceSkipped;
+        }
+    }
+    record.last = number;
+    record.recent[record.recentPosition] = number;
+    record.recentPosition = (record.recentPosition + 1) % kRecentSequences;
+    record.hasUnconfirmed = false;
     return result;
 }
 
@@ -275,7 +300,7 @@ uint32_t GroupInfo::AddMe(uint32_t id)
     own.SetId(ownId);
     members_[count_] = own;
     joinIds_[count_] = 0;
-    lastSequenceNumbers_[count_] = 0;
+    sequences_[count_] = SequenceRecord();
     ownSequenceCounter_ = 0;
     myIndex_ = count_;
     ++count_;
@@ -291,12 +316,12 @@ void GroupInfo::CloseGap(int slot)
     {
         members_[i] = members_[i + 1];
         joinIds_[i] = joinIds_[i + 1];
-        lastSequenceNumbers_[i] = lastSequenceNumbers_[i + 1];
+        sequences_[i] = sequences_[i + 1];
     }
     --count_;
     members_[count_] = UserInfo();
     joinIds_[count_] = 0;
-    lastSequenceNumbers_[count_] = 0;
+    sequences_[count_] = SequenceRecord();
 }
 
 bool GroupInfo::RemoveMe()
@@ -325,7 +350,7 @@ uint32_t GroupInfo::AddMember(int32_t joinId, const UserInfo& record, int slot)
         return 0;
     members_[slot] = record;
     joinIds_[slot] = joinId;
-    lastSequenceNumbers_[slot] = 0;
+    sequences_[slot] = SequenceRecord();
     ++count_;
     if (!HasMultiTransfer(record))
         multiTransferSupport_ = false;

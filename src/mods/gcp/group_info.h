@@ -31,7 +31,20 @@ public:
         kSequenceOld = 1,      // repeated or older; not kept
         kSequenceSkipped = 2,  // numbers were skipped; kept
         kSequenceNoMember = 3, // the id is not a member
+        // Too far from the last one kept, and not a repeat of the last such number: not
+        // kept, neither acknowledged nor delivered (see kSequenceWindow).
+        kSequenceOutOfWindow = 4,
     };
+    // How far ahead of the last number kept a member's next data message may be. A member
+    // skips numbers only for the data it sends to the other members alone (private lines,
+    // file offers to some); 1024 of those in a row between two messages to one member do not
+    // happen in a conference, while one forged datagram with a far higher number must not
+    // make the member's real messages look old. A number out of the window (ahead or behind)
+    // is taken only when it comes again next: the real sender repeats every unacknowledged
+    // message every 200 ms, a one-off datagram does not come twice. The last numbers taken
+    // are remembered, so that a late copy of one of them is a repeat, not a jump back.
+    static constexpr uint32_t kSequenceWindow = 1024;
+    static constexpr int kRecentSequences = 8;
 
     // The single table, created on first use (safe from any thread). It installs itself
     // as the member directory of the message layer.
@@ -161,7 +174,17 @@ private:
     int32_t capacity_ = kCapacity;
     uint32_t idCounter_ = 1;
     int32_t myIndex_ = -1;
-    uint32_t lastSequenceNumbers_[kCapacity] = {};
+    // Per slot: the last data sequence number kept (0: none yet), the last ones taken,
+    // and a number out of the window seen once and not yet repeated.
+    struct SequenceRecord
+    {
+        uint32_t last = 0;
+        uint32_t recent[kRecentSequences] = {};
+        int recentPosition = 0;
+        uint32_t unconfirmed = 0;
+        bool hasUnconfirmed = false;
+    };
+    SequenceRecord sequences_[kCapacity];
     uint32_t ownSequenceCounter_ = 0;
     bool multiTransferSupport_ = true;
 };

@@ -241,6 +241,7 @@ protected:
     template <class T> void Receive(T* message, const sockaddr_in& from, void (GcpState::*slot)(T&))
     {
         message->AddAddress(from);
+        machine->NoteSender(*message);
         RefPtr<NetMessage> handle(message);
         services.Feed([this, handle, slot] { (machine->Current().*slot)(static_cast<T&>(*handle)); });
     }
@@ -809,5 +810,195 @@ TEST_F(GcpStates, ARejectionOfAnUnlistedInvitationIsRecordedOutsideAGroupOnly)
         }
         EXPECT_EQ(Events<GcpJoinIndicationEvent>(EventId::GcpJoinIndication).size(), c.indications);
         EXPECT_EQ(State(), state);
+    }
+}
+
+// A stranger's join requests must not keep real invitations out: one address holds two
+// entries, a full table gives way to a new request, and entries that nobody answers or
+// repeats expire (the GUI hears of each through an abort).
+TEST_F(GcpStates, StrangersCannotHoldTheIncomingInvitationTable)
+{
+    auto invite = [&](uint32_t joinId, uint16_t port)
+    {
+        Receive(new GcpJoinRequestMessage(joinId, Record(5, port), 0), Loopback(port),
+                &GcpState::JoinRequestMessage);
+    };
+    auto indicated = [&](uint32_t joinId)
+    {
+        for (const GcpJoinIndicationEvent* indication :
+             Events<GcpJoinIndicationEvent>(EventId::GcpJoinIndication))
+        {
+            if (indication->joinId == joinId)
+                return true;
+        }
+        return false;
+    };
+
+    // Sixty requests with new join ids from one socket list two.
+    for (uint32_t joinId = 1000; joinId < 1060; ++joinId)
+        invite(joinId, 9000);
+    EXPECT_EQ(machine->incoming.Count(), 2);
+    EXPECT_EQ(Events<GcpJoinIndicationEvent>(EventId::GcpJoinIndication).size(), 2u);
+    EXPECT_EQ(State(), "Invited");
+
+    // Eighteen more sockets fill the table; a real invitation still gets in, in place of the
+    // entry heard least recently, which is aborted.
+    for (uint16_t port = 9100; port < 9118; ++port)
+    {
+        services.now += 10;
+        invite(port, port);
+    }
+    ASSERT_EQ(machine->incoming.Count(), GcpInvitationTable::kCapacity);
+    services.events.clear();
+    invite(0x4EA1, 4000);
+    EXPECT_TRUE(indicated(0x4EA1));
+    EXPECT_EQ(machine->incoming.Count(), GcpInvitationTable::kCapacity);
+    auto aborts = Events<GcpJoinAbortEvent>(EventId::GcpJoinAbort);
+    ASSERT_EQ(aborts.size(), 1u);
+    EXPECT_EQ(aborts[0]->joinId, 1000u);
+    EXPECT_TRUE(Sent(GcpMessageNumber::JoinDisconnect).empty());
+
+    // Requests that are not repeated expire after 30 s of silence; the real inviter repeats
+    // every 2 s and stays listed.
+    for (int64_t elapsed = 0; elapsed < 30000; elapsed += 2000)
+    {
+        services.now += 2000;
+        invite(0x4EA1, 4000);
+        machine->ExpireInvitations();
+    }
+    ASSERT_EQ(machine->incoming.Count(), 1);
+    EXPECT_EQ(machine->incoming.At(0).joinId, 0x4EA1u);
+    EXPECT_EQ(Events<GcpJoinAbortEvent>(EventId::GcpJoinAbort).size(), 1u + 19u);
+    EXPECT_TRUE(Sent(GcpMessageNumber::JoinDisconnect).empty());
+    EXPECT_EQ(State(), "Invited");
+
+    // Repeated but never answered: after the answer time it is refused with code 20 (and
+    // the refusal recorded for its repeats), the GUI is told and the state ends.
+    for (int64_t elapsed = 30000; elapsed < 62000; elapsed += 2000)
+    {
+        services.now += 2000;
+        invite(0x4EA1, 4000);
+        machine->ExpireInvitations();
+    }
+    EXPECT_TRUE(machine->incoming.IsEmpty());
+    ASSERT_EQ(Sent(GcpMessageNumber::JoinDisconnect).size(), 1u);
+    EXPECT_EQ(
+        static_cast<const GcpJoinDisconnectMessage&>(*Sent(GcpMessageNumber::JoinDisconnect)[0]).reasonCode,
+        20);
+    EXPECT_EQ(PortOf(Sent(GcpMessageNumber::JoinDisconnect)[0]), 4000);
+    EXPECT_EQ(State(), "Idle");
+    services.events.clear();
+    invite(0x4EA1, 4000);
+    EXPECT_EQ(Sent(GcpMessageNumber::JoinDisconnect).size(), 2u);
+    EXPECT_FALSE(indicated(0x4EA1));
+}
+
+TEST_F(GcpStates, TheAcceptedInvitationDoesNotExpireWhileJoining)
+{
+    Receive(new GcpJoinRequestMessage(0x77, Record(5, 4000), 0), Loopback(4000),
+            &GcpState::JoinRequestMessage);
+    Post(new GcpJoinResponseEvent(0x77), &GcpState::JoinResponseEvent);
+    ASSERT_EQ(State(), "Joining");
+    services.now += 70000;
+    machine->ExpireInvitations();
+    ASSERT_EQ(machine->incoming.Count(), 1);
+    EXPECT_TRUE(Events<GcpJoinAbortEvent>(EventId::GcpJoinAbort).empty());
+}
+
+// A datagram spoofed from a member's address with a sequence number far ahead must not make
+// the member's real messages look old: each real message is delivered once, the forged one
+// only when it lies in the window (it cannot be told from a real one then).
+TEST_F(GcpStates, AForgedSequenceNumberDoesNotSilenceAMember)
+{
+    const struct
+    {
+        uint32_t forged;
+        bool forgedTaken;
+    } cases[] = {{3 + 1000, true}, {3 + 5000, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.forged);
+        Restart();
+        Form(3, 1);
+        Enter(machine->waiting);
+        auto data = [&](uint32_t sequence)
+        {
+            Receive(new GcpDataTransferMessage(
+                        Id(0), sequence,
+                        RefPtr<NetMessage>(new TestModuleMessage(4, static_cast<uint8_t>(sequence)))),
+                    Loopback(Port(0)), &GcpState::DataTransferMessage);
+        };
+        for (uint32_t sequence = 1; sequence <= 3; ++sequence)
+            data(sequence);
+        const size_t acknowledged = Sent(GcpMessageNumber::DataAcknowledge).size();
+        data(c.forged);
+        EXPECT_EQ(Sent(GcpMessageNumber::DataAcknowledge).size(), acknowledged + (c.forgedTaken ? 1 : 0));
+        // The real member goes on with 4: once it is held back (not acknowledged) it repeats
+        // it, as every sender repeats an unacknowledged message.
+        const size_t before = Sent(GcpMessageNumber::DataAcknowledge).size();
+        data(4);
+        if (Sent(GcpMessageNumber::DataAcknowledge).size() == before)
+            data(4);
+        data(5);
+        data(5); // a repeat after the acknowledgement was lost
+        data(6);
+        std::vector<int> delivered;
+        for (const RefPtr<NetMessage>& message : services.delivered)
+            delivered.push_back(static_cast<const TestModuleMessage&>(*message).payload[0]);
+        std::vector<int> expected = {1, 2, 3};
+        if (c.forgedTaken)
+            expected.push_back(static_cast<uint8_t>(c.forged));
+        for (int sequence : {4, 5, 6})
+            expected.push_back(sequence);
+        EXPECT_EQ(delivered, expected);
+    }
+}
+
+// A leave announcement spoofed from a member's address must not remove a member that is
+// alive, nor send the own member away, unless the announcer is one that may do so.
+// Ring: A (11) -> own (77) -> B (13) -> A.
+TEST_F(GcpStates, ForgedLeaveAnnouncementsAndRequestsAreIgnored)
+{
+    const uint32_t a = Id(0);
+    const uint32_t b = Id(2);
+    const struct
+    {
+        const char* what;
+        uint32_t holder; // the member whose token acknowledgement came last
+        int64_t silentMs;
+        bool request; // a leave request of first instead of an announcement
+        uint32_t first;
+        uint32_t second;
+        const char* state;
+        int members;
+    } cases[] = {
+        {"A announces B, which is alive", a, 0, false, a, b, "Waiting", 3},
+        {"B announces A, which is alive", b, 0, false, b, a, "Waiting", 3},
+        {"A announces B, silent for a while", a, 1600, false, a, b, "Waiting", 2},
+        {"A announces B, the holder, as its successor", b, 0, false, a, b, "Waiting", 2},
+        {"B announces the own member while A holds the token", a, 0, false, b, kOwnId, "Waiting", 3},
+        {"A, the holder, announces the own member", a, 0, false, a, kOwnId, "Idle", 0},
+        {"B asks to leave, which is not the predecessor", b, 0, true, b, 0, "Waiting", 3},
+        {"A, the predecessor, asks to leave", a, 0, true, a, 0, "Excluding", 3},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Restart();
+        Form(3, 1);
+        Enter(machine->waiting);
+        const uint32_t other = c.holder == a ? b : a;
+        Receive(new GcpTokenAcknowledgeMessage(999), Loopback(Port(other == a ? 0 : 2)),
+                &GcpState::TokenAcknowledgeMessage);
+        Receive(new GcpTokenAcknowledgeMessage(999), Loopback(Port(c.holder == a ? 0 : 2)),
+                &GcpState::TokenAcknowledgeMessage);
+        Advance(c.silentMs);
+        const sockaddr_in from = Loopback(Port(c.first == a ? 0 : 2));
+        if (c.request)
+            Receive(new GcpLeaveRequestMessage(c.first), from, &GcpState::LeaveRequestMessage);
+        else
+            Receive(new GcpLeaveAnnounceMessage(c.first, c.second), from, &GcpState::LeaveAnnounceMessage);
+        EXPECT_EQ(State(), c.state);
+        EXPECT_EQ(GroupInfo::GetInstance()->GetMemberCount(), c.members);
     }
 }

@@ -234,8 +234,13 @@ TEST_F(GroupTable, SequenceNumbers)
         uint32_t number;
         int result;
     };
-    // Member 6 starts with nothing kept.
-    const Step steps[] = {{5, 0}, {6, 0}, {6, 1}, {9, 2}, {3, 1}, {10, 0}, {0x7FFFFFFF, 2}, {10, 1}};
+    // Member 6 starts with nothing kept. Numbers at most 1024 ahead are taken; one further
+    // ahead or behind (a forged datagram, or the real member after one) only when it comes
+    // again next, as the real sender's repeat of an unacknowledged message does; a late copy
+    // of a number taken lately is a repeat.
+    const Step steps[] = {{5, 0},    {6, 0},    {6, 1},    {9, 2},    {5, 1},          {10, 0},  {1034, 2},
+                          {9000, 4}, {1035, 0}, {9000, 4}, {1036, 0}, {0x7FFFFFFF, 4}, {200, 4}, {200, 2},
+                          {201, 0},  {1036, 1}, {6000, 4}, {6000, 2}, {6001, 0}};
     for (const Step& s : steps)
         EXPECT_EQ(table->CheckSequenceNumber(6, s.number), s.result) << s.number;
     EXPECT_EQ(table->CheckSequenceNumber(77, 1), GroupInfo::kSequenceNoMember);

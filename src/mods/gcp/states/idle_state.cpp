@@ -7,6 +7,7 @@ void IdleState::Enter()
     m.group.Reset();
     m.outgoing.Clear();
     m.lateNotifications.clear();
+    m.ForgetSenders();
 }
 
 void IdleState::JoinRequestEvent(GcpJoinRequestEvent& event)

@@ -105,6 +105,14 @@ void WaitingState::LeaveAnnounceMessage(GcpLeaveAnnounceMessage& message)
 {
     if (!m.group.IsMember(message.first))
         return;
+    if (!m.MayAnnounceLeave(message.first, message.second))
+    {
+        DEBUG_INFO(
+            "leave announcement of member %u by %u from %s ignored: that member is alive and %u may not "
+            "let it leave",
+            message.second, message.first, GcpAddressText(message.GetSource()).c_str(), message.first);
+        return;
+    }
     m.TouchToken();
     const uint32_t ownId = m.group.GetMyUserID();
     if (message.second == ownId)
@@ -129,6 +137,12 @@ void WaitingState::LeaveRequestMessage(GcpLeaveRequestMessage& message)
 {
     if (!m.group.IsMember(message.id))
         return;
+    if (!m.MayRequestLeave(message.id))
+    {
+        DEBUG_INFO("leave request of member %u from %s ignored: only the predecessor asks this member",
+                   message.id, GcpAddressText(message.GetSource()).c_str());
+        return;
+    }
     m.excludedMemberId = message.id;
     m.SendToOthers(new GcpLeaveAnnounceMessage(m.group.GetMyUserID(), message.id));
     ChangeState(m.excluding);
@@ -154,6 +168,16 @@ bool WaitingState::AcceptData(const GcpDataTransferMessage& message)
     const int check = m.group.CheckSequenceNumber(message.GetSender(), message.GetSequence());
     if (check == GroupInfo::kSequenceNoMember)
         return false;
+    if (check == GroupInfo::kSequenceOutOfWindow)
+    {
+        // Not acknowledged: a real sender repeats it and is taken then.
+        if (outOfWindow_++ % 64 == 0)
+            DEBUG_INFO(
+                "data %u of member %u held back: the number is far from the last one taken (%u such so "
+                "far)",
+                message.GetSequence(), message.GetSender(), outOfWindow_);
+        return false;
+    }
     m.SendToMember(new GcpDataAcknowledgeMessage(m.group.GetMyUserID(), message.GetSequence()),
                    message.GetSender());
     return check != GroupInfo::kSequenceOld;
