@@ -213,8 +213,11 @@ void Gcp::SendNetMessage(const RefPtr<NetMessage>& message)
             last->next = handle;
         lastDataRequest_ = handle;
         ++pendingDataRequests_;
+        // Queued under the chain's lock, so that the queue holds the requests in chain
+        // order even when several modules send at once: a request handled before the one
+        // chained in front of it would find its successors packed already.
+        Push(new EventQueueObject(handle));
     }
-    Push(new EventQueueObject(handle));
 }
 
 void Gcp::SetValidatedAddressCheck(ValidatedAddressCheck check)

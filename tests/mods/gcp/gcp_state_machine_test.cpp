@@ -1002,3 +1002,46 @@ TEST_F(GcpStates, ForgedLeaveAnnouncementsAndRequestsAreIgnored)
         EXPECT_EQ(GroupInfo::GetInstance()->GetMemberCount(), c.members);
     }
 }
+
+// Two modules that send at once can queue a request behind its successor in the chain: the
+// successor goes out first, in a pack with the one after it. The request handled later must
+// not pack them again, or every member (the sender too) delivers them twice.
+TEST_F(GcpStates, ARequestHandledAfterItsSuccessorsDoesNotSendThemAgain)
+{
+    Form(2, 0);
+    Enter(machine->tokenOwned);
+    RefPtr<Event> first = Request(new TestModuleMessage(10, 1));
+    RefPtr<Event> second = Request(new TestModuleMessage(10, 2), first);
+    RefPtr<Event> third = Request(new TestModuleMessage(10, 3), second);
+    RefPtr<Event> fourth = Request(new TestModuleMessage(10, 4), third);
+    auto acknowledge = [&]
+    {
+        ASSERT_EQ(State(), "Sending");
+        Receive(new GcpDataAcknowledgeMessage(Id(1), GroupInfo::GetInstance()->GetOwnSequenceCounter()),
+                Loopback(Port(1)), &GcpState::DataAcknowledgeMessage);
+        ASSERT_EQ(State(), "TokenOwned");
+    };
+    for (const RefPtr<Event>& request : {second, third, first, fourth})
+    {
+        Hand(request);
+        if (State() == "Sending")
+            acknowledge();
+    }
+    std::vector<int> delivered;
+    for (const RefPtr<NetMessage>& message : services.delivered)
+        delivered.push_back(static_cast<const TestModuleMessage&>(*message).payload[0]);
+    EXPECT_EQ(delivered, (std::vector<int>{2, 3, 1, 4}));
+    std::vector<int> sent;
+    for (const RefPtr<NetMessage>& message : services.sent)
+    {
+        if (message->GetMessageNumber() == GcpMessageNumber::DataTransfer)
+            sent.push_back(static_cast<const TestModuleMessage&>(
+                               *static_cast<GcpDataTransferMessage&>(*message).moduleMessage)
+                               .payload[0]);
+        if (message->GetMessageNumber() == GcpMessageNumber::CompressedDataTransfer)
+            for (const RefPtr<NetMessage>& packed :
+                 static_cast<GcpCompressedDataTransferMessage&>(*message).packed)
+                sent.push_back(static_cast<const TestModuleMessage&>(*packed).payload[0]);
+    }
+    EXPECT_EQ(sent, (std::vector<int>{2, 3, 1, 4}));
+}

@@ -177,8 +177,11 @@ void TokenOwnedState::SendDataTransferMessage(GcpDataRequestEvent& request)
 
 void TokenOwnedState::SendMultiDataTransferMessage(GcpDataRequestEvent& request)
 {
+    // A request that went out already (in a pack, or handled before its predecessor) ends
+    // a run: packing it again would deliver it twice.
     GcpDataRequestEvent* next = m.services.NextRequest(request);
-    if (!next || !next->message || !request.message->HasSameDestinations(*next->message))
+    if (!next || !next->message || m.services.IsTaken(*next) ||
+        !request.message->HasSameDestinations(*next->message))
     {
         SendDataTransferMessage(request);
         return;
@@ -201,7 +204,8 @@ void TokenOwnedState::SendMultiDataTransferMessage(GcpDataRequestEvent& request)
     while (current)
     {
         GcpDataRequestEvent* after = m.services.NextRequest(*current);
-        if (!after || !after->message || !current->message->HasSameDestinations(*after->message))
+        if (!after || !after->message || m.services.IsTaken(*after) ||
+            !current->message->HasSameDestinations(*after->message))
             break;
         uint8_t* at = packBuffer_.data() + written;
         end = current->message->WriteTo(at, static_cast<int32_t>(GcpWire::PackCapacity - written));
