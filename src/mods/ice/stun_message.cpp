@@ -287,9 +287,101 @@ size_t StunEncodeMessage(const StunMessage& message, uint8_t* buffer, size_t cap
     return writer.Size();
 }
 
-bool StunParseMessage(const uint8_t* data, size_t length, StunMessage& message, std::string* reason)
+namespace
 {
-    message = StunMessage();
+// The address field and its flag that an address attribute fills, or null for another type.
+// XOR-MAPPED-ADDRESS is not among them: its value is XOR-ed.
+StunEndpoint* AddressField(uint16_t type, StunMessage& message, bool*& present)
+{
+    switch (type)
+    {
+    case kStunAttrMappedAddress:
+        present = &message.hasMappedAddress;
+        return &message.mappedAddress;
+    case kStunAttrResponseAddress:
+        present = &message.hasResponseAddress;
+        return &message.responseAddress;
+    case kStunAttrSourceAddress:
+        present = &message.hasSourceAddress;
+        return &message.sourceAddress;
+    case kStunAttrChangedAddress:
+        present = &message.hasChangedAddress;
+        return &message.changedAddress;
+    case kStunAttrOtherAddress:
+        present = &message.hasOtherAddress;
+        return &message.otherAddress;
+    default:
+        return nullptr;
+    }
+}
+
+bool ReadXorMappedAddress(const uint8_t* value, size_t length, StunMessage& message)
+{
+    if (!ReadAddress(value, length, message.hasXorMappedAddress, message.xorMappedAddress))
+        return false;
+    if (message.hasXorMappedAddress)
+    {
+        message.xorMappedAddress.port ^= static_cast<uint16_t>(kStunMagicCookie >> 16);
+        message.xorMappedAddress.address ^= kStunMagicCookie;
+    }
+    return true;
+}
+
+// Reads a value of the attributes that are no plain address. Returns false for a malformed
+// value; the value's checks hold for a repeated attribute too, which is not taken.
+bool ReadOtherAttribute(uint16_t type, const uint8_t* value, size_t length, StunMessage& message)
+{
+    switch (type)
+    {
+    case kStunAttrXorMappedAddress:
+        return message.hasXorMappedAddress || ReadXorMappedAddress(value, length, message);
+    case kStunAttrChangeRequest:
+        if (length != 4)
+            return false;
+        if (!message.hasChangeRequest)
+            message.changeRequestFlags = ReadU32(value);
+        message.hasChangeRequest = true;
+        return true;
+    case kStunAttrUsername:
+        if (!message.hasUsername)
+            message.username.assign(value, value + length);
+        message.hasUsername = true;
+        return true;
+    case kStunAttrErrorCode:
+        if (length < 4 || length - 4 > kMaxErrorReasonLength)
+            return false;
+        if (!message.hasErrorCode)
+        {
+            message.errorCode = static_cast<uint16_t>((value[2] & 0x07) * 100 + value[3] % 100);
+            message.errorReason.assign(reinterpret_cast<const char*>(value + 4), length - 4);
+        }
+        message.hasErrorCode = true;
+        return true;
+    case kStunAttrServer:
+        if (length > kMaxServerLength)
+            return false;
+        if (!message.hasServer)
+            message.server.assign(reinterpret_cast<const char*>(value), length);
+        message.hasServer = true;
+        return true;
+    default:
+        return true; // attributes the kit does not use are skipped
+    }
+}
+
+// Reads one attribute value into the message; only the first of a repeated attribute counts.
+// Returns false for a malformed value.
+bool ReadAttribute(uint16_t type, const uint8_t* value, size_t length, StunMessage& message)
+{
+    bool* present = nullptr;
+    if (StunEndpoint* endpoint = AddressField(type, message, present))
+        return *present || ReadAddress(value, length, *present, *endpoint);
+    return ReadOtherAttribute(type, value, length, message);
+}
+
+// Checks the header against the datagram and takes its type and transaction id.
+bool ReadHeader(const uint8_t* data, size_t length, StunMessage& message, std::string* reason)
+{
     if (!data || length < kStunHeaderSize)
     {
         SetReason(reason, "shorter than a STUN header");
@@ -309,7 +401,15 @@ bool StunParseMessage(const uint8_t* data, size_t length, StunMessage& message, 
     }
     message.type = type;
     memcpy(message.transactionId.data(), data + 4, message.transactionId.size());
+    return true;
+}
+} // namespace
 
+bool StunParseMessage(const uint8_t* data, size_t length, StunMessage& message, std::string* reason)
+{
+    message = StunMessage();
+    if (!ReadHeader(data, length, message, reason))
+        return false;
     size_t offset = kStunHeaderSize;
     while (offset < length)
     {
@@ -326,78 +426,8 @@ bool StunParseMessage(const uint8_t* data, size_t length, StunMessage& message, 
             SetReason(reason, "attribute longer than the message");
             return false;
         }
-        const uint8_t* value = data + offset + kAttributeHeaderSize;
         size_t valueLength = static_cast<size_t>(attrLength);
-        bool ok = true;
-        switch (attrType)
-        {
-        case kStunAttrMappedAddress:
-            if (!message.hasMappedAddress)
-                ok = ReadAddress(value, valueLength, message.hasMappedAddress, message.mappedAddress);
-            break;
-        case kStunAttrResponseAddress:
-            if (!message.hasResponseAddress)
-                ok = ReadAddress(value, valueLength, message.hasResponseAddress, message.responseAddress);
-            break;
-        case kStunAttrSourceAddress:
-            if (!message.hasSourceAddress)
-                ok = ReadAddress(value, valueLength, message.hasSourceAddress, message.sourceAddress);
-            break;
-        case kStunAttrChangedAddress:
-            if (!message.hasChangedAddress)
-                ok = ReadAddress(value, valueLength, message.hasChangedAddress, message.changedAddress);
-            break;
-        case kStunAttrOtherAddress:
-            if (!message.hasOtherAddress)
-                ok = ReadAddress(value, valueLength, message.hasOtherAddress, message.otherAddress);
-            break;
-        case kStunAttrXorMappedAddress:
-            if (!message.hasXorMappedAddress)
-            {
-                ok = ReadAddress(value, valueLength, message.hasXorMappedAddress, message.xorMappedAddress);
-                if (ok && message.hasXorMappedAddress)
-                {
-                    message.xorMappedAddress.port ^= static_cast<uint16_t>(kStunMagicCookie >> 16);
-                    message.xorMappedAddress.address ^= kStunMagicCookie;
-                }
-            }
-            break;
-        case kStunAttrChangeRequest:
-            ok = valueLength == 4;
-            if (ok && !message.hasChangeRequest)
-            {
-                message.hasChangeRequest = true;
-                message.changeRequestFlags = ReadU32(value);
-            }
-            break;
-        case kStunAttrUsername:
-            if (!message.hasUsername)
-            {
-                message.hasUsername = true;
-                message.username.assign(value, value + valueLength);
-            }
-            break;
-        case kStunAttrErrorCode:
-            ok = valueLength >= 4 && valueLength - 4 <= kMaxErrorReasonLength;
-            if (ok && !message.hasErrorCode)
-            {
-                message.hasErrorCode = true;
-                message.errorCode = static_cast<uint16_t>((value[2] & 0x07) * 100 + value[3] % 100);
-                message.errorReason.assign(reinterpret_cast<const char*>(value + 4), valueLength - 4);
-            }
-            break;
-        case kStunAttrServer:
-            ok = valueLength <= kMaxServerLength;
-            if (ok && !message.hasServer)
-            {
-                message.hasServer = true;
-                message.server.assign(reinterpret_cast<const char*>(value), valueLength);
-            }
-            break;
-        default:
-            break; // attributes the kit does not use are skipped
-        }
-        if (!ok)
+        if (!ReadAttribute(attrType, data + offset + kAttributeHeaderSize, valueLength, message))
         {
             SetReason(reason, "malformed attribute value");
             return false;
