@@ -137,112 +137,111 @@ bool MergeBufferList::MakeRoom(bool isExpected, const sockaddr_in& from)
     return true;
 }
 
-const uint8_t* MergeBufferList::Insert(const sockaddr_in& from, const SplitterHeader& header,
-                                       const uint8_t* payload, size_t payloadLength, size_t& messageLength,
-                                       void*& mergeBuffer)
+namespace
 {
-    // The sender's text form is made only for a log line, not for every fragment.
-    const auto who = [&from] { return AddressToString(from); };
+// Whether a fragment lies on the sender's fragment grid of its message.
+bool FitsTheGrid(const sockaddr_in& from, const SplitterHeader& header, size_t payloadLength)
+{
     const size_t total = header.total;
     const size_t offset = header.offset;
     if (total == 0 || total > Datagram::kLargestMessageBytes)
     {
-        DEBUG_ERROR("dropped a fragment from %s: total %zu outside 1..%zu", who().c_str(), total,
-                    Datagram::kLargestMessageBytes);
-        return nullptr;
+        DEBUG_ERROR("dropped a fragment from %s: total %zu outside 1..%zu", AddressToString(from).c_str(),
+                    total, Datagram::kLargestMessageBytes);
+        return false;
     }
     if (offset >= total || offset % Datagram::kFragmentPayloadBytes != 0)
     {
-        DEBUG_ERROR("dropped a fragment from %s: offset %zu does not fit total %zu", who().c_str(), offset,
-                    total);
-        return nullptr;
+        DEBUG_ERROR("dropped a fragment from %s: offset %zu does not fit total %zu",
+                    AddressToString(from).c_str(), offset, total);
+        return false;
     }
     const size_t rest = total - offset;
     const size_t expected = rest < Datagram::kFragmentPayloadBytes ? rest : Datagram::kFragmentPayloadBytes;
     if (payloadLength != expected)
     {
         DEBUG_ERROR("dropped a fragment from %s: %zu payload bytes at offset %zu of %zu, expected %zu",
-                    who().c_str(), payloadLength, offset, total, expected);
-        return nullptr;
+                    AddressToString(from).c_str(), payloadLength, offset, total, expected);
+        return false;
     }
-    const size_t fragmentIndex = offset / Datagram::kFragmentPayloadBytes; // below 48
+    return true;
+}
+} // namespace
 
-    int senderIndex = FindSender(from);
-    const bool isExpected = senderIndex < 0 && expectedSender && expectedSender(from);
-    if (senderIndex < 0 && !MakeRoom(isExpected, from))
+uint8_t* MergeBufferList::FindMessage(int senderIndex, uint32_t messageId) const
+{
+    if (senderIndex < 0)
+        return nullptr;
+    const Sender& sender = senders[senderIndex];
+    for (int m = 0; m < sender.count; ++m)
     {
-        DEBUG_ERROR("dropped a fragment from %s: %d expected senders have messages in progress",
-                    who().c_str(), kMaxSenders);
-        return nullptr;
+        if (Field(sender.messages[m], kIdAt) == messageId)
+            return sender.messages[m];
     }
+    return nullptr;
+}
 
-    uint8_t* buffer = nullptr;
-    if (senderIndex >= 0)
+uint8_t* MergeBufferList::StartMessage(const sockaddr_in& from, const SplitterHeader& header,
+                                       int& senderIndex, bool isExpected)
+{
+    if (senderIndex >= 0 && senders[senderIndex].count == kMaxMessagesPerSender)
     {
         Sender& sender = senders[senderIndex];
-        for (int m = 0; m < sender.count; ++m)
-        {
-            if (Field(sender.messages[m], kIdAt) == header.messageId)
-            {
-                buffer = sender.messages[m];
-                break;
-            }
-        }
+        DEBUG_INFO("dropped the oldest unfinished message (id %u) from %s: %d in progress",
+                   Field(sender.messages[0], kIdAt), AddressToString(from).c_str(), kMaxMessagesPerSender);
+        pool.Free(sender.messages[0]);
+        RemoveMessage(sender, 0);
     }
+    uint8_t* buffer = CreateBuffer(header);
     if (!buffer)
     {
-        if (senderIndex >= 0 && senders[senderIndex].count == kMaxMessagesPerSender)
-        {
-            Sender& sender = senders[senderIndex];
-            DEBUG_INFO("dropped the oldest unfinished message (id %u) from %s: %d in progress",
-                       Field(sender.messages[0], kIdAt), who().c_str(), kMaxMessagesPerSender);
-            pool.Free(sender.messages[0]);
-            RemoveMessage(sender, 0);
-        }
-        buffer = CreateBuffer(header);
-        if (!buffer)
-        {
-            DEBUG_ERROR("dropped a fragment from %s: no reassembly buffer for %zu bytes", who().c_str(),
-                        total);
-            if (senderIndex >= 0 && senders[senderIndex].count == 0)
-                RemoveSender(senderIndex);
-            return nullptr;
-        }
-        if (senderIndex < 0)
-        {
-            senderIndex = senderCount++;
-            senders[senderIndex].address = from;
-            senders[senderIndex].count = 0;
-            senders[senderIndex].isExpected = isExpected;
-        }
-        Sender& sender = senders[senderIndex];
-        sender.messages[sender.count++] = buffer;
-    }
-
-    senders[senderIndex].lastUse = ++useCounter;
-    if (Field(buffer, kTotalAt) != total)
-    {
-        DEBUG_ERROR("dropped a fragment from %s: total %zu differs from %u of message %u", who().c_str(),
-                    total, Field(buffer, kTotalAt), header.messageId);
+        DEBUG_ERROR("dropped a fragment from %s: no reassembly buffer for %zu bytes",
+                    AddressToString(from).c_str(), static_cast<size_t>(header.total));
+        if (senderIndex >= 0 && senders[senderIndex].count == 0)
+            RemoveSender(senderIndex);
         return nullptr;
     }
+    if (senderIndex < 0)
+    {
+        senderIndex = senderCount++;
+        senders[senderIndex].address = from;
+        senders[senderIndex].count = 0;
+        senders[senderIndex].isExpected = isExpected;
+    }
+    Sender& sender = senders[senderIndex];
+    sender.messages[sender.count++] = buffer;
+    return buffer;
+}
+
+bool MergeBufferList::AddFragment(const sockaddr_in& from, const SplitterHeader& header, uint8_t* buffer,
+                                  const uint8_t* payload, size_t payloadLength)
+{
+    const size_t total = header.total;
+    const size_t offset = header.offset;
+    if (Field(buffer, kTotalAt) != total)
+    {
+        DEBUG_ERROR("dropped a fragment from %s: total %zu differs from %u of message %u",
+                    AddressToString(from).c_str(), total, Field(buffer, kTotalAt), header.messageId);
+        return false;
+    }
+    const size_t fragmentIndex = offset / Datagram::kFragmentPayloadBytes; // below 48
     const size_t maskAt = kMaskAt + 4 * (fragmentIndex / 32);
     const uint32_t bit = uint32_t{1} << (fragmentIndex % 32);
     const uint32_t mask = Field(buffer, maskAt);
     if (mask & bit)
     {
-        DEBUG_INFO("dropped a repeated fragment from %s (message %u, offset %zu)", who().c_str(),
-                   header.messageId, offset);
-        return nullptr;
+        DEBUG_INFO("dropped a repeated fragment from %s (message %u, offset %zu)",
+                   AddressToString(from).c_str(), header.messageId, offset);
+        return false;
     }
     SetField(buffer, maskAt, mask | bit);
     std::memcpy(Bytes(buffer) + offset, payload, payloadLength);
-    const uint32_t received = Field(buffer, kReceivedAt) + static_cast<uint32_t>(payloadLength);
-    SetField(buffer, kReceivedAt, received);
-    if (received < total)
-        return nullptr;
+    SetField(buffer, kReceivedAt, Field(buffer, kReceivedAt) + static_cast<uint32_t>(payloadLength));
+    return true;
+}
 
-    // Complete: the buffer leaves the chain; an empty sender entry goes at once.
+void MergeBufferList::Unlink(int senderIndex, const uint8_t* buffer)
+{
     Sender& sender = senders[senderIndex];
     for (int m = 0; m < sender.count; ++m)
     {
@@ -254,7 +253,34 @@ const uint8_t* MergeBufferList::Insert(const sockaddr_in& from, const SplitterHe
     }
     if (sender.count == 0)
         RemoveSender(senderIndex);
-    messageLength = total;
+}
+
+const uint8_t* MergeBufferList::Insert(const sockaddr_in& from, const SplitterHeader& header,
+                                       const uint8_t* payload, size_t payloadLength, size_t& messageLength,
+                                       void*& mergeBuffer)
+{
+    if (!FitsTheGrid(from, header, payloadLength))
+        return nullptr;
+    int senderIndex = FindSender(from);
+    const bool isExpected = senderIndex < 0 && expectedSender && expectedSender(from);
+    if (senderIndex < 0 && !MakeRoom(isExpected, from))
+    {
+        DEBUG_ERROR("dropped a fragment from %s: %d expected senders have messages in progress",
+                    AddressToString(from).c_str(), kMaxSenders);
+        return nullptr;
+    }
+    uint8_t* buffer = FindMessage(senderIndex, header.messageId);
+    if (!buffer)
+        buffer = StartMessage(from, header, senderIndex, isExpected);
+    if (!buffer)
+        return nullptr;
+    senders[senderIndex].lastUse = ++useCounter;
+    if (!AddFragment(from, header, buffer, payload, payloadLength) ||
+        Field(buffer, kReceivedAt) < header.total)
+        return nullptr;
+    // Complete: the buffer leaves the chain; an empty sender entry goes at once.
+    Unlink(senderIndex, buffer);
+    messageLength = header.total;
     mergeBuffer = buffer;
     return Bytes(buffer);
 }

@@ -90,6 +90,18 @@ private:
     void RemoveSender(int index);
     // Frees a place for a new sender: false when it gets none.
     bool MakeRoom(bool isExpected, const sockaddr_in& from);
+    // The message in progress of that id from the sender at senderIndex (< 0: none), or null.
+    uint8_t* FindMessage(int senderIndex, uint32_t messageId) const;
+    // A new merge buffer for the message, in the sender's entry (made when senderIndex < 0;
+    // a sender at its cap drops its oldest message first). Null when the pool has no block.
+    uint8_t* StartMessage(const sockaddr_in& from, const SplitterHeader& header, int& senderIndex,
+                          bool isExpected);
+    // Copies a fragment into its buffer and marks it received; false for a total that does
+    // not match the message or a fragment that came before.
+    bool AddFragment(const sockaddr_in& from, const SplitterHeader& header, uint8_t* buffer,
+                     const uint8_t* payload, size_t payloadLength);
+    // Takes a completed buffer out of the sender's entry; an empty entry goes.
+    void Unlink(int senderIndex, const uint8_t* buffer);
 
     AbstractPool& pool;
     std::function<int32_t()> clock;
