@@ -192,57 +192,53 @@ void AudioSpeakerStream::Shift(int32_t k)
     playSlot_ = (playSlot_ + k) & kSlotMask;
 }
 
-int32_t AudioSpeakerStream::ProcessPacket()
+AudioSpeakerStream::PlayedPayload AudioSpeakerStream::TakePlaySlot(uint32_t now)
 {
-    const uint32_t now = Now();
     QueuedPacket& slot = slots_[playSlot_];
-    const double frameMs = FrameMs();
-    const uint8_t* payload = nullptr;
-    int32_t length = 0;
-    bool sync = false;
-    if (slot.present && slot.unplayed)
+    PlayedPayload played;
+    if (!slot.present || !slot.unplayed)
     {
-        const AudioPacket& packet = slot.packet;
-        sync = (packet.flags & AudioPacket::kFlagSync) != 0;
-        if (static_cast<int16_t>(packet.sequence - lastSequence_) > 0)
-        {
-            framesPerPacket_ = packet.frames;
-            if (packet.payloadLength > 0)
-            {
-                payload = packet.payload;
-                length = packet.payloadLength;
-            }
-            SetCodec(packet.codec);
-            if (sync || (packet.flags & AudioPacket::kFlagSilent) || packet.payloadLength == 0)
-                silenceLengthMs_ += framesPerPacket_ * FrameMs();
-            else
-                silenceLengthMs_ = 0.0;
-            slot.wait = Elapsed(now, slot.arrival);
-            slot.unplayed = false;
-            lastWaitMs_ = slot.wait;
-            ++playedPackets_;
-            UpdateTimeCode(packet.timeCode);
-            lastSequence_ = packet.sequence;
-        }
-        else
-        {
-            slot.present = false;
-            slot.unplayed = false;
-            silenceLengthMs_ += framesPerPacket_ * frameMs;
-            ++emptySlots_;
-        }
-    }
-    else
-    {
-        silenceLengthMs_ += framesPerPacket_ * frameMs;
+        silenceLengthMs_ += framesPerPacket_ * FrameMs();
         ++emptySlots_;
+        return played;
     }
+    const AudioPacket& packet = slot.packet;
+    played.sync = (packet.flags & AudioPacket::kFlagSync) != 0;
+    if (static_cast<int16_t>(packet.sequence - lastSequence_) <= 0)
+    {
+        // Older than what was played already: the slot counts as empty.
+        slot.present = false;
+        slot.unplayed = false;
+        silenceLengthMs_ += framesPerPacket_ * FrameMs();
+        ++emptySlots_;
+        return played;
+    }
+    framesPerPacket_ = packet.frames;
+    if (packet.payloadLength > 0)
+    {
+        played.payload = packet.payload;
+        played.length = packet.payloadLength;
+    }
+    SetCodec(packet.codec);
+    if (played.sync || (packet.flags & AudioPacket::kFlagSilent) || packet.payloadLength == 0)
+        silenceLengthMs_ += framesPerPacket_ * FrameMs();
+    else
+        silenceLengthMs_ = 0.0;
+    slot.wait = Elapsed(now, slot.arrival);
+    slot.unplayed = false;
+    lastWaitMs_ = slot.wait;
+    ++playedPackets_;
+    UpdateTimeCode(packet.timeCode);
+    lastSequence_ = packet.sequence;
+    return played;
+}
 
+int32_t AudioSpeakerStream::Produce(const PlayedPayload& played)
+{
     // The frames the decode buffer holds (the filing check keeps every packet within it).
     const int32_t frames = std::min(framesPerPacket_, kDecodeFloats / std::max(frameSize_, 1));
     const int32_t samples = frames * frameSize_;
-    int32_t produced = 0;
-    if (decoder_ && !sync)
+    if (decoder_ && !played.sync)
     {
         const bool direct = codecRate_ == deviceRate_;
         const int32_t room = kOutputFloats - writePos_;
@@ -253,27 +249,26 @@ int32_t AudioSpeakerStream::ProcessPacket()
             writePos_ = readPos_ = 0;
         }
         float* target = direct ? output_.data() + writePos_ : decode_.data();
-        if (!decoder_->DecodeFrames(target, payload, length, frames))
+        if (!decoder_->DecodeFrames(target, played.payload, played.length, frames))
             decoder_->DecodeFrames(target, nullptr, 0, frames);
-        produced =
-            direct ? samples : converter_.Resample(output_.data() + writePos_, decode_.data(), samples, 1);
+        return direct ? samples : converter_.Resample(output_.data() + writePos_, decode_.data(), samples, 1);
     }
-    else if (codecRate_ > 0.0)
+    if (codecRate_ <= 0.0)
+        return 0;
+    // No decoder or a sync packet: silence for the packet's length.
+    int32_t produced = static_cast<int32_t>(samples * deviceRate_ / codecRate_);
+    if (produced > kOutputFloats - writePos_)
     {
-        produced = static_cast<int32_t>(samples * deviceRate_ / codecRate_);
-        if (produced > kOutputFloats - writePos_)
-        {
-            DEBUG_ASSERT("buffer limit exceeded.");
-            writePos_ = readPos_ = 0;
-            produced = std::min(produced, kOutputFloats);
-        }
-        std::fill(output_.begin() + writePos_, output_.begin() + writePos_ + produced, 0.0f);
+        DEBUG_ASSERT("buffer limit exceeded.");
+        writePos_ = readPos_ = 0;
+        produced = std::min(produced, kOutputFloats);
     }
-    writePos_ += produced;
-    playSlot_ = (playSlot_ + 1) & kSlotMask;
-    if (silenceLengthMs_ >= minSilenceMs_)
-        silent_ = true;
+    std::fill(output_.begin() + writePos_, output_.begin() + writePos_ + produced, 0.0f);
+    return produced;
+}
 
+void AudioSpeakerStream::AdaptLatency()
+{
     // Latency adaptation over the played packets still in the ring.
     int32_t count = 0, minWait = INT32_MAX, maxWait = INT32_MIN;
     for (const QueuedPacket& queued : slots_)
@@ -284,16 +279,26 @@ int32_t AudioSpeakerStream::ProcessPacket()
         minWait = std::min(minWait, queued.wait);
         maxWait = std::max(maxWait, queued.wait);
     }
-    if (count >= 20)
-    {
-        const int32_t packetMs = static_cast<int32_t>(framesPerPacket_ * FrameMs());
-        const int32_t maxLatency = static_cast<int32_t>(maxLatencyMs_);
-        const int32_t shortenAbove = (silent_ ? 2 : 3) * packetMs;
-        if (minWait > shortenAbove || maxWait > maxLatency)
-            Shift(+1);
-        else if (minWait < packetMs && maxWait < maxLatency - packetMs)
-            Shift(-1);
-    }
+    if (count < 20)
+        return;
+    const int32_t packetMs = static_cast<int32_t>(framesPerPacket_ * FrameMs());
+    const int32_t maxLatency = static_cast<int32_t>(maxLatencyMs_);
+    const int32_t shortenAbove = (silent_ ? 2 : 3) * packetMs;
+    if (minWait > shortenAbove || maxWait > maxLatency)
+        Shift(+1);
+    else if (minWait < packetMs && maxWait < maxLatency - packetMs)
+        Shift(-1);
+}
+
+int32_t AudioSpeakerStream::ProcessPacket()
+{
+    const PlayedPayload played = TakePlaySlot(Now());
+    const int32_t produced = Produce(played);
+    writePos_ += produced;
+    playSlot_ = (playSlot_ + 1) & kSlotMask;
+    if (silenceLengthMs_ >= minSilenceMs_)
+        silent_ = true;
+    AdaptLatency();
     return produced;
 }
 

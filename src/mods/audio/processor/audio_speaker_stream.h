@@ -81,8 +81,25 @@ private:
     void Resync(const AudioPacket& packet);
     void Shift(int32_t k);
     void EmptySlotsAll();
+    // What the play slot gives the decoder: the payload (null: conceal a lost packet) and
+    // whether it is a sync packet (silence).
+    struct PlayedPayload
+    {
+        const uint8_t* payload = nullptr;
+        int32_t length = 0;
+        bool sync = false;
+    };
+
     // Plays the play slot; the number of samples it produced.
     int32_t ProcessPacket();
+    // Takes the play slot's packet, if one is there and newer than the last played, and
+    // keeps the silence and played counts.
+    PlayedPayload TakePlaySlot(uint32_t now);
+    // Decodes (or conceals, or fills silence for) one packet at the write position; the
+    // number of samples written.
+    int32_t Produce(const PlayedPayload& played);
+    // Shortens or lengthens the jitter buffer by one packet from the waits of played packets.
+    void AdaptLatency();
     void UpdateTimeCode(uint16_t timeCode);
     uint32_t Now() const { return clock_(); }
     // later - earlier in milliseconds, correct across the clock's wrap.
