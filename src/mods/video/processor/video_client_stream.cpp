@@ -101,26 +101,83 @@ void VideoClientStream::AddPacket(const RefPtr<NetMessage>& handle)
     slots_[slot].filled = true;
 }
 
+int VideoClientStream::NextFilledSlot() const
+{
+    for (int i = 0; i < kSlots; ++i)
+    {
+        const int candidate = (readPosition_ + i) & 0x7F;
+        if (slots_[candidate].filled)
+        {
+            return candidate;
+        }
+    }
+    return -1;
+}
+
+VideoClientStream::Verdict VideoClientStream::Judge(int slot, const VideoDataMessage& message, uint32_t now)
+{
+    const uint16_t due = static_cast<uint16_t>(message.timeCode + timeOffset_);
+    const int16_t lateness = static_cast<int16_t>(static_cast<uint16_t>(now - due));
+    if (lateness < 0)
+    {
+        return Verdict::Wait;
+    }
+    const int16_t ahead = static_cast<int16_t>(static_cast<uint16_t>(message.sequence - lastSequence_));
+    bool take = ahead > 0;
+    if (lateness > kMaxLatenessMs)
+    {
+        keyFrameSeen_ = false;
+        take = false;
+    }
+    readPosition_ = slot;
+    lastSequence_ = message.sequence;
+    if (!take)
+    {
+        return Verdict::Drop;
+    }
+    SetDecoder(message.codec);
+    if (message.width < kMinWidth || message.width > kMaxWidth || message.height < kMinHeight ||
+        message.height > kMaxHeight)
+    {
+        return Verdict::Drop;
+    }
+    SetPictureSize(message.width, message.height);
+    return Verdict::Play;
+}
+
+VideoFrame* VideoClientStream::Decode(int slot, const VideoDataMessage& message)
+{
+    const bool keyFrame = (message.flags & VideoDataMessage::kFlagNotKeyFrame) == 0;
+    std::unique_ptr<VideoFrame> frame;
+    if ((keyFrameSeen_ || keyFrame) && decoder_)
+    {
+        frame = std::make_unique<VideoFrame>(width_, height_, format_);
+        if (!decoder_->Decode(frame->GetBuffer(), message.payload.data(),
+                              static_cast<int32_t>(message.payload.size())))
+        {
+            frame.reset();
+        }
+        else if (keyFrame)
+        {
+            keyFrameSeen_ = true;
+        }
+    }
+    Clear(slot);
+    return frame.release();
+}
+
 VideoFrame* VideoClientStream::GetFrame(bool& finished)
 {
     finished = false;
     const uint32_t now = Now();
     for (;;)
     {
-        int slot = -1;
-        for (int i = 0; i < kSlots; ++i)
-        {
-            const int candidate = (readPosition_ + i) & 0x7F;
-            if (slots_[candidate].filled)
-            {
-                slot = candidate;
-                break;
-            }
-        }
+        const int slot = NextFilledSlot();
         if (slot < 0)
         {
             return nullptr;
         }
+        // The handle keeps the message alive while its slot is cleared.
         const RefPtr<NetMessage> handle = slots_[slot].message;
         VideoDataMessage* message = AsVideoData(handle);
         if (message == nullptr)
@@ -129,59 +186,19 @@ VideoFrame* VideoClientStream::GetFrame(bool& finished)
             Clear(slot);
             continue;
         }
-        const uint16_t due = static_cast<uint16_t>(message->timeCode + timeOffset_);
-        const int16_t lateness = static_cast<int16_t>(static_cast<uint16_t>(now - due));
-        if (lateness < 0)
+        const Verdict verdict = Judge(slot, *message, now);
+        if (verdict == Verdict::Wait)
         {
             return nullptr; // not yet due
         }
-        const int16_t ahead = static_cast<int16_t>(static_cast<uint16_t>(message->sequence - lastSequence_));
-        bool take = ahead > 0;
-        if (lateness > kMaxLatenessMs)
-        {
-            keyFrameSeen_ = false;
-            take = false;
-        }
-        readPosition_ = slot;
-        lastSequence_ = message->sequence;
-        if (!take)
+        if (verdict == Verdict::Drop)
         {
             Clear(slot);
             continue;
         }
-        SetDecoder(message->codec);
-        if (message->width < kMinWidth || message->width > kMaxWidth || message->height < kMinHeight ||
-            message->height > kMaxHeight)
-        {
-            Clear(slot);
-            continue;
-        }
-        SetPictureSize(message->width, message->height);
-        readPosition_ = slot;
-        const bool keyFrame = (message->flags & VideoDataMessage::kFlagNotKeyFrame) == 0;
-        if (!keyFrameSeen_ && !keyFrame)
-        {
-            Clear(slot);
-            return nullptr;
-        }
-        VideoFrame* frame = nullptr;
-        if (decoder_)
-        {
-            frame = new VideoFrame(width_, height_, format_);
-            if (!decoder_->Decode(frame->GetBuffer(), message->payload.data(),
-                                  static_cast<int32_t>(message->payload.size())))
-            {
-                delete frame;
-                Clear(slot);
-                return nullptr;
-            }
-            if (keyFrame)
-            {
-                keyFrameSeen_ = true;
-            }
-        }
-        Clear(slot);
-        return frame;
+        // A picture before the first key frame, or one that does not decode, gives no frame
+        // this tick.
+        return Decode(slot, *message);
     }
 }
 

@@ -71,6 +71,22 @@ private:
         bool filled = false;
     };
 
+    // What becomes of the next picture in the ring.
+    enum class Verdict
+    {
+        Wait, // not yet due: it stays
+        Drop, // late, older than the last played or of a size out of range: cleared
+        Play, // decoded now
+    };
+
+    // The first filled slot from the read position on, or -1.
+    int NextFilledSlot() const;
+    // Decides on the picture in slot; for a picture that is played it also readies the
+    // decoder and the picture size.
+    Verdict Judge(int slot, const VideoDataMessage& message, uint32_t now);
+    // Decodes the picture and clears its slot: the frame, or null before the first key
+    // frame or for a picture that does not decode.
+    VideoFrame* Decode(int slot, const VideoDataMessage& message);
     void SetDecoder(int32_t codec);
     void SetPictureSize(int32_t width, int32_t height);
     void Clear(int slot);
