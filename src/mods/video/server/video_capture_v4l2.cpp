@@ -363,6 +363,93 @@ bool VideoCaptureV4l2::Enumerate(VideoDeviceList& devices)
     return true;
 }
 
+namespace
+{
+// Sets the mode's size and pixel format; false when the driver gives another one.
+bool SetPixelFormat(int fd, const VideoCaptureMode& mode)
+{
+    v4l2_format format{};
+    format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    format.fmt.pix.width = static_cast<uint32_t>(mode.width);
+    format.fmt.pix.height = static_cast<uint32_t>(mode.height);
+    format.fmt.pix.pixelformat = FourccOfFormat(mode.format);
+    format.fmt.pix.field = V4L2_FIELD_NONE;
+    return Ioctl(fd, VIDIOC_S_FMT, &format) == 0 &&
+           static_cast<int32_t>(format.fmt.pix.width) == mode.width &&
+           static_cast<int32_t>(format.fmt.pix.height) == mode.height &&
+           FormatOfFourcc(format.fmt.pix.pixelformat) == mode.format;
+}
+
+// Asks for a frame rate; the rate the driver set, or the asked one when it does not say.
+int32_t SetFrameRate(int fd, int32_t rate)
+{
+    if (rate <= 0)
+    {
+        return rate;
+    }
+    v4l2_streamparm stream{};
+    stream.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    stream.parm.capture.timeperframe.numerator = 1;
+    stream.parm.capture.timeperframe.denominator = static_cast<uint32_t>(rate);
+    if (Ioctl(fd, VIDIOC_S_PARM, &stream) == 0 && stream.parm.capture.timeperframe.numerator > 0)
+    {
+        return static_cast<int32_t>(stream.parm.capture.timeperframe.denominator /
+                                    stream.parm.capture.timeperframe.numerator);
+    }
+    return rate;
+}
+
+// The rate to ask for: the caller's when it insists (flag), else a known camera's rate at
+// the size, else the mode's own.
+int32_t RateToAsk(const VideoDeviceInfo& device, const VideoStreamParameters& parameters,
+                  const VideoCaptureMode& mode)
+{
+    if (parameters.flag != 0)
+    {
+        return static_cast<int32_t>(parameters.frameRate);
+    }
+    uint16_t vendor = 0, product = 0;
+    const int32_t known = UsbIds(device.devicePath, vendor, product)
+                              ? KnownCameraRate(vendor, product, mode.width, mode.height)
+                              : 0;
+    return known != 0 ? known : mode.rate;
+}
+} // namespace
+
+bool VideoCaptureV4l2::MapBuffers()
+{
+    v4l2_requestbuffers request{};
+    request.count = 4;
+    request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    request.memory = V4L2_MEMORY_MMAP;
+    if (Ioctl(fd_, VIDIOC_REQBUFS, &request) != 0 || request.count < 2)
+    {
+        return false;
+    }
+    for (uint32_t i = 0; i < request.count; ++i)
+    {
+        v4l2_buffer buffer{};
+        buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        buffer.memory = V4L2_MEMORY_MMAP;
+        buffer.index = i;
+        if (Ioctl(fd_, VIDIOC_QUERYBUF, &buffer) != 0)
+        {
+            return false;
+        }
+        void* start = mmap(nullptr, buffer.length, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, buffer.m.offset);
+        if (start == MAP_FAILED)
+        {
+            return false;
+        }
+        buffers_.push_back({start, buffer.length});
+        if (Ioctl(fd_, VIDIOC_QBUF, &buffer) != 0)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
 int32_t VideoCaptureV4l2::Start(const VideoDeviceInfo& device, VideoStreamParameters& parameters)
 {
     Stop();
@@ -376,79 +463,17 @@ int32_t VideoCaptureV4l2::Start(const VideoDeviceInfo& device, VideoStreamParame
     }
     std::vector<VideoCaptureMode> modes;
     ReadModes(fd_, modes);
-    const int32_t askedRate = static_cast<int32_t>(parameters.frameRate);
-    const int chosen = ChooseCaptureMode(modes, parameters.width, parameters.height, askedRate);
-    if (chosen < 0)
+    const int chosen = ChooseCaptureMode(modes, parameters.width, parameters.height,
+                                         static_cast<int32_t>(parameters.frameRate));
+    if (chosen < 0 || !SetPixelFormat(fd_, modes[static_cast<size_t>(chosen)]))
     {
         Release();
         return VideoCaptureCode::NoSuchSize;
     }
     const VideoCaptureMode mode = modes[static_cast<size_t>(chosen)];
-    uint16_t vendor = 0, product = 0;
-    const int32_t known = UsbIds(device.devicePath, vendor, product)
-                              ? KnownCameraRate(vendor, product, mode.width, mode.height)
-                              : 0;
-    int32_t rate = parameters.flag != 0 ? askedRate : known != 0 ? known : mode.rate;
-    v4l2_format format{};
-    format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    format.fmt.pix.width = static_cast<uint32_t>(mode.width);
-    format.fmt.pix.height = static_cast<uint32_t>(mode.height);
-    format.fmt.pix.pixelformat = FourccOfFormat(mode.format);
-    format.fmt.pix.field = V4L2_FIELD_NONE;
-    if (Ioctl(fd_, VIDIOC_S_FMT, &format) != 0 || static_cast<int32_t>(format.fmt.pix.width) != mode.width ||
-        static_cast<int32_t>(format.fmt.pix.height) != mode.height ||
-        FormatOfFourcc(format.fmt.pix.pixelformat) != mode.format)
-    {
-        Release();
-        return VideoCaptureCode::NoSuchSize;
-    }
-    if (rate > 0)
-    {
-        v4l2_streamparm stream{};
-        stream.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        stream.parm.capture.timeperframe.numerator = 1;
-        stream.parm.capture.timeperframe.denominator = static_cast<uint32_t>(rate);
-        if (Ioctl(fd_, VIDIOC_S_PARM, &stream) == 0 && stream.parm.capture.timeperframe.numerator > 0)
-        {
-            rate = static_cast<int32_t>(stream.parm.capture.timeperframe.denominator /
-                                        stream.parm.capture.timeperframe.numerator);
-        }
-    }
-    v4l2_requestbuffers request{};
-    request.count = 4;
-    request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    request.memory = V4L2_MEMORY_MMAP;
-    if (Ioctl(fd_, VIDIOC_REQBUFS, &request) != 0 || request.count < 2)
-    {
-        Release();
-        return VideoCaptureCode::Failed;
-    }
-    for (uint32_t i = 0; i < request.count; ++i)
-    {
-        v4l2_buffer buffer{};
-        buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        buffer.memory = V4L2_MEMORY_MMAP;
-        buffer.index = i;
-        if (Ioctl(fd_, VIDIOC_QUERYBUF, &buffer) != 0)
-        {
-            Release();
-            return VideoCaptureCode::Failed;
-        }
-        void* start = mmap(nullptr, buffer.length, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, buffer.m.offset);
-        if (start == MAP_FAILED)
-        {
-            Release();
-            return VideoCaptureCode::Failed;
-        }
-        buffers_.push_back({start, buffer.length});
-        if (Ioctl(fd_, VIDIOC_QBUF, &buffer) != 0)
-        {
-            Release();
-            return VideoCaptureCode::Failed;
-        }
-    }
+    const int32_t rate = SetFrameRate(fd_, RateToAsk(device, parameters, mode));
     v4l2_buf_type type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    if (Ioctl(fd_, VIDIOC_STREAMON, &type) != 0)
+    if (!MapBuffers() || Ioctl(fd_, VIDIOC_STREAMON, &type) != 0)
     {
         Release();
         return VideoCaptureCode::Failed;

@@ -59,6 +59,9 @@ private:
         void* start = nullptr;
         size_t length = 0;
     };
+    // Asks for the capture buffers, maps them and queues each; false on the first failure
+    // (Release undoes what was done).
+    bool MapBuffers();
     void Run(VideoStreamParameters parameters);
     void Release();
 
