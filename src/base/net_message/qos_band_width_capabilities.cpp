@@ -1,9 +1,10 @@
-// QosBandWidthCapabilities: wire form, budget division, normalization and equality.
+// QosBandWidthCapabilities: wire form, the inputs of the budget and its results, normalization and equality.
 #include "base/net_message/qos_band_width_capabilities.h"
 
 #include <algorithm>
 #include <cstdint>
 
+#include "base/bandwidth/band_width_budget.h"
 #include "base/net_message/member_directory.h"
 
 namespace
@@ -30,7 +31,6 @@ constexpr QosBandWidthCapabilities::Use kWireOrder[QosBandWidthCapabilities::kUs
     QosBandWidthCapabilities::kWhiteboard, QosBandWidthCapabilities::kFifthUse,
 };
 
-constexpr int32_t kWeightTotal = 58; // fifth use and video share these
 constexpr int32_t kMinCapacity = 50;
 constexpr int32_t kMinBaseShare = 10;
 
@@ -136,18 +136,13 @@ void QosBandWidthCapabilities::Recompute()
     usableUpload_ = To16(int64_t{uploadCapacity_} * uploadPercentage_ / 100);
     usableDownload_ = To16(int64_t{downloadCapacity_} * downloadPercentage_ / 100);
 
-    // The member factor in percent: 100 outside a group, 5 less per member, at least 65.
     MemberDirectory* directory = MemberDirectory::Get();
-    const int members = directory != nullptr ? directory->GetGroupSize() : 0;
-    const int64_t factor = std::max<int64_t>((20 - int64_t{members}) * 5, 65);
+    const int64_t factor = BandWidthMemberFactorPercent(directory != nullptr ? directory->GetGroupSize() : 0);
 
-    // The fifth use and video share their weight by the number of video receivers.
-    const double x = 6.0 / (std::max(videoReceiverCount_, 0) + 3);
-    const double p = splitPercentage_ / 100.0;
-    const double y = splitPercentage_ < 50 ? x * p : x + p * (2 - x) - 1;
-    uses_[kFifthUse].percentage = To32(static_cast<int64_t>(100 * y));
-    uses_[kFifthUse].weight = To32(static_cast<int64_t>(kWeightTotal * y));
-    uses_[kVideo].weight = kWeightTotal - uses_[kFifthUse].weight;
+    const VideoWeightSplit split = SplitVideoWeight(videoReceiverCount_, splitPercentage_);
+    uses_[kFifthUse].percentage = split.fifthPercentage;
+    uses_[kFifthUse].weight = split.fifthWeight;
+    uses_[kVideo].weight = split.videoWeight;
 
     int64_t uploadLimit = factor * uploadCapacity_ * uploadPercentage_ / 10000;
     uploadLimit = std::min<int64_t>(uploadLimit, factor * clusterUploadShare_ / 100);
@@ -169,92 +164,52 @@ void QosBandWidthCapabilities::Recompute()
     Normalize();
 }
 
+namespace
+{
+using UseRecord = QosBandWidthCapabilities::UseRecord;
+
+// A use's claim in one direction: its exclusive limits when it is the exclusive use, else its
+// normal ones.
+BandWidthClaim ClaimOf(const UseRecord& record, bool upload, bool exclusive)
+{
+    BandWidthClaim claim;
+    if (exclusive)
+    {
+        claim.min = upload ? record.exclusiveUploadMin : record.exclusiveDownloadMin;
+        claim.max = upload ? record.exclusiveUploadMax : record.exclusiveDownloadMax;
+    }
+    else
+    {
+        claim.min = upload ? record.uploadMin : record.downloadMin;
+        claim.max = upload ? record.uploadMax : record.downloadMax;
+    }
+    claim.weight = record.weight;
+    claim.percentage = record.percentage;
+    return claim;
+}
+
+// Where a division's result goes: the exclusive share of the exclusive use, the second share
+// of the others beside it, the normal share in a normal division.
+int16_t* ShareOf(UseRecord& record, bool upload, bool exclusive, bool normal)
+{
+    if (exclusive)
+        return upload ? &record.uploadExclusiveShare : &record.downloadExclusiveShare;
+    if (!normal)
+        return upload ? &record.uploadSecondShare : &record.downloadSecondShare;
+    return upload ? &record.uploadShare : &record.downloadShare;
+}
+} // namespace
+
 void QosBandWidthCapabilities::Divide(int32_t pool, bool upload, int exclusiveUse)
 {
-    struct Slot
-    {
-        int16_t* share;
-        int64_t min, max; // max < 0: no limit
-        int64_t weight;
-        int64_t value;
-    };
-    Slot slots[kUseCount - 1];
+    constexpr int kShared = kUseCount - kAudio; // the uses after the base
+    BandWidthClaim claims[kShared];
     for (int use = kAudio; use <= kVideo; ++use)
-    {
-        UseRecord& record = uses_[use];
-        Slot& slot = slots[use - kAudio];
-        const bool exclusive = use == exclusiveUse;
-        if (exclusive)
-        {
-            slot.share = upload ? &record.uploadExclusiveShare : &record.downloadExclusiveShare;
-            slot.min = upload ? record.exclusiveUploadMin : record.exclusiveDownloadMin;
-            slot.max = upload ? record.exclusiveUploadMax : record.exclusiveDownloadMax;
-        }
-        else if (exclusiveUse >= 0)
-        {
-            slot.share = upload ? &record.uploadSecondShare : &record.downloadSecondShare;
-            slot.min = upload ? record.uploadMin : record.downloadMin;
-            slot.max = upload ? record.uploadMax : record.downloadMax;
-        }
-        else
-        {
-            slot.share = upload ? &record.uploadShare : &record.downloadShare;
-            slot.min = upload ? record.uploadMin : record.downloadMin;
-            slot.max = upload ? record.uploadMax : record.downloadMax;
-        }
-        slot.weight = record.weight;
-    }
-
-    // First pass: each use takes its percentage of what is left, within its limits.
-    int64_t left = pool;
-    for (Slot& slot : slots)
-    {
-        const int64_t percentage = uses_[kAudio + (&slot - slots)].percentage;
-        int64_t share = To16(std::max<int64_t>(left, 0) * percentage / 100);
-        if (slot.max >= 0)
-            share = std::min(share, slot.max);
-        share = std::max(share, slot.min);
-        slot.value = share;
-        left -= share;
-        if (slot.max >= 0 && share >= slot.max)
-            slot.weight = 0;
-    }
-
-    // Later passes: the leftover goes by weight to the uses that are below their maximum.
-    if (left > 0)
-    {
-        int64_t total = 0;
-        for (const Slot& slot : slots)
-            total += std::max<int64_t>(slot.weight, 0);
-        while (total > 0)
-        {
-            int64_t running = total;
-            for (Slot& slot : slots)
-            {
-                if (slot.weight <= 0 || left <= 0)
-                    continue;
-                const int64_t h = std::max<int64_t>(left * slot.weight / total, 1);
-                if (slot.max < 0 || h < slot.max - slot.value)
-                {
-                    slot.value += h;
-                    left -= h;
-                }
-                else
-                {
-                    const int64_t room = std::max<int64_t>(slot.max - slot.value, 0);
-                    slot.value += room;
-                    left -= room;
-                    running -= slot.weight;
-                    slot.weight = 0;
-                }
-            }
-            if (left <= 0)
-                break;
-            total = running;
-        }
-    }
-    for (Slot& slot : slots)
-        *slot.share = To16(slot.value);
+        claims[use - kAudio] = ClaimOf(uses_[use], upload, use == exclusiveUse);
+    int64_t shares[kShared];
+    DivideBandWidth(pool, claims, shares, kShared);
+    for (int use = kAudio; use <= kVideo; ++use)
+        *ShareOf(uses_[use], upload, use == exclusiveUse, exclusiveUse < 0) = To16(shares[use - kAudio]);
 }
 
 void QosBandWidthCapabilities::Normalize()

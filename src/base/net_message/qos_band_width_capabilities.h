@@ -6,7 +6,8 @@
 #include "base/net_message/serializable.h"
 
 // All rates in kbit/s. The upload and download budget is divided among six uses; the
-// division runs only in the member that owns the record, the results travel on the wire.
+// division runs only in the member that owns the record (by the rules of
+// base/bandwidth/band_width_budget.h), the results travel on the wire.
 //
 // Wire form:
 //   field                                              kind
