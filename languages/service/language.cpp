@@ -228,3 +228,8 @@ void Language::AddText(int index, const std::string& key, const std::string& tex
         currentMap_[key] = text;
     }
 }
+
+std::string Translate(const std::string& key)
+{
+    return Language::GetInstance()->Translate(key);
+}

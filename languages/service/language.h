@@ -130,3 +130,7 @@ private:
     std::vector<StringMap> maps_; // index order
     std::vector<std::string> names_;
 };
+
+// The one way the program translates a key: the language service's text of key in the current
+// language (with its fall-backs), the service made on first use.
+std::string Translate(const std::string& key);

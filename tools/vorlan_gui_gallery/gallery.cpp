@@ -153,8 +153,8 @@ private:
         listBox->Append("two");
         group->Add(listBox, 0, wxALL | wxEXPAND, 2);
         ListControl* list = factory->CreateListControl(box, wxID_ANY, "", wxLC_REPORT);
-        list->InsertColumn(0, ToWx(Language::GetInstance()->Translate("Name")), wxLIST_FORMAT_LEFT, 120);
-        list->InsertColumn(1, ToWx(Language::GetInstance()->Translate("Size")));
+        list->InsertColumn(0, ToWx(Translate("Name")), wxLIST_FORMAT_LEFT, 120);
+        list->InsertColumn(1, ToWx(Translate("Size")));
         list->InsertItem(0, "report.pdf");
         list->SetItem(0, 1, "12 KB");
         list->SetMinSize(wxSize(220, 70));

@@ -31,6 +31,7 @@
 #include "config/global_config_ui.h"
 #include "config/start_flags.h"
 #include "gui/addressbook/address_book_model.h"
+#include "gui/controls/wx_text.h"
 #include "languages/service/language.h"
 
 namespace
@@ -47,22 +48,6 @@ constexpr int32_t kMaxGroupMembers = 100000;
 
 const char* const kPredefinedNames[AddressBookModel::kPredefinedGroupCount] = {"All", "Private", "Business"};
 
-std::string Translate(const std::string& key)
-{
-    return Language::GetInstance()->Translate(key);
-}
-
-std::string Utf8(const wxString& text)
-{
-    const wxScopedCharBuffer bytes = text.utf8_str();
-    return std::string(bytes.data(), bytes.length());
-}
-
-wxString Wide(const std::string& text)
-{
-    return wxString::FromUTF8(text.data(), text.size());
-}
-
 // ---- writing ----------------------------------------------------------------------------------
 
 wxXmlNode* AddElement(wxXmlNode* parent, const char* name)
@@ -75,7 +60,7 @@ wxXmlNode* AddElement(wxXmlNode* parent, const char* name)
 // An element with one text child, so that an empty value is written as start and end tag.
 void AddValue(wxXmlNode* parent, const char* name, const std::string& value)
 {
-    AddElement(parent, name)->AddChild(new wxXmlNode(wxXML_TEXT_NODE, wxEmptyString, Wide(value)));
+    AddElement(parent, name)->AddChild(new wxXmlNode(wxXML_TEXT_NODE, wxEmptyString, ToWx(value)));
 }
 
 void AddNumber(wxXmlNode* parent, const char* name, int32_t value)
@@ -317,7 +302,7 @@ bool ElementValue(const wxXmlNode* node, std::string& value)
     {
         return false;
     }
-    value = Utf8(content);
+    value = FromWx(content);
     return true;
 }
 

@@ -15,11 +15,6 @@ AddressBookModel* instance = nullptr;
 // The English keys of the predefined groups at positions 0, 1 and 2.
 const char* const kPredefinedKeys[AddressBookModel::kPredefinedGroupCount] = {"All", "Private", "Business"};
 
-std::string Translate(const std::string& key)
-{
-    return Language::GetInstance()->Translate(key);
-}
-
 } // namespace
 
 AddressBookModel* AddressBookModel::GetInstance()

@@ -23,7 +23,7 @@ GroupChoice::GroupChoice(wxWindow* parent, wxWindowID id, const std::string& lab
     : ComboBox(parent, id, labelKey, 0)
 {
     for (int i = 0; i < kFixedItems; ++i)
-        Append(ToWx(Language::GetInstance()->Translate(FixedItemKey(i))));
+        Append(ToWx(Translate(FixedItemKey(i))));
     AttachToLanguage();
 }
 
@@ -36,7 +36,7 @@ void GroupChoice::OnLanguageChanged()
 {
     const int selection = GetSelection();
     for (int i = 0; i < kFixedItems && i < static_cast<int>(GetCount()); ++i)
-        SetString(i, ToWx(Language::GetInstance()->Translate(FixedItemKey(i))));
+        SetString(i, ToWx(Translate(FixedItemKey(i))));
     // The shown text of a read-only box is its entry's, which re-setting an item leaves as it
     // was, and selecting the item already selected changes nothing: the selection is cleared
     // and made again so that the entry shows the item's new text.

@@ -11,7 +11,7 @@
 
 std::string AbstractControl::Translated() const
 {
-    return Language::GetInstance()->Translate(labelKey);
+    return Translate(labelKey);
 }
 
 void AbstractControl::AttachToLanguage()

@@ -86,8 +86,7 @@ std::string ToolkitMenuLabel(const std::string& text)
 
 MenuItem::MenuItem(wxMenu* menu, int id, const std::string& textKey, const std::string& helpKey,
                    wxItemKind kind)
-    : wxMenuItem(menu, id, ToWx(ToolkitMenuLabel(Language::GetInstance()->Translate(textKey))),
-                 ToWx(Language::GetInstance()->Translate(helpKey)), kind),
+    : wxMenuItem(menu, id, ToWx(ToolkitMenuLabel(Translate(textKey))), ToWx(Translate(helpKey)), kind),
       AbstractControl(textKey), helpKey(helpKey)
 {
     AttachToLanguage();
@@ -101,5 +100,5 @@ MenuItem::~MenuItem()
 void MenuItem::OnLanguageChanged()
 {
     SetItemLabel(ToWx(ToolkitMenuLabel(Translated())));
-    SetHelp(ToWx(Language::GetInstance()->Translate(helpKey)));
+    SetHelp(ToWx(Translate(helpKey)));
 }

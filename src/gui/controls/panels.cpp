@@ -5,6 +5,7 @@
 
 #include "base/subject/observer.h"
 #include "gui/controls/browser.h"
+#include "gui/controls/wx_text.h"
 
 Panel::Panel(wxWindow* parent, wxWindowID id, const std::string& labelKey, long style)
     : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, style), AbstractControl(labelKey)
@@ -75,7 +76,7 @@ void BitmapButton::SetUrl(const std::string& address)
 {
     url = address;
     SetCursor(url.empty() ? wxNullCursor : wxCursor(wxCURSOR_HAND));
-    SetToolTip(url.empty() ? wxString() : wxString::FromUTF8(url.c_str()));
+    SetToolTip(url.empty() ? wxString() : ToWx(url));
 }
 
 void BitmapButton::OnPressed(wxCommandEvent& event)

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "base/debug/debug.h"
+#include "gui/controls/wx_text.h"
 
 namespace
 {
@@ -254,7 +255,7 @@ void InitXmlResource()
     for (const char* name : kImageNames)
     {
         const std::string file = std::string(kImageFolder) + name + ".png";
-        wxMemoryFSHandler::AddFile(wxString::FromUTF8(file.c_str()), DrawImage(name), wxBITMAP_TYPE_PNG);
+        wxMemoryFSHandler::AddFile(ToWx(file), DrawImage(name), wxBITMAP_TYPE_PNG);
         document +=
             std::string("  <object class=\"wxBitmap\" name=\"") + name + "\">memory:" + file + "</object>\n";
     }
@@ -279,7 +280,7 @@ wxBitmap GetResourceBitmap(const std::string& name)
         return wxNullBitmap;
     }
     InitXmlResource();
-    return wxXmlResource::Get()->LoadBitmap(wxString::FromUTF8(name.c_str()));
+    return wxXmlResource::Get()->LoadBitmap(ToWx(name));
 }
 
 wxIcon GetResourceIcon(const std::string& name)

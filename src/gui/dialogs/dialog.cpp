@@ -48,8 +48,7 @@ void Dialog::TellModalCount()
 
 Dialog::Dialog(wxWindow* parent, wxWindowID id, const std::string& titleKey, const wxPoint& position,
                const wxSize& size, long style, const wxString& name)
-    : wxDialog(parent, id, ToWx(Language::GetInstance()->Translate(titleKey)), position, size, style, name),
-      AbstractControl(titleKey)
+    : wxDialog(parent, id, ToWx(Translate(titleKey)), position, size, style, name), AbstractControl(titleKey)
 {
     AttachToLanguage();
     LiveDialogs().push_back(this);
@@ -76,7 +75,7 @@ void Dialog::OnLanguageChanged()
 
 std::string Dialog::GetCaptionText(const std::string& key) const
 {
-    return Language::GetInstance()->Translate(key);
+    return Translate(key);
 }
 
 void Dialog::InitLayoutWithButtons(wxWindow* content, wxSizer* buttons, const std::string& key,

@@ -13,13 +13,12 @@ UpdateTerminationDialog::UpdateTerminationDialog(wxWindow* parent, std::function
              "UpdateTerminationDialog"),
       isFree(std::move(isFree)), timer(this), startMs(GetTimeMs())
 {
-    auto* text = new wxStaticText(this, wxID_ANY,
-                                  ToWx(Language::GetInstance()->Translate("UpdateTerminationDescription")));
+    auto* text = new wxStaticText(this, wxID_ANY, ToWx(Translate("UpdateTerminationDescription")));
     text->Wrap(400);
     gauge =
         new wxGauge(this, wxID_ANY, 100, wxDefaultPosition, wxSize(300, 14), wxGA_HORIZONTAL | wxGA_SMOOTH);
     gauge->Pulse();
-    auto* cancel = new wxButton(this, wxID_CANCEL, ToWx(Language::GetInstance()->Translate("Cancel")));
+    auto* cancel = new wxButton(this, wxID_CANCEL, ToWx(Translate("Cancel")));
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(text, 0, wxALL, 15);
     sizer->Add(gauge, 0, wxEXPAND | wxLEFT | wxRIGHT, 15);

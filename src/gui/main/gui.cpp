@@ -14,13 +14,13 @@
 #include "config/start_flags.h"
 #include "gui/controls/control_factory.h"
 #include "gui/controls/controls.h"
+#include "gui/controls/main_commands.h"
 #include "gui/dialogs/dialog.h"
 #include "gui/dialogs/message_box_w.h"
 #include "gui/dialogs/system_close_dialog.h"
 #include "gui/main/gui_aspects.h"
 #include "gui/main/gui_controller.h"
 #include "gui/main/internal_event_controller.h"
-#include "gui/main/main_commands.h"
 #include "gui/main/main_menu.h"
 #include "gui/main/main_tool_bar.h"
 #include "gui/main/status_bar.h"
@@ -86,11 +86,6 @@ const PaneCaption kPaneCaptions[] = {
 };
 const char* const kToolsTabKeys[] = {"Contacts", "Quick Dial", "Events"};
 
-std::string Tr(const std::string& key)
-{
-    return Language::GetInstance()->Translate(key);
-}
-
 bool ValidSize(const IntPair& size)
 {
     return size.first > 0 && size.second > 0;
@@ -104,7 +99,7 @@ IntPair SizePair(const wxSize& size)
 } // namespace
 
 Gui::Gui(const std::string& titleKey, const wxPoint& position, const wxSize& size)
-    : wxFrame(nullptr, wxID_ANY, ToWx(titleKey.empty() ? kProductName : Tr(titleKey)), position, size,
+    : wxFrame(nullptr, wxID_ANY, ToWx(titleKey.empty() ? kProductName : Translate(titleKey)), position, size,
               wxDEFAULT_FRAME_STYLE, "frame"),
       titleKey(titleKey)
 {
@@ -172,7 +167,7 @@ void Gui::InitControls()
 
     toolsNotebook = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxSize(600, 150), 0, kToolsPane);
     for (const char* key : kToolsTabKeys)
-        toolsNotebook->AddPage(new wxPanel(toolsNotebook, wxID_ANY), ToWx(Tr(key)));
+        toolsNotebook->AddPage(new wxPanel(toolsNotebook, wxID_ANY), ToWx(Translate(key)));
 
     quickBar = new QuickConfigurationToolBar(this, wxID_ANY);
 
@@ -219,7 +214,7 @@ void Gui::ApplyTranslatedCaptions()
     {
         wxAuiPaneInfo& pane = paneManager.GetPane(caption.pane);
         if (pane.IsOk())
-            pane.Caption(ToWx(Tr(caption.key)));
+            pane.Caption(ToWx(Translate(caption.key)));
     }
 }
 
@@ -235,12 +230,12 @@ void Gui::RebuildToolBars()
 
 void Gui::OnLanguageChanged()
 {
-    SetTitle(ToWx(titleKey.empty() ? kProductName : Tr(titleKey)));
+    SetTitle(ToWx(titleKey.empty() ? kProductName : Translate(titleKey)));
     if (!controlsReady)
         return;
     menuBar->OnLanguageChanged();
     for (size_t tab = 0; tab < toolsNotebook->GetPageCount() && tab < std::size(kToolsTabKeys); ++tab)
-        toolsNotebook->SetPageText(tab, ToWx(Tr(kToolsTabKeys[tab])));
+        toolsNotebook->SetPageText(tab, ToWx(Translate(kToolsTabKeys[tab])));
     RebuildToolBars();
     ApplyTranslatedCaptions();
     statusBar->OnLanguageChanged();
@@ -329,9 +324,10 @@ void Gui::OnCommand(wxCommandEvent& event)
 
 void Gui::ResetConfiguration()
 {
-    MessageBoxW question(this, -1, Tr("Reset configuration"),
-                         Tr("Do you really want to reset your configuration?\nAll settings will be lost!"),
-                         MessageBoxW::IconQuestion, MessageBoxW::ButtonYes | MessageBoxW::ButtonNo);
+    MessageBoxW question(
+        this, -1, Translate("Reset configuration"),
+        Translate("Do you really want to reset your configuration?\nAll settings will be lost!"),
+        MessageBoxW::IconQuestion, MessageBoxW::ButtonYes | MessageBoxW::ButtonNo);
     question.CentreOnParent(wxBOTH);
     if (question.ShowModal() == MessageBoxW::ResultNo)
         return;

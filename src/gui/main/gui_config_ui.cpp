@@ -7,7 +7,7 @@
 
 std::string GuiConfigUi::Translate(const std::string& key)
 {
-    return Language::GetInstance()->Translate(key);
+    return ::Translate(key);
 }
 
 void GuiConfigUi::SetLanguage(int index)

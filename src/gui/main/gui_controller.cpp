@@ -14,11 +14,11 @@
 #include "base/debug/debug.h"
 #include "config/config.h"
 #include "config/global_config.h"
+#include "gui/controls/main_commands.h"
 #include "gui/dialogs/dialog.h"
 #include "gui/dialogs/message_box_w.h"
 #include "gui/main/gui.h"
 #include "gui/main/gui_aspects.h"
-#include "gui/main/gui_commands.h"
 #include "gui/main/notification_window.h"
 #include "gui/main/task_bar_icon.h"
 #include "languages/service/language.h"
@@ -35,10 +35,6 @@ const char kHiddenHint[] =
     "VORLAN will be hidden in system tray.\nIf you want to quit VORLAN, please use\nmenu "
     "function \"Conference->Quit Program\"\nor context menu of taskbar icon";
 
-std::string Translate(const char* key)
-{
-    return Language::GetInstance()->Translate(key);
-}
 } // namespace
 
 GuiController* GuiController::GetInstance()
@@ -106,23 +102,23 @@ void GuiController::SetFixedAccelerators(wxWindow* window)
 {
     // Bound by key code, never from the menu labels, so that they hold in every language.
     wxAcceleratorEntry entries[] = {
-        wxAcceleratorEntry(wxACCEL_CTRL, 'Q', GuiCommand::Quit),
-        wxAcceleratorEntry(wxACCEL_CTRL, 'I', GuiCommand::Invite),
-        wxAcceleratorEntry(wxACCEL_CTRL, 'T', GuiCommand::Chat),
-        wxAcceleratorEntry(wxACCEL_CTRL, 'Y', GuiCommand::ArrangeVideoAgain),
-        wxAcceleratorEntry(wxACCEL_CTRL, 'L', GuiCommand::RaiseAllVideo),
-        wxAcceleratorEntry(wxACCEL_NORMAL, WXK_F1, GuiCommand::Manual),
+        wxAcceleratorEntry(wxACCEL_CTRL, 'Q', MainCommand::Quit),
+        wxAcceleratorEntry(wxACCEL_CTRL, 'I', MainCommand::Invite),
+        wxAcceleratorEntry(wxACCEL_CTRL, 'T', MainCommand::Chat),
+        wxAcceleratorEntry(wxACCEL_CTRL, 'Y', MainCommand::ArrangeAgain),
+        wxAcceleratorEntry(wxACCEL_CTRL, 'L', MainCommand::RaiseAll),
+        wxAcceleratorEntry(wxACCEL_NORMAL, WXK_F1, MainCommand::Manual),
     };
     window->SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(std::size(entries)), entries));
 }
 
 void GuiController::BindCommands(wxFrame* frame)
 {
-    frame->Bind(wxEVT_MENU, &GuiController::OnQuitCommand, this, GuiCommand::Quit);
-    frame->Bind(wxEVT_MENU, &GuiController::OnHideCommand, this, GuiCommand::HideApplication);
-    frame->Bind(wxEVT_MENU, &GuiController::OnShowCommand, this, GuiCommand::ShowApplication);
-    frame->Bind(wxEVT_MENU, &GuiController::OnLanguageCommand, this, GuiCommand::LanguageFirst,
-                GuiCommand::LanguageFirst + Language::kLanguageCount - 1);
+    frame->Bind(wxEVT_MENU, &GuiController::OnQuitCommand, this, MainCommand::Quit);
+    frame->Bind(wxEVT_MENU, &GuiController::OnHideCommand, this, MainCommand::HideApplication);
+    frame->Bind(wxEVT_MENU, &GuiController::OnShowCommand, this, MainCommand::ShowApplication);
+    frame->Bind(wxEVT_MENU, &GuiController::OnLanguageCommand, this, MainCommand::FirstLanguage,
+                MainCommand::FirstLanguage + Language::kLanguageCount - 1);
 }
 
 void GuiController::OnQuitCommand(wxCommandEvent& event)
@@ -145,7 +141,7 @@ void GuiController::OnShowCommand(wxCommandEvent& event)
 
 void GuiController::OnLanguageCommand(wxCommandEvent& event)
 {
-    SelectLanguage(event.GetId() - GuiCommand::LanguageFirst);
+    SelectLanguage(event.GetId() - MainCommand::FirstLanguage);
 }
 
 void GuiController::SelectLanguage(int index)
@@ -355,7 +351,7 @@ void GuiController::ShowNotification(const std::string& text, const std::string&
     while (std::any_of(notifications.begin(), notifications.end(),
                        [slot](NotificationWindow* window) { return window->GetSlot() == slot; }))
         ++slot;
-    const std::string title = titleKey.empty() ? std::string() : Language::GetInstance()->Translate(titleKey);
+    const std::string title = titleKey.empty() ? std::string() : Translate(titleKey);
     notifications.push_back(new NotificationWindow(title, text, image, slot));
 }
 

@@ -39,7 +39,7 @@ enum class NotificationKind
 // The main window hands itself over with SetGui; the controller then sets the window's fixed
 // accelerator table (Ctrl+Q quit, Ctrl+I invite, Ctrl+T chat, Ctrl+Y arrange again, Ctrl+L
 // raise all video windows, F1 manual: the same keys in every language, whatever the menu
-// labels say) and binds on the window the commands it handles itself: GuiCommand::Quit,
+// labels say) and binds on the window the commands it handles itself: MainCommand::Quit,
 // HideApplication, ShowApplication and the language menu (LanguageFirst + index). The other
 // commands of the table are the main window's to bind as their windows come.
 class GuiController : public Subject, public Observer, public wxEvtHandler

@@ -2,9 +2,9 @@
 #include "gui/main/main_menu.h"
 
 #include "gui/controls/control_factory.h"
+#include "gui/controls/main_commands.h"
 #include "gui/controls/menu_item.h"
 #include "gui/dialogs/dialog.h"
-#include "gui/main/main_commands.h"
 #include "languages/service/language.h"
 
 namespace
@@ -155,7 +155,7 @@ MainMenuBar::MainMenuBar()
 void MainMenuBar::AddMenu(wxMenu* menu, const std::string& titleKey)
 {
     titleKeys.push_back(titleKey);
-    Append(menu, ToWx(Language::GetInstance()->Translate(titleKey)));
+    Append(menu, ToWx(Translate(titleKey)));
 }
 
 void MainMenuBar::OnLanguageChanged()

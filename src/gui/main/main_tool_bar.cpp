@@ -6,8 +6,8 @@
 #include <wx/menu.h>
 
 #include "config/config.h"
+#include "gui/controls/main_commands.h"
 #include "gui/dialogs/dialog.h"
-#include "gui/main/main_commands.h"
 #include "languages/service/language.h"
 
 namespace
@@ -36,11 +36,6 @@ constexpr int kInvitationBehaviorCount = 4;
 const char* const kInvitationChoiceKeys[kInvitationBehaviorCount] = {
     "Ask on invitations", "Accept invitations automatically", "Ignore invitations automatically",
     "Reject invitations automatically"};
-
-std::string Tr(const char* key)
-{
-    return Language::GetInstance()->Translate(key);
-}
 
 int ImageSize()
 {
@@ -103,8 +98,8 @@ void MainwindowToolBar::Rebuild(const CommandEnabled& enabled)
     SetToolBitmapSize(wxSize(size, size));
     for (const ToolEntry& tool : kMainTools)
     {
-        AddTool(tool.id, ToWx(Tr(tool.labelKey)), ToolImage(tool.artId, tool.letter, size),
-                ToWx(Tr(tool.toolTipKey)));
+        AddTool(tool.id, ToWx(Translate(tool.labelKey)), ToolImage(tool.artId, tool.letter, size),
+                ToWx(Translate(tool.toolTipKey)));
         if (tool.id == MainCommand::LeaveConference)
             AddSeparator();
     }
@@ -140,17 +135,17 @@ std::string QuickConfigurationToolBar::GetToolTipText(int id) const
     switch (id)
     {
     case MainCommand::MuteMicrophone:
-        return Tr(GetToolState(id) ? "Enable microphone" : "Mute microphone");
+        return Translate(GetToolState(id) ? "Enable microphone" : "Mute microphone");
     case MainCommand::MutePlayback:
-        return Tr(GetToolState(id) ? "Enable playback" : "Mute playback");
+        return Translate(GetToolState(id) ? "Enable playback" : "Mute playback");
     case MainCommand::VideoTransfer:
-        return Tr(GetToolState(id) ? "Enable video transfer" : "Disable video transfer");
+        return Translate(GetToolState(id) ? "Enable video transfer" : "Disable video transfer");
     case MainCommand::HideNewVideo:
-        return Tr(Config::GetInstance()->GetVideoHideNewVideo()
-                      ? "Show video windows of new joining members"
-                      : "Hide video windows of new joining members");
+        return Translate(Config::GetInstance()->GetVideoHideNewVideo()
+                             ? "Show video windows of new joining members"
+                             : "Hide video windows of new joining members");
     case MainCommand::InvitationBehavior:
-        return Tr("Change setting of answering invitations automatically");
+        return Translate("Change setting of answering invitations automatically");
     default:
         return std::string();
     }
@@ -198,7 +193,7 @@ void QuickConfigurationToolBar::OnInvitationTool(wxCommandEvent& event)
     for (int behavior = 0; behavior < kInvitationBehaviorCount; ++behavior)
     {
         menu.AppendRadioItem(MainCommand::FirstInvitationBehavior + behavior,
-                             ToWx(Tr(kInvitationChoiceKeys[behavior])));
+                             ToWx(Translate(kInvitationChoiceKeys[behavior])));
     }
     menu.Check(MainCommand::FirstInvitationBehavior + invitationBehavior, true);
     PopupMenu(&menu);

@@ -14,16 +14,11 @@ namespace
 constexpr int kCopyCommand = 5200;
 constexpr int kFieldPaddingPixels = 24;
 
-std::string Tr(const char* key)
-{
-    return Language::GetInstance()->Translate(key);
-}
-
 // The translated row with its one "%s" replaced by the argument (the text is never used as
 // a format string).
 std::string Fill(const char* key, const std::string& argument)
 {
-    std::string text = Tr(key);
+    std::string text = Translate(key);
     const size_t at = text.find("%s");
     if (at != std::string::npos)
         text.replace(at, 2, argument);
@@ -180,11 +175,11 @@ std::string StatusBar::GetFieldToolTip(int field) const
 std::string StatusBar::InternetToolTip() const
 {
     if (networkState != 2)
-        return Tr("Offline");
+        return Translate("Offline");
     const std::string localLine = LocalLine(localAddresses);
     if (publicAddresses.empty())
     {
-        std::string text = Tr("No internet connection detected");
+        std::string text = Translate("No internet connection detected");
         if (!localLine.empty())
             text += "\n\n" + localLine;
         return text;
@@ -193,7 +188,8 @@ std::string StatusBar::InternetToolTip() const
     if (!localLine.empty())
         lines += "\n" + localLine;
     if (natType == kNatSymmetric)
-        return Tr("Internet connection problems detected, please setup port forwarding.") + "\n\n" + lines;
+        return Translate("Internet connection problems detected, please setup port forwarding.") + "\n\n" +
+               lines;
     return lines;
 }
 
@@ -202,18 +198,18 @@ void StatusBar::Redraw()
     switch (conferenceState)
     {
     case InConference:
-        shown[ConferenceField] = Tr("In conference");
+        shown[ConferenceField] = Translate("In conference");
         break;
     case Connecting:
-        shown[ConferenceField] = Tr("Connecting to participants");
+        shown[ConferenceField] = Translate("Connecting to participants");
         break;
     default:
-        shown[ConferenceField] = Tr("Not in conference");
+        shown[ConferenceField] = Translate("Not in conference");
         break;
     }
-    shown[InformationField] = memberName.empty()
-                                  ? std::string()
-                                  : memberName + Tr(memberJoined ? " joined conference" : " left conference");
+    shown[InformationField] =
+        memberName.empty() ? std::string()
+                           : memberName + Translate(memberJoined ? " joined conference" : " left conference");
 
     toolTips[InternetField] = InternetToolTip();
     const bool plainAddresses = networkState == 2 && !publicAddresses.empty() && natType != kNatSymmetric;
@@ -229,10 +225,10 @@ void StatusBar::Redraw()
         shown[ContactField] = Fill("%s erroneous", contactAddress);
         break;
     case kContactNone:
-        shown[ContactField] = Tr("No contact address");
+        shown[ContactField] = Translate("No contact address");
         break;
     default:
-        shown[ContactField] = contactAddress.empty() ? Tr("No contact address") : contactAddress;
+        shown[ContactField] = contactAddress.empty() ? Translate("No contact address") : contactAddress;
         break;
     }
     // The conference and contact fields fit their texts; the other two share the rest.
@@ -279,7 +275,7 @@ void StatusBar::OnRightClick(wxMouseEvent& event)
     if (field < 0)
         return;
     wxMenu menu;
-    menu.Append(kCopyCommand, ToWx(Tr("Copy to clipboard")));
+    menu.Append(kCopyCommand, ToWx(Translate("Copy to clipboard")));
     if (GetPopupMenuSelectionFromUser(menu, event.GetPosition()) != kCopyCommand)
         return;
     if (wxTheClipboard->Open())

@@ -8,8 +8,8 @@
 
 #include "base/debug/debug.h"
 #include "config/config.h"
+#include "gui/controls/main_commands.h"
 #include "gui/dialogs/dialog.h"
-#include "gui/main/gui_commands.h"
 #include "gui/main/gui_controller.h"
 #include "languages/service/language.h"
 
@@ -35,10 +35,6 @@ wxIcon MakeIcon()
     return icon;
 }
 
-std::string Translate(const char* key)
-{
-    return Language::GetInstance()->Translate(key);
-}
 } // namespace
 
 TaskBarIcon::TaskBarIcon()
@@ -72,11 +68,11 @@ wxMenu* TaskBarIcon::CreatePopupMenu()
     auto* menu = new wxMenu();
     GuiController* controller = GuiController::GetInstance();
     if (controller->IsApplicationHidden())
-        menu->Append(GuiCommand::ShowApplication, ToWx(Translate("Show Program")));
+        menu->Append(MainCommand::ShowApplication, ToWx(Translate("Show Program")));
     else
-        menu->Append(GuiCommand::HideApplication, ToWx(Translate("Hide Program")));
+        menu->Append(MainCommand::HideApplication, ToWx(Translate("Hide Program")));
     menu->AppendSeparator();
-    menu->Append(GuiCommand::Quit, ToWx(Translate("Quit program")));
+    menu->Append(MainCommand::Quit, ToWx(Translate("Quit program")));
     return menu;
 }
 
@@ -84,7 +80,8 @@ void TaskBarIcon::OnLeftClick(wxTaskBarIconEvent& event)
 {
     (void)event;
     GuiController* controller = GuiController::GetInstance();
-    RunCommand(controller->IsApplicationHidden() ? GuiCommand::ShowApplication : GuiCommand::HideApplication);
+    RunCommand(controller->IsApplicationHidden() ? MainCommand::ShowApplication
+                                                 : MainCommand::HideApplication);
 }
 
 void TaskBarIcon::OnMenu(wxCommandEvent& event)
@@ -95,10 +92,10 @@ void TaskBarIcon::OnMenu(wxCommandEvent& event)
 void TaskBarIcon::RunCommand(int id)
 {
     GuiController* controller = GuiController::GetInstance();
-    if (id == GuiCommand::ShowApplication)
+    if (id == MainCommand::ShowApplication)
         controller->ShowApplication();
-    else if (id == GuiCommand::HideApplication)
+    else if (id == MainCommand::HideApplication)
         controller->HideApplication();
-    else if (id == GuiCommand::Quit)
+    else if (id == MainCommand::Quit)
         controller->QuitProgram(false, false);
 }

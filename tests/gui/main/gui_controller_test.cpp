@@ -26,11 +26,11 @@
 
 #include "client_process.h"
 #include "config/config.h"
+#include "gui/controls/main_commands.h"
 #include "gui/dialogs/dialog.h"
 #include "gui/dialogs/message_box_w.h"
 #include "gui/main/gui.h"
 #include "gui/main/gui_aspects.h"
-#include "gui/main/gui_commands.h"
 #include "gui/main/gui_controller.h"
 #include "gui/main/notification_window.h"
 #include "gui/main/task_bar_icon.h"
@@ -263,13 +263,13 @@ TEST_F(GuiControllerTest, QuitCommandOnTheMainWindowAsks)
     Config::GetInstance()->SetAskOrHintCloseProgram(true);
     Gui* gui = MakeMainWindow();
     BoxAnswerer answerer({MessageBoxW::ResultNo});
-    wxCommandEvent command(wxEVT_MENU, GuiCommand::Quit);
+    wxCommandEvent command(wxEVT_MENU, MainCommand::Quit);
     gui->ProcessWindowEvent(command);
     EXPECT_TRUE(answerer.answered);
     EXPECT_FALSE(GuiController::GetInstance()->IsQuitting());
 
     // The language menu's command stores the choice and switches.
-    wxCommandEvent german(wxEVT_MENU, GuiCommand::LanguageFirst + 1);
+    wxCommandEvent german(wxEVT_MENU, MainCommand::FirstLanguage + 1);
     gui->ProcessWindowEvent(german);
     EXPECT_EQ(Language::GetInstance()->GetLanguageIndex(), 1);
     EXPECT_EQ(Config::GetInstance()->GetLanguageIndex(), 1);
@@ -319,7 +319,7 @@ TEST_F(GuiControllerTest, TrayHidesAndBringsBackTheOpenWindows)
     // The hint comes first; clearing "Remind me again" stops it.
     {
         BoxAnswerer answerer({MessageBoxW::ResultOk, false});
-        controller->GetTrayIcon()->RunCommand(GuiCommand::HideApplication);
+        controller->GetTrayIcon()->RunCommand(MainCommand::HideApplication);
         EXPECT_TRUE(answerer.answered);
         EXPECT_EQ(answerer.caption, "Information");
     }
@@ -331,7 +331,7 @@ TEST_F(GuiControllerTest, TrayHidesAndBringsBackTheOpenWindows)
     EXPECT_EQ(menuLabels(), (std::vector<std::string>{"Anwendung anzeigen", "-", "Anwendung beenden"}));
     Language::GetInstance()->SetLanguage(0);
 
-    controller->GetTrayIcon()->RunCommand(GuiCommand::ShowApplication);
+    controller->GetTrayIcon()->RunCommand(MainCommand::ShowApplication);
     EXPECT_FALSE(controller->IsApplicationHidden());
     EXPECT_TRUE(gui->IsShown());
     EXPECT_TRUE(open->IsShown());
