@@ -71,6 +71,17 @@ const wxCmdLineEntryDesc kOptions[] = {
     {wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_NONE, 0},
 };
 
+// While the command line is checked, what is wrong with it is told on the standard error
+// stream as well as in the log: the person who typed it has no window to read it in yet.
+class CommandLineErrorsToStandardError
+{
+public:
+    CommandLineErrorsToStandardError() { Debug::SetEchoToStandardError("vorlan"); }
+    ~CommandLineErrorsToStandardError() { Debug::SetEchoToStandardError(std::string()); }
+    CommandLineErrorsToStandardError(const CommandLineErrorsToStandardError&) = delete;
+    CommandLineErrorsToStandardError& operator=(const CommandLineErrorsToStandardError&) = delete;
+};
+
 } // namespace
 
 std::string GetUpdateCheckUrl()
@@ -103,6 +114,7 @@ bool WriteUpdateInfo(const std::string& path)
 
 bool ParseCmdLine(int argc, wxChar** argv, bool* instanceCheck)
 {
+    const CommandLineErrorsToStandardError errorsTold;
     wxCmdLineParser parser(kOptions, argc, argv);
     // The toolkit shows its usage text with the error.
     if (parser.Parse(true) != 0)

@@ -88,8 +88,12 @@ bool VorlanApp::Initialize(int& argc, wxChar** argv)
     if (wxApp::Initialize(argc, argv))
         return true;
     const char* display = std::getenv("DISPLAY");
+    // Nothing can be shown without a display: the person who started the program reads why
+    // on the standard error stream as well as in the log.
+    Debug::SetEchoToStandardError("vorlan");
     DEBUG_ERROR("cannot open the display %s",
                 display ? LogSafeText(display).c_str() : "(DISPLAY is not set)");
+    Debug::SetEchoToStandardError(std::string());
     return false;
 }
 

@@ -106,6 +106,11 @@ const std::string& TestDisplay::Get()
     return server.display;
 }
 
+std::vector<TestTool> ClientTestTools()
+{
+    return {{"Xvfb", "xvfb"}, {"xdotool", "xdotool"}, {"xwininfo", "x11-utils"}, {"import", "imagemagick"}};
+}
+
 std::string ClientProgram()
 {
     const char* dir = std::getenv("VORLAN_BIN_DIR");
@@ -262,10 +267,15 @@ std::string ClientProcess::Stdout() const
 {
     return ReadTextFile(outPath);
 }
+std::string ClientProcess::StandardError() const
+{
+    return ReadTextFile(errPath);
+}
+
 std::string ClientProcess::Stderr() const
 {
     // The log goes to its file once one can be written; the lines are read from there too.
-    std::string text = ReadTextFile(errPath);
+    std::string text = StandardError();
     const std::string folder = dataHome + "/vorlan/log";
     std::vector<std::string> names;
     if (DIR* dir = opendir(folder.c_str()))

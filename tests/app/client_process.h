@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/require.h"
+
 // One Xvfb server per test program, started on a free display at first use and ended with
 // the program.
 class TestDisplay
@@ -57,6 +59,8 @@ public:
     // The standard error stream, followed by the log files under the data home (the log
     // is written to its file, and to standard error only while no file can be written).
     std::string Stderr() const;
+    // The standard error stream alone: what the person who started the program sees.
+    std::string StandardError() const;
     // Waits until Stderr() holds text.
     bool WaitForStderr(const std::string& text, int timeoutMs);
 
@@ -70,6 +74,10 @@ private:
     pid_t pid = -1;
     std::optional<int> exitCode;
 };
+
+// The programs the client tests run beside the client (the X server, window look-ups and
+// screenshots), with their packages: a test that needs them checks them first.
+std::vector<TestTool> ClientTestTools();
 
 // The client program under test.
 std::string ClientProgram();

@@ -38,6 +38,9 @@ class ClientTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        const std::string missing = MissingTool(ClientTestTools());
+        if (!missing.empty())
+            SKIP_WITHOUT(missing);
         if (TestDisplay::Get().empty())
             SKIP_WITHOUT("no X server (Xvfb) available");
     }
@@ -470,6 +473,7 @@ TEST_F(ClientTest, BadCommandLinesEndStartUp)
         {{"--port", "abc"}, "Invalid parameter for port.", false},
         {{"-p", "12ab"}, "Invalid parameter for port.", false},
         {{"--port=70000"}, "Invalid parameter for port.", false},
+        {{"--port=notaport"}, "Invalid parameter for port.", false},
         {{"--help"}, "display command line options", true},
         {{"--a_encoder=SPEEX_WB"}, "Invalid parameter for a_encoder.", true},
         {{"--a_jitter_pre_buffer=20ms"}, "Invalid parameter for a_jitter_pre_buffer.", true},
@@ -483,11 +487,23 @@ TEST_F(ClientTest, BadCommandLinesEndStartUp)
         ClientProcess* client = NewClient();
         ASSERT_TRUE(client->Start(c.args));
         EXPECT_EQ(client->WaitForExit(kEndMs), std::optional<int>(255));
-        const std::string out = client->Stderr() + client->Stdout();
-        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        // Told where the person who typed the line reads it, not in the log file alone.
+        const std::string out = client->StandardError() + client->Stdout();
+        EXPECT_NE(out.find(c.message), std::string::npos) << out << "\nlog and stream:\n" << client->Stderr();
         EXPECT_EQ(out.find("Usage") != std::string::npos, c.usage) << out;
+        EXPECT_NE(client->Stderr().find(c.message), std::string::npos) << client->Stderr();
     }
     EXPECT_FALSE(Exists(runtime.Path() + "/vorlan"));
+}
+
+TEST_F(ClientTest, AMissingDisplayIsToldOnStandardError)
+{
+    ClientProcess* client = NewClient();
+    client->SetEnv("DISPLAY", ":65000"); // no X server there
+    ASSERT_TRUE(client->Start());
+    EXPECT_EQ(client->WaitForExit(kEndMs), std::optional<int>(255));
+    EXPECT_NE(client->StandardError().find("cannot open the display :65000"), std::string::npos)
+        << client->Stderr();
 }
 
 TEST_F(ClientTest, PortOptionIsTheLocalUdpPortForThisRun)

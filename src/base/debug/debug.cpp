@@ -85,6 +85,7 @@ struct LogState
     uint64_t maxFileBytes = Debug::DefaultMaxFileBytes;
     std::function<void(const std::string&)> hook;
     bool hookSeesAllReports = true;                       // else only the lines written
+    std::string echoProgram;                              // while set, reports are also told on stderr
     std::unordered_map<std::string, RepeatCount> repeats; // by "<file>:<line>"
     int repeatLines = Debug::DefaultRepeatLines;
     int64_t repeatWindowMs = Debug::DefaultRepeatWindowMs;
@@ -380,7 +381,8 @@ void WriteExpiredHeldLocked(LogState& state, int64_t nowMs)
 // A flood of one report (one per hostile datagram, say) must not bury everything else:
 // of each kind, at most repeatLines lines are written per window; the rest are counted
 // and summarised in one line once the window has passed.
-void WriteReport(const std::string& kindKey, size_t headBytes, const std::string& line)
+void WriteReport(const std::string& kindKey, size_t headBytes, const std::string& line,
+                 const std::string& message)
 {
     LogState& state = State();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
@@ -404,6 +406,12 @@ void WriteReport(const std::string& kindKey, size_t headBytes, const std::string
     }
     ++kind.written;
     WriteLineLocked(state, line);
+    if (!state.echoProgram.empty() && state.fileState == LogFileState::Open)
+    {
+        const std::string told = state.echoProgram + ": " + message + "\n";
+        fwrite(told.data(), 1, told.size(), stderr);
+        fflush(stderr);
+    }
 }
 
 void WriteHeldAtExit()
@@ -441,7 +449,8 @@ void Report(const char* prefix, const char* file, int line, const char* classNam
     constexpr size_t kTailBytes = 2; // closing quote and newline
     text.resize(Utf8Prefix(text, Debug::MaxLineBytes - kTailBytes));
     text += "\"\n";
-    WriteReport(std::string(file != nullptr ? file : "") + ":" + std::to_string(line), headBytes, text);
+    WriteReport(std::string(file != nullptr ? file : "") + ":" + std::to_string(line), headBytes, text,
+                message.substr(0, Utf8Prefix(message, Debug::MaxLineBytes)).insert(0, prefix));
 }
 
 void ReportAt(const char* prefix, const char* file, int line, const char* prettyFunction, const char* format,
@@ -595,6 +604,13 @@ std::string Debug::GetLogFilePath()
     LogState& state = State();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
     return state.fileState == LogFileState::Open ? state.filePath : std::string();
+}
+
+void Debug::SetEchoToStandardError(const std::string& programName)
+{
+    LogState& state = State();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    state.echoProgram = programName;
 }
 
 void Debug::SetLineHook(std::function<void(const std::string& line)> hook, bool allReports)

@@ -65,6 +65,13 @@ public:
     static void SetRepeatLimit(int linesPerWindow, int windowMs);
     static void FlushRepeats();
 
+    // While a program name is set, the message of every report that is written is also
+    // written to the standard error stream as "<program>: <message>\n" (unless the report's
+    // line goes there already): for checks whose failure the person who started the program
+    // must see, such as the command line's, which run before any window can tell it. An
+    // empty name ends it.
+    static void SetEchoToStandardError(const std::string& programName);
+
     // Path of the open log file, or empty while there is none.
     static std::string GetLogFilePath();
 
