@@ -132,6 +132,9 @@ class ClientFilesTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        const std::string missing = MissingTool(ClientTestTools());
+        if (!missing.empty())
+            SKIP_WITHOUT(missing);
         if (TestDisplay::Get().empty())
             SKIP_WITHOUT("no X server (Xvfb) available");
     }
