@@ -20,7 +20,6 @@ namespace
 constexpr uint16_t kGroupTestModuleId = 0x10FD;
 constexpr uint32_t kMaxGroupTestLength = 60000;
 constexpr uint64_t kMaxGroupTestCount = 1000000;
-constexpr uint16_t kWithdrawCode = 22;
 
 EventSender& Sender()
 {
@@ -255,7 +254,7 @@ const NodeCommandRegistration kWithdraw{{"withdraw", "", "withdraws the own outs
                                          [](NodeContext&, const NodeArgs&)
                                          {
                                              GcpJoinDisconnectEvent* withdrawal = new GcpJoinDisconnectEvent(
-                                                 kWithdrawCode, "Aborted invitation");
+                                                 GcpReason::AbortedInvitation, "Aborted invitation");
                                              RefPtr<Event> handle(withdrawal);
                                              {
                                                  std::lock_guard<std::mutex> guard(invitedLock);

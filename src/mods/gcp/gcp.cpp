@@ -11,7 +11,6 @@
 
 namespace
 {
-constexpr uint16_t kAbortedInvitationCode = 22;
 // Received messages that may wait deferred at once (invitations that reach a member
 // without the token, for example); more are dropped, the inviters repeat them.
 constexpr int32_t kMaxDeferredMessages = 256;
@@ -350,19 +349,19 @@ void Gcp::OnAppTerminate(RefPtr<Event> event)
     // An invitation under way is withdrawn, so that shut-down never waits for it.
     if (&state == &machine_->inviting)
     {
-        machine_->WithdrawInvitations(kAbortedInvitationCode, std::string());
+        machine_->WithdrawInvitations(GcpReason::AbortedInvitation, std::string());
         machine_->group.RemoveMe();
         machine_->ChangeState(machine_->idle);
         return;
     }
     if (&state == &machine_->joining)
     {
-        machine_->joining.GiveUp(kAbortedInvitationCode);
+        machine_->joining.GiveUp(GcpReason::AbortedInvitation);
         return;
     }
     if (&state == &machine_->invitationCompleted && machine_->group.GetMemberCount() <= 1)
     {
-        machine_->SendTo(new GcpJoinDisconnectMessage(machine_->joiner.joinId, kAbortedInvitationCode),
+        machine_->SendTo(new GcpJoinDisconnectMessage(machine_->joiner.joinId, GcpReason::AbortedInvitation),
                          machine_->joiner.address);
         machine_->invitationCompleted.AbandonNewGroup();
         return;

@@ -13,6 +13,7 @@
 #include "base/net_message/ipv4_address.h"
 #include "base/net_message/user_info.h"
 #include "base/random/random.h"
+#include "mods/gcp/gcp_reason_codes.h"
 
 namespace GcpEventLimits
 {
@@ -112,9 +113,6 @@ public:
 class GcpJoinRejectEvent : public Event
 {
 public:
-    // "Rejected, but will invite you soon.": the invitation that follows keeps its state.
-    static constexpr uint16_t InviteSoonCode = 13;
-
     GcpJoinRejectEvent(uint32_t joinId, const std::string& reasonText, uint16_t reasonCode)
         : Event(EventId::GcpJoinReject), joinId(joinId), reasonText(reasonText), reasonCode(reasonCode)
     {
@@ -232,7 +230,7 @@ public:
 class GcpJoinFailedEvent : public Event
 {
 public:
-    GcpJoinFailedEvent(uint32_t joinId, uint16_t reasonCode = 0xFFFF,
+    GcpJoinFailedEvent(uint32_t joinId, uint16_t reasonCode = GcpReason::None,
                        const std::string& reasonText = std::string())
         : Event(EventId::GcpJoinFailed), joinId(joinId), reasonCode(reasonCode), reasonText(reasonText)
     {

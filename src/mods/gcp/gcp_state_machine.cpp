@@ -311,7 +311,9 @@ bool GcpStateMachine::ReceiveInvitation(GcpJoinRequestMessage& message, bool set
     if (message.version != GcpWire::ProtocolVersion || message.securityFlag == 1)
     {
         const bool incompatible = message.version != GcpWire::ProtocolVersion;
-        SendTo(new GcpJoinDisconnectMessage(message.joinId, incompatible ? 16 : 14), source);
+        SendTo(new GcpJoinDisconnectMessage(message.joinId, incompatible ? GcpReason::IncompatibleVersion
+                                                                         : GcpReason::SecurityNotSupported),
+               source);
         GcpJoinIndicationEvent* indication = new GcpJoinIndicationEvent(message.joinId, source);
         indication->compatibleFlag = incompatible ? 0 : 1;
         indication->securityFlag = incompatible ? 0 : 1;
@@ -408,7 +410,7 @@ void GcpStateMachine::AcceptInvitation(uint32_t joinId)
     while (!incoming.IsEmpty())
     {
         const GcpInvitationTable::Entry other = incoming.At(0);
-        SendTo(new GcpJoinDisconnectMessage(other.joinId, 12), other.address);
+        SendTo(new GcpJoinDisconnectMessage(other.joinId, GcpReason::JoinedOtherConference), other.address);
         incoming.Remove(other.joinId);
     }
     incoming.Add(joinId, inviter, services.NowMs());

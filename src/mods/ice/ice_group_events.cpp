@@ -12,7 +12,6 @@ namespace
 constexpr int32_t kJoinConfirmDelayMs = 2000;
 constexpr int32_t kCompleteListDelayMs = 1250;
 constexpr int32_t kCompleteListDelayPerRecordMs = 750;
-constexpr uint16_t kInviteSoonCode = 13;
 
 // The own member id in the group's member table; 0 while not in a group.
 uint32_t OwnMemberId()
@@ -129,7 +128,7 @@ void Ice::OnJoinResponse(RefPtr<Event>)
 void Ice::OnJoinReject(RefPtr<Event> event)
 {
     const GcpJoinRejectEvent& reject = *static_cast<GcpJoinRejectEvent*>(event.Get());
-    if (reject.reasonCode == kInviteSoonCode)
+    if (reject.reasonCode == GcpReason::InviteSoon)
     {
         return;
     }

@@ -14,6 +14,7 @@
 #include "../ice/private_network.h"
 #include "gcp_node_support.h"
 #include "mods/gcp/gcp_messages.h"
+#include "mods/gcp/gcp_reason_codes.h"
 #include "support/require.h"
 #include "support/udp_peer.h"
 
@@ -85,8 +86,8 @@ TEST_F(GroupNodes, TwoThreeAndFourMembersShareOneTableInOneRingOrder)
     auto sixth = StartNode();
     ASSERT_TRUE(fifth && sixth);
     a->Send("invite " + fifth->Address() + "," + sixth->Address());
-    auto refused = WaitEventWith(*a, "GcpJoinRefuseEvent", "code", 19, 10000);
-    auto refusedToo = WaitEventWith(*a, "GcpJoinRefuseEvent", "code", 19, 10000);
+    auto refused = WaitEventWith(*a, "GcpJoinRefuseEvent", "code", GcpReason::GroupFull, 10000);
+    auto refusedToo = WaitEventWith(*a, "GcpJoinRefuseEvent", "code", GcpReason::GroupFull, 10000);
     ASSERT_TRUE(refused && refusedToo);
     EXPECT_NE(refused->Get("joinId").AsInt(), refusedToo->Get("joinId").AsInt());
     EXPECT_FALSE(fifth->WaitForEvent("GcpJoinIndicationEvent", 500));
@@ -102,7 +103,10 @@ TEST_F(GroupNodes, RefusalsCarryTheInviteesReasonCode)
     {
         int code;
         bool byHand;
-    } cases[] = {{1, false}, {10, false}, {11, false}, {21, true}};
+    } cases[] = {{GcpReason::Rejected, false},
+                 {GcpReason::NoTime, false},
+                 {GcpReason::TryAgainLater, false},
+                 {GcpReason::ConferenceTooLarge, true}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.code);
@@ -145,7 +149,8 @@ TEST_F(GroupNodes, AnotherProtocolVersionIsRefusedAndShownAsIncompatible)
     ASSERT_TRUE(inviter.Receive(answer, 5000));
     ASSERT_GE(answer.size(), 6u + 10u);
     EXPECT_EQ(std::memcmp(answer.data(), "VORLAN", 6), 0);
-    const uint8_t expected[] = {0x09, 0x10, 0x02, 0x00, 0x0D, 0xF0, 0xAD, 0x0B, 16, 0};
+    const uint8_t expected[] = {
+        0x09, 0x10, 0x02, 0x00, 0x0D, 0xF0, 0xAD, 0x0B, GcpReason::IncompatibleVersion, 0};
     EXPECT_EQ(std::memcmp(answer.data() + 6, expected, sizeof expected), 0);
     EXPECT_EQ(ReadTable(*b).state, "Idle");
     EXPECT_EQ(b->Quit(), 0);
@@ -209,7 +214,7 @@ TEST_F(GroupNodes, WithdrawnInvitationDisappearsAtTheInvitee)
     auto abort = b->WaitForEvent("GcpJoinAbortEvent", 10000);
     ASSERT_TRUE(abort);
     EXPECT_EQ(abort->Get("joinId").AsInt(), indication->Get("joinId").AsInt());
-    EXPECT_EQ(abort->Get("code").AsInt(), 22);
+    EXPECT_EQ(abort->Get("code").AsInt(), GcpReason::AbortedInvitation);
     EXPECT_TRUE(WaitUntil([&] { return ReadTable(*b).state == "Idle"; }, 5000));
     EXPECT_EQ(ReadTable(*a).state, "Idle");
     // Accepting the withdrawn invitation now does nothing.
@@ -244,7 +249,7 @@ TEST_F(GroupNodes, ShutDownWhileInvitingWithdrawsTheInvitation)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     auto abort = b->WaitForEvent("GcpJoinAbortEvent", 5000);
     ASSERT_TRUE(abort);
-    EXPECT_EQ(abort->Get("code").AsInt(), 22);
+    EXPECT_EQ(abort->Get("code").AsInt(), GcpReason::AbortedInvitation);
     EXPECT_EQ(b->Quit(), 0);
 }
 
@@ -264,7 +269,8 @@ TEST_F(GroupNodes, ShutDownWhileJoiningTellsTheInviter)
     EXPECT_EQ(b->Quit(), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     // Among the repeated confirmations, the withdrawal: message 2 for the join, code 22.
-    const uint8_t withdrawal[] = {0x09, 0x10, 0x02, 0x00, 0xEE, 0xFF, 0xC0, 0x00, 22, 0};
+    const uint8_t withdrawal[] = {
+        0x09, 0x10, 0x02, 0x00, 0xEE, 0xFF, 0xC0, 0x00, GcpReason::AbortedInvitation, 0};
     EXPECT_TRUE(WaitUntil(
         [&]
         {

@@ -174,7 +174,7 @@ TEST_F(GcpModule, RepeatsOfARefusedInvitationGetTheStoredRefusalAndNoNewIndicati
     Inject(Invitation(0x1234), Peer(4000));
     ASSERT_TRUE(WaitUntil([&] { return indications.Count() == 1; }, 3000));
     Inject(Invitation(0x1234), Peer(4000)); // a repeat while listed: nothing new
-    Post(new GcpJoinRejectEvent(0x1234, "busy", 10));
+    Post(new GcpJoinRejectEvent(0x1234, "busy", GcpReason::NoTime));
     ASSERT_TRUE(WaitUntil([&] { return recorder.Sent(GcpMessageNumber::JoinDisconnect).size() == 1; }, 3000));
     for (int repeat = 0; repeat < 3; ++repeat)
         Inject(Invitation(0x1234), Peer(4000));
@@ -183,7 +183,7 @@ TEST_F(GcpModule, RepeatsOfARefusedInvitationGetTheStoredRefusalAndNoNewIndicati
     {
         const auto& refusal = static_cast<const GcpJoinDisconnectMessage&>(*reply);
         EXPECT_EQ(refusal.joinId, 0x1234u);
-        EXPECT_EQ(refusal.reasonCode, 10);
+        EXPECT_EQ(refusal.reasonCode, GcpReason::NoTime);
         ASSERT_EQ(refusal.GetAddressCount(), 1);
         EXPECT_EQ(ntohs(refusal.GetAddress(0).sin_port), 4000);
     }
@@ -275,10 +275,11 @@ TEST_F(GcpModule, AJoinGivenUpLeavesTheInvitationTable)
     // Nobody connects: after 16 s of repeated confirmations the joiner gives up.
     ASSERT_TRUE(WaitUntil([&] { return aborts.Count() == 1; }, 20000));
     const auto& abort = static_cast<const GcpJoinAbortEvent&>(*aborts.At(0));
-    EXPECT_EQ(abort.reasonCode, 24);
+    EXPECT_EQ(abort.reasonCode, GcpReason::OwnAbort);
     std::vector<RefPtr<NetMessage>> disconnects = recorder.Sent(GcpMessageNumber::JoinDisconnect);
     ASSERT_EQ(disconnects.size(), 1u);
-    EXPECT_EQ(static_cast<const GcpJoinDisconnectMessage&>(*disconnects[0]).reasonCode, 17);
+    EXPECT_EQ(static_cast<const GcpJoinDisconnectMessage&>(*disconnects[0]).reasonCode,
+              GcpReason::CannotConnect);
     EXPECT_GE(recorder.Sent(GcpMessageNumber::JoinConfirm).size(), 50u);
     // The inviter's next repeat is a new invitation again, not hidden by a stale entry.
     Inject(Invitation(0x4242), Peer(4400));
@@ -358,7 +359,7 @@ TEST_F(GcpModule, AnEventArrivesOnlyOnceTheStateItLeavesCanBeRead)
     ASSERT_TRUE(WaitUntil([&] { return indications.States().size() == 1; }, 3000));
     EXPECT_EQ(indications.States()[0], "Invited");
     // The inviter withdraws it.
-    Inject(new GcpJoinDisconnectMessage(0x5151, 22, std::string()), Peer(4500));
+    Inject(new GcpJoinDisconnectMessage(0x5151, GcpReason::AbortedInvitation, std::string()), Peer(4500));
     ASSERT_TRUE(WaitUntil([&] { return aborts.States().size() == 1; }, 3000));
     EXPECT_EQ(aborts.States()[0], "Idle");
 }

@@ -594,7 +594,7 @@ TEST_F(GcpStates, ARefusalInTheIdleStateIsRecordedForTheRepeats)
         Restart();
         // An invitation listed while the member was in a group that has ended since.
         machine->incoming.Add(0x55, Loopback(4000));
-        GcpJoinRejectEvent* reject = new GcpJoinRejectEvent(0x55, "busy", 10);
+        GcpJoinRejectEvent* reject = new GcpJoinRejectEvent(0x55, "busy", GcpReason::NoTime);
         reject->answerFlag = answer;
         Post(reject, &GcpState::JoinRejectEvent);
         EXPECT_EQ(Sent(GcpMessageNumber::JoinDisconnect).size(), answer);
@@ -606,7 +606,7 @@ TEST_F(GcpStates, ARefusalInTheIdleStateIsRecordedForTheRepeats)
         ASSERT_EQ(refusals.size(), answer * 3u);
         for (const RefPtr<NetMessage>& refusal : refusals)
         {
-            EXPECT_EQ(static_cast<const GcpJoinDisconnectMessage&>(*refusal).reasonCode, 10);
+            EXPECT_EQ(static_cast<const GcpJoinDisconnectMessage&>(*refusal).reasonCode, GcpReason::NoTime);
             EXPECT_EQ(PortOf(refusal), 4000);
         }
         EXPECT_TRUE(Events<GcpJoinIndicationEvent>(EventId::GcpJoinIndication).empty());
@@ -627,7 +627,7 @@ TEST_F(GcpStates, AFullGroupRefusesEveryInviteeAndTellsAConfirmingOne)
     EXPECT_EQ(refusals[0]->joinId, first);
     EXPECT_EQ(refusals[1]->joinId, second);
     for (const GcpJoinRefuseEvent* refusal : refusals)
-        EXPECT_EQ(refusal->reasonCode, 19);
+        EXPECT_EQ(refusal->reasonCode, GcpReason::GroupFull);
     EXPECT_TRUE(Sent(GcpMessageNumber::JoinRequest).empty());
 
     // An invitee that confirms when the group has filled up meanwhile is told so.
@@ -637,7 +637,7 @@ TEST_F(GcpStates, AFullGroupRefusesEveryInviteeAndTellsAConfirmingOne)
     const auto& answer =
         static_cast<const GcpJoinDisconnectMessage&>(*Sent(GcpMessageNumber::JoinDisconnect)[0]);
     EXPECT_EQ(answer.joinId, 0x66u);
-    EXPECT_EQ(answer.reasonCode, 19);
+    EXPECT_EQ(answer.reasonCode, GcpReason::GroupFull);
     EXPECT_EQ(PortOf(Sent(GcpMessageNumber::JoinDisconnect)[0]), 4102);
     EXPECT_TRUE(machine->outgoing.IsEmpty());
     EXPECT_TRUE(Sent(GcpMessageNumber::ConnectionAddition).empty());
@@ -794,7 +794,7 @@ TEST_F(GcpStates, ARejectionOfAnUnlistedInvitationIsRecordedOutsideAGroupOnly)
         const std::string state = State();
         if (c.listed)
             machine->incoming.Add(0x56, Loopback(4000));
-        GcpJoinRejectEvent* reject = new GcpJoinRejectEvent(0x56, "busy", 10);
+        GcpJoinRejectEvent* reject = new GcpJoinRejectEvent(0x56, "busy", GcpReason::NoTime);
         reject->answerFlag = c.answer;
         Post(reject, &GcpState::JoinRejectEvent);
         EXPECT_EQ(machine->incoming.Find(0x56), nullptr);
@@ -805,7 +805,7 @@ TEST_F(GcpStates, ARejectionOfAnUnlistedInvitationIsRecordedOutsideAGroupOnly)
         ASSERT_EQ(refusals.size(), c.refusals);
         for (const RefPtr<NetMessage>& refusal : refusals)
         {
-            EXPECT_EQ(static_cast<const GcpJoinDisconnectMessage&>(*refusal).reasonCode, 10);
+            EXPECT_EQ(static_cast<const GcpJoinDisconnectMessage&>(*refusal).reasonCode, GcpReason::NoTime);
             EXPECT_EQ(PortOf(refusal), 4000);
         }
         EXPECT_EQ(Events<GcpJoinIndicationEvent>(EventId::GcpJoinIndication).size(), c.indications);

@@ -583,7 +583,7 @@ TEST_F(IceModule, SipAddressRequestIsAnsweredWithTheWorkingEndpointAndItsInvitat
             return s.members.size() == 1 && s.members[0].joinId == joinId;
         },
         2000));
-    sender.SendEvent(RefPtr<Event>(new GcpJoinRefuseEvent(joinId, 1)));
+    sender.SendEvent(RefPtr<Event>(new GcpJoinRefuseEvent(joinId, GcpReason::Rejected)));
     EXPECT_TRUE(WaitUntil([&] { return ice->GetStatus().members.empty(); }, 2000));
 }
 
@@ -639,9 +639,11 @@ TEST_F(IceModule, GroupEventsEndPendingMembers)
         size_t left;
     } cases[] = {
         {"reject that announces a new invitation keeps it",
-         [] { return RefPtr<Event>(new GcpJoinRejectEvent(11, "", GcpJoinRejectEvent::InviteSoonCode)); }, 1},
-        {"reject removes it", [] { return RefPtr<Event>(new GcpJoinRejectEvent(11, "", 1)); }, 0},
-        {"refuse removes it", [] { return RefPtr<Event>(new GcpJoinRefuseEvent(11, 3)); }, 0},
+         [] { return RefPtr<Event>(new GcpJoinRejectEvent(11, "", GcpReason::InviteSoon)); }, 1},
+        {"reject removes it",
+         [] { return RefPtr<Event>(new GcpJoinRejectEvent(11, "", GcpReason::Rejected)); }, 0},
+        {"refuse removes it", [] { return RefPtr<Event>(new GcpJoinRefuseEvent(11, GcpReason::Rejected)); },
+         0},
         {"disconnect of its join id removes it",
          []
          {

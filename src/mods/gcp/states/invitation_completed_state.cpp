@@ -1,11 +1,6 @@
 // InvitationCompletedState: the inviter completes the admission of an invitee that confirmed.
 #include "mods/gcp/gcp_state_machine.h"
 
-namespace
-{
-constexpr uint16_t kNoReasonCode = 0xFFFF;
-}
-
 void InvitationCompletedState::Enter()
 {
     m.services.StartTimer(GcpStateMachine::kJoinRetryMs);
@@ -45,7 +40,7 @@ void InvitationCompletedState::GiveUpJoiner()
     const uint32_t reserved = m.joiner.record.GetId();
     m.SendToOthers(new GcpLeaveAnnounceMessage(m.group.GetMyUserID(), reserved));
     m.excludedMemberId = reserved;
-    m.Broadcast(new GcpJoinFailedEvent(m.joiner.joinId, kNoReasonCode));
+    m.Broadcast(new GcpJoinFailedEvent(m.joiner.joinId, GcpReason::None));
     ChangeState(m.excluding);
 }
 

@@ -3,11 +3,6 @@
 #include "base/debug/debug.h"
 #include "mods/gcp/gcp_state_machine.h"
 
-namespace
-{
-constexpr uint16_t kJoinedOtherConferenceCode = 12;
-} // namespace
-
 void InvitingState::Enter()
 {
     m.services.StartTimer(GcpStateMachine::kInviteRepeatMs);
@@ -55,7 +50,7 @@ void InvitingState::JoinRequestMessage(GcpJoinRequestMessage& message)
     const uint32_t ownJoinId = mine->joinId;
     m.outgoing.Remove(ownJoinId);
     m.canceled.Add(ownJoinId, RefPtr<NetMessage>());
-    m.WithdrawInvitations(kJoinedOtherConferenceCode, std::string());
+    m.WithdrawInvitations(GcpReason::JoinedOtherConference, std::string());
     m.group.RemoveMe();
     if (m.ReceiveInvitation(message, false))
         m.AcceptInvitation(message.joinId);

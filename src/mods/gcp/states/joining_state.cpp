@@ -6,8 +6,6 @@
 
 namespace
 {
-constexpr uint16_t kCannotConnectCode = 17;
-constexpr uint16_t kOwnAbortCode = 24;
 constexpr const char* kCannotConnectText = "Cannot connect to all group members.";
 } // namespace
 
@@ -34,7 +32,7 @@ void JoiningState::TimerEvent()
         m.SendTo(new GcpJoinConfirmMessage(accepted.joinId, m.services.GetOwnSettingsRecord()),
                  accepted.address);
     if (retryCount_ * static_cast<uint32_t>(GcpStateMachine::kJoinRetryMs) > GcpStateMachine::kJoinGiveUpMs)
-        GiveUp(kCannotConnectCode);
+        GiveUp(GcpReason::CannotConnect);
 }
 
 void JoiningState::GiveUp(uint16_t inviterCode)
@@ -52,7 +50,8 @@ void JoiningState::GiveUp(uint16_t inviterCode)
             disconnect->ids[disconnect->idCount++] = id;
     }
     m.SendTo(disconnect, accepted.address);
-    GcpJoinAbortEvent* abort = new GcpJoinAbortEvent(accepted.joinId, kOwnAbortCode, kCannotConnectText);
+    GcpJoinAbortEvent* abort =
+        new GcpJoinAbortEvent(accepted.joinId, GcpReason::OwnAbort, kCannotConnectText);
     abort->groupSize = groupSize_;
     abort->unansweredCount = static_cast<uint32_t>(expected_.size());
     m.Broadcast(abort);

@@ -7,8 +7,6 @@
 
 namespace
 {
-constexpr uint16_t kGroupFullCode = 19;
-
 // Whether the message reaches no other member (then only the own modules get it).
 bool HasNoOtherMember(const NetMessage& message, GroupInfo& group)
 {
@@ -55,7 +53,7 @@ void TokenOwnedState::JoinRequestEvent(GcpJoinRequestEvent& event)
     {
         // Every invitee of the invitation is refused, not only the first.
         for (int32_t i = 0; i < count; ++i)
-            m.Broadcast(new GcpJoinRefuseEvent(event.joinIds[i], kGroupFullCode));
+            m.Broadcast(new GcpJoinRefuseEvent(event.joinIds[i], GcpReason::GroupFull));
         return;
     }
     if (m.GetTokenHoldTime() <= 1)
@@ -105,8 +103,8 @@ void TokenOwnedState::JoinConfirmMessage(GcpJoinConfirmMessage& message)
     {
         // The invitee is told, not left waiting for an admission that cannot come.
         m.outgoing.Remove(message.joinId);
-        m.SendTo(new GcpJoinDisconnectMessage(message.joinId, kGroupFullCode), source);
-        m.Broadcast(new GcpJoinRefuseEvent(message.joinId, kGroupFullCode));
+        m.SendTo(new GcpJoinDisconnectMessage(message.joinId, GcpReason::GroupFull), source);
+        m.Broadcast(new GcpJoinRefuseEvent(message.joinId, GcpReason::GroupFull));
         return;
     }
     m.TakeJoiner(message, source);
