@@ -295,15 +295,15 @@ int32_t DList::IndexOf(Serializable& item)
     return IndexOfData(buffer, static_cast<uint32_t>(end - buffer));
 }
 
-const uint8_t* DList::GetItemData(int32_t index)
+std::vector<uint8_t> DList::GetItemData(int32_t index)
 {
     SharedObjectLocker lock(this);
     if (!ValidIndex(index))
     {
         ++errorCount_;
-        return nullptr;
+        return {};
     }
-    return items_[static_cast<size_t>(index)].data.data();
+    return items_[static_cast<size_t>(index)].data;
 }
 
 uint32_t DList::GetItemSize(int32_t index)

@@ -90,9 +90,12 @@ public:
     uint32_t SetDList(const RefPtr<DList>& source);
 
     // ---- reads (under the lock; an index outside the list raises errorCount) ----
+    // Each read returns values taken under the lock: the list may change on another thread
+    // (the manager's) as soon as the call returns, so no read hands out a pointer into it.
     int32_t IndexOfData(const uint8_t* bytes, uint32_t size);
     int32_t IndexOf(Serializable& item);
-    const uint8_t* GetItemData(int32_t index);
+    // A copy of the item's bytes; empty for an index outside the list.
+    std::vector<uint8_t> GetItemData(int32_t index);
     uint32_t GetItemSize(int32_t index);
     DListItem GetItem(int32_t index);
 

@@ -2,6 +2,9 @@
 // unique items, positions, limits, the serialized form and the observers' masks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+
 #include "dlm_cluster.h"
 
 namespace
@@ -214,6 +217,58 @@ TEST(DListTest, ItemsUpTo250BytesAndUpTo250ItemsFit)
     DListRawItem item = Bytes({1});
     EXPECT_EQ(list.Append(item, 0, false), 0u);
     EXPECT_EQ(list.GetItemCount(), 250u);
+}
+
+// The manager's thread changes a list while others read it: a read hands out a copy taken
+// under the lock, which stays whole and unchanged whatever the list does afterwards.
+TEST(DListTest, ItemBytesAreACopyThatOutlivesChangesOfTheList)
+{
+    DList list(3, "", nullptr, 0);
+    DListRawItem first(std::vector<uint8_t>(200, 0xAA));
+    ASSERT_NE(list.Append(first, 0, false), 0u);
+    const std::vector<uint8_t> copy = list.GetItemData(0);
+    // The item goes and others take its place (its storage is freed and reused).
+    ASSERT_NE(list.DeleteAt(0, false), 0u);
+    for (uint8_t value = 1; value <= 20; ++value)
+    {
+        DListRawItem other(std::vector<uint8_t>(200, value));
+        ASSERT_NE(list.Prepend(other, 0, false), 0u);
+    }
+    EXPECT_EQ(copy, std::vector<uint8_t>(200, 0xAA));
+    EXPECT_EQ(list.GetItemData(0), std::vector<uint8_t>(200, 20));
+    // An index outside the list: nothing, counted as an error.
+    const uint32_t errors = list.GetErrorCount();
+    EXPECT_TRUE(list.GetItemData(20).empty());
+    EXPECT_TRUE(list.GetItemData(-1).empty());
+    EXPECT_EQ(list.GetErrorCount(), errors + 2);
+}
+
+TEST(DListTest, AReadWhileAnotherThreadReplacesTheItemGetsOneWholeItem)
+{
+    DList list(3, "", nullptr, 0);
+    DListRawItem initial(std::vector<uint8_t>(200, 1));
+    ASSERT_NE(list.Append(initial, 0, false), 0u);
+    constexpr int kReplacements = 2000;
+    std::thread writer(
+        [&list]
+        {
+            for (int i = 0; i < kReplacements; ++i)
+            {
+                DListRawItem next(std::vector<uint8_t>(200, static_cast<uint8_t>(2 + i % 200)));
+                list.Prepend(next, 0, false);
+                list.DeleteAt(1, false);
+            }
+        });
+    int torn = 0;
+    for (int read = 0; read < kReplacements; ++read)
+    {
+        const std::vector<uint8_t> bytes = list.GetItemData(0);
+        if (bytes.size() != 200 || std::count(bytes.begin(), bytes.end(), bytes[0]) != 200)
+            ++torn;
+    }
+    writer.join();
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(list.GetItemCount(), 1u);
 }
 
 TEST(DListTest, AUniqueItemListRefusesADuplicateWhenItIsApplied)
