@@ -107,6 +107,7 @@ size_t BinaryBuddyPool::CellIndex(const uint8_t* block) const
 
 void* BinaryBuddyPool::Allocate(size_t size)
 {
+    DEBUG_CHECK_THREAD(thread_, "BinaryBuddyPool");
     const size_t largest = size_t{1} << largestOrder;
     if (size > largest - kHeaderBytes)
         return nullptr;
@@ -129,6 +130,7 @@ bool BinaryBuddyPool::Contains(const void* p) const
 
 void BinaryBuddyPool::Free(void* p)
 {
+    DEBUG_CHECK_THREAD(thread_, "BinaryBuddyPool");
     if (!p)
         return;
     if (!Contains(p))

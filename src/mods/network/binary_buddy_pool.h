@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/thread/thread_checker.h"
+
 // A memory pool: hands out blocks and takes them back.
 class AbstractPool
 {
@@ -25,7 +27,7 @@ public:
 // gets the address behind them, so it serves up to 2^k - 4 bytes. A free block's first
 // 8 bytes link it to the next free block of its order.
 //
-// Used by one thread only; no locks.
+// Used by one thread only (checked in debug builds); no locks.
 class BinaryBuddyPool : public AbstractPool
 {
 public:
@@ -41,6 +43,10 @@ public:
     // Null does nothing. A pointer that is not a block currently handed out by this pool
     // (outside the arena, not at a block start, already freed) is refused with a log line.
     void Free(void* block) override;
+
+    // The pool passes to the next thread that uses it (for example the one that tears its
+    // owner down once the owner's thread has ended).
+    void HandOver() { thread_.Detach(); }
 
     // While set, Free never rebuilds the pool.
     void SetKeep(bool keep) { keepFlag = keep; }
@@ -77,6 +83,7 @@ private:
     // One mark per smallest-order cell: a handed-out block starts there. Lets Free refuse
     // pointers that are not live blocks of this pool (a double free included).
     std::vector<bool> handedOut;
+    ThreadChecker thread_; // Allocate and Free run on the thread that owns the pool
     // Largest blocks split into smaller ones since the pool was last whole.
     std::vector<uint8_t*> splitLargest;
 };

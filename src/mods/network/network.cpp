@@ -53,6 +53,8 @@ Network::~Network()
         if (!Wait(kDestructorWaitMs))
             DEBUG_ERROR("network thread did not end");
     }
+    // The reassembly buffers still held go back to the pool on this thread.
+    pool.HandOver();
 }
 
 void Network::Subscribe()
