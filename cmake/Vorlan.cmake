@@ -1,6 +1,13 @@
 # Build helpers shared by every folder: one static library per folder, tests, tools.
 
 set(VORLAN_WARNINGS -Wall -Wextra -Wformat -Wformat-security)
+# clang checks the lock annotations (src/base/thread/thread_annotations.h).
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  list(APPEND VORLAN_WARNINGS -Wthread-safety)
+endif()
+if(VORLAN_WERROR)
+  list(APPEND VORLAN_WARNINGS -Werror)
+endif()
 
 if(VORLAN_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

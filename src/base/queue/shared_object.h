@@ -6,9 +6,11 @@
 #include <mutex>
 #include <thread>
 
+#include "base/thread/thread_annotations.h"
+
 // An object with Lock and Unlock. The lock may be taken again by the thread that holds
 // it (each Lock needs its own Unlock on the same thread).
-class SharedObject
+class CAPABILITY("mutex") SharedObject
 {
 public:
     SharedObject() = default;
@@ -17,8 +19,8 @@ public:
     SharedObject(const SharedObject&) = delete;
     SharedObject& operator=(const SharedObject&) = delete;
 
-    virtual void Lock() { mutex_.lock(); }
-    virtual void Unlock() { mutex_.unlock(); }
+    virtual void Lock() ACQUIRE() NO_THREAD_SAFETY_ANALYSIS { mutex_.lock(); }
+    virtual void Unlock() RELEASE() NO_THREAD_SAFETY_ANALYSIS { mutex_.unlock(); }
 
 private:
     std::recursive_mutex mutex_;
@@ -33,8 +35,8 @@ public:
     RecursiveSharedObject() = default;
     ~RecursiveSharedObject() override = default;
 
-    void Lock() override;
-    void Unlock() override;
+    void Lock() ACQUIRE() NO_THREAD_SAFETY_ANALYSIS override;
+    void Unlock() RELEASE() NO_THREAD_SAFETY_ANALYSIS override;
 
     // How deep the lock is held now (0 when free).
     int32_t GetLockDepth();
@@ -48,10 +50,11 @@ private:
 };
 
 // Holds an object's lock for the length of a scope.
-class SharedObjectLocker
+class SCOPED_CAPABILITY SharedObjectLocker
 {
 public:
-    explicit SharedObjectLocker(SharedObject* object) : object_(object)
+    explicit SharedObjectLocker(SharedObject* object) ACQUIRE(object) NO_THREAD_SAFETY_ANALYSIS
+        : object_(object)
     {
         if (object_ != nullptr)
         {
@@ -59,9 +62,9 @@ public:
             locked_ = true;
         }
     }
-    explicit SharedObjectLocker(SharedObject& object) : SharedObjectLocker(&object) {}
+    explicit SharedObjectLocker(SharedObject& object) ACQUIRE(object) : SharedObjectLocker(&object) {}
 
-    virtual ~SharedObjectLocker()
+    virtual ~SharedObjectLocker() RELEASE() NO_THREAD_SAFETY_ANALYSIS
     {
         if (locked_)
         {
