@@ -47,6 +47,7 @@ PUBLIC_ALSO = {"gcp": ("group_info.h",)}
 EVENT_TYPES = {
     "audio": ("audio_stream_parameters.h",),
     "ftm": ("file_interface.h", "ftm_file_id.h"),
+    "gcp": ("gcp_reason_codes.h",),
     "sip": ("sip_address.h", "sip_user_info.h"),
     "video": ("processor/video_frame.h", "server/video_stream_parameters.h"),
 }
