@@ -347,6 +347,9 @@ TEST_F(FtmNodes, AKilledDownloaderResumesAfterItsRestart)
         },
         30000));
     ASSERT_TRUE(Admit(*nodes[0], *restarted));
+    // The restarted member has its own confirmation before the inviter's table holds it: an
+    // offer to "all" made before that reaches nobody. Offer once both hold the same table.
+    ASSERT_TRUE(SameTables({nodes[0].get(), restarted.get()}, 2, 60000));
     nodes[0]->Send("offer " + nodes[0]->DataHome() + "/shared/resumed.bin all");
     ASSERT_TRUE(WaitOffer(*restarted, "resumed.bin", 10000));
     restarted->Send("accept-offer " + fileId + " " + folder);
