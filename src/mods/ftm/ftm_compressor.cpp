@@ -84,6 +84,7 @@ void FtmCompressor::Release(void* memory)
 
 bool FtmCompressor::Compress(const uint8_t* data, size_t length)
 {
+    ++compressCount_;
     bz_stream stream = MakeStream(this);
     if (BZ2_bzCompressInit(&stream, kBlockSize, kVerbosity, kWorkFactor) != BZ_OK)
         return false;

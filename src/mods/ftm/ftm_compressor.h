@@ -33,6 +33,8 @@ public:
 
     // Number of work blocks held (for tests: it stops growing after the first fragments).
     size_t GetBlockCount() const { return blocks_.size(); }
+    // Number of Compress calls so far.
+    uint64_t GetCompressCount() const { return compressCount_; }
 
     // The library's allocation callbacks.
     void* Allocate(size_t bytes);
@@ -48,4 +50,5 @@ private:
     std::vector<Block> blocks_;
     uint8_t output_[FtmLimits::kFragmentBytes] = {};
     int32_t outputLength_ = 0;
+    uint64_t compressCount_ = 0;
 };

@@ -202,20 +202,8 @@ int32_t FtmUploadController::SendFragment(QosBandWidthEstimator& classEstimator)
         return FtmError::kCrcError;
     if (!message->AddMember(leech.member))
         return 0;
-    if ((specs_.flags & FtmFileSpecs::kUncompressedFlag) == 0)
-    {
-        FtmCompressor& compressor = FtmCompressor::GetInstance();
-        if (compressor.Compress(message->data, static_cast<size_t>(length)) &&
-            compressor.GetOutputLength() < length - 2)
-        {
-            const int32_t c = compressor.GetOutputLength();
-            message->data[0] = static_cast<uint8_t>(length & 0xFF);
-            message->data[1] = static_cast<uint8_t>(length >> 8);
-            std::memcpy(message->data + 2, compressor.GetOutput(), static_cast<size_t>(c));
-            message->length = static_cast<uint16_t>(c + 2);
-            message->flags |= FtmFragmentMessage::kCompressedFlag;
-        }
-    }
+    if (!IsSendingUncompressed())
+        Compress(*message, length);
     const int32_t wire = message->length;
     environment_.SendDirect(handle);
     const uint32_t nowMs = environment_.NowMs();
@@ -225,6 +213,29 @@ int32_t FtmUploadController::SendFragment(QosBandWidthEstimator& classEstimator)
     if (leech.requests.Remove(index))
         leech.lastWaitingMs = nowMs;
     return 0;
+}
+
+void FtmUploadController::Compress(FtmFragmentMessage& message, int32_t length)
+{
+    FtmCompressor& compressor = FtmCompressor::GetInstance();
+    ++compressionsTried_;
+    if (compressor.Compress(message.data, static_cast<size_t>(length)) &&
+        compressor.GetOutputLength() < length - 2)
+    {
+        ++compressionsShrunk_;
+        const int32_t c = compressor.GetOutputLength();
+        message.data[0] = static_cast<uint8_t>(length & 0xFF);
+        message.data[1] = static_cast<uint8_t>(length >> 8);
+        std::memcpy(message.data + 2, compressor.GetOutput(), static_cast<size_t>(c));
+        message.length = static_cast<uint16_t>(c + 2);
+        message.flags |= FtmFragmentMessage::kCompressedFlag;
+    }
+    if (compressionsTried_ == kCompressionProbeFragments && compressionsShrunk_ == 0)
+    {
+        specs_.flags |= FtmFileSpecs::kUncompressedFlag;
+        DEBUG_INFO("the first %d fragments of file %s did not shrink: the rest is sent uncompressed",
+                   kCompressionProbeFragments, id_.Md5Hex().c_str());
+    }
 }
 
 void FtmUploadController::FillState(FtmFileStateEvent& event)

@@ -20,6 +20,10 @@ public:
     static constexpr int32_t kLanLeechKbps = 8000;
     // Bytes every fragment is counted with on top of its data.
     static constexpr int32_t kFragmentHeaderBytes = 35;
+    // When none of the first this many fragments of a content shrinks under compression,
+    // the rest of it is sent uncompressed without trying: compressing data that does not
+    // shrink costs about 25 times the CPU of sending it.
+    static constexpr int kCompressionProbeFragments = 8;
 
     FtmUploadController(const FtmFileID& id, FileInterface* file, FtmFragmentTable* table,
                         FtmEnvironment& environment, FtmDownloadController* download, uint32_t ownId,
@@ -49,6 +53,9 @@ public:
     int FindLeech(uint32_t member) const;
     int32_t GetLeechMaxRate(uint32_t member) const;
     int32_t GetLeechShareRate(uint32_t member) const;
+    // Whether fragments go out without a compression attempt (the specs said so, or the
+    // first fragments did not shrink).
+    bool IsSendingUncompressed() const { return (specs_.flags & FtmFileSpecs::kUncompressedFlag) != 0; }
 
 private:
     struct Leech
@@ -69,6 +76,9 @@ private:
     void UpdateLimits(Leech& leech);
     // The index the leech is to get next, or false.
     bool NextFragment(Leech& leech, uint32_t& index);
+    // Replaces the fragment's data by its compressed form when that saves more than the
+    // two length bytes; keeps it plain otherwise.
+    void Compress(FtmFragmentMessage& message, int32_t length);
 
     FtmEnvironment& environment_;
     std::unique_ptr<Leech> leeches_[kMaxLeeches];
@@ -82,6 +92,8 @@ private:
     int chosen_ = -1;
     int32_t grantedBps_ = 0;
     FtmFileSpecs specs_;
+    int compressionsTried_ = 0;
+    int compressionsShrunk_ = 0;
 
 public:
     FtmUploadController(const FtmUploadController&) = delete;

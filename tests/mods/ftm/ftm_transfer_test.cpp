@@ -1,7 +1,8 @@
 // Files from one and from three sources to a downloader through the real controllers over a simulated group:
 // exact results for the edge sizes and 5 MiB files, under loss, a dying source, a corrupted fragment, a
-// restarted downloader, a wrong whole-file digest, an existing target name and foreign senders; and the
-// upload rate against the class budgets.
+// restarted downloader, a wrong whole-file digest, an existing target name and foreign senders;
+// incompressible content sent plain without compressing it again and again; and the upload rate against
+// the class budgets.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "mods/ftm/ftm_compressor.h"
 #include "mods/ftm/ftm_simulated_group.h"
 #include "mods/ftm/ftm_test_content.h"
 #include "support/file_io.h"
@@ -234,6 +236,58 @@ TEST(FtmTransfer, ASourceThatDiesAtFortyPercentIsReplacedByTheOthers)
     transfer.group.Kill(1); // silently: nobody is told it left
     ASSERT_TRUE(transfer.group.RunUntil([&] { return transfer.AllCompleted(); }, 6000));
     transfer.ExpectExactAt(4);
+}
+
+TEST(FtmTransfer, ContentWhoseFirstFragmentsDoNotShrinkIsSentPlainWithoutTryingAgain)
+{
+    struct Case
+    {
+        const char* name;
+        std::string content;
+        bool shrinks;
+    };
+    const Case cases[] = {{"random", RandomContent(400 * 1024, 12), false},
+                          {"compressible", CompressibleContent(400 * 1024), true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Transfer transfer(2, 1, c.content);
+        uint64_t plain = 0;
+        uint64_t compressed = 0;
+        transfer.group.fault = [&](uint32_t, uint32_t, NetMessage& message)
+        {
+            if (message.GetMessageNumber() == FtmMessageNumber::Fragment)
+            {
+                const auto& fragment = static_cast<FtmFragmentMessage&>(message);
+                ++((fragment.flags & FtmFragmentMessage::kCompressedFlag) ? compressed : plain);
+            }
+            return true;
+        };
+        transfer.ShareAndOffer();
+        const uint64_t compressionsBefore = FtmCompressor::GetInstance().GetCompressCount();
+        transfer.AcceptAll();
+        ASSERT_TRUE(transfer.group.RunUntil([&] { return transfer.AllCompleted(); }, 3000));
+        transfer.ExpectExactAt(2);
+        const uint64_t compressions = FtmCompressor::GetInstance().GetCompressCount() - compressionsBefore;
+        const uint64_t fragments = c.content.size() / 1280;
+        const auto& upload = *transfer.group.Get(1).controller->GetSharedFiles().front()->GetUpload();
+        if (c.shrinks)
+        {
+            // Every fragment of text is worth compressing, and each one travels compressed.
+            EXPECT_EQ(plain, 0u);
+            EXPECT_GE(compressed, fragments);
+            EXPECT_FALSE(upload.IsSendingUncompressed());
+        }
+        else
+        {
+            // Each fragment travels plain, and after the first few the compressor is no
+            // longer tried.
+            EXPECT_EQ(compressed, 0u);
+            EXPECT_GE(plain, fragments);
+            EXPECT_LE(compressions, static_cast<uint64_t>(FtmUploadController::kCompressionProbeFragments));
+            EXPECT_TRUE(upload.IsSendingUncompressed());
+        }
+    }
 }
 
 TEST(FtmTransfer, ACorruptedFragmentIsCaughtByItsCrcAndFetchedAgain)
