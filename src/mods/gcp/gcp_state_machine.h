@@ -12,6 +12,7 @@
 #include "mods/gcp/gcp_events.h"
 #include "mods/gcp/gcp_messages.h"
 #include "mods/gcp/group_info.h"
+#include "mods/gcp/pack_packer.h"
 
 class GcpStateMachine;
 class GcpDataRequestEvent;
@@ -284,6 +285,7 @@ private:
     void SendMultiDataTransferMessage(GcpDataRequestEvent& request);
 
     std::vector<uint8_t> packBuffer_ = std::vector<uint8_t>(GcpWire::PackCapacity);
+    PackPacker packer_;
 };
 
 class SendingState : public GcpState
@@ -435,9 +437,6 @@ public:
     static constexpr int32_t kConnectionRetries = 5;
     static constexpr uint32_t kAnnounceTicksPerRound = 5;
     static constexpr uint32_t kMaxAnnounceRounds = 15;
-    // Pack thresholds.
-    static constexpr uint32_t kCompressAboveBytes = 200;
-    static constexpr int kBzip2BlockSize = 1;
     // Candidates of one peer list that are taken over from group messages, and lists of
     // one candidate group list: the bounds the ICE module applies to offers.
     static constexpr int kMaxPeerCandidates = 16;

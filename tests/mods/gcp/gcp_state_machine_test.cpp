@@ -13,6 +13,7 @@
 
 #include <deque>
 #include <functional>
+#include <random>
 #include <vector>
 
 #include "base/net_message/managed_message_factory.h"
@@ -539,6 +540,34 @@ TEST_F(GcpStates, QueuedMessagesArePackedAndOneLargerThanAPackGoesAlone)
         EXPECT_TRUE(services.delivered[i]->IsLoopback());
         EXPECT_EQ(static_cast<const TestModuleMessage&>(*services.delivered[i]).payload[0], i + 1);
     }
+}
+
+TEST_F(GcpStates, APackOfBytesThatDoNotShrinkTravelsStoredAsTheMessagesWrite)
+{
+    Form(2, 0);
+    Enter(machine->tokenOwned);
+    std::mt19937 engine(7);
+    std::vector<RefPtr<Event>> requests;
+    for (uint8_t i = 0; i < 3; ++i)
+    {
+        auto* message = new TestModuleMessage(400);
+        for (uint8_t& byte : message->payload)
+            byte = static_cast<uint8_t>(engine());
+        requests.push_back(requests.empty() ? Request(message) : Request(message, requests.back()));
+    }
+    Hand(requests[0]);
+    ASSERT_EQ(services.sent.size(), 1u);
+    ASSERT_EQ(services.sent[0]->GetMessageNumber(), GcpMessageNumber::CompressedDataTransfer);
+    const auto& pack = static_cast<const GcpCompressedDataTransferMessage&>(*services.sent[0]);
+    ASSERT_EQ(pack.packed.size(), 2u);
+    EXPECT_EQ(pack.packing, GcpWire::PackingStored);
+    std::vector<uint8_t> written(GcpWire::PackCapacity);
+    uint8_t* end = pack.packed[0]->WriteTo(written.data(), static_cast<int32_t>(written.size()));
+    ASSERT_NE(end, nullptr);
+    end = pack.packed[1]->WriteTo(end, static_cast<int32_t>(written.data() + written.size() - end));
+    ASSERT_NE(end, nullptr);
+    written.resize(static_cast<size_t>(end - written.data()));
+    EXPECT_EQ(pack.payload, written);
 }
 
 TEST_F(GcpStates, DamagedPacksAreAcknowledgedAndDeliverOnlyWhatCanBeRead)

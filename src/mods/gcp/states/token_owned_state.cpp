@@ -1,7 +1,6 @@
 // TokenOwnedState: the member holding the token sends data, invites and leaves.
 #include <algorithm>
 
-#include "base/bzip2/bzip2.h"
 #include "base/debug/debug.h"
 #include "mods/gcp/gcp_state_machine.h"
 
@@ -217,22 +216,7 @@ void TokenOwnedState::SendMultiDataTransferMessage(GcpDataRequestEvent& request)
         written += static_cast<uint32_t>(end - at);
         current = after;
     }
-    pack->packing = GcpWire::PackingStored;
-    pack->payload.assign(packBuffer_.begin(), packBuffer_.begin() + written);
-    if (written > GcpStateMachine::kCompressAboveBytes)
-    {
-        std::vector<uint8_t> compressed(GcpWire::PackCapacity);
-        uint32_t length = GcpWire::PackCapacity;
-        Bzip2 bzip2;
-        if (bzip2.Compress(compressed.data(), length, packBuffer_.data(), written,
-                           GcpStateMachine::kBzip2BlockSize) &&
-            length < written)
-        {
-            compressed.resize(length);
-            pack->packing = GcpWire::PackingBzip2;
-            pack->payload.swap(compressed);
-        }
-    }
+    packer_.Pack(packBuffer_.data(), written, pack->packing, pack->payload);
     AddressLike(*pack, *request.message);
     m.outstanding = handle;
     if (pack->GetAddressCount() > 0)
