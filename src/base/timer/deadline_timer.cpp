@@ -31,6 +31,12 @@ bool DeadlineTimer::Start(int32_t ms, bool /*oneShot*/)
     count_ = NextCount(count_);
     deadlineMs_ = GetClock().NowMs() + static_cast<uint32_t>(ms);
     armed_ = true;
+    idleTicks_ = 0;
+    if (paused_)
+    {
+        paused_ = false;
+        ResumeTicks();
+    }
     return true;
 }
 
@@ -45,7 +51,17 @@ void DeadlineTimer::OnTimer()
 {
     // The lock stays held while the owner's Receive runs; Receive only queues.
     SharedObjectLocker locker(this);
-    if (!armed_ || owner_ == nullptr)
+    if (!armed_)
+    {
+        // Start and this pause are ordered by the lock: a Start after it resumes the ticks.
+        if (!paused_ && ++idleTicks_ * tickMs_ >= kIdleMs)
+        {
+            paused_ = true;
+            PauseTicks();
+        }
+        return;
+    }
+    if (owner_ == nullptr)
     {
         return;
     }
@@ -67,6 +83,12 @@ int32_t DeadlineTimer::GetCount()
 {
     SharedObjectLocker locker(this);
     return count_;
+}
+
+bool DeadlineTimer::IsPaused()
+{
+    SharedObjectLocker locker(this);
+    return paused_;
 }
 
 bool DeadlineTimer::IsArmed()

@@ -13,12 +13,17 @@
 // disarms itself and hands one event, carrying the arming count, straight to the
 // owner's Receive (not through the EventDistributor).
 //
+// A timer left disarmed for kIdleMs stops ticking until the next Start, which takes the
+// ticks up again on their grid, so an idle owner costs no wake-ups.
+//
 // Every Start and Stop raises the count. An event made before the latest Start or
 // Stop carries an older count, which is how the owner recognises it as stale when
 // it pops it later. After Stop returns, no further event is made until the next Start.
 class DeadlineTimer : public ThreadTimer, public SharedObject
 {
 public:
+    static constexpr int32_t kIdleMs = 1000;
+
     ~DeadlineTimer() override;
 
     DeadlineTimer(const DeadlineTimer&) = delete;
@@ -39,6 +44,8 @@ public:
     // The present arming count; an event whose count differs is stale.
     int32_t GetCount();
     bool IsArmed();
+    // Whether the ticks pause, the timer having been disarmed for kIdleMs.
+    bool IsPaused();
 
 protected:
     // tickMs: the period of the underlying thread.
@@ -58,4 +65,6 @@ private:
     int32_t count_ = 0;
     uint32_t deadlineMs_ = 0; // GetTimeMs scale, low 32 bits
     bool armed_ = false;
+    int32_t idleTicks_ = 0;
+    bool paused_ = false;
 };

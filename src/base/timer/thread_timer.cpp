@@ -63,6 +63,24 @@ bool ThreadTimer::StartThread(int32_t periodMs, bool oneShot)
     return true;
 }
 
+void ThreadTimer::PauseTicks()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (thread_ != nullptr)
+    {
+        thread_->Pause();
+    }
+}
+
+void ThreadTimer::ResumeTicks()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (thread_ != nullptr)
+    {
+        thread_->Resume();
+    }
+}
+
 void ThreadTimer::StopThread()
 {
     std::vector<std::unique_ptr<ThreadTimerThread>> threads;

@@ -53,6 +53,11 @@ protected:
     bool StartThread(int32_t periodMs, bool oneShot);
     void StopThread();
 
+    // From OnTimer: the thread sleeps without ticking until ResumeTicks. ResumeTicks, from
+    // any thread, takes up the ticks on the period grid they had.
+    void PauseTicks();
+    void ResumeTicks();
+
     TimerClock& GetClock() const { return clock_; }
 
 private:

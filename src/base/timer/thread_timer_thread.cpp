@@ -19,6 +19,21 @@ void ThreadTimerThread::RequestStop()
     wake_.notify_all();
 }
 
+void ThreadTimerThread::Pause()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    paused_ = true;
+}
+
+void ThreadTimerThread::Resume()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        paused_ = false;
+    }
+    wake_.notify_all();
+}
+
 void ThreadTimerThread::Join()
 {
     // The wait is bounded per call; a stopped loop ends after at most one OnTimer.
@@ -52,6 +67,16 @@ void ThreadTimerThread::Entry()
     TimerClock::TimePoint deadline = clock_.Now() + period_;
     for (;;)
     {
+        if (paused_)
+        {
+            wake_.wait(lock, [this] { return stop_ || !paused_; });
+            if (stop_)
+            {
+                break;
+            }
+            // The grid goes on: the ticks that fell into the pause are not made up.
+            deadline = NextDeadline(deadline, period_, clock_.Now());
+        }
         clock_.WaitUntil(lock, wake_, deadline, [this] { return stop_; });
         if (stop_)
         {

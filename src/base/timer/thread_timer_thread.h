@@ -21,6 +21,11 @@ public:
     // OnTimer that runs now. No OnTimer starts after this returns.
     void RequestStop();
 
+    // Pause: the loop sleeps without a deadline, calling nothing, until Resume; it then
+    // takes up the period grid it had (the first deadline of the grid after the present).
+    void Pause();
+    void Resume();
+
     // Blocks until the loop has ended.
     void Join();
 
@@ -44,5 +49,6 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stop_ = false;
+    bool paused_ = false;
     std::thread::id threadId_;
 };

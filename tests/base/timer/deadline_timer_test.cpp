@@ -230,6 +230,41 @@ TEST_F(DeadlineTimerTest, PassedDeadlineWaitsForTheOwner)
     ExpectEvent(owner_.Take(), Kind::Gcp, &timer, 1);
 }
 
+// An owner that leaves its timer disarmed (a group protocol outside any group) costs no
+// wake-ups after a while; its next Start takes the ticks up on their old grid.
+TEST_F(DeadlineTimerTest, AnIdleTimerStopsTickingUntilTheNextStart)
+{
+    for (Kind kind : {Kind::Gcp, Kind::Stun})
+    {
+        SCOPED_TRACE(kind == Kind::Gcp ? "Gcp" : "Stun");
+        const int tick = TickMsOf(kind);
+        const int base = kind == Kind::Gcp ? 0 : 100000;
+        clock_.AdvanceTo(At(base));
+        auto timer = MakeTimer(kind, &owner_, &clock_);
+        int ms = base + tick;
+        for (; ms < base + DeadlineTimer::kIdleMs; ms += tick)
+        {
+            TickAt(ms, tick);
+        }
+        ASSERT_TRUE(clock_.WaitForSleeper(At(ms)));
+        clock_.AdvanceTo(At(ms));
+        ASSERT_TRUE(clock_.WaitForNoSleeper());
+        EXPECT_TRUE(timer->IsPaused()) << "still ticking after " << DeadlineTimer::kIdleMs << " ms disarmed";
+        EXPECT_FALSE(clock_.WaitForSleeper(At(ms + tick), 200)) << "a tick was due after the pause";
+        clock_.AdvanceTo(At(ms + 5 * tick + 7)); // no sleeper: nothing ticks
+        timer->Start(2 * tick, false);
+        EXPECT_FALSE(timer->IsPaused());
+        const int resumed = ms + 6 * tick; // the next tick of the grid
+        for (int at = resumed; at <= resumed + tick; at += tick)
+        {
+            TickAt(at, tick);
+            ASSERT_FALSE(owner_.Take()) << "fired early, at " << at;
+        }
+        TickAt(resumed + 2 * tick, tick);
+        ExpectEvent(owner_.Take(), kind, timer.get(), 1);
+    }
+}
+
 TEST_F(DeadlineTimerTest, DestroyedTimerEndsItsTicks)
 {
     {
