@@ -108,14 +108,33 @@ Audio::Audio(AudioGroupView* view, bool subscribe)
             view != nullptr ? view : installedView),
       second_([](const RefPtr<NetMessage>&) {}, view != nullptr ? view : installedView)
 {
-    for (int32_t id : kSubscribed)
+    SetMembershipHandlers();
+    SetHandler(EventId::AppTerminate, &Audio::OnTerminate);
+    SetHandler(EventId::SetAudioParams, &Audio::OnSetParams);
+    SetHandler(EventId::RunAudio, &Audio::OnRun);
+    SetHandler(EventId::StopAudio, &Audio::OnStop);
+    SetHandler(EventId::SetAudioInputVolume, &Audio::OnSetInputVolume);
+    SetHandler(EventId::SetAudioInputMuted, &Audio::OnSetInputMuted);
+    SetHandler(EventId::SetAudioOutputVolume, &Audio::OnSetOutputVolume);
+    SetHandler(EventId::SetAudioOutputMuted, &Audio::OnSetOutputMuted);
+    SetHandler(EventId::SetAudioMixerInputVolume, &Audio::OnSetMixerInputVolume);
+    SetHandler(EventId::SetAudioMonitor, &Audio::OnSetMonitor);
+    SetHandler(EventId::PlayWave, &Audio::OnPlayWave);
+    SetHandler(EventId::CalibrateAudio, &Audio::OnCalibrate);
+    SetHandler(EventId::SetAudioFilters, &Audio::OnSetFilters);
+    SetHandler(EventId::StopAudioStreams, &Audio::OnStopStreams);
+    SetHandler(EventId::ProfileStartup, &Audio::OnProfileStartup);
+    SetHandler(EventId::DLMDListCreated, &Audio::OnListCreated);
+    SetHandler(EventId::Timer20ms, &Audio::OnTick);
+    SetHandler(EventId::QosSetAudioBitRate, &Audio::OnSetBitRate);
+    SetHandler(EventId::QosSetAudioReceiverList, &Audio::OnSetReceivers);
+    // Posted by the list observer to this module alone.
+    SetHandler(EventId::DLMSetDList, &Audio::OnListChanged);
+    if (subscribe)
     {
-        SetHandler(id, &Audio::Handle);
-        if (subscribe)
+        for (int32_t id : kSubscribed)
             Connect(id);
     }
-    // Posted by the list observer to this module alone.
-    SetHandler(EventId::DLMSetDList, &Audio::Handle);
 }
 
 Audio::~Audio()
@@ -213,17 +232,6 @@ void Audio::StopDevices()
     SendSilenceLevels();
 }
 
-void Audio::AddUser(uint32_t id)
-{
-    if (!AddMemberId(members_, id, kMaxMembers))
-        return;
-    main_.AddSpeaker(id);
-    memberCount_ = static_cast<int32_t>(members_.size());
-    // A member who joins while the lists silence others is silenced at once, not at the next
-    // change of a list.
-    ApplyListRules();
-}
-
 bool Audio::IsPlayingSound()
 {
     return main_.IsPlayingWave() || (separateSound_ && second_.IsPlayingWave());
@@ -283,25 +291,18 @@ void Audio::ApplyListRules()
     }
     auto contains = [](const std::vector<uint32_t>& ids, uint32_t id)
     { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
-    for (uint32_t id : members_)
+    for (uint32_t id : Members())
     {
         const bool blocked = (strict || contains(denied, id)) && !contains(allowed, id);
         main_.SetSpeakerBlocked(id, blocked);
     }
 }
 
-void Audio::RemoveUser(uint32_t id)
-{
-    main_.RemoveSpeaker(id);
-    if (RemoveMemberId(members_, id))
-        memberCount_ = static_cast<int32_t>(members_.size());
-}
-
 void Audio::SendSilenceLevels()
 {
     auto* levels = new AudioLevelUpdateEvent();
     RefPtr<Event> handle(levels);
-    for (uint32_t id : members_)
+    for (uint32_t id : Members())
     {
         if (levels->count >= AudioLevelUpdateEvent::kCapacity)
             break;
@@ -321,7 +322,7 @@ void Audio::SendLevels()
     // With a sound device of its own, each device's whole mix; else the two parts of one mix.
     levels->voicePlayback = Decibels(separateSound_ ? main_.GetTotalLevel() : main_.GetVoiceLevel());
     levels->soundPlayback = Decibels(separateSound_ ? second_.GetTotalLevel() : main_.GetSoundLevel());
-    for (uint32_t id : members_)
+    for (uint32_t id : Members())
     {
         if (levels->count >= AudioLevelUpdateEvent::kCapacity)
             break;
@@ -336,7 +337,7 @@ void Audio::SendTimeCodes()
     auto* codes = new AudioTimeCodeUpdateEvent();
     RefPtr<Event> handle(codes);
     codes->ownTimeCode = main_.GetOwnTimeCode();
-    for (uint32_t id : members_)
+    for (uint32_t id : Members())
     {
         uint16_t timeCode = 0;
         if (codes->count < AudioTimeCodeUpdateEvent::kCapacity && main_.GetSpeakerTimeCode(id, &timeCode))
@@ -351,7 +352,7 @@ void Audio::SendBandWidths()
     RefPtr<Event> handle(rates);
     rates->sendBitRate = main_.GetSendBitRate();
     rates->receiverCount = main_.GetReceiverCount();
-    for (uint32_t id : members_)
+    for (uint32_t id : Members())
     {
         const int32_t bitRate = main_.GetSpeakerBitRate(id);
         if (bitRate >= 0 && rates->count < AudioBandWidthUpdateEvent::kCapacity)
@@ -360,188 +361,220 @@ void Audio::SendBandWidths()
     SendEvent(handle);
 }
 
-void Audio::Handle(RefPtr<Event> event)
+void Audio::OnTerminate(RefPtr<Event> event)
 {
-    switch (event->GetTypeId())
+    OnAppTerminate(*event);
+}
+
+// Stored for the next start: running devices keep their parameters until then.
+void Audio::OnSetParams(RefPtr<Event> event)
+{
+    const auto& params = static_cast<const SetAudioParamsEvent&>(*event);
+    if (params.capture != capture_ || params.voicePlayback != voicePlayback_ ||
+        params.soundPlayback != soundPlayback_)
+        parametersChanged_ = true;
+    capture_ = params.capture;
+    voicePlayback_ = params.voicePlayback;
+    soundPlayback_ = params.soundPlayback;
+}
+
+// Devices a sound keeps running with unchanged parameters are only taken over.
+void Audio::OnRun(RefPtr<Event> event)
+{
+    if ((running_ && runRequested_) || parametersChanged_)
+        StopDevices();
+    if (running_ || StartDevices(static_cast<const RunAudioEvent&>(*event).reason))
+        runRequested_ = true;
+}
+
+// A sound that plays keeps the devices until the tick sees it end.
+void Audio::OnStop(RefPtr<Event> /*event*/)
+{
+    runRequested_ = false;
+    if (!IsPlayingSound())
+        StopDevices();
+}
+
+void Audio::OnPlayWave(RefPtr<Event> event)
+{
+    PlaySound(static_cast<const PlayWaveEvent&>(*event));
+}
+
+void Audio::OnStopStreams(RefPtr<Event> /*event*/)
+{
+    main_.StopWaves();
+    second_.StopWaves();
+}
+
+void Audio::OnCalibrate(RefPtr<Event> event)
+{
+    const auto& calibrate = static_cast<const CalibrateAudioEvent&>(*event);
+    if (calibrate.manual)
+        main_.SetManualCalibration(calibrate.start);
+    else
+        main_.StartTimedCalibration(calibrate.durationMs);
+}
+
+void Audio::OnSetFilters(RefPtr<Event> event)
+{
+    const auto& filters = static_cast<const SetAudioFiltersEvent&>(*event);
+    main_.SetEchoCancellation(filters.echoCancellation);
+    main_.SetNoiseSuppression(filters.noiseSuppression);
+    main_.SetDereverberation(filters.dereverberation);
+}
+
+void Audio::OnProfileStartup(RefPtr<Event> /*event*/)
+{
+    main_.ReloadThresholds();
+}
+
+void Audio::OnListCreated(RefPtr<Event> event)
+{
+    if (AudioGroupView* view = View())
+        view->ObserveList(*event, this);
+    ApplyListRules();
+}
+
+void Audio::OnListChanged(RefPtr<Event> /*event*/)
+{
+    ApplyListRules();
+}
+
+void Audio::OnSetInputVolume(RefPtr<Event> event)
+{
+    main_.SetInputVolume(GainOf(static_cast<const AudioVolumeEvent&>(*event).volume));
+}
+
+void Audio::OnSetMixerInputVolume(RefPtr<Event> event)
+{
+    main_.SetCaptureVolume(static_cast<const AudioVolumeEvent&>(*event).volume);
+}
+
+void Audio::OnSetInputMuted(RefPtr<Event> event)
+{
+    main_.SetInputMuted(static_cast<const AudioSwitchEvent&>(*event).on);
+}
+
+void Audio::OnSetOutputVolume(RefPtr<Event> event)
+{
+    const auto& volume = static_cast<const SetAudioOutputVolumeEvent&>(*event);
+    for (AudioProcessor* processor : {&main_, &second_})
     {
-    case EventId::AppTerminate:
-        OnAppTerminate(*event);
-        break;
-    case EventId::SetAudioParams:
-    {
-        const auto& params = static_cast<const SetAudioParamsEvent&>(*event);
-        if (params.capture != capture_ || params.voicePlayback != voicePlayback_ ||
-            params.soundPlayback != soundPlayback_)
-            parametersChanged_ = true;
-        capture_ = params.capture;
-        voicePlayback_ = params.voicePlayback;
-        soundPlayback_ = params.soundPlayback;
-        break;
+        if (volume.voice)
+            processor->SetVoiceVolume(GainOf(volume.volume));
+        if (volume.sound)
+            processor->SetSoundVolume(GainOf(volume.volume));
     }
-    case EventId::RunAudio:
-        if ((running_ && runRequested_) || parametersChanged_)
-            StopDevices();
-        if (running_ || StartDevices(static_cast<const RunAudioEvent&>(*event).reason))
-            runRequested_ = true;
-        break;
-    case EventId::StopAudio:
-        runRequested_ = false;
-        if (!IsPlayingSound())
-            StopDevices();
-        break;
-    case EventId::PlayWave:
-        PlaySound(static_cast<const PlayWaveEvent&>(*event));
-        break;
-    case EventId::StopAudioStreams:
-        main_.StopWaves();
-        second_.StopWaves();
-        break;
-    case EventId::CalibrateAudio:
+}
+
+void Audio::OnSetOutputMuted(RefPtr<Event> event)
+{
+    main_.SetOutputMuted(static_cast<const AudioSwitchEvent&>(*event).on);
+    second_.SetOutputMuted(static_cast<const AudioSwitchEvent&>(*event).on);
+}
+
+void Audio::OnSetMonitor(RefPtr<Event> event)
+{
+    monitor_ = static_cast<const AudioSwitchEvent&>(*event).on;
+    main_.SetMonitor(monitor_);
+}
+
+void Audio::RestartMonitor()
+{
+    if (!monitor_)
+        return;
+    main_.SetMonitor(false);
+    main_.SetMonitor(true);
+}
+
+void Audio::OnJoined(uint32_t ownId)
+{
+    main_.SetOwnMemberId(ownId);
+    RestartMonitor();
+}
+
+void Audio::OnLeft()
+{
+    memberCount_ = 0;
+    main_.SetOwnMemberId(0);
+    RestartMonitor();
+}
+
+void Audio::OnMemberAdded(uint32_t id)
+{
+    main_.AddSpeaker(id);
+    memberCount_ = static_cast<int32_t>(Members().size());
+    // A member who joins while the lists silence others is silenced at once, not at the next
+    // change of a list.
+    ApplyListRules();
+}
+
+void Audio::OnMemberRemoved(uint32_t id, bool /*listed*/)
+{
+    main_.RemoveSpeaker(id);
+    memberCount_ = static_cast<int32_t>(Members().size());
+}
+
+// A device that failed while running: told once, and the module goes on without it.
+void Audio::CheckDeviceFailure()
+{
+    int32_t failure = main_.TakeDeviceFailure();
+    int32_t failedIndex =
+        AudioResult::IsCaptureCode(failure) ? capture_.deviceIndex : voicePlayback_.deviceIndex;
+    if (failure == 0 && separateSound_ && (failure = second_.TakeDeviceFailure()) != 0)
+        failedIndex = soundPlayback_.deviceIndex;
+    if (failure == 0)
+        return;
+    main_.StopDevices();
+    second_.StopDevices();
+    running_ = false;
+    runRequested_ = false;
+    SetOwnAudioCapability(false);
+    SendEvent(RefPtr<Event>(new AudioRunResultEvent(failure, lastReason_, DeviceName(failedIndex))));
+    SendSilenceLevels();
+}
+
+void Audio::OnTick(RefPtr<Event> /*event*/)
+{
+    TakeTick();
+    if (running_)
+        CheckDeviceFailure();
+    const uint32_t now = GetTimeMs();
+    const AudioInfo* info = AudioInfo::GetInstance();
+    if (now - lastTimeCodeMs_ >= static_cast<uint32_t>(info->timeCodeReportIntervalMs))
     {
-        const auto& calibrate = static_cast<const CalibrateAudioEvent&>(*event);
-        if (calibrate.manual)
-            main_.SetManualCalibration(calibrate.start);
-        else
-            main_.StartTimedCalibration(calibrate.durationMs);
-        break;
+        SendTimeCodes();
+        lastTimeCodeMs_ = now;
     }
-    case EventId::SetAudioFilters:
+    if (now - lastLevelMs_ >= static_cast<uint32_t>(info->levelReportIntervalMs))
     {
-        const auto& filters = static_cast<const SetAudioFiltersEvent&>(*event);
-        main_.SetEchoCancellation(filters.echoCancellation);
-        main_.SetNoiseSuppression(filters.noiseSuppression);
-        main_.SetDereverberation(filters.dereverberation);
-        break;
-    }
-    case EventId::ProfileStartup:
-        main_.ReloadThresholds();
-        break;
-    case EventId::DLMDListCreated:
-        if (AudioGroupView* view = View())
-            view->ObserveList(*event, this);
-        ApplyListRules();
-        break;
-    case EventId::DLMSetDList:
-        ApplyListRules();
-        break;
-    case EventId::SetAudioInputVolume:
-        main_.SetInputVolume(GainOf(static_cast<const AudioVolumeEvent&>(*event).volume));
-        break;
-    case EventId::SetAudioMixerInputVolume:
-        main_.SetCaptureVolume(static_cast<const AudioVolumeEvent&>(*event).volume);
-        break;
-    case EventId::SetAudioInputMuted:
-        main_.SetInputMuted(static_cast<const AudioSwitchEvent&>(*event).on);
-        break;
-    case EventId::SetAudioOutputVolume:
-    {
-        const auto& volume = static_cast<const SetAudioOutputVolumeEvent&>(*event);
-        for (AudioProcessor* processor : {&main_, &second_})
-        {
-            if (volume.voice)
-                processor->SetVoiceVolume(GainOf(volume.volume));
-            if (volume.sound)
-                processor->SetSoundVolume(GainOf(volume.volume));
-        }
-        break;
-    }
-    case EventId::SetAudioOutputMuted:
-        main_.SetOutputMuted(static_cast<const AudioSwitchEvent&>(*event).on);
-        second_.SetOutputMuted(static_cast<const AudioSwitchEvent&>(*event).on);
-        break;
-    case EventId::SetAudioMonitor:
-        monitor_ = static_cast<const AudioSwitchEvent&>(*event).on;
-        main_.SetMonitor(monitor_);
-        break;
-    case EventId::GcpJoinConfirm:
-    {
-        const auto& confirm = static_cast<const GcpJoinConfirmEvent&>(*event);
-        AudioGroupView* view = View();
-        const uint32_t own = view != nullptr ? view->GetMyUserID() : 0;
-        main_.SetOwnMemberId(own);
-        if (monitor_)
-        {
-            main_.SetMonitor(false);
-            main_.SetMonitor(true);
-        }
-        for (uint32_t id : OtherMembersOf(confirm, own))
-            AddUser(id);
-        break;
-    }
-    case EventId::GcpJoinNotification:
-    case EventId::GcpJoinNotificationLate:
-        AddUser(static_cast<const GcpJoinNotificationEvent&>(*event).member.GetId());
-        break;
-    case EventId::GcpLeaveConfirm:
-        for (uint32_t id : members_)
-            main_.RemoveSpeaker(id);
-        members_.clear();
-        memberCount_ = 0;
-        main_.SetOwnMemberId(0);
-        if (monitor_)
-        {
-            main_.SetMonitor(false);
-            main_.SetMonitor(true);
-        }
-        break;
-    case EventId::GcpLeaveNotification:
-        RemoveUser(static_cast<const GcpLeaveNotificationEvent&>(*event).memberId);
-        break;
-    case EventId::Timer20ms:
-    {
-        TakeTick();
         if (running_)
-        {
-            // A device that failed while running: told once, and the module goes on without it.
-            int32_t failure = main_.TakeDeviceFailure();
-            int32_t failedIndex =
-                AudioResult::IsCaptureCode(failure) ? capture_.deviceIndex : voicePlayback_.deviceIndex;
-            if (failure == 0 && separateSound_ && (failure = second_.TakeDeviceFailure()) != 0)
-                failedIndex = soundPlayback_.deviceIndex;
-            if (failure != 0)
-            {
-                main_.StopDevices();
-                second_.StopDevices();
-                running_ = false;
-                runRequested_ = false;
-                SetOwnAudioCapability(false);
-                SendEvent(
-                    RefPtr<Event>(new AudioRunResultEvent(failure, lastReason_, DeviceName(failedIndex))));
-                SendSilenceLevels();
-            }
-        }
-        const uint32_t now = GetTimeMs();
-        const AudioInfo* info = AudioInfo::GetInstance();
-        if (now - lastTimeCodeMs_ >= static_cast<uint32_t>(info->timeCodeReportIntervalMs))
-        {
-            SendTimeCodes();
-            lastTimeCodeMs_ = now;
-        }
-        if (now - lastLevelMs_ >= static_cast<uint32_t>(info->levelReportIntervalMs))
-        {
-            if (running_)
-                SendLevels();
-            lastLevelMs_ = now;
-        }
-        if (now - lastBandWidthMs_ >= static_cast<uint32_t>(info->bandwidthReportIntervalMs))
-        {
-            SendBandWidths();
-            lastBandWidthMs_ = now;
-        }
-        if (running_ && !runRequested_ && !IsPlayingSound())
-            StopDevices();
-        break;
+            SendLevels();
+        lastLevelMs_ = now;
     }
-    case EventId::QosSetAudioBitRate:
-        main_.SetBitRate(static_cast<const QosRateEvent&>(*event).bitRate);
-        break;
-    case EventId::QosSetAudioReceiverList:
+    if (now - lastBandWidthMs_ >= static_cast<uint32_t>(info->bandwidthReportIntervalMs))
     {
-        const auto& list = static_cast<const QosReceiverListEvent&>(*event);
-        main_.SetReceivers(list.ids.data(), list.count);
-        break;
+        SendBandWidths();
+        lastBandWidthMs_ = now;
     }
-    default:
-        break;
-    }
+    if (running_ && !runRequested_ && !IsPlayingSound())
+        StopDevices();
+}
+
+// The reports and the device checks are for a conference or running devices; at rest the
+// tick has nothing to do.
+bool Audio::WantsTick() const
+{
+    return running_ || InConference();
+}
+
+void Audio::OnSetBitRate(RefPtr<Event> event)
+{
+    main_.SetBitRate(static_cast<const QosRateEvent&>(*event).bitRate);
+}
+
+void Audio::OnSetReceivers(RefPtr<Event> event)
+{
+    const auto& list = static_cast<const QosReceiverListEvent&>(*event);
+    main_.SetReceivers(list.ids.data(), list.count);
 }

@@ -24,7 +24,6 @@ class Audio : public MediaModule
 {
 public:
     static constexpr int32_t kThreadPriority = 70;
-    static constexpr int kMaxMembers = 20;
 
     explicit Audio(AudioGroupView* view = nullptr, bool subscribe = true);
     ~Audio() override;
@@ -48,13 +47,40 @@ public:
 protected:
     void Finish() override;
     void OnNetMessage(const RefPtr<NetMessage>& message) override;
+    bool WantsTick() const override;
+    MediaGroupView* GroupView() const override { return View(); }
+    void OnJoined(uint32_t ownId) override;
+    void OnLeft() override;
+    void OnMemberAdded(uint32_t id) override;
+    void OnMemberRemoved(uint32_t id, bool listed) override;
 
 private:
-    void Handle(RefPtr<Event> event);
+    // One handler per event.
+    void OnTerminate(RefPtr<Event> event);
+    void OnSetParams(RefPtr<Event> event);
+    void OnRun(RefPtr<Event> event);
+    void OnStop(RefPtr<Event> event);
+    void OnPlayWave(RefPtr<Event> event);
+    void OnStopStreams(RefPtr<Event> event);
+    void OnCalibrate(RefPtr<Event> event);
+    void OnSetFilters(RefPtr<Event> event);
+    void OnProfileStartup(RefPtr<Event> event);
+    void OnListCreated(RefPtr<Event> event);
+    void OnListChanged(RefPtr<Event> event);
+    void OnSetInputVolume(RefPtr<Event> event);
+    void OnSetMixerInputVolume(RefPtr<Event> event);
+    void OnSetInputMuted(RefPtr<Event> event);
+    void OnSetOutputVolume(RefPtr<Event> event);
+    void OnSetOutputMuted(RefPtr<Event> event);
+    void OnSetMonitor(RefPtr<Event> event);
+    void OnTick(RefPtr<Event> event);
+    void OnSetBitRate(RefPtr<Event> event);
+    void OnSetReceivers(RefPtr<Event> event);
+
     bool StartDevices(int32_t reason);
     void StopDevices();
-    void AddUser(uint32_t id);
-    void RemoveUser(uint32_t id);
+    void CheckDeviceFailure();
+    void RestartMonitor();
     void SendSilenceLevels();
     void SendLevels();
     void SendTimeCodes();
@@ -68,7 +94,6 @@ private:
     AudioGroupView* view_;
     AudioProcessor main_;
     AudioProcessor second_;
-    std::vector<uint32_t> members_;
     AudioStreamParameters capture_;
     AudioStreamParameters voicePlayback_;
     AudioStreamParameters soundPlayback_;

@@ -84,8 +84,8 @@ void MediaModule::Receive(const RefPtr<Event>& event)
 {
     if (stopRequested_ || !event)
         return;
-    if (event->GetTypeId() == EventId::Timer20ms && tickPending_.exchange(true))
-        return; // one tick queued at a time
+    if (event->GetTypeId() == EventId::Timer20ms && (!tickWanted_ || tickPending_.exchange(true)))
+        return; // no tick while it has nothing to do, and one tick queued at a time
     queue_.Push(new EventQueueObject(event));
 }
 
@@ -121,8 +121,14 @@ void MediaModule::Entry()
         return;
     }
     SendEvent(RefPtr<Event>(new ModuleInitializedEvent(moduleNumber_)));
+    UpdateTickWanted();
     RunModuleLoop(
-        queue_, *this, [this] { return stopRequested_.load(); },
+        queue_, *this,
+        [this]
+        {
+            UpdateTickWanted();
+            return stopRequested_.load();
+        },
         [this](const RefPtr<NetMessage>& message) { OnNetMessage(message); });
     Finish();
 }
@@ -134,7 +140,56 @@ int MediaModule::ProcessQueued()
     {
         HandleQueueObject(object, *this,
                           [this](const RefPtr<NetMessage>& message) { OnNetMessage(message); });
+        UpdateTickWanted();
         ++handled;
     }
     return handled;
+}
+
+void MediaModule::SetMembershipHandlers()
+{
+    SetHandler(EventId::GcpJoinConfirm, &MediaModule::OnJoinConfirm);
+    SetHandler(EventId::GcpJoinNotification, &MediaModule::OnJoinNotification);
+    SetHandler(EventId::GcpJoinNotificationLate, &MediaModule::OnJoinNotification);
+    SetHandler(EventId::GcpLeaveConfirm, &MediaModule::OnLeaveConfirm);
+    SetHandler(EventId::GcpLeaveNotification, &MediaModule::OnLeaveNotification);
+}
+
+void MediaModule::AddMember(uint32_t id)
+{
+    if (AddMemberId(members_, id, kMaxMembers))
+        OnMemberAdded(id);
+}
+
+void MediaModule::OnJoinConfirm(RefPtr<Event> event)
+{
+    const auto& confirm = static_cast<const GcpJoinConfirmEvent&>(*event);
+    MediaGroupView* view = GroupView();
+    const uint32_t own = view != nullptr ? view->GetMyUserID() : 0;
+    inConference_ = true;
+    OnJoined(own);
+    for (uint32_t id : OtherMembersOf(confirm, own))
+        AddMember(id);
+}
+
+void MediaModule::OnJoinNotification(RefPtr<Event> event)
+{
+    AddMember(static_cast<const GcpJoinNotificationEvent&>(*event).member.GetId());
+}
+
+void MediaModule::OnLeaveConfirm(RefPtr<Event> /*event*/)
+{
+    std::vector<uint32_t> leaving;
+    leaving.swap(members_);
+    for (uint32_t id : leaving)
+        OnMemberRemoved(id, true);
+    inConference_ = false;
+    OnLeft();
+}
+
+void MediaModule::OnLeaveNotification(RefPtr<Event> event)
+{
+    const uint32_t id = static_cast<const GcpLeaveNotificationEvent&>(*event).memberId;
+    const bool listed = RemoveMemberId(members_, id);
+    OnMemberRemoved(id, listed);
 }

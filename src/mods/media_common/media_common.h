@@ -76,12 +76,18 @@ bool RemoveMemberId(std::vector<uint32_t>& members, uint32_t id);
 void SetOwnMediaCapability(uint32_t flag, bool on);
 
 // The thread of a media module. Events and network messages are queued by the threads that
-// deliver them and handled in the module's thread, with one 20 ms tick queued at a time.
-// Entry starts the module (Start), reports it initialised or failed, handles the queue until
-// the application ends the module, then calls Finish.
+// deliver them and handled in the module's thread, with one 20 ms tick queued at a time; while
+// the module has nothing to do on a tick (WantsTick), ticks are not queued at all, so an idle
+// module does not wake. Entry starts the module (Start), reports it initialised or failed,
+// handles the queue until the application ends the module, then calls Finish.
+//
+// The membership is kept here: the group protocol's join and leave events update the member
+// list and call the module's hooks.
 class MediaModule : public EventHandler, public NetworkCommunicationNode, public Thread
 {
 public:
+    static constexpr int kMaxMembers = 20;
+
     void Receive(const RefPtr<Event>& event) override;
     // A media module sends through its processor and the lower node only.
     void SendNetMessage(const RefPtr<NetMessage>& message) override;
@@ -91,6 +97,8 @@ public:
     int ProcessQueued();
     // Starts the module as the thread does before its loop (tests).
     virtual bool Start() = 0;
+    // Whether the 20 ms ticks are queued now; safe from any thread.
+    bool IsTickWanted() const { return tickWanted_.load(); }
 
 protected:
     explicit MediaModule(int32_t moduleNumber) : moduleNumber_(moduleNumber) {}
@@ -100,6 +108,8 @@ protected:
     virtual void Finish() = 0;
     // A network message taken from the queue.
     virtual void OnNetMessage(const RefPtr<NetMessage>& message) = 0;
+    // Whether the tick has work, asked after each object handled; the default: always.
+    virtual bool WantsTick() const { return true; }
 
     // Sends through the lower node, when there is one.
     void SendDown(const RefPtr<NetMessage>& message);
@@ -108,9 +118,36 @@ protected:
     // The queued tick is being handled: the next one may be queued.
     void TakeTick() { tickPending_ = false; }
 
+    // Registers the handlers of the join and leave events (the subscription is the module's).
+    void SetMembershipHandlers();
+    // The members, in order of arrival (a removed one's place taken by the last).
+    const std::vector<uint32_t>& Members() const { return members_; }
+    // From the own join (or the group's creation) to the own leave.
+    bool InConference() const { return inConference_; }
+    // The view of the member table (null: none).
+    virtual MediaGroupView* GroupView() const = 0;
+    // The own join completed, with the own id (0 when unknown); called before the members the
+    // confirmation lists are added.
+    virtual void OnJoined(uint32_t ownId) = 0;
+    // The own leave completed; the members were removed before.
+    virtual void OnLeft() = 0;
+    virtual void OnMemberAdded(uint32_t id) = 0;
+    // listed: whether the member was in the list (a leave of a stranger is passed on too).
+    virtual void OnMemberRemoved(uint32_t id, bool listed) = 0;
+
 private:
+    void OnJoinConfirm(RefPtr<Event> event);
+    void OnJoinNotification(RefPtr<Event> event);
+    void OnLeaveConfirm(RefPtr<Event> event);
+    void OnLeaveNotification(RefPtr<Event> event);
+    void AddMember(uint32_t id);
+    void UpdateTickWanted() { tickWanted_ = WantsTick(); }
+
     const int32_t moduleNumber_;
     SafeQueue<QueueObject> queue_;
     std::atomic<bool> stopRequested_{false};
     std::atomic<bool> tickPending_{false};
+    std::atomic<bool> tickWanted_{true};
+    std::vector<uint32_t> members_;
+    bool inConference_ = false;
 };

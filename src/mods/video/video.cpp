@@ -65,10 +65,24 @@ Video::Video(VideoGroupView* view, bool subscribe)
     : MediaModule(kModuleNumber),
       processor_([this](const RefPtr<NetMessage>& message) { SendDown(message); }, view), view_(view)
 {
-    for (int32_t id : kSubscribed)
+    SetMembershipHandlers();
+    SetHandler(EventId::AppTerminate, &Video::OnTerminate);
+    SetHandler(EventId::SetPerformanceLevel, &Video::OnSetPerformanceLevel);
+    SetHandler(EventId::SetVideoParams, &Video::OnSetParams);
+    SetHandler(EventId::RunVideo, &Video::OnRun);
+    SetHandler(EventId::StopVideo, &Video::OnStop);
+    SetHandler(EventId::SetVideoInputProperty, &Video::OnSetInputProperty);
+    SetHandler(EventId::SetVideoInputVerticalFlip, &Video::OnSetVerticalFlip);
+    SetHandler(EventId::SetVideoInputHorizontalFlip, &Video::OnSetHorizontalFlip);
+    SetHandler(EventId::SetVideoTransmit, &Video::OnSetTransmit);
+    SetHandler(EventId::AudioTimeCodeUpdate, &Video::OnAudioTimeCodes);
+    SetHandler(EventId::Timer20ms, &Video::OnTick);
+    SetHandler(EventId::VideoCapture, &Video::OnCapture);
+    SetHandler(EventId::QosSetVideoBitRate, &Video::OnSetBitRate);
+    SetHandler(EventId::QosSetVideoReceiverList, &Video::OnSetReceivers);
+    if (subscribe)
     {
-        SetHandler(id, &Video::Handle);
-        if (subscribe)
+        for (int32_t id : kSubscribed)
         {
             Connect(id);
         }
@@ -110,118 +124,126 @@ void Video::OnNetMessage(const RefPtr<NetMessage>& message)
     processor_.OnVideoData(message, SourceAddressOf(*message));
 }
 
-void Video::Handle(RefPtr<Event> event)
+void Video::OnTerminate(RefPtr<Event> event)
 {
-    switch (event->GetTypeId())
+    OnAppTerminate(*event);
+}
+
+void Video::OnSetPerformanceLevel(RefPtr<Event> event)
+{
+    SetLevel(static_cast<const SetPerformanceLevelEvent&>(*event).level);
+}
+
+void Video::OnSetParams(RefPtr<Event> event)
+{
+    captureParams_ = static_cast<const SetVideoParamsEvent&>(*event).parameters;
+}
+
+void Video::OnRun(RefPtr<Event> event)
+{
+    StartCapture(static_cast<const RunVideoEvent&>(*event).reason);
+}
+
+void Video::OnStop(RefPtr<Event> /*event*/)
+{
+    StopCapture();
+}
+
+void Video::OnSetVerticalFlip(RefPtr<Event> event)
+{
+    processor_.SetMirror(static_cast<const VideoSwitchEvent&>(*event).on);
+}
+
+void Video::OnSetHorizontalFlip(RefPtr<Event> event)
+{
+    processor_.SetFlip(static_cast<const VideoSwitchEvent&>(*event).on);
+}
+
+void Video::OnSetTransmit(RefPtr<Event> event)
+{
+    processor_.SetTransmit(static_cast<const VideoSwitchEvent&>(*event).on);
+}
+
+void Video::OnSetInputProperty(RefPtr<Event> event)
+{
+    const auto& property = static_cast<const SetVideoInputPropertyEvent&>(*event);
+    processor_.SetInputProperty(property.property, property.value, property.automatic);
+}
+
+void Video::OnJoined(uint32_t ownId)
+{
+    processor_.SetOwnId(ownId);
+}
+
+void Video::OnLeft() {}
+
+void Video::OnMemberAdded(uint32_t id)
+{
+    processor_.AddClient(id);
+}
+
+void Video::OnMemberRemoved(uint32_t id, bool listed)
+{
+    if (listed)
     {
-    case EventId::AppTerminate:
-        OnAppTerminate(*event);
-        break;
-    case EventId::SetPerformanceLevel:
-        SetLevel(static_cast<const SetPerformanceLevelEvent&>(*event).level);
-        break;
-    case EventId::SetVideoParams:
-        captureParams_ = static_cast<const SetVideoParamsEvent&>(*event).parameters;
-        break;
-    case EventId::RunVideo:
-        StartCapture(static_cast<const RunVideoEvent&>(*event).reason);
-        break;
-    case EventId::StopVideo:
-        StopCapture();
-        break;
-    case EventId::SetVideoInputVerticalFlip:
-        processor_.SetMirror(static_cast<const VideoSwitchEvent&>(*event).on);
-        break;
-    case EventId::SetVideoInputHorizontalFlip:
-        processor_.SetFlip(static_cast<const VideoSwitchEvent&>(*event).on);
-        break;
-    case EventId::SetVideoTransmit:
-        processor_.SetTransmit(static_cast<const VideoSwitchEvent&>(*event).on);
-        break;
-    case EventId::SetVideoInputProperty:
-    {
-        const auto& property = static_cast<const SetVideoInputPropertyEvent&>(*event);
-        processor_.SetInputProperty(property.property, property.value, property.automatic);
-        break;
+        processor_.RemoveClient(id);
     }
-    case EventId::GcpJoinConfirm:
+}
+
+// Lip sync: the own pictures carry the audio capture's time base, so that a receiver can line
+// them up with the own speech; the members' audio time codes go to their streams.
+void Video::OnAudioTimeCodes(RefPtr<Event> event)
+{
+    const auto& codes = static_cast<const AudioTimeCodeUpdateEvent&>(*event);
+    const int32_t count = std::min(std::max(codes.count, 0), AudioTimeCodeUpdateEvent::kCapacity);
+    for (int32_t i = 0; i < count; ++i)
     {
-        const auto& confirm = static_cast<const GcpJoinConfirmEvent&>(*event);
-        VideoGroupView* view = View();
-        const uint32_t own = view != nullptr ? view->GetMyUserID() : 0;
-        processor_.SetOwnId(own);
-        for (uint32_t id : OtherMembersOf(confirm, own))
-        {
-            AddUser(id);
-        }
-        break;
+        const auto& entry = codes.entries[static_cast<size_t>(i)];
+        processor_.OfferTimeCode(entry.memberId, entry.timeCode);
     }
-    case EventId::GcpJoinNotification:
-    case EventId::GcpJoinNotificationLate:
-        AddUser(static_cast<const GcpJoinNotificationEvent&>(*event).member.GetId());
-        break;
-    case EventId::GcpLeaveConfirm:
-        for (uint32_t id : members_)
-        {
-            processor_.RemoveClient(id);
-        }
-        members_.clear();
-        break;
-    case EventId::GcpLeaveNotification:
-        RemoveUser(static_cast<const GcpLeaveNotificationEvent&>(*event).memberId);
-        break;
-    case EventId::AudioTimeCodeUpdate:
+    processor_.SetTimeCodeOffset(codes.ownTimeCode);
+}
+
+void Video::OnTick(RefPtr<Event> /*event*/)
+{
+    TakeTick();
+    processor_.ProcessOutput();
+    if (GetTimeMs() - lastBandWidthEvent_ >= static_cast<uint32_t>(VideoInfo::bandWidthEventIntervalMs))
     {
-        // Lip sync: the own pictures carry the audio capture's time base, so that a receiver
-        // can line them up with the own speech; the members' audio time codes go to their streams.
-        const auto& codes = static_cast<const AudioTimeCodeUpdateEvent&>(*event);
-        const int32_t count = std::min(std::max(codes.count, 0), AudioTimeCodeUpdateEvent::kCapacity);
-        for (int32_t i = 0; i < count; ++i)
-        {
-            const auto& entry = codes.entries[static_cast<size_t>(i)];
-            processor_.OfferTimeCode(entry.memberId, entry.timeCode);
-        }
-        processor_.SetTimeCodeOffset(codes.ownTimeCode);
-        break;
-    }
-    case EventId::Timer20ms:
-        TakeTick();
-        processor_.ProcessOutput();
-        if (GetTimeMs() - lastBandWidthEvent_ >= static_cast<uint32_t>(VideoInfo::bandWidthEventIntervalMs))
-        {
-            lastBandWidthEvent_ = GetTimeMs();
-            SendBandWidth();
-            UpdateStreamStates();
-        }
-        break;
-    case EventId::VideoCapture:
-    {
-        auto& capture = static_cast<VideoCaptureEvent&>(*event);
-        // Pictures that waited too long are dropped before any conversion.
-        if (capture.frame && GetTimeMs() - capture.captureMs <= kMaxCaptureAgeMs)
-        {
-            processor_.OnFrame(capture.frame.release(), capture.parameters, capture.captureMs);
-        }
-        break;
-    }
-    case EventId::QosSetVideoBitRate:
-        qosBitRate_ = static_cast<int32_t>(
-            static_cast<int64_t>(static_cast<const QosRateEvent&>(*event).bitRate) * 95 / 100);
-        ApplyRate();
-        break;
-    case EventId::QosSetVideoReceiverList:
-    {
-        const auto& list = static_cast<const QosReceiverListEvent&>(*event);
-        processor_.SetReceivers(list.ids.data(), list.count);
-        break;
-    }
-    case EventId::DLMDListCreated:
-    case EventId::DLMSetDList:
+        lastBandWidthEvent_ = GetTimeMs();
+        SendBandWidth();
         UpdateStreamStates();
-        break;
-    default:
-        break;
     }
+}
+
+// Decoded pictures, bandwidth reports and stream states are for a conference or a running
+// camera; at rest the tick has nothing to do.
+bool Video::WantsTick() const
+{
+    return running_ || InConference();
+}
+
+void Video::OnCapture(RefPtr<Event> event)
+{
+    auto& capture = static_cast<VideoCaptureEvent&>(*event);
+    // Pictures that waited too long are dropped before any conversion.
+    if (capture.frame && GetTimeMs() - capture.captureMs <= kMaxCaptureAgeMs)
+    {
+        processor_.OnFrame(capture.frame.release(), capture.parameters, capture.captureMs);
+    }
+}
+
+void Video::OnSetBitRate(RefPtr<Event> event)
+{
+    qosBitRate_ = static_cast<int32_t>(
+        static_cast<int64_t>(static_cast<const QosRateEvent&>(*event).bitRate) * 95 / 100);
+    ApplyRate();
+}
+
+void Video::OnSetReceivers(RefPtr<Event> event)
+{
+    const auto& list = static_cast<const QosReceiverListEvent&>(*event);
+    processor_.SetReceivers(list.ids.data(), list.count);
 }
 
 void Video::UpdateStreamStates()
@@ -234,7 +256,7 @@ void Video::UpdateStreamStates()
     {
         view->ReadMemberList(kSpeakerList, speakers);
     }
-    for (uint32_t id : members_)
+    for (uint32_t id : Members())
     {
         const bool listed = std::find(permission.begin(), permission.end(), id) != permission.end();
         const bool speaking = std::find(speakers.begin(), speakers.end(), id) != speakers.end();
@@ -393,26 +415,10 @@ void Video::StopCapture()
     }
 }
 
-void Video::AddUser(uint32_t id)
-{
-    if (AddMemberId(members_, id, kMaxMembers))
-    {
-        processor_.AddClient(id);
-    }
-}
-
-void Video::RemoveUser(uint32_t id)
-{
-    if (RemoveMemberId(members_, id))
-    {
-        processor_.RemoveClient(id);
-    }
-}
-
 void Video::SendBandWidth()
 {
     auto* update = new VideoBandWidthUpdateEvent();
-    for (uint32_t id : members_)
+    for (uint32_t id : Members())
     {
         if (update->count >= VideoBandWidthUpdateEvent::kCapacity)
         {

@@ -22,7 +22,6 @@ class Video : public MediaModule
 {
 public:
     static constexpr int32_t kThreadPriority = 5;
-    static constexpr int kMaxMembers = 20;
 
     explicit Video(VideoGroupView* view = nullptr, bool subscribe = true);
     ~Video() override;
@@ -43,16 +42,34 @@ public:
 protected:
     void Finish() override;
     void OnNetMessage(const RefPtr<NetMessage>& message) override;
+    bool WantsTick() const override;
+    MediaGroupView* GroupView() const override { return View(); }
+    void OnJoined(uint32_t ownId) override;
+    void OnLeft() override;
+    void OnMemberAdded(uint32_t id) override;
+    void OnMemberRemoved(uint32_t id, bool listed) override;
 
 private:
-    void Handle(RefPtr<Event> event);
+    // One handler per event.
+    void OnTerminate(RefPtr<Event> event);
+    void OnSetPerformanceLevel(RefPtr<Event> event);
+    void OnSetParams(RefPtr<Event> event);
+    void OnRun(RefPtr<Event> event);
+    void OnStop(RefPtr<Event> event);
+    void OnSetVerticalFlip(RefPtr<Event> event);
+    void OnSetHorizontalFlip(RefPtr<Event> event);
+    void OnSetTransmit(RefPtr<Event> event);
+    void OnSetInputProperty(RefPtr<Event> event);
+    void OnAudioTimeCodes(RefPtr<Event> event);
+    void OnTick(RefPtr<Event> event);
+    void OnCapture(RefPtr<Event> event);
+    void OnSetBitRate(RefPtr<Event> event);
+    void OnSetReceivers(RefPtr<Event> event);
     void SetLevel(int32_t level);
     void ApplyRate();
     void UpdateEncoderBox();
     void StartCapture(int32_t reason);
     void StopCapture();
-    void AddUser(uint32_t id);
-    void RemoveUser(uint32_t id);
     void SendBandWidth();
     // Suspends the streams of members on the video permission list that are not speakers, and
     // resumes the others; only a stream whose state changes is touched (and flushed).
@@ -61,7 +78,6 @@ private:
     VideoGroupView* View() const { return view_ != nullptr ? view_ : VideoGroupView::Default(); }
 
     VideoProcessor processor_;
-    std::vector<uint32_t> members_;
     int32_t effectiveBitRate_ = 100000;
     int32_t qosBitRate_ = 100000;
     int32_t boxWidth_ = 0;

@@ -11,6 +11,7 @@
 
 #include "base/event/core_events.h"
 #include "base/timer/timer_events.h"
+#include "mods/gcp/gcp_events.h"
 #include "support/event_recorder.h"
 #include "support/log_capture.h"
 #include "support/media_view.h"
@@ -155,6 +156,7 @@ public:
         SetHandler(EventId::AppTerminate, &CountingModule::Handle);
         SetHandler(EventId::Timer20ms, &CountingModule::Handle);
         SetHandler(EventId::Timer1s, &CountingModule::Handle);
+        SetMembershipHandlers();
     }
     ~CountingModule() override { Wait(5000); }
 
@@ -164,10 +166,26 @@ public:
     int seconds = 0;
     std::vector<uint32_t> messages;
     std::atomic<bool> finished{false};
+    // What the membership hooks were called with, in order: "joined 1", "added 7", ...
+    std::vector<std::string> calls;
+    bool busy = true; // work for the tick outside a conference
+    TwoMembers view;
+
+    using MediaModule::InConference;
+    using MediaModule::Members;
 
 protected:
     void Finish() override { finished = true; }
     void OnNetMessage(const RefPtr<NetMessage>& message) override { messages.push_back(message->GetType()); }
+    bool WantsTick() const override { return busy || InConference(); }
+    MediaGroupView* GroupView() const override { return const_cast<TwoMembers*>(&view); }
+    void OnJoined(uint32_t ownId) override { calls.push_back("joined " + std::to_string(ownId)); }
+    void OnLeft() override { calls.push_back("left"); }
+    void OnMemberAdded(uint32_t id) override { calls.push_back("added " + std::to_string(id)); }
+    void OnMemberRemoved(uint32_t id, bool listed) override
+    {
+        calls.push_back((listed ? "removed " : "removed stranger ") + std::to_string(id));
+    }
 
 private:
     void Handle(RefPtr<Event> event)
@@ -214,6 +232,71 @@ TEST(MediaModuleQueue, OneTickWaitsAtATimeAndOtherEventsAndMessagesQueueInOrder)
     module.Receive(RefPtr<Event>(new Timer20msEvent()));
     EXPECT_EQ(module.ProcessQueued(), 1);
     EXPECT_EQ(module.ticks, 2);
+}
+
+TEST(MediaModuleQueue, TicksAreQueuedOnlyWhileTheModuleHasWorkForThemOrIsInAConference)
+{
+    CountingModule module;
+    module.busy = false;
+    module.Receive(RefPtr<Event>(new Timer1sEvent()));
+    EXPECT_EQ(module.ProcessQueued(), 1); // the module says after each object what it wants
+    EXPECT_FALSE(module.IsTickWanted());
+    module.Receive(RefPtr<Event>(new Timer20msEvent()));
+    EXPECT_EQ(module.ProcessQueued(), 0) << "an idle module was woken by a tick";
+
+    auto* confirm = new GcpJoinConfirmEvent(1);
+    UserInfo own;
+    own.SetId(kOwnId);
+    confirm->AddRecord(own);
+    module.Receive(RefPtr<Event>(confirm));
+    module.ProcessQueued();
+    EXPECT_TRUE(module.IsTickWanted());
+    module.Receive(RefPtr<Event>(new Timer20msEvent()));
+    EXPECT_EQ(module.ProcessQueued(), 1);
+    EXPECT_EQ(module.ticks, 1);
+
+    module.Receive(RefPtr<Event>(new GcpLeaveConfirmEvent()));
+    module.ProcessQueued();
+    EXPECT_FALSE(module.IsTickWanted());
+    module.busy = true; // work of its own, from the next event on: a device it started
+    module.Receive(RefPtr<Event>(new Timer1sEvent()));
+    EXPECT_EQ(module.ProcessQueued(), 1);
+    module.Receive(RefPtr<Event>(new Timer20msEvent()));
+    EXPECT_EQ(module.ProcessQueued(), 1);
+    EXPECT_EQ(module.ticks, 2);
+}
+
+TEST(MediaModuleMembers, JoinAndLeaveEventsKeepTheListAndCallTheHooksInOrder)
+{
+    CountingModule module;
+    module.view.ownId = kOwnId;
+    auto* confirm = new GcpJoinConfirmEvent(1);
+    for (uint32_t id : {kOwnId, 7u, 9u})
+    {
+        UserInfo record;
+        record.SetId(id);
+        confirm->AddRecord(record);
+    }
+    module.Receive(RefPtr<Event>(confirm));
+    UserInfo late;
+    late.SetId(11);
+    module.Receive(RefPtr<Event>(new GcpJoinNotificationEvent(1, late)));
+    module.Receive(RefPtr<Event>(new GcpJoinNotificationEvent(1, late))); // twice: listed once
+    module.ProcessQueued();
+    EXPECT_TRUE(module.InConference());
+    EXPECT_EQ(module.Members(), (std::vector<uint32_t>{7, 9, 11}));
+    module.Receive(RefPtr<Event>(new GcpLeaveNotificationEvent(7)));
+    module.Receive(RefPtr<Event>(new GcpLeaveNotificationEvent(8)));
+    module.ProcessQueued();
+    EXPECT_EQ(module.Members(), (std::vector<uint32_t>{11, 9}))
+        << "the last takes the place of the one who left";
+    module.Receive(RefPtr<Event>(new GcpLeaveConfirmEvent()));
+    module.ProcessQueued();
+    EXPECT_FALSE(module.InConference());
+    EXPECT_TRUE(module.Members().empty());
+    EXPECT_EQ(module.calls,
+              (std::vector<std::string>{"joined 1", "added 7", "added 9", "added 11", "removed 7",
+                                        "removed stranger 8", "removed 11", "removed 9", "left"}));
 }
 
 TEST(MediaModuleQueue, OnlyTheTerminateEventThatNamesTheModuleStopsItAndNothingIsQueuedAfter)

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/timer/timer_events.h"
 #include "mods/audio/audio.h"
 #include "mods/dlm/dlm_events.h"
 #include "mods/gcp/gcp_events.h"
@@ -65,6 +66,33 @@ TEST(MediaModuleView, TheVideoModuleTakesTheOwnIdAndItsListsFromTheViewItIsGiven
     video.RefreshStreamStates();
     EXPECT_TRUE(processor.IsClientSuspended(7));
     EXPECT_FALSE(processor.IsClientSuspended(9));
+}
+
+// Outside a conference, with no device or camera running, neither module takes the 20 ms tick
+// (an idle client is not woken fifty times a second per module); in a conference both do.
+TEST(MediaModuleTick, BothModulesTakeTheTickOnlyInAConferenceOrWhileTheirDevicesRun)
+{
+    FakeMediaView<AudioGroupView> audioView;
+    FakeMediaView<VideoGroupView> videoView;
+    AudioServer::SetDeviceList(std::make_shared<AudioDeviceList>());
+    Audio audio(&audioView, false);
+    Video video(&videoView, false);
+    ASSERT_TRUE(audio.Start());
+    ASSERT_TRUE(video.Start());
+    for (MediaModule* module : {static_cast<MediaModule*>(&audio), static_cast<MediaModule*>(&video)})
+    {
+        SCOPED_TRACE(module == &audio ? "audio" : "video");
+        module->Receive(RefPtr<Event>(new Timer20msEvent()));
+        module->ProcessQueued();
+        EXPECT_FALSE(module->IsTickWanted()) << "at rest";
+        module->Receive(JoinOfThree());
+        module->ProcessQueued();
+        EXPECT_TRUE(module->IsTickWanted()) << "in a conference";
+        module->Receive(RefPtr<Event>(new GcpLeaveConfirmEvent()));
+        module->ProcessQueued();
+        EXPECT_FALSE(module->IsTickWanted()) << "after the conference";
+    }
+    EXPECT_EQ(audio.MemberCount(), 0);
 }
 
 } // namespace
