@@ -561,11 +561,17 @@ void Audio::OnTick(RefPtr<Event> /*event*/)
         StopDevices();
 }
 
-// The reports and the device checks are for a conference or running devices; at rest the
-// tick has nothing to do.
+// The reports and the device checks are for a conference or running devices; at rest only the
+// bandwidth report is due once a second.
 bool Audio::WantsTick() const
 {
     return running_ || InConference();
+}
+
+bool Audio::NextTickWork(uint32_t* dueMs) const
+{
+    *dueMs = lastBandWidthMs_ + static_cast<uint32_t>(AudioInfo::GetInstance()->bandwidthReportIntervalMs);
+    return true;
 }
 
 void Audio::OnSetBitRate(RefPtr<Event> event)

@@ -7,6 +7,7 @@
 
 #include "base/debug/debug.h"
 #include "base/event/core_events.h"
+#include "base/timer/timer_clock.h"
 #include "config/config.h"
 
 bool IsAcceptedSender(MediaGroupView* view, const sockaddr_in* from, uint32_t senderId, uint32_t ownId,
@@ -84,8 +85,13 @@ void MediaModule::Receive(const RefPtr<Event>& event)
 {
     if (stopRequested_ || !event)
         return;
-    if (event->GetTypeId() == EventId::Timer20ms && (!tickWanted_ || tickPending_.exchange(true)))
-        return; // no tick while it has nothing to do, and one tick queued at a time
+    if (event->GetTypeId() == EventId::Timer20ms)
+    {
+        if (!tickWanted_ && (!tickWorkDue_ || TimeDiffMs(GetTimeMs(), tickWorkMs_) < 0))
+            return; // nothing to do on this tick
+        if (tickPending_.exchange(true))
+            return; // one tick queued at a time
+    }
     queue_.Push(new EventQueueObject(event));
 }
 
@@ -144,6 +150,16 @@ int MediaModule::ProcessQueued()
         ++handled;
     }
     return handled;
+}
+
+void MediaModule::UpdateTickWanted()
+{
+    uint32_t dueMs = 0;
+    const bool wanted = WantsTick();
+    const bool due = !wanted && NextTickWork(&dueMs);
+    tickWorkMs_ = dueMs;
+    tickWorkDue_ = due;
+    tickWanted_ = wanted;
 }
 
 void MediaModule::SetMembershipHandlers()

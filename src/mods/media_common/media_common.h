@@ -76,10 +76,11 @@ bool RemoveMemberId(std::vector<uint32_t>& members, uint32_t id);
 void SetOwnMediaCapability(uint32_t flag, bool on);
 
 // The thread of a media module. Events and network messages are queued by the threads that
-// deliver them and handled in the module's thread, with one 20 ms tick queued at a time; while
-// the module has nothing to do on a tick (WantsTick), ticks are not queued at all, so an idle
-// module does not wake. Entry starts the module (Start), reports it initialised or failed,
-// handles the queue until the application ends the module, then calls Finish.
+// deliver them and handled in the module's thread, with one 20 ms tick queued at a time. While
+// the module has nothing to do on every tick (WantsTick), a tick is queued only once the work the
+// module names (NextTickWork) is due, so an idle module wakes only for that. Entry starts the module (Start),
+// reports it initialised or failed, handles the queue until the application ends the module, then calls
+// Finish.
 //
 // The membership is kept here: the group protocol's join and leave events update the member
 // list and call the module's hooks.
@@ -108,8 +109,15 @@ protected:
     virtual void Finish() = 0;
     // A network message taken from the queue.
     virtual void OnNetMessage(const RefPtr<NetMessage>& message) = 0;
-    // Whether the tick has work, asked after each object handled; the default: always.
+    // Whether every tick has work, asked after each object handled; the default: always.
     virtual bool WantsTick() const { return true; }
+    // When WantsTick is false: the GetTimeMs instant from which a tick has work again (false:
+    // none is due).
+    virtual bool NextTickWork(uint32_t* dueMs) const
+    {
+        (void)dueMs;
+        return false;
+    }
 
     // Sends through the lower node, when there is one.
     void SendDown(const RefPtr<NetMessage>& message);
@@ -141,13 +149,15 @@ private:
     void OnLeaveConfirm(RefPtr<Event> event);
     void OnLeaveNotification(RefPtr<Event> event);
     void AddMember(uint32_t id);
-    void UpdateTickWanted() { tickWanted_ = WantsTick(); }
+    void UpdateTickWanted();
 
     const int32_t moduleNumber_;
     SafeQueue<QueueObject> queue_;
     std::atomic<bool> stopRequested_{false};
     std::atomic<bool> tickPending_{false};
     std::atomic<bool> tickWanted_{true};
+    std::atomic<bool> tickWorkDue_{false};
+    std::atomic<uint32_t> tickWorkMs_{0};
     std::vector<uint32_t> members_;
     bool inConference_ = false;
 };

@@ -216,11 +216,17 @@ void Video::OnTick(RefPtr<Event> /*event*/)
     }
 }
 
-// Decoded pictures, bandwidth reports and stream states are for a conference or a running
-// camera; at rest the tick has nothing to do.
+// Decoded pictures are for a conference or a running camera; at rest only the bandwidth report
+// is due once a second.
 bool Video::WantsTick() const
 {
     return running_ || InConference();
+}
+
+bool Video::NextTickWork(uint32_t* dueMs) const
+{
+    *dueMs = lastBandWidthEvent_ + static_cast<uint32_t>(VideoInfo::bandWidthEventIntervalMs);
+    return true;
 }
 
 void Video::OnCapture(RefPtr<Event> event)

@@ -43,6 +43,7 @@ protected:
     void Finish() override;
     void OnNetMessage(const RefPtr<NetMessage>& message) override;
     bool WantsTick() const override;
+    bool NextTickWork(uint32_t* dueMs) const override;
     MediaGroupView* GroupView() const override { return View(); }
     void OnJoined(uint32_t ownId) override;
     void OnLeft() override;

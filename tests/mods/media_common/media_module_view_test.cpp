@@ -10,7 +10,9 @@
 #include "mods/dlm/dlm_events.h"
 #include "mods/gcp/gcp_events.h"
 #include "mods/video/video.h"
+#include "support/event_recorder.h"
 #include "support/media_view.h"
+#include "support/wait_until.h"
 
 namespace
 {
@@ -68,10 +70,12 @@ TEST(MediaModuleView, TheVideoModuleTakesTheOwnIdAndItsListsFromTheViewItIsGiven
     EXPECT_FALSE(processor.IsClientSuspended(9));
 }
 
-// Outside a conference, with no device or camera running, neither module takes the 20 ms tick
-// (an idle client is not woken fifty times a second per module); in a conference both do.
-TEST(MediaModuleTick, BothModulesTakeTheTickOnlyInAConferenceOrWhileTheirDevicesRun)
+// Outside a conference, with no device or camera running, neither module takes every 20 ms tick
+// (an idle client is not woken fifty times a second per module), only the one that finds its
+// once-a-second bandwidth report due; in a conference both take every tick.
+TEST(MediaModuleTick, BothModulesTakeEveryTickOnlyInAConferenceOrWhileTheirDevicesRun)
 {
+    EventRecorder reports({EventId::AudioBandWidthUpdate, EventId::VideoBandWidthUpdate});
     FakeMediaView<AudioGroupView> audioView;
     FakeMediaView<VideoGroupView> videoView;
     AudioServer::SetDeviceList(std::make_shared<AudioDeviceList>());
@@ -85,6 +89,18 @@ TEST(MediaModuleTick, BothModulesTakeTheTickOnlyInAConferenceOrWhileTheirDevices
         module->Receive(RefPtr<Event>(new Timer20msEvent()));
         module->ProcessQueued();
         EXPECT_FALSE(module->IsTickWanted()) << "at rest";
+        const int32_t report =
+            module == &audio ? EventId::AudioBandWidthUpdate : EventId::VideoBandWidthUpdate;
+        const size_t before = reports.Count(report);
+        EXPECT_TRUE(WaitUntil(
+            [&]
+            {
+                module->Receive(RefPtr<Event>(new Timer20msEvent()));
+                module->ProcessQueued();
+                return reports.Count(report) > before;
+            },
+            10000))
+            << "no bandwidth report at rest";
         module->Receive(JoinOfThree());
         module->ProcessQueued();
         EXPECT_TRUE(module->IsTickWanted()) << "in a conference";
