@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <mutex>
 #include <vector>
 
@@ -211,6 +212,37 @@ TEST_F(AudioServerOnPulse, PlaybackPullsBlocksOf128FramesIntoTheSpeaker)
         [&] { return devices_->Pactl("get-sink-volume spk").find(" 50%") != std::string::npos; }, 5000))
         << devices_->Pactl("get-sink-volume spk");
     EXPECT_NEAR(server_->GetPlaybackVolume(), 0.5, 0.01);
+}
+
+// The playback thread sleeps until the device has room for a block, however the device marks
+// itself writable (the sound server's plugin does so as soon as about a period fits), and a
+// latency the device cannot give is taken as the nearest it gives: the sound goes on.
+TEST_F(AudioServerOnPulse, ThePlaybackThreadWakesOnlyWithRoomForABlockAtEveryLatency)
+{
+    for (double latencyS : {0.05, 0.01, 0.2})
+    {
+        SCOPED_TRACE(latencyS);
+        AudioStreamParameters playback = Playback();
+        playback.latencyS = latencyS;
+        const int before = client.playbackBlocks_.load();
+        ASSERT_EQ(server_->Run(AudioStreamParameters{}, playback, &client), AudioResult::kOk);
+        EXPECT_GT(server_->PlaybackBufferFrames(), 0);
+        // Two seconds of sound, block by block.
+        ASSERT_TRUE(
+            WaitUntil([&] { return client.playbackBlocks_.load() - before > 2 * 48000 / 128; }, 20000))
+            << client.playbackBlocks_.load() - before << " blocks";
+        const int64_t blocks = server_->PlaybackBlocks(), waits = server_->PlaybackWaits();
+        const int64_t polls = server_->PlaybackPolls();
+        EXPECT_EQ(server_->PlaybackEmptyWaits(), 0);
+        EXPECT_LE(waits, blocks) << "a wait returned without room for a block";
+        EXPECT_LE(polls, 3 * waits + 10) << "the device was asked again and again for the same room";
+        std::printf("latency %.3f s: buffer %d frames, period %d, %lld blocks, %lld waits, %lld polls\n",
+                    latencyS, server_->PlaybackBufferFrames(), server_->PlaybackPeriodFrames(),
+                    static_cast<long long>(blocks), static_cast<long long>(waits),
+                    static_cast<long long>(polls));
+        EXPECT_EQ(server_->TakeFailure(), 0);
+        server_->Stop();
+    }
 }
 
 TEST_F(AudioServerOnPulse, RefusedDevicesGiveTheirResultCodeAndLeaveNothingRunning)

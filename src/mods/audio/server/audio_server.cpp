@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <thread>
 
 #include "base/debug/debug.h"
 #include "base/thread/thread.h"
@@ -50,9 +51,10 @@ int64_t NowMs()
 }
 
 // Applies the stream format: 16-bit interleaved at the record's channels and whole rate,
-// periods of whole blocks, a buffer of bufferFrames; the device thread wakes once availMin
-// frames can be moved. The buffer granted goes to *granted. Returns the step that failed: 1 the
-// format (the device refuses it), 2 anything else, 0 success.
+// periods of whole blocks, a buffer of bufferFrames or the nearest the device gives; the device
+// thread wakes once availMin frames (at least a block, at most the granted buffer) can be moved.
+// The buffer granted goes to *granted. Returns the step that failed: 1 the format (the device
+// refuses it), 2 anything else, 0 success.
 int SetFormat(snd_pcm_t* pcm, const AudioStreamParameters& parameters, snd_pcm_uframes_t bufferFrames,
               snd_pcm_uframes_t maxPeriod, snd_pcm_uframes_t availMin, snd_pcm_uframes_t* granted)
 {
@@ -78,18 +80,40 @@ int SetFormat(snd_pcm_t* pcm, const AudioStreamParameters& parameters, snd_pcm_u
     snd_pcm_hw_params_set_buffer_size_near(pcm, hw, &buffer);
     if (snd_pcm_hw_params(pcm, hw) < 0)
         return 2;
+    *granted = bufferFrames;
+    snd_pcm_hw_params_get_buffer_size(hw, granted);
+    availMin = std::max<snd_pcm_uframes_t>(AudioServer::kBlockFrames, std::min(availMin, *granted));
     snd_pcm_sw_params_t* sw = nullptr;
     snd_pcm_sw_params_alloca(&sw);
     if (snd_pcm_sw_params_current(pcm, sw) < 0 || snd_pcm_sw_params_set_avail_min(pcm, sw, availMin) < 0)
         return 2;
     // The server starts the stream itself once the buffer is filled; a stream that started on
     // its first block would run dry while the rest is written.
-    *granted = bufferFrames;
-    if (snd_pcm_hw_params_get_buffer_size(hw, granted) >= 0)
-        snd_pcm_sw_params_set_start_threshold(pcm, sw, *granted);
+    snd_pcm_sw_params_set_start_threshold(pcm, sw, *granted);
     if (snd_pcm_sw_params(pcm, sw) < 0)
         return 2;
     return 0;
+}
+
+// The device's period in frames (0 when unknown).
+snd_pcm_uframes_t PeriodOf(snd_pcm_t* pcm)
+{
+    snd_pcm_hw_params_t* hw = nullptr;
+    snd_pcm_hw_params_alloca(&hw);
+    snd_pcm_uframes_t period = 0;
+    int dir = 0;
+    if (snd_pcm_hw_params_current(pcm, hw) < 0 || snd_pcm_hw_params_get_period_size(hw, &period, &dir) < 0)
+        return 0;
+    return period;
+}
+
+// Sleeps for the time frames take to play or arrive at the rate, at least 1 ms and at most
+// kWaitMs.
+void SleepForFrames(snd_pcm_sframes_t frames, double sampleRate)
+{
+    const double ms = sampleRate > 0.0 ? 1000.0 * static_cast<double>(frames) / sampleRate : kWaitMs;
+    std::this_thread::sleep_for(std::chrono::microseconds(
+        static_cast<int64_t>(1000.0 * std::min<double>(kWaitMs, std::max(1.0, ms)))));
 }
 
 int32_t CardOf(snd_pcm_t* pcm)
@@ -183,6 +207,8 @@ int32_t AudioServerAlsa::Run(const AudioStreamParameters& capture, const AudioSt
     capturePrepared_ = playbackPrepared_ = false;
     stopDevices_ = false;
     failure_ = 0;
+    playbackWaits_ = playbackBlocks_ = playbackEmptyWaits_ = playbackPolls_ = 0;
+    playbackBufferFrames_ = playbackPeriodFrames_ = 0;
     if (capture.deviceIndex >= 0 && capture.channels > 0)
     {
         const int32_t code = PrepareCapture();
@@ -286,36 +312,28 @@ int32_t AudioServerAlsa::PreparePlayback()
     framesPerHalf_ = PlaybackFramesPerHalf(playbackParameters_.latencyS, playbackParameters_.sampleRate);
     if (framesPerHalf_ < kBlockFrames)
         framesPerHalf_ = kBlockFrames;
+    // The buffer holds the latency the settings ask (the half of the double buffer that stays
+    // queued) and is kept full; a device that cannot give that buffer gives the nearest it can,
+    // which is then the latency. The thread wakes once a period can be written.
     snd_pcm_uframes_t granted = 0;
     const int failed =
-        SetFormat(playback_, playbackParameters_, static_cast<snd_pcm_uframes_t>(2 * framesPerHalf_),
-                  kMaxPeriodFrames, kBlockFrames, &granted);
+        SetFormat(playback_, playbackParameters_, static_cast<snd_pcm_uframes_t>(framesPerHalf_),
+                  kMaxPeriodFrames, static_cast<snd_pcm_uframes_t>(framesPerHalf_) / 4, &granted);
     if (failed != 0)
     {
         DEBUG_ERROR("playback device %s refuses %d Hz, %d channels, %d frames",
                     LogSafeText(device->name).c_str(), static_cast<int>(playbackParameters_.sampleRate),
-                    playbackParameters_.channels, 2 * framesPerHalf_);
+                    playbackParameters_.channels, framesPerHalf_);
         return failed == 1 ? AudioResult::kPlaybackFormatRefused : AudioResult::kPlaybackFailed;
     }
-    // The device plays one half while the other one is refilled: the loop keeps one half queued
-    // (the latency of the stream) and wakes once a block of it has played. A buffer too small for
-    // that is kept full.
     playbackBufferFrames_ = static_cast<int32_t>(granted);
-    playbackKeepFrames_ = playbackBufferFrames_;
-    if (playbackBufferFrames_ >= framesPerHalf_ + kBlockFrames)
-    {
-        snd_pcm_sw_params_t* sw = nullptr;
-        snd_pcm_sw_params_alloca(&sw);
-        if (snd_pcm_sw_params_current(playback_, sw) >= 0 &&
-            snd_pcm_sw_params_set_avail_min(
-                playback_, sw,
-                static_cast<snd_pcm_uframes_t>(playbackBufferFrames_ - framesPerHalf_ + kBlockFrames)) >= 0 &&
-            snd_pcm_sw_params(playback_, sw) >= 0)
-            playbackKeepFrames_ = framesPerHalf_;
-    }
+    if (playbackBufferFrames_ != framesPerHalf_)
+        DEBUG_INFO("playback device %s gives %d frames for the %d asked", LogSafeText(device->name).c_str(),
+                   playbackBufferFrames_, framesPerHalf_);
+    playbackPeriodFrames_ = static_cast<int32_t>(PeriodOf(playback_));
     playbackBlock_.assign(static_cast<size_t>(kBlockFrames * playbackParameters_.channels), 0);
-    // Both halves start filled from the client, as the stream will play them first.
-    for (int32_t written = 0; written + kBlockFrames <= 2 * framesPerHalf_; written += kBlockFrames)
+    // The buffer starts filled from the client, as the stream will play it first.
+    for (int32_t written = 0; written + kBlockFrames <= playbackBufferFrames_; written += kBlockFrames)
     {
         const snd_pcm_sframes_t avail = snd_pcm_avail_update(playback_);
         if (avail < kBlockFrames)
@@ -366,12 +384,19 @@ void AudioServerAlsa::CaptureLoop()
                 return Fail(AudioResult::kCaptureFailed);
             continue;
         }
+        bool readAny = false;
         while (!stopDevices_)
         {
             const snd_pcm_sframes_t got =
                 snd_pcm_readi(capture_, captureBlock_.data() + filled * channels, kBlockFrames - filled);
             if (got == -EAGAIN || got == 0)
+            {
+                // Woken before a block was there (as a sound server's plugin may): the rest is
+                // waited for by time.
+                if (ready > 0 && !readAny)
+                    SleepForFrames(kBlockFrames - filled, captureParameters_.sampleRate);
                 break;
+            }
             if (got < 0)
             {
                 if (snd_pcm_recover(capture_, static_cast<int>(got), 1) < 0 || snd_pcm_start(capture_) < 0)
@@ -379,6 +404,7 @@ void AudioServerAlsa::CaptureLoop()
                 break;
             }
             lastProgressMs = NowMs();
+            readAny = true;
             filled += static_cast<int32_t>(got);
             if (filled == kBlockFrames)
             {
@@ -391,22 +417,50 @@ void AudioServerAlsa::CaptureLoop()
     }
 }
 
+snd_pcm_sframes_t AudioServerAlsa::WaitForPlaybackRoom(int64_t lastProgressMs)
+{
+    while (!stopDevices_)
+    {
+        snd_pcm_sframes_t avail = snd_pcm_avail_update(playback_);
+        if (avail < 0)
+            return avail;
+        if (avail >= kBlockFrames)
+        {
+            playbackWaits_.fetch_add(1, std::memory_order_relaxed);
+            return avail;
+        }
+        if (NowMs() - lastProgressMs > kStallMs)
+            break;
+        playbackPolls_.fetch_add(1, std::memory_order_relaxed);
+        const int ready = snd_pcm_wait(playback_, kWaitMs);
+        if (ready < 0)
+            return ready;
+        avail = snd_pcm_avail_update(playback_);
+        if (avail < 0)
+            return avail;
+        // Some plugins (the sound server's) mark the device writable before a block fits: the rest
+        // is waited for by time, not by asking the device again at once.
+        if (ready > 0 && avail < kBlockFrames)
+            SleepForFrames(kBlockFrames - avail, playbackParameters_.sampleRate);
+    }
+    playbackWaits_.fetch_add(1, std::memory_order_relaxed);
+    playbackEmptyWaits_.fetch_add(1, std::memory_order_relaxed);
+    return 0;
+}
+
 void AudioServerAlsa::PlaybackLoop()
 {
     int64_t lastProgressMs = NowMs();
     while (!stopDevices_)
     {
-        const int ready = snd_pcm_wait(playback_, kWaitMs);
-        if (ready < 0 && snd_pcm_recover(playback_, ready, 1) < 0)
-            return Fail(AudioResult::kPlaybackFailed);
-        snd_pcm_sframes_t avail = snd_pcm_avail_update(playback_);
+        snd_pcm_sframes_t avail = WaitForPlaybackRoom(lastProgressMs);
         if (avail < 0)
         {
             if (snd_pcm_recover(playback_, static_cast<int>(avail), 1) < 0)
                 return Fail(AudioResult::kPlaybackFailed);
             avail = snd_pcm_avail_update(playback_);
         }
-        while (avail >= kBlockFrames && playbackBufferFrames_ - avail < playbackKeepFrames_ && !stopDevices_)
+        while (avail >= kBlockFrames && !stopDevices_)
         {
             client_->ProcessPlayback(playbackBlock_.data(), kBlockFrames, playbackParameters_);
             const snd_pcm_sframes_t put = snd_pcm_writei(playback_, playbackBlock_.data(), kBlockFrames);
@@ -419,6 +473,7 @@ void AudioServerAlsa::PlaybackLoop()
                 break;
             }
             lastProgressMs = NowMs();
+            playbackBlocks_.fetch_add(1, std::memory_order_relaxed);
             avail -= put;
         }
         if (snd_pcm_state(playback_) == SND_PCM_STATE_PREPARED)

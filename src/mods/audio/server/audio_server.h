@@ -106,6 +106,17 @@ public:
     int64_t CaptureDelayFrames();
     int64_t PlaybackDelayFrames();
 
+    // The playback buffer the device granted and its period, in frames (0 before a start).
+    int32_t PlaybackBufferFrames() const { return playbackBufferFrames_; }
+    int32_t PlaybackPeriodFrames() const { return playbackPeriodFrames_; }
+    // The playback thread's waits for room so far, the blocks it wrote, the waits that ended
+    // without room for a block (a stop or a stalled device), and the times it asked the device
+    // to wake it.
+    int64_t PlaybackWaits() const { return playbackWaits_.load(); }
+    int64_t PlaybackPolls() const { return playbackPolls_.load(); }
+    int64_t PlaybackBlocks() const { return playbackBlocks_.load(); }
+    int64_t PlaybackEmptyWaits() const { return playbackEmptyWaits_.load(); }
+
     // Buffers of 128 frames that cover the capture latency, and the playback half in frames.
     static int32_t CaptureBufferCount(double latencyS, double sampleRate);
     static int32_t PlaybackFramesPerHalf(double latencyS, double sampleRate);
@@ -117,6 +128,9 @@ private:
     void StopPlayback();
     void CaptureLoop();
     void PlaybackLoop();
+    // Waits until a block can be written: the frames that can (at least a block), 0 after a
+    // stop or when nothing played since lastProgressMs for the stall time, or an error code.
+    long WaitForPlaybackRoom(int64_t lastProgressMs);
     void Fail(int32_t code);
 
     AudioStreamParameters captureParameters_;
@@ -139,8 +153,12 @@ private:
     snd_pcm_t* playback_ = nullptr;
     std::vector<int16_t> playbackBlock_;
     int32_t framesPerHalf_ = 0;
-    int32_t playbackBufferFrames_ = 0; // the buffer the device granted
-    int32_t playbackKeepFrames_ = 0;   // the frames the loop keeps queued
+    int32_t playbackBufferFrames_ = 0; // the buffer the device granted, kept full
+    int32_t playbackPeriodFrames_ = 0;
+    std::atomic<int64_t> playbackWaits_{0};
+    std::atomic<int64_t> playbackBlocks_{0};
+    std::atomic<int64_t> playbackEmptyWaits_{0};
+    std::atomic<int64_t> playbackPolls_{0};
     std::unique_ptr<AudioDeviceThread> playbackThread_;
     std::unique_ptr<AudioAlsaMixer> playbackMixer_;
     bool playbackVolumeAvailable_ = false;
