@@ -220,6 +220,83 @@ TEST(AudioNode, AClickTrainIntoAsMicrophoneArrivesInEveryOtherMembersSpeaker)
     }
 }
 
+// Device buffers of 10 ms, less than the sound server gives at its default latency: each
+// device takes the nearest buffer it can give, keeps running, and the call goes on being heard.
+TEST(AudioNode, BuffersTheSoundServerCannotGiveAreTakenAsTheNearestAndTheCallGoesOn)
+{
+    TempDir dir;
+    PulseSoundDevices devices(dir.Path(), {"mic0", "spk0", "mic1", "spk1"});
+    ASSERT_TRUE(devices.Start());
+    std::vector<std::unique_ptr<NodeProcess>> nodes;
+    for (int i = 0; i < 2; ++i)
+    {
+        NodeProcess::Options options;
+        options.args = {"--audio-in",         "mic" + std::to_string(i) + "_in",
+                        "--audio-out",        "spk" + std::to_string(i) + "_out",
+                        "--audio-latency-ms", "10",
+                        "--auto-answer",      "accept"};
+        nodes.push_back(std::make_unique<NodeProcess>());
+        ASSERT_TRUE(nodes.back()->Start(options)) << nodes.back()->LastError();
+    }
+    for (auto& node : nodes)
+    {
+        auto result = node->WaitForEvent("AudioRunResultEvent", 20000);
+        ASSERT_TRUE(result) << node->LogText();
+        ASSERT_EQ(result->Get("code").AsInt(), 0) << result->Get("device").AsString();
+    }
+    NodeProcess& a = *nodes[0];
+    NodeProcess& b = *nodes[1];
+    a.Send("invite " + b.Address());
+    ASSERT_TRUE(a.WaitForEvent("GcpJoinConfirmEvent", 20000));
+    ASSERT_TRUE(a.WaitFor(
+        [](const JsonValue& line) {
+            return line.Get("event").AsString() == "AudioBandWidthUpdateEvent" &&
+                   line.Get("receivers").AsInt() >= 1;
+        },
+        30000));
+    auto running = [](NodeProcess& node)
+    {
+        node.Send("audio-status");
+        auto status = node.WaitForEvent("AudioStatus", 5000);
+        return status && status->Get("running").AsBool();
+    };
+    // Several seconds of the call, as B's speaker records them in real time.
+    const std::string heardFile = dir.File("heard.raw");
+    const pid_t recorder = devices.Record("spk1", heardFile);
+    const size_t kSecond = 2 * kRate;
+    ASSERT_TRUE(WaitUntil([&] { return ReadTextFile(heardFile).size() > 12 * kSecond; }, 60000));
+    for (auto& node : nodes)
+        EXPECT_TRUE(running(*node)) << node->LogText();
+    EXPECT_FALSE(a.WaitForEvent("AudioRunResultEvent", 0)) << "a device failed during the call";
+    EXPECT_FALSE(b.WaitForEvent("AudioRunResultEvent", 0)) << "a device failed during the call";
+
+    // A click train spoken into A's microphone now is heard at B.
+    int clickCount = 0;
+    const std::vector<int16_t> clicks = ClickTrain(kRate, 4000, &clickCount);
+    const std::string fedFile = dir.File("clicks.raw");
+    ASSERT_TRUE(WriteTextFile(fedFile, RawSampleBytes(clicks)));
+    const size_t fedFrom = ReadTextFile(heardFile).size() / 2;
+    ASSERT_TRUE(WaitForChild(devices.Feed("mic0", fedFile), 20000));
+    ASSERT_TRUE(WaitUntil([&] { return ReadTextFile(heardFile).size() / 2 > fedFrom + 6 * kRate; }, 30000));
+    PulseSoundDevices::StopChild(recorder);
+    std::vector<int16_t> heard = ReadRawSamples(heardFile);
+    heard.erase(heard.begin(), heard.begin() + static_cast<std::ptrdiff_t>(std::min(fedFrom, heard.size())));
+    const std::vector<double> envelope = Envelope(heard);
+    double peak = 0;
+    for (double value : envelope)
+        peak = std::max(peak, value);
+    int onsets = 0;
+    for (size_t j = 1; j < envelope.size(); ++j)
+        onsets += envelope[j] > peak / 4 && envelope[j - 1] <= peak / 4;
+    EXPECT_GT(peak, 1000.0) << "nothing heard";
+    EXPECT_GE(onsets, clickCount * 3 / 4) << "of the clicks fed";
+    for (auto& node : nodes)
+    {
+        EXPECT_TRUE(running(*node)) << node->LogText();
+        EXPECT_EQ(node->Quit(), 0);
+    }
+}
+
 } // namespace
 
 TEST(AudioNode, ReportCountsThatAreNotWholeNumbersFromOneToAHundredAreRefused)
