@@ -12,6 +12,7 @@
 
 #include "base/debug/debug.h"
 #include "base/net_message/host_address.h"
+#include "base/subject/aspects.h"
 #include "config/config_events.h"
 #include "config/config_wrapper.h"
 #include "config/password_scramble.h"
@@ -84,14 +85,14 @@ struct AspectRow
 };
 
 const AspectRow kAspects[] = {
-    {IdGeneralDisplayedNameIndex, Config::AspectDisplayNameRule, false},
-    {IdGeneralUseNickName, Config::AspectDisplayNameRule, false},
-    {IdAskOrHintLeaveConferenceOnQuit, Config::AspectAskOrHintLeaveConferenceOnQuit, true},
-    {IdAskOrHintHideVorlan, Config::AspectAskOrHintHideVorlan, true},
-    {IdAskOrHintMaxInvitationCount, Config::AspectAskOrHintMaxInvitationCount, true},
-    {IdAskOrHintQuitOrHide, Config::AspectAskOrHintQuitOrHide, true},
-    {IdAskOrHintCloseProgram, Config::AspectAskOrHintCloseProgram, true},
-    {IdAskOrHintResetStunServerList, Config::AspectAskOrHintResetStunServerList, true},
+    {IdGeneralDisplayedNameIndex, Aspect::DisplayNameRule, false},
+    {IdGeneralUseNickName, Aspect::DisplayNameRule, false},
+    {IdAskOrHintLeaveConferenceOnQuit, Aspect::AskOrHintLeaveConferenceOnQuit, true},
+    {IdAskOrHintHideVorlan, Aspect::AskOrHintHideVorlan, true},
+    {IdAskOrHintMaxInvitationCount, Aspect::AskOrHintMaxInvitationCount, true},
+    {IdAskOrHintQuitOrHide, Aspect::AskOrHintQuitOrHide, true},
+    {IdAskOrHintCloseProgram, Aspect::AskOrHintCloseProgram, true},
+    {IdAskOrHintResetStunServerList, Aspect::AskOrHintResetStunServerList, true},
 };
 
 const AspectRow* FindAspect(int id)

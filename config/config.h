@@ -58,14 +58,7 @@ using IntPair = std::pair<int32_t, int32_t>;
 class Config : public RecursiveSharedObject, public Subject
 {
 public:
-    // Notification aspects (Subject::NotifyValue).
-    static constexpr int32_t AspectDisplayNameRule = 85;                 // display-name rule changed, value 0
-    static constexpr int32_t AspectAskOrHintLeaveConferenceOnQuit = 156; // value: the new flag
-    static constexpr int32_t AspectAskOrHintHideVorlan = 157;
-    static constexpr int32_t AspectAskOrHintMaxInvitationCount = 158;
-    static constexpr int32_t AspectAskOrHintQuitOrHide = 159;
-    static constexpr int32_t AspectAskOrHintCloseProgram = 160;
-    static constexpr int32_t AspectAskOrHintResetStunServerList = 162;
+    // Notifies Aspect::DisplayNameRule and the Aspect::AskOrHint... flags (base/subject/aspects.h).
 
     // The instance, created on first use (the first call comes from the main thread
     // during start-up, before other threads run).

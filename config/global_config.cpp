@@ -15,6 +15,7 @@
 
 #include "base/debug/debug.h"
 #include "base/event/event.h"
+#include "base/subject/aspects.h"
 #include "config/config.h"
 #include "config/config_events.h"
 #include "config/config_wrapper.h"
@@ -626,7 +627,7 @@ bool GlobalConfig::SwitchProfile(int32_t id)
     }
     Dispatch(new ProfileStartupEvent());
     Dispatch(new SetPerformanceLevelEvent(config->GetGeneralPerformanceLevel()));
-    NotifyValue(AspectProfileSwitched, 0);
+    NotifyValue(Aspect::ProfileSwitched, 0);
     return true;
 }
 
@@ -867,7 +868,7 @@ void GlobalConfig::AddProfile(Profile* profile)
         return;
     }
     profiles_.emplace_back(profile);
-    NotifyValue(AspectProfileAdded, profile->GetId());
+    NotifyValue(Aspect::ProfileAdded, profile->GetId());
 }
 
 void GlobalConfig::EditProfile(int32_t id, const std::string& name, int32_t addressBookId)
@@ -889,7 +890,7 @@ void GlobalConfig::EditProfile(int32_t id, const std::string& name, int32_t addr
         profile->SetAddressBookId(addressBookId);
     }
     Save();
-    NotifyValue(AspectProfileEdited, id);
+    NotifyValue(Aspect::ProfileEdited, id);
 }
 
 bool GlobalConfig::RemoveProfile(int32_t id)
@@ -911,7 +912,7 @@ bool GlobalConfig::RemoveProfile(int32_t id)
         unlink((dataDirectory_ + file).c_str()); // a file that is already gone is fine
     }
     Save();
-    NotifyValue(AspectProfileRemoved, id);
+    NotifyValue(Aspect::ProfileRemoved, id);
     return true;
 }
 
@@ -944,7 +945,7 @@ void GlobalConfig::AddAddressBook(AddressBook* book)
         return;
     }
     addressBooks_.emplace_back(book);
-    NotifyValue(AspectAddressBookAdded, book->GetId());
+    NotifyValue(Aspect::AddressBookAdded, book->GetId());
 }
 
 void GlobalConfig::RenameAddressBook(int32_t id, const std::string& name)
@@ -955,7 +956,7 @@ void GlobalConfig::RenameAddressBook(int32_t id, const std::string& name)
         return;
     }
     book->SetName(name);
-    NotifyValue(AspectAddressBookRenamed, id);
+    NotifyValue(Aspect::AddressBookRenamed, id);
 }
 
 bool GlobalConfig::RemoveAddressBook(int32_t id)
@@ -992,7 +993,7 @@ bool GlobalConfig::RemoveAddressBook(int32_t id)
         }
     }
     Save();
-    NotifyValue(AspectAddressBookRemoved, id);
+    NotifyValue(Aspect::AddressBookRemoved, id);
     return true;
 }
 
@@ -1009,7 +1010,7 @@ void GlobalConfig::SetActiveAddressBook(int32_t id)
     {
         GetUi()->LoadAddressBook(dataDirectory_ + book->GetFile());
     }
-    NotifyValue(AspectAddressBookActive, 0);
+    NotifyValue(Aspect::AddressBookActive, 0);
 }
 
 // Files ----------------------------------------------------------------------------------------

@@ -73,15 +73,7 @@ private:
 class GlobalConfig : public Subject, public RecursiveSharedObject
 {
 public:
-    // Notification aspects (Subject::NotifyValue).
-    static constexpr int32_t AspectProfileAdded = 166;       // value: profile id
-    static constexpr int32_t AspectProfileEdited = 167;      // value: profile id
-    static constexpr int32_t AspectProfileRemoved = 168;     // value: profile id
-    static constexpr int32_t AspectProfileSwitched = 169;    // value: 0
-    static constexpr int32_t AspectAddressBookActive = 170;  // value: 0
-    static constexpr int32_t AspectAddressBookAdded = 173;   // value: book id
-    static constexpr int32_t AspectAddressBookRenamed = 174; // value: book id
-    static constexpr int32_t AspectAddressBookRemoved = 175; // value: book id
+    // Notifies the Aspect::Profile... and Aspect::AddressBook... aspects (base/subject/aspects.h).
 
     // The file names of a new installation's first profile and first address book.
     static constexpr const char* FirstProfileFile = "/vorlan_config.ini";

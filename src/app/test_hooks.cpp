@@ -10,8 +10,8 @@
 
 #include "app/update_hand_over.h"
 #include "base/debug/debug.h"
+#include "base/subject/aspects.h"
 #include "base/subject/observer.h"
-#include "gui/main/gui_aspects.h"
 #include "gui/main/gui_controller.h"
 #include "gui/main/internal_event_controller.h"
 #include "gui/main/widget_dump.h"
@@ -26,7 +26,7 @@ public:
     explicit UpdateInstaller(std::string path) : path(std::move(path)) {}
     void ExplicitUpdate(int32_t aspect, int32_t) override
     {
-        if (aspect != GuiAspect::ModulesStarted)
+        if (aspect != Aspect::ModulesStarted)
             return;
         // After the main window's own start, which runs on the same notification.
         wxTheApp->CallAfter(

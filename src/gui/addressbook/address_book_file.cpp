@@ -25,6 +25,7 @@
 #include <memory>
 
 #include "base/debug/debug.h"
+#include "base/subject/aspects.h"
 #include "config/config.h"
 #include "config/config_wrapper.h"
 #include "config/global_config.h"
@@ -809,8 +810,8 @@ bool AddressBookModel::Load(const std::string& path)
     }
     auto finish = [this]
     {
-        NotifyText(kQuickDialChanged, std::string());
-        NotifyValue(kLoadEnded, 0);
+        NotifyText(Aspect::BookQuickDialChanged, std::string());
+        NotifyValue(Aspect::BookLoadEnded, 0);
     };
     if (kioskMode)
     {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/subject/aspects.h"
 #include "config/config.h"
 #include "languages/service/language.h"
 
@@ -40,7 +41,7 @@ AddressBookModel::AddressBookModel()
 
 AddressBookModel::~AddressBookModel()
 {
-    NotifyValue(kDestroyed, 0);
+    NotifyValue(Aspect::BookDestroyed, 0);
 }
 
 void AddressBookModel::Clear()
@@ -52,7 +53,7 @@ void AddressBookModel::Clear()
     Config* config = Config::GetInstance();
     orderedColumn_ = config->GetGeneralAddressbookOrderedColumn();
     orderedDesc_ = config->GetGeneralAddressbookOrderedDesc();
-    NotifyValue(kCleared, 0);
+    NotifyValue(Aspect::BookCleared, 0);
 }
 
 void AddressBookModel::CreatePredefinedGroups()
@@ -63,9 +64,9 @@ void AddressBookModel::CreatePredefinedGroups()
         group->SetName(Translate(key));
         const std::string name = group->GetName();
         groups_.push_back(std::move(group));
-        NotifyText(kGroupAdded, name);
+        NotifyText(Aspect::BookGroupAdded, name);
     }
-    NotifyValue(kPredefinedCreated, 0);
+    NotifyValue(Aspect::BookPredefinedCreated, 0);
 }
 
 // Contacts -----------------------------------------------------------------------------------
@@ -107,7 +108,7 @@ void AddressBookModel::AddContact(const Contact& contact)
     {
         highestId_ = contact.GetId();
     }
-    NotifyValue(kContactAdded, contact.GetId());
+    NotifyValue(Aspect::BookContactAdded, contact.GetId());
 }
 
 void AddressBookModel::UpdateContact(const Contact& contact)
@@ -119,8 +120,8 @@ void AddressBookModel::UpdateContact(const Contact& contact)
         return;
     }
     *stored = contact;
-    NotifyValue(kContactChanged, 0);
-    NotifyValue(kContactChangedId, contact.GetId());
+    NotifyValue(Aspect::BookContactChanged, 0);
+    NotifyValue(Aspect::BookContactChangedId, contact.GetId());
 }
 
 bool AddressBookModel::RemoveContact(int32_t id)
@@ -136,7 +137,7 @@ bool AddressBookModel::RemoveContact(int32_t id)
     RemoveFromQuickDial(id);
     std::unique_ptr<Contact> removed = std::move(*found);
     contacts_.erase(std::next(found).base());
-    NotifyValue(kContactRemoved, id);
+    NotifyValue(Aspect::BookContactRemoved, id);
     return true;
 }
 
@@ -192,7 +193,7 @@ void AddressBookModel::AddGroup(Group* group)
     }
     const std::string name = group->GetName();
     groups_.emplace_back(group);
-    NotifyText(kGroupAdded, name);
+    NotifyText(Aspect::BookGroupAdded, name);
 }
 
 bool AddressBookModel::RemoveGroup(int32_t position, bool notify)
@@ -205,7 +206,7 @@ bool AddressBookModel::RemoveGroup(int32_t position, bool notify)
     groups_.erase(groups_.begin() + position);
     if (notify)
     {
-        NotifyText(kGroupsRemoved, std::string());
+        NotifyText(Aspect::BookGroupsRemoved, std::string());
     }
     return true;
 }
@@ -221,7 +222,7 @@ void AddressBookModel::RemoveSelectedGroups()
     {
         RemoveGroup(position, false);
     }
-    NotifyText(kGroupsRemoved, std::string());
+    NotifyText(Aspect::BookGroupsRemoved, std::string());
 }
 
 // Quick dial -----------------------------------------------------------------------------------
@@ -287,7 +288,7 @@ void AddressBookModel::AddToQuickDial(int32_t id)
 {
     RemoveFromQuickDial(id);
     AddQuickDialEntry(id);
-    NotifyText(kQuickDialChanged, std::string());
+    NotifyText(Aspect::BookQuickDialChanged, std::string());
     Save();
 }
 
@@ -319,7 +320,7 @@ void AddressBookModel::ClearQuickDial()
         quickDialTexts_[static_cast<size_t>(position)].clear();
     }
     quickDialCount_ = 0;
-    NotifyText(kQuickDialChanged, std::string());
+    NotifyText(Aspect::BookQuickDialChanged, std::string());
 }
 
 void AddressBookModel::SetQuickDialName(int32_t position, const std::string& text)

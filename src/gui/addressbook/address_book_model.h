@@ -23,18 +23,7 @@ class QuickDialPanel;
 class AddressBookModel : public Subject
 {
 public:
-    // Notification codes.
-    static constexpr int32_t kContactRemoved = 1;     // NotifyValue, contact id
-    static constexpr int32_t kGroupsRemoved = 2;      // NotifyText, empty
-    static constexpr int32_t kContactAdded = 3;       // NotifyValue, contact id
-    static constexpr int32_t kGroupAdded = 4;         // NotifyText, group name
-    static constexpr int32_t kPredefinedCreated = 5;  // NotifyValue, 0
-    static constexpr int32_t kContactChanged = 6;     // NotifyValue, 0 (sent before 7)
-    static constexpr int32_t kContactChangedId = 7;   // NotifyValue, contact id
-    static constexpr int32_t kQuickDialChanged = 133; // NotifyText, empty
-    static constexpr int32_t kCleared = 171;          // NotifyValue, 0
-    static constexpr int32_t kDestroyed = 172;        // NotifyValue, 0
-    static constexpr int32_t kLoadEnded = 176;        // NotifyValue, 0
+    // Notifies the Aspect::Book... aspects (base/subject/aspects.h).
 
     static constexpr int32_t kQuickDialSize = 10;
     static constexpr int32_t kPredefinedGroupCount = 3;

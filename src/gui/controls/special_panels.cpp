@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "base/debug/debug.h"
+#include "base/subject/aspects.h"
 #include "gui/controls/resources.h"
 #include "gui/controls/wx_text.h"
 
@@ -129,15 +130,15 @@ void ValidatingTextPanel::OnTextChanged(TextControl& control)
 {
     const bool matches = Matches(TrimWhiteSpace(FromWx(control.GetValue())));
     SetValid(matches);
-    NotifyText(kAspectValidity, matches ? "1" : "0");
-    NotifyText(kAspectTextChanged, std::string());
+    NotifyText(Aspect::TextValidity, matches ? "1" : "0");
+    NotifyText(Aspect::TextChanged, std::string());
 }
 
 void ValidatingTextPanel::OnTextEnter(TextControl& control)
 {
     if (Matches(TrimWhiteSpace(FromWx(control.GetValue()))))
-        NotifyText(kAspectEnterValid, std::string());
-    NotifyText(kAspectEnter, std::string());
+        NotifyText(Aspect::TextEnterValid, std::string());
+    NotifyText(Aspect::TextEnter, std::string());
 }
 
 PlaybackStatusPanel::PlaybackStatusPanel(wxWindow* parent, wxWindowID id, const std::string& labelKey,

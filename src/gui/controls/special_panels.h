@@ -12,16 +12,13 @@
 
 class StaticBitmap;
 
-// Notifies its observers (Subject::NotifyText): 177 after each change of the text, with "1"
-// when the trimmed text now matches and "0" when not (the mark shows while it does not),
-// then 179 (empty); on Enter 178 (empty) when the trimmed text matches, then 180 (empty).
+// Notifies its observers (Subject::NotifyText): Aspect::TextValidity after each change of the
+// text, with "1" when the trimmed text now matches and "0" when not (the mark shows while it
+// does not), then Aspect::TextChanged (empty); on Enter Aspect::TextEnterValid (empty) when the
+// trimmed text matches, then Aspect::TextEnter (empty).
 class ValidatingTextPanel : public Panel, public Subject, public TextControlObserver
 {
 public:
-    static constexpr int kAspectValidity = 177;
-    static constexpr int kAspectEnterValid = 178;
-    static constexpr int kAspectTextChanged = 179;
-    static constexpr int kAspectEnter = 180;
     static constexpr int kKindEmail = 2;
     // Longer texts never match (the expressions are meant for names, addresses and numbers).
     static constexpr size_t kMaxMatchedLength = 1024;

@@ -9,6 +9,7 @@
 
 #include "base/debug/debug.h"
 #include "base/event/event.h"
+#include "base/subject/aspects.h"
 #include "config/config.h"
 #include "config/global_config.h"
 #include "config/start_flags.h"
@@ -18,7 +19,6 @@
 #include "gui/dialogs/dialog.h"
 #include "gui/dialogs/message_box_w.h"
 #include "gui/dialogs/system_close_dialog.h"
-#include "gui/main/gui_aspects.h"
 #include "gui/main/gui_controller.h"
 #include "gui/main/internal_event_controller.h"
 #include "gui/main/main_menu.h"
@@ -340,32 +340,32 @@ void Gui::ExplicitUpdate(int32_t aspect, int32_t value)
 {
     switch (aspect)
     {
-    case GuiAspect::ModulesStarted:
+    case Aspect::ModulesStarted:
         OnModulesStarted();
         break;
-    case GlobalConfig::AspectProfileSwitched:
+    case Aspect::ProfileSwitched:
         OnProfileSwitched();
         break;
-    case GuiAspect::TrayIconShown:
+    case Aspect::TrayIconShown:
         EnableCommand(MainCommand::HideApplication, value != 0);
         break;
-    case GuiAspect::NetworkSocketState:
+    case Aspect::NetworkSocketState:
         statusBar->SetNetworkState(value);
         break;
-    case GuiAspect::PublicAddress:
+    case Aspect::PublicAddress:
         if (InternalEventController* events = InternalEventController::GetExisting())
             statusBar->SetAddresses(events->GetPublicAddress(), events->GetLocalAddress());
         break;
-    case GuiAspect::NoLocalAddress:
+    case Aspect::NoLocalAddress:
         statusBar->SetAddressLists({}, {});
         break;
-    case GuiAspect::NatType:
+    case Aspect::NatType:
         statusBar->SetNatType(value);
         break;
-    case GuiAspect::ConferenceState:
+    case Aspect::ConferenceState:
         statusBar->SetConferenceState(value);
         break;
-    case GuiAspect::ContactAddressState:
+    case Aspect::ContactAddressState:
         statusBar->SetContactAddress(value, Config::GetInstance()->GetSipAddress());
         break;
     default:
@@ -375,9 +375,9 @@ void Gui::ExplicitUpdate(int32_t aspect, int32_t value)
 
 void Gui::UpdateText(int32_t aspect, std::string text)
 {
-    if (aspect == GuiAspect::MemberJoined)
+    if (aspect == Aspect::MemberJoined)
         statusBar->SetMemberJoined(text);
-    else if (aspect == GuiAspect::MemberLeft)
+    else if (aspect == Aspect::MemberLeft)
         statusBar->SetMemberLeft(text);
 }
 

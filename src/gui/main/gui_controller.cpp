@@ -12,13 +12,13 @@
 #include <algorithm>
 
 #include "base/debug/debug.h"
+#include "base/subject/aspects.h"
 #include "config/config.h"
 #include "config/global_config.h"
 #include "gui/controls/main_commands.h"
 #include "gui/dialogs/dialog.h"
 #include "gui/dialogs/message_box_w.h"
 #include "gui/main/gui.h"
-#include "gui/main/gui_aspects.h"
 #include "gui/main/notification_window.h"
 #include "gui/main/task_bar_icon.h"
 #include "languages/service/language.h"
@@ -204,7 +204,7 @@ bool GuiController::QuitProgram(bool skipConferenceQuestion, bool skipUnreachabl
 void GuiController::ExplicitUpdate(int32_t aspect, int32_t value)
 {
     (void)value;
-    if (aspect != GlobalConfig::AspectProfileSwitched || quitting)
+    if (aspect != Aspect::ProfileSwitched || quitting)
         return;
     Config* config = Config::GetInstance();
     const bool hadIcon = trayIcon != nullptr;
@@ -230,7 +230,7 @@ void GuiController::ShowTrayIcon(bool show)
             return;
         }
         trayIcon = std::make_unique<TaskBarIcon>();
-        NotifyValue(GuiAspect::TrayIconShown, 1);
+        NotifyValue(Aspect::TrayIconShown, 1);
         return;
     }
     if (!show && trayIcon)
@@ -239,7 +239,7 @@ void GuiController::ShowTrayIcon(bool show)
         if (applicationHidden)
             ShowApplication();
         RemoveTrayIcon();
-        NotifyValue(GuiAspect::TrayIconShown, 0);
+        NotifyValue(Aspect::TrayIconShown, 0);
     }
 }
 
@@ -284,7 +284,7 @@ bool GuiController::HideApplication(bool withHint)
     for (wxTopLevelWindow* window : hiddenWindows)
         window->Hide();
     applicationHidden = true;
-    NotifyValue(GuiAspect::ApplicationHidden, 1);
+    NotifyValue(Aspect::ApplicationHidden, 1);
     return true;
 }
 
@@ -306,7 +306,7 @@ void GuiController::ShowApplication()
     gui->Show();
     gui->Raise();
     if (wasHidden)
-        NotifyValue(GuiAspect::ApplicationHidden, 0);
+        NotifyValue(Aspect::ApplicationHidden, 0);
 }
 
 bool GuiController::IsNotificationEnabled(NotificationKind kind)
@@ -374,7 +374,7 @@ const std::vector<Dialog*>& GuiController::GetDialogs() const
 
 void GuiController::OnModalDialogChanged(int openModalDialogs)
 {
-    NotifyValue(GuiAspect::ModalDialogOpen, openModalDialogs);
+    NotifyValue(Aspect::ModalDialogOpen, openModalDialogs);
 }
 
 void GuiController::OnTimer100ms()

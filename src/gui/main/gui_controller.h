@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/subject/aspects.h"
 #include "base/subject/observer.h"
 #include "base/subject/subject.h"
 
@@ -34,7 +35,7 @@ enum class NotificationKind
 
 // Lives from the first GetInstance until the application ends (DeleteInstance comes first in
 // the application's exit). Its Subject part tells the aspects ApplicationHidden and
-// TrayIconShown (gui_aspects.h).
+// TrayIconShown (base/subject/aspects.h).
 //
 // The main window hands itself over with SetGui; the controller then sets the window's fixed
 // accelerator table (Ctrl+Q quit, Ctrl+I invite, Ctrl+T chat, Ctrl+Y arrange again, Ctrl+L
@@ -106,7 +107,7 @@ public:
 
     // The program's dialogs that live now (they register themselves, see Dialog).
     const std::vector<Dialog*>& GetDialogs() const;
-    // A modal dialog opened or ended: observers get GuiAspect::ModalDialogOpen with the number
+    // A modal dialog opened or ended: observers get Aspect::ModalDialogOpen with the number
     // of modal dialogs open now.
     void OnModalDialogChanged(int openModalDialogs);
 

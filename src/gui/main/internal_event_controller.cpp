@@ -7,8 +7,8 @@
 
 #include "base/debug/debug.h"
 #include "base/event/core_events.h"
+#include "base/subject/aspects.h"
 #include "gui/dialogs/message_box_w.h"
-#include "gui/main/gui_aspects.h"
 #include "gui/main/gui_controller.h"
 #include "languages/service/language.h"
 #include "mods/http/http_connection.h"
@@ -137,7 +137,7 @@ void InternalEventController::CheckModulesStarted()
     if (modulesStartedSent || expectedModules < 0 || initializedModules < expectedModules)
         return;
     modulesStartedSent = true;
-    NotifyValue(GuiAspect::ModulesStarted, initializedModules);
+    NotifyValue(Aspect::ModulesStarted, initializedModules);
 }
 
 void InternalEventController::OnModuleInitialized(RefPtr<Event> event)
@@ -152,7 +152,7 @@ void InternalEventController::OnModuleInitFailed(RefPtr<Event> event)
 {
     const auto* report = static_cast<ModuleInitFailedEvent*>(event.Get());
     DEBUG_ERROR("module %d could not start: %s", report->moduleNumber, LogSafeText(report->text).c_str());
-    NotifyText(GuiAspect::ModuleStartFailed, report->text);
+    NotifyText(Aspect::ModuleStartFailed, report->text);
 }
 
 void InternalEventController::OnTimer100ms(RefPtr<Event> event)
@@ -172,7 +172,7 @@ void InternalEventController::OnNetworkSocketResult(RefPtr<Event> event)
 void InternalEventController::SetNetworkState(int state)
 {
     networkState = state;
-    NotifyValue(GuiAspect::NetworkSocketState, networkState);
+    NotifyValue(Aspect::NetworkSocketState, networkState);
 }
 
 void InternalEventController::OnIcePublicIp(RefPtr<Event> event)
@@ -184,7 +184,7 @@ void InternalEventController::OnIcePublicIp(RefPtr<Event> event)
     addressSearchEnded = address->searchEnded;
     noStunServer = address->noServer;
     localAddressMissing = false;
-    NotifyValue(GuiAspect::PublicAddress, ntohs(publicAddress.sin_port));
+    NotifyValue(Aspect::PublicAddress, ntohs(publicAddress.sin_port));
 }
 
 void InternalEventController::OnIceNoLocalIp(RefPtr<Event> event)
@@ -196,7 +196,7 @@ void InternalEventController::OnIceNoLocalIp(RefPtr<Event> event)
     localAddress = sockaddr_in{};
     publicFound = false;
     SetNetworkState(kSocketNotOpen);
-    NotifyValue(GuiAspect::NoLocalAddress, 0);
+    NotifyValue(Aspect::NoLocalAddress, 0);
     // One box at a time: a search that fails again while it is open adds none.
     if (noLocalAddressShown)
         return;
@@ -239,8 +239,8 @@ void InternalEventController::OnStunTestResult(RefPtr<Event> event)
     natKey = NatTypeKey(result->natType, &withPortKey);
     natPortKey = withPortKey ? (result->portPreserved ? "NAT_PortPreserve" : "NAT_NoPortPreserve") : "";
     AttachToLanguage();
-    NotifyValue(GuiAspect::NatType, natType);
-    NotifyText(GuiAspect::NatDescription, GetNatDescription());
+    NotifyValue(Aspect::NatType, natType);
+    NotifyText(Aspect::NatDescription, GetNatDescription());
 }
 
 void InternalEventController::AttachToLanguage()
@@ -256,7 +256,7 @@ void InternalEventController::Update()
 {
     // The kept keys in the new language.
     if (HasNatResult())
-        NotifyText(GuiAspect::NatDescription, GetNatDescription());
+        NotifyText(Aspect::NatDescription, GetNatDescription());
 }
 
 void InternalEventController::OnHttpResponse(RefPtr<Event> event)

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/event/event.h"
+#include "base/subject/aspects.h"
 #include "base/subject/observer.h"
 #include "base/subject/subject.h"
 
@@ -20,9 +21,9 @@
 // Timer100msEvent is dropped while the previous one still waits in the queue.
 //
 // It counts the modules' start reports; once as many have arrived as modules were started
-// its observers get aspect 72 (GuiAspect::ModulesStarted), once. It keeps the network
+// its observers get aspect 72 (Aspect::ModulesStarted), once. It keeps the network
 // state, the own addresses and the NAT test's result and tells its observers of each change
-// (the aspects in gui_aspects.h). The notices for the user (no local address, critical
+// (the aspects in base/subject/aspects.h). The notices for the user (no local address, critical
 // error) are message boxes, shown after the handler has returned so that the queue keeps
 // running while a box is open.
 class InternalEventController : public EventReceiver, public Subject, public Observer, public wxEvtHandler

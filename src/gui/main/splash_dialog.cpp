@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
+#include "base/subject/aspects.h"
 #include "gui/dialogs/dialog.h"
-#include "gui/main/gui_aspects.h"
 #include "gui/main/internal_event_controller.h"
 
 namespace
@@ -70,13 +70,13 @@ void SplashDialog::OnTimer(wxTimerEvent&)
 
 void SplashDialog::ExplicitUpdate(int32_t aspect, int32_t)
 {
-    if (aspect == GuiAspect::ModulesStarted)
+    if (aspect == Aspect::ModulesStarted)
         Finish();
 }
 
 void SplashDialog::UpdateText(int32_t aspect, std::string text)
 {
-    if (aspect != GuiAspect::ModuleStartFailed)
+    if (aspect != Aspect::ModuleStartFailed)
         return;
     status->SetLabel(ToWx(text));
     Layout();
@@ -89,6 +89,6 @@ void SplashDialog::Finish()
     finished = true;
     timer.Stop();
     Hide();
-    NotifyValue(GuiAspect::SplashClosed, 0);
+    NotifyValue(Aspect::SplashClosed, 0);
     Destroy();
 }

@@ -5,6 +5,7 @@
 #include <wx/frame.h>
 #include <wx/timer.h>
 
+#include "base/subject/aspects.h"
 #include "base/subject/observer.h"
 #include "base/subject/subject.h"
 
@@ -13,7 +14,7 @@ class wxStaticText;
 
 // Shown from the start of the modules until all of them reported their start. It
 // observes the InternalEventController; its own observers (the main window) hear
-// GuiAspect::SplashClosed when it goes away.
+// Aspect::SplashClosed when it goes away.
 class SplashDialog : public wxDialog, public Subject, public Observer
 {
 public:

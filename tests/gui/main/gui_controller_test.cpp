@@ -24,13 +24,13 @@
 
 #include <gtest/gtest.h>
 
+#include "base/subject/aspects.h"
 #include "client_process.h"
 #include "config/config.h"
 #include "gui/controls/main_commands.h"
 #include "gui/dialogs/dialog.h"
 #include "gui/dialogs/message_box_w.h"
 #include "gui/main/gui.h"
-#include "gui/main/gui_aspects.h"
 #include "gui/main/gui_controller.h"
 #include "gui/main/notification_window.h"
 #include "gui/main/task_bar_icon.h"
@@ -99,7 +99,7 @@ struct AspectRecorder : Observer
 {
     void ExplicitUpdate(int32_t aspect, int32_t value) override
     {
-        if (aspect == GuiAspect::ApplicationHidden || aspect == GuiAspect::TrayIconShown)
+        if (aspect == Aspect::ApplicationHidden || aspect == Aspect::TrayIconShown)
             seen.push_back({aspect, value});
     }
     std::vector<std::pair<int32_t, int32_t>> seen;
@@ -345,12 +345,12 @@ TEST_F(GuiControllerTest, TrayHidesAndBringsBackTheOpenWindows)
     EXPECT_FALSE(controller->HideApplication());
 
     using Seen = std::vector<std::pair<int32_t, int32_t>>;
-    EXPECT_EQ(recorder.seen, (Seen{{GuiAspect::TrayIconShown, 1},
-                                   {GuiAspect::ApplicationHidden, 1},
-                                   {GuiAspect::ApplicationHidden, 0},
-                                   {GuiAspect::ApplicationHidden, 1},
-                                   {GuiAspect::ApplicationHidden, 0},
-                                   {GuiAspect::TrayIconShown, 0}}));
+    EXPECT_EQ(recorder.seen, (Seen{{Aspect::TrayIconShown, 1},
+                                   {Aspect::ApplicationHidden, 1},
+                                   {Aspect::ApplicationHidden, 0},
+                                   {Aspect::ApplicationHidden, 1},
+                                   {Aspect::ApplicationHidden, 0},
+                                   {Aspect::TrayIconShown, 0}}));
     controller->Detach(&recorder);
 }
 

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/subject/aspects.h"
 #include "client_process.h"
 #include "config/config.h"
 #include "gui/controls/control_factory.h"
@@ -32,7 +33,6 @@
 #include "gui/dialogs/dialog.h"
 #include "gui/dialogs/system_close_dialog.h"
 #include "gui/main/gui.h"
-#include "gui/main/gui_aspects.h"
 #include "gui/main/gui_controller.h"
 #include "gui/main/internal_event_controller.h"
 #include "gui/main/main_menu.h"
@@ -401,7 +401,7 @@ TEST_F(GuiTest, StatusBarConferenceMemberAndContactFields)
     Config::GetInstance()->SetSipAddress("anna@example.org");
     for (const Row& row : contactRows)
     {
-        events->NotifyValue(GuiAspect::ContactAddressState, row.state);
+        events->NotifyValue(Aspect::ContactAddressState, row.state);
         EXPECT_EQ(status->GetFieldText(StatusBar::ContactField), row.english);
         Language::GetInstance()->SetLanguage(1);
         EXPECT_EQ(status->GetFieldText(StatusBar::ContactField), row.german);
@@ -414,12 +414,12 @@ TEST_F(GuiTest, StatusBarConferenceMemberAndContactFields)
     };
     for (const Row& row : conferenceRows)
     {
-        events->NotifyValue(GuiAspect::ConferenceState, row.state);
+        events->NotifyValue(Aspect::ConferenceState, row.state);
         EXPECT_EQ(status->GetFieldText(StatusBar::ConferenceField), row.english);
     }
-    events->NotifyText(GuiAspect::MemberJoined, "Anna");
+    events->NotifyText(Aspect::MemberJoined, "Anna");
     EXPECT_EQ(status->GetFieldText(StatusBar::InformationField), "Anna joined conference");
-    events->NotifyText(GuiAspect::MemberLeft, "Bert");
+    events->NotifyText(Aspect::MemberLeft, "Bert");
     EXPECT_EQ(status->GetFieldText(StatusBar::InformationField), "Bert left conference");
 }
 
@@ -555,7 +555,7 @@ class ModalWatcher : public Observer
 public:
     void ExplicitUpdate(int32_t aspect, int32_t value) override
     {
-        if (aspect == GuiAspect::ModalDialogOpen)
+        if (aspect == Aspect::ModalDialogOpen)
             counts.push_back(value);
     }
     std::vector<int32_t> counts;

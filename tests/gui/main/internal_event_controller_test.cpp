@@ -13,9 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "base/event/core_events.h"
+#include "base/subject/aspects.h"
 #include "base/subject/observer.h"
 #include "base/timer/timer_events.h"
-#include "gui/main/gui_aspects.h"
 #include "gui/main/gui_controller.h"
 #include "gui/main/internal_event_controller.h"
 #include "languages/service/language.h"
@@ -38,7 +38,7 @@ struct Recorder : Observer
     }
     void UpdateText(int32_t aspect, std::string text) override
     {
-        if (aspect == GuiAspect::NatDescription)
+        if (aspect == Aspect::NatDescription)
             natTexts.push_back(text);
     }
     std::vector<int32_t> ValuesOf(int32_t aspect) const
@@ -126,7 +126,7 @@ TEST_F(InternalEventControllerTest, StartReportsRunOnTheGuiThreadAndNotifyOnce)
     RunGuiTurn();
     EXPECT_EQ(controller->GetInitializedModuleCount(), 3);
     EXPECT_EQ(controller->GetQueuedEventCount(), 0u);
-    ASSERT_EQ(recorder.aspects, std::vector<int32_t>{GuiAspect::ModulesStarted});
+    ASSERT_EQ(recorder.aspects, std::vector<int32_t>{Aspect::ModulesStarted});
     EXPECT_EQ(recorder.threads[0], std::this_thread::get_id());
     EXPECT_TRUE(controller->AreModulesStarted());
 
@@ -144,7 +144,7 @@ TEST_F(InternalEventControllerTest, NotifiesBeforeTheCountIsKnownOnlyOnceItIs)
     EXPECT_TRUE(recorder.aspects.empty()); // nobody said how many to expect yet
     controller->SetExpectedModuleCount(1);
     RunGuiTurn();
-    EXPECT_EQ(recorder.aspects, std::vector<int32_t>{GuiAspect::ModulesStarted});
+    EXPECT_EQ(recorder.aspects, std::vector<int32_t>{Aspect::ModulesStarted});
 }
 
 TEST_F(InternalEventControllerTest, NoModulesAtAllStillNotifies)
@@ -153,7 +153,7 @@ TEST_F(InternalEventControllerTest, NoModulesAtAllStillNotifies)
     controller->SetExpectedModuleCount(0);
     EXPECT_TRUE(recorder.aspects.empty());
     RunGuiTurn();
-    EXPECT_EQ(recorder.aspects, std::vector<int32_t>{GuiAspect::ModulesStarted});
+    EXPECT_EQ(recorder.aspects, std::vector<int32_t>{Aspect::ModulesStarted});
 }
 
 TEST_F(InternalEventControllerTest, HundredMillisecondTickIsCoalesced)
@@ -183,7 +183,7 @@ TEST_F(InternalEventControllerTest, SocketResultsSetTheNetworkState)
         SendFromModuleThread({RefPtr<Event>(new NetworkSocketResultEvent(result))});
         RunGuiTurn();
         EXPECT_EQ(controller->GetNetworkState(), state);
-        EXPECT_EQ(recorder.aspects, std::vector<int32_t>{GuiAspect::NetworkSocketState});
+        EXPECT_EQ(recorder.aspects, std::vector<int32_t>{Aspect::NetworkSocketState});
         EXPECT_EQ(recorder.values, std::vector<int32_t>{state});
     }
 }
@@ -222,7 +222,7 @@ TEST_F(InternalEventControllerTest, NatTestResultBecomesItsDescription)
         EXPECT_EQ(controller->GetNatKey(), c.key);
         EXPECT_EQ(controller->GetNatPortKey(), c.portKey);
         // The number comes first, so that an observer of both has it when the text arrives.
-        EXPECT_EQ(recorder.ValuesOf(GuiAspect::NatType).back(), c.type);
+        EXPECT_EQ(recorder.ValuesOf(Aspect::NatType).back(), c.type);
         EXPECT_EQ(controller->GetNatType(), c.type);
         EXPECT_EQ(controller->GetNatPortPreserved(), c.portPreserved);
         ASSERT_EQ(recorder.natTexts.size(), 1u);
@@ -261,9 +261,9 @@ TEST_F(InternalEventControllerTest, OwnAddressesAreKeptAndAnnounced)
     const sockaddr_in localAddress = Endpoint(0x0A000005, 5060);
     SendFromModuleThread(
         {RefPtr<Event>(new IcePublicIpEvent(publicAddress, localAddress, true, true, false))});
-    EXPECT_TRUE(recorder.ValuesOf(GuiAspect::PublicAddress).empty());
+    EXPECT_TRUE(recorder.ValuesOf(Aspect::PublicAddress).empty());
     RunGuiTurn();
-    EXPECT_EQ(recorder.ValuesOf(GuiAspect::PublicAddress), std::vector<int32_t>{40123});
+    EXPECT_EQ(recorder.ValuesOf(Aspect::PublicAddress), std::vector<int32_t>{40123});
     EXPECT_EQ(controller->GetPublicAddress().sin_addr.s_addr, publicAddress.sin_addr.s_addr);
     EXPECT_EQ(controller->GetPublicAddress().sin_port, publicAddress.sin_port);
     EXPECT_EQ(controller->GetLocalAddress().sin_addr.s_addr, localAddress.sin_addr.s_addr);
@@ -277,7 +277,7 @@ TEST_F(InternalEventControllerTest, OwnAddressesAreKeptAndAnnounced)
     RunGuiTurn();
     EXPECT_FALSE(controller->HasPublicAddress());
     EXPECT_TRUE(controller->HasNoStunServer());
-    EXPECT_EQ(recorder.ValuesOf(GuiAspect::PublicAddress), (std::vector<int32_t>{40123, 5060}));
+    EXPECT_EQ(recorder.ValuesOf(Aspect::PublicAddress), (std::vector<int32_t>{40123, 5060}));
 }
 
 TEST_F(InternalEventControllerTest, NoLocalAddressClosesTheStateAndShowsOneNoticeAtATime)
@@ -295,8 +295,8 @@ TEST_F(InternalEventControllerTest, NoLocalAddressClosesTheStateAndShowsOneNotic
     EXPECT_EQ(controller->GetNetworkState(), 1);
     EXPECT_TRUE(controller->IsLocalAddressMissing());
     EXPECT_FALSE(controller->HasPublicAddress());
-    EXPECT_EQ(recorder.ValuesOf(GuiAspect::NetworkSocketState), (std::vector<int32_t>{2, 1, 1}));
-    EXPECT_EQ(recorder.ValuesOf(GuiAspect::NoLocalAddress).size(), 2u);
+    EXPECT_EQ(recorder.ValuesOf(Aspect::NetworkSocketState), (std::vector<int32_t>{2, 1, 1}));
+    EXPECT_EQ(recorder.ValuesOf(Aspect::NoLocalAddress).size(), 2u);
     RunGuiTurn();
     EXPECT_EQ(notices, std::vector<std::string>{kNoLocalAddressNotice});
 

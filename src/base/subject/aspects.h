@@ -1,0 +1,83 @@
+// Aspects: every notification number a subject of the program sends to its observers, named
+// once; a new subject or window family adds its rows here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// X(name, number): who sends it and what comes with it. The numbers are those the observers
+// have always been told; aspects_test fails when one is taken twice.
+#define VORLAN_ASPECTS(X)                                                                                    \
+    /* The address book (AddressBookModel). */                                                               \
+    X(BookContactRemoved, 1)     /* NotifyValue, contact id */                                               \
+    X(BookGroupsRemoved, 2)      /* NotifyText, empty */                                                     \
+    X(BookContactAdded, 3)       /* NotifyValue, contact id */                                               \
+    X(BookGroupAdded, 4)         /* NotifyText, group name */                                                \
+    X(BookPredefinedCreated, 5)  /* NotifyValue, 0 */                                                        \
+    X(BookContactChanged, 6)     /* NotifyValue, 0 (sent before BookContactChangedId) */                     \
+    X(BookContactChangedId, 7)   /* NotifyValue, contact id */                                               \
+    X(BookQuickDialChanged, 133) /* NotifyText, empty */                                                     \
+    X(BookCleared, 171)          /* NotifyValue, 0 */                                                        \
+    X(BookDestroyed, 172)        /* NotifyValue, 0 */                                                        \
+    X(BookLoadEnded, 176)        /* NotifyValue, 0 */                                                        \
+    /* The profile's settings (Config): the flag's new value, or 0. */                                       \
+    X(DisplayNameRule, 85)                 /* the display-name rule changed, value 0 */                      \
+    X(AskOrHintLeaveConferenceOnQuit, 156) /* value: the new flag */                                         \
+    X(AskOrHintHideVorlan, 157)                                                                              \
+    X(AskOrHintMaxInvitationCount, 158)                                                                      \
+    X(AskOrHintQuitOrHide, 159)                                                                              \
+    X(AskOrHintCloseProgram, 160)                                                                            \
+    X(AskOrHintResetStunServerList, 162)                                                                     \
+    /* The profiles and address books (GlobalConfig). */                                                     \
+    X(ProfileAdded, 166)       /* value: profile id */                                                       \
+    X(ProfileEdited, 167)      /* value: profile id */                                                       \
+    X(ProfileRemoved, 168)     /* value: profile id */                                                       \
+    X(ProfileSwitched, 169)    /* value: 0 */                                                                \
+    X(AddressBookActive, 170)  /* value: 0 */                                                                \
+    X(AddressBookAdded, 173)   /* value: book id */                                                          \
+    X(AddressBookRenamed, 174) /* value: book id */                                                          \
+    X(AddressBookRemoved, 175) /* value: book id */                                                          \
+    /* A validating text panel (ValidatingTextPanel). */                                                     \
+    X(TextValidity, 177)   /* text: "1" the trimmed text matches, "0" not */                                 \
+    X(TextEnterValid, 178) /* text empty: Enter on a matching text */                                        \
+    X(TextChanged, 179)                                                                                      \
+    X(TextEnter, 180)                                                                                        \
+    /* The module-event bridge (InternalEventController). */                                                 \
+    X(ModuleStartFailed, 32)   /* text: which module and why */                                              \
+    X(ModulesStarted, 72)      /* every module thread has reported its start */                              \
+    X(NatDescription, 140)     /* text: the NAT test's result, translated; again after a language switch */  \
+    X(NetworkSocketState, 145) /* value: 1 not open (also: no local address), 2 open */                      \
+    X(PublicAddress, 201)      /* value: the public port; GetPublicAddress, GetLocalAddress */               \
+    X(NatType, 202) /* value: the NAT type, 0..8 or another number; sent right before NatDescription */      \
+    X(NoLocalAddress, 203) /* value 0; the network state is 1 until the socket opens again */                \
+    /* The splash window (SplashDialog). */                                                                  \
+    X(SplashClosed, 73)                                                                                      \
+    /* The GUI controller (GuiController). */                                                                \
+    X(ChatRead, 146)          /* value 0: the status bar ends its unread-chat indication */                  \
+    X(ApplicationHidden, 209) /* value: 1 hidden in the tray, 0 shown again */                               \
+    X(TrayIconShown, 210)     /* value: 1 created, 0 removed */                                              \
+    X(ModalDialogOpen, 211)   /* value: the number of modal dialogs open now */                              \
+    /* What else the main window's status bar follows. */                                                    \
+    X(ConferenceState, 204)     /* value: 0 not in conference, 1 connecting, 2 in conference */              \
+    X(ContactAddressState, 205) /* value: 4 logged in, 6 failed, 7 no account configured */                  \
+    X(MemberJoined, 206)        /* text: the member's display name */                                        \
+    X(MemberLeft, 207)          /* text: the member's display name */
+
+namespace Aspect
+{
+#define VORLAN_ASPECT_CONSTANT(name, number) constexpr int32_t name = number;
+VORLAN_ASPECTS(VORLAN_ASPECT_CONSTANT)
+#undef VORLAN_ASPECT_CONSTANT
+
+struct Entry
+{
+    const char* name;
+    int32_t number;
+};
+
+// Every aspect with its name, in the order above.
+#define VORLAN_ASPECT_ENTRY(name, number) {#name, number},
+constexpr Entry kAll[] = {VORLAN_ASPECTS(VORLAN_ASPECT_ENTRY)};
+#undef VORLAN_ASPECT_ENTRY
+constexpr size_t kCount = sizeof(kAll) / sizeof(kAll[0]);
+} // namespace Aspect
