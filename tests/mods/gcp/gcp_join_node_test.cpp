@@ -1,8 +1,8 @@
 // Guards forming a group between real vorlan-node processes in a private network: two,
 // three and four members by invitation with one table in one ring order, refusals with
 // their reason codes (an incompatible protocol version included), withdrawal, invitations
-// that cross, a token holder that stops answering, shut-down while inviting, and malformed
-// group datagrams dropped with one log line each.
+// that cross, a token holder that stops answering, shut-down while inviting, malformed
+// group datagrams dropped with one log line each, and join requests flooded by a stranger.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -371,6 +371,56 @@ TEST_F(GroupNodes, TokenHolderThatStopsIsExcludedAndEndsIdleAfterItResumes)
     EXPECT_TRUE(WaitUntil([&] { return ReadTable(*holder).state == "Idle"; }, 15000));
     EXPECT_TRUE(SameTables(others, 2, 3000));
     for (NodeProcess* node : all)
+        EXPECT_EQ(node->Quit(), 0);
+}
+
+// A stranger that floods join requests with new join ids from one socket gets two of them
+// listed and shown, draws no more answers than those two invitations need, and a real
+// invitation is shown at once and can be accepted.
+TEST_F(GroupNodes, AStrangersJoinRequestsDoNotKeepARealInvitationOut)
+{
+    auto b = StartNode();
+    ASSERT_TRUE(b);
+    UdpPeer single;
+    UdpPeer flood;
+    GcpJoinRequestMessage once(0x5100, UserInfo(), 0);
+    ASSERT_TRUE(single.SendTo(b->Port(), Datagram(once)));
+    for (uint32_t joinId = 0x6000; joinId < 0x6000 + 1500; ++joinId)
+    {
+        GcpJoinRequestMessage forged(joinId, UserInfo(), 0);
+        ASSERT_TRUE(flood.SendTo(b->Port(), Datagram(forged)));
+    }
+    auto a = StartNode();
+    ASSERT_TRUE(a);
+    a->Send("invite " + b->Address());
+    auto real = b->WaitFor(
+        [&](const JsonValue& line)
+        {
+            return line.Get("event").AsString() == "GcpJoinIndicationEvent" &&
+                   line.Get("from").AsString() == a->Address();
+        },
+        10000);
+    ASSERT_TRUE(real);
+    size_t strangerIndications = 0;
+    for (const std::string& text : b->OutputLines())
+        strangerIndications += text.find("\"GcpJoinIndicationEvent\"") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(strangerIndications, 1u + 2u + 1u);
+    b->Send("accept " + std::to_string(real->Get("joinId").AsInt()));
+    EXPECT_TRUE(SameTables({a.get(), b.get()}, 2, 15000));
+    // What came back so far: to the flooding socket at most what two invitations draw.
+    auto drain = [](UdpPeer& peer)
+    {
+        size_t count = 0;
+        std::vector<uint8_t> datagram;
+        while (peer.Receive(datagram, 0))
+            ++count;
+        return count;
+    };
+    const size_t toSingle = drain(single);
+    const size_t toFlood = drain(flood);
+    EXPECT_GE(toSingle, 1u);
+    EXPECT_LE(toFlood, 2 * toSingle + 4) << toSingle << " to one invitation";
+    for (NodeProcess* node : {a.get(), b.get()})
         EXPECT_EQ(node->Quit(), 0);
 }
 
