@@ -85,9 +85,6 @@ protected:
 private:
     friend class GcpModuleServices;
 
-    // Whether a message that names a member came from one of that member's addresses
-    // (and a token forward from the ring predecessor).
-    bool IsFromKnownSender(GcpMessage& message);
     void HandleObject(QueueObject* object);
 
     void OnAppTerminate(RefPtr<Event> event);
@@ -138,5 +135,4 @@ private:
     };
     bool holdUp_ = false; // on the module's thread only
     std::vector<HeldUp> heldUp_;
-    uint32_t refusedSenders_[17] = {}; // by message number
 };

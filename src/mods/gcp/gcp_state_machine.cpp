@@ -637,3 +637,123 @@ void GcpStateMachine::AddSeenAddress(UserInfo& record, const sockaddr_in& seen)
     IceCandidate candidate(seen, "seen", kPeerReflexivePriority, "prflx", MakeIPv4Address(0, 1000), 1);
     list.GetCandidates().insert(list.GetCandidates().begin(), candidate);
 }
+
+// ---- received messages ----
+
+bool GcpStateMachine::IsFromKnownSender(GcpMessage& message)
+{
+    const sockaddr_in source = message.GetSource();
+    uint32_t named = 0;
+    bool anyMember = false;
+    switch (message.GetMessageNumber())
+    {
+    case GcpMessageNumber::LeaveAnnounce:
+    case GcpMessageNumber::LeaveConfirm:
+    case GcpMessageNumber::DataAcknowledge:
+        named = static_cast<GcpTwoIdMessage&>(message).first;
+        break;
+    case GcpMessageNumber::LeaveRequest:
+    case GcpMessageNumber::TokenForwardConfirm:
+        named = static_cast<GcpOneIdMessage&>(message).id;
+        break;
+    case GcpMessageNumber::TokenForward:
+        named = static_cast<GcpOneIdMessage&>(message).id;
+        if (named != group.GetPreviousMemberId(0))
+            return false;
+        break;
+    case GcpMessageNumber::DataTransfer:
+    case GcpMessageNumber::CompressedDataTransfer:
+        named = static_cast<GcpDataTransferMessage&>(message).sender;
+        break;
+    case GcpMessageNumber::TokenAcknowledge:
+    case GcpMessageNumber::JoinAnnounce:
+        anyMember = true;
+        break;
+    case GcpMessageNumber::ConnectionAdditionConfirm:
+    case GcpMessageNumber::ConnectionMulticast:
+    {
+        // From a member, or from the joiner being admitted.
+        if (SameEndpoint(joiner.address, source))
+            return true;
+        anyMember = true;
+        break;
+    }
+    default:
+        return true; // invitations and their answers name no member
+    }
+    if (anyMember)
+        return group.GetMyUserID() == 0 || group.FindMemberByAddress(source) != 0;
+    // A member that is no longer (or not yet) in the table is left to the states.
+    if (!group.IsMember(named))
+        return true;
+    return group.IsKnownAddress(named, source);
+}
+
+void GcpStateMachine::HandleMessage(GcpMessage& message)
+{
+    if (!IsFromKnownSender(message))
+    {
+        // One line for the first refusal of each message number, then one per 64.
+        uint32_t& refused = refusedSenders_[message.GetMessageNumber() % 17];
+        if (refused++ % 64 == 0)
+            DEBUG_INFO("group message %u from %s ignored: not from a known address of the member it names "
+                       "(%u such so far)",
+                       message.GetMessageNumber(), GcpAddressText(message.GetSource()).c_str(), refused);
+        return;
+    }
+    NoteSender(message);
+    GcpState& state = Current();
+    switch (message.GetMessageNumber())
+    {
+    case GcpMessageNumber::JoinRequest:
+        state.JoinRequestMessage(static_cast<GcpJoinRequestMessage&>(message));
+        break;
+    case GcpMessageNumber::JoinDisconnect:
+        state.JoinDisconnectMessage(static_cast<GcpJoinDisconnectMessage&>(message));
+        break;
+    case GcpMessageNumber::JoinConfirm:
+        state.JoinConfirmMessage(static_cast<GcpJoinConfirmMessage&>(message));
+        break;
+    case GcpMessageNumber::ConnectionAddition:
+        state.ConnectionAdditionMessage(static_cast<GcpConnectionAdditionMessage&>(message));
+        break;
+    case GcpMessageNumber::ConnectionAdditionConfirm:
+        state.ConnectionAdditionConfirmMessage(static_cast<GcpConnectionAdditionConfirmMessage&>(message));
+        break;
+    case GcpMessageNumber::ConnectionMulticast:
+        state.ConnectionMulticastMessage(static_cast<GcpConnectionMulticastMessage&>(message));
+        break;
+    case GcpMessageNumber::JoinAnnounce:
+        state.JoinAnnounceMessage(static_cast<GcpJoinAnnounceMessage&>(message));
+        break;
+    case GcpMessageNumber::LeaveAnnounce:
+        state.LeaveAnnounceMessage(static_cast<GcpLeaveAnnounceMessage&>(message));
+        break;
+    case GcpMessageNumber::LeaveRequest:
+        state.LeaveRequestMessage(static_cast<GcpLeaveRequestMessage&>(message));
+        break;
+    case GcpMessageNumber::LeaveConfirm:
+        state.LeaveConfirmMessage(static_cast<GcpLeaveConfirmMessage&>(message));
+        break;
+    case GcpMessageNumber::TokenForward:
+        state.TokenForwardMessage(static_cast<GcpTokenForwardMessage&>(message));
+        break;
+    case GcpMessageNumber::TokenForwardConfirm:
+        state.TokenForwardConfirmMessage(static_cast<GcpTokenForwardConfirmMessage&>(message));
+        break;
+    case GcpMessageNumber::TokenAcknowledge:
+        state.TokenAcknowledgeMessage(static_cast<GcpTokenAcknowledgeMessage&>(message));
+        break;
+    case GcpMessageNumber::DataTransfer:
+        state.DataTransferMessage(static_cast<GcpDataTransferMessage&>(message));
+        break;
+    case GcpMessageNumber::DataAcknowledge:
+        state.DataAcknowledgeMessage(static_cast<GcpDataAcknowledgeMessage&>(message));
+        break;
+    case GcpMessageNumber::CompressedDataTransfer:
+        state.CompressedDataTransferMessage(static_cast<GcpCompressedDataTransferMessage&>(message));
+        break;
+    default:
+        break;
+    }
+}

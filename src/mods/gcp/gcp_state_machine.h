@@ -502,6 +502,14 @@ public:
     // id is recorded without a reply. The invitation leaves the incoming table.
     void RejectInvitation(const GcpJoinRejectEvent& event, bool recordUnlisted);
 
+    // A received group protocol message, where the module hands every one: dropped unless it
+    // comes from a known address of the member it names (a token forward only from the ring
+    // predecessor), else noted (NoteSender) and handed to the current state's slot.
+    void HandleMessage(GcpMessage& message);
+    // Whether a message that names a member came from one of that member's addresses
+    // (and a token forward from the ring predecessor).
+    bool IsFromKnownSender(GcpMessage& message);
+
     // What a received message tells of its sender before a state handles it: the member at
     // its source was heard now, and a token acknowledgement or data shows who holds the
     // token. The module calls it for every message from a known sender.
@@ -582,6 +590,7 @@ private:
     GcpState* current_ = &idle;
     uint32_t refusedInvitations_ = 0; // invitations not listed for their address's share
     uint32_t tokenHolderId_ = 0;
+    uint32_t refusedSenders_[17] = {};                  // messages from unknown senders, by message number
     std::vector<std::pair<uint32_t, int64_t>> heardMs_; // (member id, when last heard)
 };
 
