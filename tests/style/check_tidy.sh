@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# check_tidy.sh SOURCE_DIR BUILD_DIR [BASE]: runs clang-tidy with the repository's .clang-tidy
+# on the lines of C++ files changed since BASE and fails on any finding. BASE: the argument,
+# else VORLAN_TIDY_BASE (CI: the first commit of the pushed range), else the merge-base with
+# main, else the last commit (HEAD~1). Only files the build compiles are checked (the build's
+# compile_commands.json); headers are checked through them.
+set -u
+root=${1:?usage: check_tidy.sh SOURCE_DIR BUILD_DIR [BASE]}
+build=${2:?usage: check_tidy.sh SOURCE_DIR BUILD_DIR [BASE]}
+cd "$root" || exit 1
+
+missing() {
+  echo "check_tidy: $1 is not installed"
+  [ "${VORLAN_REQUIRE_ALL:-}" = 1 ] && exit 1
+  exit 77
+}
+tidy=$(command -v clang-tidy-14 || command -v clang-tidy) || missing "clang-tidy (Debian package clang-tidy)"
+diff_tool=$(command -v clang-tidy-diff-14.py || command -v clang-tidy-diff) ||
+  missing "clang-tidy-diff (Debian package clang-tidy)"
+[ -f "$build/compile_commands.json" ] || { echo "check_tidy: $build/compile_commands.json is missing"; exit 1; }
+git rev-parse --is-inside-work-tree >/dev/null 2>&1 || { echo "check_tidy: not a git work tree"; exit 77; }
+
+base=${3:-${VORLAN_TIDY_BASE:-}}
+if [ -z "$base" ]; then
+  base=$(git merge-base HEAD main 2>/dev/null || true)
+  [ "$base" = "$(git rev-parse HEAD)" ] && base=
+  [ -n "$base" ] || base=$(git rev-parse -q --verify HEAD~1 || true)
+fi
+[ -n "$base" ] || { echo "check_tidy: no base to compare with"; exit 0; }
+echo "check_tidy: lines changed since $(git rev-parse --short "$base")"
+
+# Changed lines of C++ files (committed and not), as a unified diff without context.
+changes=$(git diff -U0 "$base" -- '*.cpp' '*.h')
+[ -n "$changes" ] || { echo "check_tidy: no C++ lines changed"; exit 0; }
+jobs=$(( $(nproc 2>/dev/null || echo 4) > 4 ? 4 : $(nproc 2>/dev/null || echo 4) ))
+out=$(printf '%s\n' "$changes" |
+  python3 "$diff_tool" -p1 -path "$build" -clang-tidy-binary "$tidy" -j "$jobs" -quiet 2>&1)
+status=$?
+findings=$(printf '%s\n' "$out" | grep -E "(warning|error):" | grep -v "^[0-9]* warnings\? generated" || true)
+if [ -n "$findings" ]; then
+  printf '%s\n' "$out" | grep -E -A3 "(warning|error):"
+  echo "check_tidy: findings on changed lines (fix them or keep to the conventions)"
+  exit 1
+fi
+[ $status -eq 0 ] || { printf '%s\n' "$out"; exit 1; }
+echo "check_tidy: clean"
