@@ -98,8 +98,9 @@ public:
     // working copy of the own capabilities to change; End stores it as the own record,
     // releases the lock and then sends UpdateQosBandWidthEvent and/or
     // UpdateQosMediaCapsEvent for the parts that really changed. Calls pair up on one thread.
-    Capabilities& BeginCapabilitiesUpdate();
-    void EndCapabilitiesUpdate();
+    // The lock is held from Begin to End, across the two calls (not followed by the analysis).
+    Capabilities& BeginCapabilitiesUpdate() NO_THREAD_SAFETY_ANALYSIS;
+    void EndCapabilitiesUpdate() NO_THREAD_SAFETY_ANALYSIS;
     void SetIceCandidateList(const IceCandidateList& candidates);
     ProductVersion GetProductVersion();
 

@@ -180,6 +180,9 @@ private:
     static constexpr int kLanguageCommand = 2000;
 };
 
+} // namespace
+
+// The application object (outside the unnamed namespace: the toolkit's entry point names it).
 class GalleryApp : public wxApp
 {
 public:
@@ -229,7 +232,5 @@ public:
         return wxApp::OnExit();
     }
 };
-
-} // namespace
 
 wxIMPLEMENT_APP(GalleryApp);

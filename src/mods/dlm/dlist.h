@@ -85,8 +85,10 @@ public:
     uint32_t MoveAfter(int32_t index, int32_t targetIndex, bool checkVersion);
     uint32_t Replace(int32_t index, int32_t replacedIndex, bool checkVersion);
     uint32_t ReplaceWithNewMember(Serializable& item, int32_t index, uint32_t ownerId, bool checkVersion);
-    bool BeginTransaction();
-    uint32_t CommitTransaction(bool checkVersion);
+    // A transaction holds the list's lock from Begin to Commit or End, across the calls
+    // (which the lock analysis does not follow).
+    bool BeginTransaction() NO_THREAD_SAFETY_ANALYSIS;
+    uint32_t CommitTransaction(bool checkVersion) NO_THREAD_SAFETY_ANALYSIS;
     uint32_t SetDList(const RefPtr<DList>& source);
 
     // ---- reads (under the lock; an index outside the list raises errorCount) ----
@@ -119,9 +121,10 @@ public:
                                            uint32_t ownerId, uint32_t expectedVersion, uint32_t requestId);
     // A received transaction: Begin (true: it may be applied, the list stays locked),
     // steps, Rewind, steps again, End. stepRequests: the request ids its steps carry.
-    bool BeginApplyTransaction(uint32_t expectedVersion, uint32_t requestId, uint32_t stepRequests = 0);
+    bool BeginApplyTransaction(uint32_t expectedVersion, uint32_t requestId,
+                               uint32_t stepRequests = 0) NO_THREAD_SAFETY_ANALYSIS;
     bool RewindApplyTransaction();
-    void EndApplyTransaction(uint32_t requestId);
+    void EndApplyTransaction(uint32_t requestId) NO_THREAD_SAFETY_ANALYSIS;
 
     // Removes every item of the member (a member left); the version stays.
     void DeleteItemsOfOwner(uint32_t userId);

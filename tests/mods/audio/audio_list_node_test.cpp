@@ -46,8 +46,10 @@ TEST(AudioListNode, TheConferenceListsDecideWhomEveryListenerSilences)
     ASSERT_TRUE(a.WaitForEvent("GcpJoinConfirmEvent", 20000));
     ASSERT_TRUE(a.WaitForEvent("GcpJoinConfirmEvent", 20000));
     std::map<char, int64_t> id;
-    for (auto [name, node] : {std::pair<char, NodeProcess*>{'A', &a}, {'B', &b}, {'C', &c}})
+    for (const auto& entry : {std::pair<char, NodeProcess*>{'A', &a}, {'B', &b}, {'C', &c}})
     {
+        const char name = entry.first;
+        NodeProcess* node = entry.second;
         ASSERT_TRUE(WaitUntil(
             [&]
             {
