@@ -22,6 +22,9 @@ public:
     virtual int32_t Commit() { return 0; }
     // Throws the content away, so a download can start again from byte 0.
     virtual int32_t Truncate() { return FtmError::kWriteFailed; }
+    // A download into this file was given up for good: remove what it wrote. Plain files
+    // are kept.
+    virtual void Discard() {}
 
     // MD5 and size of the content, read in blocks of 16384 bytes.
     int32_t ComputeFileID(FtmFileID& id);

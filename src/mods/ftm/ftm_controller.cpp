@@ -114,7 +114,7 @@ void FtmController::ShareFile(const RefPtr<FileInterface>& file, const FtmFileSp
     UpdateMirrors(*existing);
 }
 
-bool FtmController::UnshareFile(const RefPtr<FileInterface>& file)
+bool FtmController::UnshareFile(const RefPtr<FileInterface>& file, int32_t readError)
 {
     RefPtr<FileInterface> keep(file);
     auto it =
@@ -124,7 +124,7 @@ bool FtmController::UnshareFile(const RefPtr<FileInterface>& file)
         return false;
     if ((*it)->RemoveFile(keep))
     {
-        SendUnshareFile(**it);
+        SendUnshareFile(**it, readError);
         sharedFiles_.erase(it);
         UpdateActivity();
         keep->Close();
@@ -179,12 +179,13 @@ void FtmController::SendShareFile(FtmSharedFile& shared, uint32_t member)
     environment_.SendGroup(handle);
 }
 
-void FtmController::SendUnshareFile(FtmSharedFile& shared)
+void FtmController::SendUnshareFile(FtmSharedFile& shared, int32_t readError)
 {
     auto* message = new FtmUnshareFileMessage();
     RefPtr<NetMessage> handle(message);
     message->sender = ownId_;
     message->requestId = shared.GetRequestId();
+    message->error = readError;
     message->SetBroadcast();
     environment_.SendGroup(handle);
 }
@@ -304,8 +305,7 @@ void FtmController::OnFragment(const RefPtr<NetMessage>& message)
     const int32_t result = shared->HandleFragment(message);
     if (result < 0)
     {
-        SendError(primary.file, primary.specs.kind, result);
-        UnshareFile(primary.file);
+        FailDownload(*shared, result);
         return;
     }
     if (result == 1)
@@ -347,8 +347,19 @@ void FtmController::OnUnshareFileMessage(const FtmUnshareFileMessage& message)
     FtmSharedFile* shared = FindByRequest(message.requestId, message.sender);
     if (shared == nullptr)
         return;
+    const bool wasCompleteSource = shared->IsCompleteSource(message.sender);
     shared->RemovePeer(message.sender);
     UpdateActivity();
+    // A complete copy that its holder can no longer read as shared (changed or cut on its
+    // disk) is gone: with no other complete copy left the download cannot end, so it ends
+    // now with the holder's error instead of waiting for ever.
+    if (message.error >= 0 || !wasCompleteSource || shared->HasCompleteSource())
+        return;
+    const int32_t code = message.error >= FtmError::kDiskFull ? message.error : FtmError::kReadFailed;
+    DEBUG_ERROR("member %u can no longer read file %s (error %d): the download ends",
+                static_cast<unsigned>(message.sender), shared->GetFileId().Md5Hex().c_str(),
+                static_cast<int>(message.error));
+    FailSharedFile(*shared, code);
 }
 
 void FtmController::SetGrantedBandwidth(int32_t bitsPerSecond)
@@ -468,7 +479,7 @@ bool FtmController::SendFragments(bool lan)
         {
             const FtmSharedFile::Entry primary = choice->GetEntries().front();
             SendError(primary.file, primary.specs.kind, result);
-            UnshareFile(primary.file);
+            UnshareFile(primary.file, result);
             return true;
         }
         if (reachedBudget() || choice->GetUpload()->BestLeechRate(lan) < 1)
@@ -538,4 +549,14 @@ void FtmController::FailSharedFile(FtmSharedFile& shared, int32_t code)
     const FtmSharedFile::Entry primary = entries.front();
     entries.resize(1);
     UnshareFile(primary.file);
+}
+
+void FtmController::FailDownload(FtmSharedFile& shared, int32_t code)
+{
+    const FtmSharedFile::Entry primary = shared.GetEntries().front();
+    SendError(primary.file, primary.specs.kind, code);
+    UnshareFile(primary.file);
+    // A full disk stays full with what the download left: it is not resumed but removed.
+    if (code == FtmError::kDiskFull)
+        primary.file->Discard();
 }

@@ -25,8 +25,10 @@ public:
 
     // The user's actions.
     void ShareFile(const RefPtr<FileInterface>& file, const FtmFileSpecs& specs);
-    // False when the file was not shared or its shared file is gone with it.
-    bool UnshareFile(const RefPtr<FileInterface>& file);
+    // False when the file was not shared or its shared file is gone with it. readError: the
+    // error that made this client give the content up because it could no longer read it
+    // as shared; the members are told it with the withdrawal.
+    bool UnshareFile(const RefPtr<FileInterface>& file, int32_t readError = 0);
     void OfferFile(const FtmFileOfferEvent& event);
     void CancelOffer(const FtmFileOfferEvent& event);
 
@@ -66,7 +68,7 @@ private:
     void OnUnshareFileMessage(const FtmUnshareFileMessage& message);
 
     void SendShareFile(FtmSharedFile& shared, uint32_t member);
-    void SendUnshareFile(FtmSharedFile& shared);
+    void SendUnshareFile(FtmSharedFile& shared, int32_t readError);
     void SendOffer(const FtmFileOfferEvent& event, bool cancel);
     // A file of this client became complete: commit it and report it (or the failure).
     void ReportCompleted(const RefPtr<FileInterface>& file, int32_t kind);
@@ -75,6 +77,9 @@ private:
     void UpdateActivity();
     void UpdateMirrors(FtmSharedFile& shared);
     void FailSharedFile(FtmSharedFile& shared, int32_t code);
+    // A write of a download failed: report it, stop it, and on a full disk remove what it
+    // wrote.
+    void FailDownload(FtmSharedFile& shared, int32_t code);
 
     FtmEnvironment& environment_;
     std::vector<std::unique_ptr<FtmSharedFile>> sharedFiles_;

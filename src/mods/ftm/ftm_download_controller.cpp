@@ -241,17 +241,37 @@ int FtmDownloadController::FindSource(uint32_t member) const
     return -1;
 }
 
-bool FtmDownloadController::AddSource(uint32_t member)
+bool FtmDownloadController::AddSource(uint32_t member, bool complete)
 {
-    if (FindSource(member) >= 0)
+    if (const int existing = FindSource(member); existing >= 0)
+    {
+        sources_[existing]->complete = sources_[existing]->complete || complete;
         return false;
+    }
     if (sourceCount_ >= kMaxSources)
     {
         DEBUG_ASSERT("%s", "too many sources for file");
         return false;
     }
-    sources_[sourceCount_++] = std::make_unique<Source>(member);
+    sources_[sourceCount_] = std::make_unique<Source>(member);
+    sources_[sourceCount_++]->complete = complete;
     return true;
+}
+
+bool FtmDownloadController::IsCompleteSource(uint32_t member) const
+{
+    const int i = FindSource(member);
+    return i >= 0 && sources_[i]->complete;
+}
+
+bool FtmDownloadController::HasCompleteSource() const
+{
+    for (int i = 0; i < sourceCount_; ++i)
+    {
+        if (sources_[i]->complete)
+            return true;
+    }
+    return false;
 }
 
 void FtmDownloadController::RemoveSource(uint32_t member)

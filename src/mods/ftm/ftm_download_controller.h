@@ -106,11 +106,15 @@ public:
                           FtmEnvironment& environment, uint32_t ownId);
     virtual ~FtmDownloadController() = default;
 
-    bool AddSource(uint32_t member);
+    // complete: the member announced a complete copy (a source already known may announce
+    // it later).
+    bool AddSource(uint32_t member, bool complete = false);
     void RemoveSource(uint32_t member);
     void DropSources();
     int FindSource(uint32_t member) const;
     int GetSourceCount() const { return sourceCount_; }
+    bool IsCompleteSource(uint32_t member) const;
+    bool HasCompleteSource() const;
 
     void RequestFragments(int source);
     void OnWaitingForRequest(uint32_t sender);
@@ -133,6 +137,7 @@ private:
         explicit Source(uint32_t member) : member(member), data(5000, 0), wire(1000, 35) {}
         FtmRequestList requests;
         uint32_t member;
+        bool complete = false;      // announced a complete copy
         QosBandWidthEstimator data; // uncompressed bytes delivered
         QosBandWidthEstimator wire; // bytes as they travelled
     };

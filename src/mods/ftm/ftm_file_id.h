@@ -24,6 +24,8 @@ constexpr int32_t kWriteFailed = -4;
 constexpr int32_t kWrongHash = -5;
 constexpr int32_t kCrcError = -6;
 constexpr int32_t kTooLarge = -7;
+// Writing failed because the disk (the file system of the file) is full.
+constexpr int32_t kDiskFull = -8;
 } // namespace FtmError
 
 // The MD5 of 'length' bytes (OpenSSL's digest).

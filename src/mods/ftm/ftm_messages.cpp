@@ -92,6 +92,9 @@ void FtmUnshareFileMessage::Serialize()
 {
     FtmFileMessage::Serialize();
     StartDynamic();
+    // An ordinary withdrawal keeps the empty block; a reader of an empty block keeps 0.
+    if (IsReading() || error != 0)
+        SerializeU32(error);
     EndDynamic();
 }
 

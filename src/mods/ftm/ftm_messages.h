@@ -144,12 +144,16 @@ public:
 };
 
 // The sender no longer shares the file.
-//   24  4  dynamic block (empty)
+//   24  4  dynamic block: its length, 4 (empty) or 8 with
+//   28  4    the error (i32) that made the sender give the file up: its content could no
+//            longer be read as shared (changed or cut on disk); only written when not 0
 class FtmUnshareFileMessage : public FtmFileMessage
 {
 public:
     FtmUnshareFileMessage() : FtmFileMessage(FtmMessageNumber::UnshareFile) {}
     void Serialize() override;
+
+    int32_t error = 0;
 };
 
 // Registers the eight classes with the message registry (once; later calls do nothing).

@@ -37,6 +37,13 @@ int32_t FtmSharedFile::AddFile(const RefPtr<FileInterface>& file, const FtmFileS
             return result;
     }
     requestId_ = FtmFileRequestID(entry.specs.id, ownId_);
+    // A file to download into must be writable before anybody is asked for it (a refused
+    // name or something planted under the name fails here, at once).
+    if (!specs.local)
+    {
+        if (int32_t result = file->Write(nullptr, 0, 0); result != 0)
+            return result;
+    }
     table_ = std::make_unique<FtmFragmentTable>();
     if (int32_t result = table_->Build(entry.specs.id, *file); result != 0)
         return result;
@@ -124,7 +131,7 @@ uint32_t FtmSharedFile::AvailableBytes() const
 
 bool FtmSharedFile::AddPeer(uint32_t member, bool& complete)
 {
-    const bool added = download_ && download_->AddSource(member);
+    const bool added = download_ && download_->AddSource(member, complete);
     if (complete)
     {
         complete = upload_->RemoveLeech(member);

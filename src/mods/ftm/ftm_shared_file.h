@@ -49,6 +49,9 @@ public:
     bool IsUploading() const { return upload_ && upload_->GetLeechCount() > 0; }
     bool IsDownloading() const { return download_ && download_->GetSourceCount() > 0; }
     bool HasDownload() const { return download_ != nullptr; }
+    // Whether the member is a source that announced a complete copy, and whether any is.
+    bool IsCompleteSource(uint32_t member) const { return download_ && download_->IsCompleteSource(member); }
+    bool HasCompleteSource() const { return download_ && download_->HasCompleteSource(); }
 
     int32_t HandleFragment(const RefPtr<NetMessage>& message);
     void OnWaitingForRequest(uint32_t sender);

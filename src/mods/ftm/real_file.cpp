@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "base/debug/debug.h"
 #include "base/debug/utf8.h"
@@ -33,11 +34,52 @@ int32_t RealFile::MeasureSize(int fd)
     return 0;
 }
 
+int RealFile::OpenPath(bool forWriting)
+{
+    if (refused_)
+        return -1;
+    if (!guarded_)
+        return forWriting ? open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600)
+                          : open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    constexpr int kGuard = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+    if (forWriting)
+    {
+        const int created = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | kGuard, 0600);
+        if (created >= 0 || errno != EEXIST)
+        {
+            if (created < 0)
+                DEBUG_ERROR("cannot create %s: %s", LogSafeText(path_).c_str(), strerror(errno));
+            return created;
+        }
+    }
+    // O_NONBLOCK: a pipe planted under the name does not block the open.
+    const int fd = open(path_.c_str(), (forWriting ? O_WRONLY : O_RDONLY) | O_NONBLOCK | kGuard);
+    if (fd < 0)
+    {
+        if (errno == ELOOP)
+            DEBUG_ERROR("%s is a symbolic link, which is not followed", LogSafeText(path_).c_str());
+        return -1;
+    }
+    struct stat info;
+    const char* refusal = nullptr;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        refusal = "not a regular file";
+    else if (forWriting && (info.st_nlink != 1 || info.st_uid != geteuid()))
+        refusal = "a file with further names or of another user";
+    if (refusal != nullptr)
+    {
+        DEBUG_ERROR("%s is %s: it is not opened", LogSafeText(path_).c_str(), refusal);
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 int32_t RealFile::OpenForReading()
 {
     if (readFd_ >= 0)
         return 0;
-    readFd_ = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    readFd_ = OpenPath(false);
     if (readFd_ < 0)
         return FtmError::kOpenReadFailed;
     if (writeFd_ >= 0)
@@ -55,7 +97,7 @@ int32_t RealFile::OpenForWriting()
 {
     if (writeFd_ >= 0)
         return 0;
-    writeFd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    writeFd_ = OpenPath(true);
     if (writeFd_ < 0)
         return FtmError::kOpenWriteFailed;
     if (readFd_ >= 0)
@@ -100,6 +142,11 @@ int32_t RealFile::Write(const uint8_t* data, int32_t offset, uint32_t size)
         const ssize_t n = pwrite(writeFd_, data + done, size - done, static_cast<off_t>(offset) + done);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && (errno == ENOSPC || errno == EDQUOT))
+        {
+            DEBUG_ERROR("the disk is full: %s cannot be written", LogSafeText(path_).c_str());
+            return FtmError::kDiskFull;
+        }
         if (n <= 0)
             return FtmError::kWriteFailed;
         done += static_cast<size_t>(n);
@@ -156,6 +203,22 @@ std::string FolderOf(const std::string& path)
 DownloadFile::DownloadFile(const std::string& finalPath, const FtmFileID& id)
     : RealFile(TemporaryPath(FolderOf(finalPath), id)), finalPath_(finalPath)
 {
+    guarded_ = true;
+    std::string reason;
+    if (CheckReceivedFileName(finalPath.substr(FolderOf(finalPath).size()), reason).empty())
+    {
+        DEBUG_ERROR("refused to download into %s: %s", LogSafeText(finalPath).c_str(), reason.c_str());
+        refused_ = true;
+    }
+}
+
+void DownloadFile::Discard()
+{
+    Close();
+    if (committed_ || refused_)
+        return;
+    if (unlink(path_.c_str()) != 0 && errno != ENOENT)
+        DEBUG_ERROR("cannot remove %s: %s", LogSafeText(path_).c_str(), strerror(errno));
 }
 
 std::string DownloadFile::TemporaryPath(const std::string& folder, const FtmFileID& id)
@@ -170,6 +233,8 @@ int32_t DownloadFile::Commit()
 {
     if (committed_)
         return 0;
+    if (refused_)
+        return FtmError::kOpenWriteFailed;
     // Make sure the file exists (a file of 0 bytes gets no fragment) and is on disk.
     if (int32_t result = OpenForWriting(); result != 0)
         return result;

@@ -28,6 +28,11 @@ public:
 protected:
     int32_t OpenForReading();
     int32_t OpenForWriting();
+    // A descriptor of the path, or -1. A file of this user (the default) is opened as it
+    // is; a file that a download writes (guarded) only as a regular file, never through a
+    // symbolic link nor onto a device or pipe, and for writing only as a new file or one of
+    // this user with one name.
+    int OpenPath(bool forWriting);
     // Measures the size of an open descriptor; -3 when that fails, -7 above 1 GiB.
     int32_t MeasureSize(int fd);
 
@@ -35,18 +40,24 @@ protected:
     int readFd_ = -1;
     int writeFd_ = -1;
     int64_t size_ = 0;
+    bool guarded_ = false;
+    // Set when the name was refused: nothing is opened under it.
+    bool refused_ = false;
 };
 
 // The file a download is written into: a temporary file in the target folder whose name
 // is tied to the content id (so a restarted client resumes into it), renamed to the final
 // name only after the content has been verified. The rename never replaces an existing
-// file.
+// file. Anybody who reads the offer can predict the temporary name, so it is opened
+// guarded (see OpenPath); a final name that CheckReceivedFileName refuses is never opened.
 class DownloadFile : public RealFile
 {
 public:
     DownloadFile(const std::string& finalPath, const FtmFileID& id);
 
     int32_t Commit() override;
+    // Removes the temporary file (a download that cannot go on, such as on a full disk).
+    void Discard() override;
 
     const std::string& GetFinalPath() const { return finalPath_; }
     bool IsCommitted() const { return committed_; }

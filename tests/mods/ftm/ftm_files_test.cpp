@@ -1,5 +1,6 @@
 // File access under the file transfer: positioned reads and writes, size limits, content and request ids,
-// fragment checks, name cutting, received-name checks, tail copies, the verified rename and the compressor.
+// fragment checks, name cutting, received-name checks, tail copies, the verified rename that never writes
+// through what is planted under the temporary name, a full disk told apart, and the compressor.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -333,6 +335,88 @@ TEST(FtmDownloadFile, RenamedOnlyOnCommitAndNeverOverAnExistingFile)
     EXPECT_EQ(second.Commit(), FtmError::kWriteFailed);
     EXPECT_EQ(ReadTextFile(dir.File("taken.txt")), "the user's own file");
     EXPECT_EQ(ReadTextFile(DownloadFile::TemporaryPath(dir.Path(), id)), "xyz"); // kept, not lost
+}
+
+TEST(FtmDownloadFile, NeverWritesThroughWhatIsPlantedUnderItsTemporaryName)
+{
+    // Anybody who reads an offer can predict the temporary name: what is found there is
+    // written only when it is a plain file of this user with that one name.
+    TempDir dir;
+    TempDir outside;
+    FtmFileID id;
+    id.md5[0] = 0xCD;
+    id.size = 3;
+    const std::string temporary = DownloadFile::TemporaryPath(dir.Path(), id);
+    const std::string victim = outside.File("victim");
+    const std::string absent = outside.File("absent");
+    struct Case
+    {
+        const char* name;
+        std::function<bool()> plant;
+    };
+    const Case cases[] = {
+        {"link to a file", [&] { return symlink(victim.c_str(), temporary.c_str()) == 0; }},
+        {"link to a missing file", [&] { return symlink(absent.c_str(), temporary.c_str()) == 0; }},
+        {"hard link to a file", [&] { return link(victim.c_str(), temporary.c_str()) == 0; }},
+        {"pipe", [&] { return mkfifo(temporary.c_str(), 0600) == 0; }},
+        {"folder", [&] { return mkdir(temporary.c_str(), 0700) == 0; }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteTextFile(victim, "the user's own file"));
+        ASSERT_TRUE(c.plant());
+        DownloadFile download(dir.File("got.txt"), id);
+        const uint8_t bytes[] = {'x', 'y', 'z'};
+        EXPECT_EQ(download.Write(bytes, 0, 3), FtmError::kOpenWriteFailed);
+        EXPECT_EQ(ReadTextFile(victim), "the user's own file");
+        EXPECT_NE(access(absent.c_str(), F_OK), 0);
+        EXPECT_NE(download.Commit(), 0);
+        EXPECT_NE(access(dir.File("got.txt").c_str(), F_OK), 0);
+        if (unlink(temporary.c_str()) != 0)
+            rmdir(temporary.c_str());
+    }
+    // A plain file left by an earlier run of the download is resumed into.
+    ASSERT_TRUE(WriteTextFile(temporary, "x"));
+    chmod(temporary.c_str(), 0600);
+    DownloadFile resumed(dir.File("got.txt"), id);
+    const uint8_t rest[] = {'y', 'z'};
+    EXPECT_EQ(resumed.Write(rest, 1, 2), 0);
+    EXPECT_EQ(resumed.Commit(), 0);
+    EXPECT_EQ(ReadTextFile(dir.File("got.txt")), "xyz");
+}
+
+TEST(FtmDownloadFile, ARefusedNameIsNeverWritten)
+{
+    TempDir dir;
+    FtmFileID id;
+    id.size = 1;
+    const std::vector<std::string> names = {"",
+                                            "..",
+                                            ".",
+                                            "a\x01"
+                                            "b",
+                                            "a\\b",
+                                            std::string(129, 'n')};
+    for (const std::string& name : names)
+    {
+        SCOPED_TRACE(name);
+        DownloadFile download(dir.Path() + "/" + name, id);
+        const uint8_t byte = 'x';
+        EXPECT_EQ(download.Write(&byte, 0, 1), FtmError::kOpenWriteFailed);
+        EXPECT_NE(download.Commit(), 0);
+        EXPECT_NE(access(DownloadFile::TemporaryPath(dir.Path(), id).c_str(), F_OK), 0);
+    }
+    DownloadFile fine(dir.File("fine.txt"), id);
+    const uint8_t byte = 'x';
+    EXPECT_EQ(fine.Write(&byte, 0, 1), 0);
+}
+
+TEST(FtmRealFile, AFullDiskIsToldApartFromOtherWriteFailures)
+{
+    RealFile full("/dev/full");
+    const uint8_t bytes[16] = {};
+    EXPECT_EQ(full.Write(bytes, 0, sizeof bytes), FtmError::kDiskFull);
 }
 
 TEST(FtmCompressor, RoundTripsAndRefusesWhatDoesNotFit)

@@ -98,6 +98,9 @@ TEST(FtmMessages, WireBytesOfEveryMessage)
 
     FtmUnshareFileMessage unshare;
     FillCommon(unshare);
+    FtmUnshareFileMessage unreadable;
+    FillCommon(unreadable);
+    unreadable.error = -6;
 
     struct Case
     {
@@ -135,6 +138,14 @@ TEST(FtmMessages, WireBytesOfEveryMessage)
         {"cancel offer", &cancel, Join({{0x84, 0x10, 0x06, 0x00}, kSender, kSpecsBytes, kEmptyBlock})},
         {"share", &share, Join({{0x84, 0x10, 0x07, 0x00}, kSender, kRequestId, {0x01}, kEmptyBlock})},
         {"unshare", &unshare, Join({{0x84, 0x10, 0x08, 0x00}, kSender, kRequestId, kEmptyBlock})},
+        // The holder could no longer read the file: the error travels in the block, which
+        // a reader that knows nothing of it skips.
+        {"unshare of an unreadable file", &unreadable,
+         Join({{0x84, 0x10, 0x08, 0x00},
+               kSender,
+               kRequestId,
+               {0x08, 0x00, 0x00, 0x00},
+               {0xFA, 0xFF, 0xFF, 0xFF}})},
     };
     for (const Case& c : cases)
     {
@@ -145,6 +156,11 @@ TEST(FtmMessages, WireBytesOfEveryMessage)
         ASSERT_TRUE(back);
         EXPECT_EQ(back->GetType(), c.message->GetType());
         EXPECT_EQ(Write(*back), c.expected);
+        if (c.message->GetMessageNumber() == FtmMessageNumber::UnshareFile)
+        {
+            EXPECT_EQ(static_cast<FtmUnshareFileMessage&>(*back).error,
+                      static_cast<FtmUnshareFileMessage*>(c.message)->error);
+        }
     }
 }
 

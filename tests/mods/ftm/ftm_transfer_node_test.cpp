@@ -2,11 +2,18 @@
 // random and of compressible bytes arrive with the same size and sha256 from one source at two downloaders
 // and from three sources; an existing file of the offered name is left alone; a source killed at 40 % is
 // replaced by the others; 20 % of the datagrams dropped by nftables; a downloader killed at 40 % resumes
-// after its restart where it stopped; fragments damaged on a relayed link are caught by their CRC and
-// fetched again; and one source keeps to and uses the file-transfer rate QoS grants.
+// after its restart where it stopped; a file changed or cut at its source ends the download with the
+// source's error; a full disk ends it saying so and removes the partial file; fragments damaged on a
+// relayed link are caught by their CRC and fetched again; and one source keeps to and uses the
+// file-transfer rate QoS grants.
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -24,6 +31,7 @@
 #include "support/require.h"
 #include "support/temp_dir.h"
 #include "support/udp_relay.h"
+#include "support/wait_until.h"
 
 using namespace gcp_test;
 
@@ -31,6 +39,20 @@ namespace
 {
 bool privateNetwork = false;
 std::string privateNetworkWhy;
+bool privateMounts = false;
+std::string privateMountsWhy;
+
+// Moves the process into a mount namespace of its own whose mounts reach nothing outside it,
+// so that a test can mount a small file system. Call before any thread exists.
+bool EnterPrivateMounts(std::string& why)
+{
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    {
+        why = std::string("cannot make a mount namespace: ") + strerror(errno);
+        return false;
+    }
+    return true;
+}
 
 std::string CompressibleContent(size_t size, uint32_t seed)
 {
@@ -362,6 +384,128 @@ TEST_F(FtmNodes, AKilledDownloaderResumesAfterItsRestart)
     EXPECT_EQ(restarted->Quit(), 0);
 }
 
+// The error events of a node about a file.
+std::optional<JsonValue> WaitFileError(NodeProcess& node, const std::string& fileId, int timeoutMs)
+{
+    return node.WaitFor(
+        [&](const JsonValue& line) {
+            return line.Get("event").AsString() == "FtmFileErrorEvent" &&
+                   line.Get("fileId").AsString() == fileId;
+        },
+        timeoutMs);
+}
+
+// Writes bytes over a file from its start without cutting it first, as an editor saving in
+// place does: what a reader of the file sees changes, not its size.
+bool OverwriteInPlace(const std::string& path, const std::string& bytes)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool written = pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
+    return close(fd) == 0 && written;
+}
+
+// Whether the node's ftm-status lists the file among its transfers (nullopt: no answer).
+std::optional<bool> Lists(NodeProcess& node, const std::string& fileId)
+{
+    node.Send("ftm-status");
+    auto status = node.WaitForEvent("FtmStatus", 10000);
+    if (!status)
+        return std::nullopt;
+    for (const JsonValue& file : status->Get("files").Items())
+    {
+        if (file.Get("fileId").AsString() == fileId)
+            return true;
+    }
+    return false;
+}
+
+TEST_F(FtmNodes, ADownloadEndsWithTheSourcesErrorWhenTheSharedFileChangesOrIsCut)
+{
+    auto nodes = Group(2);
+    ASSERT_EQ(nodes.size(), 2u);
+    NodeProcess& source = *nodes[0];
+    NodeProcess& downloader = *nodes[1];
+    struct Case
+    {
+        const char* name;
+        bool cut; // else overwritten in place with other bytes of the same size
+        int64_t error;
+    };
+    int run = 0;
+    for (const Case c : {Case{"overwritten", false, -6}, Case{"cut", true, -3}})
+    {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string(c.name) + ".bin";
+        const std::string content = RandomContent(30 * 1024 * 1024, 60 + static_cast<uint32_t>(++run));
+        const std::string folder = Folder(downloader, "received" + std::to_string(run));
+        const std::string fileId = OfferAndAccept({&source}, downloader, name, content, folder);
+        ASSERT_FALSE(fileId.empty());
+        ASSERT_TRUE(WaitPresent(downloader, fileId, 1024 * 1024, 60000));
+        const std::string shared = source.DataHome() + "/shared/" + name;
+        if (c.cut)
+            ASSERT_EQ(truncate(shared.c_str(), 512 * 1024), 0);
+        else
+            ASSERT_TRUE(OverwriteInPlace(shared, RandomContent(content.size(), 99)));
+        auto atSource = WaitFileError(source, fileId, 30000);
+        ASSERT_TRUE(atSource);
+        EXPECT_EQ(atSource->Get("error").AsInt(), c.error);
+        // The downloader is told why, and stops: the file is no longer among its transfers.
+        auto atDownloader = WaitFileError(downloader, fileId, 30000);
+        ASSERT_TRUE(atDownloader);
+        EXPECT_EQ(atDownloader->Get("error").AsInt(), c.error);
+        EXPECT_EQ(atDownloader->Get("path").AsString(), folder + "/" + name);
+        EXPECT_TRUE(WaitUntil([&] { return Lists(downloader, fileId) == false; }, 10000));
+        EXPECT_FALSE(WaitReceived(downloader, fileId, 0));
+    }
+    for (auto& node : nodes)
+        EXPECT_EQ(node->Quit(), 0);
+}
+
+TEST_F(FtmNodes, ADownloadOntoAFullDiskFailsSayingSoAndRemovesItsPartialFile)
+{
+    if (!privateMounts)
+        SKIP_WITHOUT(privateMountsWhy);
+    auto nodes = Group(2);
+    ASSERT_EQ(nodes.size(), 2u);
+    NodeProcess& downloader = *nodes[1];
+    // A file system of 1 MiB of the test's own (in its private mount namespace, which the
+    // nodes share), for a file of 4 MiB.
+    TempDir small;
+    ASSERT_EQ(mount("tmpfs", small.Path().c_str(), "tmpfs", 0, "size=1m,mode=0700"), 0) << strerror(errno);
+    struct Unmount
+    {
+        std::string path;
+        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{small.Path()};
+    const std::string content = RandomContent(4 * 1024 * 1024, 70);
+    const std::string fileId =
+        OfferAndAccept({nodes[0].get()}, downloader, "large.bin", content, small.Path());
+    ASSERT_FALSE(fileId.empty());
+    auto failed = WaitFileError(downloader, fileId, 60000);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->Get("error").AsInt(), -8);
+    EXPECT_TRUE(downloader.WaitForLog("the disk is full", 10000));
+    // Nothing is left behind on the full disk: the folder is empty again.
+    EXPECT_TRUE(WaitUntil(
+        [&]
+        {
+            DIR* folder = opendir(small.Path().c_str());
+            if (folder == nullptr)
+                return false;
+            int entries = 0;
+            while (dirent* entry = readdir(folder))
+                entries += std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0;
+            closedir(folder);
+            return entries == 0;
+        },
+        10000));
+    EXPECT_TRUE(WaitUntil([&] { return Lists(downloader, fileId) == false; }, 10000));
+    for (auto& node : nodes)
+        EXPECT_EQ(node->Quit(), 0);
+}
+
 TEST_F(FtmNodes, TwentyPercentLossFromOneAndFromThreeSources)
 {
     auto nodes = Group(4);
@@ -519,6 +663,7 @@ TEST_F(FtmNodes, OneSourceKeepsToAndUsesTheGrantOfQos)
 int main(int argc, char** argv)
 {
     privateNetwork = stun_test::EnterPrivateNetwork(privateNetworkWhy);
+    privateMounts = EnterPrivateMounts(privateMountsWhy);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,6 +1,7 @@
 // Files from one and from three sources to a downloader through the real controllers over a simulated group:
 // exact results for the edge sizes and 5 MiB files, under loss, a dying source, a corrupted fragment, a
-// restarted downloader, a wrong whole-file digest, an existing target name and foreign senders;
+// restarted downloader, a wrong whole-file digest, an existing target name, a shared file changed or cut
+// under the transfer, a link planted under the temporary name and foreign senders;
 // incompressible content sent plain without compressing it again and again; and the upload rate against
 // the class budgets.
 #include <gtest/gtest.h>
@@ -389,6 +390,85 @@ TEST(FtmTransfer, AnExistingFileOfTheSameNameIsNeverOverwritten)
     const FtmFileSpecs specs =
         transfer.group.EventsOf<FtmFileOfferedEvent>(2, EventId::FtmFileOffered).back()->specs;
     EXPECT_EQ(ReadTextFile(DownloadFile::TemporaryPath(transfer.Folder(2), specs.id)), transfer.content);
+}
+
+TEST(FtmTransfer, ADownloadEndsWithTheSourcesErrorWhenTheSharedFileChangesOrIsCut)
+{
+    struct Case
+    {
+        const char* name;
+        int sources;
+        bool cut;      // else overwritten with other bytes of the same size
+        int32_t error; // at the source whose file changed, and at the downloader; 0: completes
+    };
+    const Case cases[] = {
+        {"overwritten at the only source", 1, false, FtmError::kCrcError},
+        {"cut at the only source", 1, true, FtmError::kReadFailed},
+        {"overwritten at one of two sources", 2, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Transfer transfer(c.sources + 1, c.sources, RandomContent(2 * 1024 * 1024, 13));
+        const uint32_t downloader = static_cast<uint32_t>(c.sources + 1);
+        uint64_t sentByDownloader = 0;
+        transfer.group.fault = [&](uint32_t from, uint32_t, NetMessage&)
+        {
+            sentByDownloader += from == downloader;
+            return true;
+        };
+        transfer.ShareAndOffer();
+        transfer.AcceptAll();
+        const int32_t size = static_cast<int32_t>(transfer.content.size());
+        ASSERT_TRUE(transfer.group.RunUntil([&] { return transfer.Present(downloader) >= size / 5; }, 3000));
+        ASSERT_FALSE(transfer.Completed(downloader));
+        const std::string changed = transfer.FinalPath(1);
+        if (c.cut)
+            ASSERT_EQ(truncate(changed.c_str(), size / 10), 0);
+        else
+            ASSERT_TRUE(WriteTextFile(changed, RandomContent(transfer.content.size(), 14)));
+        if (c.error == 0)
+        {
+            ASSERT_TRUE(transfer.group.RunUntil([&] { return transfer.AllCompleted(); }, 3000));
+            transfer.ExpectExactAt(downloader);
+            continue;
+        }
+        ASSERT_TRUE(transfer.group.RunUntil([&] { return transfer.ErrorCount(downloader) > 0; }, 3000));
+        EXPECT_EQ(transfer.group.EventsOf<FtmFileErrorEvent>(1, EventId::FtmFileError).front()->error,
+                  c.error);
+        const auto errors = transfer.group.EventsOf<FtmFileErrorEvent>(downloader, EventId::FtmFileError);
+        EXPECT_EQ(errors.front()->error, c.error);
+        EXPECT_TRUE(errors.front()->file == transfer.files[downloader]);
+        EXPECT_FALSE(transfer.Completed(downloader));
+        // The download is over: nothing is asked any more.
+        EXPECT_TRUE(transfer.group.Get(downloader).controller->GetSharedFiles().empty());
+        EXPECT_FALSE(transfer.group.Get(downloader).downloading);
+        const uint64_t sent = sentByDownloader;
+        for (int i = 0; i < 50; ++i)
+            transfer.group.Tick();
+        EXPECT_EQ(sentByDownloader, sent);
+    }
+}
+
+TEST(FtmTransfer, ALinkPlantedUnderTheTemporaryNameIsNotFollowed)
+{
+    Transfer transfer(2, 1, RandomContent(50000, 15));
+    transfer.ShareAndOffer();
+    const FtmFileSpecs specs =
+        transfer.group.EventsOf<FtmFileOfferedEvent>(2, EventId::FtmFileOffered).back()->specs;
+    TempDir outside;
+    const std::string victim = outside.File("victim");
+    ASSERT_TRUE(WriteTextFile(victim, "the user's own file"));
+    ASSERT_EQ(symlink(victim.c_str(), DownloadFile::TemporaryPath(transfer.Folder(2), specs.id).c_str()), 0);
+    transfer.AcceptAll();
+    ASSERT_TRUE(transfer.group.RunUntil([&] { return transfer.ErrorCount(2) > 0; }, 500));
+    EXPECT_EQ(transfer.group.EventsOf<FtmFileErrorEvent>(2, EventId::FtmFileError).front()->error,
+              FtmError::kOpenWriteFailed);
+    for (int i = 0; i < 20; ++i)
+        transfer.group.Tick();
+    EXPECT_FALSE(transfer.Completed(2));
+    EXPECT_EQ(ReadTextFile(victim), "the user's own file");
+    EXPECT_NE(access(transfer.FinalPath(2).c_str(), F_OK), 0);
 }
 
 TEST(FtmTransfer, TransferMessagesCountOnlyFromTheNamedMemberAtItsAddress)
