@@ -84,8 +84,10 @@ public:
 protected:
     void Entry() override;
 
-    // The SIP fuzz target drives the datagram handling directly, without the thread.
+    // The SIP fuzz targets drive the datagram handling and the requests directly, without the
+    // thread.
     friend struct SipDatagramFuzzProbe;
+    friend struct SipResponseFuzzProbe;
 
 private:
     // A copy of the own candidates from the source; empty without one.
