@@ -30,6 +30,22 @@ bool IsDirectory(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// Whether the folder is there but cannot be read or written: a folder without the user's
+// rights, or one below a folder the user may not enter.
+bool IsUnreadableFolder(const std::string& path)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        return errno == EACCES;
+    if (!S_ISDIR(info.st_mode))
+        return false;
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    close(fd);
+    return access(path.c_str(), R_OK | W_OK | X_OK) != 0;
+}
+
 } // namespace
 
 std::string LoginName()
@@ -150,7 +166,14 @@ AppInstanceChecker::AppInstanceChecker()
     }
     lockFailed = lockFds.empty();
     if (lockFailed)
+    {
         DEBUG_ERROR("no instance lock could be taken: whether another instance runs is unknown");
+        if (IsUnreadableFolder(dataFolder))
+        {
+            unreadableDataFolder = dataFolder;
+            DEBUG_ERROR("the data folder %s cannot be read", LogSafeText(dataFolder).c_str());
+        }
+    }
 }
 
 int AppInstanceChecker::TakeInstanceLock(const std::string& folder, const std::string& name,
@@ -207,15 +230,38 @@ AppInstanceChecker::~AppInstanceChecker()
 
 bool AppInstanceChecker::WarnIfAnotherInstance() const
 {
-    if (!IsAnotherInstanceRunning() && !lockFailed)
+    const std::string message = WarningText();
+    if (message.empty())
         return false;
     Language* language = Language::GetInstance();
-    const std::string message =
-        lockFailed
-            ? language->Translate("Whether another VORLAN instance is running cannot be checked, aborting.")
-            : language->Translate("Another VORLAN instance is already running, aborting.");
     MessageBoxW box(nullptr, -1, language->Translate("Multiple VORLAN instances"), message,
                     MessageBoxW::IconWarning, MessageBoxW::ButtonOk);
     box.ShowModal();
     return true;
+}
+
+std::string AppInstanceChecker::WarningText() const
+{
+    if (!IsAnotherInstanceRunning() && !lockFailed)
+        return std::string();
+    Language* language = Language::GetInstance();
+    std::string message;
+    if (!lockFailed)
+    {
+        message = language->Translate("Another VORLAN instance is already running, aborting.");
+    }
+    else if (!unreadableDataFolder.empty())
+    {
+        // The folder's name takes the place of the text's one "%s".
+        message = language->Translate("The data folder\n%s\ncannot be read, aborting.");
+        const size_t slot = message.find("%s");
+        if (slot != std::string::npos)
+            message.replace(slot, 2, unreadableDataFolder);
+    }
+    else
+    {
+        message =
+            language->Translate("Whether another VORLAN instance is running cannot be checked, aborting.");
+    }
+    return message;
 }

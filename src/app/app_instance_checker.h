@@ -25,11 +25,16 @@ public:
 
     // True when no instance lock could be taken.
     bool HasFailed() const { return lockFailed; }
+    // The data folder, when the check failed because that folder cannot be read; else empty.
+    const std::string& UnreadableDataFolder() const { return unreadableDataFolder; }
 
     // When another instance runs: shows "Another VORLAN instance is already running,
     // aborting." in a warning box, waits until it is closed and returns true. When the
-    // check failed, the same with a message that says so.
+    // check failed, the same with a message that says so: that the data folder cannot be
+    // read, when that is why.
     bool WarnIfAnotherInstance() const;
+    // The warning's text in the current language, or empty when there is nothing to warn of.
+    std::string WarningText() const;
 
 private:
     // Takes this instance's lock in the folder (guarded, so that two instances starting
@@ -39,6 +44,7 @@ private:
     std::vector<int> lockFds;
     bool alreadyExisted = false;
     bool lockFailed = false;
+    std::string unreadableDataFolder;
 };
 
 // The folder of the lock files: $XDG_RUNTIME_DIR/vorlan, or the data directory when

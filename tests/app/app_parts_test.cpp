@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -129,6 +130,49 @@ TEST_F(AppPartsTest, InstanceLockFallsBackToTheDataDirectory)
     AppInstanceChecker checker;
     EXPECT_FALSE(checker.IsAnotherInstanceRunning());
     EXPECT_TRUE(Exists(data.Path() + "/vorlan/VORLAN-" + LoginName()));
+}
+
+// Without a lock folder of the session the data folder holds the lock: when that folder cannot
+// be read the warning names it as the reason, instead of saying only that the check failed.
+TEST_F(AppPartsTest, AnUnreadableDataFolderIsNamedAsWhyTheInstanceCheckFailed)
+{
+    unsetenv("XDG_RUNTIME_DIR");
+    const std::string folder = data.Path() + "/vorlan";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0), 0);
+    // Checked in a child that runs as an ordinary user (the rights do not hold for root).
+    int result[2];
+    ASSERT_EQ(pipe(result), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        close(result[0]);
+        if (geteuid() == 0 &&
+            (chown(data.Path().c_str(), 65534, 65534) != 0 || chown(folder.c_str(), 65534, 65534) != 0 ||
+             setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(77);
+        AppInstanceChecker checker;
+        const std::string answer = std::string(checker.HasFailed() ? "failed\n" : "locked\n") +
+                                   checker.UnreadableDataFolder() + "\n" + checker.WarningText();
+        const bool written =
+            write(result[1], answer.data(), answer.size()) == static_cast<ssize_t>(answer.size());
+        _exit(written ? 0 : 1);
+    }
+    close(result[1]);
+    std::string answer;
+    char buffer[512];
+    for (ssize_t got; (got = read(result[0], buffer, sizeof buffer)) > 0;)
+        answer.append(buffer, static_cast<size_t>(got));
+    close(result[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    chmod(folder.c_str(), 0700);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "cannot run the check as user nobody";
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(answer, "failed\n" + folder + "\nThe data folder\n" + folder + "\ncannot be read, aborting.");
 }
 
 TEST_F(AppPartsTest, StartedProgramsInheritNoLockFile)
