@@ -61,7 +61,7 @@ struct NodeOptions
 {
     int port = -1;                            // --port; -1: the profile's port
     std::string profile;                      // --profile FILE
-    std::vector<std::string> clientArguments; // everything else, as given
+    std::vector<std::string> clientArguments; // the client options, each as "--name=value"
 };
 
 // The value of a client option given as "--name VALUE" or "--name=VALUE"; empty when absent.

@@ -31,7 +31,15 @@ const char kUsage[] = "usage: vorlan-node [--port N] [--profile FILE] [client op
                       "Runs the client's modules without a window. Reads one command per line on standard\n"
                       "input (\"help\" lists them, \"quit\" stops) and writes one JSON object per line on\n"
                       "standard output, the first being {\"ready\":true,\"port\":N}. The data directory is\n"
-                      "$XDG_DATA_HOME/vorlan.\n";
+                      "$XDG_DATA_HOME/vorlan.\n"
+                      "Client options: --auto-answer accept|reject:CODE, --audio-in PCM, --audio-out PCM,\n"
+                      "--audio-latency-ms N, --video-in test|DEVICE, --video-out DIR, --ca-file FILE,\n"
+                      "--client-cert FILE, --client-key FILE, --key-pass-file FILE.\n";
+
+// The client options the node applies; each takes a value ("--name VALUE" or "--name=VALUE").
+const char* const kClientOptions[] = {"--auto-answer", "--audio-in",     "--audio-out", "--audio-latency-ms",
+                                      "--video-in",    "--video-out",    "--ca-file",   "--client-cert",
+                                      "--client-key",  "--key-pass-file"};
 
 bool ParsePort(const std::string& text, int& port)
 {
@@ -67,6 +75,28 @@ bool OptionValue(const std::string& name, int argc, char** argv, int& i, std::st
     return true;
 }
 
+// Takes a client option with its value into options; false (after printing why) for an
+// argument the node does not know or an option without its value.
+bool ClientOptionArgument(int argc, char** argv, int& i, NodeOptions& options)
+{
+    for (const char* name : kClientOptions)
+    {
+        std::string value;
+        bool missing = false;
+        if (!OptionValue(name, argc, argv, i, value, missing))
+            continue;
+        if (missing)
+        {
+            std::fprintf(stderr, "vorlan-node: %s needs a value\n", name);
+            return false;
+        }
+        options.clientArguments.push_back(std::string(name) + "=" + value);
+        return true;
+    }
+    std::fprintf(stderr, "vorlan-node: unknown argument: %s\n", LogSafeText(argv[i], 64).c_str());
+    return false;
+}
+
 // False (after printing why) when the line is not usable.
 bool ParseOptions(int argc, char** argv, NodeOptions& options)
 {
@@ -97,9 +127,9 @@ bool ParseOptions(int argc, char** argv, NodeOptions& options)
             }
             options.profile = value;
         }
-        else
+        else if (!ClientOptionArgument(argc, argv, i, options))
         {
-            options.clientArguments.push_back(arg);
+            return false;
         }
     }
     return true;

@@ -292,6 +292,35 @@ TEST(NetworkNodeTest, CommandsAreListedAndBadOnesRefused)
     EXPECT_EQ(node.Quit(), 0);
 }
 
+// An argument the node does not know ends it with the usage text before any module starts,
+// never a node on the built-in port; a known option's value given with "=" is taken.
+TEST(NetworkNodeTest, UnknownArgumentsEndTheNodeWithItsUsage)
+{
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::string log;
+    };
+    const Case cases[] = {
+        {{"help"}, "unknown argument: help"},
+        {{"--no-such-option"}, "unknown argument: --no-such-option"},
+        {{"--auto-answer=accept", "quit"}, "unknown argument: quit"},
+        {{"--video-out"}, "--video-out needs a value"},
+    };
+    for (const Case& c : cases)
+    {
+        NodeProcess node;
+        NodeProcess::Options options;
+        options.args = c.args;
+        options.waitReady = false;
+        ASSERT_TRUE(node.Start(options)) << node.LastError();
+        EXPECT_EQ(node.WaitExit(kTimeoutMs), 2) << c.args[0];
+        EXPECT_TRUE(node.WaitForLog(c.log, kTimeoutMs)) << node.LogText();
+        EXPECT_TRUE(node.WaitForLog("usage: vorlan-node", kTimeoutMs)) << node.LogText();
+        EXPECT_TRUE(node.OutputLines().empty()) << c.args[0];
+    }
+}
+
 TEST(NetworkNodeTest, HostileDatagramsAreDroppedWithALogLineAndTheNodeCarriesOn)
 {
     NodeProcess a, b;
