@@ -1,10 +1,12 @@
 // The group protocol in vorlan-node: invitations and their answers, leaving, the member list, the group
 // test messages, and the printers of the group events.
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/modules/module_stack.h"
@@ -20,6 +22,8 @@ namespace
 constexpr uint16_t kGroupTestModuleId = 0x10FD;
 constexpr uint32_t kMaxGroupTestLength = 60000;
 constexpr uint64_t kMaxGroupTestCount = 1000000;
+// How long send-group waits before it hands a refused message again.
+constexpr int kRefusedRetryMs = 2;
 
 EventSender& Sender()
 {
@@ -318,7 +322,15 @@ const NodeCommandRegistration kSendGroup{
                  message->payload[i] = static_cast<uint8_t>((i + message->counter) % 251);
              message->crc = Crc32(message->payload.data(), message->payload.size());
              message->SetBroadcast();
-             gcp->SendNetMessage(RefPtr<NetMessage>(message));
+             // The module refuses while its queue is full; the node (no GUI thread) hands
+             // the message again as the queue drains, so that every counter goes out.
+             const RefPtr<NetMessage> handle(message);
+             while (!gcp->TrySendNetMessage(handle))
+             {
+                 if (GroupInfo::GetInstance()->GetMyUserID() == 0)
+                     return node.Error("not in a group");
+                 std::this_thread::sleep_for(std::chrono::milliseconds(kRefusedRetryMs));
+             }
          }
      }}};
 

@@ -16,6 +16,14 @@ public:
     virtual ~NetworkCommunicationNode() = default;
 
     virtual void SendNetMessage(const RefPtr<NetMessage>& message) = 0;
+    // SendNetMessage that tells whether the node took the message: false when it refused
+    // it at once (its queue is full), so that the caller can report it or try later. The
+    // base takes every message.
+    virtual bool TrySendNetMessage(const RefPtr<NetMessage>& message)
+    {
+        SendNetMessage(message);
+        return true;
+    }
     virtual void ReceiveNetMessage(const RefPtr<NetMessage>& message) = 0;
 
     // Sets the node below, through which this node sends.

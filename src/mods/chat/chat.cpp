@@ -97,7 +97,9 @@ void Chat::OnSendChatMessage(RefPtr<Event> event)
     line->senderId = own;
     line->lineId = static_cast<uint64_t>(lineSequence_) << 32 | own;
     ++lineSequence_;
-    line->text = send.text;
+    // Sent as every member stores it (control characters replaced, capped), so that the
+    // sender's history holds the same line as everyone else's.
+    line->text = LogSafeText(send.text, kMaxTextBytes);
     if (send.recipientId != 0)
     {
         line->flags = ChatMessageMessage::kPrivateFlag;
@@ -117,7 +119,8 @@ void Chat::OnSendChatMessage(RefPtr<Event> event)
         DEBUG_ERROR("%s", "chat line not sent: no group protocol below");
         return;
     }
-    sender_->SendNetMessage(handle);
+    if (!sender_->TrySendNetMessage(handle))
+        DEBUG_ERROR("%s", "chat line not sent: the group protocol's queue is full");
 }
 
 void Chat::OnChatLine(ChatMessageMessage& message)
@@ -148,7 +151,7 @@ void Chat::OnChatLine(ChatMessageMessage& message)
     entry->marked = (message.flags & ChatMessageMessage::kMarkedFlag) != 0;
     entry->outsideRoom = (message.flags & ChatMessageMessage::kOutsideRoomFlag) != 0;
     entry->own = own;
-    entry->text = own ? message.text : LogSafeText(message.text, kMaxTextBytes);
+    entry->text = LogSafeText(message.text, kMaxTextBytes);
     entry->forename = record.GetUserProfile().GetForename();
     entry->surname = record.GetUserProfile().GetSurname();
     entry->nickname = record.GetUserProfile().GetNickname();

@@ -130,7 +130,11 @@ uint32_t DList::Submit(DLMChangeMessage* message, bool checkVersion)
         return requestId;
     }
     handle->SetBroadcast();
-    manager_->SendDLMMessage(handle);
+    if (!manager_->SendDLMMessage(handle))
+    {
+        --pendingCount_; // never applied
+        return 0;
+    }
     return requestId;
 }
 
@@ -658,7 +662,13 @@ uint32_t DList::CommitTransaction(bool checkVersion)
     transaction->requestId = requestId;
     handle->SetBroadcast();
     DListManager* manager = manager_;
-    manager->SendDLMMessage(handle);
+    if (!manager->SendDLMMessage(handle))
+    {
+        pendingCount_ = savedPendingCount_; // never applied
+        Unlock();
+        Unlock();
+        return 0;
+    }
     Unlock();
     Unlock();
     return requestId;

@@ -140,22 +140,25 @@ int DListManager::ProcessQueued()
     return handled;
 }
 
-void DListManager::SendDLMMessage(const RefPtr<NetMessage>& message)
+bool DListManager::SendDLMMessage(const RefPtr<NetMessage>& message)
 {
     if (!message)
-        return;
+        return false;
     if (syncState_.load() == kNotInGroup)
     {
         std::lock_guard<std::mutex> guard(waitingLock_);
         waitingMessages_.push_back(message);
-        return;
+        return true;
     }
     if (sender_ == nullptr)
     {
         DEBUG_ERROR("list message 0x%X not sent: no group protocol below", message->GetType());
-        return;
+        return false;
     }
-    sender_->SendNetMessage(message);
+    if (sender_->TrySendNetMessage(message))
+        return true;
+    DEBUG_ERROR("list message 0x%X not sent: the group protocol's queue is full", message->GetType());
+    return false;
 }
 
 void DListManager::FlushWaitingMessages()
@@ -213,7 +216,11 @@ bool DListManager::AddDList(const RefPtr<DList>& list)
     message->SetBroadcast();
     if (syncState_.load() == kSynchronised)
     {
-        SendDLMMessage(handle);
+        if (!SendDLMMessage(handle))
+        {
+            pendingLists_.pop_back();
+            return false;
+        }
     }
     else
     {

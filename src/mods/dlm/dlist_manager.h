@@ -65,7 +65,8 @@ public:
     // to the group; null when the owner is neither 0 nor a member.
     RefPtr<DList> CreateDList(uint32_t kind, const std::string& name, DListObserver* observer,
                               uint32_t ownerId, bool duplicatesAllowed);
-    // Announces a list made by the caller; false when its owner is neither 0 nor a member.
+    // Announces a list made by the caller; false when its owner is neither 0 nor a member,
+    // or the announcement was refused.
     bool AddDList(const RefPtr<DList>& list);
     RefPtr<DList> GetDList(uint32_t listId);
     // The n-th (0-based) unlocked list of the kind in table order, or null.
@@ -73,8 +74,9 @@ public:
     int CountDLists(uint32_t kind);
     // Every installed list, in table order.
     std::vector<RefPtr<DList>> GetDLists();
-    // Sends through the group protocol, or keeps the message until the member is in a group.
-    virtual void SendDLMMessage(const RefPtr<NetMessage>& message);
+    // Sends through the group protocol, or keeps the message until the member is in a group;
+    // false when the group protocol refused it (its queue is full) or there is none.
+    virtual bool SendDLMMessage(const RefPtr<NetMessage>& message);
 
     // ---- what the list messages do (the manager's thread) ----
     void NewDList(uint32_t kind, uint8_t classTag, const std::string& name, uint32_t ownerId, bool own);

@@ -7,6 +7,7 @@
 #include "base/event/core_events.h"
 #include "base/timer/timer_events.h"
 #include "config/config.h"
+#include "config/global_config.h"
 #include "mods/gcp/gcp_state_machine.h"
 
 namespace
@@ -96,6 +97,10 @@ public:
     }
     UserInfo GetOwnSettingsRecord() override { return Config::GetInstance()->GetUserInfo(); }
     std::string GetOwnSipAddress() override { return Config::GetInstance()->GetSipAddress(); }
+    std::string Translate(const std::string& english) override
+    {
+        return GlobalConfig::GetUi()->Translate(english);
+    }
     bool IsTaken(GcpDataRequestEvent& request) override
     {
         std::lock_guard<std::mutex> guard(gcp.dataLock_);
@@ -143,7 +148,6 @@ Gcp::~Gcp()
         std::lock_guard<std::mutex> guard(dataLock_);
         stop_ = true;
     }
-    dataDrained_.notify_all();
     for (QueueObject* object : side_)
         delete object;
     side_.clear();
@@ -189,24 +193,27 @@ void Gcp::ReceiveNetMessage(const RefPtr<NetMessage>& message)
 
 void Gcp::SendNetMessage(const RefPtr<NetMessage>& message)
 {
+    TrySendNetMessage(message);
+}
+
+bool Gcp::TrySendNetMessage(const RefPtr<NetMessage>& message)
+{
     if (!message)
-        return;
+        return false;
     RefPtr<Event> handle(new GcpDataRequestEvent(message));
     {
-        std::unique_lock<std::mutex> guard(dataLock_);
-        // Pacing: a sender waits while many requests are queued, unless it is this
-        // module's own thread (which drains them) or the module is ending.
-        if (std::this_thread::get_id() != threadId_.load())
-        {
-            dataDrained_.wait(guard,
-                              [this]
-                              {
-                                  return stop_ || pendingDataRequests_ < MaxPendingDataRequests ||
-                                         GroupInfo::GetInstance()->GetMyUserID() == 0;
-                              });
-        }
+        std::lock_guard<std::mutex> guard(dataLock_);
         if (stop_)
-            return;
+            return false;
+        if (pendingDataRequests_ >= MaxPendingDataRequests)
+        {
+            if (!refusing_)
+                DEBUG_INFO("group data 0x%X refused: %d requests wait already", message->GetType(),
+                           MaxPendingDataRequests);
+            refusing_ = true;
+            return false;
+        }
+        refusing_ = false;
         auto* last = static_cast<GcpDataRequestEvent*>(lastDataRequest_.Get());
         if (last != nullptr && !last->taken)
             last->next = handle;
@@ -217,6 +224,7 @@ void Gcp::SendNetMessage(const RefPtr<NetMessage>& message)
         // chained in front of it would find its successors packed already.
         Push(new EventQueueObject(handle));
     }
+    return true;
 }
 
 void Gcp::SetValidatedAddressCheck(ValidatedAddressCheck check)
@@ -294,11 +302,8 @@ void Gcp::Entry()
             delete object;
             if (dataRequest)
             {
-                {
-                    std::lock_guard<std::mutex> guard(dataLock_);
-                    --pendingDataRequests_;
-                }
-                dataDrained_.notify_all();
+                std::lock_guard<std::mutex> guard(dataLock_);
+                --pendingDataRequests_;
             }
         }
         current_ = nullptr;
@@ -311,7 +316,6 @@ void Gcp::Entry()
         std::lock_guard<std::mutex> guard(dataLock_);
         stop_ = true;
     }
-    dataDrained_.notify_all();
     timer_.Stop();
 }
 

@@ -2,10 +2,12 @@
 // deliver the messages of the modules above to every member in one order.
 //
 // This is the module's public header. What the modules above use:
-//   - SendNetMessage (as their lower NetworkCommunicationNode): a message addressed with
-//     SetBroadcast (every other member) or AddMember is delivered to those members and to
-//     the own modules, in the one group order; the own copy comes back with the loopback
-//     flag set (NetMessage::IsLoopback). Outside a group the message is dropped.
+//   - TrySendNetMessage / SendNetMessage (as their lower NetworkCommunicationNode): a
+//     message addressed with SetBroadcast (every other member) or AddMember is delivered to
+//     those members and to the own modules, in the one group order; the own copy comes back
+//     with the loopback flag set (NetMessage::IsLoopback). Outside a group the message is
+//     dropped. While MaxPendingDataRequests wait, a message is refused at once
+//     (TrySendNetMessage returns false; SendNetMessage drops it), never waited for.
 //   - the group events of gcp_events.h (GcpJoinConfirmEvent, GcpJoinNotificationLateEvent,
 //     GcpLeaveNotificationEvent, GcpLeaveConfirmEvent ...) for the membership;
 //   - GroupInfo (group_info.h), the member table.
@@ -53,8 +55,8 @@ public:
     // Received group protocol messages that may wait in the queue at once; more are
     // dropped (the senders repeat what matters), so a flood cannot grow the queue.
     static constexpr int32_t MaxQueuedMessages = 1024;
-    // Data requests of the modules above that may wait at once; SendNetMessage makes its
-    // caller wait while this many are queued, so a fast sender is paced, not dropped.
+    // Data requests of the modules above that may wait at once; while this many are queued
+    // a new one is refused at once, so that no caller (the GUI among them) ever waits here.
     static constexpr int32_t MaxPendingDataRequests = 512;
 
     Gcp();
@@ -62,8 +64,10 @@ public:
 
     // EventReceiver: queues the event (any thread).
     void Receive(const RefPtr<Event>& event) override;
-    // NetworkCommunicationNode: group data from the modules above (any thread; may wait,
-    // see MaxPendingDataRequests), and group protocol messages from the network.
+    // NetworkCommunicationNode: group data from the modules above (any thread; never
+    // waits: false, with a log line, when MaxPendingDataRequests wait already), and group
+    // protocol messages from the network.
+    bool TrySendNetMessage(const RefPtr<NetMessage>& message) override;
     void SendNetMessage(const RefPtr<NetMessage>& message) override;
     void ReceiveNetMessage(const RefPtr<NetMessage>& message) override;
 
@@ -108,11 +112,11 @@ private:
     bool currentDeferred_ = false;
     MessageAdmission admission_{"GCP", MaxQueuedMessages};
 
-    // The data request chain and the pacing of its senders.
+    // The data request chain and its bound.
     std::mutex dataLock_;
-    std::condition_variable dataDrained_;
     RefPtr<Event> lastDataRequest_; // a GcpDataRequestEvent
     int32_t pendingDataRequests_ = 0;
+    bool refusing_ = false; // refused since the last request taken (one log line each time)
 
     std::atomic<bool> stop_{false};
     std::atomic<std::thread::id> threadId_{};

@@ -2,6 +2,7 @@
 #include "mods/gcp/gcp_state_machine.h"
 
 #include <algorithm>
+#include <string>
 
 #include "base/debug/debug.h"
 
@@ -634,7 +635,17 @@ void GcpStateMachine::AddSeenAddress(UserInfo& record, const sockaddr_in& seen)
     CapCandidates(list);
     if (list.GetCount() >= kMaxPeerCandidates)
         list.GetCandidates().pop_back();
-    IceCandidate candidate(seen, "seen", kPeerReflexivePriority, "prflx", MakeIPv4Address(0, 1000), 1);
+    // Candidate ids are decimal numbers unique within their list: one above the largest.
+    uint64_t largestId = 0;
+    for (const IceCandidate& candidate : list.GetCandidates())
+    {
+        const std::string& text = candidate.GetIdText();
+        if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        largestId = std::max<uint64_t>(largestId, std::stoull(text));
+    }
+    const std::string id = std::to_string(largestId + 1);
+    IceCandidate candidate(seen, id, kPeerReflexivePriority, "prflx", MakeIPv4Address(0, 1000), 1);
     list.GetCandidates().insert(list.GetCandidates().begin(), candidate);
 }
 

@@ -394,6 +394,8 @@ public:
     // The own record and the SIP address of the settings.
     virtual UserInfo GetOwnSettingsRecord() = 0;
     virtual std::string GetOwnSipAddress() = 0;
+    // The text of an English key in the user's language.
+    virtual std::string Translate(const std::string& english) = 0;
     // The data request chain: whether a request was packed already, marking it, and the
     // request queued after it (all under the chain's lock).
     virtual bool IsTaken(GcpDataRequestEvent& request) = 0;

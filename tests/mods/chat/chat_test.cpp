@@ -1,5 +1,6 @@
-// The chat module: lines in group order, private lines, the sender taken from the transfer, the history's
-// bound, notices of entering and leaving, and the messages on the wire.
+// The chat module: lines in group order, private lines, the sender taken from the transfer, the own
+// line cleaned as received ones are, the history's bound, notices of entering and leaving, and the messages
+// on the wire.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -150,6 +151,27 @@ TEST(ChatTest, TheSenderIsTheMemberWhoseTransferCarriedTheLine)
     EXPECT_EQ(group.Announced(1)[0].first.nickname, "nick3");
     EXPECT_EQ(group.Announced(1)[0].first.text,
               "it was not me?"); // control characters do not reach the history
+}
+
+// The sender's history holds the line as every other member's does: control characters
+// replaced and the length capped, for a public and a private line.
+TEST(ChatTest, EveryHistoryHoldsTheSameCleanedLine)
+{
+    const std::string typed = "tab\there\x01" "bell\x07" + std::string(5000, 'x');
+    const std::string cleaned = ("tab?here?bell?" + std::string(5000, 'x')).substr(0, Chat::kMaxTextBytes);
+    for (uint32_t to : {0u, 3u})
+    {
+        SCOPED_TRACE(to);
+        ChatGroup group;
+        for (uint32_t id : {1u, 2u, 3u})
+            group.Add(id);
+        group.Say(1, typed, to);
+        group.Settle();
+        const std::vector<std::string> expected{"1:" + cleaned};
+        EXPECT_EQ(group.Lines(1), expected);
+        EXPECT_EQ(group.Lines(3), expected);
+        EXPECT_EQ(group.Lines(2), to == 0 ? expected : std::vector<std::string>());
+    }
 }
 
 TEST(ChatTest, ALineFromAMemberWhoLeftMakesNoEntry)

@@ -1,19 +1,22 @@
 // Guards the group protocol module in one process, with the network replaced by a recorder:
 // a refused invitation's repeats get the stored refusal and no new indication, received
 // candidate lists are cut to the bounds the ICE module applies, a join confirmation counts
-// only from the invited address, group data outside a group is dropped without waiting,
-// the received messages that may wait in the queue are bounded, a token forward counts
-// only from the ring predecessor at its address, and an event never arrives before the state
-// it leaves the module in can be read.
+// only from the invited address, group data outside a group is dropped without waiting, group
+// data beyond the pending bound is refused at once, the received messages that may wait in the
+// queue are bounded, a token forward counts only from the ring predecessor at its address,
+// and an event never arrives before the state it leaves the module in can be read.
 #include "mods/gcp/gcp.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/event/core_events.h"
+#include "support/log_capture.h"
 #include "support/wait_until.h"
 
 namespace
@@ -254,6 +257,42 @@ TEST_F(GcpModule, GroupDataOutsideAGroupIsDroppedWithoutWaiting)
     ASSERT_TRUE(WaitUntil([&] { return gcp->GetStatus().pendingDataRequests == 0; }, 5000));
     std::lock_guard<std::mutex> guard(recorder.lock);
     EXPECT_TRUE(recorder.sent.empty());
+}
+
+// A member whose module has MaxPendingDataRequests requests waiting refuses the next one at
+// once, with a log line, and takes requests again once the queue drains: no caller (the
+// GUI's thread among them) ever waits on the group module.
+TEST_F(GcpModule, GroupDataBeyondThePendingBoundIsRefusedAtOnce)
+{
+    GroupInfo::SetOwnUserInfoSource([] { return Member(0, 4900); });
+    ASSERT_NE(GroupInfo::GetInstance()->AddMe(0), 0u);
+    LogCapture log;
+    auto data = []
+    {
+        RefPtr<NetMessage> message(new GcpTokenForwardMessage(1));
+        message->SetBroadcast();
+        return message;
+    };
+    // The thread does not run yet: nothing drains the queue.
+    std::atomic<bool> handed{false};
+    std::thread caller(
+        [&]
+        {
+            for (int i = 0; i <= Gcp::MaxPendingDataRequests; ++i)
+                gcp->SendNetMessage(data());
+            handed = true;
+        });
+    const bool returned = WaitUntil([&] { return handed.load(); }, 10000);
+    if (!returned)
+        gcp.reset(); // frees a caller that waits
+    caller.join();
+    ASSERT_TRUE(returned) << "SendNetMessage waited on a full queue";
+    EXPECT_FALSE(gcp->TrySendNetMessage(data()));
+    EXPECT_EQ(log.Count("requests wait already"), 1u);
+    GroupInfo::GetInstance()->RemoveMe(); // outside a group the requests are dropped
+    Run();
+    ASSERT_TRUE(WaitUntil([&] { return gcp->TrySendNetMessage(data()); }, 5000));
+    GroupInfo::SetOwnUserInfoSource(nullptr);
 }
 
 TEST_F(GcpModule, ReceivedMessagesWaitingInTheQueueAreBounded)

@@ -5,8 +5,9 @@
 // destination until it is excluded, packing runs of queued messages (one larger than a pack
 // goes alone), reading packs that are damaged, refusals recorded in the idle state and in a
 // group, a full group answering every invitee, the join requests of an invitation, the caps
-// on candidates taken from announcements and connection additions, and invitations that
-// cross.
+// on candidates taken from announcements and connection additions, the address a joiner heard
+// a member at (first, with a decimal id), the give-up told in the user's language, and
+// invitations that cross.
 #include "mods/gcp/gcp_state_machine.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,7 @@ public:
     bool IsValidatedAddress(uint32_t, const sockaddr_in&) override { return false; }
     UserInfo GetOwnSettingsRecord() override { return Record(0, 6000); }
     std::string GetOwnSipAddress() override { return std::string(); }
+    std::string Translate(const std::string& english) override { return "translated:" + english; }
     bool IsTaken(GcpDataRequestEvent& request) override { return request.taken; }
     void MarkTaken(GcpDataRequestEvent& request) override { request.taken = true; }
     GcpDataRequestEvent* NextRequest(GcpDataRequestEvent& request) override
@@ -706,6 +708,42 @@ TEST_F(GcpStates, CandidatesFromAnnouncementsAndConnectionAdditionsAreCut)
     ASSERT_EQ(connections[0]->candidateGroupList.GetCount(), GroupInfo::kCapacity);
     for (const IceCandidateList& list : connections[0]->candidateGroupList.GetLists())
         EXPECT_EQ(list.GetCount(), 16);
+}
+
+TEST_F(GcpStates, AJoinerPutsTheSeenAddressFirstWithADecimalIdAndGivesUpInTheUsersLanguage)
+{
+    // The member was heard at an address its candidates lack: that address goes first, with
+    // an id that is a decimal number unlisted in the member's candidates.
+    machine->incoming.Add(0x72, Loopback(7200));
+    services.Feed([&] { machine->ChangeState(machine->joining); });
+    GcpConnectionAdditionMessage* addition =
+        new GcpConnectionAdditionMessage(0x72, 90, Record(41, 7200, 3), 0);
+    IceCandidateGroupList lists;
+    lists.AddList(Candidates(42, 7400, 1));
+    const uint32_t ids[] = {42};
+    addition->SetOtherMembers(lists, ids, 1);
+    Receive(addition, Loopback(7300), &GcpState::ConnectionAdditionMessage);
+    auto connections = Events<GcpConnectionAdditionEvent>(EventId::GcpConnectionAddition);
+    ASSERT_EQ(connections.size(), 1u);
+    const IceCandidateList& candidates = connections[0]->member.GetCandidateList();
+    ASSERT_EQ(candidates.GetCount(), 4);
+    EXPECT_EQ(ntohs(candidates.GetCandidate(0).GetAddress().sin_port), 7300);
+    const std::string seenId = candidates.GetCandidate(0).GetIdText();
+    EXPECT_FALSE(seenId.empty());
+    EXPECT_EQ(seenId.find_first_not_of("0123456789"), std::string::npos) << seenId;
+    for (int i = 1; i < candidates.GetCount(); ++i)
+        EXPECT_NE(candidates.GetCandidate(i).GetIdText(), seenId);
+
+    // The give-up tells the user in the user's language.
+    Restart();
+    machine->incoming.Add(0x73, Loopback(7200));
+    services.Feed([&] { machine->ChangeState(machine->joining); });
+    Advance(17000);
+    auto aborts = Events<GcpJoinAbortEvent>(EventId::GcpJoinAbort);
+    ASSERT_EQ(aborts.size(), 1u);
+    EXPECT_EQ(aborts[0]->reasonCode, 24);
+    EXPECT_EQ(aborts[0]->reasonText, "translated:Cannot connect to all group members.");
+    EXPECT_EQ(State(), "Idle");
 }
 
 TEST_F(GcpStates, OfTwoCrossingInvitationsTheLowerJoinIdAnswersAsTheInvitee)

@@ -51,7 +51,7 @@ void JoiningState::GiveUp(uint16_t inviterCode)
     }
     m.SendTo(disconnect, accepted.address);
     GcpJoinAbortEvent* abort =
-        new GcpJoinAbortEvent(accepted.joinId, GcpReason::OwnAbort, kCannotConnectText);
+        new GcpJoinAbortEvent(accepted.joinId, GcpReason::OwnAbort, m.services.Translate(kCannotConnectText));
     abort->groupSize = groupSize_;
     abort->unansweredCount = static_cast<uint32_t>(expected_.size());
     m.Broadcast(abort);
