@@ -1,5 +1,5 @@
 // vorlan-node: the replicated lists: list-create, list-insert, list-set, list-delete, list-transaction,
-// list-dump and the list events.
+// list-delete-lists, list-dump and the list events.
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -8,6 +8,7 @@
 #include "base/crypto/sha256_hex.h"
 #include "base/event/core_events.h"
 #include "mods/dlm/dlm.h"
+#include "mods/dlm/messages/dlm_messages.h"
 #include "node_output.h"
 #include "node_registry.h"
 
@@ -175,6 +176,31 @@ const NodeCommandRegistration kListCreate{
          const auto listKind = static_cast<uint32_t>(kind);
          if (!lists->CreateDList(listKind, args[1], nullptr, 0, !UniqueKind(listKind)))
              return node.Error("list not created");
+     }}};
+
+// The client never asks the group to delete lists; a peer may (the list message for it), and
+// this command sends that message as such a peer would.
+const NodeCommandRegistration kListDeleteLists{
+    {"list-delete-lists", "KIND LISTID",
+     "asks every member to delete the lists of the kind (LISTID 0: all of them), as a peer may", 2, 2,
+     [](NodeContext& node, const NodeArgs& args)
+     {
+         DListManager* lists = Lists(node);
+         long long kind = 0;
+         long long id = 0;
+         if (lists == nullptr)
+             return;
+         if (!ParseNumber(args[0], 0, 0xFFFFFFFFll, kind))
+             return node.Error("bad kind: " + args[0]);
+         if (!ParseNumber(args[1], 0, 0xFFFFFFFFll, id))
+             return node.Error("bad list id: " + args[1]);
+         RefPtr<NetMessage> handle(new DLMDeleteDListMessage());
+         auto* deletion = static_cast<DLMDeleteDListMessage*>(handle.Get());
+         deletion->kind = static_cast<uint32_t>(kind);
+         deletion->listId = static_cast<uint32_t>(id);
+         handle->SetBroadcast();
+         if (!lists->SendDLMMessage(handle))
+             return node.Error("request not sent");
      }}};
 
 // The optional last word "check": the request expects the version the list will have when

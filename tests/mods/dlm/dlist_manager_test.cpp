@@ -849,21 +849,40 @@ TEST(DListManagerTest, AnOwnAnnouncementOfAnotherKindIsDroppedAndIdsStayEqual)
     EXPECT_EQ(cluster.Manager(3).GetDList(next->GetListId())->GetKind(), 4u);
 }
 
-TEST(DListManagerTest, APeersRequestToDeleteListsIsRefused)
+// A member's request to delete lists (by kind, and by kind and id) is applied by every member,
+// the sender included, so the copies stay equal.
+TEST(DListManagerTest, ARequestToDeleteListsAppliesAtEveryMember)
 {
-    DlmCluster cluster;
-    FormThree(cluster);
-    RefPtr<DList> list = Create(cluster, 1, 3, true);
-    RefPtr<NetMessage> deletion(new DLMDeleteDListMessage());
-    static_cast<DLMDeleteDListMessage*>(deletion.Get())->kind = 3;
-    deletion->SetBroadcast();
-    LogCapture log;
-    cluster.bus.Send(2, deletion);
-    cluster.Settle();
-    EXPECT_EQ(log.Count("list deletion from member 2 refused"), 2u); // at members 1 and 3
-    EXPECT_EQ(cluster.Manager(1).GetDLists().size(), 1u);
-    EXPECT_EQ(cluster.Manager(3).GetDLists().size(), 1u);
-    EXPECT_EQ(cluster.Manager(2).GetDLists().size(), 0u); // the sender's own loopback applies it
+    struct Case
+    {
+        const char* name;
+        bool byId;
+        size_t left;
+    };
+    const Case cases[] = {{"every list of the kind", false, 1}, {"one list by id", true, 2}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DlmCluster cluster;
+        FormThree(cluster);
+        RefPtr<DList> first = Create(cluster, 1, 3, true);
+        Create(cluster, 3, 3, true);
+        Create(cluster, 1, 4, true);
+        RefPtr<NetMessage> deletion(new DLMDeleteDListMessage());
+        static_cast<DLMDeleteDListMessage*>(deletion.Get())->kind = 3;
+        static_cast<DLMDeleteDListMessage*>(deletion.Get())->listId = c.byId ? first->GetListId() : 0;
+        deletion->SetBroadcast();
+        cluster.bus.Send(2, deletion);
+        cluster.Settle();
+        for (uint32_t id : {1u, 2u, 3u})
+        {
+            std::vector<RefPtr<DList>> lists = cluster.Manager(id).GetDLists();
+            EXPECT_EQ(lists.size(), c.left) << "member " << id;
+            for (const RefPtr<DList>& list : lists)
+                EXPECT_NE(list->GetListId(), first->GetListId()) << "member " << id;
+        }
+        EXPECT_TRUE(first->IsLocked());
+    }
 }
 
 // A compressed copy that does not unpack into its buffer, or whose payload holds a list over

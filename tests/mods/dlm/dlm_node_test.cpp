@@ -1,6 +1,6 @@
 // Lists and chat between real vorlan-node processes over loopback UDP: equal lists after concurrent changes,
-// version-checked requests and transactions that race, copies for a member that joins late, and chat lines
-// in group order with private lines to one member.
+// version-checked requests and transactions that race, a request to delete lists applied alike, copies for a
+// member that joins late, and chat lines in group order with private lines to one member.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -340,6 +340,32 @@ struct RaceGroup : Members
         return SameLists(nodes, 1, 10000);
     }
 };
+
+// A member's request to delete lists (one by id, then every list of a kind) leaves every
+// member, the requester included, with the same lists.
+TEST(DlmNodeTest, ARequestToDeleteListsLeavesEveryMemberWithTheSameLists)
+{
+    Members group;
+    ASSERT_TRUE(group.Form(3));
+    const std::vector<NodeProcess*>& nodes = group.nodes;
+    group.a->Send("list-create 3 first");
+    const int64_t first = CreatedListId(*group.a);
+    ASSERT_GT(first, 0);
+    group.c->Send("list-create 3 second");
+    group.a->Send("list-create 4 other");
+    std::string lists;
+    ASSERT_TRUE(SameLists(nodes, 3, 20000, &lists)) << lists;
+
+    group.b->Send("list-delete-lists 3 " + std::to_string(first));
+    EXPECT_TRUE(SameLists(nodes, 2, 20000, &lists)) << lists;
+    EXPECT_EQ(lists.find(std::to_string(first) + "/3/"), std::string::npos) << lists;
+    group.b->Send("list-delete-lists 3 0");
+    EXPECT_TRUE(SameLists(nodes, 1, 20000, &lists)) << lists;
+    EXPECT_NE(lists.find("/4/other/"), std::string::npos) << lists;
+    for (NodeProcess* node : nodes)
+        EXPECT_FALSE(node->WaitForError(0));
+    ExpectCleanQuit(nodes);
+}
 
 TEST(DlmNodeTest, OfVersionCheckedRequestsRacingFromThreeMembersOnlyTheWinnersApplyOnEveryMember)
 {

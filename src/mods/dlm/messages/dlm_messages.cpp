@@ -346,13 +346,10 @@ void DLMDeleteDListMessage::Dispatch(NetworkCommunicationNode* node)
     DListManager* manager = ManagerOf(node);
     if (manager == nullptr)
         return;
+    // Applied by every member alike, the sender included, so that the copies stay equal.
     if (!IsLoopback())
-    {
-        // A peer must not remove the lists of the whole group.
-        DEBUG_ERROR("list deletion from member %u refused (list %u, kind %u)", GetGroupSender(), listId,
-                    kind);
-        return;
-    }
+        DEBUG_INFO("lists of kind %u (list %u; 0: all) deleted at the request of member %u", kind, listId,
+                   GetGroupSender());
     manager->DeleteDList(kind, listId);
 }
 
