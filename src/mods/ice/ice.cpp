@@ -205,6 +205,10 @@ void Ice::CreateLocalCandidates()
         return;
     }
     CreateHostCandidates(table, GetLocalPort(), own);
+    // With only loopback no host candidate is stored, and the own record would carry list id
+    // 0, which every such client shares: peers could not tell them apart by their lists.
+    if (Config::GetInstance()->GetUserInfo().GetCandidateList().GetListId() != own.GetListId())
+        own.StoreNow();
     localAddress_ = own.GetPrivateAddress();
     bool noServer = GetConfiguredServers().empty();
     SendEvent(RefPtr<Event>(new IcePublicIpEvent(localAddress_, localAddress_, false, noServer, noServer)));

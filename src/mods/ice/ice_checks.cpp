@@ -245,7 +245,7 @@ void Ice::OnIceAnswer(IceAnswerMessage& message)
     {
         return;
     }
-    IcePendingMember* known = pending_.FindByListId(message.candidates.GetListId());
+    IcePendingMember* known = pending_.FindPeer(message.candidates.GetListId(), message.memberId);
     if (known != nullptr)
     {
         known->SetJoinId(message.joinId);
@@ -273,7 +273,7 @@ void Ice::OnIceRemoteCandidate(IceRemoteCandidateMessage& message)
     {
         return;
     }
-    IcePendingMember* member = pending_.FindByListId(message.listId);
+    IcePendingMember* member = pending_.FindPeer(message.listId, 0);
     if (member == nullptr || HasAddress(*member, senderAddress))
     {
         return;

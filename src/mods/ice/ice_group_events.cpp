@@ -80,7 +80,7 @@ void Ice::OnJoinIndication(RefPtr<Event> event)
     ExpectJoinId(indication.joinId);
     const IceCandidateList& inviterList = indication.inviter.GetCandidateList();
     const sockaddr_in& source = indication.inviterAddress;
-    IcePendingMember* inviter = pending_.FindByListId(inviterList.GetListId());
+    IcePendingMember* inviter = pending_.FindPeer(inviterList.GetListId(), indication.inviter.GetId());
     if (inviter != nullptr)
     {
         inviter->SetMemberId(indication.inviter.GetId());
@@ -102,7 +102,7 @@ void Ice::OnJoinIndication(RefPtr<Event> event)
     for (size_t i = 0; i < lists.size() && i < static_cast<size_t>(GcpEventLimits::MaxEntries); ++i)
     {
         uint32_t memberId = static_cast<int32_t>(i) < indication.memberIdCount ? indication.memberIds[i] : 0;
-        IcePendingMember* member = pending_.FindByListId(lists[i].GetListId());
+        IcePendingMember* member = pending_.FindPeer(lists[i].GetListId(), memberId);
         if (member != nullptr)
         {
             member->SetMemberId(memberId);
@@ -150,7 +150,7 @@ void Ice::OnJoinNotification(RefPtr<Event> event)
 {
     const GcpJoinNotificationEvent& notification = *static_cast<GcpJoinNotificationEvent*>(event.Get());
     const UserInfo& joiner = notification.member;
-    IcePendingMember* member = pending_.FindByListId(joiner.GetCandidateList().GetListId());
+    IcePendingMember* member = pending_.FindPeer(joiner.GetCandidateList().GetListId(), joiner.GetId());
     if (member != nullptr)
     {
         member->SetMemberId(joiner.GetId());
@@ -196,7 +196,8 @@ void Ice::OnJoinConfirm(RefPtr<Event> event)
         for (int32_t i = 0; i < count - 1; ++i)
         {
             const UserInfo& record = confirm.records[i];
-            IcePendingMember* member = pending_.FindByListId(record.GetCandidateList().GetListId());
+            IcePendingMember* member =
+                pending_.FindPeer(record.GetCandidateList().GetListId(), record.GetId());
             if (member != nullptr)
             {
                 MarkMember(*member, record.GetId());
@@ -210,7 +211,7 @@ void Ice::OnJoinConfirm(RefPtr<Event> event)
         return;
     }
     const UserInfo& record = confirm.records[index];
-    IcePendingMember* member = pending_.FindByListId(record.GetCandidateList().GetListId());
+    IcePendingMember* member = pending_.FindPeer(record.GetCandidateList().GetListId(), record.GetId());
     if (member != nullptr)
     {
         MarkMember(*member, record.GetId());
@@ -242,7 +243,7 @@ void Ice::OnConnectionAddition(RefPtr<Event> event)
 {
     const GcpConnectionAdditionEvent& addition = *static_cast<GcpConnectionAdditionEvent*>(event.Get());
     const UserInfo& record = addition.member;
-    IcePendingMember* member = pending_.FindByListId(record.GetCandidateList().GetListId());
+    IcePendingMember* member = pending_.FindPeer(record.GetCandidateList().GetListId(), record.GetId());
     if (member != nullptr)
     {
         member->Restart();
@@ -260,11 +261,11 @@ void Ice::OnConnectionAddition(RefPtr<Event> event)
     const std::vector<IceCandidateList>& lists = addition.candidateGroupList.GetLists();
     for (size_t i = 0; i < lists.size() && i < static_cast<size_t>(GcpEventLimits::MaxEntries); ++i)
     {
-        if (pending_.FindByListId(lists[i].GetListId()) != nullptr)
+        uint32_t memberId = static_cast<int32_t>(i) < addition.memberIdCount ? addition.memberIds[i] : 0;
+        if (pending_.FindPeer(lists[i].GetListId(), memberId) != nullptr)
         {
             continue;
         }
-        uint32_t memberId = static_cast<int32_t>(i) < addition.memberIdCount ? addition.memberIds[i] : 0;
         pending_.AddMember(memberId, lists[i]);
     }
     groupListsTaken_ = true;

@@ -62,6 +62,12 @@ void IceMyCandidateList::SetPublicCandidate(const IceCandidate& candidate, uint1
     Store();
 }
 
+void IceMyCandidateList::StoreNow()
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    Store();
+}
+
 void IceMyCandidateList::Clear()
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);

@@ -37,6 +37,9 @@ public:
     void SetPublicCandidate(const IceCandidate& candidate, uint16_t localPort);
     // Empties the list without storing it (the own record keeps the previous candidates).
     void Clear();
+    // Stores the list as it is (a client without host candidates, whose record would
+    // otherwise never carry its list id).
+    void StoreNow();
 
     sockaddr_in GetPrivateAddress();
     sockaddr_in GetPublicAddress();

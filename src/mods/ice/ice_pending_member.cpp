@@ -185,6 +185,18 @@ IcePendingMember* IcePendingMemberList::FindByListId(uint32_t listId)
     return nullptr;
 }
 
+IcePendingMember* IcePendingMemberList::FindPeer(uint32_t listId, uint32_t memberId)
+{
+    if (listId != 0)
+        return FindByListId(listId);
+    if (memberId == 0)
+        return nullptr;
+    for (IcePendingMember& member : members_)
+        if (member.GetListId() == 0 && member.GetMemberId() == memberId)
+            return &member;
+    return nullptr;
+}
+
 IcePendingMember* IcePendingMemberList::FindBySipRequest(int32_t requestId)
 {
     for (IcePendingMember& member : members_)
@@ -203,7 +215,7 @@ IcePendingMember* IcePendingMemberList::FindByMemberId(uint32_t memberId)
 
 IcePendingMember* IcePendingMemberList::AddMember(uint32_t memberId, const IceCandidateList& peerList)
 {
-    if (IcePendingMember* existing = FindByListId(peerList.GetListId()))
+    if (IcePendingMember* existing = FindPeer(peerList.GetListId(), memberId))
     {
         existing->SetMemberId(memberId);
         return existing;

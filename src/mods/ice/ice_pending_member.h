@@ -114,10 +114,14 @@ public:
     virtual ~IcePendingMemberList() = default;
 
     IcePendingMember* FindByListId(uint32_t listId);
+    // The pending member of a peer: by its list id; a list id of 0 is no identity (every
+    // client without a host candidate sends it), so such a peer is found by its member id
+    // among the members whose list id is 0, and without a member id it is none.
+    IcePendingMember* FindPeer(uint32_t listId, uint32_t memberId);
     IcePendingMember* FindBySipRequest(int32_t requestId);
     IcePendingMember* FindByMemberId(uint32_t memberId);
-    // The member with the peer list's list id gets the member id; otherwise a new member
-    // (pairs built) is appended. Returns the stored member.
+    // The member of that peer (FindPeer) gets the member id; otherwise a new member (pairs
+    // built) is appended. Returns the stored member.
     IcePendingMember* AddMember(uint32_t memberId, const IceCandidateList& peerList);
     IcePendingMember* Append(const IcePendingMember& member);
     void TickAll();

@@ -28,7 +28,7 @@ void Ice::OnSipRequestIceIp(RefPtr<Event> event)
 {
     const SipRequestIceIpEvent& request = *static_cast<SipRequestIceIpEvent*>(event.Get());
     StartChecks();
-    IcePendingMember* member = pending_.FindByListId(request.candidates.GetListId());
+    IcePendingMember* member = pending_.FindPeer(request.candidates.GetListId(), 0);
     if (member != nullptr)
     {
         for (const IceCandidate& candidate : request.candidates.GetCandidates())

@@ -360,7 +360,9 @@ TEST_F(GroupDelivery, TenThousandMessagesAreDeliveredNoneLost)
 
 int main(int argc, char** argv)
 {
-    privateNetwork = stun_test::EnterPrivateNetwork(privateNetworkWhy);
+    // Loopback is the namespace's only interface, as on a machine without a network card:
+    // the members have no host candidate.
+    privateNetwork = stun_test::EnterLoopbackOnlyNetwork(privateNetworkWhy);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

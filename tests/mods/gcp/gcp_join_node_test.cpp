@@ -1,5 +1,6 @@
-// Guards forming a group between real vorlan-node processes in a private network: two,
-// three and four members by invitation with one table in one ring order, refusals with
+// Guards forming a group between real vorlan-node processes in a private network whose only
+// interface is loopback: two, three and four members by invitation with one table in one ring
+// order, a third member that keeps every member at its own address, refusals with
 // their reason codes (an incompatible protocol version included), withdrawal, invitations
 // that cross, a token holder that stops answering, shut-down while inviting, malformed
 // group datagrams dropped with one log line each, and join requests flooded by a stranger.
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <iterator>
+#include <map>
 
 #include "../ice/private_network.h"
 #include "gcp_node_support.h"
@@ -94,6 +96,59 @@ TEST_F(GroupNodes, TwoThreeAndFourMembersShareOneTableInOneRingOrder)
     EXPECT_FALSE(sixth->WaitForEvent("GcpJoinIndicationEvent", 100));
     for (NodeProcess* node : group)
         EXPECT_EQ(node->Quit(), 0);
+}
+
+// With no address besides loopback every member's candidate list is empty: the third member
+// still keeps each other member at that member's own address, its acknowledgements reach
+// the right members, and the group of three delivers what each of them sends.
+TEST_F(GroupNodes, AThirdMemberWithOnlyLoopbackKeepsEachMemberAtItsAddressAndStays)
+{
+    auto a = StartNode();
+    auto b = StartNode({"--auto-answer", "accept"});
+    auto c = StartNode({"--auto-answer", "accept"});
+    ASSERT_TRUE(a && b && c);
+    ASSERT_TRUE(Admit(*a, *b));
+    ASSERT_TRUE(Admit(*a, *c));
+    const std::vector<NodeProcess*> group = {a.get(), b.get(), c.get()};
+    ASSERT_TRUE(SameTables(group, 3, 15000));
+    // Each member's table names every other member at the address that member listens on.
+    std::map<uint64_t, std::string> addressOf;
+    for (NodeProcess* node : group)
+        addressOf[ReadTable(*node).ownId] = node->Address();
+    for (NodeProcess* node : group)
+    {
+        node->Send("members");
+        auto members = node->WaitForEvent("Members", 5000);
+        ASSERT_TRUE(members);
+        for (const JsonValue& member : members->Get("members").Items())
+        {
+            const uint64_t id = static_cast<uint64_t>(member.Get("id").AsNumber());
+            if (id != static_cast<uint64_t>(members->Get("ownId").AsNumber()))
+            {
+                EXPECT_EQ(member.Get("address").AsString(), addressOf[id]) << "member " << id;
+            }
+        }
+    }
+    for (NodeProcess* node : group)
+        node->Send("send-group 100 20");
+    EXPECT_TRUE(WaitUntil(
+        [&]
+        {
+            for (NodeProcess* node : group)
+            {
+                if (DeliveredAt(*node).size() < 60)
+                    return false;
+            }
+            return true;
+        },
+        60000));
+    EXPECT_TRUE(SameTables(group, 3, 5000));
+    for (NodeProcess* node : group)
+    {
+        for (const std::string& line : node->OutputLines())
+            EXPECT_EQ(line.find("GcpLeaveNotificationEvent"), std::string::npos) << line;
+        EXPECT_EQ(node->Quit(), 0);
+    }
 }
 
 TEST_F(GroupNodes, RefusalsCarryTheInviteesReasonCode)
@@ -426,7 +481,9 @@ TEST_F(GroupNodes, AStrangersJoinRequestsDoNotKeepARealInvitationOut)
 
 int main(int argc, char** argv)
 {
-    privateNetwork = stun_test::EnterPrivateNetwork(privateNetworkWhy);
+    // Loopback is the namespace's only interface, as on a machine without a network card:
+    // the members have no host candidate.
+    privateNetwork = stun_test::EnterLoopbackOnlyNetwork(privateNetworkWhy);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,6 +1,6 @@
 // Guards the connectivity checks: pair priorities and pruning, the retransmission schedule
 // and its end, what a matching answer changes, LAN recognition and the pending members'
-// life cycle.
+// life cycle, and how a peer is matched to its pending member.
 #include "mods/ice/ice_candidate_list_ops.h"
 #include "mods/ice/ice_connection_type_list.h"
 #include "mods/ice/ice_environment.h"
@@ -467,6 +467,42 @@ TEST(IcePendingMemberList, AddMemberFindsByListIdAndTickAllRemovesFinished)
     EXPECT_EQ(list.FindByListId(8), nullptr);
     EXPECT_EQ(list.FindByListId(5), a);
     EXPECT_EQ(list.FindByMemberId(4), a);
+}
+
+// Two peers are one pending member only when they carry one non-zero list id: list id 0 is
+// what every client without a host candidate sends, so such peers are told apart by their
+// member ids (and without one found never).
+TEST(IcePendingMemberList, PeersAreMatchedByListIdAndListIdZeroByMemberId)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t firstList, firstMember;
+        uint32_t secondList, secondMember;
+        bool same;
+    };
+    const Case cases[] = {
+        {"list ids 0, distinct members", 0, 3, 0, 4, false},
+        {"list ids 0, one member", 0, 3, 0, 3, true},
+        {"list ids 0, no member id", 0, 0, 0, 0, false},
+        {"equal list ids", 5, 3, 5, 4, true},
+        {"distinct list ids", 5, 3, 6, 3, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RecordingEnvironment env;
+        env.own = PeerList(1, {Candidate("127.0.0.1", 5530, "1", 10)});
+        IcePendingMemberList list(env);
+        IcePendingMember* first =
+            list.AddMember(c.firstMember, PeerList(c.firstList, {Candidate("127.0.0.1", 4000, "1", 10)}));
+        EXPECT_EQ(list.FindPeer(c.secondList, c.secondMember) == first, c.same);
+        IcePendingMember* second =
+            list.AddMember(c.secondMember, PeerList(c.secondList, {Candidate("127.0.0.1", 4001, "1", 10)}));
+        EXPECT_EQ(first == second, c.same);
+        EXPECT_EQ(list.GetCount(), c.same ? 1 : 2);
+        EXPECT_EQ(first->GetCandidate(0).GetAddress().sin_port, htons(4000)); // never given the other's
+    }
 }
 
 TEST(IcePendingMemberList, RemovalByJoinAndMemberId)

@@ -48,4 +48,21 @@ inline bool EnterPrivateNetwork(std::string& why)
     }
     return true;
 }
+// Moves the calling process into a new network namespace whose only interface is loopback
+// (up): a machine without any address besides 127.0.0.0/8. Call before any thread exists.
+// False (with the reason) where the machine does not allow it.
+inline bool EnterLoopbackOnlyNetwork(std::string& why)
+{
+    if (unshare(CLONE_NEWNET) != 0)
+    {
+        why = std::string("cannot make a network namespace: ") + strerror(errno);
+        return false;
+    }
+    if (!RunQuietly({"/usr/sbin/ip", "link", "set", "lo", "up"}))
+    {
+        why = "setting up the loopback-only network failed at: link set lo up";
+        return false;
+    }
+    return true;
+}
 } // namespace stun_test
