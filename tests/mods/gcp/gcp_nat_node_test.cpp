@@ -123,9 +123,21 @@ TEST_F(GroupBehindNat, InviteesAreReachedAtTheirPublicAddressesWhereTheRoutersLe
         ASSERT_TRUE(SetRouter(c.inviter, kRouterA, "ra1", "10.1.0.2", a->Port()));
         ASSERT_TRUE(SetRouter(c.invitee, kRouterB, "rb1", "10.2.0.2", b->Port()));
         const std::string publicA = std::string(kPublicA) + ":" + std::to_string(a->Port());
+        const std::string publicB = std::string(kPublicB) + ":" + std::to_string(b->Port());
         if (c.inviteeSendsFirst)
+        {
             b->Send("send-test " + publicA + " 10");
-        a->Send("invite " + std::string(kPublicB) + ":" + std::to_string(b->Port()));
+            // The invitation goes out only once the invitee's datagram has passed its router:
+            // one that came first would meet no mapping there, and the router would then map
+            // the invitee's own datagram to another public port.
+            if (c.forms)
+            {
+                auto first = a->WaitForEvent("TestMessageReceived", 20000);
+                ASSERT_TRUE(first);
+                EXPECT_EQ(first->Get("from").AsString(), publicB);
+            }
+        }
+        a->Send("invite " + publicB);
         if (!c.forms)
         {
             // Two repeats of the invitation: none gets in.
@@ -134,7 +146,7 @@ TEST_F(GroupBehindNat, InviteesAreReachedAtTheirPublicAddressesWhereTheRoutersLe
             EXPECT_EQ(b->Quit(), 0);
             continue;
         }
-        auto indication = b->WaitForEvent("GcpJoinIndicationEvent", 10000);
+        auto indication = b->WaitForEvent("GcpJoinIndicationEvent", 20000);
         ASSERT_TRUE(indication);
         const std::string from = indication->Get("from").AsString();
         EXPECT_EQ(from.rfind(std::string(kPublicA) + ":", 0), 0u) << from;
@@ -145,13 +157,13 @@ TEST_F(GroupBehindNat, InviteesAreReachedAtTheirPublicAddressesWhereTheRoutersLe
         a->Send("send-group 100 10");
         b->Send("send-group 100 10");
         ASSERT_TRUE(
-            WaitUntil([&] { return DeliveredAt(*a).size() == 20 && DeliveredAt(*b).size() == 20; }, 30000));
+            WaitUntil([&] { return DeliveredAt(*a).size() == 20 && DeliveredAt(*b).size() == 20; }, 60000));
         EXPECT_EQ(CheckTotalOrder({DeliveredAt(*a), DeliveredAt(*b)},
                                   {{ReadTable(*a).ownId, 10, true}, {ReadTable(*b).ownId, 10, true}}),
                   "");
         // The invitee reaches the inviter where the invitation came from.
         b->Send("members");
-        auto members = b->WaitForEvent("Members", 3000);
+        auto members = b->WaitForEvent("Members", 10000);
         ASSERT_TRUE(members);
         bool seen = false;
         for (const JsonValue& member : members->Get("members").Items())

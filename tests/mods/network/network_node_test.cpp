@@ -305,7 +305,7 @@ TEST(NetworkNodeTest, UnknownArgumentsEndTheNodeWithItsUsage)
         {{"help"}, "unknown argument: help"},
         {{"--no-such-option"}, "unknown argument: --no-such-option"},
         {{"--auto-answer=accept", "quit"}, "unknown argument: quit"},
-        {{"--video-out"}, "--video-out needs a value"},
+        {{"--port", "0", "--video-out"}, "--video-out needs a value"},
     };
     for (const Case& c : cases)
     {
