@@ -147,8 +147,9 @@ TEST_F(GroupNodes, AThirdMemberWithOnlyLoopbackKeepsEachMemberAtItsAddressAndSta
     {
         for (const std::string& line : node->OutputLines())
             EXPECT_EQ(line.find("GcpLeaveNotificationEvent"), std::string::npos) << line;
-        EXPECT_EQ(node->Quit(), 0);
     }
+    for (NodeProcess* node : group)
+        EXPECT_EQ(node->Quit(), 0);
 }
 
 TEST_F(GroupNodes, RefusalsCarryTheInviteesReasonCode)
