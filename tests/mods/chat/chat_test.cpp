@@ -157,7 +157,9 @@ TEST(ChatTest, TheSenderIsTheMemberWhoseTransferCarriedTheLine)
 // replaced and the length capped, for a public and a private line.
 TEST(ChatTest, EveryHistoryHoldsTheSameCleanedLine)
 {
-    const std::string typed = "tab\there\x01" "bell\x07" + std::string(5000, 'x');
+    const std::string typed = "tab\there\x01"
+                              "bell\x07" +
+                              std::string(5000, 'x');
     const std::string cleaned = ("tab?here?bell?" + std::string(5000, 'x')).substr(0, Chat::kMaxTextBytes);
     for (uint32_t to : {0u, 3u})
     {
