@@ -92,6 +92,7 @@ public:
     bool IsValidatedAddress(uint32_t, const sockaddr_in&) override { return false; }
     UserInfo GetOwnSettingsRecord() override { return Record(0, 6000); }
     std::string GetOwnSipAddress() override { return std::string(); }
+    std::string Translate(const std::string& english) override { return english; }
     bool IsTaken(GcpDataRequestEvent& request) override { return request.taken; }
     void MarkTaken(GcpDataRequestEvent& request) override { request.taken = true; }
     GcpDataRequestEvent* NextRequest(GcpDataRequestEvent& request) override
