@@ -1,0 +1,92 @@
+// ConferenceLog: time-stamped lines and the history file written whole after each of them.
+#include "gui/conference_control/conference_log.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "base/debug/debug.h"
+#include "config/config_wrapper.h"
+
+namespace
+{
+std::string FormatTime(std::time_t when, const char* format)
+{
+    std::tm local{};
+    localtime_r(&when, &local);
+    char text[64];
+    return std::strftime(text, sizeof(text), format, &local) > 0 ? std::string(text) : std::string();
+}
+
+std::string TrimNewlines(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+} // namespace
+
+ConferenceLog::ConferenceLog(std::string folder, bool writeFiles)
+    : folder(std::move(folder)), writeFiles(writeFiles)
+{
+}
+
+std::string ConferenceLog::Tr(const std::string& key) const
+{
+    return translate ? translate(key) : key;
+}
+
+void ConferenceLog::StartLog(const std::string& title, const std::string& description, std::time_t now)
+{
+    running = true;
+    lines.clear();
+    footer.clear();
+    header = {TrimNewlines(Tr("Conference started\n\n")) + " " + FormatTime(now, "%Y-%m-%d %H:%M:%S"),
+              TrimNewlines(Tr("Conference title: ")) + " " + title,
+              TrimNewlines(Tr("Description of conference: ")) + " " + description, ""};
+    historyFile.clear();
+    if (!writeFiles || folder.empty())
+        return;
+    const std::string historyFolder = folder + "/history";
+    if (mkdir(historyFolder.c_str(), 0700) != 0 && errno != EEXIST)
+    {
+        DEBUG_ERROR("history folder %s could not be made", historyFolder.c_str());
+        return;
+    }
+    historyFile = "history/conference_" + FormatTime(now, "%Y-%m-%d_%H-%M-%S") + ".hst";
+    WriteFile();
+}
+
+void ConferenceLog::AddEntry(const std::string& text, std::time_t now)
+{
+    const std::string line = "[" + FormatTime(now, "%H:%M:%S") + "]  " + text;
+    lines.push_back(line);
+    if (running)
+        WriteFile();
+    NotifyText(AspectLine, line);
+}
+
+void ConferenceLog::EndLog(std::time_t now)
+{
+    (void)now;
+    if (!running)
+        return;
+    footer = Tr("End of conference");
+    WriteFile();
+    running = false;
+}
+
+void ConferenceLog::WriteFile()
+{
+    if (historyFile.empty())
+        return;
+    std::string bytes;
+    for (const std::string& line : header)
+        bytes += line + "\n";
+    for (const std::string& line : lines)
+        bytes += line + "\n";
+    if (!footer.empty())
+        bytes += footer + "\n";
+    if (!WriteFileAtomically(folder + "/" + historyFile, bytes))
+        DEBUG_ERROR("history file %s could not be written", historyFile.c_str());
+}

@@ -1,0 +1,54 @@
+// ConferenceLog: the running conference's log lines and its history file.
+#pragma once
+
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/subject/subject.h"
+
+// Lines read "[HH:MM:SS]  text". While a conference runs, the history file
+// "<folder>/history/conference_%Y-%m-%d_%H-%M-%S.hst" (named by the start time) holds the
+// start, the title, the description, every line and, at the end, "End of conference"; it is
+// written whole through a temporary file after every line, so that a crash never leaves half
+// a file. No file in kiosk mode (or without a folder).
+//
+// Notifications: 1 (Subject::NotifyText) a line was added, the line as text.
+class ConferenceLog : public Subject
+{
+public:
+    static constexpr int32_t AspectLine = 1;
+
+    // folder: the data folder; writeFiles false in kiosk mode.
+    ConferenceLog(std::string folder, bool writeFiles);
+
+    // Translates a text key (English when not set).
+    void SetTranslator(std::function<std::string(const std::string&)> translator)
+    {
+        translate = std::move(translator);
+    }
+
+    void StartLog(const std::string& title, const std::string& description, std::time_t now);
+    void AddEntry(const std::string& text, std::time_t now);
+    void EndLog(std::time_t now);
+
+    bool IsRunning() const { return running; }
+    const std::vector<std::string>& GetLines() const { return lines; }
+    // The history file of the running (or last) conference, relative to the folder; empty
+    // when none was written.
+    const std::string& GetHistoryFile() const { return historyFile; }
+
+private:
+    std::string Tr(const std::string& key) const;
+    void WriteFile();
+
+    std::string folder;
+    bool writeFiles;
+    std::function<std::string(const std::string&)> translate;
+    bool running = false;
+    std::vector<std::string> header;
+    std::vector<std::string> lines;
+    std::string footer;
+    std::string historyFile;
+};

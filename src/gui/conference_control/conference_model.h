@@ -1,0 +1,157 @@
+// ConferenceModel: the GUI's picture of the running conference: its members, title, start and shared state.
+#pragma once
+
+#include <netinet/in.h>
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/event/event.h"
+#include "base/event/ref_ptr.h"
+#include "base/net_message/user_info.h"
+#include "base/subject/subject.h"
+#include "gui/conference_control/audio_model.h"
+#include "gui/conference_control/moderation_model.h"
+
+class ConferenceLog;
+class DList;
+class DListObserver;
+class GcpJoinConfirmEvent;
+
+// One member of the running conference.
+class ConferenceMember
+{
+public:
+    uint32_t GetUserId() const { return userId; }
+    const UserInfo& GetInfo() const { return info; }
+    const sockaddr_in& GetAddress() const { return address; }
+    bool IsOwn() const { return own; }
+    // The name as the user's display rule makes it, safe to show (peer text).
+    const std::string& GetDisplayName() const { return displayName; }
+    // The largest group the member takes part in (4 when it names none).
+    int GetMaxGroupSize() const;
+
+private:
+    friend class ConferenceModel;
+    uint32_t userId = 0;
+    UserInfo info;
+    sockaddr_in address{};
+    bool own = false;
+    std::string displayName;
+};
+
+// Lives on the GUI thread; the event bridge hands it the group's events, and it keeps the
+// moderation and audio models in step with its members.
+//
+// Notifications: 100 (text, empty) entered or left, 101 (user id) member added, 102 (user
+// id) member removed, 115 (user id or -1) selected member, 149 / 150 (text) title /
+// description.
+class ConferenceModel : public Subject
+{
+public:
+    static constexpr int32_t AspectInConference = 100;
+    static constexpr int32_t AspectMemberAdded = 101;
+    static constexpr int32_t AspectMemberRemoved = 102;
+    static constexpr int32_t AspectSelectedMember = 115;
+    static constexpr int32_t AspectTitle = 149;
+    static constexpr int32_t AspectDescription = 150;
+    // The group protocol's member limit.
+    static constexpr int kMaxMembers = 4;
+
+    // What the model reads of and does to its surroundings (the application installs the
+    // real ones; tests their own).
+    struct Surroundings
+    {
+        std::function<uint32_t()> ownUserId;   // the member table's own id, 0 when none
+        std::function<uint32_t()> firstMember; // the member table's first member in ring order
+        std::function<std::string(const std::string&)> translate;
+        std::function<std::string(const UserProfile&)> displayName; // by the user's rule
+        // A member joined (true) or left: the pop-up, as the notification settings say.
+        std::function<void(bool joined, const std::string& name)> memberNotice;
+        // Whether more invitations may be sent (false from the fourth member on).
+        std::function<void(bool)> invitationAllowed;
+        // The own member was added: the window comes forward.
+        std::function<void()> ownMemberAdded;
+        // Lists: made but not announced (make), announced (announce), made and announced (create).
+        std::function<RefPtr<DList>(uint32_t kind, bool unique)> makeList;
+        std::function<bool(const RefPtr<DList>&)> announceList;
+        std::function<RefPtr<DList>(uint32_t kind, bool unique)> createList;
+        std::function<std::time_t()> now;
+    };
+
+    ConferenceModel();
+    ~ConferenceModel() override;
+
+    // The process-wide model of the client, made on first use.
+    static ConferenceModel* GetInstance();
+    static ConferenceModel* GetExisting();
+    static void DeleteInstance();
+
+    void SetSurroundings(Surroundings surroundings);
+    void SetLog(ConferenceLog* conferenceLog) { log = conferenceLog; }
+    ConferenceLog* GetLog() const { return log; }
+    // The observer the shared-state models attach to their lists (its events come back
+    // through HandleListEvent).
+    void SetListObserver(DListObserver* observer);
+
+    void Reset();
+    void SetInConference(bool entered);
+    bool AddMember(const UserInfo& record);
+    bool RemoveMember(uint32_t userId);
+
+    // ---- the group's events, as the event bridge hands them over ----
+    void OnJoinConfirm(const GcpJoinConfirmEvent& event);
+    void OnLateJoin(const UserInfo& member);
+    void OnMemberLeft(uint32_t memberId);
+    void OnLeftConference();
+    // DLMDListCreatedEvent: the list goes to the model of its kind (only in a conference).
+    void OnListCreated(const RefPtr<DList>& list);
+    // Events 71, 74, 75, 79, 80: to the model holding the list, if the sender is entitled.
+    void OnListEvent(const Event& event);
+
+    const ConferenceMember* FindMember(uint32_t userId) const;
+    const ConferenceMember* GetMemberAt(int position) const;
+    int GetMemberCount() const { return static_cast<int>(members.size()); }
+    bool IsInConference() const { return inConference; }
+    uint32_t GetOwnUserId() const { return ownUserId; }
+    std::time_t GetStartTime() const { return startTime; }
+    // The largest group the members allow: the smallest limit any member announces, at most 4;
+    // recomputed from the members present whenever one joins or leaves.
+    int GetGroupLimit() const { return groupLimit; }
+
+    void SetTitle(const std::string& text);
+    void SetDescription(const std::string& text);
+    std::string GetTitle() const { return title; }
+    std::string GetDescription() const { return description; }
+
+    int32_t GetSelectedMember() const { return selectedMember; }
+    void SetSelectedMember(int32_t userId);
+
+    ModerationModel& GetModerationModel() { return moderation; }
+    AudioModel& GetAudioModel() { return audio; }
+
+private:
+    std::string Tr(const std::string& key) const;
+    std::time_t Now() const;
+    void LogLine(const std::string& text);
+    void RecomputeGroupLimit();
+    void CreateFounderLists();
+
+    Surroundings around;
+    ConferenceLog* log = nullptr;
+    ModerationModel moderation;
+    AudioModel audio;
+    DListObserver* listObserver = nullptr;
+    uint32_t ownUserId = 0;
+    std::string title;
+    std::string description;
+    bool inConference = false;
+    std::time_t startTime = 0;
+    std::vector<std::unique_ptr<ConferenceMember>> members;
+    int32_t selectedMember = -1;
+    int groupLimit = kMaxMembers;
+};

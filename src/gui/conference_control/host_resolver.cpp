@@ -1,0 +1,72 @@
+// HostResolver: one thread per look-up, the answer posted back with a ticket that may be cancelled.
+#include "gui/conference_control/host_resolver.h"
+
+#include <mutex>
+#include <thread>
+
+#include "base/net_message/host_address.h"
+
+namespace
+{
+std::mutex lookUpLock;
+HostResolver::LookUp& CurrentLookUp()
+{
+    static HostResolver::LookUp lookUp = [](sockaddr_in& address, const std::string& name, uint16_t port)
+    { return ResolveHostAddress(address, name, port); };
+    return lookUp;
+}
+} // namespace
+
+void HostResolver::SetLookUp(LookUp lookUp)
+{
+    std::lock_guard<std::mutex> guard(lookUpLock);
+    CurrentLookUp() = std::move(lookUp);
+}
+
+HostResolver::HostResolver(Poster post) : post(std::move(post)) {}
+
+HostResolver::~HostResolver()
+{
+    Cancel();
+}
+
+void HostResolver::Cancel()
+{
+    if (current)
+        current->cancelled = true; // read only on the GUI thread, in the posted answer
+    current.reset();
+    busy = false;
+}
+
+void HostResolver::Resolve(const std::string& name, uint16_t port, Answer answer)
+{
+    Cancel();
+    auto ticket = std::make_shared<Ticket>();
+    current = ticket;
+    busy = true;
+    LookUp lookUp;
+    {
+        std::lock_guard<std::mutex> guard(lookUpLock);
+        lookUp = CurrentLookUp();
+    }
+    Poster poster = post;
+    HostResolver* self = this;
+    std::thread(
+        [name, port, answer, ticket, lookUp, poster, self]
+        {
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(port);
+            const bool found = lookUp(address, name, port) == 0;
+            poster(
+                [answer, ticket, found, address, self]
+                {
+                    if (ticket->cancelled)
+                        return;
+                    self->busy = false;
+                    self->current.reset();
+                    answer(found, address);
+                });
+        })
+        .detach();
+}

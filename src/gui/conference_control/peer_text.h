@@ -1,0 +1,17 @@
+// PeerText: text that came from a peer (names, reasons) made safe to show and to log.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Control characters (C0, DEL, C1) are dropped, bytes that are not UTF-8 become '?', and the
+// result is cut on a character boundary to at most maxChars characters. The result is shown
+// or logged as it is, never used as a format.
+std::string SanitizePeerText(const std::string& text, size_t maxChars);
+
+// The most characters of a peer's name and of a reason text that the window shows.
+constexpr size_t kMaxPeerNameChars = 64;
+constexpr size_t kMaxPeerReasonChars = 160;
+
+// The translated key with its first "%s" replaced by value (the value is never a format).
+std::string FillPlaceholder(const std::string& translated, const std::string& value);

@@ -1,0 +1,68 @@
+// WaitingResponseModel: the own outgoing invitations and the answers that came back.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/event/event.h"
+#include "base/event/ref_ptr.h"
+#include "base/subject/subject.h"
+
+// An invitee of an outgoing invitation.
+struct Participant
+{
+    enum State
+    {
+        Waiting = 0,
+        Joined = 1,
+        Refused = 2,
+        Withdrawn = 3,
+    };
+
+    std::string forename;
+    std::string surname;
+    std::string nickname;
+    std::string hostAddress; // as the user typed it
+    uint16_t port = 0;
+    uint32_t gcpUserIndex = 0; // the join id
+    uint16_t responseCode = 0; // 0: no answer yet
+    std::string reasonText;    // the answer's text, made safe (peer text)
+    State state = Waiting;
+};
+
+// Notifications (Subject::NotifyValue): 1 the list changed (value: the number of entries).
+class WaitingResponseModel : public Subject
+{
+public:
+    static constexpr int32_t AspectChanged = 1;
+    static constexpr uint16_t kWithdrawCode = 22;
+
+    explicit WaitingResponseModel(std::function<void(const RefPtr<Event>&)> send);
+
+    // False when the same address and port wait already. The first invitee of a new series
+    // (nobody waits any more) clears the list of the last one.
+    bool AddParticipant(const Participant& participant);
+
+    // The answers, by join id.
+    void OnRefused(uint32_t joinId, uint16_t code, const std::string& text);
+    void OnJoined(uint32_t joinId);
+    // Withdraws a waiting invitation (sends the group protocol its end, reason 22); false
+    // when the entry does not wait.
+    bool Withdraw(uint32_t joinId);
+
+    const std::vector<Participant>& GetParticipants() const { return participants; }
+    const Participant* Find(uint32_t joinId) const;
+    int CountWaiting() const;
+
+    // The text the list shows for an answer: the peer's own text when it sent one, else the
+    // text of the code (a language key), with the code after it.
+    static std::string ReasonKey(uint16_t code);
+
+private:
+    Participant* FindMutable(uint32_t joinId);
+
+    std::function<void(const RefPtr<Event>&)> send;
+    std::vector<Participant> participants;
+};

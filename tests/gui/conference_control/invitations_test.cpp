@@ -1,0 +1,320 @@
+// Guards the invitation road: an incoming invitation is answered once, whatever the user and
+// the invitation behaviour do (accept, decline with reason 1, set aside and rejected with
+// reason 20 when its time has run out, dropped when withdrawn), repeats of a waiting one
+// change nothing and an ended one leaves no deadline behind; the waiting list of outgoing
+// invitations refuses an address already waiting, shows the answers, and withdraws with
+// reason 22; an address reads host and port with 5530 as the default, and invitations to
+// the own client are told apart; peer text is made safe.
+#include <arpa/inet.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/subject/observer.h"
+#include "gui/conference_control/incoming_invitations.h"
+#include "gui/conference_control/invite_address.h"
+#include "gui/conference_control/peer_text.h"
+#include "gui/conference_control/waiting_response_model.h"
+#include "mods/gcp/gcp_events.h"
+
+namespace
+{
+
+using Clock = IncomingInvitations::Clock;
+
+sockaddr_in Endpoint(const char* ip, uint16_t port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    inet_pton(AF_INET, ip, &address.sin_addr);
+    address.sin_port = htons(port);
+    return address;
+}
+
+// What went out: "accept" or "reject:<code>" per event.
+struct Sent
+{
+    void operator()(const RefPtr<Event>& event)
+    {
+        if (event->GetTypeId() == EventId::GcpJoinResponse)
+            events.push_back("accept");
+        else if (event->GetTypeId() == EventId::GcpJoinReject)
+            events.push_back("reject:" + std::to_string(static_cast<GcpJoinRejectEvent&>(*event).reasonCode));
+        else if (event->GetTypeId() == EventId::GcpJoinDisconnect)
+            events.push_back("withdraw:" +
+                             std::to_string(static_cast<GcpJoinDisconnectEvent&>(*event).reasonCode));
+    }
+    std::vector<std::string> events;
+};
+
+struct Counts : Observer
+{
+    void ExplicitUpdate(int32_t aspect, int32_t) override
+    {
+        asked += aspect == IncomingInvitations::AspectAsk ? 1 : 0;
+        ended += aspect == IncomingInvitations::AspectEnded ? 1 : 0;
+    }
+    int asked = 0;
+    int ended = 0;
+};
+
+// An action at a time after the invitation arrived.
+struct Action
+{
+    enum Kind
+    {
+        Indication,
+        Accept,
+        Decline,
+        Ignore,
+        Withdrawn,
+        Tick,
+    } kind;
+    int atSeconds;
+    int ignoreSeconds = -1;
+};
+
+struct IncomingCase
+{
+    const char* name;
+    int behaviour;
+    std::vector<Action> actions;
+    std::vector<std::string> sent;
+    int asked;
+    int ended;
+};
+
+class IncomingInvitationTest : public ::testing::TestWithParam<IncomingCase>
+{
+};
+
+TEST_P(IncomingInvitationTest, EachInvitationIsAnsweredOnceAndThenGone)
+{
+    const IncomingCase& c = GetParam();
+    Sent sent;
+    std::vector<bool> finished;
+    IncomingInvitations invitations([&sent](const RefPtr<Event>& e) { sent(e); },
+                                    [&finished](bool accepted, const std::string&, const std::string&)
+                                    { finished.push_back(accepted); });
+    Counts counts;
+    invitations.Attach(&counts);
+    const Clock::time_point start = Clock::now();
+    GcpJoinIndicationEvent indication(77, Endpoint("127.0.0.1", 5540));
+    invitations.OnIndication(indication, "Inviter", c.behaviour, start);
+    for (const Action& action : c.actions)
+    {
+        const Clock::time_point at = start + std::chrono::seconds(action.atSeconds);
+        switch (action.kind)
+        {
+        case Action::Indication:
+            invitations.OnIndication(indication, "Inviter", c.behaviour, at);
+            break;
+        case Action::Accept:
+            invitations.Accept(77);
+            break;
+        case Action::Decline:
+            invitations.Decline(77);
+            break;
+        case Action::Ignore:
+            invitations.Ignore(77, action.ignoreSeconds, at);
+            break;
+        case Action::Withdrawn:
+            invitations.Withdrawn(77);
+            break;
+        case Action::Tick:
+            invitations.Tick(at);
+            break;
+        }
+    }
+    // Long after: nothing is left to run out, nothing more goes out.
+    invitations.Tick(start + std::chrono::hours(1));
+    EXPECT_EQ(sent.events, c.sent);
+    EXPECT_EQ(counts.asked, c.asked);
+    EXPECT_EQ(counts.ended, c.ended);
+    EXPECT_EQ(invitations.GetCount(), 0u);
+    invitations.Detach(&counts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, IncomingInvitationTest,
+    ::testing::Values(
+        IncomingCase{"AskThenAccept", 0, {{Action::Accept, 5}}, {"accept"}, 1, 1},
+        IncomingCase{"AskThenDecline", 0, {{Action::Decline, 5}}, {"reject:1"}, 1, 1},
+        IncomingCase{
+            "DeclineTwiceAnswersOnce", 0, {{Action::Decline, 5}, {Action::Decline, 6}}, {"reject:1"}, 1, 1},
+        IncomingCase{"AskRunsOut",
+                     0,
+                     {{Action::Tick, 59}, {Action::Tick, 61}, {Action::Tick, 62}},
+                     {"reject:20"},
+                     1,
+                     1},
+        IncomingCase{
+            "IgnoredWithTimeLeftIsRejectedWhenItRunsOut",
+            0,
+            {{Action::Ignore, 10, 30}, {Action::Tick, 39}, {Action::Tick, 41}, {Action::Decline, 42}},
+            {"reject:20"},
+            1,
+            1},
+        IncomingCase{
+            "IgnoredWithNoTimeLeftIsRejectedAtOnce", 0, {{Action::Ignore, 60, 0}}, {"reject:20"}, 1, 1},
+        IncomingCase{"RepeatsOfAWaitingInvitationAskOnce",
+                     0,
+                     {{Action::Indication, 2}, {Action::Indication, 4}, {Action::Accept, 5}},
+                     {"accept"},
+                     1,
+                     1},
+        IncomingCase{"WithdrawnIsDroppedUnanswered", 0, {{Action::Withdrawn, 3}}, {}, 1, 1},
+        IncomingCase{"AcceptAutomatically", 1, {}, {"accept"}, 0, 1},
+        IncomingCase{"IgnoreAutomaticallyRejectsAfterAMinute", 2, {{Action::Tick, 59}}, {"reject:20"}, 0, 1},
+        IncomingCase{"RejectAutomatically", 3, {}, {"reject:1"}, 0, 1}),
+    [](const ::testing::TestParamInfo<IncomingCase>& info) { return std::string(info.param.name); });
+
+TEST(IncomingInvitationTest, AnInvitationTheGroupProtocolAnsweredItselfIsNotShown)
+{
+    Sent sent;
+    IncomingInvitations invitations([&sent](const RefPtr<Event>& e) { sent(e); }, nullptr);
+    GcpJoinIndicationEvent indication(5, Endpoint("127.0.0.1", 5540));
+    indication.compatibleFlag = 0;
+    invitations.OnIndication(indication, "x", 0, Clock::now());
+    EXPECT_EQ(invitations.GetCount(), 0u);
+    EXPECT_TRUE(sent.events.empty());
+}
+
+TEST(IncomingInvitationTest, TheInvitersNameAndTitleAreMadeSafe)
+{
+    IncomingInvitations invitations([](const RefPtr<Event>&) {}, nullptr);
+    GcpJoinIndicationEvent indication(5, Endpoint("127.0.0.1", 5540));
+    indication.title = "T\r\n\x07itle";
+    invitations.OnIndication(indication, "Ma\x1b]0;x\x07llory" + std::string(500, 'y'), 0, Clock::now());
+    const IncomingInvitations::Invitation* shown = invitations.Find(5);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->title, "Title");
+    EXPECT_EQ(shown->inviterName.substr(0, 10), "Ma]0;xllor");
+    EXPECT_EQ(shown->inviterName.size(), kMaxPeerNameChars);
+    EXPECT_EQ(shown->inviterAddress, "127.0.0.1:5540");
+}
+
+TEST(WaitingResponseModelTest, AnswersWithdrawalAndTheNextSeries)
+{
+    Sent sent;
+    WaitingResponseModel waiting([&sent](const RefPtr<Event>& e) { sent(e); });
+    Participant a;
+    a.hostAddress = "127.0.0.1";
+    a.port = 5540;
+    a.gcpUserIndex = 1;
+    Participant b = a;
+    b.port = 5541;
+    b.gcpUserIndex = 2;
+    ASSERT_TRUE(waiting.AddParticipant(a));
+    EXPECT_FALSE(waiting.AddParticipant(a)) << "the same address and port wait already";
+    ASSERT_TRUE(waiting.AddParticipant(b));
+
+    waiting.OnRefused(1, 42, "busy\n\x1b[2Jnow");
+    EXPECT_EQ(waiting.Find(1)->state, Participant::Refused);
+    EXPECT_EQ(waiting.Find(1)->responseCode, 42);
+    EXPECT_EQ(waiting.Find(1)->reasonText, "busy[2Jnow");
+    EXPECT_TRUE(waiting.Withdraw(2));
+    EXPECT_FALSE(waiting.Withdraw(2)) << "withdrawn once";
+    EXPECT_FALSE(waiting.Withdraw(1)) << "answered already";
+    EXPECT_EQ(sent.events, std::vector<std::string>{"withdraw:22"});
+
+    // Nobody waits any more: the next invitee starts a new list.
+    Participant c = a;
+    c.gcpUserIndex = 3;
+    ASSERT_TRUE(waiting.AddParticipant(c));
+    EXPECT_EQ(waiting.GetParticipants().size(), 1u);
+    waiting.OnJoined(3);
+    EXPECT_EQ(waiting.Find(3)->state, Participant::Joined);
+    EXPECT_EQ(WaitingResponseModel::ReasonKey(20), "Rejected Invitation - Invitation timer has expired!");
+}
+
+TEST(InviteAddressTest, HostAndPortWithTheDefaultPort)
+{
+    struct Case
+    {
+        const char* text;
+        const char* host;
+        uint16_t port;
+        bool lookable;
+    };
+    const Case cases[] = {
+        {"example.org", "example.org", 5530, true},
+        {"example.org:5531", "example.org", 5531, true},
+        {" 10.0.0.1 : 6000 ", "10.0.0.1", 6000, true},
+        {"host:0", "host", 5530, true},
+        {"host:abc", "host", 5530, true},
+        {"host:70000", "host", 5530, true},
+        {"host:", "host", 5530, true},
+        {"", "", 5530, false},
+        {"h\xc3\xa4st", "h\xc3\xa4st", 5530, false},
+        {"two words", "two words", 5530, false},
+    };
+    for (const Case& c : cases)
+    {
+        const InviteAddress parsed = ParseInviteAddress(c.text);
+        EXPECT_EQ(parsed.host, c.host) << c.text;
+        EXPECT_EQ(parsed.port, c.port) << c.text;
+        EXPECT_EQ(parsed.lookable, c.lookable) << c.text;
+    }
+}
+
+TEST(InviteAddressTest, InvitationsToTheOwnClientAreToldApart)
+{
+    OwnAddresses own;
+    own.publicAddress = Endpoint("203.0.113.5", 40000);
+    own.localAddress = Endpoint("192.168.1.20", 5530);
+    own.ownPort = 5530;
+    struct Case
+    {
+        const char* text;
+        const char* resolved;
+        bool self;
+    };
+    const Case cases[] = {
+        {"localhost", "127.0.0.1", true},           {" LocalHost :5530", "127.0.0.1", true},
+        {"127.0.0.1", "127.0.0.1", true},           {"127.1.2.3:5530", "127.1.2.3", true},
+        {"127.0.0.1:5531", "127.0.0.1", false},     {"localhost:5531", "127.0.0.1", false},
+        {"192.168.1.20", "192.168.1.20", true},     {"192.168.1.20:5531", "192.168.1.20", false},
+        {"203.0.113.5:40000", "203.0.113.5", true}, {"203.0.113.5", "203.0.113.5", false},
+        {"peer.example", "198.51.100.7", false},
+    };
+    for (const Case& c : cases)
+    {
+        const InviteAddress parsed = ParseInviteAddress(c.text);
+        EXPECT_EQ(IsSelfInvitation(parsed, Endpoint(c.resolved, parsed.port), own), c.self) << c.text;
+    }
+    EXPECT_TRUE(IsOwnSipAddress("me@sip.example", "  Me@SIP.example ", true));
+    EXPECT_FALSE(IsOwnSipAddress("me@sip.example", "me@sip.example", false));
+    EXPECT_FALSE(IsOwnSipAddress("Me@sip.example", "me@sip.example", true));
+}
+
+TEST(PeerTextTest, ControlCharactersGoBadBytesShowAndTheLengthIsCapped)
+{
+    struct Case
+    {
+        std::string in;
+        size_t cap;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"plain", 10, "plain"},
+        {"a\tb\nc\x7f"
+         "d",
+         10, "abcd"},
+        {"\xc2\x85x", 10, "x"}, // C1 NEL
+        {"\xff\xfe"
+         "ok",
+         10, "??ok"}, // not UTF-8
+        {"\xc3\xa4\xc3\xb6\xc3\xbc", 2, "\xc3\xa4\xc3\xb6"},
+        {"%s%n%x", 10, "%s%n%x"}, // shown as text, never a format
+        {"\xe2\x82", 10, "??"},   // cut sequence
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SanitizePeerText(c.in, c.cap), c.out) << c.in;
+    EXPECT_EQ(FillPlaceholder("%s joined conference", "%s"), "%s joined conference");
+}
+
+} // namespace
