@@ -5,13 +5,17 @@
 
 #include <wx/app.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 
 #include "app/update_hand_over.h"
 #include "base/debug/debug.h"
+#include "base/net_message/host_address.h"
 #include "base/subject/aspects.h"
 #include "base/subject/observer.h"
+#include "gui/conference_control/host_resolver.h"
 #include "gui/main/gui_controller.h"
 #include "gui/main/internal_event_controller.h"
 #include "gui/main/widget_dump.h"
@@ -48,6 +52,23 @@ void InstallTestHooks()
 {
     // VORLAN_GUI_DUMP=<file>: SIGUSR2 writes the windows' contents there.
     InstallWidgetDumpOnSignal();
+    // VORLAN_TEST_UNANSWERED_HOST=<name>: looking that host name up never ends, as with a
+    // resolver that never answers; every other name is looked up as usual.
+    if (const char* host = std::getenv("VORLAN_TEST_UNANSWERED_HOST"); host && *host)
+    {
+        const std::string unanswered = host;
+        HostResolver::SetLookUp(
+            [unanswered](sockaddr_in& address, const std::string& name, uint16_t port)
+            {
+                if (name != unanswered)
+                    return ResolveHostAddress(address, name, port);
+                static std::mutex lock;
+                static std::condition_variable never;
+                std::unique_lock<std::mutex> held(lock);
+                never.wait(held, [] { return false; });
+                return -1;
+            });
+    }
     const char* path = std::getenv("VORLAN_TEST_INSTALL_UPDATE");
     if (!path || !*path)
         return;

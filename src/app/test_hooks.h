@@ -5,4 +5,6 @@
 // downloaded program as the update controller does (InitiateUpdate, then quit).
 // VORLAN_GUI_DUMP=<file>: SIGUSR2 writes the windows' contents to that file. Does nothing in
 // other builds.
+// VORLAN_TEST_UNANSWERED_HOST=<name>: the look-up of that host name for an invitation never
+// returns (a resolver that never answers).
 void InstallTestHooks();

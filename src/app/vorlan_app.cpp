@@ -25,6 +25,8 @@
 #include "config/config.h"
 #include "config/global_config.h"
 #include "config/start_flags.h"
+#include "gui/conference_control/conference_control.h"
+#include "gui/conference_control/conference_model.h"
 #include "gui/controls/resources.h"
 #include "gui/dialogs/dialog.h"
 #include "gui/main/gui.h"
@@ -75,6 +77,9 @@ VorlanApp::~VorlanApp()
 {
     delete modules; // the tick first, then top down: audio ... network, the HTTP connection manager
     modules = nullptr;
+    // The windows are gone; the conference family and its models go before the bridge.
+    ConferenceControl::DeleteInstance();
+    ConferenceModel::DeleteInstance();
     InternalEventController::DeleteInstance();
     Config::DeleteInstance();
     GlobalConfig::DeleteInstance();

@@ -61,7 +61,24 @@
     X(ConferenceState, 204)     /* value: 0 not in conference, 1 connecting, 2 in conference */              \
     X(ContactAddressState, 205) /* value: 4 logged in, 6 failed, 7 no account configured */                  \
     X(MemberJoined, 206)        /* text: the member's display name */                                        \
-    X(MemberLeft, 207)          /* text: the member's display name */
+    X(MemberLeft, 207)          /* text: the member's display name */                                        \
+    X(InvitationsAllowed, 151)  /* value: 1 more invitations may be sent, 0 not (from the fourth member) */  \
+    /* The conference (ConferenceModel, ModerationModel, AudioModel). */                                     \
+    X(InConference, 100)            /* text empty: entered or left; observers read the flag */               \
+    X(ConferenceMemberAdded, 101)   /* value: user id */                                                     \
+    X(ConferenceMemberRemoved, 102) /* value: user id */                                                     \
+    X(SelectedMember, 115)          /* value: user id, -1 none */                                            \
+    X(ConferenceTitle, 149)         /* text: the new title */                                                \
+    X(ConferenceDescription, 150)   /* text: the new description */                                          \
+    X(MemberStatusChanged, 104)     /* value: user id whose flags changed or whose status was made */        \
+    X(ConferenceModeSet, 105)       /* value: the mode */                                                    \
+    X(ModerationReset, 121)         /* value 0 */                                                            \
+    X(AudioStateSet, 108)           /* value: user id */                                                     \
+    /* The invitations and the conference log (IncomingInvitations, WaitingResponseModel, ConferenceLog). */ \
+    X(InvitationAsked, 212)    /* value: join id: an invitation waits for the user's answer */               \
+    X(InvitationEnded, 213)    /* value: join id: answered, set aside or withdrawn */                        \
+    X(WaitingListChanged, 214) /* value: the number of entries */                                            \
+    X(ConferenceLogLine, 215)  /* text: the line added */
 
 namespace Aspect
 {

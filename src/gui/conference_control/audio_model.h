@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/event/ref_ptr.h"
+#include "base/subject/aspects.h"
 #include "base/subject/observer.h"
 #include "base/subject/subject.h"
 
@@ -27,7 +28,7 @@ struct AudioState
 class AudioModel : public Subject, public Observer
 {
 public:
-    static constexpr int32_t AspectAudioState = 108;
+    static constexpr int32_t AspectAudioState = Aspect::AudioStateSet;
 
     AudioModel() = default;
     ~AudioModel() override;

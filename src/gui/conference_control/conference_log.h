@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/subject/aspects.h"
 #include "base/subject/subject.h"
 
 // Lines read "[HH:MM:SS]  text". While a conference runs, the history file
@@ -14,11 +15,11 @@
 // written whole through a temporary file after every line, so that a crash never leaves half
 // a file. No file in kiosk mode (or without a folder).
 //
-// Notifications: 1 (Subject::NotifyText) a line was added, the line as text.
+// Notifications: ConferenceLogLine (Subject::NotifyText) a line was added, the line as text.
 class ConferenceLog : public Subject
 {
 public:
-    static constexpr int32_t AspectLine = 1;
+    static constexpr int32_t AspectLine = Aspect::ConferenceLogLine;
 
     // folder: the data folder; writeFiles false in kiosk mode.
     ConferenceLog(std::string folder, bool writeFiles);

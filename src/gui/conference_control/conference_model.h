@@ -13,6 +13,7 @@
 #include "base/event/event.h"
 #include "base/event/ref_ptr.h"
 #include "base/net_message/user_info.h"
+#include "base/subject/aspects.h"
 #include "base/subject/subject.h"
 #include "gui/conference_control/audio_model.h"
 #include "gui/conference_control/moderation_model.h"
@@ -53,12 +54,12 @@ private:
 class ConferenceModel : public Subject
 {
 public:
-    static constexpr int32_t AspectInConference = 100;
-    static constexpr int32_t AspectMemberAdded = 101;
-    static constexpr int32_t AspectMemberRemoved = 102;
-    static constexpr int32_t AspectSelectedMember = 115;
-    static constexpr int32_t AspectTitle = 149;
-    static constexpr int32_t AspectDescription = 150;
+    static constexpr int32_t AspectInConference = Aspect::InConference;
+    static constexpr int32_t AspectMemberAdded = Aspect::ConferenceMemberAdded;
+    static constexpr int32_t AspectMemberRemoved = Aspect::ConferenceMemberRemoved;
+    static constexpr int32_t AspectSelectedMember = Aspect::SelectedMember;
+    static constexpr int32_t AspectTitle = Aspect::ConferenceTitle;
+    static constexpr int32_t AspectDescription = Aspect::ConferenceDescription;
     // The group protocol's member limit.
     static constexpr int kMaxMembers = 4;
 

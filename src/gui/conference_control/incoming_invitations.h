@@ -9,6 +9,7 @@
 
 #include "base/event/event.h"
 #include "base/event/ref_ptr.h"
+#include "base/subject/aspects.h"
 #include "base/subject/subject.h"
 
 class GcpJoinIndicationEvent;
@@ -20,14 +21,14 @@ class GcpJoinIndicationEvent;
 // The 100 ms tick (Tick) runs the deadlines, so the model needs no timer of its own.
 //
 // Notifications (Subject::NotifyValue, value the join id as a signed 32-bit number):
-// 1 an invitation waits for the user's answer (show the dialog), 2 an invitation ended.
+// InvitationAsked an invitation waits for the user's answer (show the dialog), InvitationEnded it ended.
 class IncomingInvitations : public Subject
 {
 public:
     using Clock = std::chrono::steady_clock;
 
-    static constexpr int32_t AspectAsk = 1;
-    static constexpr int32_t AspectEnded = 2;
+    static constexpr int32_t AspectAsk = Aspect::InvitationAsked;
+    static constexpr int32_t AspectEnded = Aspect::InvitationEnded;
     static constexpr int kAnswerSeconds = 60;
     static constexpr uint16_t kDeclineCode = 1;
     static constexpr uint16_t kAlreadyInConferenceCode = 18;

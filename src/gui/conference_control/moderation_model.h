@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/event/ref_ptr.h"
+#include "base/subject/aspects.h"
 #include "base/subject/observer.h"
 #include "base/subject/subject.h"
 
@@ -41,9 +42,9 @@ struct MemberStatus
 class ModerationModel : public Subject, public Observer
 {
 public:
-    static constexpr int32_t AspectMemberStatus = 104;
-    static constexpr int32_t AspectMode = 105;
-    static constexpr int32_t AspectReset = 121;
+    static constexpr int32_t AspectMemberStatus = Aspect::MemberStatusChanged;
+    static constexpr int32_t AspectMode = Aspect::ConferenceModeSet;
+    static constexpr int32_t AspectReset = Aspect::ModerationReset;
 
     // What the model reads of its surroundings.
     struct Surroundings

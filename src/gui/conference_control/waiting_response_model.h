@@ -8,6 +8,7 @@
 
 #include "base/event/event.h"
 #include "base/event/ref_ptr.h"
+#include "base/subject/aspects.h"
 #include "base/subject/subject.h"
 
 // An invitee of an outgoing invitation.
@@ -32,11 +33,11 @@ struct Participant
     State state = Waiting;
 };
 
-// Notifications (Subject::NotifyValue): 1 the list changed (value: the number of entries).
+// Notifications (Subject::NotifyValue): WaitingListChanged the list changed (value: the number of entries).
 class WaitingResponseModel : public Subject
 {
 public:
-    static constexpr int32_t AspectChanged = 1;
+    static constexpr int32_t AspectChanged = Aspect::WaitingListChanged;
     static constexpr uint16_t kWithdrawCode = 22;
 
     explicit WaitingResponseModel(std::function<void(const RefPtr<Event>&)> send);

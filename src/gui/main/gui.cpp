@@ -19,6 +19,7 @@
 #include "gui/dialogs/dialog.h"
 #include "gui/dialogs/message_box_w.h"
 #include "gui/dialogs/system_close_dialog.h"
+#include "gui/main/conference_wiring.h"
 #include "gui/main/gui_controller.h"
 #include "gui/main/internal_event_controller.h"
 #include "gui/main/main_menu.h"
@@ -35,8 +36,7 @@ const char kProductName[] = "VORLAN";
 // Commands whose windows or models are not part of the program yet: their entries and tools
 // are shown disabled until the part that handles them enables them.
 const int kNotYetAvailable[] = {
-    MainCommand::Invite,
-    MainCommand::LeaveConference,
+    MainCommand::LeaveConference, // until a conference runs
     MainCommand::Statistics,
     MainCommand::HideApplication, // until a tray icon is shown
     MainCommand::FileTransfer,
@@ -206,6 +206,7 @@ void Gui::InitControls()
     events->Attach(this);
     statusBar->SetNetworkState(events->GetNetworkState());
     statusBar->SetAddresses(events->GetPublicAddress(), events->GetLocalAddress());
+    InstallConference(this);
 }
 
 void Gui::ApplyTranslatedCaptions()
@@ -364,6 +365,9 @@ void Gui::ExplicitUpdate(int32_t aspect, int32_t value)
         break;
     case Aspect::ConferenceState:
         statusBar->SetConferenceState(value);
+        break;
+    case Aspect::InvitationsAllowed:
+        EnableCommand(MainCommand::Invite, value != 0);
         break;
     case Aspect::ContactAddressState:
         statusBar->SetContactAddress(value, Config::GetInstance()->GetSipAddress());

@@ -154,10 +154,16 @@ void GuiController::SelectLanguage(int index)
 
 bool GuiController::QuitProgram(bool skipConferenceQuestion, bool skipUnreachableQuestion)
 {
-    // No conference runs before the conference GUI exists, so that question does not arise yet.
-    (void)skipConferenceQuestion;
     if (quitting)
         return true;
+    if (!skipConferenceQuestion && quitGuard)
+    {
+        const int answer = quitGuard();
+        if (answer < 0)
+            return false;
+        if (answer > 0)
+            skipUnreachableQuestion = true;
+    }
     Config* config = Config::GetInstance();
     if (!skipUnreachableQuestion && config->GetAskOrHintCloseProgram())
     {

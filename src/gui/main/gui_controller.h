@@ -7,6 +7,7 @@
 #include <wx/weakref.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,6 +70,10 @@ public:
     // true when quitting is under way afterwards, also for a call while it already is.
     bool QuitProgram(bool skipConferenceQuestion, bool skipUnreachableQuestion);
     bool IsQuitting() const { return quitting; }
+    // Asked first when quitting (unless skipConferenceQuestion), by the conference family
+    // while a conference runs: 0 nothing asked, 1 the user agreed to leave (no further
+    // question), -1 the user declined (the program keeps running).
+    void SetQuitGuard(std::function<int()> guard) { quitGuard = std::move(guard); }
 
     // The language chosen in the language menu: stored in the profile, then made current.
     void SelectLanguage(int index);
@@ -140,4 +145,5 @@ private:
     // The program's windows that were open when it went into the tray.
     std::vector<wxWeakRef<wxTopLevelWindow>> hiddenWindows;
     std::vector<NotificationWindow*> notifications;
+    std::function<int()> quitGuard;
 };

@@ -57,6 +57,7 @@ InternalEventController::InternalEventController() : noticeShower(&InternalEvent
     EventReceiver::Connect(EventId::IcePublicIp, &InternalEventController::OnIcePublicIp);
     EventReceiver::Connect(EventId::IceNoLocalIp, &InternalEventController::OnIceNoLocalIp);
     EventReceiver::Connect(EventId::StunTestResult, &InternalEventController::OnStunTestResult);
+    ConnectConferenceEvents();
     // Finished HTTP requests are handed to this receiver directly, not broadcast.
     SetHandler(EventId::HttpConnectionResponse, &InternalEventController::OnHttpResponse);
 }
@@ -161,6 +162,7 @@ void InternalEventController::OnTimer100ms(RefPtr<Event> event)
     // The GUI's periodic work (the notification windows' display time) hangs off this tick.
     if (GuiController* controller = GuiController::GetExisting())
         controller->OnTimer100ms();
+    OnConferenceTick();
 }
 
 void InternalEventController::OnNetworkSocketResult(RefPtr<Event> event)

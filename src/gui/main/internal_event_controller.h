@@ -96,6 +96,10 @@ public:
     // A language switch: the NAT description is announced again in the new language.
     void Update() override;
 
+    // Whether further invitations may be sent; a change is announced (aspect 151).
+    void SetInvitationAllowed(bool allowed);
+    bool IsInvitationAllowed() const { return invitationAllowed; }
+
 private:
     static constexpr int kSocketNotOpen = 1;
     static constexpr int kSocketOpen = 2;
@@ -112,6 +116,19 @@ private:
     void OnStunTestResult(RefPtr<Event> event);
     void OnHttpResponse(RefPtr<Event> event);
     void OnCriticalError(RefPtr<Event> event);
+    // The group's join, leave and invitation events and the shared lists' events, handed to
+    // the conference window family (internal_event_controller_conference.cpp).
+    void ConnectConferenceEvents();
+    void OnConferenceTick();
+    void OnGcpJoinConfirm(RefPtr<Event> event);
+    void OnGcpLateJoin(RefPtr<Event> event);
+    void OnGcpLeaveNotification(RefPtr<Event> event);
+    void OnGcpLeaveConfirm(RefPtr<Event> event);
+    void OnGcpJoinIndication(RefPtr<Event> event);
+    void OnGcpJoinAbort(RefPtr<Event> event);
+    void OnGcpJoinRefuse(RefPtr<Event> event);
+    void OnDListCreated(RefPtr<Event> event);
+    void OnDListChange(RefPtr<Event> event);
     void CheckModulesStarted();
     void AttachToLanguage();
     // Shows the notice once the running handler has returned; done runs after it was acknowledged.
@@ -142,4 +159,5 @@ private:
     std::string natPortKey;
     void* attachedLanguage = nullptr;
     NoticeShower noticeShower;
+    bool invitationAllowed = true;
 };

@@ -208,9 +208,11 @@ TEST_F(GuiTest, MenusToolBarsAndPanesFollowTheLanguage)
     EXPECT_EQ(tools->GetToolsCount(), toolCount);
     EXPECT_EQ(FromWx(tools->FindById(MainCommand::Options)->GetLabel()), "Optionen");
     EXPECT_EQ(FromWx(tools->FindById(MainCommand::Invite)->GetLabel()), "Einladen");
-    // What was disabled before the rebuild is disabled after it.
-    EXPECT_FALSE(tools->GetToolEnabled(MainCommand::Invite));
-    EXPECT_FALSE(bar->IsEnabled(MainCommand::Invite));
+    // What was disabled before the rebuild is disabled after it (Leave, outside a conference),
+    // what was enabled stays enabled (Invite).
+    EXPECT_FALSE(tools->GetToolEnabled(MainCommand::LeaveConference));
+    EXPECT_FALSE(bar->IsEnabled(MainCommand::LeaveConference));
+    EXPECT_TRUE(tools->GetToolEnabled(MainCommand::Invite));
     EXPECT_TRUE(bar->IsEnabled(MainCommand::Quit));
     EXPECT_TRUE(bar->IsEnabled(MainCommand::FirstLanguage));
 }
@@ -299,15 +301,16 @@ TEST_F(GuiTest, MnemonicsOfOneMenuDifferInEveryLanguage)
 TEST_F(GuiTest, CommandsOfLaterWindowsStayVisibleAndDisabledUntilEnabled)
 {
     wxMenuBar* bar = gui->GetMenuBar();
-    for (int id : {MainCommand::Invite, MainCommand::FileTransfer, MainCommand::Options, MainCommand::About,
-                   MainCommand::Preview, MainCommand::ArrangeRows, MainCommand::HideApplication})
+    for (int id :
+         {MainCommand::LeaveConference, MainCommand::FileTransfer, MainCommand::Options, MainCommand::About,
+          MainCommand::Preview, MainCommand::ArrangeRows, MainCommand::HideApplication})
     {
         ASSERT_NE(bar->FindItem(id), nullptr) << id;
         EXPECT_FALSE(bar->IsEnabled(id)) << id;
     }
-    gui->EnableCommand(MainCommand::Invite, true);
-    EXPECT_TRUE(bar->IsEnabled(MainCommand::Invite));
-    EXPECT_TRUE(gui->GetMainToolBar()->GetToolEnabled(MainCommand::Invite));
+    gui->EnableCommand(MainCommand::LeaveConference, true);
+    EXPECT_TRUE(bar->IsEnabled(MainCommand::LeaveConference));
+    EXPECT_TRUE(gui->GetMainToolBar()->GetToolEnabled(MainCommand::LeaveConference));
     gui->EnableCommand(MainCommand::MuteMicrophone, true);
     EXPECT_TRUE(gui->GetQuickConfigurationToolBar()->GetToolEnabled(MainCommand::MuteMicrophone));
     // Without a tray the window cannot hide: the entry stays off.

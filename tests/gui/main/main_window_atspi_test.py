@@ -1,6 +1,6 @@
 """Guards the main window as a user and a screen reader meet it, on the real client in an X
 session of its own: the menu bar reads back in English through the accessibility bus with its
-entries, disabled where their windows do not exist yet, and after "Deutsch" is chosen in the
+entries, disabled where their windows do not exist yet (Leave outside a conference), and after "Deutsch" is chosen in the
 language menu the menus, the pane captions and the status bar read in German (a screenshot of
 the window in each language is kept) and still in German after a restart; Ctrl+Q asks, and Yes
 quits with the layout saved, so a moved and resized window comes back at its place and size
@@ -84,7 +84,8 @@ class MainWindowTest(unittest.TestCase):
                              what="the English menus (%s)" % menu_titles(client))
             quit_entry = menu_item(client, "Quit application")
             self.assertTrue(atspi.is_enabled(quit_entry))
-            self.assertFalse(atspi.is_enabled(menu_item(client, "Invite participant...")))
+            self.assertTrue(atspi.is_enabled(menu_item(client, "Invite participant...")))
+            self.assertFalse(atspi.is_enabled(menu_item(client, "Leave conference")))
             self.assertFalse(atspi.is_enabled(menu_item(client, "Options...")))
             self.assertTrue(atspi.is_enabled(menu_item(client, "Chat")))
             self.assertTrue(atspi.is_checked(menu_item(client, "English")))
@@ -96,7 +97,8 @@ class MainWindowTest(unittest.TestCase):
             atspi.wait_until(lambda: menu_titles(client) == GERMAN_MENUS,
                              what="the German menus (%s)" % menu_titles(client))
             self.assertTrue(atspi.is_enabled(menu_item(client, "Anwendung beenden")))
-            self.assertFalse(atspi.is_enabled(menu_item(client, "Teilnehmer einladen...")))
+            self.assertTrue(atspi.is_enabled(menu_item(client, "Teilnehmer einladen...")))
+            self.assertFalse(atspi.is_enabled(menu_item(client, "Konferenz verlassen")))
             self.assertTrue(atspi.is_checked(menu_item(client, "Deutsch")))
             self.assertEqual(atspi.name(frame), "VORLAN")
             self.assertIn("Nicht in einer Konferenz", status_fields(client))

@@ -1,0 +1,437 @@
+// ConferenceControl: wiring the conference models to the group's events, the dialogs and the commands.
+#include "gui/conference_control/conference_control.h"
+
+#include <wx/app.h>
+#include <wx/sizer.h>
+#include <wx/window.h>
+
+#include "base/debug/debug.h"
+#include "base/net_message/host_address.h"
+#include "config/config.h"
+#include "config/global_config.h"
+#include "config/start_flags.h"
+#include "gui/conference_control/conference_log.h"
+#include "gui/conference_control/conference_model.h"
+#include "gui/conference_control/conference_view.h"
+#include "gui/conference_control/host_resolver.h"
+#include "gui/conference_control/incoming_invitations.h"
+#include "gui/conference_control/invitation_dialogs.h"
+#include "gui/conference_control/peer_text.h"
+#include "gui/conference_control/waiting_response_model.h"
+#include "gui/controls/wx_text.h"
+#include "gui/dialogs/message_box_w.h"
+#include "languages/service/language.h"
+#include "mods/dlm/dlm.h"
+#include "mods/gcp/gcp.h"
+#include "mods/gcp/gcp_events.h"
+
+namespace
+{
+ConferenceControl* instance = nullptr;
+
+const char kInvitationErrorCaption[] = "Invitation Error";
+const char kSelfInvitation[] = "You cannot send an invitation to yourself!";
+const char kLeaveBeforeQuit[] =
+    "Before you can quit the system you\nhave to leave the running conference.\n\nDo you "
+    "want to leave conference and the quit program?";
+
+std::string Tr(const std::string& key)
+{
+    return Language::GetInstance()->Translate(key);
+}
+
+void ShowBox(wxWindow* parent, const std::string& captionKey, const std::string& message, int icon)
+{
+    MessageBoxW box(parent, wxID_ANY, Tr(captionKey), message, icon, MessageBoxW::ButtonOk);
+    box.CentreOnScreen(wxBOTH);
+    box.ShowModal();
+}
+
+std::string InviterName(const GcpJoinIndicationEvent& event)
+{
+    const UserProfile& profile = event.inviter.GetUserProfile();
+    return Config::GetInstance()->FormatDisplayName(profile.GetForename(), profile.GetSurname(),
+                                                    profile.GetNickname());
+}
+} // namespace
+
+// What the control observes: the conference model (for the status bar and commands) and the
+// incoming invitations (for their dialogs).
+class ConferenceControl::Observers : public Observer
+{
+public:
+    explicit Observers(ConferenceControl& owner) : owner(owner) {}
+    void UpdateText(int32_t aspect, std::string) override
+    {
+        if (aspect == ConferenceModel::AspectInConference)
+            owner.TellState();
+    }
+    void ExplicitUpdate(int32_t aspect, int32_t value) override
+    {
+        if (aspect == IncomingInvitations::AspectAsk)
+            owner.ShowIncomingDialog(static_cast<uint32_t>(value));
+    }
+    ConferenceControl& owner;
+};
+
+ConferenceControl* ConferenceControl::GetInstance()
+{
+    if (instance == nullptr)
+        instance = new ConferenceControl();
+    return instance;
+}
+
+ConferenceControl* ConferenceControl::GetExisting()
+{
+    return instance;
+}
+
+void ConferenceControl::DeleteInstance()
+{
+    delete instance;
+    instance = nullptr;
+}
+
+ConferenceControl::ConferenceControl()
+{
+    const bool writeHistory = !kioskMode;
+    log = std::make_unique<ConferenceLog>(Config::GetDataDirectory(), writeHistory);
+    log->SetTranslator([](const std::string& key) { return Tr(key); });
+    incoming = std::make_unique<IncomingInvitations>(
+        [this](const RefPtr<Event>& event) { Send(event); },
+        [this](bool accepted, const std::string& title, const std::string& description)
+        { FinishIncoming(accepted, title, description); });
+    waiting = std::make_unique<WaitingResponseModel>([this](const RefPtr<Event>& event) { Send(event); });
+    resolver = std::make_unique<HostResolver>(
+        [](std::function<void()> call)
+        {
+            if (wxTheApp != nullptr)
+                wxTheApp->CallAfter(std::move(call));
+        });
+    observers = std::make_unique<Observers>(*this);
+    incoming->Attach(observers.get());
+}
+
+ConferenceControl::~ConferenceControl()
+{
+    resolver.reset();
+    incoming->Detach(observers.get());
+    if (ConferenceModel* model = ConferenceModel::GetExisting())
+    {
+        model->Detach(observers.get());
+        model->SetListObserver(nullptr);
+    }
+}
+
+ConferenceModel& ConferenceControl::GetModel()
+{
+    return *ConferenceModel::GetInstance();
+}
+
+void ConferenceControl::Install(Surroundings surroundings, EventReceiver* listOwner, wxWindow* pane)
+{
+    around = std::move(surroundings);
+    ConferenceModel& model = GetModel();
+    listObserver = std::make_unique<DListObserver>(listOwner);
+    model.SetListObserver(listObserver.get());
+    model.SetLog(log.get());
+    ConferenceModel::Surroundings forModel;
+    forModel.ownUserId = [] { return GroupInfo::GetInstance()->GetMyUserID(); };
+    forModel.firstMember = [] { return GroupInfo::GetInstance()->GetFirstMemberId(); };
+    forModel.translate = [](const std::string& key) { return Tr(key); };
+    forModel.displayName = [](const UserProfile& profile)
+    {
+        return Config::GetInstance()->FormatDisplayName(profile.GetForename(), profile.GetSurname(),
+                                                        profile.GetNickname());
+    };
+    forModel.memberNotice = [this](bool joined, const std::string& name)
+    {
+        if (around.memberChanged)
+            around.memberChanged(joined, name);
+        if (around.memberNotice)
+            around.memberNotice(joined, name);
+    };
+    forModel.invitationAllowed = [this](bool allowed)
+    {
+        if (around.invitationAllowed)
+            around.invitationAllowed(allowed);
+    };
+    forModel.ownMemberAdded = [this]
+    {
+        if (around.showApplication)
+            around.showApplication();
+    };
+    forModel.makeList = [](uint32_t kind, bool unique) -> RefPtr<DList>
+    {
+        DList* list = unique ? new UniqueItemDList(kind, "", nullptr, 0) : new DList(kind, "", nullptr, 0);
+        return RefPtr<DList>(list);
+    };
+    forModel.announceList = [](const RefPtr<DList>& list)
+    { return DListManager::GetInstance()->AddDList(list); };
+    forModel.createList = [](uint32_t kind, bool unique)
+    { return DListManager::GetInstance()->CreateDList(kind, "", nullptr, 0, !unique); };
+    model.SetSurroundings(std::move(forModel));
+    model.Attach(observers.get());
+
+    if (pane != nullptr)
+    {
+        pane->DestroyChildren();
+        view = new ConferenceView(pane, model);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(view, 1, wxEXPAND);
+        pane->SetSizer(sizer);
+        pane->Layout();
+    }
+    TellState();
+}
+
+void ConferenceControl::Send(const RefPtr<Event>& event)
+{
+    EventDistributor::GetInstance()->Dispatch(event);
+}
+
+wxWindow* ConferenceControl::Parent() const
+{
+    return around.parent ? around.parent() : nullptr;
+}
+
+void ConferenceControl::TellState()
+{
+    const bool in = GetModel().IsInConference();
+    if (in)
+        connecting = false;
+    if (view != nullptr)
+        view->SetConnecting(connecting);
+    if (around.conferenceState)
+        around.conferenceState(in ? 2 : (connecting ? 1 : 0));
+    if (around.inConference)
+        around.inConference(in);
+    if (!in && around.invitationAllowed)
+        around.invitationAllowed(true);
+}
+
+// ---- the group's events ----
+
+void ConferenceControl::OnJoinConfirm(const GcpJoinConfirmEvent& event)
+{
+    GetModel().OnJoinConfirm(event);
+    waiting->OnJoined(event.joinId);
+}
+
+void ConferenceControl::OnLateJoin(const GcpJoinNotificationEvent& event)
+{
+    GetModel().OnLateJoin(event.member);
+    waiting->OnJoined(event.joinId);
+}
+
+void ConferenceControl::OnMemberLeft(uint32_t memberId)
+{
+    GetModel().OnMemberLeft(memberId);
+}
+
+void ConferenceControl::OnLeftConference()
+{
+    GetModel().OnLeftConference();
+    TellState();
+}
+
+void ConferenceControl::OnJoinIndication(const GcpJoinIndicationEvent& event)
+{
+    const std::string name = InviterName(event);
+    if (event.CanBeAnswered())
+        GetLog().AddEntry(
+            FillPlaceholder(Tr("Incoming invitation from %s"), SanitizePeerText(name, kMaxPeerNameChars)),
+            std::time(nullptr));
+    const int behaviour =
+        around.invitationBehaviour ? around.invitationBehaviour() : IncomingInvitations::Ask;
+    incoming->OnIndication(event, name, behaviour, IncomingInvitations::Clock::now());
+}
+
+void ConferenceControl::OnJoinAbort(const GcpJoinAbortEvent& event)
+{
+    // At an invitee: the inviter withdrew; at a joiner: the own join failed.
+    incoming->Withdrawn(event.joinId);
+    connecting = false;
+    TellState();
+}
+
+void ConferenceControl::OnJoinRefuse(const GcpJoinRefuseEvent& event)
+{
+    const Participant* invitee = waiting->Find(event.joinId);
+    if (invitee != nullptr && invitee->state == Participant::Waiting)
+    {
+        const std::string reason = event.reasonText.empty()
+                                       ? Tr(WaitingResponseModel::ReasonKey(event.reasonCode))
+                                       : SanitizePeerText(event.reasonText, kMaxPeerReasonChars);
+        std::string line = Tr("%s has rejected invitation. Reason: %s");
+        line = FillPlaceholder(line, invitee->hostAddress + ":" + std::to_string(invitee->port));
+        line = FillPlaceholder(line, reason + " (" + std::to_string(event.reasonCode) + ")");
+        GetLog().AddEntry(line, std::time(nullptr));
+    }
+    waiting->OnRefused(event.joinId, event.reasonCode, event.reasonText);
+    if (waiting->CountWaiting() == 0 && !GetModel().IsInConference())
+    {
+        connecting = false;
+        TellState();
+    }
+}
+
+void ConferenceControl::OnListCreated(const RefPtr<DList>& list)
+{
+    GetModel().OnListCreated(list);
+}
+
+void ConferenceControl::OnListEvent(const Event& event)
+{
+    GetModel().OnListEvent(event);
+}
+
+void ConferenceControl::OnTick()
+{
+    incoming->Tick(IncomingInvitations::Clock::now());
+    if (incomingDialog != nullptr)
+        incomingDialog->ShowTimeLeft();
+}
+
+// ---- incoming invitations ----
+
+void ConferenceControl::ShowIncomingDialog(uint32_t joinId)
+{
+    if (incomingDialog != nullptr)
+        return; // one at a time; a second one waits for its own deadline
+    incomingDialog = new IncomingInvitationDialog(Parent(), *incoming, joinId);
+    incomingDialog->Bind(wxEVT_DESTROY,
+                         [this](wxWindowDestroyEvent& event)
+                         {
+                             if (event.GetEventObject() == incomingDialog)
+                                 incomingDialog = nullptr;
+                             event.Skip();
+                         });
+    incomingDialog->CentreOnScreen();
+    incomingDialog->Show();
+    incomingDialog->Raise();
+}
+
+void ConferenceControl::FinishIncoming(bool accepted, const std::string& title,
+                                       const std::string& description)
+{
+    if (!accepted)
+        return;
+    GetModel().SetTitle(title);
+    GetModel().SetDescription(description);
+    connecting = true;
+    TellState();
+}
+
+// ---- inviting ----
+
+void ConferenceControl::ShowInviteDialog()
+{
+    if (GetModel().GetMemberCount() >= ConferenceModel::kMaxMembers)
+        return;
+    InviteDialog dialog(Parent());
+    dialog.CentreOnScreen();
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    InviteAddress(dialog.GetAddress());
+}
+
+bool ConferenceControl::IsResolving() const
+{
+    return resolver->IsBusy();
+}
+
+void ConferenceControl::InviteAddress(const std::string& text)
+{
+    const ::InviteAddress target = ParseInviteAddress(text);
+    if (target.host.empty())
+        return;
+    if (!target.lookable)
+    {
+        OnResolved(target, false, sockaddr_in{});
+        return;
+    }
+    // The look-up may take long (or never end); the window goes on meanwhile.
+    resolver->Resolve(target.host, target.port,
+                      [this, target](bool found, const sockaddr_in& address)
+                      { OnResolved(target, found, address); });
+}
+
+void ConferenceControl::OnResolved(const ::InviteAddress& target, bool found, const sockaddr_in& address)
+{
+    if (!found)
+    {
+        const std::string message =
+            Tr("Could not resolve ip address\n") + SanitizePeerText(target.host, 255) + Tr(":") +
+            std::to_string(target.port) + Tr(".") + Tr("\n\nNo invitation will be sent.");
+        ShowBox(Parent(), "Warning", message, MessageBoxW::IconWarning);
+        return;
+    }
+    OwnAddresses own = around.ownAddresses ? around.ownAddresses() : OwnAddresses{};
+    if (IsSelfInvitation(target, address, own))
+    {
+        ShowBox(Parent(), kInvitationErrorCaption, Tr(kSelfInvitation), MessageBoxW::IconError);
+        return;
+    }
+    auto* request = new GcpJoinRequestEvent();
+    RefPtr<Event> handle(request);
+    const uint32_t joinId = request->AddUser(address, -1);
+    request->title = GetModel().GetTitle();
+    request->description = GetModel().GetDescription();
+    Participant invitee;
+    invitee.hostAddress = target.host;
+    invitee.port = target.port;
+    invitee.gcpUserIndex = joinId;
+    if (!waiting->AddParticipant(invitee))
+        return; // invited already and still waiting
+    GetLog().AddEntry(
+        FillPlaceholder(Tr("Sent invitation to %s"), target.host + ":" + std::to_string(target.port)),
+        std::time(nullptr));
+    if (!GetModel().IsInConference())
+        connecting = true;
+    TellState();
+    Send(handle);
+    ShowWaitingDialog();
+}
+
+void ConferenceControl::ShowWaitingDialog()
+{
+    if (waitingDialog == nullptr)
+    {
+        waitingDialog = new WaitingDialog(Parent(), *waiting);
+        waitingDialog->Bind(wxEVT_DESTROY,
+                            [this](wxWindowDestroyEvent& event)
+                            {
+                                if (event.GetEventObject() == waitingDialog)
+                                    waitingDialog = nullptr;
+                                event.Skip();
+                            });
+        waitingDialog->CentreOnScreen();
+    }
+    waitingDialog->Show();
+    waitingDialog->Raise();
+}
+
+// ---- leaving ----
+
+void ConferenceControl::Leave()
+{
+    if (!GetModel().IsInConference())
+        return;
+    Send(RefPtr<Event>(new GcpLeaveRequestEvent()));
+}
+
+int ConferenceControl::AskLeaveBeforeQuit()
+{
+    if (!GetModel().IsInConference())
+        return 0;
+    MessageBoxW question(Parent(), wxID_ANY, Tr("Leave Conference"), Tr(kLeaveBeforeQuit),
+                         MessageBoxW::IconQuestion, MessageBoxW::ButtonYes | MessageBoxW::ButtonNo);
+    question.CentreOnScreen(wxBOTH);
+    if (question.ShowModal() != MessageBoxW::ResultYes)
+        return -1;
+    Leave();
+    // The program ends before the group confirms the leave: the log ends now.
+    GetModel().OnLeftConference();
+    return 1;
+}

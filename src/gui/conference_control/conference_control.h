@@ -1,0 +1,119 @@
+// ConferenceControl: the conference window family: its models, the views of them, and the commands.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "base/event/event.h"
+#include "base/event/ref_ptr.h"
+#include "gui/conference_control/invite_address.h"
+
+class wxWindow;
+class ConferenceLog;
+class ConferenceModel;
+class ConferenceView;
+class DList;
+class DListObserver;
+class EventReceiver;
+class GcpJoinAbortEvent;
+class GcpJoinConfirmEvent;
+class GcpJoinIndicationEvent;
+class GcpJoinNotificationEvent;
+class GcpJoinRefuseEvent;
+class HostResolver;
+class IncomingInvitationDialog;
+class IncomingInvitations;
+class InviteDialog;
+class WaitingDialog;
+class WaitingResponseModel;
+
+// One for the run of the program, on the GUI thread. The main window installs it with what
+// it needs of the window (Install); the event bridge hands it the group's events; the
+// main window's Invite and Leave commands call ShowInviteDialog and Leave.
+class ConferenceControl
+{
+public:
+    struct Surroundings
+    {
+        // The parent of the dialogs (the main window when visible).
+        std::function<wxWindow*()> parent;
+        // The conference field of the status bar: 0 not in conference, 1 connecting, 2 in.
+        std::function<void(int)> conferenceState;
+        // A member joined (true) or left; for the status bar.
+        std::function<void(bool, const std::string&)> memberChanged;
+        // Whether invitations may be sent (the Invite command follows it).
+        std::function<void(bool)> invitationAllowed;
+        // Whether the own client is in a conference (the Leave command follows it).
+        std::function<void(bool)> inConference;
+        // The own addresses an invitation must not go to.
+        std::function<OwnAddresses()> ownAddresses;
+        // The invitation behaviour: 0 ask, 1 accept, 2 ignore, 3 reject automatically.
+        std::function<int()> invitationBehaviour;
+        // Shows a pop-up for a member joining or leaving, as the notification settings say.
+        std::function<void(bool joined, const std::string& name)> memberNotice;
+        // The own member joined: the window comes forward.
+        std::function<void()> showApplication;
+    };
+
+    static ConferenceControl* GetInstance();
+    static ConferenceControl* GetExisting();
+    static void DeleteInstance();
+
+    // listOwner: where the shared lists' changes are posted (the event bridge); pane: the
+    // window the conference view fills.
+    void Install(Surroundings surroundings, EventReceiver* listOwner, wxWindow* pane);
+
+    // ---- the group's events (GUI thread) ----
+    void OnJoinConfirm(const GcpJoinConfirmEvent& event);
+    void OnLateJoin(const GcpJoinNotificationEvent& event);
+    void OnMemberLeft(uint32_t memberId);
+    void OnLeftConference();
+    void OnJoinIndication(const GcpJoinIndicationEvent& event);
+    void OnJoinAbort(const GcpJoinAbortEvent& event);
+    void OnJoinRefuse(const GcpJoinRefuseEvent& event);
+    void OnListCreated(const RefPtr<DList>& list);
+    void OnListEvent(const Event& event);
+    void OnTick();
+
+    // ---- commands ----
+    void ShowInviteDialog();
+    // Invites host[:port] (the invite dialog's Invite): resolved away from the GUI thread.
+    void InviteAddress(const std::string& text);
+    void Leave();
+    void ShowWaitingDialog();
+    // Asked before the program quits: 0 not in a conference, 1 the user agreed to leave it
+    // (the leave is requested and the log ended), -1 the user wants to stay.
+    int AskLeaveBeforeQuit();
+    bool IsResolving() const;
+
+    ConferenceModel& GetModel();
+    ConferenceLog& GetLog() { return *log; }
+    IncomingInvitations& GetIncoming() { return *incoming; }
+    WaitingResponseModel& GetWaiting() { return *waiting; }
+
+private:
+    ConferenceControl();
+    ~ConferenceControl();
+
+    void Send(const RefPtr<Event>& event);
+    wxWindow* Parent() const;
+    void OnResolved(const ::InviteAddress& target, bool found, const sockaddr_in& address);
+    void ShowIncomingDialog(uint32_t joinId);
+    void FinishIncoming(bool accepted, const std::string& title, const std::string& description);
+    void TellState();
+
+    Surroundings around;
+    std::unique_ptr<ConferenceLog> log;
+    std::unique_ptr<IncomingInvitations> incoming;
+    std::unique_ptr<WaitingResponseModel> waiting;
+    std::unique_ptr<HostResolver> resolver;
+    std::unique_ptr<DListObserver> listObserver;
+    ConferenceView* view = nullptr;
+    WaitingDialog* waitingDialog = nullptr;
+    IncomingInvitationDialog* incomingDialog = nullptr;
+    bool connecting = false;
+    class Observers;
+    std::unique_ptr<Observers> observers;
+};

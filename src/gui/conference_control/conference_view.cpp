@@ -1,0 +1,72 @@
+// ConferenceView: the state line and the member list, rebuilt from the model on each change.
+#include "gui/conference_control/conference_view.h"
+
+#include <wx/listbox.h>
+#include <wx/sizer.h>
+
+#include "gui/conference_control/conference_model.h"
+#include "gui/controls/control_factory.h"
+#include "gui/controls/controls.h"
+#include "gui/controls/wx_text.h"
+
+ConferenceView::ConferenceView(wxWindow* parent, ConferenceModel& model)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "conferenceView"),
+      model(model)
+{
+    SetBackgroundColour(*wxWHITE);
+    AbstractControlFactory* factory = AbstractControlFactory::GetInstance();
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    state = factory->CreateLabel(this, wxID_ANY, "Not in conference", 0, -1);
+    sizer->Add(state, 0, wxALL, 8);
+    members = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxSize(-1, 100), 0, nullptr, wxLB_SINGLE,
+                            wxDefaultValidator, "conferenceMembers");
+    sizer->Add(members, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    SetSizer(sizer);
+    model.Attach(this);
+    Refresh();
+}
+
+ConferenceView::~ConferenceView()
+{
+    model.Detach(this);
+}
+
+void ConferenceView::SetConnecting(bool value)
+{
+    connecting = value;
+    Refresh();
+}
+
+void ConferenceView::UpdateText(int32_t aspect, std::string text)
+{
+    (void)text;
+    if (aspect == ConferenceModel::AspectInConference)
+    {
+        connecting = false;
+        Refresh();
+    }
+}
+
+void ConferenceView::ExplicitUpdate(int32_t aspect, int32_t value)
+{
+    (void)value;
+    if (aspect == ConferenceModel::AspectMemberAdded || aspect == ConferenceModel::AspectMemberRemoved)
+        CallAfter(&ConferenceView::Refresh); // a removed member is still listed while 102 runs
+}
+
+void ConferenceView::Refresh()
+{
+    const char* key = model.IsInConference()
+                          ? "In conference"
+                          : (connecting ? "Connecting to participants" : "Not in conference");
+    state->SetLabelKey(key);
+    state->OnLanguageChanged();
+    wxArrayString names;
+    for (int i = 0; i < model.GetMemberCount(); ++i)
+    {
+        const ConferenceMember* member = model.GetMemberAt(i);
+        names.Add(ToWx(member->GetDisplayName()));
+    }
+    members->Set(names);
+    Layout();
+}

@@ -1,0 +1,97 @@
+// The invitation dialogs: an incoming invitation, inviting by address or contact, the waiting list.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "base/subject/observer.h"
+#include "gui/dialogs/dialog.h"
+
+class wxChoice;
+class wxListCtrl;
+class wxStaticText;
+class wxTextCtrl;
+class IncomingInvitations;
+class WaitingResponseModel;
+
+// Hands a model's value notifications to a function (the dialogs observe the language already).
+struct ModelWatch : Observer
+{
+    std::function<void(int32_t, int32_t)> onValue;
+    void ExplicitUpdate(int32_t aspect, int32_t value) override
+    {
+        if (onValue)
+            onValue(aspect, value);
+    }
+};
+
+// An invitation of someone else: who invites, the time left to answer, and Accept, Decline
+// and Ignore. Not modal, so that the window stays usable; closing it is Ignore with the
+// time left. It destroys itself when the invitation has ended (the model's 2).
+class IncomingInvitationDialog : public Dialog
+{
+public:
+    static constexpr int kAccept = 1;
+    static constexpr int kDecline = 2;
+    static constexpr int kIgnore = 3;
+
+    IncomingInvitationDialog(wxWindow* parent, IncomingInvitations& invitations, uint32_t joinId);
+    ~IncomingInvitationDialog() override;
+
+    uint32_t GetJoinId() const { return joinId; }
+    // Shows the time left (the 100 ms tick calls it).
+    void ShowTimeLeft();
+
+protected:
+    void UpdateTexts() override;
+
+private:
+    void OnModel(int32_t aspect, int32_t value);
+    void OnButton(int which);
+    void OnCloseWindow(wxCloseEvent& event);
+
+    IncomingInvitations& invitations;
+    uint32_t joinId;
+    wxStaticText* who = nullptr;
+    wxStaticText* timeLeft = nullptr;
+    bool ended = false;
+    ModelWatch watch;
+};
+
+// Asks for a host address (host[:port]) or a contact of the address book; Invite ends it with
+// the address to invite.
+class InviteDialog : public Dialog
+{
+public:
+    explicit InviteDialog(wxWindow* parent);
+
+    std::string GetAddress() const;
+
+private:
+    void OnContactChosen();
+
+    wxTextCtrl* address = nullptr;
+    wxChoice* contacts = nullptr;
+    std::vector<std::string> contactAddresses;
+};
+
+// The outgoing invitations: name, address and the answer of each, and the withdrawal of the
+// chosen waiting one. Not modal; follows the waiting list.
+class WaitingDialog : public Dialog
+{
+public:
+    WaitingDialog(wxWindow* parent, WaitingResponseModel& model);
+    ~WaitingDialog() override;
+
+protected:
+    void UpdateTexts() override;
+
+private:
+    void Fill();
+    void OnWithdraw();
+
+    WaitingResponseModel& model;
+    wxListCtrl* list = nullptr;
+    ModelWatch watch;
+};

@@ -1,0 +1,79 @@
+// InstallConference: the conference family's ties to the main window, the status bar and the bridge.
+#include "gui/main/conference_wiring.h"
+
+#include "config/config.h"
+#include "gui/conference_control/conference_control.h"
+#include "gui/controls/main_commands.h"
+#include "gui/main/gui.h"
+#include "gui/main/gui_controller.h"
+#include "gui/main/internal_event_controller.h"
+#include "gui/main/main_tool_bar.h"
+#include "gui/main/status_bar.h"
+
+void InstallConference(Gui* gui)
+{
+    ConferenceControl::Surroundings around;
+    around.parent = [] { return GuiController::GetInstance()->GetVisibleGui(); };
+    around.conferenceState = [gui](int state) { gui->GetMainStatusBar()->SetConferenceState(state); };
+    around.memberChanged = [gui](bool joined, const std::string& name)
+    {
+        if (joined)
+            gui->GetMainStatusBar()->SetMemberJoined(name);
+        else
+            gui->GetMainStatusBar()->SetMemberLeft(name);
+    };
+    around.invitationAllowed = [](bool allowed)
+    { InternalEventController::GetInstance()->SetInvitationAllowed(allowed); };
+    around.inConference = [gui](bool in) { gui->EnableCommand(MainCommand::LeaveConference, in); };
+    around.ownAddresses = []
+    {
+        InternalEventController* events = InternalEventController::GetInstance();
+        OwnAddresses own;
+        own.publicAddress = events->GetPublicAddress();
+        own.localAddress = events->GetLocalAddress();
+        own.ownPort = Config::GetInstance()->GetNetworkDefaultPort();
+        return own;
+    };
+    around.invitationBehaviour = [gui]
+    {
+        if (QuickConfigurationToolBar* bar = gui->GetQuickConfigurationToolBar())
+            return bar->GetInvitationBehavior();
+        return static_cast<int>(Config::GetInstance()->GetGeneralMainwindowAutoAcceptInvitation());
+    };
+    around.memberNotice = [](bool joined, const std::string& name)
+    {
+        GuiController::GetInstance()->ShowNotificationIfEnabled(joined ? NotificationKind::NewMember
+                                                                       : NotificationKind::LeavingMember,
+                                                                name, joined ? "invite_icon" : "leave_icon");
+    };
+    around.showApplication = []
+    {
+        GuiController* controller = GuiController::GetInstance();
+        if (controller->IsApplicationHidden())
+            controller->ShowApplication();
+        if (Gui* window = controller->GetGui(); window && window->IsIconized())
+            window->Iconize(false);
+    };
+    ConferenceControl* control = ConferenceControl::GetInstance();
+    control->Install(around, InternalEventController::GetInstance(), gui->GetConferencePanel());
+
+    gui->Bind(
+        wxEVT_MENU,
+        [gui](wxCommandEvent&)
+        {
+            if (gui->IsCommandEnabled(MainCommand::Invite))
+                ConferenceControl::GetInstance()->ShowInviteDialog();
+        },
+        MainCommand::Invite);
+    gui->Bind(
+        wxEVT_MENU,
+        [gui](wxCommandEvent&)
+        {
+            if (gui->IsCommandEnabled(MainCommand::LeaveConference))
+                ConferenceControl::GetInstance()->Leave();
+        },
+        MainCommand::LeaveConference);
+    gui->EnableCommand(MainCommand::Invite, InternalEventController::GetInstance()->IsInvitationAllowed());
+    GuiController::GetInstance()->SetQuitGuard(
+        [] { return ConferenceControl::GetInstance()->AskLeaveBeforeQuit(); });
+}

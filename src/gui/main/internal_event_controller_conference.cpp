@@ -1,0 +1,101 @@
+// InternalEventController: the handlers of the group's and the shared lists' events, run for the conference.
+#include "base/subject/aspects.h"
+#include "gui/conference_control/conference_control.h"
+#include "gui/main/internal_event_controller.h"
+#include "mods/dlm/dlm_events.h"
+#include "mods/gcp/gcp_events.h"
+
+namespace
+{
+// The conference family once the main window has installed it; before that (and in tests
+// without a window) the events change nothing.
+ConferenceControl* Control()
+{
+    return ConferenceControl::GetExisting();
+}
+} // namespace
+
+void InternalEventController::ConnectConferenceEvents()
+{
+    EventReceiver::Connect(EventId::GcpJoinConfirm, &InternalEventController::OnGcpJoinConfirm);
+    EventReceiver::Connect(EventId::GcpJoinNotificationLate, &InternalEventController::OnGcpLateJoin);
+    EventReceiver::Connect(EventId::GcpLeaveNotification, &InternalEventController::OnGcpLeaveNotification);
+    EventReceiver::Connect(EventId::GcpLeaveConfirm, &InternalEventController::OnGcpLeaveConfirm);
+    EventReceiver::Connect(EventId::GcpJoinIndication, &InternalEventController::OnGcpJoinIndication);
+    EventReceiver::Connect(EventId::GcpJoinAbort, &InternalEventController::OnGcpJoinAbort);
+    EventReceiver::Connect(EventId::GcpJoinRefuse, &InternalEventController::OnGcpJoinRefuse);
+    EventReceiver::Connect(EventId::DLMDListCreated, &InternalEventController::OnDListCreated);
+    // The list changes come straight from the conference list observer, not broadcast.
+    for (int32_t type : {EventId::DLMAddAt, EventId::DLMDelete, EventId::DLMMoveTo,
+                         EventId::DLMReplaceWithNewMember, EventId::DLMSetDList})
+        SetHandler(type, &InternalEventController::OnDListChange);
+}
+
+void InternalEventController::SetInvitationAllowed(bool allowed)
+{
+    if (allowed == invitationAllowed)
+        return;
+    invitationAllowed = allowed;
+    NotifyValue(Aspect::InvitationsAllowed, allowed ? 1 : 0);
+}
+
+void InternalEventController::OnGcpJoinConfirm(RefPtr<Event> event)
+{
+    if (ConferenceControl* control = Control())
+        control->OnJoinConfirm(static_cast<const GcpJoinConfirmEvent&>(*event));
+}
+
+void InternalEventController::OnGcpLateJoin(RefPtr<Event> event)
+{
+    if (ConferenceControl* control = Control())
+        control->OnLateJoin(static_cast<const GcpJoinNotificationEvent&>(*event));
+}
+
+void InternalEventController::OnGcpLeaveNotification(RefPtr<Event> event)
+{
+    if (ConferenceControl* control = Control())
+        control->OnMemberLeft(static_cast<const GcpLeaveNotificationEvent&>(*event).memberId);
+}
+
+void InternalEventController::OnGcpLeaveConfirm(RefPtr<Event> event)
+{
+    (void)event;
+    if (ConferenceControl* control = Control())
+        control->OnLeftConference();
+}
+
+void InternalEventController::OnGcpJoinIndication(RefPtr<Event> event)
+{
+    if (ConferenceControl* control = Control())
+        control->OnJoinIndication(static_cast<const GcpJoinIndicationEvent&>(*event));
+}
+
+void InternalEventController::OnGcpJoinAbort(RefPtr<Event> event)
+{
+    if (ConferenceControl* control = Control())
+        control->OnJoinAbort(static_cast<const GcpJoinAbortEvent&>(*event));
+}
+
+void InternalEventController::OnGcpJoinRefuse(RefPtr<Event> event)
+{
+    if (ConferenceControl* control = Control())
+        control->OnJoinRefuse(static_cast<const GcpJoinRefuseEvent&>(*event));
+}
+
+void InternalEventController::OnDListCreated(RefPtr<Event> event)
+{
+    if (ConferenceControl* control = Control())
+        control->OnListCreated(static_cast<const DLMDListCreatedEvent&>(*event).list);
+}
+
+void InternalEventController::OnDListChange(RefPtr<Event> event)
+{
+    if (ConferenceControl* control = Control())
+        control->OnListEvent(*event);
+}
+
+void InternalEventController::OnConferenceTick()
+{
+    if (ConferenceControl* control = Control())
+        control->OnTick();
+}

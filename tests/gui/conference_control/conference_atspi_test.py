@@ -1,0 +1,193 @@
+"""Guards the conference in the client's window, with real vorlan-node peers on loopback and the
+client in an X session of its own: a node inviting the client whose profile accepts
+automatically brings the window into the conference (the pane and the status bar say "In
+conference", both members listed) and the node lists two members; Ctrl+I opens the invite
+dialog, and an address typed there invites a node, which joins; a node rejecting with a code
+puts that reason into the waiting list; an invitation to the own address shows the "Invitation
+Error" box and starts nothing; the history file holds the joins; while an address is being
+looked up by a resolver that never answers the window keeps answering. Screenshots are kept."""
+
+import glob
+import os
+import subprocess
+import tempfile
+import unittest
+
+import atspi
+import nodes
+from text_tables import table_text
+
+BIN = os.environ.get("VORLAN_BIN_DIR", "build/test/bin")
+ARTEFACTS = os.environ.get("VORLAN_ARTEFACT_DIR", "/tmp")
+CLIENT = os.path.join(BIN, "vorlan")
+UNANSWERED_HOST = "never-answers.invalid"
+
+
+def shown(key):
+    """A key's English text as the table holds it, as a pattern with its blanks."""
+    return atspi.shown_as(table_text("en", key))
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool"] + list(args), check=True, stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL, timeout=30).stdout.decode()
+
+
+def main_window(client):
+    def lookup():
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(client.pid), "--name", "^VORLAN$"],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30)
+        ids = found.stdout.split()
+        return ids[0].decode() if ids else None
+    return atspi.wait_until(lookup, what="the visible main window")
+
+
+def in_dump(client, klass=None, name=None):
+    for window in atspi.windows_in_dump(client.dump(), klass):
+        if name is None or window.get("name") == name:
+            return window
+    return None
+
+
+def status_fields(client):
+    window = in_dump(client, "wxStatusBar")
+    return window["fields"] if window else []
+
+
+def members_shown(client):
+    window = in_dump(client, name="conferenceMembers")
+    return window.get("items", []) if window else []
+
+
+def waiting_rows(client):
+    window = in_dump(client, name="waitingList")
+    return window.get("rows", []) if window else []
+
+
+class ConferenceWindowTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory(prefix="vorlan-conference-")
+        self.data = os.path.join(self.folder.name, "data")
+        self.port = nodes.reserve_udp_port()
+        self.env = {"XDG_DATA_HOME": self.data, "LANG": "en_US.UTF-8", "LC_ALL": "en_US.UTF-8",
+                    "VORLAN_TEST_UNANSWERED_HOST": UNANSWERED_HOST}
+        os.makedirs(ARTEFACTS, exist_ok=True)
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def start(self):
+        client = atspi.Program([CLIENT, "--port", str(self.port)], env=self.env)
+        client.find(atspi.WINDOW, "VORLAN")
+        return client
+
+    def quit(self, client):
+        """Ctrl+Q; a running conference is left first when the program asks."""
+        window = main_window(client)
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], check=False, timeout=30)
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+q"], check=True, timeout=30)
+        for _ in range(2):
+            boxes = atspi.wait_until(lambda: client.find_all(atspi.WINDOW, shown("Leave Conference")) +
+                                     client.find_all(atspi.WINDOW, shown("Quit System")) or None,
+                                     what="a question on quitting")
+            atspi.press(atspi.find(boxes[0], "push button", table_text("en", "Yes")))
+            try:
+                return client.wait_exit(timeout_s=10)
+            except atspi.GuiTimeout:
+                continue
+        return client.wait_exit()
+
+    def set_profile(self, key, value):
+        """Writes a setting into the profile that the first start wrote."""
+        profile = os.path.join(self.data, "vorlan", "vorlan_config.ini")
+        with open(profile, encoding="utf-8") as text:
+            lines = text.read().split("\n")
+        changed = [("%s=%s" % (key, value) if line.startswith(key + "=") else line) for line in lines]
+        self.assertNotEqual(lines, changed, "the profile holds " + key)
+        with open(profile, "w", encoding="utf-8") as text:
+            text.write("\n".join(changed))
+
+    def invite_by_dialog(self, client, address):
+        window = main_window(client)
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True, timeout=30)
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+i"], check=True, timeout=30)
+        dialog = client.find(atspi.WINDOW, shown("Create invitation"))
+        field = atspi.find(dialog, "text")
+        atspi.focus(field)
+        field.queryEditableText().setTextContents(address)
+        atspi.wait_until(lambda: atspi.text_of(field) == address, what="the typed address")
+        atspi.screenshot(os.path.join(ARTEFACTS, "conference_invite_dialog.png"))
+        atspi.click(atspi.find(dialog, "push button", table_text("en", "Invite")))
+        atspi.wait_gone(client.app(), atspi.WINDOW, shown("Create invitation"))
+
+    def test_a_node_invites_the_client_that_accepts_automatically(self):
+        with self.start() as client:
+            self.assertEqual(self.quit(client), 0, client.stderr())
+        self.set_profile("auto_accept_invitation", "1")
+        with nodes.Node() as node, self.start() as client:
+            atspi.find(client.app(), "label", table_text("en", "Not in conference"))
+            node.send("invite 127.0.0.1:%d" % self.port)
+            node.wait_for("GcpJoinConfirmEvent")
+            atspi.find(client.app(), "label", table_text("en", "In conference"))
+            atspi.wait_until(lambda: len(members_shown(client)) == 2 or None, what="two members in the pane")
+            self.assertIn("In conference", status_fields(client))
+            self.assertEqual(len(atspi.wait_until(
+                lambda: (lambda m: m if len(m["members"]) == 2 else None)(node.members()),
+                what="two members at the node")["members"]), 2)
+            atspi.screenshot(os.path.join(ARTEFACTS, "conference_in_conference.png"))
+            self.assertEqual(self.quit(client), 0, client.stderr())
+        histories = glob.glob(os.path.join(self.data, "vorlan", "history", "conference_*.hst"))
+        self.assertEqual(len(histories), 1, histories)
+        with open(histories[0], encoding="utf-8") as text:
+            history = text.read()
+        self.assertEqual(history.count(" joined conference\n"), 2, history)
+        self.assertTrue(history.endswith("End of conference\n"), history)
+
+    def test_ctrl_i_invites_a_node_which_joins(self):
+        with nodes.Node(["--auto-answer", "accept"]) as node, self.start() as client:
+            self.invite_by_dialog(client, node.address())
+            node.wait_for("GcpJoinConfirmEvent")
+            atspi.find(client.app(), "label", table_text("en", "In conference"))
+            atspi.wait_until(lambda: len(members_shown(client)) == 2 or None, what="two members in the pane")
+            atspi.screenshot(os.path.join(ARTEFACTS, "conference_invited_a_node.png"))
+            node.send("leave")
+            atspi.find(client.app(), "label", table_text("en", "Not in conference"), timeout_s=120)
+            self.assertEqual(self.quit(client), 0, client.stderr())
+
+    def test_a_rejection_shows_its_reason_in_the_waiting_list(self):
+        with nodes.Node(["--auto-answer", "reject:42"]) as node, self.start() as client:
+            self.invite_by_dialog(client, node.address())
+            client.find(atspi.WINDOW, shown("Waiting for invitation responses"))
+            rows = atspi.wait_until(lambda: (lambda r: r if r and "(42)" in " ".join(r[0]) else None)(
+                waiting_rows(client)), what="the answer in the waiting list")
+            self.assertIn(node.address(), " ".join(rows[0]))
+            atspi.screenshot(os.path.join(ARTEFACTS, "conference_waiting_list.png"))
+            self.assertEqual(self.quit(client), 0, client.stderr())
+
+    def test_an_invitation_to_the_own_address_is_refused(self):
+        with self.start() as client:
+            self.invite_by_dialog(client, "127.0.0.1:%d" % self.port)
+            box = client.find(atspi.WINDOW, shown("Invitation Error"))
+            atspi.find(box, "label", table_text("en", "You cannot send an invitation to yourself!"))
+            atspi.screenshot(os.path.join(ARTEFACTS, "conference_self_invitation.png"))
+            atspi.press(atspi.find(box, "push button", table_text("en", "OK")))
+            atspi.wait_gone(client.app(), atspi.WINDOW, shown("Invitation Error"))
+            self.assertFalse(client.find_all(atspi.WINDOW, shown("Waiting for invitation responses")),
+                             "nothing was sent, so nothing waits")
+            self.assertIn("Not in conference", status_fields(client))
+            self.assertEqual(self.quit(client), 0, client.stderr())
+
+    def test_the_window_answers_while_a_lookup_never_ends(self):
+        with self.start() as client:
+            self.invite_by_dialog(client, UNANSWERED_HOST + ":5531")
+            # The look-up hangs on its own thread: the window still reads back and reacts.
+            atspi.find(client.app(), "label", table_text("en", "Not in conference"), timeout_s=10)
+            self.assertTrue(status_fields(client))
+            self.invite_by_dialog(client, "127.0.0.1:%d" % self.port)
+            client.find(atspi.WINDOW, shown("Invitation Error"), timeout_s=20)
+            atspi.press(atspi.find(client.find(atspi.WINDOW, shown("Invitation Error")), "push button", table_text("en", "OK")))
+            self.assertEqual(self.quit(client), 0, client.stderr())
+
+
+if __name__ == "__main__":
+    unittest.main()
