@@ -5,10 +5,10 @@
 
 #include <wx/app.h>
 
-#include <condition_variable>
+#include <chrono>
 #include <cstdlib>
-#include <mutex>
 #include <string>
+#include <thread>
 
 #include "app/update_hand_over.h"
 #include "base/debug/debug.h"
@@ -62,10 +62,8 @@ void InstallTestHooks()
             {
                 if (name != unanswered)
                     return ResolveHostAddress(address, name, port);
-                static std::mutex lock;
-                static std::condition_variable never;
-                std::unique_lock<std::mutex> held(lock);
-                never.wait(held, [] { return false; });
+                for (;;)
+                    std::this_thread::sleep_for(std::chrono::hours(1));
                 return -1;
             });
     }

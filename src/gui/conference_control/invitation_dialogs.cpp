@@ -70,8 +70,12 @@ void IncomingInvitationDialog::UpdateTexts()
     const IncomingInvitations::Invitation* invitation = invitations.Find(joinId);
     if (invitation == nullptr)
         return;
-    std::string text = FillPlaceholder(Tr("Incoming invitation from %s"), invitation->inviterName);
-    text += " (" + invitation->inviterAddress + ")";
+    // A name the inviter left empty: its address stands for it.
+    std::string text =
+        invitation->inviterName.empty()
+            ? FillPlaceholder(Tr("Incoming invitation from %s"), "(" + invitation->inviterAddress + ")")
+            : FillPlaceholder(Tr("Incoming invitation from %s"), invitation->inviterName) + " (" +
+                  invitation->inviterAddress + ")";
     if (!invitation->title.empty())
         text += "\n" + FillPlaceholder(Tr("Conference title: %s\n"), invitation->title);
     who->SetLabelText(ToWx(text)); // shown as it is: no mnemonics

@@ -9,6 +9,7 @@ looked up by a resolver that never answers the window keeps answering. Screensho
 
 import glob
 import os
+import re
 import subprocess
 import tempfile
 import unittest
@@ -142,6 +143,22 @@ class ConferenceWindowTest(unittest.TestCase):
             history = text.read()
         self.assertEqual(history.count(" joined conference\n"), 2, history)
         self.assertTrue(history.endswith("End of conference\n"), history)
+
+    def test_an_invitation_asks_and_decline_answers_with_reason_one(self):
+        with nodes.Node() as node, self.start() as client:
+            node.send("invite 127.0.0.1:%d" % self.port)
+            dialog = client.find(atspi.WINDOW, shown("Incoming invitation"))
+            atspi.find(dialog, "label", re.compile(r"\(127\.0\.0\.1:%d\)" % node.port))
+            atspi.find(dialog, "label", re.compile(re.escape(table_text("en", "Remaining time:")) + r" \d+ s"))
+            for key in ("Accept", "Decline", "Ignore"):
+                atspi.find(dialog, "push button", table_text("en", key))
+            atspi.screenshot(os.path.join(ARTEFACTS, "conference_incoming_invitation.png"))
+            atspi.press(atspi.find(dialog, "push button", table_text("en", "Decline")))
+            refused = node.wait_for("GcpJoinRefuseEvent")
+            self.assertEqual(refused["code"], 1, refused)
+            atspi.wait_gone(client.app(), atspi.WINDOW, shown("Incoming invitation"))
+            self.assertEqual(len(node.members()["members"]), 0)
+            self.assertEqual(self.quit(client), 0, client.stderr())
 
     def test_ctrl_i_invites_a_node_which_joins(self):
         with nodes.Node(["--auto-answer", "accept"]) as node, self.start() as client:

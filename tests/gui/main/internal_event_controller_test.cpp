@@ -16,14 +16,19 @@
 #include "base/subject/aspects.h"
 #include "base/subject/observer.h"
 #include "base/timer/timer_events.h"
+#include "gui/conference_control/conference_control.h"
+#include "gui/conference_control/conference_model.h"
 #include "gui/main/gui_controller.h"
 #include "gui/main/internal_event_controller.h"
 #include "languages/service/language.h"
+#include "mods/dlm/dlm.h"
+#include "mods/gcp/gcp_events.h"
 #include "mods/http/http_connection.h"
 #include "mods/http/http_events.h"
 #include "mods/http/http_listener.h"
 #include "mods/ice/ice_events.h"
 #include "mods/network/network_events.h"
+#include "support/event_recorder.h"
 
 namespace
 {
@@ -367,3 +372,61 @@ TEST_F(InternalEventControllerTest, FinishedHttpRequestReachesItsListenerOnTheGu
 }
 
 } // namespace
+
+// The group's events reach the conference on the GUI thread through the bridge, none of them
+// dropped: join confirmation and late join add members, a leave notification removes one and
+// allows invitations again, the leave confirmation ends the conference; an invitation is
+// answered as the behaviour says; a refusal reaches the waiting list; a list made usable and
+// its changes reach the moderation model.
+TEST_F(InternalEventControllerTest, TheGroupsEventsReachTheConference)
+{
+    ConferenceControl* control = ConferenceControl::GetInstance();
+    ConferenceControl::Surroundings around;
+    std::vector<bool> allowed;
+    around.invitationAllowed = [&allowed](bool value) { allowed.push_back(value); };
+    around.invitationBehaviour = [] { return 1; }; // accept automatically
+    control->Install(around, controller, nullptr);
+    ConferenceModel& model = control->GetModel();
+    EventRecorder answers({EventId::GcpJoinResponse});
+
+    auto record = [](uint32_t id)
+    {
+        UserInfo info;
+        info.SetId(id);
+        return info;
+    };
+    auto* confirm = new GcpJoinConfirmEvent(7);
+    confirm->ownJoinFlag = 1;
+    confirm->AddRecord(record(11));
+    confirm->AddRecord(record(12));
+    RefPtr<DList> modeList(new UniqueItemDList(1, "", nullptr, 0));
+    modeList->SetListId(40);
+    const uint8_t moderation[4] = {1, 0, 0, 0};
+    auto* modeChange = new DLMReplaceWithNewMemberEvent(40, moderation, 4, 0, 0);
+    SendFromModuleThread({RefPtr<Event>(confirm),
+                          RefPtr<Event>(new GcpJoinNotificationLateEvent(8, record(13))),
+                          RefPtr<Event>(new DLMDListCreatedEvent(modeList))});
+    controller->Receive(RefPtr<Event>(modeChange)); // posted by the list observer, not broadcast
+    EXPECT_EQ(model.GetMemberCount(), 0) << "nothing runs before the GUI thread's turn";
+    RunGuiTurn();
+    ASSERT_TRUE(model.IsInConference());
+    EXPECT_EQ(model.GetMemberCount(), 3);
+    EXPECT_EQ(model.GetModerationModel().GetModeListId(), 40u);
+    EXPECT_EQ(model.GetModerationModel().GetConferenceMode(), 1);
+
+    GcpJoinIndicationEvent* invitation = new GcpJoinIndicationEvent(99, Endpoint(0x7F000001, 5540));
+    SendFromModuleThread({RefPtr<Event>(new GcpLeaveNotificationEvent(13)), RefPtr<Event>(invitation),
+                          RefPtr<Event>(new GcpJoinRefuseEvent(5, 42, "busy"))});
+    RunGuiTurn();
+    EXPECT_EQ(model.GetMemberCount(), 2);
+    EXPECT_EQ(allowed.back(), true);
+    ASSERT_TRUE(answers.Next(EventId::GcpJoinResponse, 1000));
+
+    SendFromModuleThread({RefPtr<Event>(new GcpLeaveConfirmEvent())});
+    RunGuiTurn();
+    EXPECT_FALSE(model.IsInConference());
+    EXPECT_EQ(model.GetMemberCount(), 0);
+    EXPECT_EQ(model.GetModerationModel().GetModeListId(), 0u) << "the lists are let go";
+    ConferenceControl::DeleteInstance();
+    ConferenceModel::DeleteInstance();
+}
