@@ -312,9 +312,24 @@ bool GcpStateMachine::ReceiveInvitation(GcpJoinRequestMessage& message, bool set
     if (message.version != GcpWire::ProtocolVersion || message.securityFlag == 1)
     {
         const bool incompatible = message.version != GcpWire::ProtocolVersion;
-        SendTo(new GcpJoinDisconnectMessage(message.joinId, incompatible ? GcpReason::IncompatibleVersion
-                                                                         : GcpReason::SecurityNotSupported),
-               source);
+        if (!NoteAutomaticRefusal(source))
+        {
+            if (refusedInvitations_++ % 64 == 0)
+                DEBUG_INFO(
+                    "invitation %u from %s dropped: that address was refused %d times lately (%u such so "
+                    "far)",
+                    message.joinId, GcpAddressText(source).c_str(), kMaxInvitationsPerAddress,
+                    refusedInvitations_);
+            return false;
+        }
+        // Recorded with its answer, so that the inviter's repeats get the same refusal and
+        // no new indication.
+        GcpJoinDisconnectMessage* refusal = new GcpJoinDisconnectMessage(
+            message.joinId, incompatible ? GcpReason::IncompatibleVersion : GcpReason::SecurityNotSupported);
+        refusal->AddAddress(source);
+        RefPtr<NetMessage> handle(refusal);
+        canceled.Add(message.joinId, handle);
+        services.SendDown(handle);
         GcpJoinIndicationEvent* indication = new GcpJoinIndicationEvent(message.joinId, source);
         indication->compatibleFlag = incompatible ? 0 : 1;
         indication->securityFlag = incompatible ? 0 : 1;
@@ -363,6 +378,20 @@ bool GcpStateMachine::ReceiveInvitation(GcpJoinRequestMessage& message, bool set
     indication->sipAddress = message.sipAddress;
     indication->sipFlag = message.sipFlag == GcpWire::SipFlagSet ? 1 : 0;
     Broadcast(indication);
+    return true;
+}
+
+bool GcpStateMachine::NoteAutomaticRefusal(const sockaddr_in& source)
+{
+    const int64_t nowMs = services.NowMs();
+    int recent = 0;
+    for (const auto& refused : automaticRefusals_)
+        recent += SameEndpoint(refused.first, source) && nowMs - refused.second < kInviterSilentMs ? 1 : 0;
+    if (recent >= kMaxInvitationsPerAddress)
+        return false;
+    if (automaticRefusals_.size() >= static_cast<size_t>(GcpInvitationTable::kCapacity))
+        automaticRefusals_.erase(automaticRefusals_.begin());
+    automaticRefusals_.emplace_back(source, nowMs);
     return true;
 }
 

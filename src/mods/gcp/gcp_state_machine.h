@@ -590,7 +590,12 @@ public:
 
 private:
     GcpState* current_ = &idle;
+    // Whether an invitation from source may be refused automatically (and shown) now: one
+    // address gets kMaxInvitationsPerAddress such refusals within kInviterSilentMs; notes it.
+    bool NoteAutomaticRefusal(const sockaddr_in& source);
+
     uint32_t refusedInvitations_ = 0; // invitations not listed for their address's share
+    std::vector<std::pair<sockaddr_in, int64_t>> automaticRefusals_; // (inviter, when), the last 20
     uint32_t tokenHolderId_ = 0;
     uint32_t refusedSenders_[17] = {};                  // messages from unknown senders, by message number
     std::vector<std::pair<uint32_t, int64_t>> heardMs_; // (member id, when last heard)

@@ -1112,3 +1112,36 @@ TEST_F(GcpStates, ARequestHandledAfterItsSuccessorsDoesNotSendThemAgain)
     }
     EXPECT_EQ(sent, (std::vector<int>{2, 3, 1, 4}));
 }
+
+// Requests that are refused automatically (another protocol version, required security) are
+// shown too: one address gets two such refusals and indications at a time, and the repeats of
+// a refused request get the stored refusal without a new indication.
+TEST_F(GcpStates, AutomaticRefusalsOfOneAddressAreBounded)
+{
+    for (bool security : {false, true})
+    {
+        SCOPED_TRACE(security);
+        Restart();
+        auto request = [&](uint32_t joinId)
+        {
+            GcpJoinRequestMessage* forged = new GcpJoinRequestMessage(joinId, Record(5, 9000), 0);
+            if (security)
+                forged->securityFlag = 1;
+            else
+                forged->version = 7;
+            Receive(forged, Loopback(9000), &GcpState::JoinRequestMessage);
+        };
+        for (uint32_t joinId = 0x3000; joinId < 0x3000 + 60; ++joinId)
+            request(joinId);
+        request(0x3000);
+        EXPECT_EQ(Events<GcpJoinIndicationEvent>(EventId::GcpJoinIndication).size(), 2u);
+        const std::vector<RefPtr<NetMessage>> refusals = Sent(GcpMessageNumber::JoinDisconnect);
+        ASSERT_EQ(refusals.size(), 3u);
+        EXPECT_EQ(static_cast<const GcpJoinDisconnectMessage&>(*refusals[2]).joinId, 0x3000u);
+        // Later the address may be refused (and shown) again.
+        services.now += GcpStateMachine::kInviterSilentMs;
+        request(0x4000);
+        EXPECT_EQ(Events<GcpJoinIndicationEvent>(EventId::GcpJoinIndication).size(), 3u);
+        EXPECT_EQ(State(), "Idle");
+    }
+}
