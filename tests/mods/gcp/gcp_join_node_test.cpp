@@ -3,7 +3,8 @@
 // order, a third member that keeps every member at its own address, refusals with
 // their reason codes (an incompatible protocol version included), withdrawal, invitations
 // that cross, a token holder that stops answering, shut-down while inviting, malformed
-// group datagrams dropped with one log line each, and join requests flooded by a stranger.
+// group datagrams dropped with one log line each, join requests flooded by a stranger, and
+// leave announcements forged from a member's address.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -19,6 +20,7 @@
 #include "mods/gcp/gcp_reason_codes.h"
 #include "support/require.h"
 #include "support/udp_peer.h"
+#include "support/udp_spoofer.h"
 
 using namespace gcp_test;
 
@@ -477,6 +479,53 @@ TEST_F(GroupNodes, AStrangersJoinRequestsDoNotKeepARealInvitationOut)
     EXPECT_GE(toSingle, 1u);
     EXPECT_LE(toFlood, 2 * toSingle + 4) << toSingle << " to one invitation";
     for (NodeProcess* node : {a.get(), b.get()})
+        EXPECT_EQ(node->Quit(), 0);
+}
+
+// Leave announcements forged from a member's own address (a raw socket) that name another
+// member, alive and taking the token, are ignored: the group of three stays whole.
+TEST_F(GroupNodes, LeaveAnnouncementsSpoofedFromAMembersAddressDoNotSplitTheGroup)
+{
+    UdpSpoofer spoofer;
+    if (!spoofer.IsOpen())
+        SKIP_WITHOUT("no raw socket (needs root)");
+    auto a = StartNode();
+    auto b = StartNode({"--auto-answer", "accept"});
+    auto c = StartNode({"--auto-answer", "accept"});
+    ASSERT_TRUE(a && b && c);
+    ASSERT_TRUE(Admit(*a, *b));
+    ASSERT_TRUE(Admit(*a, *c));
+    std::vector<uint64_t> ids;
+    ASSERT_TRUE(SameTables({a.get(), b.get(), c.get()}, 3, 15000, &ids));
+    NodeProcess* nodes[] = {a.get(), b.get(), c.get()};
+    // The ring is a, b, c. Each member gets announcements of its predecessor's leave in its
+    // successor's name, from the successor's address: neither asked for it or fell silent.
+    // Rounds go on until every member was seen holding the token in between, so that the
+    // forgeries meet every phase of the token's circuit.
+    bool seenHolding[3] = {false, false, false};
+    int round = 0;
+    EXPECT_TRUE(WaitUntil(
+        [&]
+        {
+            for (int receiver = 0; receiver < 3; ++receiver)
+            {
+                const int announcer = (receiver + 1) % 3;
+                const int announced = (receiver + 2) % 3;
+                GcpLeaveAnnounceMessage forged(static_cast<uint32_t>(ids[announcer]),
+                                               static_cast<uint32_t>(ids[announced]));
+                EXPECT_TRUE(
+                    spoofer.SendFrom(nodes[announcer]->Port(), nodes[receiver]->Port(), Datagram(forged)));
+            }
+            const Table table = ReadTable(*nodes[round % 3]);
+            EXPECT_EQ(table.ids.size(), 3u) << "round " << round;
+            seenHolding[round % 3] = seenHolding[round % 3] || table.state == "TokenOwned";
+            ++round;
+            return seenHolding[0] && seenHolding[1] && seenHolding[2];
+        },
+        30000));
+    EXPECT_TRUE(c->WaitForLog("leave announcement of member", 5000));
+    EXPECT_TRUE(SameTables({a.get(), b.get(), c.get()}, 3, 5000));
+    for (NodeProcess* node : nodes)
         EXPECT_EQ(node->Quit(), 0);
 }
 
