@@ -299,7 +299,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (!message)
                 continue;
             message->AddAddress(sources[op & 3]);
-            services.Feed([&] { machine.HandleMessage(static_cast<GcpMessage&>(*message)); });
+            // By value: a deferred message outlives this record.
+            services.Feed([&machine, message] { machine.HandleMessage(static_cast<GcpMessage&>(*message)); });
         }
         services.queue.clear();
         services.side.clear();
