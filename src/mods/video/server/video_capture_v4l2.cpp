@@ -216,6 +216,61 @@ int32_t ScaleControlValue(int32_t minimum, int32_t maximum, int32_t step, double
     return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(target, minimum), maximum));
 }
 
+namespace
+{
+// The sizes of one frame-size entry: its discrete size, or the common sizes inside its range.
+std::vector<std::pair<int32_t, int32_t>> SizesOf(const v4l2_frmsizeenum& size)
+{
+    std::vector<std::pair<int32_t, int32_t>> sizes;
+    if (size.type == V4L2_FRMSIZE_TYPE_DISCRETE)
+    {
+        sizes.emplace_back(size.discrete.width, size.discrete.height);
+        return sizes;
+    }
+    for (auto common : {std::make_pair(160, 120), std::make_pair(320, 240), std::make_pair(352, 288),
+                        std::make_pair(640, 480)})
+    {
+        if (static_cast<uint32_t>(common.first) >= size.stepwise.min_width &&
+            static_cast<uint32_t>(common.first) <= size.stepwise.max_width &&
+            static_cast<uint32_t>(common.second) >= size.stepwise.min_height &&
+            static_cast<uint32_t>(common.second) <= size.stepwise.max_height)
+        {
+            sizes.push_back(common);
+        }
+    }
+    return sizes;
+}
+
+// The modes of one pixel format at one size: one per frame interval the device lists (the
+// fastest of a range), or one of rate 0 when it lists none.
+void AddModesAtSize(int fd, uint32_t fourcc, int32_t format, const std::pair<int32_t, int32_t>& size,
+                    std::vector<VideoCaptureMode>& modes)
+{
+    v4l2_frmivalenum interval{};
+    interval.pixel_format = fourcc;
+    interval.width = static_cast<uint32_t>(size.first);
+    interval.height = static_cast<uint32_t>(size.second);
+    bool any = false;
+    for (interval.index = 0; Ioctl(fd, VIDIOC_ENUM_FRAMEINTERVALS, &interval) == 0 && interval.index < 64;
+         ++interval.index)
+    {
+        const v4l2_fract f =
+            interval.type == V4L2_FRMIVAL_TYPE_DISCRETE ? interval.discrete : interval.stepwise.min;
+        const int32_t rate = f.numerator > 0 ? static_cast<int32_t>(f.denominator / f.numerator) : 0;
+        modes.push_back({format, size.first, size.second, rate});
+        any = true;
+        if (interval.type != V4L2_FRMIVAL_TYPE_DISCRETE)
+        {
+            break;
+        }
+    }
+    if (!any)
+    {
+        modes.push_back({format, size.first, size.second, 0});
+    }
+}
+} // namespace
+
 bool VideoCaptureV4l2::ReadModes(int fd, std::vector<VideoCaptureMode>& modes)
 {
     v4l2_fmtdesc description{};
@@ -232,52 +287,9 @@ bool VideoCaptureV4l2::ReadModes(int fd, std::vector<VideoCaptureMode>& modes)
         size.pixel_format = description.pixelformat;
         for (size.index = 0; Ioctl(fd, VIDIOC_ENUM_FRAMESIZES, &size) == 0 && size.index < 64; ++size.index)
         {
-            std::vector<std::pair<int32_t, int32_t>> sizes;
-            if (size.type == V4L2_FRMSIZE_TYPE_DISCRETE)
+            for (const auto& s : SizesOf(size))
             {
-                sizes.emplace_back(size.discrete.width, size.discrete.height);
-            }
-            else
-            {
-                // A range: the common sizes inside it.
-                for (auto common : {std::make_pair(160, 120), std::make_pair(320, 240),
-                                    std::make_pair(352, 288), std::make_pair(640, 480)})
-                {
-                    if (static_cast<uint32_t>(common.first) >= size.stepwise.min_width &&
-                        static_cast<uint32_t>(common.first) <= size.stepwise.max_width &&
-                        static_cast<uint32_t>(common.second) >= size.stepwise.min_height &&
-                        static_cast<uint32_t>(common.second) <= size.stepwise.max_height)
-                    {
-                        sizes.push_back(common);
-                    }
-                }
-            }
-            for (const auto& s : sizes)
-            {
-                v4l2_frmivalenum interval{};
-                interval.pixel_format = description.pixelformat;
-                interval.width = static_cast<uint32_t>(s.first);
-                interval.height = static_cast<uint32_t>(s.second);
-                bool any = false;
-                for (interval.index = 0;
-                     Ioctl(fd, VIDIOC_ENUM_FRAMEINTERVALS, &interval) == 0 && interval.index < 64;
-                     ++interval.index)
-                {
-                    const v4l2_fract f = interval.type == V4L2_FRMIVAL_TYPE_DISCRETE ? interval.discrete
-                                                                                     : interval.stepwise.min;
-                    const int32_t rate =
-                        f.numerator > 0 ? static_cast<int32_t>(f.denominator / f.numerator) : 0;
-                    modes.push_back({format, s.first, s.second, rate});
-                    any = true;
-                    if (interval.type != V4L2_FRMIVAL_TYPE_DISCRETE)
-                    {
-                        break;
-                    }
-                }
-                if (!any)
-                {
-                    modes.push_back({format, s.first, s.second, 0});
-                }
+                AddModesAtSize(fd, description.pixelformat, format, s, modes);
             }
             if (size.type != V4L2_FRMSIZE_TYPE_DISCRETE)
             {
@@ -288,14 +300,17 @@ bool VideoCaptureV4l2::ReadModes(int fd, std::vector<VideoCaptureMode>& modes)
     return true;
 }
 
-bool VideoCaptureV4l2::Enumerate(VideoDeviceList& devices)
+namespace
 {
+// The character devices /dev/video*, sorted.
+std::vector<std::string> VideoDevicePaths()
+{
+    std::vector<std::string> paths;
     DIR* folder = opendir("/dev");
     if (folder == nullptr)
     {
-        return true;
+        return paths;
     }
-    std::vector<std::string> paths;
     while (dirent* entry = readdir(folder))
     {
         if (std::strncmp(entry->d_name, "video", 5) == 0)
@@ -305,13 +320,59 @@ bool VideoCaptureV4l2::Enumerate(VideoDeviceList& devices)
     }
     closedir(folder);
     std::sort(paths.begin(), paths.end());
-    for (const std::string& path : paths)
+    paths.erase(std::remove_if(paths.begin(), paths.end(),
+                               [](const std::string& path)
+                               {
+                                   struct stat info;
+                                   return stat(path.c_str(), &info) != 0 || !S_ISCHR(info.st_mode);
+                               }),
+                paths.end());
+    return paths;
+}
+
+// Which properties the device has (2: with an automatic switch) and their defaults within 0..1.
+void ReadProperties(int fd, VideoDeviceInfo& device)
+{
+    for (int32_t p = 0; p < VideoDeviceInfo::kPropertyCount; ++p)
     {
-        struct stat info;
-        if (stat(path.c_str(), &info) != 0 || !S_ISCHR(info.st_mode))
+        v4l2_queryctrl query{};
+        query.id = kControls[p];
+        if (Ioctl(fd, VIDIOC_QUERYCTRL, &query) != 0 || (query.flags & V4L2_CTRL_FLAG_DISABLED) ||
+            query.maximum <= query.minimum)
         {
             continue;
         }
+        v4l2_queryctrl automatic{};
+        automatic.id = kAutomatic[p];
+        device.availability[static_cast<size_t>(p)] =
+            kAutomatic[p] != 0 && Ioctl(fd, VIDIOC_QUERYCTRL, &automatic) == 0 ? 2 : 1;
+        device.defaults[static_cast<size_t>(p)] =
+            static_cast<double>(query.default_value - query.minimum) / (query.maximum - query.minimum);
+    }
+}
+
+// The one port of a V4L2 device, with every size its modes have.
+VideoPortInfo PortOf(const std::vector<VideoCaptureMode>& modes)
+{
+    VideoPortInfo port;
+    port.name = "Default";
+    port.formats.push_back(VideoColorFormat::Undefined);
+    for (const VideoCaptureMode& mode : modes)
+    {
+        const auto size = std::make_pair(mode.width, mode.height);
+        if (std::find(port.sizes.begin(), port.sizes.end(), size) == port.sizes.end())
+        {
+            port.sizes.push_back(size);
+        }
+    }
+    return port;
+}
+} // namespace
+
+bool VideoCaptureV4l2::Enumerate(VideoDeviceList& devices)
+{
+    for (const std::string& path : VideoDevicePaths())
+    {
         const int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
         {
@@ -328,34 +389,8 @@ bool VideoCaptureV4l2::Enumerate(VideoDeviceList& devices)
         device.name = card.empty() ? path : card;
         device.devicePath = path;
         device.hostApiIndex = FindHostApiIndex(2);
-        for (int32_t p = 0; p < VideoDeviceInfo::kPropertyCount; ++p)
-        {
-            v4l2_queryctrl query{};
-            query.id = kControls[p];
-            if (Ioctl(fd, VIDIOC_QUERYCTRL, &query) != 0 || (query.flags & V4L2_CTRL_FLAG_DISABLED) ||
-                query.maximum <= query.minimum)
-            {
-                continue;
-            }
-            v4l2_queryctrl automatic{};
-            automatic.id = kAutomatic[p];
-            device.availability[static_cast<size_t>(p)] =
-                kAutomatic[p] != 0 && Ioctl(fd, VIDIOC_QUERYCTRL, &automatic) == 0 ? 2 : 1;
-            device.defaults[static_cast<size_t>(p)] =
-                static_cast<double>(query.default_value - query.minimum) / (query.maximum - query.minimum);
-        }
-        VideoPortInfo port;
-        port.name = "Default";
-        port.formats.push_back(VideoColorFormat::Undefined);
-        for (const VideoCaptureMode& mode : modes)
-        {
-            const auto size = std::make_pair(mode.width, mode.height);
-            if (std::find(port.sizes.begin(), port.sizes.end(), size) == port.sizes.end())
-            {
-                port.sizes.push_back(size);
-            }
-        }
-        device.ports.push_back(port);
+        ReadProperties(fd, device);
+        device.ports.push_back(PortOf(modes));
         device.defaultPort = 0;
         devices.push_back(device);
         close(fd);
