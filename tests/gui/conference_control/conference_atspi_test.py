@@ -1,8 +1,12 @@
 """Guards the conference in the client's window, with real vorlan-node peers on loopback and the
 client in an X session of its own: a node inviting the client whose profile accepts
 automatically brings the window into the conference (the pane and the status bar say "In
-conference", both members listed) and the node lists two members; Ctrl+I opens the invite
-dialog, and an address typed there invites a node, which joins; a node rejecting with a code
+conference", both members listed) and the node lists two members, and quitting then asks first;
+without automatic accept the invitation dialog names the inviter with the time left, and Decline
+answers with reason 1; Ctrl+I opens the invite dialog, and an address typed there invites a
+node, which joins and receives the founder's six lists in their order; Leave, or the last peer
+leaving, ends the conference; the fourth member disables Invite and a leave enables it; a node
+rejecting with a code
 puts that reason into the waiting list; an invitation to the own address shows the "Invitation
 Error" box and starts nothing; the history file holds the joins; while an address is being
 looked up by a resolver that never answers the window keeps answering. Screenshots are kept."""
@@ -41,6 +45,10 @@ def main_window(client):
         ids = found.stdout.split()
         return ids[0].decode() if ids else None
     return atspi.wait_until(lookup, what="the visible main window")
+
+
+def menu_item(client, name):
+    return client.find("menu item", name, showing=False)
 
 
 def in_dump(client, klass=None, name=None):
@@ -136,7 +144,17 @@ class ConferenceWindowTest(unittest.TestCase):
                 lambda: (lambda m: m if len(m["members"]) == 2 else None)(node.members()),
                 what="two members at the node")["members"]), 2)
             atspi.screenshot(os.path.join(ARTEFACTS, "conference_in_conference.png"))
+            # Quitting during the conference asks first whether to leave it.
+            window = main_window(client)
+            subprocess.run(["xdotool", "windowfocus", "--sync", window], check=False, timeout=30)
+            subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+q"], check=True, timeout=30)
+            box = client.find(atspi.WINDOW, shown("Leave Conference"))
+            atspi.press(atspi.find(box, "push button", table_text("en", "No")))
+            atspi.wait_gone(client.app(), atspi.WINDOW, shown("Leave Conference"))
+            self.assertIsNone(client.process.poll(), "No keeps the program and the conference")
+            self.assertIn("In conference", status_fields(client))
             self.assertEqual(self.quit(client), 0, client.stderr())
+            node.wait_for("GcpLeaveNotificationEvent")
         histories = glob.glob(os.path.join(self.data, "vorlan", "history", "conference_*.hst"))
         self.assertEqual(len(histories), 1, histories)
         with open(histories[0], encoding="utf-8") as text:
@@ -167,9 +185,53 @@ class ConferenceWindowTest(unittest.TestCase):
             atspi.find(client.app(), "label", table_text("en", "In conference"))
             atspi.wait_until(lambda: len(members_shown(client)) == 2 or None, what="two members in the pane")
             atspi.screenshot(os.path.join(ARTEFACTS, "conference_invited_a_node.png"))
+            # The client founded the conference: its six lists reach the node in their order
+            # (audio permission, video permission, video off, mode, speakers, leaders).
+            def kinds():
+                node.send("list-dump")
+                found = [entry["kind"] for entry in node.wait_for("Lists")["lists"]]
+                return found if len(found) >= 6 else None
+            self.assertEqual(atspi.wait_until(kinds, what="the founder's lists at the node"), [7, 6, 9, 1, 4, 3])
+            # Leave from the menu: back to "Not in conference", and Leave is off again.
+            leave = menu_item(client, table_text("en", "&Leave Conference").replace("&", ""))
+            atspi.wait_until(lambda: atspi.is_enabled(leave) or None, what="Leave enabled")
+            atspi.press(leave)
+            atspi.find(client.app(), "label", table_text("en", "Not in conference"), timeout_s=120)
+            node.wait_for("GcpLeaveNotificationEvent")
+            atspi.wait_until(lambda: not atspi.is_enabled(leave) or None, what="Leave disabled")
+            self.assertEqual(self.quit(client), 0, client.stderr())
+
+    def test_the_last_peer_leaving_ends_the_conference(self):
+        with nodes.Node(["--auto-answer", "accept"]) as node, self.start() as client:
+            self.invite_by_dialog(client, node.address())
+            node.wait_for("GcpJoinConfirmEvent")
+            atspi.find(client.app(), "label", table_text("en", "In conference"))
             node.send("leave")
             atspi.find(client.app(), "label", table_text("en", "Not in conference"), timeout_s=120)
+            self.assertIn("Not in conference", status_fields(client))
             self.assertEqual(self.quit(client), 0, client.stderr())
+    def test_the_fourth_member_disables_invite_and_a_leave_enables_it(self):
+        with self.start() as client:
+            self.assertEqual(self.quit(client), 0, client.stderr())
+        self.set_profile("auto_accept_invitation", "1")
+        with nodes.Node() as first, nodes.Node(["--auto-answer", "accept"]) as second, \
+                nodes.Node(["--auto-answer", "accept"]) as third, self.start() as client:
+            invite = menu_item(client, "Invite participant...")
+            self.assertTrue(atspi.is_enabled(invite))
+            first.send("invite 127.0.0.1:%d" % self.port)
+            first.wait_for("GcpJoinConfirmEvent")
+            atspi.wait_until(lambda: len(members_shown(client)) == 2 or None, what="two members in the pane")
+            for joiner in (second, third):
+                first.send("invite " + joiner.address())
+                joiner.wait_for("GcpJoinConfirmEvent")
+            atspi.wait_until(lambda: len(members_shown(client)) == 4 or None, what="four members in the pane")
+            atspi.wait_until(lambda: not atspi.is_enabled(invite) or None, what="Invite disabled")
+            atspi.screenshot(os.path.join(ARTEFACTS, "conference_four_members.png"))
+            third.send("leave")
+            atspi.wait_until(lambda: len(members_shown(client)) == 3 or None, what="three members in the pane")
+            atspi.wait_until(lambda: atspi.is_enabled(invite) or None, what="Invite enabled again")
+            self.assertEqual(self.quit(client), 0, client.stderr())
+
 
     def test_a_rejection_shows_its_reason_in_the_waiting_list(self):
         with nodes.Node(["--auto-answer", "reject:42"]) as node, self.start() as client:
