@@ -73,7 +73,7 @@ void InstallTestHooks()
     static UpdateInstaller installer(path);
     // The programs this one starts must not install it again.
     unsetenv("VORLAN_TEST_INSTALL_UPDATE");
-    InternalEventController::GetInstance()->Attach(&installer);
+    static ScopedAttachment attachment(*InternalEventController::GetInstance(), installer);
 }
 
 #else

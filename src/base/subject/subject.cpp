@@ -1,9 +1,17 @@
-// Subject: attach, deferred detach and the notification walks.
+// Subject: attach, deferred detach, the notification walks and scoped attachments.
 #include "base/subject/subject.h"
 
 #include <algorithm>
 
 #include "base/debug/debug.h"
+
+Subject::~Subject()
+{
+    for (ScopedAttachment* attachment : attachments_)
+    {
+        attachment->Forget();
+    }
+}
 
 void Subject::Attach(Observer* observer)
 {
@@ -112,4 +120,30 @@ void Subject::RemoveDetached()
         }
     }
     pendingDetach_.clear();
+}
+
+void ScopedAttachment::Attach(Subject& subject, Observer& observer)
+{
+    if (subject_ == &subject && observer_ == &observer)
+    {
+        return;
+    }
+    Reset();
+    subject.Attach(&observer);
+    subject.attachments_.push_back(this);
+    subject_ = &subject;
+    observer_ = &observer;
+}
+
+void ScopedAttachment::Reset()
+{
+    if (subject_ == nullptr)
+    {
+        return;
+    }
+    std::vector<ScopedAttachment*>& list = subject_->attachments_;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    subject_->Detach(observer_);
+    subject_ = nullptr;
+    observer_ = nullptr;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/subject/observer.h"
+#include "base/subject/scoped_attachment.h"
 
 // Observers are called synchronously in the notifying thread. A detach during a
 // notification (also one that an observer itself starts) only marks the observer: it is
@@ -16,7 +17,8 @@ class Subject
 {
 public:
     Subject() = default;
-    virtual ~Subject() = default;
+    // Tells the scoped attachments still on it that it is gone.
+    virtual ~Subject();
 
     Subject(const Subject&) = delete;
     Subject& operator=(const Subject&) = delete;
@@ -40,10 +42,13 @@ public:
     size_t GetObserverCount() const { return observers_.size(); }
 
 private:
+    friend class ScopedAttachment;
+
     bool IsPendingDetach(const Observer* observer) const;
     template <class Call> void WalkForward(Call call);
 
     std::vector<Observer*> observers_;
     std::vector<Observer*> pendingDetach_;
     int32_t depth_ = 0;
+    std::vector<ScopedAttachment*> attachments_; // the scoped attachments on this subject
 };

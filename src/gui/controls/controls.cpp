@@ -16,14 +16,13 @@ std::string AbstractControl::Translated() const
 
 void AbstractControl::AttachToLanguage()
 {
-    Language::GetInstance()->Attach(this);
+    languageAttachment.Attach(*Language::GetInstance(), *this);
 }
 
 void AbstractControl::DetachFromLanguage()
 {
-    // At the program's end the service may be gone already; nothing is then attached.
-    if (Language* language = Language::FindInstance())
-        language->Detach(this);
+    // At the program's end the service may be gone already; the attachment then holds nothing.
+    languageAttachment.Reset();
 }
 
 void AbstractControl::Refit(wxWindow* window)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/subject/observer.h"
+#include "base/subject/scoped_attachment.h"
 
 // The language-aware part of a control. Controls that show a translated text attach to the
 // language service while they live; its Update (the language switch) calls
@@ -41,6 +42,7 @@ protected:
 
 private:
     std::string labelKey;
+    ScopedAttachment languageAttachment;
 };
 
 class Button : public wxButton, public AbstractControl

@@ -110,26 +110,17 @@ Gui::Gui(const std::string& titleKey, const wxPoint& position, const wxSize& siz
     for (int id : {MainCommand::Chat, MainCommand::Contacts, MainCommand::QuickDial, MainCommand::Events,
                    MainCommand::ResetConfiguration})
         Bind(wxEVT_MENU, &Gui::OnCommand, this, id);
-    Language::GetInstance()->Attach(&languageWatcher);
+    languageAttachment.Attach(*Language::GetInstance(), languageWatcher);
 }
 
 Gui::~Gui()
 {
-    if (Language* language = Language::FindInstance())
-        language->Detach(&languageWatcher);
-    if (controllerAttached)
-    {
-        if (GuiController* controller = GuiController::GetExisting())
-            controller->Detach(this);
-    }
+    languageAttachment.Reset();
+    controllerAttachment.Reset();
+    eventsAttachment.Reset();
     if (controlsReady)
-    {
-        if (InternalEventController* events = InternalEventController::GetExisting())
-            events->Detach(this);
         paneManager.UnInit();
-    }
-    if (configAttached)
-        GlobalConfig::GetInstance()->Detach(this);
+    configAttachment.Reset();
     GuiController* controller = GuiController::GetExisting();
     if (controller && controller->GetGui() == this)
         controller->SetGui(nullptr);
@@ -199,11 +190,10 @@ void Gui::InitControls()
         EnableCommand(id, false);
 
     GuiController* controller = GuiController::GetInstance();
-    controller->Attach(this);
-    controllerAttached = true;
+    controllerAttachment.Attach(*controller, *this);
     EnableCommand(MainCommand::HideApplication, controller->HasTrayIcon());
     InternalEventController* events = InternalEventController::GetInstance();
-    events->Attach(this);
+    eventsAttachment.Attach(*events, *this);
     statusBar->SetNetworkState(events->GetNetworkState());
     statusBar->SetAddresses(events->GetPublicAddress(), events->GetLocalAddress());
     InstallConference(this);
@@ -416,8 +406,7 @@ void Gui::OnModulesStarted()
     GuiController* controller = GuiController::GetInstance();
     if (controller->IsQuitting())
         return;
-    GlobalConfig::GetInstance()->Attach(this);
-    configAttached = true;
+    configAttachment.Attach(*GlobalConfig::GetInstance(), *this);
     if (!GlobalConfig::GetInstance()->Load())
     {
         DEBUG_ERROR("no profile could be loaded");

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/subject/observer.h"
+#include "base/subject/scoped_attachment.h"
 
 class MainMenuBar;
 class MainwindowToolBar;
@@ -121,8 +122,12 @@ private:
     wxNotebook* toolsNotebook = nullptr;
     std::set<int> disabledCommands;
     bool controlsReady = false;
-    bool configAttached = false;
-    bool controllerAttached = false;
     bool profileShown = false;
     bool layoutSaved = false;
+    // The window's attachments: the language service, the GUI controller, the event bridge and
+    // the profiles; ended first when the window goes.
+    ScopedAttachment languageAttachment;
+    ScopedAttachment controllerAttachment;
+    ScopedAttachment eventsAttachment;
+    ScopedAttachment configAttachment;
 };

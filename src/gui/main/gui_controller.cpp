@@ -70,8 +70,7 @@ GuiController::~GuiController()
     for (NotificationWindow* window : open)
         window->Destroy();
     trayIcon.reset();
-    if (configAttached)
-        GlobalConfig::GetInstance()->Detach(this);
+    configAttachment.Reset();
 }
 
 void GuiController::SetGui(Gui* gui)
@@ -79,18 +78,12 @@ void GuiController::SetGui(Gui* gui)
     this->gui = gui;
     if (!gui)
     {
-        if (configAttached)
-            GlobalConfig::GetInstance()->Detach(this);
-        configAttached = false;
+        configAttachment.Reset();
         return;
     }
     SetFixedAccelerators(gui);
     BindCommands(gui);
-    if (!configAttached)
-    {
-        GlobalConfig::GetInstance()->Attach(this);
-        configAttached = true;
-    }
+    configAttachment.Attach(*GlobalConfig::GetInstance(), *this);
 }
 
 wxWindow* GuiController::GetVisibleGui() const

@@ -14,6 +14,7 @@
 
 #include "base/subject/aspects.h"
 #include "base/subject/observer.h"
+#include "base/subject/scoped_attachment.h"
 #include "base/subject/subject.h"
 
 class Gui;
@@ -139,11 +140,11 @@ private:
     Gui* gui = nullptr;
     bool quitting = false;
     bool applicationHidden = false;
-    bool configAttached = false;
     bool profileSeen = false; // a profile was loaded since the program started
     std::unique_ptr<TaskBarIcon> trayIcon;
     // The program's windows that were open when it went into the tray.
     std::vector<wxWeakRef<wxTopLevelWindow>> hiddenWindows;
     std::vector<NotificationWindow*> notifications;
     std::function<int()> quitGuard;
+    ScopedAttachment configAttachment; // to the profiles while a main window is set
 };

@@ -66,9 +66,7 @@ InternalEventController::~InternalEventController()
 {
     // No module may deliver into a half-destroyed controller.
     distributor_->Disconnect(this);
-    Language* language = Language::FindInstance();
-    if (language && language == attachedLanguage)
-        language->Detach(this);
+    languageAttachment.Reset();
 }
 
 void InternalEventController::Receive(const RefPtr<Event>& event)
@@ -247,11 +245,8 @@ void InternalEventController::OnStunTestResult(RefPtr<Event> event)
 
 void InternalEventController::AttachToLanguage()
 {
-    Language* language = Language::GetInstance();
-    if (language == attachedLanguage)
-        return;
-    language->Attach(this);
-    attachedLanguage = language;
+    // A service made again after the old one went is attached anew.
+    languageAttachment.Attach(*Language::GetInstance(), *this);
 }
 
 void InternalEventController::Update()

@@ -13,6 +13,7 @@
 #include "base/event/event.h"
 #include "base/subject/aspects.h"
 #include "base/subject/observer.h"
+#include "base/subject/scoped_attachment.h"
 #include "base/subject/subject.h"
 
 // Module threads deliver events through Receive (in their own thread): the event is
@@ -157,7 +158,7 @@ private:
     bool natPortPreserved = false;
     std::string natKey;
     std::string natPortKey;
-    void* attachedLanguage = nullptr;
+    ScopedAttachment languageAttachment;
     NoticeShower noticeShower;
     bool invitationAllowed = true;
 };

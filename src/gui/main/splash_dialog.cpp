@@ -40,14 +40,13 @@ SplashDialog::SplashDialog(wxWindow* parent, wxWindowID id, const wxString& name
     SetSizerAndFit(sizer);
 
     Bind(wxEVT_TIMER, &SplashDialog::OnTimer, this);
-    InternalEventController::GetInstance()->Attach(this);
+    eventsAttachment.Attach(*InternalEventController::GetInstance(), *this);
 }
 
 SplashDialog::~SplashDialog()
 {
     timer.Stop();
-    if (InternalEventController* events = InternalEventController::GetExisting())
-        events->Detach(this);
+    eventsAttachment.Reset();
 }
 
 void SplashDialog::Start()

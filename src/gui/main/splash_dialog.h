@@ -7,6 +7,7 @@
 
 #include "base/subject/aspects.h"
 #include "base/subject/observer.h"
+#include "base/subject/scoped_attachment.h"
 #include "base/subject/subject.h"
 
 class wxGauge;
@@ -35,4 +36,5 @@ private:
     wxGauge* gauge = nullptr;
     wxStaticText* status = nullptr;
     bool finished = false;
+    ScopedAttachment eventsAttachment;
 };

@@ -1,12 +1,15 @@
 // Guards the observer pattern: walk orders of the notification forms, detach and attach
 // from inside an update (deferred until the outermost notification ends), nested
-// notifications, and a null observer.
+// notifications, a null observer, and scoped attachments (which end with their scope, move
+// on to another subject, and outlive a subject that goes first).
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "base/subject/scoped_attachment.h"
 #include "base/subject/subject.h"
 #include "support/log_capture.h"
 
@@ -203,6 +206,64 @@ TEST_F(SubjectTest, NullObserverIsReportedAndNotAttached)
     EXPECT_EQ(log.Count("\"Assert: observer == 0\"\n"), 1u);
     subject_.NotifyValue(0, 0);
     subject_.Notify();
+}
+
+TEST_F(SubjectTest, ScopedAttachmentEndsWithItsScope)
+{
+    {
+        ScopedAttachment attachment(subject_, a_);
+        EXPECT_TRUE(attachment.IsAttached());
+        EXPECT_EQ(attachment.GetSubject(), &subject_);
+        attachment.Attach(subject_, a_); // already there: not attached twice
+        EXPECT_EQ(subject_.GetObserverCount(), 1u);
+        subject_.NotifyValue(1, 2);
+    }
+    EXPECT_EQ(subject_.GetObserverCount(), 0u);
+    subject_.NotifyValue(1, 3);
+    EXPECT_EQ(Take(), (Strings{"A:value1=2"}));
+}
+
+TEST_F(SubjectTest, ScopedAttachmentMovesToAnotherSubjectAndResets)
+{
+    Subject other;
+    ScopedAttachment attachment(subject_, a_);
+    attachment.Attach(other, a_);
+    EXPECT_EQ(subject_.GetObserverCount(), 0u);
+    EXPECT_EQ(other.GetObserverCount(), 1u);
+    subject_.NotifyValue(1, 1);
+    other.NotifyValue(2, 2);
+    EXPECT_EQ(Take(), (Strings{"A:value2=2"}));
+    attachment.Reset();
+    EXPECT_FALSE(attachment.IsAttached());
+    EXPECT_EQ(other.GetObserverCount(), 0u);
+    attachment.Reset(); // nothing left to detach
+}
+
+TEST_F(SubjectTest, ScopedAttachmentResetInsideAnUpdateIsDeferred)
+{
+    AttachAbc();
+    ScopedAttachment attachment(subject_, d_);
+    a_.action = [&] { attachment.Reset(); };
+    subject_.NotifyValue(1, 1); // D is skipped: its detach was asked for before its turn
+    EXPECT_EQ(Take(), (Strings{"A:value1=1", "B:value1=1", "C:value1=1"}));
+    EXPECT_EQ(subject_.GetObserverCount(), 3u);
+}
+
+TEST_F(SubjectTest, ScopedAttachmentOutlivesItsSubject)
+{
+    ScopedAttachment attachment;
+    {
+        auto subject = std::make_unique<Subject>();
+        attachment.Attach(*subject, a_);
+        subject->NotifyValue(1, 1);
+    }
+    // The subject is gone: the attachment holds nothing, and its end touches no freed memory
+    // (AddressSanitizer would report a use after free).
+    EXPECT_FALSE(attachment.IsAttached());
+    EXPECT_EQ(attachment.GetSubject(), nullptr);
+    attachment.Attach(subject_, a_); // a new subject is attached, whatever its address
+    subject_.NotifyValue(2, 2);
+    EXPECT_EQ(Take(), (Strings{"A:value1=1", "A:value2=2"}));
 }
 
 } // namespace
