@@ -15,6 +15,7 @@
 #include "base/subject/aspects.h"
 #include "config/config_events.h"
 #include "config/config_wrapper.h"
+#include "config/damaged_file.h"
 #include "config/password_scramble.h"
 #include "config/product_constants.h"
 #include "config/start_flags.h"
@@ -265,44 +266,52 @@ bool Config::Load(const std::string& path)
     bool existed = opened == ConfigWrapper::OpenResult::Read;
     if (opened == ConfigWrapper::OpenResult::Unreadable)
     {
-        if (kioskMode)
-        {
-            existed = true; // nothing may be changed: the built-in values serve
-        }
-        else
-        {
-            std::string aside = MoveFileAside(path);
-            if (aside.empty())
-            {
-                file_->ProtectFile();
-                existed = true;
-                healthy = false;
-                GlobalConfig::GetUi()->ShowMessage(
-                    GlobalConfig::GetUi()->Translate("Damaged profile"),
-                    GlobalConfig::GetUi()->Translate(
-                        "The profile settings cannot be read and are not changed:") +
-                        "\n" + path,
-                    GlobalConfigUi::IconError);
-            }
-            else
-            {
-                DEBUG_ERROR("the unreadable profile settings were moved to %s", LogSafeText(aside).c_str());
-                GlobalConfig::GetUi()->ShowMessage(
-                    GlobalConfig::GetUi()->Translate("Damaged profile"),
-                    GlobalConfig::GetUi()->Translate(
-                        "The profile settings could not be read and were moved to:") +
-                        "\n" + aside,
-                    GlobalConfigUi::IconWarning);
-            }
-        }
+        const UnreadableFile kept = KeepUnreadableFile(path);
+        existed = kept != UnreadableFile::MovedAside; // a file moved aside is written anew
+        healthy = kept != UnreadableFile::Protected;
     }
-
     // The file may hold the SIP password: only its owner may read it.
     if (opened == ConfigWrapper::OpenResult::Read && !kioskMode)
     {
         RestrictFileMode(path);
     }
+    ReadAllRows();
+    RecomputeBandwidth();
+    PublishConfiguredPort();
+    if (values_[IdConfigFileVersion].integer != kConfigFileVersion)
+    {
+        SetWizardStarted(true);
+        SetWizardPageIndex(0);
+        SetConfigFileVersion(kConfigFileVersion);
+    }
+    if (!existed)
+    {
+        healthy = Save() && healthy;
+    }
+    return healthy;
+}
 
+Config::UnreadableFile Config::KeepUnreadableFile(const std::string& path)
+{
+    if (kioskMode)
+    {
+        return UnreadableFile::Used; // nothing may be changed: the built-in values serve
+    }
+    static const DamagedFileNotice kNotice = {"Damaged profile",
+                                              "The profile settings cannot be read and are not changed:",
+                                              "The profile settings could not be read and were moved to:",
+                                              "the unreadable profile settings were moved to"};
+    if (KeepDamagedFileAside(path, kNotice).empty())
+    {
+        // It stays where it is: no save may replace it.
+        file_->ProtectFile();
+        return UnreadableFile::Protected;
+    }
+    return UnreadableFile::MovedAside;
+}
+
+void Config::ReadAllRows()
+{
     std::string names[3];
     for (int id = 0; id < SettingCount; ++id)
     {
@@ -348,20 +357,6 @@ bool Config::Load(const std::string& path)
             break;
         }
     }
-    RecomputeBandwidth();
-    PublishConfiguredPort();
-
-    if (values_[IdConfigFileVersion].integer != kConfigFileVersion)
-    {
-        SetWizardStarted(true);
-        SetWizardPageIndex(0);
-        SetConfigFileVersion(kConfigFileVersion);
-    }
-    if (!existed)
-    {
-        healthy = Save() && healthy;
-    }
-    return healthy;
 }
 
 void Config::ReadRow(int id)

@@ -172,6 +172,17 @@ private:
     void SetPairValue(int id, const IntPair& value);
     void StoreValue(int id, const CachedValue& value);
 
+    // What became of an unreadable profile file: left as it is (kiosk mode), protected from
+    // every save because it could not be moved, or moved aside (a new file is written).
+    enum class UnreadableFile
+    {
+        Used,
+        Protected,
+        MovedAside,
+    };
+    UnreadableFile KeepUnreadableFile(const std::string& path);
+    // Reads every setting of the open file into the cached values.
+    void ReadAllRows();
     void ReadRow(int id);
     void WriteRow(int id);
     void ReadStunServers();

@@ -1,4 +1,5 @@
-// ConfigWrapper: the ini file image behind every configuration file, written atomically.
+// ConfigWrapper: the ini file image behind every configuration file, written atomically (the
+// file safety it builds on: safe_file.h; the cleaning of the text: ini_text.h).
 #pragma once
 
 #include <wx/fileconf.h>
@@ -6,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include "config/safe_file.h"
 
 // The toolkit's file configuration, fed from and saved to bytes that this class reads and
 // writes itself, so that
@@ -92,31 +95,3 @@ private:
     bool protected_ = false;
     bool refusalReported_ = false;
 };
-
-// Writes bytes to path through a temporary file in the same folder (mode 0600) that is
-// synced and renamed into place. False, with a log line, when any step fails; the old
-// file is then unchanged.
-bool WriteFileAtomically(const std::string& path, const std::string& bytes);
-
-// Why the file at path may not be replaced by a new one, or empty when it may (or does not
-// exist): a symbolic link or anything but a regular file is never replaced, and neither
-// is a file the user may not write.
-std::string WhyNotReplaceable(const std::string& path);
-
-// Takes the rights of group and others from a settings file (it may hold a password);
-// a symbolic link is not followed.
-void RestrictFileMode(const std::string& path);
-
-// Removes the temporary files that a save of path left when it was interrupted (files
-// ".<name>.XXXXXX" in the same folder that no running save holds).
-void RemoveInterruptedSaves(const std::string& path);
-
-// Moves an unreadable regular file aside to "<path>.bad" (or "<path>.bad2", "<path>.bad3"
-// ... when that exists). Returns the new path, or empty when the file could not be moved
-// (anything but a regular file is never moved).
-std::string MoveFileAside(const std::string& path);
-
-// Whether a path read from a settings file, relative to the data directory, stays inside
-// it: it starts with "/", has no empty, "." or ".." parts, no control characters and is
-// valid UTF-8 of at most 1024 bytes.
-bool IsConfinedRelativePath(const std::string& path);

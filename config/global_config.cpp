@@ -19,6 +19,7 @@
 #include "config/config.h"
 #include "config/config_events.h"
 #include "config/config_wrapper.h"
+#include "config/damaged_file.h"
 #include "config/product_constants.h"
 #include "config/start_flags.h"
 #include "languages/service/language.h"
@@ -280,43 +281,23 @@ bool GlobalConfig::ReadConfigIni()
                     profileNumber_, bookNumber, kMaxRecords);
     }
 
+    ReadProfiles();
+    ReadAddressBooks(bookNumber);
+    return true;
+}
+
+// The profile records: one per "/id<n>" of the counted ones, each confined to the data
+// directory; repeated ids are made unique.
+void GlobalConfig::ReadProfiles()
+{
     std::vector<std::unique_ptr<Profile>> profiles;
     for (int32_t n = 1; n <= std::min(profileNumber_, kMaxRecords); ++n)
     {
-        int32_t id = 1;
-        const std::string idKey = Format1("/id%d", n);
-        if (!file.HasEntryKey(idKey))
+        std::unique_ptr<Profile> profile = ReadProfileRecord(n);
+        if (profile)
         {
-            continue;
+            profiles.push_back(std::move(profile));
         }
-        file.ReadInt32(idKey, &id);
-        std::string name;
-        std::string path;
-        int32_t storedId = -1;
-        int32_t bookId = -1;
-        file.ReadText(Format1("/profile%d/profile_name", id), &name);
-        const bool hasFile = file.ReadText(Format1("/profile%d/file", id), &path);
-        file.ReadInt32(Format1("/profile%d/id", id), &storedId);
-        file.ReadInt32(Format1("/profile%d/address_book_id", storedId), &bookId);
-        std::unique_ptr<Profile> profile(new Profile(path, name, storedId, bookId));
-        const char* refusal = nullptr;
-        if (!hasFile || profile->GetFile().empty())
-        {
-            refusal = "names no settings file";
-        }
-        else if (!IsConfinedRelativePath(profile->GetFile()))
-        {
-            refusal = "names a settings file outside the data directory";
-        }
-        if (refusal != nullptr)
-        {
-            DEBUG_ERROR("profile %d of config.ini (\"%s\", file \"%s\") %s; it is left out", n,
-                        LogSafeText(profile->GetName(), 64).c_str(),
-                        LogSafeText(profile->GetFile(), 128).c_str(), refusal);
-            skippedProfiles_.push_back(profile->GetName().empty() ? Format1("#%d", n) : profile->GetName());
-            continue;
-        }
-        profiles.push_back(std::move(profile));
     }
     MakeIdsUnique(
         profiles, true,
@@ -334,7 +315,54 @@ bool GlobalConfig::ReadConfigIni()
     {
         activeProfileId_ = profiles_.front()->GetId();
     }
+}
 
+// The profile record of the n-th "/id<n>"; null when there is none or it is left out (it names
+// no settings file or one outside the data directory: then it is logged and listed as skipped).
+std::unique_ptr<Profile> GlobalConfig::ReadProfileRecord(int32_t n)
+{
+    ConfigWrapper& file = *file_;
+    int32_t id = 1;
+    const std::string idKey = Format1("/id%d", n);
+    if (!file.HasEntryKey(idKey))
+    {
+        return nullptr;
+    }
+    file.ReadInt32(idKey, &id);
+    std::string name;
+    std::string path;
+    int32_t storedId = -1;
+    int32_t bookId = -1;
+    file.ReadText(Format1("/profile%d/profile_name", id), &name);
+    const bool hasFile = file.ReadText(Format1("/profile%d/file", id), &path);
+    file.ReadInt32(Format1("/profile%d/id", id), &storedId);
+    file.ReadInt32(Format1("/profile%d/address_book_id", storedId), &bookId);
+    std::unique_ptr<Profile> profile(new Profile(path, name, storedId, bookId));
+    const char* refusal = nullptr;
+    if (!hasFile || profile->GetFile().empty())
+    {
+        refusal = "names no settings file";
+    }
+    else if (!IsConfinedRelativePath(profile->GetFile()))
+    {
+        refusal = "names a settings file outside the data directory";
+    }
+    if (refusal == nullptr)
+    {
+        return profile;
+    }
+    DEBUG_ERROR("profile %d of config.ini (\"%s\", file \"%s\") %s; it is left out", n,
+                LogSafeText(profile->GetName(), 64).c_str(), LogSafeText(profile->GetFile(), 128).c_str(),
+                refusal);
+    skippedProfiles_.push_back(profile->GetName().empty() ? Format1("#%d", n) : profile->GetName());
+    return nullptr;
+}
+
+// The address book records: one per "/address_books/id<n>" of the counted ones, each
+// confined to the data directory; repeated ids are made unique.
+void GlobalConfig::ReadAddressBooks(int32_t bookNumber)
+{
+    ConfigWrapper& file = *file_;
     std::vector<std::unique_ptr<AddressBook>> books;
     for (int32_t n = 1; n <= std::min(bookNumber, kMaxRecords); ++n)
     {
@@ -367,7 +395,6 @@ bool GlobalConfig::ReadConfigIni()
     {
         AddAddressBook(book.release());
     }
-    return true;
 }
 
 // Start-up ------------------------------------------------------------------------------
@@ -387,21 +414,15 @@ bool GlobalConfig::Load()
         }
         else
         {
-            std::string aside = MoveFileAside(configFilePath_);
-            if (aside.empty())
+            static const DamagedFileNotice kNotice = {
+                "Damaged configuration", "The configuration file cannot be read:",
+                "The configuration file could not be read and was moved to:",
+                "config.ini could not be read and was moved to"};
+            if (KeepDamagedFileAside(configFilePath_, kNotice).empty())
             {
-                GetUi()->ShowMessage(Translate("Damaged configuration"),
-                                     Translate("The configuration file cannot be read:") + "\n" +
-                                         configFilePath_,
-                                     GlobalConfigUi::IconError);
                 noProfile_ = true;
                 return false;
             }
-            DEBUG_ERROR("config.ini could not be read and was moved to %s", LogSafeText(aside).c_str());
-            GetUi()->ShowMessage(Translate("Damaged configuration"),
-                                 Translate("The configuration file could not be read and was moved to:") +
-                                     "\n" + aside,
-                                 GlobalConfigUi::IconWarning);
         }
         profiles_.clear();
         addressBooks_.clear();

@@ -175,6 +175,9 @@ private:
     GlobalConfig();
 
     bool ReadConfigIni();
+    void ReadProfiles();
+    std::unique_ptr<Profile> ReadProfileRecord(int32_t n);
+    void ReadAddressBooks(int32_t bookNumber);
     void MakeFirstProfile();
     void MakeReplacementProfile();
     bool SelectOrTakeProfile();

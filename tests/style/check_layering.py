@@ -57,7 +57,7 @@ GUI_FAMILY_LEVEL = 2
 # Files below the GUI that still use the toolkit: the settings files are read and written
 # through wxFileConfig, and the audio module reads its command-line options from the
 # toolkit's parser.
-WX_BELOW_GUI = ("config/config_wrapper.h", "config/config_wrapper.cpp", "src/mods/audio/audio_info.cpp",
+WX_BELOW_GUI = ("config/config_wrapper.h", "config/config_wrapper.cpp", "config/ini_text.cpp", "src/mods/audio/audio_info.cpp",
                 "src/mods/audio/audio_info.h")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>]+)>')

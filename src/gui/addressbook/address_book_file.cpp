@@ -212,72 +212,40 @@ enum class ReadResult
 // Reads a regular file without following a link and without blocking on a pipe.
 ReadResult ReadBookFile(const std::string& path, std::string& bytes, std::string& problem)
 {
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0)
+    FileRead read = ReadRegularFile(path, kMaxFileBytes);
+    switch (read.status)
     {
-        if (errno == ENOENT || errno == ENOTDIR)
+    case FileRead::Status::Missing:
+        return ReadResult::Missing;
+    case FileRead::Status::Read:
+        bytes = std::move(read.bytes);
+        return ReadResult::Read;
+    case FileRead::Status::Failed:
+        break;
+    }
+    switch (read.problem)
+    {
+    case FileRead::Problem::Folder:
+        return ReadResult::Missing;
+    case FileRead::Problem::Link:
+        problem = "a symbolic link";
+        break;
+    case FileRead::Problem::NotRegular:
+        problem = "not a regular file";
+        break;
+    case FileRead::Problem::TooLarge:
+        problem = "larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
+        break;
+    case FileRead::Problem::System:
+    case FileRead::Problem::None:
+        if (read.error == ENOTDIR)
         {
             return ReadResult::Missing;
         }
-        problem = strerror(errno);
-        return ReadResult::Unusable;
+        problem = strerror(read.error);
+        break;
     }
-    if (S_ISDIR(info.st_mode))
-    {
-        return ReadResult::Missing;
-    }
-    if (!S_ISREG(info.st_mode))
-    {
-        problem = S_ISLNK(info.st_mode) ? "a symbolic link" : "not a regular file";
-        return ReadResult::Unusable;
-    }
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-    {
-        problem = strerror(errno);
-        return ReadResult::Unusable;
-    }
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-    {
-        problem = "not a regular file";
-        close(fd);
-        return ReadResult::Unusable;
-    }
-    if (static_cast<unsigned long long>(info.st_size) > kMaxFileBytes)
-    {
-        problem = "larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
-        close(fd);
-        return ReadResult::Unusable;
-    }
-    bytes.clear();
-    char buffer[65536];
-    for (;;)
-    {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-        {
-            continue;
-        }
-        if (got < 0)
-        {
-            problem = strerror(errno);
-            close(fd);
-            return ReadResult::Unusable;
-        }
-        if (got == 0)
-        {
-            break;
-        }
-        if (bytes.size() + static_cast<size_t>(got) > kMaxFileBytes)
-        {
-            problem = "larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
-            close(fd);
-            return ReadResult::Unusable;
-        }
-        bytes.append(buffer, static_cast<size_t>(got));
-    }
-    close(fd);
-    return ReadResult::Read;
+    return ReadResult::Unusable;
 }
 
 // Whether the node is an element of that name (text nodes carry a name of their own).
