@@ -63,13 +63,17 @@ public:
     explicit Observers(ConferenceControl& owner) : owner(owner) {}
     void UpdateText(int32_t aspect, std::string) override
     {
-        if (aspect == ConferenceModel::AspectInConference)
-            owner.TellState();
+        if (aspect != ConferenceModel::AspectInConference)
+            return;
+        owner.TellState();
+        owner.RememberHistoryFile();
     }
     void ExplicitUpdate(int32_t aspect, int32_t value) override
     {
         if (aspect == IncomingInvitations::AspectAsk)
             owner.ShowIncomingDialog(static_cast<uint32_t>(value));
+        else if (aspect == WaitingResponseModel::AspectChanged)
+            owner.OnWaitingChanged();
     }
     ConferenceControl& owner;
 };
@@ -110,12 +114,14 @@ ConferenceControl::ConferenceControl()
         });
     observers = std::make_unique<Observers>(*this);
     incoming->Attach(observers.get());
+    waiting->Attach(observers.get());
 }
 
 ConferenceControl::~ConferenceControl()
 {
     resolver.reset();
     incoming->Detach(observers.get());
+    waiting->Detach(observers.get());
     if (ConferenceModel* model = ConferenceModel::GetExisting())
     {
         model->Detach(observers.get());
@@ -195,6 +201,14 @@ wxWindow* ConferenceControl::Parent() const
     return around.parent ? around.parent() : nullptr;
 }
 
+void ConferenceControl::RememberHistoryFile()
+{
+    // The recent history files of config.ini name the conference that just began.
+    if (!GetModel().IsInConference() || log->GetHistoryFile().empty() || kioskMode)
+        return;
+    GlobalConfig::GetInstance()->GetConferenceHistory()->AddFileToHistory(log->GetHistoryFile());
+}
+
 void ConferenceControl::TellState()
 {
     const bool in = GetModel().IsInConference();
@@ -269,7 +283,13 @@ void ConferenceControl::OnJoinRefuse(const GcpJoinRefuseEvent& event)
         GetLog().AddEntry(line, std::time(nullptr));
     }
     waiting->OnRefused(event.joinId, event.reasonCode, event.reasonText);
-    if (waiting->CountWaiting() == 0 && !GetModel().IsInConference())
+}
+
+void ConferenceControl::OnWaitingChanged()
+{
+    // Nobody answered yes and nobody waits any more: no conference is coming.
+    if (connecting && waiting->CountWaiting() == 0 && !GetModel().IsInConference() &&
+        incoming->GetCount() == 0)
     {
         connecting = false;
         TellState();

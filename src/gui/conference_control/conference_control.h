@@ -103,6 +103,8 @@ private:
     void ShowIncomingDialog(uint32_t joinId);
     void FinishIncoming(bool accepted, const std::string& title, const std::string& description);
     void TellState();
+    void RememberHistoryFile();
+    void OnWaitingChanged();
 
     Surroundings around;
     std::unique_ptr<ConferenceLog> log;

@@ -6,8 +6,8 @@ without automatic accept the invitation dialog names the inviter with the time l
 answers with reason 1; Ctrl+I opens the invite dialog, and an address typed there invites a
 node, which joins and receives the founder's six lists in their order; Leave, or the last peer
 leaving, ends the conference; the fourth member disables Invite and a leave enables it; a node
-rejecting with a code
-puts that reason into the waiting list; an invitation to the own address shows the "Invitation
+rejecting with a code puts that reason into the waiting list, and a waiting invitation is
+withdrawn from it; an invitation to the own address shows the "Invitation
 Error" box and starts nothing; the history file holds the joins; while an address is being
 looked up by a resolver that never answers the window keeps answering. Screenshots are kept."""
 
@@ -241,6 +241,21 @@ class ConferenceWindowTest(unittest.TestCase):
                 waiting_rows(client)), what="the answer in the waiting list")
             self.assertIn(node.address(), " ".join(rows[0]))
             atspi.screenshot(os.path.join(ARTEFACTS, "conference_waiting_list.png"))
+            self.assertEqual(self.quit(client), 0, client.stderr())
+
+    def test_a_waiting_invitation_is_withdrawn_from_the_waiting_list(self):
+        with nodes.Node() as node, self.start() as client:
+            self.invite_by_dialog(client, node.address())
+            node.wait_for("GcpJoinIndicationEvent")
+            dialog = client.find(atspi.WINDOW, shown("Waiting for invitation responses"))
+            atspi.wait_until(lambda: (lambda r: r if r and table_text("en", "Waiting") in r[0] else None)(
+                waiting_rows(client)), what="the invitee waiting")
+            atspi.press(atspi.find(dialog, "push button", table_text("en", "Abort invitation")))
+            node.wait_for("GcpJoinAbortEvent")
+            atspi.wait_until(lambda: (lambda r: r if r and table_text("en", "Aborted invitation") in r[0] else None)(
+                waiting_rows(client)), what="the invitation shown withdrawn")
+            self.assertEqual(len(node.members()["members"]), 0)
+            self.assertIn("Not in conference", status_fields(client))
             self.assertEqual(self.quit(client), 0, client.stderr())
 
     def test_an_invitation_to_the_own_address_is_refused(self):
