@@ -145,8 +145,8 @@ void Ftm::Receive(const RefPtr<Event>& event)
         return;
     if (event->GetTypeId() == EventId::Timer100ms)
     {
-        // At most one tick waits in the queue.
-        if (tickPending_.exchange(true))
+        // No tick while it has nothing to do, and at most one waits in the queue.
+        if (!tickWanted_.load() || tickPending_.exchange(true))
             return;
     }
     queue_.Push(new EventQueueObject(event));
@@ -198,6 +198,7 @@ void Ftm::Entry()
         }
         delete object;
         RefreshStatus();
+        tickWanted_ = controller_->HasTickWork();
     }
     controller_.reset();
     environment_.reset();

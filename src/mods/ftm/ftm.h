@@ -108,6 +108,7 @@ private:
     SafeQueue<QueueObject> queue_;
     std::atomic<bool> terminate_{false};
     std::atomic<bool> tickPending_{false};
+    std::atomic<bool> tickWanted_{true};
     NetworkCommunicationNode* directNode_ = nullptr;
     FtmGroupView* groupView_ = nullptr;
     DirectReceiverNode directReceiver_{*this};

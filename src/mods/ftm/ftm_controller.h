@@ -47,6 +47,8 @@ public:
     void OnTick();
 
     uint32_t GetOwnId() const { return ownId_; }
+    // Whether OnTick has anything to do: in a group, or with shared files.
+    bool HasTickWork() const { return ownId_ != 0 || !sharedFiles_.empty(); }
     int32_t GetGrantedBandwidth() const { return grantedBps_; }
     const std::vector<std::unique_ptr<FtmSharedFile>>& GetSharedFiles() const { return sharedFiles_; }
     bool IsUploadingFlag() const { return uploading_; }

@@ -73,7 +73,8 @@ void Qos::Receive(const RefPtr<Event>& event)
 {
     if (!event || terminate_)
         return;
-    if (event->GetTypeId() == EventId::Timer100ms && tickPending_.exchange(true))
+    // No tick while it has nothing to do (outside a group, nothing to recompute), and one at a time.
+    if (event->GetTypeId() == EventId::Timer100ms && (!tickWanted_ || tickPending_.exchange(true)))
         return;
     queue_.Push(new EventQueueObject(event));
 }
@@ -115,6 +116,7 @@ void Qos::Entry()
                               admission_.Release();
                               HandleMessage(message);
                           });
+        tickWanted_ = recompute_ || view_->GetMyUserID() != 0;
     }
 
     selector_.reset();

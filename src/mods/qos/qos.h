@@ -112,6 +112,7 @@ private:
     MessageAdmission admission_{"qos", kMaxQueuedMessages};
     std::atomic<bool> terminate_{false};
     std::atomic<bool> tickPending_{false};
+    std::atomic<bool> tickWanted_{true}; // the tick has work: in a group, or a recompute waits
     bool recompute_ = false;
 
     QosBandWidthCapabilities ownBandWidth_;

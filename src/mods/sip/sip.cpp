@@ -91,8 +91,9 @@ void Sip::Receive(const RefPtr<Event>& event)
         return;
     if (event->GetTypeId() == EventId::Timer100ms)
     {
-        // At most one tick waits in the queue; a lost race queues one more, which is harmless.
-        if (tickQueued.load())
+        // No tick while it has nothing to do; at most one waits in the queue (a lost race
+        // queues one more, which is harmless).
+        if (!tickWanted.load() || tickQueued.load())
             return;
         tickQueued = true;
     }
@@ -119,7 +120,12 @@ void Sip::Entry()
         DEBUG_ERROR("%s", "SIP transaction layer could not be set up; SIP is off");
     SendEvent(RefPtr<Event>(new ModuleInitializedEvent(ModuleNumber::Sip)));
     RunModuleLoop(
-        queue, *this, [this] { return stopFlag.load(); },
+        queue, *this,
+        [this]
+        {
+            tickWanted = HasTickWork();
+            return stopFlag.load();
+        },
         [this](const RefPtr<NetMessage>& message)
         {
             admission.Release();
@@ -162,6 +168,14 @@ void Sip::OnTimer100ms(RefPtr<Event> /*event*/)
     RegistrationDuties(nowMs);
     KeepAlive(nowMs);
     ReleaseOldTransactions(nowMs);
+}
+
+// The tick's duties: a registration under way or held, its keep-alives, calls that wait for an
+// answer and transactions to release. Without an account, registration or call there are none.
+bool Sip::HasTickWork() const
+{
+    return registerPending || registered || registerFailed || !transactions.empty() ||
+           callees.GetCount() != 0 || (accountKnown && !account.GetRegistrar().empty());
 }
 
 void Sip::OnIcePublicIp(RefPtr<Event> event)

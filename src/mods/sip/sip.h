@@ -98,6 +98,7 @@ private:
     void OnProfileShutdown(RefPtr<Event> event);
     void OnNetworkSocketChanged(RefPtr<Event> event);
     void OnTimer100ms(RefPtr<Event> event);
+    bool HasTickWork() const;
     void OnIcePublicIp(RefPtr<Event> event);
     void OnIceSipRequestIpResult(RefPtr<Event> event);
     void OnSipInitiateCall(RefPtr<Event> event);
@@ -170,6 +171,7 @@ private:
     bool addressesKnown = false;
     std::atomic<bool> stopFlag{false};
     std::atomic<bool> tickQueued{false};
+    std::atomic<bool> tickWanted{true};
 
     sockaddr_in localAddress;             // in Via headers
     sockaddr_in contactAddress;           // REGISTER's Contact, the INVITE retry's Via
