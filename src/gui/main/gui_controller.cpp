@@ -1,6 +1,7 @@
 // GuiController: the controller singleton, the fixed shortcuts, the commands, the tray, notifications and
 // quitting.
 #include "gui/main/gui_controller.h"
+#include "gui/main/internal_event_controller.h"
 
 #include <wx/accel.h>
 #include <wx/app.h>
@@ -65,6 +66,7 @@ GuiController::~GuiController()
     // The notification windows are ended with the controller; none may call back into it.
     std::vector<NotificationWindow*> open;
     open.swap(notifications);
+    InternalEventController::SetTickWanted(false);
     instance = nullptr;
     Dialog::SetModalCountHandler(nullptr);
     for (NotificationWindow* window : open)
@@ -352,11 +354,13 @@ void GuiController::ShowNotification(const std::string& text, const std::string&
         ++slot;
     const std::string title = titleKey.empty() ? std::string() : Translate(titleKey);
     notifications.push_back(new NotificationWindow(title, text, image, slot));
+    InternalEventController::SetTickWanted(true); // the windows' display time runs on the tick
 }
 
 void GuiController::OnNotificationClosed(NotificationWindow* window)
 {
     notifications.erase(std::remove(notifications.begin(), notifications.end(), window), notifications.end());
+    InternalEventController::SetTickWanted(!notifications.empty());
 }
 
 void GuiController::CloseNotifications()

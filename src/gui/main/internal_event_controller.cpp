@@ -8,6 +8,7 @@
 #include "base/debug/debug.h"
 #include "base/event/core_events.h"
 #include "base/subject/aspects.h"
+#include "base/timer/timer_clock.h"
 #include "gui/dialogs/message_box_w.h"
 #include "gui/main/gui_controller.h"
 #include "languages/service/language.h"
@@ -62,6 +63,8 @@ InternalEventController::InternalEventController() : noticeShower(&InternalEvent
     SetHandler(EventId::HttpConnectionResponse, &InternalEventController::OnHttpResponse);
 }
 
+std::atomic<bool> InternalEventController::tickWanted{false};
+
 InternalEventController::~InternalEventController()
 {
     // No module may deliver into a half-destroyed controller.
@@ -78,8 +81,12 @@ void InternalEventController::Receive(const RefPtr<Event>& event)
         std::lock_guard<std::mutex> guard(lock);
         if (event->GetTypeId() == EventId::Timer100ms)
         {
-            if (timer100msQueued)
+            // Without work for it (no notification window open) one tick a second is posted,
+            // which also lets the toolkit's loop take the termination signals it has caught.
+            const uint32_t nowMs = GetTimeMs();
+            if (timer100msQueued || (!tickWanted.load() && TimeDiffMs(nowMs, lastTickMs) < kRestTickMs))
                 return;
+            lastTickMs = nowMs;
             timer100msQueued = true;
         }
         queue.push_back(event);

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <wx/event.h>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -44,6 +45,10 @@ public:
     static void DeleteInstance();
     // The controller if it exists, without creating it.
     static InternalEventController* GetExisting();
+
+    // Whether the 100 ms tick has work on the GUI thread (notification windows are open); while
+    // it has none, only one tick a second is posted to the GUI thread. Safe from any thread.
+    static void SetTickWanted(bool wanted) { tickWanted.store(wanted); }
 
     // Any thread.
     void Receive(const RefPtr<Event>& event) override;
@@ -140,6 +145,9 @@ private:
     std::deque<RefPtr<Event>> queue;  // under lock
     bool toolkitEventPending = false; // under lock
     bool timer100msQueued = false;    // under lock
+    uint32_t lastTickMs = 0;          // under lock: when the last tick was posted
+    static constexpr int32_t kRestTickMs = 1000;
+    static std::atomic<bool> tickWanted;
 
     // GUI thread only.
     int expectedModules = -1;

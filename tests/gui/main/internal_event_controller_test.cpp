@@ -15,6 +15,7 @@
 #include "base/event/core_events.h"
 #include "base/subject/aspects.h"
 #include "base/subject/observer.h"
+#include "base/timer/timer_clock.h"
 #include "base/timer/timer_events.h"
 #include "gui/conference_control/conference_control.h"
 #include "gui/conference_control/conference_model.h"
@@ -29,6 +30,7 @@
 #include "mods/ice/ice_events.h"
 #include "mods/network/network_events.h"
 #include "support/event_recorder.h"
+#include "support/wait_until.h"
 
 namespace
 {
@@ -164,6 +166,7 @@ TEST_F(InternalEventControllerTest, NoModulesAtAllStillNotifies)
 TEST_F(InternalEventControllerTest, HundredMillisecondTickIsCoalesced)
 {
     ASSERT_TRUE(toolkit.IsOk());
+    InternalEventController::SetTickWanted(true); // work for every tick: a notification window
     RefPtr<Event> tick(new Timer100msEvent());
     SendFromModuleThread({tick, tick, RefPtr<Event>(new ModuleInitializedEvent(6)), tick, tick});
     EXPECT_EQ(controller->GetQueuedEventCount(), 2u);
@@ -175,6 +178,32 @@ TEST_F(InternalEventControllerTest, HundredMillisecondTickIsCoalesced)
     EXPECT_EQ(controller->GetQueuedEventCount(), 1u);
     RunGuiTurn();
     EXPECT_EQ(controller->GetQueuedEventCount(), 0u);
+    InternalEventController::SetTickWanted(false);
+}
+
+// With no work for the tick, the GUI thread is not woken ten times a second: after one tick,
+// those of the next second are not posted.
+TEST_F(InternalEventControllerTest, WithoutWorkForItTheTickIsPostedOnceASecond)
+{
+    ASSERT_TRUE(toolkit.IsOk());
+    InternalEventController::SetTickWanted(false);
+    RefPtr<Event> tick(new Timer100msEvent());
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        {
+            SendFromModuleThread({tick});
+            const bool posted = controller->GetQueuedEventCount() == 1u;
+            RunGuiTurn();
+            return posted;
+        },
+        5000));
+    const uint32_t postedMs = GetTimeMs();
+    SendFromModuleThread({tick});
+    if (TimeDiffMs(GetTimeMs(), postedMs) < 900)
+    {
+        EXPECT_EQ(controller->GetQueuedEventCount(), 0u) << "a tick with no work was posted";
+    }
+    RunGuiTurn();
 }
 
 TEST_F(InternalEventControllerTest, SocketResultsSetTheNetworkState)
