@@ -541,7 +541,8 @@ void Audio::OnTick(RefPtr<Event> /*event*/)
         CheckDeviceFailure();
     const uint32_t now = GetTimeMs();
     const AudioInfo* info = AudioInfo::GetInstance();
-    if (now - lastTimeCodeMs_ >= static_cast<uint32_t>(info->timeCodeReportIntervalMs))
+    // Time codes line up the members' video with their voices: nobody needs them at rest.
+    if (now - lastTimeCodeMs_ >= static_cast<uint32_t>(info->timeCodeReportIntervalMs) && WantsTick())
     {
         SendTimeCodes();
         lastTimeCodeMs_ = now;
