@@ -1,6 +1,7 @@
 // CPU time per megabyte of a file transfer, with and without fragment compression, for random and for
 // compressible content: one source and one downloader controller in one process, their messages through
-// the real writers and readers, the files on disk, on a simulated clock (so only CPU time counts).
+// the real writers and readers, the files on disk, on a simulated clock (so only CPU time counts); and how
+// random data with compression on compares with it sent plain (the goal: at most 1.5 times).
 // Usage: ftm_cpu_bench [megabytes]
 #include <arpa/inet.h>
 #include <sys/stat.h>
@@ -23,6 +24,10 @@
 
 namespace
 {
+
+// Incompressible content with compression on may cost at most this many times the CPU per MB
+// of the same content sent uncompressed.
+constexpr double kIncompressibleGoal = 1.5;
 
 sockaddr_in AddressOf(uint32_t id)
 {
@@ -196,13 +201,21 @@ int main(int argc, char** argv)
     std::printf("file transfer CPU time for %d MB (source and downloader in one process):\n", megabytes);
     int run = 0;
     std::string json = "{";
+    double msPerMbOf[4] = {};
     for (const Case& c : cases)
     {
-        const double seconds = Transfer(dir, *c.content, c.compress, run++);
+        const double seconds = Transfer(dir, *c.content, c.compress, run);
         const double msPerMb = seconds * 1000.0 / megabytes;
+        msPerMbOf[run++] = msPerMb;
         std::printf("  %-30s %8.1f ms CPU per MB\n", c.name, msPerMb);
         json += std::string(run > 1 ? "," : "") + "\"" + c.name + "\":" + std::to_string(msPerMb);
     }
+    // Data that does not compress must not pay for compression again and again.
+    const double ratio = msPerMbOf[1] > 0 ? msPerMbOf[0] / msPerMbOf[1] : 0;
+    std::printf("  random data with compression on costs %.2f times the uncompressed transfer (goal: at most "
+                "%.1f)\n",
+                ratio, kIncompressibleGoal);
+    json += ",\"random, on/off\":" + std::to_string(ratio);
     std::printf("%s}\n", json.c_str());
     std::system(("rm -rf '" + dir + "'").c_str());
     return 0;
