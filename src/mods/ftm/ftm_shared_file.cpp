@@ -41,6 +41,10 @@ int32_t FtmSharedFile::AddFile(const RefPtr<FileInterface>& file, const FtmFileS
     // name or something planted under the name fails here, at once).
     if (!specs.local)
     {
+        // The size comes from a peer's offer: no file above 1 GiB is ever shared, so none is
+        // downloaded (the wire's sizes above 2 GiB read as negative).
+        if (entry.specs.id.size < 0 || entry.specs.id.size > FtmLimits::kMaxFileBytes)
+            return FtmError::kTooLarge;
         if (int32_t result = file->Write(nullptr, 0, 0); result != 0)
             return result;
     }

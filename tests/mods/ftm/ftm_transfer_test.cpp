@@ -1,7 +1,7 @@
 // Files from one and from three sources to a downloader through the real controllers over a simulated group:
 // exact results for the edge sizes and 5 MiB files, under loss, a dying source, a corrupted fragment, a
 // restarted downloader, a wrong whole-file digest, an existing target name, a shared file changed or cut
-// under the transfer, a link planted under the temporary name and foreign senders;
+// under the transfer, a link planted under the temporary name, an offer above 1 GiB and foreign senders;
 // incompressible content sent plain without compressing it again and again; and the upload rate against
 // the class budgets.
 #include <gtest/gtest.h>
@@ -469,6 +469,35 @@ TEST(FtmTransfer, ALinkPlantedUnderTheTemporaryNameIsNotFollowed)
     EXPECT_FALSE(transfer.Completed(2));
     EXPECT_EQ(ReadTextFile(victim), "the user's own file");
     EXPECT_NE(access(transfer.FinalPath(2).c_str(), F_OK), 0);
+}
+
+TEST(FtmTransfer, AnOfferAboveOneGibibyteIsRefusedWhenAccepted)
+{
+    Transfer transfer(2, 1, RandomContent(5000, 16));
+    transfer.ShareAndOffer();
+    const FtmFileSpecs offered =
+        transfer.group.EventsOf<FtmFileOfferedEvent>(2, EventId::FtmFileOffered).back()->specs;
+    struct Case
+    {
+        int32_t size;
+        int32_t error;
+    };
+    // An offer's size is the peer's word; on the wire sizes above 2 GiB read as negative.
+    for (const Case c : {Case{0x40000001, FtmError::kTooLarge}, Case{-1, FtmError::kTooLarge},
+                         Case{INT32_MIN, FtmError::kTooLarge}})
+    {
+        SCOPED_TRACE(c.size);
+        FtmFileSpecs specs = offered;
+        specs.id.size = c.size;
+        RefPtr<FileInterface> file(new DownloadFile(transfer.FinalPath(2), specs.id));
+        const size_t before = transfer.group.Get(2).events.size();
+        transfer.group.Get(2).controller->ShareFile(file, specs);
+        ASSERT_EQ(transfer.group.Get(2).events.size(), before + 1);
+        ASSERT_EQ(transfer.group.Get(2).events.back()->GetTypeId(), EventId::FtmFileError);
+        EXPECT_EQ(static_cast<FtmFileErrorEvent&>(*transfer.group.Get(2).events.back()).error, c.error);
+        EXPECT_TRUE(transfer.group.Get(2).controller->GetSharedFiles().empty());
+        EXPECT_NE(access(DownloadFile::TemporaryPath(transfer.Folder(2), specs.id).c_str(), F_OK), 0);
+    }
 }
 
 TEST(FtmTransfer, TransferMessagesCountOnlyFromTheNamedMemberAtItsAddress)
