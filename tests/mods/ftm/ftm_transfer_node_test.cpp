@@ -191,9 +191,14 @@ protected:
                 return {};
             }
             all.push_back(nodes.back().get());
+            // The invitee has its confirmation before the others hold it in their tables:
+            // the next invitation (or an offer to all) waits until every member does.
+            if (!SameTables(all, i + 1, 60000))
+            {
+                ADD_FAILURE() << "the members do not agree on the group of " << i + 1;
+                return {};
+            }
         }
-        if (!SameTables(all, count, 60000))
-            ADD_FAILURE() << "the members do not agree on the group";
         return nodes;
     }
 
@@ -237,18 +242,14 @@ protected:
 
 TEST_F(FtmNodes, EverySizeArrivesExactFromOneAndFromThreeSources)
 {
-    auto a = Node(false);
-    ASSERT_TRUE(a);
+    auto nodes = Group(4);
+    ASSERT_EQ(nodes.size(), 4u);
+    std::unique_ptr<NodeProcess> a = std::move(nodes[0]);
     std::vector<std::unique_ptr<NodeProcess>> others;
-    for (int i = 0; i < 3; ++i)
-    {
-        others.push_back(Node(true));
-        ASSERT_TRUE(others.back());
-        ASSERT_TRUE(Admit(*a, *others.back()));
-    }
+    for (size_t i = 1; i < 4; ++i)
+        others.push_back(std::move(nodes[i]));
     NodeProcess& downloader = *others[2];
     std::vector<NodeProcess*> sources = {a.get(), others[0].get(), others[1].get()};
-    ASSERT_TRUE(SameTables({a.get(), others[0].get(), others[1].get(), &downloader}, 4, 60000));
 
     struct Case
     {
