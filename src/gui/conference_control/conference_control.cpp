@@ -125,6 +125,9 @@ ConferenceControl::~ConferenceControl()
     if (ConferenceModel* model = ConferenceModel::GetExisting())
     {
         model->Detach(observers.get());
+        // The lists the models still hold let go of the observer before it goes.
+        model->GetModerationModel().Reset();
+        model->GetAudioModel().Reset();
         model->SetListObserver(nullptr);
     }
 }
@@ -323,9 +326,18 @@ void ConferenceControl::ShowIncomingDialog(uint32_t joinId)
     incomingDialog->Bind(wxEVT_DESTROY,
                          [this](wxWindowDestroyEvent& event)
                          {
-                             if (event.GetEventObject() == incomingDialog)
-                                 incomingDialog = nullptr;
                              event.Skip();
+                             if (event.GetEventObject() != incomingDialog)
+                                 return;
+                             incomingDialog = nullptr;
+                             // An invitation that came while this one was shown is asked next.
+                             if (const uint32_t next = incoming->NextToAsk())
+                                 wxTheApp->CallAfter(
+                                     [this, next]
+                                     {
+                                         if (incoming->Find(next) != nullptr)
+                                             ShowIncomingDialog(next);
+                                     });
                          });
     incomingDialog->CentreOnScreen();
     incomingDialog->Show();

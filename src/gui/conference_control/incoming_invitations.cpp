@@ -41,6 +41,16 @@ const IncomingInvitations::Invitation* IncomingInvitations::Find(uint32_t joinId
     return nullptr;
 }
 
+uint32_t IncomingInvitations::NextToAsk() const
+{
+    for (const Invitation& invitation : invitations)
+    {
+        if (!invitation.setAside)
+            return invitation.joinId;
+    }
+    return 0;
+}
+
 int IncomingInvitations::SecondsLeft(uint32_t joinId, Clock::time_point now) const
 {
     const Invitation* invitation = Find(joinId);

@@ -74,6 +74,8 @@ public:
     void Tick(Clock::time_point now);
 
     const Invitation* Find(uint32_t joinId) const;
+    // The oldest invitation that waits for the user (not set aside), 0 when none.
+    uint32_t NextToAsk() const;
     size_t GetCount() const { return invitations.size(); }
     // Whole seconds left to answer, 0 when past or unknown.
     int SecondsLeft(uint32_t joinId, Clock::time_point now) const;

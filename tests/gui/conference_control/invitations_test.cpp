@@ -183,6 +183,20 @@ TEST(IncomingInvitationTest, AnInvitationTheGroupProtocolAnsweredItselfIsNotShow
     EXPECT_TRUE(sent.events.empty());
 }
 
+TEST(IncomingInvitationTest, TwoInvitationsAreAskedOneAfterTheOther)
+{
+    IncomingInvitations invitations([](const RefPtr<Event>&) {}, nullptr);
+    const Clock::time_point now = Clock::now();
+    invitations.OnIndication(GcpJoinIndicationEvent(5, Endpoint("127.0.0.1", 5540)), "a", 0, now);
+    invitations.OnIndication(GcpJoinIndicationEvent(6, Endpoint("127.0.0.1", 5541)), "b", 0, now);
+    EXPECT_EQ(invitations.NextToAsk(), 5u);
+    invitations.Ignore(5, 30, now);
+    EXPECT_EQ(invitations.NextToAsk(), 6u) << "a set-aside invitation is not asked again";
+    invitations.Decline(6);
+    EXPECT_EQ(invitations.NextToAsk(), 0u);
+    EXPECT_EQ(invitations.GetCount(), 1u) << "the set-aside one waits for its deadline";
+}
+
 TEST(IncomingInvitationTest, TheInvitersNameAndTitleAreMadeSafe)
 {
     IncomingInvitations invitations([](const RefPtr<Event>&) {}, nullptr);
