@@ -78,7 +78,9 @@
     X(InvitationAsked, 212)    /* value: join id: an invitation waits for the user's answer */               \
     X(InvitationEnded, 213)    /* value: join id: answered, set aside or withdrawn */                        \
     X(WaitingListChanged, 214) /* value: the number of entries */                                            \
-    X(ConferenceLogLine, 215)  /* text: the line added */
+    X(ConferenceLogLine, 215)  /* text: the line added */                                                    \
+    /* The main window's command registry (CommandRegistry). */                                              \
+    X(CommandsChanged, 216) /* value: the command registered, unregistered, enabled or disabled */
 
 namespace Aspect
 {

@@ -3,6 +3,7 @@
 
 #include "config/config.h"
 #include "gui/conference_control/conference_control.h"
+#include "gui/controls/command_registry.h"
 #include "gui/controls/main_commands.h"
 #include "gui/main/gui.h"
 #include "gui/main/gui_controller.h"
@@ -24,7 +25,8 @@ void InstallConference(Gui* gui)
     };
     around.invitationAllowed = [](bool allowed)
     { InternalEventController::GetInstance()->SetInvitationAllowed(allowed); };
-    around.inConference = [gui](bool in) { gui->EnableCommand(MainCommand::LeaveConference, in); };
+    around.inConference = [](bool in)
+    { CommandRegistry::Get().SetEnabled(MainCommand::LeaveConference, in); };
     around.ownAddresses = []
     {
         InternalEventController* events = InternalEventController::GetInstance();
@@ -57,23 +59,10 @@ void InstallConference(Gui* gui)
     ConferenceControl* control = ConferenceControl::GetInstance();
     control->Install(around, InternalEventController::GetInstance(), gui->GetConferencePanel());
 
-    gui->Bind(
-        wxEVT_MENU,
-        [gui](wxCommandEvent&)
-        {
-            if (gui->IsCommandEnabled(MainCommand::Invite))
-                ConferenceControl::GetInstance()->ShowInviteDialog();
-        },
-        MainCommand::Invite);
-    gui->Bind(
-        wxEVT_MENU,
-        [gui](wxCommandEvent&)
-        {
-            if (gui->IsCommandEnabled(MainCommand::LeaveConference))
-                ConferenceControl::GetInstance()->Leave();
-        },
-        MainCommand::LeaveConference);
-    gui->EnableCommand(MainCommand::Invite, InternalEventController::GetInstance()->IsInvitationAllowed());
+    // Invite and Leave are the family's commands (conference_commands.cpp); invitations are
+    // allowed while fewer than four are in the conference.
+    CommandRegistry::Get().SetEnabled(MainCommand::Invite,
+                                      InternalEventController::GetInstance()->IsInvitationAllowed());
     GuiController::GetInstance()->SetQuitGuard(
         [] { return ConferenceControl::GetInstance()->AskLeaveBeforeQuit(); });
 }

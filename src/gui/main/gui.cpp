@@ -13,6 +13,7 @@
 #include "config/config.h"
 #include "config/global_config.h"
 #include "config/start_flags.h"
+#include "gui/controls/command_registry.h"
 #include "gui/controls/control_factory.h"
 #include "gui/controls/controls.h"
 #include "gui/controls/main_commands.h"
@@ -25,6 +26,7 @@
 #include "gui/main/main_menu.h"
 #include "gui/main/main_tool_bar.h"
 #include "gui/main/status_bar.h"
+#include "gui/main/window_families.h"
 #include "languages/service/language.h"
 #include "mods/network/network_events.h"
 
@@ -32,46 +34,6 @@ namespace
 {
 
 const char kProductName[] = "VORLAN";
-
-// Commands whose windows or models are not part of the program yet: their entries and tools
-// are shown disabled until the part that handles them enables them.
-const int kNotYetAvailable[] = {
-    MainCommand::LeaveConference, // until a conference runs
-    MainCommand::Statistics,
-    MainCommand::HideApplication, // until a tray icon is shown
-    MainCommand::FileTransfer,
-    MainCommand::AddressBook,
-    MainCommand::History,
-    MainCommand::Options,
-    MainCommand::Wizard,
-    MainCommand::ManageProfiles,
-    MainCommand::ConnectionType,
-    MainCommand::Manual,
-    MainCommand::Support,
-    MainCommand::CheckForUpdates,
-    MainCommand::Webshop,
-    MainCommand::About,
-    MainCommand::SmallVideo,
-    MainCommand::MediumVideo,
-    MainCommand::LargeVideo,
-    MainCommand::ArrangeRows,
-    MainCommand::ArrangeColumns,
-    MainCommand::LeftToRight,
-    MainCommand::RightToLeft,
-    MainCommand::TopToBottom,
-    MainCommand::BottomToTop,
-    MainCommand::RearrangeAutomatically,
-    MainCommand::ArrangePreview,
-    MainCommand::AllAlwaysOnTop,
-    MainCommand::ShowAllParticipants,
-    MainCommand::HideAllParticipants,
-    MainCommand::Preview,
-    MainCommand::ArrangeAgain,
-    MainCommand::RaiseAll,
-    MainCommand::MuteMicrophone,
-    MainCommand::MutePlayback,
-    MainCommand::VideoTransfer,
-};
 
 struct PaneCaption
 {
@@ -104,17 +66,17 @@ Gui::Gui(const std::string& titleKey, const wxPoint& position, const wxSize& siz
       titleKey(titleKey)
 {
     GuiController::GetInstance()->SetGui(this);
-    for (int id : kNotYetAvailable)
-        disabledCommands.insert(id);
     Bind(wxEVT_CLOSE_WINDOW, &Gui::OnClose, this);
-    for (int id : {MainCommand::Chat, MainCommand::Contacts, MainCommand::QuickDial, MainCommand::Events,
-                   MainCommand::ResetConfiguration})
-        Bind(wxEVT_MENU, &Gui::OnCommand, this, id);
+    // Every command of the menus, tool bars and shortcuts goes to the family that registered it.
+    RegisterWindowFamilies(CommandRegistry::Get());
+    Bind(wxEVT_MENU, &Gui::OnCommand, this);
+    registryAttachment_.Attach(CommandRegistry::Get(), *this);
     languageAttachment.Attach(*Language::GetInstance(), languageWatcher);
 }
 
 Gui::~Gui()
 {
+    registryAttachment_.Reset();
     languageAttachment.Reset();
     controllerAttachment.Reset();
     eventsAttachment.Reset();
@@ -186,8 +148,9 @@ void Gui::InitControls()
     ApplyTranslatedCaptions();
     paneManager.Update();
 
-    for (int id : disabledCommands)
-        EnableCommand(id, false);
+    // The entries of commands no family handles (windows not built yet) are shown disabled.
+    for (int id : GetCommandIds())
+        EnableCommand(id, CommandRegistry::Get().IsAvailable(id));
 
     GuiController* controller = GuiController::GetInstance();
     controllerAttachment.Attach(*controller, *this);
@@ -290,27 +253,43 @@ void Gui::RaiseToolsTab(int tab)
 
 void Gui::OnCommand(wxCommandEvent& event)
 {
-    switch (event.GetId())
-    {
-    case MainCommand::Chat:
-        ShowPane(kChatPane);
-        break;
-    case MainCommand::Contacts:
-        RaiseToolsTab(ContactsTab);
-        break;
-    case MainCommand::QuickDial:
-        RaiseToolsTab(QuickDialTab);
-        break;
-    case MainCommand::Events:
-        RaiseToolsTab(EventsTab);
-        break;
-    case MainCommand::ResetConfiguration:
-        ResetConfiguration();
-        break;
-    default:
+    if (!CommandRegistry::Get().Run(event.GetId(), this))
         event.Skip();
-        break;
+}
+
+std::vector<int> Gui::GetCommandIds() const
+{
+    std::set<int> ids;
+    std::vector<const wxMenu*> menus;
+    for (size_t position = 0; position < menuBar->GetMenuCount(); ++position)
+        menus.push_back(menuBar->GetMenu(position));
+    while (!menus.empty())
+    {
+        const wxMenu* menu = menus.back();
+        menus.pop_back();
+        for (const wxMenuItem* item : menu->GetMenuItems())
+        {
+            if (item->IsSubMenu())
+            {
+                menus.push_back(item->GetSubMenu());
+            }
+            else if (!item->IsSeparator())
+            {
+                ids.insert(item->GetId());
+            }
+        }
     }
+    for (const wxToolBar* bar :
+         {static_cast<const wxToolBar*>(toolBar), static_cast<const wxToolBar*>(quickBar)})
+    {
+        for (size_t position = 0; position < bar->GetToolsCount(); ++position)
+        {
+            const wxToolBarToolBase* tool = bar->GetToolByPos(static_cast<int>(position));
+            if (tool && !tool->IsSeparator() && !tool->IsControl())
+                ids.insert(tool->GetId());
+        }
+    }
+    return std::vector<int>(ids.begin(), ids.end());
 }
 
 void Gui::ResetConfiguration()
@@ -340,6 +319,11 @@ void Gui::ExplicitUpdate(int32_t aspect, int32_t value)
     case Aspect::TrayIconShown:
         EnableCommand(MainCommand::HideApplication, value != 0);
         break;
+    case Aspect::CommandsChanged:
+        // A family registered, unregistered, enabled or disabled a command.
+        if (value != MainCommand::HideApplication)
+            EnableCommand(value, CommandRegistry::Get().IsAvailable(value));
+        break;
     case Aspect::NetworkSocketState:
         statusBar->SetNetworkState(value);
         break;
@@ -357,7 +341,7 @@ void Gui::ExplicitUpdate(int32_t aspect, int32_t value)
         statusBar->SetConferenceState(value);
         break;
     case Aspect::InvitationsAllowed:
-        EnableCommand(MainCommand::Invite, value != 0);
+        CommandRegistry::Get().SetEnabled(MainCommand::Invite, value != 0);
         break;
     case Aspect::ContactAddressState:
         statusBar->SetContactAddress(value, Config::GetInstance()->GetSipAddress());

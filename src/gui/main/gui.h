@@ -6,6 +6,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "base/subject/observer.h"
 #include "base/subject/scoped_attachment.h"
@@ -29,9 +30,10 @@ class wxNotebook;
 //
 // It observes the InternalEventController (status bar: socket state, addresses, NAT type,
 // conference state, contact address, members joining and leaving), the GuiController (tray
-// icon shown) and GlobalConfig (profile switch). Closing it quits the program, or hides it to
-// the tray when a tray icon is shown and the settings say so. The GuiController handles quit,
-// hide, show and the language menu's commands; the window handles its panes' commands.
+// icon shown), GlobalConfig (profile switch) and the CommandRegistry. Closing it quits the
+// program, or hides it to the tray when a tray icon is shown and the settings say so. Every
+// command of its menus, tool bars and shortcuts goes to the window family that registered it
+// (gui/main/window_families.cpp); the entries of unregistered commands are shown disabled.
 class Gui : public wxFrame, public Observer
 {
 public:
@@ -66,8 +68,8 @@ public:
     // set; a position off every display and a perspective that does not parse are ignored.
     void RestoreLayout();
 
-    // Menu entries and tools of a command are enabled or disabled together; the entries of
-    // windows that do not exist yet stay disabled.
+    // Menu entries and tools of a command are enabled or disabled together (the registry's
+    // changes come here too).
     void EnableCommand(int id, bool enabled);
     bool IsCommandEnabled(int id) const;
 
@@ -79,6 +81,8 @@ public:
 
     void ShowPane(const char* name);
     void RaiseToolsTab(int tab);
+    // Asks, and on Yes resets the profile's settings when the program ends and quits.
+    void ResetConfiguration();
 
     MainMenuBar* GetMainMenuBar() const { return menuBar; }
     MainwindowToolBar* GetMainToolBar() const { return toolBar; }
@@ -108,7 +112,8 @@ private:
     void OnModulesStarted();
     void OnProfileSwitched();
     void ShowProfileState();
-    void ResetConfiguration();
+    // The command ids of the menus and both tool bars.
+    std::vector<int> GetCommandIds() const;
 
     std::string titleKey;
     wxAuiManager paneManager;
@@ -130,4 +135,5 @@ private:
     ScopedAttachment controllerAttachment;
     ScopedAttachment eventsAttachment;
     ScopedAttachment configAttachment;
+    ScopedAttachment registryAttachment_; // the command registry: entries follow it
 };

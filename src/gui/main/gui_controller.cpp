@@ -84,7 +84,6 @@ void GuiController::SetGui(Gui* gui)
         return;
     }
     SetFixedAccelerators(gui);
-    BindCommands(gui);
     configAttachment.Attach(*GlobalConfig::GetInstance(), *this);
 }
 
@@ -105,38 +104,6 @@ void GuiController::SetFixedAccelerators(wxWindow* window)
         wxAcceleratorEntry(wxACCEL_NORMAL, WXK_F1, MainCommand::Manual),
     };
     window->SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(std::size(entries)), entries));
-}
-
-void GuiController::BindCommands(wxFrame* frame)
-{
-    frame->Bind(wxEVT_MENU, &GuiController::OnQuitCommand, this, MainCommand::Quit);
-    frame->Bind(wxEVT_MENU, &GuiController::OnHideCommand, this, MainCommand::HideApplication);
-    frame->Bind(wxEVT_MENU, &GuiController::OnShowCommand, this, MainCommand::ShowApplication);
-    frame->Bind(wxEVT_MENU, &GuiController::OnLanguageCommand, this, MainCommand::FirstLanguage,
-                MainCommand::FirstLanguage + Language::kLanguageCount - 1);
-}
-
-void GuiController::OnQuitCommand(wxCommandEvent& event)
-{
-    (void)event;
-    QuitProgram(false, false);
-}
-
-void GuiController::OnHideCommand(wxCommandEvent& event)
-{
-    (void)event;
-    HideApplication();
-}
-
-void GuiController::OnShowCommand(wxCommandEvent& event)
-{
-    (void)event;
-    ShowApplication();
-}
-
-void GuiController::OnLanguageCommand(wxCommandEvent& event)
-{
-    SelectLanguage(event.GetId() - MainCommand::FirstLanguage);
 }
 
 void GuiController::SelectLanguage(int index)

@@ -42,9 +42,8 @@ enum class NotificationKind
 // The main window hands itself over with SetGui; the controller then sets the window's fixed
 // accelerator table (Ctrl+Q quit, Ctrl+I invite, Ctrl+T chat, Ctrl+Y arrange again, Ctrl+L
 // raise all video windows, F1 manual: the same keys in every language, whatever the menu
-// labels say) and binds on the window the commands it handles itself: MainCommand::Quit,
-// HideApplication, ShowApplication and the language menu (LanguageFirst + index). The other
-// commands of the table are the main window's to bind as their windows come.
+// labels say). Quit, hide, show and the language menu reach it through the main window's
+// command registration (gui/main/window_families.cpp).
 class GuiController : public Subject, public Observer, public wxEvtHandler
 {
 public:
@@ -129,11 +128,6 @@ private:
     GuiController();
     ~GuiController() override;
 
-    void BindCommands(wxFrame* frame);
-    void OnQuitCommand(wxCommandEvent& event);
-    void OnHideCommand(wxCommandEvent& event);
-    void OnShowCommand(wxCommandEvent& event);
-    void OnLanguageCommand(wxCommandEvent& event);
     void CloseNotifications();
     void RemoveTrayIcon();
 

@@ -115,19 +115,16 @@ QuickConfigurationToolBar::QuickConfigurationToolBar(wxWindow* parent, wxWindowI
     invitationBehavior = Config::GetInstance()->GetGeneralMainwindowAutoAcceptInvitation();
     if (invitationBehavior < 0 || invitationBehavior >= kInvitationBehaviorCount)
         invitationBehavior = 0;
-    Bind(wxEVT_TOOL, &QuickConfigurationToolBar::OnInvitationTool, this, MainCommand::InvitationBehavior);
     Bind(wxEVT_MENU, &QuickConfigurationToolBar::OnInvitationChoice, this,
          MainCommand::FirstInvitationBehavior,
          MainCommand::FirstInvitationBehavior + kInvitationBehaviorCount - 1);
-    Bind(
-        wxEVT_TOOL,
-        [this](wxCommandEvent&)
-        {
-            Config* config = Config::GetInstance();
-            config->SetVideoHideNewVideo(!config->GetVideoHideNewVideo());
-            SetToolShortHelp(MainCommand::HideNewVideo, ToWx(GetToolTipText(MainCommand::HideNewVideo)));
-        },
-        MainCommand::HideNewVideo);
+}
+
+void QuickConfigurationToolBar::ToggleHideNewVideo()
+{
+    Config* config = Config::GetInstance();
+    config->SetVideoHideNewVideo(!config->GetVideoHideNewVideo());
+    SetToolShortHelp(MainCommand::HideNewVideo, ToWx(GetToolTipText(MainCommand::HideNewVideo)));
 }
 
 std::string QuickConfigurationToolBar::GetToolTipText(int id) const
@@ -186,9 +183,8 @@ void QuickConfigurationToolBar::SetInvitationBehavior(int behavior)
     Config::GetInstance()->SetGeneralMainwindowAutoAcceptInvitation(behavior);
 }
 
-void QuickConfigurationToolBar::OnInvitationTool(wxCommandEvent& event)
+void QuickConfigurationToolBar::ShowInvitationMenu()
 {
-    (void)event;
     wxMenu menu;
     for (int behavior = 0; behavior < kInvitationBehaviorCount; ++behavior)
     {

@@ -36,12 +36,15 @@ public:
 
     int GetInvitationBehavior() const { return invitationBehavior; }
     void SetInvitationBehavior(int behavior);
+    // The tools' commands (registered by the main window): hiding new members' video on and
+    // off, and the menu of invitation behaviours under the tool.
+    void ToggleHideNewVideo();
+    void ShowInvitationMenu();
 
     // The tool tip of a tool as it stands now (for the status and for tests).
     std::string GetToolTipText(int id) const;
 
 private:
-    void OnInvitationTool(wxCommandEvent& event);
     void OnInvitationChoice(wxCommandEvent& event);
 
     int invitationBehavior = 0;

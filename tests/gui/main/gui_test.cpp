@@ -26,6 +26,7 @@
 #include "base/subject/aspects.h"
 #include "client_process.h"
 #include "config/config.h"
+#include "gui/controls/command_registry.h"
 #include "gui/controls/control_factory.h"
 #include "gui/controls/controls.h"
 #include "gui/controls/main_commands.h"
@@ -316,6 +317,43 @@ TEST_F(GuiTest, CommandsOfLaterWindowsStayVisibleAndDisabledUntilEnabled)
     // Without a tray the window cannot hide: the entry stays off.
     gui->ShowTaskBarIcon(true);
     EXPECT_FALSE(bar->IsEnabled(MainCommand::HideApplication));
+}
+
+TEST_F(GuiTest, AFamilysRegisteredCommandEnablesItsEntriesAndRunsFromTheMenu)
+{
+    // A window family registers "Options" (menu entry and tool) without editing the window.
+    CommandRegistry& registry = CommandRegistry::Get();
+    wxMenuBar* bar = gui->GetMenuBar();
+    ASSERT_FALSE(bar->IsEnabled(MainCommand::Options));
+    int owner = 0;
+    std::vector<wxWindow*> runs;
+    ASSERT_TRUE(registry.Register(
+        MainCommand::Options, "settings", [&](wxWindow* window) { runs.push_back(window); }, &owner));
+    EXPECT_TRUE(bar->IsEnabled(MainCommand::Options));
+    EXPECT_TRUE(gui->GetMainToolBar()->GetToolEnabled(MainCommand::Options));
+    wxCommandEvent command(wxEVT_MENU, MainCommand::Options);
+    gui->ProcessWindowEvent(command);
+    EXPECT_EQ(runs, (std::vector<wxWindow*>{gui}));
+
+    registry.SetEnabled(MainCommand::Options, false);
+    EXPECT_FALSE(bar->IsEnabled(MainCommand::Options));
+    EXPECT_FALSE(gui->GetMainToolBar()->GetToolEnabled(MainCommand::Options));
+    gui->ProcessWindowEvent(command); // a shortcut or a stale event runs nothing
+    EXPECT_EQ(runs.size(), 1u);
+    registry.SetEnabled(MainCommand::Options, true);
+    EXPECT_TRUE(bar->IsEnabled(MainCommand::Options));
+
+    // A language switch rebuilds the tool bars: the tool keeps its state.
+    Language::GetInstance()->SetLanguage(1);
+    EXPECT_TRUE(gui->GetMainToolBar()->GetToolEnabled(MainCommand::Options));
+    registry.UnregisterOwner(&owner);
+    EXPECT_FALSE(bar->IsEnabled(MainCommand::Options));
+    EXPECT_FALSE(gui->GetMainToolBar()->GetToolEnabled(MainCommand::Options));
+
+    // The main window's own commands came through the same registry.
+    for (int id : {MainCommand::Chat, MainCommand::Contacts, MainCommand::ResetConfiguration,
+                   MainCommand::Quit, MainCommand::FirstLanguage, MainCommand::HideNewVideo})
+        EXPECT_EQ(registry.GetFamily(id), "main") << id;
 }
 
 TEST_F(GuiTest, QuickSettingsBarChoosesTheInvitationBehaviorAndHidingNewVideo)

@@ -1,0 +1,68 @@
+// WindowFamilies: the family table and the main window's own commands.
+#include "gui/main/window_families.h"
+
+#include "gui/conference_control/conference_commands.h"
+#include "gui/controls/command_registry.h"
+#include "gui/controls/main_commands.h"
+#include "gui/main/gui.h"
+#include "gui/main/gui_controller.h"
+#include "gui/main/main_tool_bar.h"
+#include "languages/service/language.h"
+
+namespace
+{
+
+constexpr char kMainFamily[] = "main";
+
+// The main window's handlers act on the window they are given.
+void OnMainWindow(CommandRegistry& registry, int id, void (*action)(Gui& gui))
+{
+    registry.Register(id, kMainFamily,
+                      [action](wxWindow* window)
+                      {
+                          if (Gui* gui = dynamic_cast<Gui*>(window))
+                              action(*gui);
+                      });
+}
+
+} // namespace
+
+const std::vector<WindowFamily>& GetWindowFamilies()
+{
+    static const std::vector<WindowFamily> families = {
+        {kMainFamily, &RegisterMainWindowCommands},
+        {"conference_control", &RegisterConferenceCommands},
+    };
+    return families;
+}
+
+void RegisterWindowFamilies(CommandRegistry& registry)
+{
+    for (const WindowFamily& family : GetWindowFamilies())
+        family.registerCommands(registry);
+}
+
+void RegisterMainWindowCommands(CommandRegistry& registry)
+{
+    OnMainWindow(registry, MainCommand::Chat, [](Gui& gui) { gui.ShowPane(Gui::kChatPane); });
+    OnMainWindow(registry, MainCommand::Contacts, [](Gui& gui) { gui.RaiseToolsTab(Gui::ContactsTab); });
+    OnMainWindow(registry, MainCommand::QuickDial, [](Gui& gui) { gui.RaiseToolsTab(Gui::QuickDialTab); });
+    OnMainWindow(registry, MainCommand::Events, [](Gui& gui) { gui.RaiseToolsTab(Gui::EventsTab); });
+    OnMainWindow(registry, MainCommand::ResetConfiguration, [](Gui& gui) { gui.ResetConfiguration(); });
+    OnMainWindow(registry, MainCommand::HideNewVideo,
+                 [](Gui& gui) { gui.GetQuickConfigurationToolBar()->ToggleHideNewVideo(); });
+    OnMainWindow(registry, MainCommand::InvitationBehavior,
+                 [](Gui& gui) { gui.GetQuickConfigurationToolBar()->ShowInvitationMenu(); });
+
+    registry.Register(MainCommand::Quit, kMainFamily,
+                      [](wxWindow*) { GuiController::GetInstance()->QuitProgram(false, false); });
+    registry.Register(MainCommand::HideApplication, kMainFamily,
+                      [](wxWindow*) { GuiController::GetInstance()->HideApplication(); });
+    registry.Register(MainCommand::ShowApplication, kMainFamily,
+                      [](wxWindow*) { GuiController::GetInstance()->ShowApplication(); });
+    for (int index = 0; index < Language::kLanguageCount; ++index)
+    {
+        registry.Register(MainCommand::FirstLanguage + index, kMainFamily,
+                          [index](wxWindow*) { GuiController::GetInstance()->SelectLanguage(index); });
+    }
+}
