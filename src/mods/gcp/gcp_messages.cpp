@@ -197,6 +197,7 @@ void GcpDataTransferMessage::Serialize()
     SerializeU32(sender);
     SerializeU32(sequence);
     StartDynamic();
+    SerializeDeliveryBlock();
     EndDynamic();
     StartDynamic();
     ManagedMessageFactory factory;
@@ -245,7 +246,27 @@ void GcpCompressedDataTransferMessage::Serialize()
     }
     SerializeBytes(payload.data(), length, static_cast<int32_t>(GcpWire::PackCapacity));
     StartDynamic();
+    SerializeDeliveryBlock();
     EndDynamic();
+}
+
+void GcpDataTransferMessage::SerializeDeliveryBlock()
+{
+    if (IsReading() ? AtBlockEnd() : destinationCount == 0 && relayer == 0)
+        return;
+    SerializeU32(destinationCount);
+    // A count beyond an array fails the read before anything is copied.
+    SerializeU32Array(
+        destinationIds,
+        destinationCount > NetMessage::kMaxDestinations ? -1 : static_cast<int32_t>(destinationCount),
+        static_cast<int32_t>(sizeof destinationIds));
+    if (IsReading() ? AtBlockEnd() : relayer == 0)
+        return;
+    SerializeU32(relayer);
+    SerializeU32(relayedCount);
+    SerializeU32Array(relayedSequences,
+                      relayedCount > kMaxRelayedSenders ? -1 : static_cast<int32_t>(2 * relayedCount),
+                      static_cast<int32_t>(sizeof relayedSequences));
 }
 
 std::string GcpAddressText(const sockaddr_in& address)

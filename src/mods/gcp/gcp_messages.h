@@ -254,12 +254,23 @@ using GcpDataAcknowledgeMessage = GcpNumberedTwoIdMessage<GcpMessageNumber::Data
 //   1      4      type word 0x000E1009
 //   2      4      sender's member id
 //   3      4      sequence number (all bits set in a fresh message)
-//   4      4      block, empty: length 4
+//   4      4      block (the delivery block below): length 4 when empty
 //   5      4      second block length
 //   6      var    in the second block: the module message, its own type word first
+//
+// The delivery block (here and in message 16) is empty in a transfer that its sender
+// addresses to every other member. Otherwise, in order (a reader that meets the block's end
+// takes the rest as absent):
+//   4          destination count k (0: every other member of the sender), then k member ids
+//   4          relayer: the member passing on another member's transfer (0: none)
+//   4          n, then n pairs (member id, last sequence the relayer took from that member)
+// A relayed transfer is the kept copy of the last transfer of a member that may have died
+// before all its destinations had it; see GcpStateMachine::StartRelay.
 class GcpDataTransferMessage : public GcpMessage
 {
 public:
+    static constexpr uint32_t kMaxRelayedSenders = 4;
+
     GcpDataTransferMessage();
     GcpDataTransferMessage(uint32_t sender, uint32_t sequence, const RefPtr<NetMessage>& moduleMessage);
     void Serialize() override;
@@ -272,8 +283,17 @@ public:
     uint32_t sequence = 0xFFFFFFFFu;
     RefPtr<NetMessage> moduleMessage;
 
+    // The delivery block.
+    uint32_t destinationCount = 0;
+    uint32_t destinationIds[NetMessage::kMaxDestinations] = {};
+    uint32_t relayer = 0;
+    uint32_t relayedCount = 0;
+    uint32_t relayedSequences[2 * kMaxRelayedSenders] = {}; // (member id, sequence) pairs
+
 protected:
     explicit GcpDataTransferMessage(uint16_t number);
+    // The fields of the delivery block, inside its StartDynamic/EndDynamic.
+    void SerializeDeliveryBlock();
 };
 
 // Message 16: a run of module messages packed, stored or compressed with bzip2.
@@ -284,7 +304,7 @@ protected:
 //   4      1      packing: 1 stored, 2 bzip2
 //   5      4      byte count of the payload (at most 4000)
 //   6      var    payload: serialized module messages one after the other, unpacked at most 4000 bytes
-//   7      4      block, empty
+//   7      4      the delivery block (see message 14): length 4 when empty
 class GcpCompressedDataTransferMessage : public GcpDataTransferMessage
 {
 public:

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/debug/debug.h"
+#include "base/net_message/managed_message_factory.h"
 
 namespace
 {
@@ -139,6 +140,189 @@ void GcpState::Defer()
 GcpStateMachine::GcpStateMachine(GcpServices& services) : services(services), group(*GroupInfo::GetInstance())
 {
     joiner.address = MakeIPv4Address(0, 0);
+}
+
+// ---- completing a vanished holder's last transfer ----
+
+namespace
+{
+// The largest module message a transfer carries (what the network reassembles).
+constexpr size_t kMaxKeptMessageBytes = 65536;
+
+bool Later(uint32_t sequence, uint32_t than)
+{
+    return static_cast<int32_t>(sequence - than) > 0;
+}
+} // namespace
+
+void GcpStateMachine::KeepTransfer(const GcpDataTransferMessage& message)
+{
+    takenSequences[message.sender] = message.sequence;
+    KeptTransfer copy;
+    copy.sender = message.sender;
+    copy.sequence = message.sequence;
+    if (message.GetMessageNumber() == GcpMessageNumber::CompressedDataTransfer)
+    {
+        const auto& pack = static_cast<const GcpCompressedDataTransferMessage&>(message);
+        copy.packed = true;
+        copy.packing = pack.packing;
+        copy.bytes = pack.payload;
+    }
+    else
+    {
+        // Written now, before the module message is handed up to a thread that may change it.
+        if (!message.moduleMessage)
+            return;
+        keepBuffer_.resize(kMaxKeptMessageBytes);
+        uint8_t* end =
+            message.moduleMessage->WriteTo(keepBuffer_.data(), static_cast<int32_t>(keepBuffer_.size()));
+        if (end == nullptr)
+            return;
+        copy.bytes.assign(keepBuffer_.data(), end);
+    }
+    if (message.destinationCount > 0)
+    {
+        const uint32_t count = std::min<uint32_t>(message.destinationCount, NetMessage::kMaxDestinations);
+        copy.destinations.assign(message.destinationIds, message.destinationIds + count);
+    }
+    else
+    {
+        uint32_t ids[GroupInfo::kCapacity];
+        int count = GroupInfo::kCapacity;
+        group.GetOtherMemberIds(ids, count);
+        copy.destinations.push_back(group.GetMyUserID());
+        for (int i = 0; i < count; ++i)
+        {
+            if (ids[i] != message.sender)
+                copy.destinations.push_back(ids[i]);
+        }
+    }
+    kept = std::move(copy);
+}
+
+RefPtr<NetMessage> GcpStateMachine::BuildRelay()
+{
+    const uint32_t own = group.GetMyUserID();
+    GcpDataTransferMessage* relay = nullptr;
+    if (kept.sender == 0 || kept.packed)
+    {
+        auto* pack = new GcpCompressedDataTransferMessage(kept.sender, kept.sequence);
+        pack->packing = kept.sender == 0 ? GcpWire::PackingStored : kept.packing;
+        pack->payload = kept.bytes;
+        relay = pack;
+    }
+    else
+    {
+        RefPtr<NetMessage> moduleMessage;
+        ManagedMessageFactory factory;
+        factory.Create(moduleMessage, kept.bytes.data(), static_cast<int32_t>(kept.bytes.size()), 0);
+        if (!moduleMessage)
+        {
+            DEBUG_ERROR("kept transfer %u of member %u cannot be read back: not passed on", kept.sequence,
+                        kept.sender);
+            return RefPtr<NetMessage>();
+        }
+        relay = new GcpDataTransferMessage(kept.sender, kept.sequence, moduleMessage);
+    }
+    RefPtr<NetMessage> handle(relay);
+    relay->relayer = own;
+    std::vector<uint32_t> destinations = kept.destinations;
+    if (kept.sender == 0)
+    {
+        uint32_t ids[GroupInfo::kCapacity];
+        int count = GroupInfo::kCapacity;
+        group.GetOtherMemberIds(ids, count);
+        destinations.assign(ids, ids + count);
+    }
+    for (uint32_t id : destinations)
+    {
+        if (relay->destinationCount >= NetMessage::kMaxDestinations)
+            break;
+        relay->destinationIds[relay->destinationCount++] = id;
+        if (id != own && id != kept.sender && group.IsMember(id))
+            relay->AddMember(id);
+    }
+    // How far the relayer got with the kept transfer's sender (first), and with each member.
+    auto note = [relay](uint32_t id, uint32_t sequence)
+    {
+        if (relay->relayedCount >= GcpDataTransferMessage::kMaxRelayedSenders)
+            return;
+        relay->relayedSequences[2 * relay->relayedCount] = id;
+        relay->relayedSequences[2 * relay->relayedCount + 1] = sequence;
+        ++relay->relayedCount;
+    };
+    if (kept.sender != 0)
+        note(kept.sender, kept.sequence);
+    for (const auto& taken : takenSequences)
+    {
+        if (taken.first != kept.sender && group.IsMember(taken.first))
+            note(taken.first, taken.second);
+    }
+    return handle;
+}
+
+void GcpStateMachine::StartRelay()
+{
+    RefPtr<NetMessage> relay = BuildRelay();
+    if (!relay || relay->GetMemberIdCount() == 0)
+    {
+        ChangeState(tokenOwned);
+        return;
+    }
+    outstanding = relay;
+    relaying = true;
+    if (relay->GetAddressCount() > 0)
+        services.SendDown(relay);
+    ChangeState(sending);
+}
+
+GcpStateMachine::Relayed GcpStateMachine::TakeRelayed(const GcpDataTransferMessage& message)
+{
+    const uint32_t own = group.GetMyUserID();
+    if (message.sender == 0 || message.sender == own)
+        return Relayed::Known;
+    bool fresh = false;
+    if (group.IsMember(message.sender))
+    {
+        const int check = group.CheckSequenceNumber(message.sender, message.sequence);
+        fresh = check == GroupInfo::kSequenceInOrder || check == GroupInfo::kSequenceSkipped;
+    }
+    else
+    {
+        auto taken = takenSequences.find(message.sender);
+        fresh = taken == takenSequences.end() || Later(message.sequence, taken->second);
+    }
+    if (!fresh)
+        return Relayed::Known;
+    KeepTransfer(message);
+    const uint32_t count = std::min<uint32_t>(message.destinationCount, NetMessage::kMaxDestinations);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (message.destinationIds[i] == own)
+            return Relayed::NewForMe;
+    }
+    return Relayed::New;
+}
+
+bool GcpStateMachine::RelayerLacksKept(const GcpDataTransferMessage& relayed) const
+{
+    if (kept.sender == 0 || kept.sender == relayed.relayer)
+        return false;
+    uint32_t theirs = 0;
+    const uint32_t count = std::min(relayed.relayedCount, GcpDataTransferMessage::kMaxRelayedSenders);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (relayed.relayedSequences[2 * i] == kept.sender)
+            theirs = relayed.relayedSequences[2 * i + 1];
+    }
+    return theirs == 0 || Later(kept.sequence, theirs);
+}
+
+void GcpStateMachine::ForgetTransfers()
+{
+    kept = KeptTransfer();
+    takenSequences.clear();
+    relaying = false;
 }
 
 void GcpStateMachine::Start()
@@ -485,7 +669,10 @@ void GcpStateMachine::NoteSender(const GcpMessage& message)
     const uint32_t member = group.FindMemberByAddress(message.GetSource());
     const uint16_t number = message.GetMessageNumber();
     if (number == GcpMessageNumber::DataTransfer || number == GcpMessageNumber::CompressedDataTransfer)
-        tokenHolderId_ = static_cast<const GcpDataTransferMessage&>(message).sender;
+    {
+        const auto& data = static_cast<const GcpDataTransferMessage&>(message);
+        tokenHolderId_ = data.relayer != 0 ? data.relayer : data.sender;
+    }
     if (member == 0)
         return;
     if (number == GcpMessageNumber::TokenAcknowledge)
@@ -703,8 +890,12 @@ bool GcpStateMachine::IsFromKnownSender(GcpMessage& message)
         break;
     case GcpMessageNumber::DataTransfer:
     case GcpMessageNumber::CompressedDataTransfer:
-        named = static_cast<GcpDataTransferMessage&>(message).sender;
+    {
+        // A relayed transfer comes from the member that passes it on.
+        const auto& data = static_cast<GcpDataTransferMessage&>(message);
+        named = data.relayer != 0 ? data.relayer : data.sender;
         break;
+    }
     case GcpMessageNumber::TokenAcknowledge:
     case GcpMessageNumber::JoinAnnounce:
         anyMember = true;

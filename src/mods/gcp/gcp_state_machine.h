@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -247,10 +248,15 @@ public:
     void DataTransferMessage(GcpDataTransferMessage& message) override;
     void CompressedDataTransferMessage(GcpCompressedDataTransferMessage& message) override;
 
+    // Hands a taken transfer's module messages to the modules above.
+    void DeliverTransfer(GcpDataTransferMessage& message);
+
 private:
     void SendConnectionAddition();
     // Checks a data message's number and acknowledges it; true when it is to be delivered.
     bool AcceptData(const GcpDataTransferMessage& message);
+    // A transfer another member passes on after it made a new token.
+    void RelayedTransfer(GcpDataTransferMessage& message);
 
     bool pending_ = false;
     bool confirmed_ = false;
@@ -303,8 +309,15 @@ public:
     GCP_DEFER(TokenAcknowledgeMessage, GcpTokenAcknowledgeMessage)
     void TimerEvent() override;
     void DataAcknowledgeMessage(GcpDataAcknowledgeMessage& message) override;
+    // While relaying: a destination's answer with a later transfer than the one passed on.
+    void DataTransferMessage(GcpDataTransferMessage& message) override;
+    void CompressedDataTransferMessage(GcpCompressedDataTransferMessage& message) override;
 
 private:
+    // Every destination has the outstanding message: deliver it (not a relayed one), hold the token.
+    void Finish();
+    void TakeAnswer(GcpDataTransferMessage& message);
+
     uint32_t resends_ = 0;
 };
 
@@ -545,6 +558,53 @@ public:
     // Hands a delivered data message's module messages to the modules above.
     void DeliverLocally(NetMessage& outstandingMessage);
 
+    // Completing the last transfer of a holder that vanished. Only the holder sends, one
+    // transfer at a time, each acknowledged by all its destinations before the next: so of a
+    // holder that died while sending, only its last transfer can have reached some of its
+    // destinations and not others. Every member keeps a copy of the last transfer it took
+    // from another member, and the last sequence it took from each; a member that makes a
+    // new token first passes its copy on, as a relayed transfer, to that transfer's other
+    // destinations (SendingState, with relaying set) before it sends anything of its own. A
+    // destination that took a later transfer than the relayer (by the sequences the relayed
+    // transfer carries) answers with its own copy instead of an acknowledgement; the relayer
+    // takes it and passes that one on. So every surviving destination delivers the transfer,
+    // and before anything sent after it.
+    struct KeptTransfer
+    {
+        uint32_t sender = 0; // 0: nothing kept
+        uint32_t sequence = 0;
+        bool packed = false; // a pack (payload and packing), or one module message serialized
+        uint8_t packing = 0;
+        std::vector<uint8_t> bytes;
+        std::vector<uint32_t> destinations; // the member ids it was addressed to
+    };
+    enum class Relayed
+    {
+        Known,    // taken before, or from the own member or nobody
+        New,      // new here, for other members only
+        NewForMe, // new here and addressed to the own member: to be delivered
+    };
+    // Keeps a copy of a transfer taken from another member: its destinations are those of
+    // its block, or every member but its sender.
+    void KeepTransfer(const GcpDataTransferMessage& message);
+    // The kept transfer (none kept: an empty pack of no sender, to every other member) as a
+    // relayed transfer of the own member, addressed to its destinations that are members,
+    // the own member aside; null when the kept module message cannot be read back.
+    RefPtr<NetMessage> BuildRelay();
+    // Run by the member that makes a new token: passes its kept transfer on before it holds
+    // the token (or takes it at once when nobody is to get the copy).
+    void StartRelay();
+    // A relayed transfer received: whether it is new here and for the own member; a new one
+    // is noted as taken and kept.
+    Relayed TakeRelayed(const GcpDataTransferMessage& message);
+    // Whether the relayer of a relayed transfer lacks the own kept transfer.
+    bool RelayerLacksKept(const GcpDataTransferMessage& relayed) const;
+    void ForgetTransfers();
+
+    KeptTransfer kept;
+    std::map<uint32_t, uint32_t> takenSequences; // last sequence taken, by sender
+    bool relaying = false;
+
     // The bounds on received candidates (see kMaxPeerCandidates).
     static void CapCandidates(IceCandidateList& list);
     static void CapCandidates(UserInfo& record);
@@ -599,6 +659,7 @@ private:
     uint32_t tokenHolderId_ = 0;
     uint32_t refusedSenders_[17] = {};                  // messages from unknown senders, by message number
     std::vector<std::pair<uint32_t, int64_t>> heardMs_; // (member id, when last heard)
+    std::vector<uint8_t> keepBuffer_;                   // a kept module message being written
 };
 
 // A request of a module above to deliver one message to the group (event 24). Queued

@@ -1,7 +1,8 @@
 // Guards the group's ordered, acknowledged delivery between real vorlan-node processes in
 // a private network, with a total-order checker: every message handed to the group reaches
 // every surviving member once, in one order that keeps each sender's order, with 2, 3 and
-// 4 members, under packet loss (nftables), with members killed or stopped mid-stream;
+// 4 members, under packet loss (nftables), with members killed or stopped mid-stream (a
+// holder killed when its transfer had reached one destination only, the others completing it);
 // also leaving, a departure that dissolves a group of two, admitting members while
 // messages flow, and a sender of 10,000 messages paced rather than dropped.
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "../ice/private_network.h"
@@ -43,6 +45,28 @@ public:
         if (active)
             Run("nft delete table inet gcp_loss");
     }
+    bool active = false;
+
+private:
+    static bool Run(const std::string& command)
+    {
+        return std::system((command + " 2>/dev/null").c_str()) == 0;
+    }
+};
+
+// Drops the data from one port to another while it lives: every UDP datagram over 100 bytes
+// (the token's and the acknowledgements' datagrams are smaller and pass).
+class DataCut
+{
+public:
+    DataCut(uint16_t fromPort, uint16_t toPort)
+    {
+        Run("nft add table inet gcp_cut");
+        Run("nft add chain inet gcp_cut out '{ type filter hook output priority 0; }'");
+        active = Run("nft add rule inet gcp_cut out udp sport " + std::to_string(fromPort) + " udp dport " +
+                     std::to_string(toPort) + " udp length '>' 100 drop");
+    }
+    ~DataCut() { Run("nft delete table inet gcp_cut"); }
     bool active = false;
 
 private:
@@ -260,6 +284,51 @@ TEST_F(GroupDelivery, HolderAndNonHolderKilledMidStream)
         << CheckTotalOrder(Deliveries(survivors), senders);
     for (NodeProcess* node : survivors)
         EXPECT_EQ(node->Quit(), 0);
+}
+
+// A holder killed while its transfer has reached one destination and not the other (the
+// link to that one cut, with 10 % loss on every link): the two survivors end with the same
+// deliveries in the same order, the killed member's last transfer included. Repeated, as
+// the moment of the kill varies.
+TEST_F(GroupDelivery, SurvivorsOfAHolderKilledHalfwayThroughATransferDeliverTheSame)
+{
+    for (int run = 0; run < 3; ++run)
+    {
+        SCOPED_TRACE("run " + std::to_string(run));
+        nodes.clear();
+        ASSERT_TRUE(Form(3));
+        NodeProcess& killed = *nodes[0];
+        NodeProcess& reached = *nodes[1];
+        NodeProcess& cutOff = *nodes[2];
+        const uint64_t killedId = ReadTable(killed).ownId;
+        PacketLoss loss(10);
+        ASSERT_TRUE(loss.active) << "nftables rule could not be made";
+        auto cut = std::make_unique<DataCut>(killed.Port(), cutOff.Port());
+        ASSERT_TRUE(cut->active) << "nftables rule could not be made";
+        const uint64_t perSender = 40;
+        const std::vector<uint64_t> own = SendFromEvery(150, perSender);
+        // The first transfer of the killed member that arrives anywhere is one the cut-off
+        // member cannot have: the sender is killed while it repeats it (it would exclude the
+        // cut-off member after 1.8 s).
+        auto first = reached.WaitFor(
+            [&](const JsonValue& line)
+            {
+                return line.Get("event").AsString() == "GroupTestDelivered" &&
+                       static_cast<uint64_t>(line.Get("sender").AsNumber()) == killedId;
+            },
+            30000);
+        ASSERT_TRUE(first);
+        killed.Signal(SIGKILL);
+        cut.reset();
+        std::vector<NodeProcess*> survivors;
+        std::vector<SenderRecord> senders;
+        Survivors(own, perSender, {0}, survivors, senders);
+        ASSERT_TRUE(SameTables(survivors, 2, 30000));
+        EXPECT_TRUE(WaitUntil([&] { return CheckTotalOrder(Deliveries(survivors), senders).empty(); }, 60000))
+            << CheckTotalOrder(Deliveries(survivors), senders);
+        for (NodeProcess* node : survivors)
+            EXPECT_EQ(node->Quit(), 0);
+    }
 }
 
 TEST_F(GroupDelivery, HolderStoppedPastTheExclusionTime)

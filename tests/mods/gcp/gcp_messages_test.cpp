@@ -363,6 +363,79 @@ TEST_F(GcpMessages, CompressedDataTransferLayoutAndItsLimit)
     EXPECT_FALSE(Read(big));
 }
 
+// The delivery block of the data messages: empty for a transfer to every other member (the
+// bytes above), the destination ids for one to some members, and with a relayer also the
+// relayer's sequences; a count beyond its array is refused.
+TEST_F(GcpMessages, TheDeliveryBlockNamesDestinationsAndARelayersSequences)
+{
+    GcpCompressedDataTransferMessage pack(8, 9);
+    pack.packing = 1;
+    pack.destinationIds[0] = 21;
+    pack.destinationCount = 1;
+    Bytes someMembers;
+    U32(someMembers, 0x00101009);
+    U32(someMembers, 8);
+    U32(someMembers, 9);
+    U8(someMembers, 1);
+    U32(someMembers, 0);
+    U32(someMembers, 12);
+    U32(someMembers, 1);
+    U32(someMembers, 21);
+    EXPECT_EQ(Write(pack), someMembers);
+
+    pack.relayer = 30;
+    pack.relayedSequences[0] = 8;
+    pack.relayedSequences[1] = 9;
+    pack.relayedCount = 1;
+    Bytes relayed;
+    U32(relayed, 0x00101009);
+    U32(relayed, 8);
+    U32(relayed, 9);
+    U8(relayed, 1);
+    U32(relayed, 0);
+    U32(relayed, 28);
+    U32(relayed, 1);
+    U32(relayed, 21);
+    U32(relayed, 30);
+    U32(relayed, 1);
+    U32(relayed, 8);
+    U32(relayed, 9);
+    EXPECT_EQ(Write(pack), relayed);
+    RefPtr<NetMessage> back = Read(relayed);
+    ASSERT_TRUE(back);
+    const auto& read = static_cast<GcpCompressedDataTransferMessage&>(*back);
+    EXPECT_EQ(read.destinationCount, 1u);
+    EXPECT_EQ(read.destinationIds[0], 21u);
+    EXPECT_EQ(read.relayer, 30u);
+    ASSERT_EQ(read.relayedCount, 1u);
+    EXPECT_EQ(read.relayedSequences[1], 9u);
+
+    GcpDataTransferMessage one(8, 9, RefPtr<NetMessage>());
+    one.destinationIds[0] = 21;
+    one.destinationIds[1] = 22;
+    one.destinationCount = 2;
+    Bytes data;
+    U32(data, 0x000E1009);
+    U32(data, 8);
+    U32(data, 9);
+    U32(data, 16);
+    U32(data, 2);
+    U32(data, 21);
+    U32(data, 22);
+    U32(data, 4);
+    EXPECT_EQ(Write(one), data);
+
+    Bytes tooMany;
+    U32(tooMany, 0x000E1009);
+    U32(tooMany, 8);
+    U32(tooMany, 9);
+    U32(tooMany, 8 + 4 * 21);
+    U32(tooMany, 21);
+    tooMany.resize(tooMany.size() + 4 * 21, 1);
+    U32(tooMany, 4);
+    EXPECT_FALSE(Read(tooMany));
+}
+
 TEST_F(GcpMessages, MalformedMessagesAreRefused)
 {
     struct Case

@@ -2,12 +2,13 @@
 // modules above replaced by recorders: the token's hold times (1000 ms shared by the members)
 // and the staggered waiting times after which a token is made, the three-message hand-over
 // with its repetitions and give-ups, a duplicate token giving way, data resent to a silent
-// destination until it is excluded, packing runs of queued messages (one larger than a pack
-// goes alone), reading packs that are damaged, refusals recorded in the idle state and in a
-// group, a full group answering every invitee, the join requests of an invitation, the caps
-// on candidates taken from announcements and connection additions, the address a joiner heard
-// a member at (first, with a decimal id), the give-up told in the user's language, and
-// invitations that cross.
+// destination until it is excluded, a new token's maker completing a vanished holder's last
+// transfer first, packing runs of queued messages (one larger than a pack goes alone),
+// reading packs that are damaged, refusals recorded in the idle state and in a group, a full
+// group answering every invitee, the join requests of an invitation, the caps on candidates
+// taken from announcements and connection additions, the address a joiner heard a member at
+// (first, with a decimal id), the give-up told in the user's language, and invitations that
+// cross.
 #include "mods/gcp/gcp_state_machine.h"
 
 #include <gtest/gtest.h>
@@ -348,8 +349,121 @@ TEST_F(GcpStates, AWaitingMemberMakesATokenAfterItsStaggeredTime)
         Advance(waitMs - 1);
         EXPECT_EQ(State(), "Waiting");
         Advance(1);
+        // The new token's maker first asks the others whether the vanished holder left a
+        // transfer unfinished (it kept none: an empty pack), and holds the token once all
+        // three acknowledged.
+        ASSERT_EQ(State(), "Sending");
+        const std::vector<RefPtr<NetMessage>> asked = Sent(GcpMessageNumber::CompressedDataTransfer);
+        ASSERT_EQ(asked.size(), 1u);
+        const auto& relay = static_cast<const GcpCompressedDataTransferMessage&>(*asked[0]);
+        EXPECT_EQ(relay.relayer, kOwnId);
+        EXPECT_EQ(relay.sender, 0u);
+        EXPECT_TRUE(relay.payload.empty());
+        EXPECT_EQ(asked[0]->GetMemberIdCount(), 3);
+        for (int i = 0; i < 4; ++i)
+        {
+            if (i != ownIndex)
+                Receive(new GcpDataAcknowledgeMessage(Id(i), relay.sequence), Loopback(Port(i)),
+                        &GcpState::DataAcknowledgeMessage);
+        }
         EXPECT_EQ(State(), "TokenOwned");
+        EXPECT_TRUE(services.delivered.empty());
     }
+}
+
+// A holder that vanished while its last transfer had reached only some destinations: the
+// member that makes the next token passes its copy on to the others before anything else,
+// a destination that has a later one answers with it, and a destination delivers a relayed
+// transfer once, acknowledging it to the relayer.
+TEST_F(GcpStates, TheNextTokensMakerCompletesAVanishedHoldersLastTransferFirst)
+{
+    const struct
+    {
+        const char* what;
+        bool ownHasLatest; // else member 13 took a later transfer of member 11 than the own 4
+    } cases[] = {{"the maker has the last transfer", true}, {"another member has it", false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Restart();
+        Form(3, 1); // 11 (the holder that vanishes), own 77, 13
+        Enter(machine->waiting);
+        Receive(new GcpDataTransferMessage(Id(0), 4, RefPtr<NetMessage>(new TestModuleMessage(10, 4))),
+                Loopback(Port(0)), &GcpState::DataTransferMessage);
+        if (c.ownHasLatest)
+            Receive(new GcpDataTransferMessage(Id(0), 5, RefPtr<NetMessage>(new TestModuleMessage(10, 5))),
+                    Loopback(Port(0)), &GcpState::DataTransferMessage);
+        ASSERT_EQ(services.delivered.size(), c.ownHasLatest ? 2u : 1u);
+        services.sent.clear();
+        Advance(3000 + 1250);
+        ASSERT_EQ(State(), "Sending");
+        std::vector<RefPtr<NetMessage>> relays = Sent(GcpMessageNumber::DataTransfer);
+        ASSERT_EQ(relays.size(), 1u);
+        auto* relay = static_cast<const GcpDataTransferMessage*>(relays[0].Get());
+        EXPECT_EQ(relay->relayer, kOwnId);
+        EXPECT_EQ(relay->sender, Id(0));
+        EXPECT_EQ(relay->sequence, c.ownHasLatest ? 5u : 4u);
+        ASSERT_EQ(relays[0]->GetMemberIdCount(), 1); // not back to the vanished sender
+        EXPECT_EQ(relays[0]->GetMemberId(0), Id(2));
+        if (!c.ownHasLatest)
+        {
+            // Member 13 answers with its copy of transfer 5: delivered here, then passed on.
+            GcpDataTransferMessage* answer =
+                new GcpDataTransferMessage(Id(0), 5, RefPtr<NetMessage>(new TestModuleMessage(10, 5)));
+            answer->relayer = Id(2);
+            answer->destinationIds[0] = Id(2);
+            answer->destinationIds[1] = kOwnId;
+            answer->destinationCount = 2;
+            services.sent.clear();
+            Receive(answer, Loopback(Port(2)), &GcpState::DataTransferMessage);
+            ASSERT_EQ(services.delivered.size(), 2u);
+            EXPECT_EQ(static_cast<const TestModuleMessage&>(*services.delivered[1]).payload[0], 5);
+            relays = Sent(GcpMessageNumber::DataTransfer);
+            ASSERT_EQ(relays.size(), 1u);
+            EXPECT_EQ(static_cast<const GcpDataTransferMessage&>(*relays[0]).sequence, 5u);
+            ASSERT_EQ(State(), "Sending");
+        }
+        Receive(new GcpDataAcknowledgeMessage(Id(2), 5), Loopback(Port(2)),
+                &GcpState::DataAcknowledgeMessage);
+        EXPECT_EQ(State(), "TokenOwned");
+        EXPECT_EQ(services.delivered.size(), 2u); // nothing twice, nothing of its own
+    }
+
+    // A waiting destination: a relayed transfer it lacks is delivered and acknowledged to
+    // the relayer; a repeat only acknowledged; a relayer that lacks the later transfer kept
+    // here gets that one instead of an acknowledgement.
+    Restart();
+    Form(3, 2); // 11, 12 (the relayer), own 77
+    Enter(machine->waiting);
+    auto relayed = [&](uint32_t sequence, uint32_t relayerHas)
+    {
+        GcpDataTransferMessage* relay = new GcpDataTransferMessage(
+            Id(0), sequence, RefPtr<NetMessage>(new TestModuleMessage(10, static_cast<uint8_t>(sequence))));
+        relay->relayer = Id(1);
+        relay->destinationIds[0] = Id(1);
+        relay->destinationIds[1] = kOwnId;
+        relay->destinationCount = 2;
+        relay->relayedSequences[0] = Id(0);
+        relay->relayedSequences[1] = relayerHas;
+        relay->relayedCount = 1;
+        return relay;
+    };
+    Receive(relayed(7, 7), Loopback(Port(1)), &GcpState::DataTransferMessage);
+    Receive(relayed(7, 7), Loopback(Port(1)), &GcpState::DataTransferMessage);
+    ASSERT_EQ(services.delivered.size(), 1u);
+    EXPECT_EQ(services.delivered[0]->GetGroupSender(), Id(0));
+    std::vector<RefPtr<NetMessage>> acks = Sent(GcpMessageNumber::DataAcknowledge);
+    ASSERT_EQ(acks.size(), 2u);
+    EXPECT_EQ(PortOf(acks[1]), Port(1));
+    services.sent.clear();
+    Receive(relayed(6, 6), Loopback(Port(1)), &GcpState::DataTransferMessage);
+    EXPECT_TRUE(Sent(GcpMessageNumber::DataAcknowledge).empty());
+    const std::vector<RefPtr<NetMessage>> answers = Sent(GcpMessageNumber::DataTransfer);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(static_cast<const GcpDataTransferMessage&>(*answers[0]).sequence, 7u);
+    EXPECT_EQ(static_cast<const GcpDataTransferMessage&>(*answers[0]).relayer, kOwnId);
+    EXPECT_EQ(PortOf(answers[0]), Port(1));
+    EXPECT_EQ(services.delivered.size(), 1u);
 }
 
 TEST_F(GcpStates, ASilentSuccessorGetsTenRepeatedForwardsAndIsThenExcluded)

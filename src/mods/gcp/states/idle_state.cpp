@@ -8,6 +8,7 @@ void IdleState::Enter()
     m.outgoing.Clear();
     m.lateNotifications.clear();
     m.ForgetSenders();
+    m.ForgetTransfers();
 }
 
 void IdleState::JoinRequestEvent(GcpJoinRequestEvent& event)

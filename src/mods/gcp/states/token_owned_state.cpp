@@ -14,8 +14,10 @@ bool HasNoOtherMember(const NetMessage& message, GroupInfo& group)
     return message.GetMemberIdCount() == 0;
 }
 
-// Addresses a data message like the module message it carries.
-void AddressLike(NetMessage& data, const NetMessage& moduleMessage)
+// Addresses a data message like the module message it carries. One for some members only
+// names them in its block, so that a member completing it after the sender vanished passes
+// it to those members only.
+void AddressLike(GcpDataTransferMessage& data, const NetMessage& moduleMessage)
 {
     if (moduleMessage.IsBroadcast())
     {
@@ -24,6 +26,8 @@ void AddressLike(NetMessage& data, const NetMessage& moduleMessage)
     }
     for (int i = 0; i < moduleMessage.GetMemberIdCount(); ++i)
         data.AddMember(moduleMessage.GetMemberId(i));
+    for (int i = 0; i < data.GetMemberIdCount() && i < NetMessage::kMaxDestinations; ++i)
+        data.destinationIds[data.destinationCount++] = data.GetMemberId(i);
 }
 } // namespace
 

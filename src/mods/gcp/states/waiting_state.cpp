@@ -29,7 +29,9 @@ void WaitingState::TimerEvent()
         // the waiting times are staggered).
         m.TouchToken();
         m.SendToOthers(new GcpTokenAcknowledgeMessage(m.group.GetMyUserID()));
-        ChangeState(m.tokenOwned);
+        // The vanished holder's last transfer may have reached only some of its destinations:
+        // it is completed before this member sends anything of its own.
+        m.StartRelay();
         return;
     }
     if (pending_ && !confirmed_)
@@ -185,16 +187,66 @@ bool WaitingState::AcceptData(const GcpDataTransferMessage& message)
 
 void WaitingState::DataTransferMessage(GcpDataTransferMessage& message)
 {
+    if (message.relayer != 0)
+    {
+        RelayedTransfer(message);
+        return;
+    }
     if (!AcceptData(message) || !message.moduleMessage)
         return;
-    message.moduleMessage->SetGroupSender(message.GetSender());
-    m.services.DeliverUp(message.moduleMessage);
+    m.KeepTransfer(message);
+    DeliverTransfer(message);
+}
+
+void WaitingState::RelayedTransfer(GcpDataTransferMessage& message)
+{
+    m.TouchToken();
+    if (!m.group.IsMember(message.relayer))
+        return;
+    if (m.TakeRelayed(message) == GcpStateMachine::Relayed::NewForMe)
+        DeliverTransfer(message);
+    if (m.RelayerLacksKept(message))
+    {
+        // This member took a later transfer than the relayer: it answers with its copy (no
+        // acknowledgement), and the relayer, repeating, gets it until it has taken it.
+        RefPtr<NetMessage> answer = m.BuildRelay();
+        if (answer)
+        {
+            answer->ClearDestinations();
+            answer->AddMember(message.relayer);
+            if (answer->GetAddressCount() > 0)
+                m.services.SendDown(answer);
+            return;
+        }
+    }
+    m.SendToMember(new GcpDataAcknowledgeMessage(m.group.GetMyUserID(), message.GetSequence()),
+                   message.relayer);
 }
 
 void WaitingState::CompressedDataTransferMessage(GcpCompressedDataTransferMessage& message)
 {
+    if (message.relayer != 0)
+    {
+        RelayedTransfer(message);
+        return;
+    }
     if (!AcceptData(message))
         return;
+    m.KeepTransfer(message);
+    DeliverTransfer(message);
+}
+
+void WaitingState::DeliverTransfer(GcpDataTransferMessage& transfer)
+{
+    if (transfer.GetMessageNumber() != GcpMessageNumber::CompressedDataTransfer)
+    {
+        if (!transfer.moduleMessage)
+            return;
+        transfer.moduleMessage->SetGroupSender(transfer.GetSender());
+        m.services.DeliverUp(transfer.moduleMessage);
+        return;
+    }
+    auto& message = static_cast<GcpCompressedDataTransferMessage&>(transfer);
     uint32_t length = GcpWire::PackCapacity;
     if (message.packing == GcpWire::PackingBzip2)
     {
