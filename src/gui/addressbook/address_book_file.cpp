@@ -18,10 +18,12 @@
 
 #include <wx/log.h>
 #include <wx/mstream.h>
+#include <wx/stream.h>
 #include <wx/xml/xml.h>
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "base/debug/debug.h"
@@ -58,6 +60,75 @@ wxXmlNode* AddElement(wxXmlNode* parent, const char* name)
     return node;
 }
 
+// Appends elements to the root in constant time: the toolkit's AddChild walks every child
+// first, which would make a book of n contacts cost n * n steps.
+class RootAppender
+{
+public:
+    explicit RootAppender(wxXmlNode* root) : root_(root) {}
+
+    wxXmlNode* AddElement(const char* name)
+    {
+        wxXmlNode* node = new wxXmlNode(wxXML_ELEMENT_NODE, name);
+        if (last_ == nullptr)
+        {
+            root_->AddChild(node);
+        }
+        else
+        {
+            root_->InsertChildAfter(node, last_);
+        }
+        last_ = node;
+        return node;
+    }
+
+    void AddNumber(const char* name, int32_t value)
+    {
+        AddElement(name)->AddChild(
+            new wxXmlNode(wxXML_TEXT_NODE, wxEmptyString, ToWx(std::to_string(value))));
+    }
+
+private:
+    wxXmlNode* root_;
+    wxXmlNode* last_ = nullptr;
+};
+
+// The output stream the document is saved to, handing its bytes to a sink in blocks (a
+// function that takes them and says whether it could).
+class BlockOutputStream : public wxOutputStream
+{
+public:
+    using Sink = std::function<bool(const char* data, size_t size)>;
+    explicit BlockOutputStream(Sink sink) : sink_(std::move(sink)) {}
+
+    // Hands over what is held; false when the sink failed now or before.
+    bool Finish() { return Hand() && GetLastError() == wxSTREAM_NO_ERROR; }
+
+private:
+    static constexpr size_t kBlockBytes = 1 << 16;
+
+    size_t OnSysWrite(const void* buffer, size_t size) override
+    {
+        block_.append(static_cast<const char*>(buffer), size);
+        if (block_.size() >= kBlockBytes && !Hand())
+        {
+            m_lasterror = wxSTREAM_WRITE_ERROR;
+            return 0;
+        }
+        return size;
+    }
+
+    bool Hand()
+    {
+        const bool handed = block_.empty() || sink_(block_.data(), block_.size());
+        block_.clear();
+        return handed;
+    }
+
+    Sink sink_;
+    std::string block_;
+};
+
 // An element with one text child, so that an empty value is written as start and end tag.
 void AddValue(wxXmlNode* parent, const char* name, const std::string& value)
 {
@@ -89,9 +160,9 @@ bool HoldsValue(const std::string& text)
     return text.find_first_not_of(" \t\r\n") != std::string::npos;
 }
 
-void AddContactNode(wxXmlNode* root, const Contact& contact)
+void AddContactNode(RootAppender& root, const Contact& contact)
 {
-    wxXmlNode* node = AddElement(root, "contact");
+    wxXmlNode* node = root.AddElement("contact");
     AddNumber(node, "ID", contact.GetId());
     AddValue(node, "surname", contact.GetSurname());
     AddValue(node, "forename", contact.GetForename());
@@ -248,30 +319,72 @@ ReadResult ReadBookFile(const std::string& path, std::string& bytes, std::string
     return ReadResult::Unusable;
 }
 
-// Whether the node is an element of that name (text nodes carry a name of their own).
-bool IsElement(const wxXmlNode* node, const char* name)
+// One node of an element below the book's root, as the reader takes it: an element with its
+// name, a text with its content (adjacent character data joined into one text, as the file
+// says it), or anything else (a comment, a CDATA section, a processing instruction), which is
+// never taken as a value. Children are owned in a vector, so that a long run of siblings
+// needs no deep recursion to go.
+class BookNode
 {
-    return node->GetType() == wxXML_ELEMENT_NODE && node->GetName() == name;
+public:
+    enum Type
+    {
+        Element,
+        Text,
+        Other,
+    };
+
+    BookNode(Type type, const char* name) : type_(type), name_(name) {}
+
+    Type GetType() const { return type_; }
+    const std::string& GetName() const { return name_; }
+    const std::string& GetContent() const { return content_; }
+    const BookNode* GetChildren() const { return children_.empty() ? nullptr : children_.front().get(); }
+    const BookNode* GetNext() const { return next_; }
+
+    BookNode* Append(std::unique_ptr<BookNode> child)
+    {
+        if (!children_.empty())
+        {
+            children_.back()->next_ = child.get();
+        }
+        children_.push_back(std::move(child));
+        return children_.back().get();
+    }
+    void AddContent(const char* text, size_t length) { content_.append(text, length); }
+
+private:
+    Type type_;
+    std::string name_;
+    std::string content_;
+    std::vector<std::unique_ptr<BookNode>> children_;
+    const BookNode* next_ = nullptr;
+};
+
+// Whether the node is an element of that name (text nodes carry a name of their own).
+bool IsElement(const BookNode* node, const char* name)
+{
+    return node->GetType() == BookNode::Element && node->GetName() == name;
 }
 
 // The value of an element: its first child's content when that child is text that is not
-// made only of white space. The tree keeps white space as it stands in the file: the
-// toolkit's own dropping of it would also cut blanks and line breaks at the start of a
-// value wherever the parser splits the text (before "&gt;", at a line break), so that such
-// a value would lose them at every load.
-bool ElementValue(const wxXmlNode* node, std::string& value)
+// made only of white space. The tree keeps white space as it stands in the file: dropping
+// it would also cut blanks and line breaks at the start of a value wherever the parser
+// splits the text (before "&gt;", at a line break), so that such a value would lose them at
+// every load.
+bool ElementValue(const BookNode* node, std::string& value)
 {
-    const wxXmlNode* child = node->GetChildren();
-    if (child == nullptr || child->GetType() != wxXML_TEXT_NODE)
+    const BookNode* child = node->GetChildren();
+    if (child == nullptr || child->GetType() != BookNode::Text)
     {
         return false;
     }
-    const wxString& content = child->GetContent();
-    if (content.find_first_not_of(" \t\r\n") == wxString::npos)
+    const std::string& content = child->GetContent();
+    if (content.find_first_not_of(" \t\r\n") == std::string::npos)
     {
         return false;
     }
-    value = FromWx(content);
+    value = content;
     return true;
 }
 
@@ -309,7 +422,7 @@ bool ParseNumber(const std::string& text, int32_t& value)
     return true;
 }
 
-bool NumberValue(const wxXmlNode* node, int32_t& value, bool& unfit)
+bool NumberValue(const BookNode* node, int32_t& value, bool& unfit)
 {
     std::string text;
     if (!ElementValue(node, text))
@@ -326,7 +439,7 @@ bool NumberValue(const wxXmlNode* node, int32_t& value, bool& unfit)
 
 using TextSetter = void (*)(Address&, const std::string&);
 
-void ReadAddress(const wxXmlNode* node, Address& address)
+void ReadAddress(const BookNode* node, Address& address)
 {
     static const struct
     {
@@ -343,10 +456,10 @@ void ReadAddress(const wxXmlNode* node, Address& address)
         {"fax_number", [](Address& a, const std::string& v) { a.SetFaxNumber(v); }},
         {"email", [](Address& a, const std::string& v) { a.SetEmail(v); }},
     };
-    for (const wxXmlNode* child = node->GetChildren(); child != nullptr; child = child->GetNext())
+    for (const BookNode* child = node->GetChildren(); child != nullptr; child = child->GetNext())
     {
         std::string value;
-        if (child->GetType() != wxXML_ELEMENT_NODE || !ElementValue(child, value))
+        if (child->GetType() != BookNode::Element || !ElementValue(child, value))
         {
             continue;
         }
@@ -367,34 +480,28 @@ class BookReader
 public:
     explicit BookReader(AddressBookModel& model) : model_(model) {}
 
-    void ReadRoot(const wxXmlNode* root)
+    // One element below the root, in the order of the file.
+    void ReadTopLevel(const BookNode* child)
     {
-        for (const wxXmlNode* child = root->GetChildren(); child != nullptr; child = child->GetNext())
+        const std::string& name = child->GetName();
+        if (name == "contact")
         {
-            if (child->GetType() != wxXML_ELEMENT_NODE)
-            {
-                continue;
-            }
-            const wxString name = child->GetName();
-            if (name == "contact")
-            {
-                ReadContact(child);
-            }
-            else if (name == "group")
-            {
-                ReadGroup(child);
-            }
-            else if (name == "quick_dial")
-            {
-                ReadQuickDial(child);
-            }
+            ReadContact(child);
+        }
+        else if (name == "group")
+        {
+            ReadGroup(child);
+        }
+        else if (name == "quick_dial")
+        {
+            ReadQuickDial(child);
         }
     }
 
     bool damaged = false;
 
 private:
-    void ReadContact(const wxXmlNode* node)
+    void ReadContact(const BookNode* node)
     {
         if (model_.GetContactCount() >= kMaxContacts)
         {
@@ -407,13 +514,13 @@ private:
         }
         Contact contact;
         bool unfitId = false;
-        for (const wxXmlNode* child = node->GetChildren(); child != nullptr; child = child->GetNext())
+        for (const BookNode* child = node->GetChildren(); child != nullptr; child = child->GetNext())
         {
-            if (child->GetType() != wxXML_ELEMENT_NODE)
+            if (child->GetType() != BookNode::Element)
             {
                 continue;
             }
-            const wxString name = child->GetName();
+            const std::string& name = child->GetName();
             std::string value;
             int32_t number = 0;
             if (name == "ID")
@@ -477,9 +584,9 @@ private:
         model_.AddContact(contact);
     }
 
-    static void ReadPrivate(const wxXmlNode* node, PrivateData& data)
+    static void ReadPrivate(const BookNode* node, PrivateData& data)
     {
-        for (const wxXmlNode* child = node->GetChildren(); child != nullptr; child = child->GetNext())
+        for (const BookNode* child = node->GetChildren(); child != nullptr; child = child->GetNext())
         {
             std::string value;
             if (IsElement(child, "birthday") && ElementValue(child, value))
@@ -497,9 +604,9 @@ private:
         }
     }
 
-    static void ReadBusiness(const wxXmlNode* node, BusinessData& data)
+    static void ReadBusiness(const BookNode* node, BusinessData& data)
     {
-        for (const wxXmlNode* child = node->GetChildren(); child != nullptr; child = child->GetNext())
+        for (const BookNode* child = node->GetChildren(); child != nullptr; child = child->GetNext())
         {
             std::string value;
             if (IsElement(child, "company_name") && ElementValue(child, value))
@@ -521,7 +628,7 @@ private:
         }
     }
 
-    void ReadGroup(const wxXmlNode* node)
+    void ReadGroup(const BookNode* node)
     {
         if (model_.GetGroupCount() >= kMaxGroups)
         {
@@ -536,7 +643,7 @@ private:
         Group* current = fresh.get();
         int32_t predefined = -1; // position of the predefined group the element names
         bool named = false;
-        for (const wxXmlNode* child = node->GetChildren(); child != nullptr; child = child->GetNext())
+        for (const BookNode* child = node->GetChildren(); child != nullptr; child = child->GetNext())
         {
             std::string value;
             if (IsElement(child, "group_name") && ElementValue(child, value))
@@ -579,9 +686,9 @@ private:
         model_.AddGroup(fresh.release());
     }
 
-    void ReadMembers(const wxXmlNode* node, Group& group, bool isAll)
+    void ReadMembers(const BookNode* node, Group& group, bool isAll)
     {
-        for (const wxXmlNode* child = node->GetChildren(); child != nullptr; child = child->GetNext())
+        for (const BookNode* child = node->GetChildren(); child != nullptr; child = child->GetNext())
         {
             if (!IsElement(child, "contact_id"))
             {
@@ -603,10 +710,10 @@ private:
         }
     }
 
-    void ReadQuickDial(const wxXmlNode* node)
+    void ReadQuickDial(const BookNode* node)
     {
         model_.ClearQuickDialSilently();
-        for (const wxXmlNode* child = node->GetChildren(); child != nullptr; child = child->GetNext())
+        for (const BookNode* child = node->GetChildren(); child != nullptr; child = child->GetNext())
         {
             if (!IsElement(child, "contact_id") ||
                 model_.GetQuickDialCount() >= AddressBookModel::kQuickDialSize)
@@ -636,6 +743,129 @@ private:
     bool contactsCut_ = false;
     bool groupsCut_ = false;
     bool predefinedRead_[AddressBookModel::kPredefinedGroupCount] = {};
+};
+
+// Reads a checked book (CheckShape passed) in one pass: each element below the root becomes a
+// small tree that the reader takes as soon as it ends and that is freed then, so that reading
+// needs memory for one contact at a time beside the file's bytes and the model.
+class BookStreamer
+{
+public:
+    explicit BookStreamer(BookReader& reader) : reader_(reader) {}
+
+    // False when the root is not "addressbook" (nothing is read then) or the parser failed.
+    bool Read(const std::string& bytes)
+    {
+        XML_Parser parser = XML_ParserCreate("UTF-8");
+        if (parser == nullptr)
+        {
+            return false;
+        }
+        parser_ = parser;
+        XML_SetUserData(parser, this);
+        XML_SetElementHandler(parser, &BookStreamer::OnStart, &BookStreamer::OnEnd);
+        XML_SetCharacterDataHandler(parser, &BookStreamer::OnText);
+        XML_SetCommentHandler(parser, &BookStreamer::OnComment);
+        XML_SetProcessingInstructionHandler(parser, &BookStreamer::OnInstruction);
+        XML_SetCdataSectionHandler(parser, &BookStreamer::OnCdataStart, &BookStreamer::OnCdataEnd);
+        const XML_Status status = XML_Parse(parser, bytes.data(), static_cast<int>(bytes.size()), XML_TRUE);
+        XML_ParserFree(parser);
+        return status == XML_STATUS_OK && !foreignRoot;
+    }
+
+    bool foreignRoot = false; // the root element is not "addressbook"
+
+private:
+    static BookStreamer& Of(void* data) { return *static_cast<BookStreamer*>(data); }
+
+    // A node below the open element; null outside the root's children (nothing is kept there).
+    BookNode* Add(BookNode::Type type, const char* name)
+    {
+        if (open_.empty())
+        {
+            return nullptr;
+        }
+        return open_.back()->Append(std::make_unique<BookNode>(type, name));
+    }
+
+    static void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char**)
+    {
+        BookStreamer& self = Of(data);
+        self.text_ = nullptr;
+        if (++self.depth_ == 1)
+        {
+            if (std::strcmp(name, "addressbook") != 0)
+            {
+                self.foreignRoot = true;
+                XML_StopParser(self.parser_, XML_FALSE);
+            }
+            return;
+        }
+        if (self.depth_ == 2)
+        {
+            self.top_ = std::make_unique<BookNode>(BookNode::Element, name);
+            self.open_.push_back(self.top_.get());
+            return;
+        }
+        self.open_.push_back(self.Add(BookNode::Element, name));
+    }
+
+    static void XMLCALL OnEnd(void* data, const XML_Char*)
+    {
+        BookStreamer& self = Of(data);
+        self.text_ = nullptr;
+        if (self.depth_-- < 2)
+        {
+            return;
+        }
+        self.open_.pop_back();
+        if (self.open_.empty())
+        {
+            self.reader_.ReadTopLevel(self.top_.get());
+            self.top_.reset();
+        }
+    }
+
+    static void XMLCALL OnText(void* data, const XML_Char* text, int length)
+    {
+        BookStreamer& self = Of(data);
+        if (self.text_ == nullptr)
+        {
+            self.text_ = self.Add(BookNode::Text, "");
+        }
+        if (self.text_ != nullptr)
+        {
+            self.text_->AddContent(text, static_cast<size_t>(length));
+        }
+    }
+
+    static void XMLCALL OnComment(void* data, const XML_Char*)
+    {
+        BookStreamer& self = Of(data);
+        self.text_ = nullptr;
+        self.Add(BookNode::Other, "");
+    }
+
+    static void XMLCALL OnInstruction(void* data, const XML_Char*, const XML_Char*)
+    {
+        OnComment(data, nullptr);
+    }
+
+    // The text of a CDATA section belongs to the section, not to a text of its element.
+    static void XMLCALL OnCdataStart(void* data)
+    {
+        BookStreamer& self = Of(data);
+        self.text_ = self.Add(BookNode::Other, "");
+    }
+
+    static void XMLCALL OnCdataEnd(void* data) { Of(data).text_ = nullptr; }
+
+    BookReader& reader_;
+    XML_Parser parser_ = nullptr;
+    int depth_ = 0;
+    std::unique_ptr<BookNode> top_; // the element below the root being read
+    std::vector<BookNode*> open_;   // its open elements, innermost last
+    BookNode* text_ = nullptr;      // the text that character data joins, if any
 };
 
 // Shows the program's message box with a text whose one "%s" is replaced by the argument;
@@ -679,50 +909,62 @@ void AddressBookModel::AppendQuickDial(int32_t id)
     ++quickDialCount_;
 }
 
-std::string AddressBookModel::ToXml()
+bool AddressBookModel::SaveXml(const std::function<bool(const char* data, size_t size)>& sink)
 {
     wxXmlDocument document;
     document.SetFileEncoding("utf-8");
     wxXmlNode* root = new wxXmlNode(wxXML_ELEMENT_NODE, "addressbook");
     document.SetRoot(root);
-    AddNumber(root, "contact_number", GetContactCount());
-    AddNumber(root, "group_number", GetGroupCount());
+    RootAppender children(root);
+    children.AddNumber("contact_number", GetContactCount());
+    children.AddNumber("group_number", GetGroupCount());
     for (const auto& contact : contacts_)
     {
-        AddContactNode(root, *contact);
+        AddContactNode(children, *contact);
     }
     for (int32_t position = 0; position < GetGroupCount(); ++position)
     {
         const Group& group = *groups_[static_cast<size_t>(position)];
-        wxXmlNode* node = AddElement(root, "group");
+        wxXmlNode* node = children.AddElement("group");
         AddValue(node, "group_name",
                  position < kPredefinedGroupCount ? kPredefinedNames[position] : group.GetName());
         wxXmlNode* members = AddElement(node, "assigned_contacts");
+        RootAppender memberIds(members);
         for (int32_t member = 0; member < group.GetContactCount(); ++member)
         {
-            AddNumber(members, "contact_id", group.GetContactId(member));
+            memberIds.AddNumber("contact_id", group.GetContactId(member));
         }
     }
-    wxXmlNode* quickDial = AddElement(root, "quick_dial");
+    wxXmlNode* quickDial = children.AddElement("quick_dial");
     for (int32_t position = 0; position < quickDialCount_; ++position)
     {
         AddNumber(quickDial, "contact_id", quickDialIds_[static_cast<size_t>(position)]);
     }
-    wxMemoryOutputStream out;
+    BlockOutputStream out(sink);
     // The toolkit writes one blank per indent step; the file has two per level.
-    if (!document.Save(out, 2))
-    {
-        return std::string();
-    }
-    std::string bytes(out.GetLength(), '\0');
-    out.CopyTo(&bytes[0], bytes.size());
-    return bytes;
+    return document.Save(out, 2) && out.Finish();
+}
+
+std::string AddressBookModel::ToXml()
+{
+    std::string bytes;
+    const bool saved = SaveXml(
+        [&bytes](const char* data, size_t size)
+        {
+            bytes.append(data, size);
+            return true;
+        });
+    return saved ? bytes : std::string();
 }
 
 bool AddressBookModel::WriteFile(const std::string& path)
 {
-    const std::string bytes = ToXml();
-    if (bytes.empty() || !WriteFileAtomically(path, bytes))
+    // Streamed into the file as it is made: a book of any size costs time in proportion.
+    AtomicFileWriter writer(path);
+    const bool saved =
+        SaveXml([&writer](const char* data, size_t size) { return writer.Write(data, size); }) &&
+        writer.Commit();
+    if (!saved)
     {
         ShowNotice(kProtectedCaption, kProtectedText, std::string(), GlobalConfigUi::IconInformation);
         return false;
@@ -790,15 +1032,11 @@ bool AddressBookModel::Load(const std::string& path)
     {
         problem = CheckShape(bytes);
     }
-    wxXmlDocument document;
-    if (problem.empty())
+    BookReader reader(*this);
+    BookStreamer streamer(reader);
+    if (problem.empty() && !streamer.Read(bytes) && !streamer.foreignRoot)
     {
-        wxMemoryInputStream input(bytes.data(), bytes.size());
-        wxLogNull quiet; // the reason is logged below, once
-        if (!document.Load(input, "UTF-8", wxXMLDOC_KEEP_WHITESPACE_NODES) || document.GetRoot() == nullptr)
-        {
-            problem = "not well-formed XML";
-        }
+        problem = "not well-formed XML";
     }
     if (!problem.empty())
     {
@@ -810,8 +1048,7 @@ bool AddressBookModel::Load(const std::string& path)
         ShowNotice(kCorruptedCaption, kCorruptedText, path, GlobalConfigUi::IconError);
         return false;
     }
-    const wxXmlNode* root = document.GetRoot();
-    if (root->GetName() != "addressbook")
+    if (streamer.foreignRoot)
     {
         const std::string aside = MoveFileAside(path);
         DEBUG_ERROR("address book %s holds no address book%s%s", LogSafeText(path).c_str(),
@@ -819,8 +1056,6 @@ bool AddressBookModel::Load(const std::string& path)
         finish();
         return false;
     }
-    BookReader reader(*this);
-    reader.ReadRoot(root);
     if (reader.damaged)
     {
         // What was left out stays in the kept copy; the next save writes what was read.

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -101,6 +102,9 @@ public:
     bool WriteFile(const std::string& path);
     // The document that WriteFile writes.
     std::string ToXml();
+    // Makes the document and hands its bytes to sink in blocks as they are made; false when
+    // the document could not be made or sink refused a block.
+    bool SaveXml(const std::function<bool(const char* data, size_t size)>& sink);
 
     // Used while a file is read: the quick-dial list emptied and filled in file order, without
     // notifications.
