@@ -321,7 +321,9 @@ void ConferenceControl::OnTick()
 void ConferenceControl::ShowIncomingDialog(uint32_t joinId)
 {
     if (incomingDialog != nullptr)
-        return; // one at a time; a second one waits for its own deadline
+        return; // one at a time; the next is asked when this one ends
+    if (around.quitting && around.quitting())
+        return;
     incomingDialog = new IncomingInvitationDialog(Parent(), *incoming, joinId);
     incomingDialog->Bind(wxEVT_DESTROY,
                          [this](wxWindowDestroyEvent& event)
@@ -333,10 +335,11 @@ void ConferenceControl::ShowIncomingDialog(uint32_t joinId)
                              // An invitation that came while this one was shown is asked next.
                              if (const uint32_t next = incoming->NextToAsk())
                                  wxTheApp->CallAfter(
-                                     [this, next]
+                                     [next]
                                      {
-                                         if (incoming->Find(next) != nullptr)
-                                             ShowIncomingDialog(next);
+                                         ConferenceControl* control = GetExisting();
+                                         if (control != nullptr && control->incoming->Find(next) != nullptr)
+                                             control->ShowIncomingDialog(next);
                                      });
                          });
     incomingDialog->CentreOnScreen();
@@ -365,7 +368,7 @@ void ConferenceControl::ShowInviteDialog()
     dialog.CentreOnScreen();
     if (dialog.ShowModal() != wxID_OK)
         return;
-    InviteAddress(dialog.GetAddress());
+    InviteAddress(dialog.GetAddress(), dialog.GetContactName());
 }
 
 bool ConferenceControl::IsResolving() const
@@ -373,23 +376,24 @@ bool ConferenceControl::IsResolving() const
     return resolver->IsBusy();
 }
 
-void ConferenceControl::InviteAddress(const std::string& text)
+void ConferenceControl::InviteAddress(const std::string& text, const std::string& contactName)
 {
     const ::InviteAddress target = ParseInviteAddress(text);
     if (target.host.empty())
         return;
     if (!target.lookable)
     {
-        OnResolved(target, false, sockaddr_in{});
+        OnResolved(target, contactName, false, sockaddr_in{});
         return;
     }
     // The look-up may take long (or never end); the window goes on meanwhile.
     resolver->Resolve(target.host, target.port,
-                      [this, target](bool found, const sockaddr_in& address)
-                      { OnResolved(target, found, address); });
+                      [this, target, contactName](bool found, const sockaddr_in& address)
+                      { OnResolved(target, contactName, found, address); });
 }
 
-void ConferenceControl::OnResolved(const ::InviteAddress& target, bool found, const sockaddr_in& address)
+void ConferenceControl::OnResolved(const ::InviteAddress& target, const std::string& contactName, bool found,
+                                   const sockaddr_in& address)
 {
     if (!found)
     {
@@ -411,6 +415,7 @@ void ConferenceControl::OnResolved(const ::InviteAddress& target, bool found, co
     request->title = GetModel().GetTitle();
     request->description = GetModel().GetDescription();
     Participant invitee;
+    invitee.nickname = contactName;
     invitee.hostAddress = target.host;
     invitee.port = target.port;
     invitee.gcpUserIndex = joinId;

@@ -55,6 +55,8 @@ public:
         std::function<void(bool joined, const std::string& name)> memberNotice;
         // The own member joined: the window comes forward.
         std::function<void()> showApplication;
+        // Whether the program is quitting (no new dialogs then).
+        std::function<bool()> quitting;
     };
 
     static ConferenceControl* GetInstance();
@@ -80,7 +82,8 @@ public:
     // ---- commands ----
     void ShowInviteDialog();
     // Invites host[:port] (the invite dialog's Invite): resolved away from the GUI thread.
-    void InviteAddress(const std::string& text);
+    // contactName: the address-book contact's name when one was chosen.
+    void InviteAddress(const std::string& text, const std::string& contactName = std::string());
     void Leave();
     void ShowWaitingDialog();
     // Asked before the program quits: 0 not in a conference, 1 the user agreed to leave it
@@ -99,7 +102,8 @@ private:
 
     void Send(const RefPtr<Event>& event);
     wxWindow* Parent() const;
-    void OnResolved(const ::InviteAddress& target, bool found, const sockaddr_in& address);
+    void OnResolved(const ::InviteAddress& target, const std::string& contactName, bool found,
+                    const sockaddr_in& address);
     void ShowIncomingDialog(uint32_t joinId);
     void FinishIncoming(bool accepted, const std::string& title, const std::string& description);
     void TellState();

@@ -150,7 +150,8 @@ InviteDialog::InviteDialog(wxWindow* parent) : Dialog(parent, wxID_ANY, "Create 
             Contact* contact = book->GetContactByIndex(i);
             if (contact == nullptr || contact->GetAddress().empty() || !contact->IsHostAddress())
                 continue;
-            names.Add(ToWx(SanitizePeerText(contact->GetFullName(), kMaxPeerNameChars)));
+            contactNames.push_back(SanitizePeerText(contact->GetFullName(), kMaxPeerNameChars));
+            names.Add(ToWx(contactNames.back()));
             contactAddresses.push_back(contact->GetAddress());
         }
     }
@@ -180,6 +181,15 @@ void InviteDialog::OnContactChosen()
 std::string InviteDialog::GetAddress() const
 {
     return FromWx(address->GetValue());
+}
+
+std::string InviteDialog::GetContactName() const
+{
+    const int chosen = contacts != nullptr ? contacts->GetSelection() : -1;
+    if (chosen < 0 || static_cast<size_t>(chosen) >= contactAddresses.size() ||
+        contactAddresses[static_cast<size_t>(chosen)] != GetAddress())
+        return std::string();
+    return contactNames[static_cast<size_t>(chosen)];
 }
 
 // ---- WaitingDialog ----

@@ -67,6 +67,8 @@ public:
     explicit InviteDialog(wxWindow* parent);
 
     std::string GetAddress() const;
+    // The chosen contact's name while the address is still that contact's, else empty.
+    std::string GetContactName() const;
 
 private:
     void OnContactChosen();
@@ -74,6 +76,7 @@ private:
     wxTextCtrl* address = nullptr;
     wxChoice* contacts = nullptr;
     std::vector<std::string> contactAddresses;
+    std::vector<std::string> contactNames;
 };
 
 // The outgoing invitations: name, address and the answer of each, and the withdrawal of the

@@ -56,6 +56,7 @@ void InstallConference(Gui* gui)
         if (Gui* window = controller->GetGui(); window && window->IsIconized())
             window->Iconize(false);
     };
+    around.quitting = [] { return GuiController::GetInstance()->IsQuitting(); };
     ConferenceControl* control = ConferenceControl::GetInstance();
     control->Install(around, InternalEventController::GetInstance(), gui->GetConferencePanel());
 
