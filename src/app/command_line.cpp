@@ -126,7 +126,17 @@ bool ParseCmdLine(int argc, wxChar** argv, bool* instanceCheck)
     }
 
     // ---- audio and video settings read their own options ----
-    if (!AudioInfo::GetInstance()->ParseCommandLine(parser))
+    const AudioInfo::OptionLookup found = [&parser](const char* name, std::string* value)
+    {
+        if (!value)
+            return parser.Found(name);
+        wxString text;
+        if (!parser.Found(name, &text))
+            return false;
+        *value = text.utf8_string();
+        return true;
+    };
+    if (!AudioInfo::GetInstance()->ParseCommandLine(found))
     {
         parser.Usage();
         return false;

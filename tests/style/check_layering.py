@@ -55,10 +55,8 @@ EVENT_TYPES = {
 GUI_LEVELS = {"controls": 0, "dialogs": 1, "main": 3}
 GUI_FAMILY_LEVEL = 2
 # Files below the GUI that still use the toolkit: the settings files are read and written
-# through wxFileConfig, and the audio module reads its command-line options from the
-# toolkit's parser.
-WX_BELOW_GUI = ("config/config_wrapper.h", "config/config_wrapper.cpp", "config/ini_text.cpp", "src/mods/audio/audio_info.cpp",
-                "src/mods/audio/audio_info.h")
+# through wxFileConfig.
+WX_BELOW_GUI = ("config/config_wrapper.h", "config/config_wrapper.cpp", "config/ini_text.cpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>]+)>')
 # Where the checked sources are.
@@ -229,6 +227,7 @@ RULE_CASES = [
     ("src/mods/sip/sip_calls.cpp", "mods/sip/sip_payload.h", True),
     ("src/mods/network/network.cpp", "mods/sip/sip.h", False),
     ("src/mods/network/network.cpp", "<wx/socket.h>", False),
+    ("src/mods/audio/audio_info.cpp", "<wx/cmdline.h>", False),
     ("src/mods/ice/ice.cpp", "mods/gcp/gcp.h", False),
     ("src/mods/ice/ice.cpp", "mods/gcp/group_info.h", False),
     ("src/mods/ice/ice.cpp", "mods/gcp/gcp_events.h", True),

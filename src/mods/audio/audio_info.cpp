@@ -1,8 +1,6 @@
 // AudioInfo: defaults and the audio command-line options.
 #include "mods/audio/audio_info.h"
 
-#include <wx/cmdline.h>
-
 #include <cctype>
 #include <cstdlib>
 
@@ -93,13 +91,13 @@ bool ParseDecimalNumber(const std::string& text, double* value)
 namespace
 {
 // Reads one number option: absent keeps the default, a bad value fails with its text.
-bool ReadNumber(const wxCmdLineParser& parser, const char* name, double* field)
+bool ReadNumber(const AudioInfo::OptionLookup& found, const char* name, double* field)
 {
-    wxString text;
-    if (!parser.Found(name, &text))
+    std::string text;
+    if (!found(name, &text))
         return true;
     double value = 0.0;
-    if (!ParseDecimalNumber(text.ToStdString(), &value))
+    if (!ParseDecimalNumber(text, &value))
     {
         DEBUG_ERROR("Invalid parameter for %s.", name);
         return false;
@@ -109,10 +107,10 @@ bool ReadNumber(const wxCmdLineParser& parser, const char* name, double* field)
 }
 } // namespace
 
-bool AudioInfo::ParseCommandLine(const wxCmdLineParser& parser)
+bool AudioInfo::ParseCommandLine(const OptionLookup& found)
 {
-    wxString text;
-    if (parser.Found("a_encoder", &text))
+    std::string text;
+    if (found("a_encoder", &text))
     {
         if (text == "speex_nb")
             encoder = 0;
@@ -124,16 +122,16 @@ bool AudioInfo::ParseCommandLine(const wxCmdLineParser& parser)
             return false;
         }
     }
-    if (!ReadNumber(parser, "a_max_jitter_latency", &maxJitterLatencyMs) ||
-        !ReadNumber(parser, "a_jitter_pre_buffer", &jitterPreBufferMs) ||
-        !ReadNumber(parser, "a_min_silence_length", &minSilenceLengthMs) ||
-        !ReadNumber(parser, "a_calibration_time", &calibrationTimeMs))
+    if (!ReadNumber(found, "a_max_jitter_latency", &maxJitterLatencyMs) ||
+        !ReadNumber(found, "a_jitter_pre_buffer", &jitterPreBufferMs) ||
+        !ReadNumber(found, "a_min_silence_length", &minSilenceLengthMs) ||
+        !ReadNumber(found, "a_calibration_time", &calibrationTimeMs))
         return false;
-    if (parser.Found("disable_a_sd"))
+    if (found("disable_a_sd", nullptr))
         silenceDetection = false;
-    return ReadNumber(parser, "a_e_tolerance", &energyTolerance) &&
-           ReadNumber(parser, "a_ec_tolerance", &energyChangeTolerance) &&
-           ReadNumber(parser, "a_zcr_tolerance", &zeroCrossingRateTolerance) &&
-           ReadNumber(parser, "a_input_normalizer_scale", &inputNormalizerScale) &&
-           ReadNumber(parser, "a_input_normalizer_release", &inputNormalizerReleaseS);
+    return ReadNumber(found, "a_e_tolerance", &energyTolerance) &&
+           ReadNumber(found, "a_ec_tolerance", &energyChangeTolerance) &&
+           ReadNumber(found, "a_zcr_tolerance", &zeroCrossingRateTolerance) &&
+           ReadNumber(found, "a_input_normalizer_scale", &inputNormalizerScale) &&
+           ReadNumber(found, "a_input_normalizer_release", &inputNormalizerReleaseS);
 }

@@ -2,9 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
-
-class wxCmdLineParser;
 
 // The codecs the user can choose, by index.
 class AudioCodecList
@@ -25,9 +24,13 @@ class AudioInfo
 public:
     static AudioInfo* GetInstance();
 
+    // Whether the command line holds the option name; for an option with a value (value not
+    // null) it also gives the value. The application reads the command line.
+    using OptionLookup = std::function<bool(const char* name, std::string* value)>;
+
     // Reads the audio options in their fixed order; false at the first bad value (its
     // error is logged; options read before it keep their new values).
-    bool ParseCommandLine(const wxCmdLineParser& parser);
+    bool ParseCommandLine(const OptionLookup& found);
 
     // Back to the built-in defaults (tests and tools that run several set-ups).
     void SetDefaults();

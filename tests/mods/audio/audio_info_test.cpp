@@ -36,7 +36,16 @@ bool Parse(const std::vector<std::string>& words)
         argv.push_back(word.data());
     wxCmdLineParser parser(kOptions, static_cast<int>(argv.size()), argv.data());
     EXPECT_EQ(parser.Parse(false), 0);
-    return AudioInfo::GetInstance()->ParseCommandLine(parser);
+    // The options as the application hands them over from the toolkit's parser.
+    return AudioInfo::GetInstance()->ParseCommandLine(
+        [&parser](const char* name, std::string* value)
+        {
+            wxString text;
+            const bool present = value ? parser.Found(name, &text) : parser.Found(name);
+            if (present && value)
+                *value = text.utf8_string();
+            return present;
+        });
 }
 
 TEST(AudioInfo, DefaultsAndCodecList)
