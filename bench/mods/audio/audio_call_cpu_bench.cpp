@@ -3,9 +3,10 @@
 // ALSA's pulse plugin). For each setting of the device buffers (the devices' defaults, then
 // 10 ms) it waits until the call runs, reads utime + stime of both processes from
 // /proc/PID/stat over the measuring time and prints the per cent of one core per process,
-// beside whether the devices still run at the end.
+// beside whether the devices still run at the end and how often the device threads wake.
 //
 //   audio_call_cpu_bench [seconds per setting, default 10]
+#include <dirent.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -50,6 +51,36 @@ double CpuSeconds(pid_t pid)
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// Context switches (voluntary and not) of the process's threads with the given name.
+long long ThreadSwitches(pid_t pid, const std::string& name)
+{
+    long long total = 0;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = opendir(tasks.c_str());
+    if (dir == nullptr)
+        return -1;
+    while (dirent* entry = readdir(dir))
+    {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream status(tasks + "/" + entry->d_name + "/status");
+        std::string line, threadName;
+        long long count = 0;
+        while (std::getline(status, line))
+        {
+            if (line.rfind("Name:", 0) == 0)
+                threadName = line.substr(line.find_first_not_of(" \t", 5));
+            else if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+                     line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                count += std::atoll(line.substr(line.find(':') + 1).c_str());
+        }
+        if (threadName == name)
+            total += count;
+    }
+    closedir(dir);
+    return total;
+}
+
 bool DevicesRun(NodeProcess& node)
 {
     node.Send("audio-status");
@@ -61,6 +92,8 @@ struct Figures
 {
     bool ok = false;
     double cpuPct[2] = {-1.0, -1.0};
+    double playbackWakeups[2] = {-1.0, -1.0}; // per second
+    double captureWakeups[2] = {-1.0, -1.0};
     bool running[2] = {false, false};
 };
 
@@ -121,14 +154,25 @@ Figures MeasureCall(int latencyMs, int seconds)
         }
     }
     double before[2];
+    long long playbackBefore[2], captureBefore[2];
     for (int i = 0; i < 2; ++i)
-        before[i] = CpuSeconds(nodes[static_cast<size_t>(i)]->Pid());
+    {
+        const pid_t pid = nodes[static_cast<size_t>(i)]->Pid();
+        before[i] = CpuSeconds(pid);
+        playbackBefore[i] = ThreadSwitches(pid, "audio-playback");
+        captureBefore[i] = ThreadSwitches(pid, "audio-capture");
+    }
     const auto started = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     for (int i = 0; i < 2; ++i)
     {
-        figures.cpuPct[i] = 100.0 * (CpuSeconds(nodes[static_cast<size_t>(i)]->Pid()) - before[i]) / elapsed;
+        const pid_t pid = nodes[static_cast<size_t>(i)]->Pid();
+        figures.cpuPct[i] = 100.0 * (CpuSeconds(pid) - before[i]) / elapsed;
+        figures.playbackWakeups[i] =
+            static_cast<double>(ThreadSwitches(pid, "audio-playback") - playbackBefore[i]) / elapsed;
+        figures.captureWakeups[i] =
+            static_cast<double>(ThreadSwitches(pid, "audio-capture") - captureBefore[i]) / elapsed;
         figures.running[i] = DevicesRun(*nodes[static_cast<size_t>(i)]);
     }
     for (auto& node : nodes)
@@ -158,9 +202,11 @@ int main(int argc, char** argv)
             return 1;
         }
         std::printf(
-            "%-15s CPU per process %.1f %% and %.1f %% of a core over %d s; devices %s, %s at the end\n",
+            "%-15s CPU per process %.1f %% and %.1f %% of a core over %d s; devices %s, %s at the end; "
+            "device threads wake %.0f/%.0f (playback) and %.0f/%.0f (capture) times a second\n",
             label, figures.cpuPct[0], figures.cpuPct[1], seconds, figures.running[0] ? "run" : "stopped",
-            figures.running[1] ? "run" : "stopped");
+            figures.running[1] ? "run" : "stopped", figures.playbackWakeups[0], figures.playbackWakeups[1],
+            figures.captureWakeups[0], figures.captureWakeups[1]);
         char part[200];
         std::snprintf(part, sizeof part, "%s\"%s\":{\"cpuPct\":[%.1f,%.1f],\"running\":[%s,%s]}",
                       latencyMs == 0 ? "" : ",", label, figures.cpuPct[0], figures.cpuPct[1],
