@@ -3,9 +3,12 @@ own with a tray host: the icon appears in the tray; its menu's "Hide program" sh
 (whose cleared "Remind me again" is obeyed), hides the main window and turns into "Show
 program", which brings the window back; a click on the icon hides and shows the program; the
 menu's "Quit program" asks and quits. With "Start VORLAN in system tray" set in the profile the
-program starts in the tray and its icon brings it up. A screenshot with the open tray menu is
-kept."""
+program starts in the tray and its icon brings it up. A click on the icon while the hide hint is
+open is held back (no second hint over the first), so answering the hint hides the program, the
+icon still brings it back and a termination signal ends it cleanly. A screenshot with the open
+tray menu is kept."""
 
+import glob
 import os
 import re
 import signal
@@ -62,6 +65,15 @@ def click_icon(button):
     subprocess.run(["xdotool", "mousemove", str(left), str(top), "click", str(button)], check=True, timeout=30)
 
 
+def log_text(data):
+    """The client's log so far (its data folder's log files)."""
+    text = ""
+    for path in sorted(glob.glob(os.path.join(data, "vorlan", "log", "*.txt"))):
+        with open(path, encoding="utf-8", errors="replace") as log:
+            text += log.read()
+    return text
+
+
 class TrayTest(unittest.TestCase):
     def test_tray_menu_and_click_hide_and_show_the_program(self):
         os.makedirs(ARTEFACTS, exist_ok=True)
@@ -100,6 +112,28 @@ class TrayTest(unittest.TestCase):
             atspi.click(client.find("menu item", "Quit program"))
             box = client.find(atspi.WINDOW, "Quit application")
             atspi.press(atspi.find(box, "push button", "Yes"))
+            self.assertEqual(client.wait_exit(), 0, client.stderr())
+
+    def test_click_while_the_hide_hint_is_open_is_held_back(self):
+        with tempfile.TemporaryDirectory(prefix="vorlan-tray-") as data, \
+                atspi.Program([CLIENT], env={"XDG_DATA_HOME": data, "LANG": "en_US.UTF-8",
+                                             "LC_ALL": "en_US.UTF-8"}) as client:
+            client.find(atspi.WINDOW, "VORLAN")
+            window = main_window_id()
+            atspi.wait_until(lambda: is_mapped(window), what="the main window shown")
+            click_icon(1)
+            hint = client.find(atspi.WINDOW, "Information")
+            click_icon(1)
+            atspi.wait_until(lambda: "held back while a modal dialog is open" in log_text(data),
+                             what="the second click held back")
+            self.assertEqual(len(client.find_all(atspi.WINDOW, "Information")), 1)
+            # Answered as a screen reader does.
+            atspi.press(atspi.find(hint, "push button", "OK"))
+            atspi.wait_until(lambda: not is_mapped(window), what="the main window hidden")
+            self.assertFalse(client.find_all(atspi.WINDOW, "Information"))
+            click_icon(1)
+            atspi.wait_until(lambda: is_mapped(window), what="the main window shown by a click")
+            client.process.send_signal(signal.SIGTERM)
             self.assertEqual(client.wait_exit(), 0, client.stderr())
 
     def test_start_in_the_tray(self):

@@ -143,9 +143,22 @@ int Dialog::ShowModal()
     // The handler's owner learns while a modal dialog is open (it may be gone when the dialog
     // ends: the handler is looked up again).
     ++openModalCount;
+    ++showModalDepth_;
     TellModalCount();
     const int result = wxDialog::ShowModal();
+    --showModalDepth_;
     --openModalCount;
     TellModalCount();
     return result;
+}
+
+Dialog* Dialog::GetTopModalDialog()
+{
+    const std::vector<Dialog*>& dialogs = LiveDialogs();
+    for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it)
+    {
+        if ((*it)->IsModal())
+            return *it;
+    }
+    return nullptr;
 }

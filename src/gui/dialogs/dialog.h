@@ -39,6 +39,12 @@ public:
 
     // Runs the dialog modally and returns its end code.
     int ShowModal() override;
+    // True from the start of ShowModal until it returns, also once EndModal was called while a
+    // nested modal loop still runs: such a dialog belongs to the caller of ShowModal (often on
+    // its stack) and must never be handed to Destroy().
+    bool IsInShowModal() const { return showModalDepth_ > 0; }
+    // The newest program dialog whose modal loop runs, or null.
+    static Dialog* GetTopModalDialog();
 
     // Number of modal dialogs of the program open right now.
     static int GetOpenModalCount() { return openModalCount; }
@@ -74,6 +80,7 @@ private:
     static void TellModalCount();
 
     static int openModalCount;
+    int showModalDepth_ = 0;
     std::string captionKey;
     BitmapPanel* captionPanel = nullptr;
     wxStaticText* captionLabel = nullptr;

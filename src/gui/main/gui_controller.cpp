@@ -36,6 +36,19 @@ const char kHiddenHint[] =
     "VORLAN will be hidden in system tray.\nIf you want to quit VORLAN, please use\nmenu "
     "function \"Conference->Quit Program\"\nor context menu of taskbar icon";
 
+// Sets a flag for the lifetime of the scope.
+class FlagScope
+{
+public:
+    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FlagScope() { flag_ = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& flag_;
+};
+
 } // namespace
 
 GuiController* GuiController::GetInstance()
@@ -148,8 +161,10 @@ bool GuiController::QuitProgram(bool skipConferenceQuestion, bool skipUnreachabl
     CloseNotifications();
     RemoveTrayIcon();
     // The main window goes, and with it every other top-level window (the splash while the
-    // modules still start), so that the main loop ends. A modal dialog is only ended: its
-    // owner destroys it.
+    // modules still start), so that the main loop ends. A modal dialog is only ended, and a
+    // program dialog whose ShowModal has not returned yet (ended already, under a nested modal
+    // loop) is only hidden: both belong to the caller of ShowModal, often on its stack, which
+    // destroys them once its call returns.
     std::vector<wxTopLevelWindow*> windows;
     for (wxWindow* window : wxTopLevelWindows)
         windows.push_back(static_cast<wxTopLevelWindow*>(window));
@@ -160,6 +175,11 @@ bool GuiController::QuitProgram(bool skipConferenceQuestion, bool skipUnreachabl
         if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal())
         {
             dialog->EndModal(wxID_CANCEL);
+            continue;
+        }
+        if (auto* dialog = dynamic_cast<Dialog*>(window); dialog && dialog->IsInShowModal())
+        {
+            dialog->Hide();
             continue;
         }
         window->Destroy();
@@ -226,11 +246,13 @@ void GuiController::RemoveTrayIcon()
 
 bool GuiController::HideApplication(bool withHint)
 {
-    if (!trayIcon || !gui || applicationHidden || quitting)
+    if (!trayIcon || !gui || applicationHidden || quitting || hideHintOpen_)
         return false;
     Config* config = Config::GetInstance();
     if (withHint && config->GetAskOrHintHideVorlan())
     {
+        // One hint at a time: a second request while it is open is dropped.
+        const FlagScope hintOpen(hideHintOpen_);
         MessageBoxW hint(GetVisibleGui(), wxID_ANY, Translate(kHiddenCaption), Translate(kHiddenHint),
                          MessageBoxW::IconInformation, MessageBoxW::ButtonOk,
                          MessageBoxW::CheckBoxRemindAgain);

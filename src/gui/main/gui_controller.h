@@ -134,7 +134,8 @@ private:
     Gui* gui = nullptr;
     bool quitting = false;
     bool applicationHidden = false;
-    bool profileSeen = false; // a profile was loaded since the program started
+    bool hideHintOpen_ = false; // the hint of HideApplication is on screen
+    bool profileSeen = false;   // a profile was loaded since the program started
     std::unique_ptr<TaskBarIcon> trayIcon;
     // The program's windows that were open when it went into the tray.
     std::vector<wxWeakRef<wxTopLevelWindow>> hiddenWindows;

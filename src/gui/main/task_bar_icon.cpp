@@ -91,6 +91,15 @@ void TaskBarIcon::OnMenu(wxCommandEvent& event)
 
 void TaskBarIcon::RunCommand(int id)
 {
+    // While a modal dialog is open (the hide hint, a question) its answer comes first: a
+    // command from the icon would open a second modal loop on top of it, and ending the lower
+    // one then leaves the program stuck in the upper one. The open dialog is brought forward.
+    if (Dialog* modal = Dialog::GetTopModalDialog())
+    {
+        DEBUG_INFO("tray command %d held back while a modal dialog is open", id);
+        modal->Raise();
+        return;
+    }
     GuiController* controller = GuiController::GetInstance();
     if (id == MainCommand::ShowApplication)
         controller->ShowApplication();

@@ -2,8 +2,9 @@
 // (Yes quits, No keeps the program, a cleared "Ask me again" stops the question, the setting
 // and the skip flag leave it out), hiding the program in the tray and bringing back exactly
 // the windows that were open (only where a tray exists, with the tray menu naming the
-// state), and notification pop-ups that appear only as the settings allow, stack upwards and
-// go after their display time.
+// state), quitting while an answered dialog's ShowModal has not yet returned (the dialog stays
+// its owner's to destroy), and notification pop-ups that appear only as the settings
+// allow, stack upwards and go after their display time.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -273,6 +274,30 @@ TEST_F(GuiControllerTest, QuitCommandOnTheMainWindowAsks)
     gui->ProcessWindowEvent(german);
     EXPECT_EQ(Language::GetInstance()->GetLanguageIndex(), 1);
     EXPECT_EQ(Config::GetInstance()->GetLanguageIndex(), 1);
+}
+
+TEST_F(GuiControllerTest, QuitLeavesAnEndedDialogToItsOwner)
+{
+    Config::GetInstance()->SetAskOrHintCloseProgram(false);
+    MakeMainWindow();
+    GuiController* controller = GuiController::GetInstance();
+    // The dialog lives on the stack as the program's questions and hints do. It is answered,
+    // and the quit comes before its ShowModal has returned (as under a nested modal loop): it
+    // is no longer modal, yet still its caller's.
+    Dialog hint(nullptr, wxID_ANY, "hint");
+    wxTheApp->CallAfter(
+        [&]
+        {
+            hint.EndModal(wxID_OK);
+            EXPECT_FALSE(hint.IsModal());
+            EXPECT_TRUE(hint.IsInShowModal());
+            EXPECT_TRUE(controller->QuitProgram(true, true));
+        });
+    EXPECT_EQ(hint.ShowModal(), wxID_OK);
+    EXPECT_FALSE(hint.IsInShowModal());
+    EXPECT_FALSE(hint.IsBeingDeleted());
+    wxTheApp->ProcessIdle();
+    EXPECT_EQ(controller->GetGui(), nullptr);
 }
 
 TEST_F(GuiControllerTest, NoTrayNoHiding)
