@@ -194,6 +194,90 @@ void Correct(NetMessage& message, uint8_t flags, uint8_t what, uint32_t sender, 
         fragment.crc = Crc32::Of(compressor.GetOutput(), static_cast<size_t>(compressor.GetOutputLength()));
 }
 
+// One member's world for one input: the controller, its files and the stream's position.
+struct Run
+{
+    Group& group;
+    World& world;
+    FtmController& controller;
+    RefPtr<FileInterface> download;
+    RefPtr<FileInterface> mirror;
+    FtmFileSpecs offered;
+};
+
+void Tick(Run& run, int ticks)
+{
+    for (int tick = 0; tick < ticks; ++tick)
+    {
+        run.group.nowMs += 100;
+        run.controller.OnTick();
+    }
+}
+
+// A message of a peer: read from its bytes by the module's factory, as it arrives.
+void Deliver(Run& run, uint8_t flags, uint8_t what, uint32_t sender, const uint8_t* body, size_t length)
+{
+    const uint16_t number = static_cast<uint16_t>((what & 15) + 1);
+    std::vector<uint8_t> bytes(4 + length);
+    const uint32_t type = MakeMessageType(number, ModuleId::Ftm);
+    for (int i = 0; i < 4; ++i)
+        bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(type >> (8 * i));
+    if (length > 0)
+        std::memcpy(bytes.data() + 4, body, length);
+    RefPtr<NetMessage> message;
+    ModuleMessageFactory factory(ModuleId::Ftm);
+    factory.Create(message, bytes.data(), static_cast<int32_t>(bytes.size()), 0);
+    if (!message)
+        return;
+    Correct(*message, flags, what, sender, run.world);
+    message->AddAddress(AddressOf(sender));
+    message->SetLoopback((flags & 4) != 0);
+    if (number >= FtmMessageNumber::OfferFile)
+        message->SetGroupSender((flags & 8) ? (sender % 3) + 1 : sender);
+    run.controller.HandleMessage(message);
+}
+
+// What the group, QoS or the user make happen between messages.
+void Happen(Run& run, int kind, uint32_t sender, uint32_t value)
+{
+    switch (kind)
+    {
+    case 8:
+        run.controller.MemberJoined(sender);
+        break;
+    case 9:
+        run.controller.MemberLeft(sender);
+        break;
+    case 10:
+        run.controller.ConferenceLeft();
+        run.controller.SetOwnId(kOwnId);
+        break;
+    case 11:
+        run.controller.SetGrantedBandwidth(static_cast<int32_t>(value));
+        break;
+    case 12:
+        run.controller.CapabilitiesChanged(sender);
+        break;
+    case 13:
+        run.controller.ClusterUpdate();
+        break;
+    case 14:
+        run.controller.ShareFile(run.mirror, run.offered);
+        break;
+    default:
+        run.controller.UnshareFile(run.download);
+        break;
+    }
+}
+
+void WriteOwnFile(const std::string& path, const std::string& content)
+{
+    FILE* file = fopen(path.c_str(), "wb");
+    if (file == nullptr || fwrite(content.data(), 1, content.size(), file) != content.size() ||
+        fclose(file) != 0)
+        abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -215,12 +299,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     World& world = TheWorld();
     EmptyFuzzDataDirectory(world.folder);
     const std::string ownPath = world.folder + "/own.bin";
-    {
-        FILE* file = fopen(ownPath.c_str(), "wb");
-        if (file == nullptr || fwrite(world.own.data(), 1, world.own.size(), file) != world.own.size() ||
-            fclose(file) != 0)
-            abort();
-    }
+    WriteOwnFile(ownPath, world.own);
 
     Group group;
     MemberDirectory* previous = MemberDirectory::Get();
@@ -228,18 +307,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         FtmController controller(group, kOwnId);
         controller.SetGrantedBandwidth(2000000);
-        RefPtr<FileInterface> own(new RealFile(ownPath));
-        controller.ShareFile(own, FtmFileSpecs(4, "own.bin"));
+        controller.ShareFile(RefPtr<FileInterface>(new RealFile(ownPath)), FtmFileSpecs(4, "own.bin"));
         FtmFileSpecs offered(4, "got.bin");
         offered.id = IdOf(world.download);
         offered.local = 0;
-        RefPtr<FileInterface> download(new DownloadFile(world.folder + "/got.bin", offered.id));
-        controller.ShareFile(download, offered);
-        RefPtr<FileInterface> mirror(new DownloadFile(world.folder + "/mirror.bin", offered.id));
-        ModuleMessageFactory factory(ModuleId::Ftm);
-
-        size_t at = 0;
-        while (at + 3 <= size)
+        Run run{group,
+                world,
+                controller,
+                RefPtr<FileInterface>(new DownloadFile(world.folder + "/got.bin", offered.id)),
+                RefPtr<FileInterface>(new DownloadFile(world.folder + "/mirror.bin", offered.id)),
+                offered};
+        controller.ShareFile(run.download, offered);
+        for (size_t at = 0; at + 3 <= size;)
         {
             const uint8_t flags = data[at];
             const uint8_t what = data[at + 1];
@@ -247,69 +326,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const uint8_t* body = data + at + 3;
             at += 3 + length;
             const uint32_t sender = (flags & 3) == 0 ? kStranger : (flags & 3);
-            for (int tick = 0; tick < ((flags >> 7) & 1) + (what >> 6); ++tick)
+            Tick(run, ((flags >> 7) & 1) + (what >> 6));
+            if ((what & 15) < 8)
             {
-                group.nowMs += 100;
-                controller.OnTick();
-            }
-            const int kind = what & 15;
-            if (kind < 8)
-            {
-                const uint16_t number = static_cast<uint16_t>(kind + 1);
-                std::vector<uint8_t> bytes(4 + length);
-                const uint32_t type = MakeMessageType(number, ModuleId::Ftm);
-                for (int i = 0; i < 4; ++i)
-                    bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(type >> (8 * i));
-                if (length > 0)
-                    std::memcpy(bytes.data() + 4, body, length);
-                RefPtr<NetMessage> message;
-                factory.Create(message, bytes.data(), static_cast<int32_t>(bytes.size()), 0);
-                if (!message)
-                    continue;
-                Correct(*message, flags, what, sender, world);
-                message->AddAddress(AddressOf(sender));
-                message->SetLoopback((flags & 4) != 0);
-                if (number >= FtmMessageNumber::OfferFile)
-                    message->SetGroupSender((flags & 8) ? (sender % 3) + 1 : sender);
-                controller.HandleMessage(message);
+                Deliver(run, flags, what, sender, body, length);
                 continue;
             }
             uint32_t value = 0;
             std::memcpy(&value, body, std::min<size_t>(length, 4));
-            switch (kind)
-            {
-            case 8:
-                controller.MemberJoined(sender);
-                break;
-            case 9:
-                controller.MemberLeft(sender);
-                break;
-            case 10:
-                controller.ConferenceLeft();
-                controller.SetOwnId(kOwnId);
-                break;
-            case 11:
-                controller.SetGrantedBandwidth(static_cast<int32_t>(value));
-                break;
-            case 12:
-                controller.CapabilitiesChanged(sender);
-                break;
-            case 13:
-                controller.ClusterUpdate();
-                break;
-            case 14:
-                controller.ShareFile(mirror, offered);
-                break;
-            default:
-                controller.UnshareFile(download);
-                break;
-            }
+            Happen(run, what & 15, sender, value);
         }
-        for (int tick = 0; tick < 3; ++tick)
-        {
-            group.nowMs += 100;
-            controller.OnTick();
-        }
+        Tick(run, 3);
     }
     MemberDirectory::Install(previous);
     return 0;

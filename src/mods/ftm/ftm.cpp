@@ -46,8 +46,10 @@ public:
     void SendGroup(const RefPtr<NetMessage>& message) override
     {
         if (owner_.GetSender() != nullptr && !owner_.GetSender()->TrySendNetMessage(message))
+        {
             DEBUG_ERROR("file transfer message 0x%X not sent: the group protocol's queue is full",
                         message->GetType());
+        }
     }
 
     void SendEvent(const RefPtr<Event>& event) override { owner_.EventSender::SendEvent(event); }

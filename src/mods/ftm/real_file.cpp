@@ -39,8 +39,10 @@ int RealFile::OpenPath(bool forWriting)
     if (refused_)
         return -1;
     if (!guarded_)
+    {
         return forWriting ? open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600)
                           : open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    }
     constexpr int kGuard = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
     if (forWriting)
     {
@@ -48,7 +50,9 @@ int RealFile::OpenPath(bool forWriting)
         if (created >= 0 || errno != EEXIST)
         {
             if (created < 0)
+            {
                 DEBUG_ERROR("cannot create %s: %s", LogSafeText(path_).c_str(), strerror(errno));
+            }
             return created;
         }
     }
@@ -57,15 +61,21 @@ int RealFile::OpenPath(bool forWriting)
     if (fd < 0)
     {
         if (errno == ELOOP)
+        {
             DEBUG_ERROR("%s is a symbolic link, which is not followed", LogSafeText(path_).c_str());
+        }
         return -1;
     }
     struct stat info;
     const char* refusal = nullptr;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    {
         refusal = "not a regular file";
+    }
     else if (forWriting && (info.st_nlink != 1 || info.st_uid != geteuid()))
+    {
         refusal = "a file with further names or of another user";
+    }
     if (refusal != nullptr)
     {
         DEBUG_ERROR("%s is %s: it is not opened", LogSafeText(path_).c_str(), refusal);

@@ -202,10 +202,9 @@ protected:
         return nodes;
     }
 
-    // The sources write content under name and share it (the first one offers it to all);
-    // the downloader takes the offer. Returns the file id, empty on failure.
-    std::string OfferAndAccept(const std::vector<NodeProcess*>& sources, NodeProcess& downloader,
-                               const std::string& name, const std::string& content, const std::string& folder)
+    // The sources write content under name and share it; the first one offers it to all.
+    static void ShareFrom(const std::vector<NodeProcess*>& sources, const std::string& name,
+                          const std::string& content)
     {
         for (size_t i = 0; i < sources.size(); ++i)
         {
@@ -213,11 +212,46 @@ protected:
             WriteTextFile(path, content);
             sources[i]->Send((i == 0 ? "offer " : "share ") + path + (i == 0 ? " all" : ""));
         }
+    }
+
+    // The sources write content under name and share it (the first one offers it to all);
+    // the downloader takes the offer. Returns the file id, empty on failure.
+    std::string OfferAndAccept(const std::vector<NodeProcess*>& sources, NodeProcess& downloader,
+                               const std::string& name, const std::string& content, const std::string& folder)
+    {
+        ShareFrom(sources, name, content);
         auto offer = WaitOffer(downloader, name, 10000);
         if (!offer)
             return "";
         const std::string fileId = offer->Get("fileId").AsString();
         downloader.Send("accept-offer " + fileId + " " + folder);
+        return fileId;
+    }
+
+    // The node takes the offer of name into its folder; with nameTaken it first tries a
+    // folder in which the name is taken by a file of the user's, which is left alone.
+    // Returns the file id, empty on failure.
+    std::string AcceptOffer(NodeProcess& node, const std::string& name, size_t size,
+                            const std::string& folder, bool nameTaken)
+    {
+        auto offer = WaitOffer(node, name, 10000);
+        if (!offer)
+        {
+            ADD_FAILURE() << "no offer of " << name;
+            return "";
+        }
+        const std::string fileId = offer->Get("fileId").AsString();
+        EXPECT_EQ(offer->Get("size").AsInt(), static_cast<int64_t>(size));
+        if (nameTaken)
+        {
+            const std::string taken = Folder(node, "taken") + "/" + name;
+            WriteTextFile(taken, "the user's own");
+            node.Send("accept-offer " + fileId + " " + Folder(node, "taken"));
+            auto refused = node.WaitForError(10000);
+            EXPECT_TRUE(refused && refused->Get("error").AsString().find("file exists") != std::string::npos);
+            EXPECT_EQ(ReadTextFile(taken), "the user's own");
+        }
+        node.Send("accept-offer " + fileId + " " + Folder(node, folder));
         return fileId;
     }
 
@@ -275,12 +309,8 @@ TEST_F(FtmNodes, EverySizeArrivesExactFromOneAndFromThreeSources)
             std::string content = c.content;
             if (!content.empty())
                 content[0] = static_cast<char>(run); // every run is new content
-            for (size_t i = 0; i < sourceCount; ++i)
-            {
-                const std::string path = Folder(*sources[i], "shared") + "/" + name;
-                WriteTextFile(path, content);
-                sources[i]->Send((i == 0 ? "offer " : "share ") + path + (i == 0 ? " all" : ""));
-            }
+            ShareFrom({sources.begin(), sources.begin() + static_cast<std::ptrdiff_t>(sourceCount)}, name,
+                      content);
             // From one source, both members that do not hold it download it (and serve each other).
             std::vector<NodeProcess*> downloaders = {&downloader};
             if (sourceCount == 1)
@@ -289,33 +319,13 @@ TEST_F(FtmNodes, EverySizeArrivesExactFromOneAndFromThreeSources)
             const std::string folderName = "received" + std::to_string(run);
             for (NodeProcess* node : downloaders)
             {
-                auto offer = WaitOffer(*node, name, 10000);
-                ASSERT_TRUE(offer);
-                fileId = offer->Get("fileId").AsString();
-                EXPECT_EQ(offer->Get("size").AsInt(), static_cast<int64_t>(content.size()));
-                if (run == 1 && node == &downloader)
-                {
-                    // A file of that name in the chosen folder is the user's: it is not taken.
-                    const std::string taken = Folder(downloader, "taken") + "/" + name;
-                    WriteTextFile(taken, "the user's own");
-                    downloader.Send("accept-offer " + fileId + " " + Folder(downloader, "taken"));
-                    auto refused = downloader.WaitForError(10000);
-                    ASSERT_TRUE(refused);
-                    EXPECT_NE(refused->Get("error").AsString().find("file exists"), std::string::npos);
-                    EXPECT_EQ(ReadTextFile(taken), "the user's own");
-                }
-                node->Send("accept-offer " + fileId + " " + Folder(*node, folderName));
+                // The first time, a file of that name is in the folder first chosen.
+                fileId =
+                    AcceptOffer(*node, name, content.size(), folderName, run == 1 && node == &downloader);
+                ASSERT_FALSE(fileId.empty());
             }
             for (NodeProcess* node : downloaders)
-            {
-                const std::string path = Folder(*node, folderName) + "/" + name;
-                auto received = WaitReceived(*node, fileId, 60000);
-                ASSERT_TRUE(received);
-                EXPECT_EQ(received->Get("size").AsInt(), static_cast<int64_t>(content.size()));
-                EXPECT_EQ(received->Get("sha256").AsString(), Sha256Hex(content.data(), content.size()));
-                EXPECT_EQ(received->Get("path").AsString(), path);
-                EXPECT_TRUE(ReadTextFile(path) == content);
-            }
+                ExpectReceived(*node, fileId, Folder(*node, folderName) + "/" + name, content, 60000);
         }
     }
     for (NodeProcess* node : {a.get(), others[0].get(), others[1].get(), &downloader})
@@ -445,10 +455,9 @@ TEST_F(FtmNodes, ADownloadEndsWithTheSourcesErrorWhenTheSharedFileChangesOrIsCut
         ASSERT_FALSE(fileId.empty());
         ASSERT_TRUE(WaitPresent(downloader, fileId, 1024 * 1024, 60000));
         const std::string shared = source.DataHome() + "/shared/" + name;
-        if (c.cut)
-            ASSERT_EQ(truncate(shared.c_str(), 512 * 1024), 0);
-        else
-            ASSERT_TRUE(OverwriteInPlace(shared, RandomContent(content.size(), 99)));
+        const bool changed = c.cut ? truncate(shared.c_str(), 512 * 1024) == 0
+                                   : OverwriteInPlace(shared, RandomContent(content.size(), 99));
+        ASSERT_TRUE(changed);
         auto atSource = WaitFileError(source, fileId, 30000);
         ASSERT_TRUE(atSource);
         EXPECT_EQ(atSource->Get("error").AsInt(), c.error);

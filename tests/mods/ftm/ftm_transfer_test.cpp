@@ -423,10 +423,9 @@ TEST(FtmTransfer, ADownloadEndsWithTheSourcesErrorWhenTheSharedFileChangesOrIsCu
         ASSERT_TRUE(transfer.group.RunUntil([&] { return transfer.Present(downloader) >= size / 5; }, 3000));
         ASSERT_FALSE(transfer.Completed(downloader));
         const std::string changed = transfer.FinalPath(1);
-        if (c.cut)
-            ASSERT_EQ(truncate(changed.c_str(), size / 10), 0);
-        else
-            ASSERT_TRUE(WriteTextFile(changed, RandomContent(transfer.content.size(), 14)));
+        const bool done = c.cut ? truncate(changed.c_str(), size / 10) == 0
+                                : WriteTextFile(changed, RandomContent(transfer.content.size(), 14));
+        ASSERT_TRUE(done);
         if (c.error == 0)
         {
             ASSERT_TRUE(transfer.group.RunUntil([&] { return transfer.AllCompleted(); }, 3000));
