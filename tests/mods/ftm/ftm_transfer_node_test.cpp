@@ -672,7 +672,8 @@ TEST_F(FtmNodes, OneSourceKeepsToAndUsesTheGrantOfQos)
 
 int main(int argc, char** argv)
 {
-    privateNetwork = stun_test::EnterPrivateNetwork(privateNetworkWhy);
+    // Loopback is the namespace's only interface: the members have no host candidate.
+    privateNetwork = stun_test::EnterLoopbackOnlyNetwork(privateNetworkWhy);
     privateMounts = EnterPrivateMounts(privateMountsWhy);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
