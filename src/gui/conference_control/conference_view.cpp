@@ -23,7 +23,7 @@ ConferenceView::ConferenceView(wxWindow* parent, ConferenceModel& model)
     sizer->Add(members, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
     SetSizer(sizer);
     model.Attach(this);
-    Refresh();
+    ShowConference();
 }
 
 ConferenceView::~ConferenceView()
@@ -34,7 +34,7 @@ ConferenceView::~ConferenceView()
 void ConferenceView::SetConnecting(bool value)
 {
     connecting = value;
-    Refresh();
+    ShowConference();
 }
 
 void ConferenceView::UpdateText(int32_t aspect, std::string text)
@@ -43,7 +43,7 @@ void ConferenceView::UpdateText(int32_t aspect, std::string text)
     if (aspect == ConferenceModel::AspectInConference)
     {
         connecting = false;
-        Refresh();
+        ShowConference();
     }
 }
 
@@ -51,10 +51,10 @@ void ConferenceView::ExplicitUpdate(int32_t aspect, int32_t value)
 {
     (void)value;
     if (aspect == ConferenceModel::AspectMemberAdded || aspect == ConferenceModel::AspectMemberRemoved)
-        CallAfter(&ConferenceView::Refresh); // a removed member is still listed while 102 runs
+        CallAfter(&ConferenceView::ShowConference); // a removed member is still listed while 102 runs
 }
 
-void ConferenceView::Refresh()
+void ConferenceView::ShowConference()
 {
     const char* key = model.IsInConference()
                           ? "In conference"

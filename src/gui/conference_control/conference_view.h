@@ -23,7 +23,9 @@ public:
     void ExplicitUpdate(int32_t aspect, int32_t value) override;
 
 private:
-    void Refresh();
+    // Shows the conference state and its members (a name of its own: the toolkit's Refresh
+    // repaints the window).
+    void ShowConference();
 
     ConferenceModel& model;
     Label* state = nullptr;
