@@ -287,6 +287,7 @@ public:
 
 private:
     void ForwardToken();
+    void YieldToOtherHolder(GcpDataTransferMessage& message);
     void SendDataTransferMessage(GcpDataRequestEvent& request);
     void SendMultiDataTransferMessage(GcpDataRequestEvent& request);
 

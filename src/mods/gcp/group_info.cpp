@@ -117,6 +117,16 @@ int GroupInfo::UpdateMultiTransferSupport()
 
 int GroupInfo::CheckSequenceNumber(uint32_t id, uint32_t sequenceNumber)
 {
+    return CheckSequence(id, sequenceNumber, true);
+}
+
+int GroupInfo::PeekSequenceNumber(uint32_t id, uint32_t sequenceNumber)
+{
+    return CheckSequence(id, sequenceNumber, false);
+}
+
+int GroupInfo::CheckSequence(uint32_t id, uint32_t sequenceNumber, bool take)
+{
     const int slot = FindSlot(id);
     if (slot < 0)
         return kSequenceNoMember;
@@ -147,6 +157,8 @@ int GroupInfo::CheckSequenceNumber(uint32_t id, uint32_t sequenceNumber)
             result = kSequenceSkipped;
         }
     }
+    if (!take)
+        return result;
     record.last = number;
     record.recent[record.recentPosition] = number;
     record.recentPosition = (record.recentPosition + 1) % kRecentSequences;

@@ -67,6 +67,9 @@ public:
     int UpdateMultiTransferSupport();
     // Checks a member's data sequence number against the last one kept. Does not lock.
     int CheckSequenceNumber(uint32_t id, uint32_t sequenceNumber);
+    // What CheckSequenceNumber would give, without taking the number (a number out of the
+    // window is noted all the same, so that its repeat counts). Does not lock.
+    int PeekSequenceNumber(uint32_t id, uint32_t sequenceNumber);
 
     // The member after (before) id, cyclically; id 0 means the own member. 0 when the id
     // is not a member or the table is empty.
@@ -161,6 +164,7 @@ private:
     uint32_t GetOwnId() override { return GetMyUserID(); }
 
     int FindSlot(uint32_t id) const;
+    int CheckSequence(uint32_t id, uint32_t sequenceNumber, bool take);
     sockaddr_in FirstCandidateAddress(int slot) const;
     // Closes the gap at slot: the following members move up with their join ids and
     // sequence numbers; the last slot is freed.

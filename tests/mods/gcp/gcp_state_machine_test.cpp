@@ -1259,3 +1259,27 @@ TEST_F(GcpStates, AutomaticRefusalsOfOneAddressAreBounded)
         EXPECT_EQ(State(), "Idle");
     }
 }
+
+// The token holder gives way to data of another holder, but not to a forged number far from
+// the sender's last one: one datagram must not take the group's token away. The other
+// holder's repeat of it is taken.
+TEST_F(GcpStates, TheHolderKeepsItsTokenOnAForgedSequenceNumber)
+{
+    Form(3, 0);
+    Enter(machine->waiting);
+    auto data = [&](uint32_t sequence)
+    {
+        Receive(new GcpDataTransferMessage(
+                    Id(1), sequence,
+                    RefPtr<NetMessage>(new TestModuleMessage(4, static_cast<uint8_t>(sequence)))),
+                Loopback(Port(1)), &GcpState::DataTransferMessage);
+    };
+    data(1);
+    Enter(machine->tokenOwned);
+    data(1 + 5000);
+    EXPECT_EQ(State(), "TokenOwned");
+    EXPECT_EQ(services.delivered.size(), 1u);
+    data(1 + 5000);
+    EXPECT_EQ(State(), "Waiting");
+    EXPECT_EQ(services.delivered.size(), 2u);
+}

@@ -124,15 +124,24 @@ void TokenOwnedState::TokenAcknowledgeMessage(GcpTokenAcknowledgeMessage&)
     ChangeState(m.waiting);
 }
 
-void TokenOwnedState::DataTransferMessage(GcpDataTransferMessage&)
+void TokenOwnedState::DataTransferMessage(GcpDataTransferMessage& message)
 {
-    Defer();
-    m.TouchToken();
-    ChangeState(m.waiting);
+    YieldToOtherHolder(message);
 }
 
-void TokenOwnedState::CompressedDataTransferMessage(GcpCompressedDataTransferMessage&)
+void TokenOwnedState::CompressedDataTransferMessage(GcpCompressedDataTransferMessage& message)
 {
+    YieldToOtherHolder(message);
+}
+
+void TokenOwnedState::YieldToOtherHolder(GcpDataTransferMessage& message)
+{
+    // Another member sends data, so it holds a token too: this one gives way and takes the
+    // data as a waiting member. Not for a number a waiting member would hold back (one
+    // forged datagram would take the group's token away); the real holder repeats it.
+    const int check = m.group.PeekSequenceNumber(message.GetSender(), message.GetSequence());
+    if (check == GroupInfo::kSequenceNoMember || check == GroupInfo::kSequenceOutOfWindow)
+        return;
     Defer();
     m.TouchToken();
     ChangeState(m.waiting);
