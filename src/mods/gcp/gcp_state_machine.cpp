@@ -677,6 +677,11 @@ void GcpStateMachine::NoteSender(const GcpMessage& message)
         return;
     if (number == GcpMessageNumber::TokenAcknowledge)
         tokenHolderId_ = member;
+    NoteHeard(member);
+}
+
+void GcpStateMachine::NoteHeard(uint32_t member)
+{
     const int64_t nowMs = services.NowMs();
     for (auto& heard : heardMs_)
     {
@@ -987,4 +992,9 @@ void GcpStateMachine::HandleMessage(GcpMessage& message)
     default:
         break;
     }
+    // A member the message made known (a joiner's or the group's connection addition) is
+    // heard from now on.
+    const uint32_t member = group.FindMemberByAddress(message.GetSource());
+    if (member != 0)
+        NoteHeard(member);
 }

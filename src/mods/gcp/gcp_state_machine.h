@@ -443,11 +443,12 @@ public:
     static constexpr int64_t kInvitationAnswerMs = 62000;
     static constexpr int64_t kInviterSilentMs = 30000;
     static constexpr int kMaxInvitationsPerAddress = 2;
-    // A member heard within this time is alive: nobody excludes it for silence. Silent
-    // members are announced 1800 ms (data) or 2200 ms (token) after they were last asked,
-    // and a member left silent by an exclusion in progress gets repeats for 1000 ms, the
-    // later ones of which pass; a live member is heard at least once per token circuit.
-    static constexpr int64_t kAliveMemberMs = 1500;
+    // A member heard within this time is alive: nobody excludes it for silence. A live
+    // member is heard at least once per token circuit (about 1000 ms, longer on a loaded
+    // machine); a silent one is announced 1800 ms (data) or 2200 ms (token) after it was
+    // last asked, and the announcement is repeated for another 800 ms, so that its later
+    // copies pass.
+    static constexpr int64_t kAliveMemberMs = 2400;
     static constexpr int32_t kJoinRetryMs = 300;
     static constexpr uint32_t kJoinGiveUpMs = 16000;
     static constexpr int32_t kConnectionRetries = 5;
@@ -530,6 +531,8 @@ public:
     // its source was heard now, and a token acknowledgement or data shows who holds the
     // token. The module calls it for every message from a known sender.
     void NoteSender(const GcpMessage& message);
+    // Notes that the member was heard now.
+    void NoteHeard(uint32_t member);
     // Whether a leave announcement (announcer, announced) may be taken by a member that
     // does not hold the token. Members are excluded by the token holder when they fall
     // silent, and announced by their successor when they ask to leave while holding the

@@ -1155,7 +1155,7 @@ TEST_F(GcpStates, ForgedLeaveAnnouncementsAndRequestsAreIgnored)
     } cases[] = {
         {"A announces B, which is alive", a, 0, false, a, b, "Waiting", 3},
         {"B announces A, which is alive", b, 0, false, b, a, "Waiting", 3},
-        {"A announces B, silent for a while", a, 1600, false, a, b, "Waiting", 2},
+        {"A announces B, silent for a while", a, 2500, false, a, b, "Waiting", 2},
         {"A announces B, the holder, as its successor", b, 0, false, a, b, "Waiting", 2},
         {"B announces the own member while A holds the token", a, 0, false, b, kOwnId, "Waiting", 3},
         {"A, the holder, announces the own member", a, 0, false, a, kOwnId, "Idle", 0},
