@@ -9,10 +9,15 @@
 namespace
 {
 std::mutex lookUpLock;
+
+int SystemLookUp(sockaddr_in& address, const std::string& name, uint16_t port)
+{
+    return ResolveHostAddress(address, name, port);
+}
+
 HostResolver::LookUp& CurrentLookUp()
 {
-    static HostResolver::LookUp lookUp = [](sockaddr_in& address, const std::string& name, uint16_t port)
-    { return ResolveHostAddress(address, name, port); };
+    static HostResolver::LookUp lookUp = &SystemLookUp;
     return lookUp;
 }
 } // namespace
@@ -20,7 +25,7 @@ HostResolver::LookUp& CurrentLookUp()
 void HostResolver::SetLookUp(LookUp lookUp)
 {
     std::lock_guard<std::mutex> guard(lookUpLock);
-    CurrentLookUp() = std::move(lookUp);
+    CurrentLookUp() = lookUp ? std::move(lookUp) : LookUp(&SystemLookUp);
 }
 
 HostResolver::HostResolver(Poster post) : post(std::move(post)) {}

@@ -29,7 +29,8 @@ public:
     void Cancel();
     bool IsBusy() const { return busy; }
 
-    // The look-up every resolver uses (ResolveHostAddress; test builds may replace it).
+    // The look-up every resolver uses (ResolveHostAddress; test builds may replace it, null
+    // restores it).
     static void SetLookUp(LookUp lookUp);
 
 private:
