@@ -79,8 +79,8 @@ GuiController::~GuiController()
     // The notification windows are ended with the controller; none may call back into it.
     std::vector<NotificationWindow*> open;
     open.swap(notifications);
-    InternalEventController::SetTickWanted(false);
     instance = nullptr;
+    InternalEventController::RefreshTickWanted();
     Dialog::SetModalCountHandler(nullptr);
     for (NotificationWindow* window : open)
         window->Destroy();
@@ -343,13 +343,13 @@ void GuiController::ShowNotification(const std::string& text, const std::string&
         ++slot;
     const std::string title = titleKey.empty() ? std::string() : Translate(titleKey);
     notifications.push_back(new NotificationWindow(title, text, image, slot));
-    InternalEventController::SetTickWanted(true); // the windows' display time runs on the tick
+    InternalEventController::RefreshTickWanted(); // the windows' display time runs on the tick
 }
 
 void GuiController::OnNotificationClosed(NotificationWindow* window)
 {
     notifications.erase(std::remove(notifications.begin(), notifications.end(), window), notifications.end());
-    InternalEventController::SetTickWanted(!notifications.empty());
+    InternalEventController::RefreshTickWanted();
 }
 
 void GuiController::CloseNotifications()

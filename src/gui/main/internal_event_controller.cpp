@@ -65,6 +65,12 @@ InternalEventController::InternalEventController() : noticeShower(&InternalEvent
 
 std::atomic<bool> InternalEventController::tickWanted{false};
 
+void InternalEventController::RefreshTickWanted()
+{
+    GuiController* gui = GuiController::GetExisting();
+    tickWanted = (gui != nullptr && !gui->GetNotifications().empty()) || ConferenceHasTickWork();
+}
+
 InternalEventController::~InternalEventController()
 {
     // No module may deliver into a half-destroyed controller.
@@ -117,7 +123,7 @@ void InternalEventController::ExecuteQueuedEvents()
             if (queue.empty())
             {
                 toolkitEventPending = false;
-                return;
+                break;
             }
             event = queue.front();
             queue.pop_front();
@@ -126,6 +132,7 @@ void InternalEventController::ExecuteQueuedEvents()
         }
         HandleEvent(event);
     }
+    RefreshTickWanted();
 }
 
 void InternalEventController::SetExpectedModuleCount(int count)

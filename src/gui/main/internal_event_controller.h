@@ -46,9 +46,10 @@ public:
     // The controller if it exists, without creating it.
     static InternalEventController* GetExisting();
 
-    // Whether the 100 ms tick has work on the GUI thread (notification windows are open); while
-    // it has none, only one tick a second is posted to the GUI thread. Safe from any thread.
-    static void SetTickWanted(bool wanted) { tickWanted.store(wanted); }
+    // Works out whether the 100 ms tick has work on the GUI thread (a notification window is
+    // open, or an invitation waits with its deadline); while it has none, only one tick a second
+    // is posted to the GUI thread. GUI thread; called after every turn of events.
+    static void RefreshTickWanted();
 
     // Any thread.
     void Receive(const RefPtr<Event>& event) override;
@@ -126,6 +127,7 @@ private:
     // the conference window family (internal_event_controller_conference.cpp).
     void ConnectConferenceEvents();
     void OnConferenceTick();
+    static bool ConferenceHasTickWork();
     void OnGcpJoinConfirm(RefPtr<Event> event);
     void OnGcpLateJoin(RefPtr<Event> event);
     void OnGcpLeaveNotification(RefPtr<Event> event);

@@ -1,6 +1,7 @@
 // InternalEventController: the handlers of the group's and the shared lists' events, run for the conference.
 #include "base/subject/aspects.h"
 #include "gui/conference_control/conference_control.h"
+#include "gui/conference_control/incoming_invitations.h"
 #include "gui/main/internal_event_controller.h"
 #include "mods/dlm/dlm_events.h"
 #include "mods/gcp/gcp_events.h"
@@ -92,6 +93,12 @@ void InternalEventController::OnDListChange(RefPtr<Event> event)
 {
     if (ConferenceControl* control = Control())
         control->OnListEvent(*event);
+}
+
+bool InternalEventController::ConferenceHasTickWork()
+{
+    ConferenceControl* control = Control();
+    return control != nullptr && control->GetIncoming().GetCount() > 0;
 }
 
 void InternalEventController::OnConferenceTick()

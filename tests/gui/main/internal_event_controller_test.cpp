@@ -166,19 +166,22 @@ TEST_F(InternalEventControllerTest, NoModulesAtAllStillNotifies)
 TEST_F(InternalEventControllerTest, HundredMillisecondTickIsCoalesced)
 {
     ASSERT_TRUE(toolkit.IsOk());
-    InternalEventController::SetTickWanted(true); // work for every tick: a notification window
     RefPtr<Event> tick(new Timer100msEvent());
     SendFromModuleThread({tick, tick, RefPtr<Event>(new ModuleInitializedEvent(6)), tick, tick});
     EXPECT_EQ(controller->GetQueuedEventCount(), 2u);
     RunGuiTurn();
     EXPECT_EQ(controller->GetQueuedEventCount(), 0u);
     EXPECT_EQ(controller->GetInitializedModuleCount(), 1);
-    // Once taken, the next tick queues again.
-    SendFromModuleThread({tick});
-    EXPECT_EQ(controller->GetQueuedEventCount(), 1u);
+    // Once taken, a later tick queues again (with no work for it: within a second).
+    EXPECT_TRUE(WaitUntil(
+        [&]
+        {
+            SendFromModuleThread({tick});
+            return controller->GetQueuedEventCount() == 1u;
+        },
+        5000));
     RunGuiTurn();
     EXPECT_EQ(controller->GetQueuedEventCount(), 0u);
-    InternalEventController::SetTickWanted(false);
 }
 
 // With no work for the tick, the GUI thread is not woken ten times a second: after one tick,
@@ -186,7 +189,6 @@ TEST_F(InternalEventControllerTest, HundredMillisecondTickIsCoalesced)
 TEST_F(InternalEventControllerTest, WithoutWorkForItTheTickIsPostedOnceASecond)
 {
     ASSERT_TRUE(toolkit.IsOk());
-    InternalEventController::SetTickWanted(false);
     RefPtr<Event> tick(new Timer100msEvent());
     ASSERT_TRUE(WaitUntil(
         [&]
