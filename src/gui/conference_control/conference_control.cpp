@@ -24,6 +24,7 @@
 #include "mods/dlm/dlm.h"
 #include "mods/gcp/gcp.h"
 #include "mods/gcp/gcp_events.h"
+#include "mods/sip/sip_events.h"
 
 namespace
 {
@@ -368,7 +369,10 @@ void ConferenceControl::ShowInviteDialog()
     dialog.CentreOnScreen();
     if (dialog.ShowModal() != wxID_OK)
         return;
-    InviteAddress(dialog.GetAddress(), dialog.GetContactName());
+    if (dialog.IsSipContact())
+        InviteSipContact(dialog.GetAddress(), dialog.GetContactId(), dialog.GetContactName());
+    else
+        InviteAddress(dialog.GetAddress(), dialog.GetContactName());
 }
 
 bool ConferenceControl::IsResolving() const
@@ -429,6 +433,25 @@ void ConferenceControl::OnResolved(const ::InviteAddress& target, const std::str
     TellState();
     Send(handle);
     ShowWaitingDialog();
+}
+
+void ConferenceControl::InviteSipContact(const std::string& address, int32_t contactId,
+                                         const std::string& name)
+{
+    Config* config = Config::GetInstance();
+    if (IsOwnSipAddress(address, config->GetSipAddress(), config->GetSipActivated() > 0))
+    {
+        ShowBox(Parent(), kInvitationErrorCaption, Tr(kSelfInvitation), MessageBoxW::IconError);
+        return;
+    }
+    const SipAddress callee = SipAddress::FromUserText(address);
+    Participant invitee;
+    invitee.nickname = name;
+    invitee.hostAddress = callee.GetText();
+    if (!waiting->AddSipParticipant(invitee))
+        return; // called already
+    ShowWaitingDialog();
+    Send(RefPtr<Event>(new SipInitiateCallEvent(callee, contactId)));
 }
 
 void ConferenceControl::ShowWaitingDialog()

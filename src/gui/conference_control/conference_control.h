@@ -84,6 +84,8 @@ public:
     // Invites host[:port] (the invite dialog's Invite): resolved away from the GUI thread.
     // contactName: the address-book contact's name when one was chosen.
     void InviteAddress(const std::string& text, const std::string& contactName = std::string());
+    // Calls a SIP contact (an address-book contact whose address is a SIP address).
+    void InviteSipContact(const std::string& address, int32_t contactId, const std::string& name);
     void Leave();
     void ShowWaitingDialog();
     // Asked before the program quits: 0 not in a conference, 1 the user agreed to leave it

@@ -148,8 +148,10 @@ InviteDialog::InviteDialog(wxWindow* parent) : Dialog(parent, wxID_ANY, "Create 
         for (int32_t i = 0; i < book->GetContactCount(); ++i)
         {
             Contact* contact = book->GetContactByIndex(i);
-            if (contact == nullptr || contact->GetAddress().empty() || !contact->IsHostAddress())
+            if (contact == nullptr || contact->GetAddress().empty())
                 continue;
+            contactIsSip.push_back(!contact->IsHostAddress());
+            contactIds.push_back(contact->GetId());
             contactNames.push_back(SanitizePeerText(contact->GetFullName(), kMaxPeerNameChars));
             names.Add(ToWx(contactNames.back()));
             contactAddresses.push_back(contact->GetAddress());
@@ -183,13 +185,31 @@ std::string InviteDialog::GetAddress() const
     return FromWx(address->GetValue());
 }
 
-std::string InviteDialog::GetContactName() const
+int InviteDialog::ChosenContact() const
 {
     const int chosen = contacts != nullptr ? contacts->GetSelection() : -1;
     if (chosen < 0 || static_cast<size_t>(chosen) >= contactAddresses.size() ||
         contactAddresses[static_cast<size_t>(chosen)] != GetAddress())
-        return std::string();
-    return contactNames[static_cast<size_t>(chosen)];
+        return -1;
+    return chosen;
+}
+
+std::string InviteDialog::GetContactName() const
+{
+    const int chosen = ChosenContact();
+    return chosen < 0 ? std::string() : contactNames[static_cast<size_t>(chosen)];
+}
+
+bool InviteDialog::IsSipContact() const
+{
+    const int chosen = ChosenContact();
+    return chosen >= 0 && contactIsSip[static_cast<size_t>(chosen)];
+}
+
+int32_t InviteDialog::GetContactId() const
+{
+    const int chosen = ChosenContact();
+    return chosen < 0 ? -1 : contactIds[static_cast<size_t>(chosen)];
 }
 
 // ---- WaitingDialog ----
@@ -291,7 +311,7 @@ void WaitingDialog::OnWithdraw()
         // With one waiting invitation there is nothing to choose.
         for (const Participant& p : model.GetParticipants())
         {
-            if (p.state == Participant::Waiting && model.CountWaiting() == 1)
+            if (!p.sip && p.state == Participant::Waiting && model.CountWaiting() == 1)
                 model.Withdraw(p.gcpUserIndex);
         }
         return;

@@ -69,6 +69,9 @@ public:
     std::string GetAddress() const;
     // The chosen contact's name while the address is still that contact's, else empty.
     std::string GetContactName() const;
+    // Whether the chosen contact (with its address unchanged) is called through SIP, and its id.
+    bool IsSipContact() const;
+    int32_t GetContactId() const;
 
 private:
     void OnContactChosen();
@@ -77,6 +80,10 @@ private:
     wxChoice* contacts = nullptr;
     std::vector<std::string> contactAddresses;
     std::vector<std::string> contactNames;
+    std::vector<bool> contactIsSip;
+    std::vector<int32_t> contactIds;
+    // The chosen contact while the address is still its own, else -1.
+    int ChosenContact() const;
 };
 
 // The outgoing invitations: name, address and the answer of each, and the withdrawal of the

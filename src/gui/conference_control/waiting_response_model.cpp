@@ -2,6 +2,8 @@
 #include "gui/conference_control/waiting_response_model.h"
 
 #include "gui/conference_control/peer_text.h"
+#include <algorithm>
+
 #include "mods/gcp/gcp_events.h"
 
 WaitingResponseModel::WaitingResponseModel(std::function<void(const RefPtr<Event>&)> send)
@@ -13,7 +15,7 @@ Participant* WaitingResponseModel::FindMutable(uint32_t joinId)
 {
     for (Participant& participant : participants)
     {
-        if (participant.gcpUserIndex == joinId)
+        if (!participant.sip && participant.gcpUserIndex == joinId)
             return &participant;
     }
     return nullptr;
@@ -23,7 +25,7 @@ const Participant* WaitingResponseModel::Find(uint32_t joinId) const
 {
     for (const Participant& participant : participants)
     {
-        if (participant.gcpUserIndex == joinId)
+        if (!participant.sip && participant.gcpUserIndex == joinId)
             return &participant;
     }
     return nullptr;
@@ -33,7 +35,7 @@ int WaitingResponseModel::CountWaiting() const
 {
     int count = 0;
     for (const Participant& participant : participants)
-        count += participant.state == Participant::Waiting ? 1 : 0;
+        count += participant.state == Participant::Waiting && !participant.sip ? 1 : 0;
     return count;
 }
 
@@ -43,14 +45,35 @@ bool WaitingResponseModel::AddParticipant(const Participant& participant)
         participants.clear();
     for (const Participant& listed : participants)
     {
-        if (listed.state == Participant::Waiting && listed.hostAddress == participant.hostAddress &&
-            listed.port == participant.port)
+        if (!listed.sip && listed.state == Participant::Waiting &&
+            listed.hostAddress == participant.hostAddress && listed.port == participant.port)
             return false;
     }
     Participant added = participant;
     added.state = Participant::Waiting;
     added.responseCode = 0;
     added.reasonText.clear();
+    participants.push_back(added);
+    NotifyValue(AspectChanged, static_cast<int32_t>(participants.size()));
+    return true;
+}
+
+bool WaitingResponseModel::AddSipParticipant(const Participant& participant)
+{
+    if (CountWaiting() == 0)
+        participants.erase(std::remove_if(participants.begin(), participants.end(),
+                                          [](const Participant& p) { return !p.sip; }),
+                           participants.end());
+    for (const Participant& listed : participants)
+    {
+        if (listed.sip && listed.hostAddress == participant.hostAddress)
+            return false;
+    }
+    Participant added = participant;
+    added.sip = true;
+    added.gcpUserIndex = 0;
+    added.port = 0;
+    added.state = Participant::Waiting;
     participants.push_back(added);
     NotifyValue(AspectChanged, static_cast<int32_t>(participants.size()));
     return true;

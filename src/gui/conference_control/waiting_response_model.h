@@ -31,6 +31,7 @@ struct Participant
     uint16_t responseCode = 0; // 0: no answer yet
     std::string reasonText;    // the answer's text, made safe (peer text)
     State state = Waiting;
+    bool sip = false; // called through SIP: hostAddress is the SIP address, no join id
 };
 
 // Notifications (Subject::NotifyValue): WaitingListChanged the list changed (value: the number of entries).
@@ -45,6 +46,9 @@ public:
     // False when the same address and port wait already. The first invitee of a new series
     // (nobody waits any more) clears the list of the last one.
     bool AddParticipant(const Participant& participant);
+    // A SIP call; false when the same SIP address is listed already. SIP calls have no
+    // answer here and are not counted as waiting.
+    bool AddSipParticipant(const Participant& participant);
 
     // The answers, by join id.
     void OnRefused(uint32_t joinId, uint16_t code, const std::string& text);

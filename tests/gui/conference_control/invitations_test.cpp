@@ -245,6 +245,20 @@ TEST(WaitingResponseModelTest, AnswersWithdrawalAndTheNextSeries)
     EXPECT_EQ(WaitingResponseModel::ReasonKey(20), "Rejected Invitation - Invitation timer has expired!");
 }
 
+TEST(WaitingResponseModelTest, ASipCallIsListedOnceAndNeverCountsAsWaiting)
+{
+    Sent sent;
+    WaitingResponseModel waiting([&sent](const RefPtr<Event>& e) { sent(e); });
+    Participant sip;
+    sip.hostAddress = "sip:bob@example.org";
+    ASSERT_TRUE(waiting.AddSipParticipant(sip));
+    EXPECT_FALSE(waiting.AddSipParticipant(sip));
+    EXPECT_EQ(waiting.CountWaiting(), 0) << "no answer comes back for it here";
+    EXPECT_FALSE(waiting.Withdraw(0)) << "a SIP call has no join id to withdraw";
+    EXPECT_EQ(waiting.Find(0), nullptr);
+    EXPECT_TRUE(sent.events.empty());
+}
+
 TEST(InviteAddressTest, HostAndPortWithTheDefaultPort)
 {
     struct Case
