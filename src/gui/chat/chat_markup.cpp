@@ -128,18 +128,55 @@ std::optional<std::string> GetTagAttribute(const std::string& tag, const std::st
 }
 } // namespace chat_markup
 
+namespace
+{
+// The reader's counters while it walks a text.
+struct MarkupState
+{
+    size_t openElements = 0;
+    size_t hiddenDepth = 0;
+};
+
+// Applies the tag starting at text[position] (its "<"); the index after its ">", or npos when
+// the whole text is unreadable.
+size_t ApplyTag(const std::string& text, size_t position, MarkupState& state, std::string& out)
+{
+    const auto tag = chat_markup::ParseTag(text, position + 1);
+    if (!tag)
+        return std::string::npos;
+    if (tag->closing)
+    {
+        if (state.openElements == 0)
+            return std::string::npos;
+        --state.openElements;
+        if (state.hiddenDepth > 0)
+            --state.hiddenDepth;
+        return tag->end + 1;
+    }
+    const std::string tagText = text.substr(position + 1, tag->end - position - 1);
+    if (const auto alt = chat_markup::GetTagAttribute(tagText, "alt"))
+    {
+        if (state.hiddenDepth == 0)
+            out += *alt;
+        ++state.hiddenDepth;
+    }
+    if (!tag->selfClosing)
+        ++state.openElements;
+    return tag->end + 1;
+}
+} // namespace
+
 std::string ChatMarkupToText(const std::string& text)
 {
     std::string out;
-    size_t openElements = 0;
-    size_t hiddenDepth = 0;
+    MarkupState state;
     size_t position = 0;
     while (position < text.size())
     {
         const char c = text[position];
         if (c != '<')
         {
-            if (hiddenDepth == 0)
+            if (state.hiddenDepth == 0)
                 out += c;
             ++position;
             continue;
@@ -150,30 +187,9 @@ std::string ChatMarkupToText(const std::string& text)
             position += 2;
             continue;
         }
-        const auto tag = chat_markup::ParseTag(text, position + 1);
-        if (!tag)
+        position = ApplyTag(text, position, state, out);
+        if (position == std::string::npos)
             return {};
-        if (tag->closing)
-        {
-            if (openElements == 0)
-                return {};
-            --openElements;
-            if (hiddenDepth > 0)
-                --hiddenDepth;
-        }
-        else
-        {
-            const std::string tagText = text.substr(position + 1, tag->end - position - 1);
-            if (const auto alt = chat_markup::GetTagAttribute(tagText, "alt"))
-            {
-                if (hiddenDepth == 0)
-                    out += *alt;
-                ++hiddenDepth;
-            }
-            if (!tag->selfClosing)
-                ++openElements;
-        }
-        position = tag->end + 1;
     }
     return out;
 }

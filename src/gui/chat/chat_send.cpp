@@ -69,9 +69,13 @@ std::string FormatSendKeyLabel(const ChatSendKey& key,
     if (key.alt)
         label += translate("Alt + ");
     if (key.keyCode == kChatKeyEnter)
+    {
         label += translate("Enter");
+    }
     else if (key.keyCode > 32 && key.keyCode < 127)
+    {
         label += static_cast<char>(key.keyCode);
+    }
     return label;
 }
 
@@ -110,9 +114,13 @@ void ChatRecipients::Update()
     }
     entries_.push_back(around_.translate("Disabled"));
     if (recipient_ == 0 && !wasMissing)
+    {
         selection_ = 0;
+    }
     else if (found > 0 && !wasMissing)
+    {
         selection_ = found;
+    }
     else
     {
         selection_ = static_cast<int>(entries_.size()) - 1;

@@ -397,19 +397,20 @@ TEST(ChatLinePositionsTest, TrimsTheOldestByTheViewsPositions)
 {
     CharacterView view;
     ChatLinePositions positions;
+    const auto lineText = [](int i)
+    {
+        return U"\u00e4\u20ac line " + std::u32string(1, static_cast<char32_t>('a' + i % 26)) +
+               std::u32string(static_cast<size_t>(i % 7), U'\u00fc');
+    };
     for (int i = 0; i < 2000; ++i)
-        AppendLine(view, positions,
-                   U"\u00e4\u20ac line " + std::u32string(1, static_cast<char32_t>('a' + i % 26)) +
-                       std::u32string(static_cast<size_t>(i % 7), U'\u00fc'));
+        AppendLine(view, positions, lineText(i));
     EXPECT_EQ(positions.Count(), 1000u);
     size_t breaks = 0;
     for (char32_t c : view.text)
         breaks += c == U'\n' ? 1 : 0;
     EXPECT_EQ(breaks, 999u);
     // The view now starts with line 1000 exactly.
-    const std::u32string first = U"\u00e4\u20ac line " +
-                                 std::u32string(1, static_cast<char32_t>('a' + 1000 % 26)) +
-                                 std::u32string(static_cast<size_t>(1000 % 7), U'\u00fc') + U"\n";
+    const std::u32string first = lineText(1000) + U"\n";
     EXPECT_EQ(view.text.substr(0, first.size()), first);
 }
 
