@@ -17,10 +17,11 @@ std::string FormatChatTimePrefix(int64_t timeStampMs, int prefixIndex)
         return {};
     char buffer[32];
     if (prefixIndex == 1)
+    {
         std::snprintf(buffer, sizeof(buffer), "[%2.2i:%2.2i] ", local.tm_hour, local.tm_min);
-    else
-        std::snprintf(buffer, sizeof(buffer), "[%2.2i:%2.2i:%2.2i] ", local.tm_hour, local.tm_min,
-                      local.tm_sec);
+        return buffer;
+    }
+    std::snprintf(buffer, sizeof(buffer), "[%2.2i:%2.2i:%2.2i] ", local.tm_hour, local.tm_min, local.tm_sec);
     return buffer;
 }
 
