@@ -4,6 +4,7 @@
 #include "gui/conference_control/conference_commands.h"
 #include "gui/controls/command_registry.h"
 #include "gui/controls/main_commands.h"
+#include "gui/dialogs/about_dialog.h"
 #include "gui/main/gui.h"
 #include "gui/main/gui_controller.h"
 #include "gui/main/main_tool_bar.h"
@@ -54,6 +55,13 @@ void RegisterMainWindowCommands(CommandRegistry& registry)
     OnMainWindow(registry, MainCommand::InvitationBehavior,
                  [](Gui& gui) { gui.GetQuickConfigurationToolBar()->ShowInvitationMenu(); });
 
+    registry.Register(MainCommand::About, kMainFamily,
+                      [](wxWindow* window)
+                      {
+                          AboutDialog about(window, wxID_ANY, "Informations");
+                          about.CentreOnParent();
+                          about.ShowModal();
+                      });
     registry.Register(MainCommand::Quit, kMainFamily,
                       [](wxWindow*) { GuiController::GetInstance()->QuitProgram(false, false); });
     registry.Register(MainCommand::HideApplication, kMainFamily,
