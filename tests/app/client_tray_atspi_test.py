@@ -5,7 +5,8 @@ program", which brings the window back; a click on the icon hides and shows the 
 menu's "Quit program" asks and quits. With "Start VORLAN in system tray" set in the profile the
 program starts in the tray and its icon brings it up. A click on the icon while the hide hint is
 open is held back (no second hint over the first), so answering the hint hides the program, the
-icon still brings it back and a termination signal ends it cleanly. A screenshot with the open
+icon still brings it back and a termination signal ends it cleanly. Closing the window asks
+whether to hide or quit with the focus on "Cancel", and Escape answers Cancel. A screenshot with the open
 tray menu is kept."""
 
 import glob
@@ -133,6 +134,34 @@ class TrayTest(unittest.TestCase):
             self.assertFalse(client.find_all(atspi.WINDOW, "Information"))
             click_icon(1)
             atspi.wait_until(lambda: is_mapped(window), what="the main window shown by a click")
+            client.process.send_signal(signal.SIGTERM)
+            self.assertEqual(client.wait_exit(), 0, client.stderr())
+
+    def test_close_question_starts_on_cancel_and_escape_cancels(self):
+        with tempfile.TemporaryDirectory(prefix="vorlan-tray-") as data, \
+                atspi.Program([CLIENT], env={"XDG_DATA_HOME": data, "LANG": "en_US.UTF-8",
+                                             "LC_ALL": "en_US.UTF-8"}) as client:
+            client.find(atspi.WINDOW, "VORLAN")
+            window = main_window_id()
+            atspi.wait_until(lambda: is_mapped(window), what="the main window shown")
+            tray_icon_centre()  # the question is asked only with the icon in the tray
+            client.close_window("VORLAN")
+            # The question is titled "VORLAN" as the main window is: found by its buttons.
+            quit_button = client.find("push button", "Quit")
+            cancel = client.find("push button", atspi.shown_as("Cancel"))
+            # The session has no window manager: the question (titled with the product's name)
+            # gets the keyboard as one would give it, and its first focus shows.
+            def question_window():
+                ids = [w for w in x("xdotool", "search", "--onlyvisible", "--name", "^VORLAN").split()
+                       if int(w) != int(window) and re.search(r'Window id: \S+ "VORLAN', x("xwininfo", "-id", w))]
+                return ids[0] if ids else None
+            x("xdotool", "windowfocus", "--sync", atspi.wait_until(question_window, what="the question's window"))
+            atspi.wait_until(lambda: atspi.is_focused(cancel), what="the focus on Cancel")
+            self.assertFalse(atspi.is_focused(quit_button))
+            atspi.key("Escape")
+            atspi.wait_gone(client.app(), "push button", "Quit")
+            self.assertTrue(is_mapped(window))
+            self.assertIsNone(client.process.poll())
             client.process.send_signal(signal.SIGTERM)
             self.assertEqual(client.wait_exit(), 0, client.stderr())
 

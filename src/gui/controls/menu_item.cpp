@@ -84,9 +84,22 @@ std::string ToolkitMenuLabel(const std::string& text)
     return text.substr(0, tab);
 }
 
+std::string ToolkitMenuLabel(const std::string& text, const std::string& key)
+{
+    const size_t tab = text.find('\t');
+    const size_t keyTab = key.find('\t');
+    if (tab == std::string::npos || keyTab == std::string::npos || IsBindableShortcut(text.substr(tab + 1)))
+        return ToolkitMenuLabel(text);
+    const std::string keyShortcut = key.substr(keyTab + 1);
+    if (!IsBindableShortcut(keyShortcut))
+        return text.substr(0, tab);
+    return text.substr(0, tab) + "\t" + keyShortcut;
+}
+
 MenuItem::MenuItem(wxMenu* menu, int id, const std::string& textKey, const std::string& helpKey,
                    wxItemKind kind)
-    : wxMenuItem(menu, id, ToWx(ToolkitMenuLabel(Translate(textKey))), ToWx(Translate(helpKey)), kind),
+    : wxMenuItem(menu, id, ToWx(ToolkitMenuLabel(Translate(textKey), textKey)), ToWx(Translate(helpKey)),
+                 kind),
       AbstractControl(textKey), helpKey(helpKey)
 {
     AttachToLanguage();
@@ -99,6 +112,6 @@ MenuItem::~MenuItem()
 
 void MenuItem::OnLanguageChanged()
 {
-    SetItemLabel(ToWx(ToolkitMenuLabel(Translated())));
+    SetItemLabel(ToWx(ToolkitMenuLabel(Translated(), GetLabelKey())));
     SetHelp(ToWx(Translate(helpKey)));
 }

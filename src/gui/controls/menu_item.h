@@ -17,6 +17,10 @@ bool IsBindableShortcut(const std::string& shortcut);
 // the text before the tab only, so that the item binds no key (the windows bind their fixed
 // shortcuts themselves).
 std::string ToolkitMenuLabel(const std::string& text);
+// The same for a translated text and its English key: a translation whose shortcut the toolkit
+// cannot read ("Strg + Q") shows the key's shortcut ("Ctrl+Q"), the one the window binds, so
+// that the entry still names its key in every language.
+std::string ToolkitMenuLabel(const std::string& text, const std::string& key);
 
 // A menu item whose label and help text are language keys, translated now and after every
 // language switch.

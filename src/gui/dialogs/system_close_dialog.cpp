@@ -70,7 +70,31 @@ SystemCloseDialog::SystemCloseDialog(wxWindow* parent, wxWindowID id, const std:
     sizer->Add(content, 1, wxEXPAND);
     sizer->Add(buttons, 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(sizer);
-    quit->SetFocus();
+    // Escape and the close box answer Cancel, and the focus starts there too: a stray Enter or
+    // Space neither quits nor hides the program.
+    SetEscapeId(wxID_NONE);
+    Bind(wxEVT_CHAR_HOOK,
+         [this](wxKeyEvent& event)
+         {
+             if (event.GetKeyCode() == WXK_ESCAPE && IsModal())
+             {
+                 Choose(ResultCancel);
+                 return;
+             }
+             event.Skip();
+         });
+    Bind(wxEVT_CLOSE_WINDOW,
+         [this](wxCloseEvent& event)
+         {
+             if (IsModal())
+             {
+                 Choose(ResultCancel);
+                 return;
+             }
+             event.Skip();
+         });
+    cancel->SetDefault();
+    cancel->SetFocus();
 }
 
 void SystemCloseDialog::Choose(int result)

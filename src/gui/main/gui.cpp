@@ -70,6 +70,12 @@ Gui::Gui(const std::string& titleKey, const wxPoint& position, const wxSize& siz
     // Every command of the menus, tool bars and shortcuts goes to the family that registered it.
     RegisterWindowFamilies(CommandRegistry::Get());
     Bind(wxEVT_MENU, &Gui::OnCommand, this);
+    Bind(wxEVT_MENU_OPEN,
+         [this](wxMenuEvent& event)
+         {
+             SyncMenuChecks();
+             event.Skip();
+         });
     registryAttachment_.Attach(CommandRegistry::Get(), *this);
     languageAttachment.Attach(*Language::GetInstance(), languageWatcher);
 }
@@ -130,7 +136,6 @@ void Gui::InitControls()
                                              .Position(0)
                                              .BestSize(220, 220)
                                              .MinSize(150, 100)
-                                             .CloseButton(true)
                                              .MaximizeButton(false));
     paneManager.AddPane(
         toolsNotebook,
@@ -146,6 +151,7 @@ void Gui::InitControls()
                                       .BestSize(quickBar->GetBestSize())
                                       .CloseButton(false));
     ApplyTranslatedCaptions();
+    KeepFixedPanesShown();
     paneManager.Update();
 
     // The entries of commands no family handles (windows not built yet) are shown disabled.
@@ -158,7 +164,7 @@ void Gui::InitControls()
     InternalEventController* events = InternalEventController::GetInstance();
     eventsAttachment.Attach(*events, *this);
     statusBar->SetNetworkState(events->GetNetworkState());
-    statusBar->SetAddresses(events->GetPublicAddress(), events->GetLocalAddress());
+    ShowAddresses(*events);
     InstallConference(this);
 }
 
@@ -169,6 +175,19 @@ void Gui::ApplyTranslatedCaptions()
         wxAuiPaneInfo& pane = paneManager.GetPane(caption.pane);
         if (pane.IsOk())
             pane.Caption(ToWx(Translate(caption.key)));
+    }
+}
+
+void Gui::KeepFixedPanesShown()
+{
+    // No menu entry brings these panes back, so they have no close button and a saved layout
+    // (of an older version, or edited) that hides them is not followed. The chat and tools
+    // panes come back through "Chat", "Contacts", "Quick Dial" and "Events".
+    for (const char* name : {kConferencePane, kConfigurationPane})
+    {
+        wxAuiPaneInfo& pane = paneManager.GetPane(name);
+        if (pane.IsOk())
+            pane.CloseButton(false).Show(true);
     }
 }
 
@@ -251,6 +270,17 @@ void Gui::RaiseToolsTab(int tab)
         toolsNotebook->SetSelection(tab);
 }
 
+void Gui::SyncMenuChecks()
+{
+    if (!controlsReady)
+        return;
+    const int behavior = quickBar->GetInvitationBehavior();
+    if (wxMenuItem* item = menuBar->FindItem(MainCommand::FirstInvitationBehavior + behavior))
+        item->Check(true);
+    if (wxMenuItem* item = menuBar->FindItem(MainCommand::HideNewVideo))
+        item->Check(Config::GetInstance()->GetVideoHideNewVideo());
+}
+
 void Gui::OnCommand(wxCommandEvent& event)
 {
     if (!CommandRegistry::Get().Run(event.GetId(), this))
@@ -329,7 +359,7 @@ void Gui::ExplicitUpdate(int32_t aspect, int32_t value)
         break;
     case Aspect::PublicAddress:
         if (InternalEventController* events = InternalEventController::GetExisting())
-            statusBar->SetAddresses(events->GetPublicAddress(), events->GetLocalAddress());
+            ShowAddresses(*events);
         break;
     case Aspect::NoLocalAddress:
         statusBar->SetAddressLists({}, {});
@@ -349,6 +379,14 @@ void Gui::ExplicitUpdate(int32_t aspect, int32_t value)
     default:
         break;
     }
+}
+
+void Gui::ShowAddresses(const InternalEventController& events)
+{
+    // Without a STUN server's answer the event carries the interface address in the public
+    // field: that is no public address, and the field says none was found.
+    statusBar->SetAddresses(events.HasPublicAddress() ? events.GetPublicAddress() : sockaddr_in{},
+                            events.GetLocalAddress());
 }
 
 void Gui::UpdateText(int32_t aspect, std::string text)
@@ -383,6 +421,7 @@ void Gui::ShowProfileState()
     const std::string contact = config->GetSipAddress();
     statusBar->SetContactAddress(contact.empty() ? StatusBar::kContactNone : 0, contact);
     quickBar->SetInvitationBehavior(config->GetGeneralMainwindowAutoAcceptInvitation());
+    SyncMenuChecks();
 }
 
 void Gui::OnModulesStarted()
@@ -448,6 +487,7 @@ void Gui::RestoreLayout()
         ApplyTranslatedCaptions();
         // The quick settings bar always stays reachable with its current size.
         paneManager.GetPane(kConfigurationPane).BestSize(quickBar->GetBestSize());
+        KeepFixedPanesShown();
     }
     paneManager.Update();
 }

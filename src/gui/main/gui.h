@@ -11,6 +11,7 @@
 #include "base/subject/observer.h"
 #include "base/subject/scoped_attachment.h"
 
+class InternalEventController;
 class MainMenuBar;
 class MainwindowToolBar;
 class QuickConfigurationToolBar;
@@ -104,6 +105,8 @@ private:
 
     void OnLanguageChanged();
     void ApplyTranslatedCaptions();
+    // The panes without a menu entry (conference control, quick settings bar) stay shown.
+    void KeepFixedPanesShown();
     void RebuildToolBars();
     void OnClose(wxCloseEvent& event);
     // What closing the window does now: SystemCloseDialog's results (hide, quit, other: keep).
@@ -112,6 +115,11 @@ private:
     void OnModulesStarted();
     void OnProfileSwitched();
     void ShowProfileState();
+    // The status bar's address lines from the event bridge's last addresses.
+    void ShowAddresses(const InternalEventController& events);
+    // The menu entries of the quick settings (invitation behaviour, hiding new video) checked
+    // as the settings stand (they change from the bar as well).
+    void SyncMenuChecks();
     // The command ids of the menus and both tool bars.
     std::vector<int> GetCommandIds() const;
 

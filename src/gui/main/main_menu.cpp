@@ -1,6 +1,8 @@
 // MainMenuBar: the menus of the main window, their entries and command ids.
 #include "gui/main/main_menu.h"
 
+#include <iterator>
+
 #include "gui/controls/control_factory.h"
 #include "gui/controls/main_commands.h"
 #include "gui/controls/menu_item.h"
@@ -31,11 +33,25 @@ void AddSubMenu(wxMenu* menu, const char* textKey, wxMenu* subMenu)
     menu->Append(item);
 }
 
+// The quick settings bar's invitation behaviour, reachable without a mouse: 0 ask, 1 accept,
+// 2 ignore, 3 reject automatically.
+wxMenu* InvitationBehaviorMenu()
+{
+    wxMenu* menu = AbstractControlFactory::GetInstance()->CreateMenu(
+        "Change setting of answering invitations automatically");
+    const char* const keys[] = {"Ask on invitations", "Accept invitations automatically",
+                                "Ignore invitations automatically", "Reject invitations automatically"};
+    for (int behavior = 0; behavior < static_cast<int>(std::size(keys)); ++behavior)
+        Add(menu, MainCommand::FirstInvitationBehavior + behavior, keys[behavior], "", Radio);
+    return menu;
+}
+
 wxMenu* ConferenceMenu()
 {
     wxMenu* menu = AbstractControlFactory::GetInstance()->CreateMenu("&Conference");
     Add(menu, MainCommand::Invite, "&Invite Participant\tCtrl+I", "Open invitation dialog");
     Add(menu, MainCommand::LeaveConference, "&Leave Conference", "Leave Conference");
+    AddSubMenu(menu, "Change setting of answering invitations automatically", InvitationBehaviorMenu());
     menu->AppendSeparator();
     Add(menu, MainCommand::Statistics, "Information and Statistics", "Information and Statistics Dialog");
     menu->AppendSeparator();
@@ -101,6 +117,8 @@ wxMenu* VideoMenu()
         "Show video windows of all participants");
     Add(menu, MainCommand::HideAllParticipants, "Hide All Participants",
         "Hide video windows of all participants");
+    // The quick settings bar's switch, reachable without a mouse.
+    Add(menu, MainCommand::HideNewVideo, "Hide video windows of new joining members", "", Check);
     menu->AppendSeparator();
     Add(menu, MainCommand::Preview, "&Preview", "Show or hide my video window", Check);
     return menu;

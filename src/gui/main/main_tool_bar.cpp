@@ -32,7 +32,7 @@ const ToolEntry kMainTools[] = {
     {MainCommand::Options, "Options", "Options\nConfigure program settings", wxART_EXECUTABLE_FILE, 'O'},
 };
 
-constexpr int kInvitationBehaviorCount = 4;
+constexpr int kInvitationBehaviorCount = QuickConfigurationToolBar::kInvitationBehaviorCount;
 const char* const kInvitationChoiceKeys[kInvitationBehaviorCount] = {
     "Ask on invitations", "Accept invitations automatically", "Ignore invitations automatically",
     "Reject invitations automatically"};
@@ -124,19 +124,27 @@ void QuickConfigurationToolBar::ToggleHideNewVideo()
 {
     Config* config = Config::GetInstance();
     config->SetVideoHideNewVideo(!config->GetVideoHideNewVideo());
-    SetToolShortHelp(MainCommand::HideNewVideo, ToWx(GetToolTipText(MainCommand::HideNewVideo)));
+    const wxString text = ToWx(GetToolTipText(MainCommand::HideNewVideo));
+    SetToolShortHelp(MainCommand::HideNewVideo, text);
+    if (wxToolBarToolBase* tool = FindById(MainCommand::HideNewVideo))
+    {
+        tool->SetLabel(text);
+        Realize();
+    }
 }
 
 std::string QuickConfigurationToolBar::GetToolTipText(int id) const
 {
+    // A switch not on the bar yet (while it is built) counts as off.
+    const bool on = FindById(id) && GetToolState(id);
     switch (id)
     {
     case MainCommand::MuteMicrophone:
-        return Translate(GetToolState(id) ? "Enable microphone" : "Mute microphone");
+        return Translate(on ? "Enable microphone" : "Mute microphone");
     case MainCommand::MutePlayback:
-        return Translate(GetToolState(id) ? "Enable playback" : "Mute playback");
+        return Translate(on ? "Enable playback" : "Mute playback");
     case MainCommand::VideoTransfer:
-        return Translate(GetToolState(id) ? "Enable video transfer" : "Disable video transfer");
+        return Translate(on ? "Enable video transfer" : "Disable video transfer");
     case MainCommand::HideNewVideo:
         return Translate(Config::GetInstance()->GetVideoHideNewVideo()
                              ? "Show video windows of new joining members"
@@ -157,12 +165,18 @@ void QuickConfigurationToolBar::Rebuild(const CommandEnabled& enabled)
     ClearTools();
     constexpr int kSize = 16;
     SetToolBitmapSize(wxSize(kSize, kSize));
-    AddCheckTool(MainCommand::MuteMicrophone, wxEmptyString, ToolImage(nullptr, 'M', kSize));
-    AddCheckTool(MainCommand::MutePlayback, wxEmptyString, ToolImage(nullptr, 'P', kSize));
-    AddCheckTool(MainCommand::VideoTransfer, wxEmptyString, ToolImage(nullptr, 'V', kSize));
-    AddTool(MainCommand::HideNewVideo, wxEmptyString, ToolImage(nullptr, 'H', kSize));
+    // Each tool's label is its tool tip: the bar shows no texts (no wxTB_TEXT), but the label
+    // names the button for screen readers.
+    auto label = [this](int id) { return ToWx(GetToolTipText(id)); };
+    AddCheckTool(MainCommand::MuteMicrophone, label(MainCommand::MuteMicrophone),
+                 ToolImage(nullptr, 'M', kSize));
+    AddCheckTool(MainCommand::MutePlayback, label(MainCommand::MutePlayback), ToolImage(nullptr, 'P', kSize));
+    AddCheckTool(MainCommand::VideoTransfer, label(MainCommand::VideoTransfer),
+                 ToolImage(nullptr, 'V', kSize));
+    AddTool(MainCommand::HideNewVideo, label(MainCommand::HideNewVideo), ToolImage(nullptr, 'H', kSize));
     AddSeparator();
-    AddTool(MainCommand::InvitationBehavior, wxEmptyString, ToolImage(nullptr, 'B', kSize));
+    AddTool(MainCommand::InvitationBehavior, label(MainCommand::InvitationBehavior),
+            ToolImage(nullptr, 'B', kSize));
     Realize();
     ToggleTool(MainCommand::MuteMicrophone, micMuted);
     ToggleTool(MainCommand::MutePlayback, playbackMuted);

@@ -34,6 +34,8 @@ public:
     QuickConfigurationToolBar(wxWindow* parent, wxWindowID id);
     void Rebuild(const CommandEnabled& enabled);
 
+    static constexpr int kInvitationBehaviorCount = 4;
+
     int GetInvitationBehavior() const { return invitationBehavior; }
     void SetInvitationBehavior(int behavior);
     // The tools' commands (registered by the main window): hiding new members' video on and

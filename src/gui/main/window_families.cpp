@@ -54,6 +54,15 @@ void RegisterMainWindowCommands(CommandRegistry& registry)
                  [](Gui& gui) { gui.GetQuickConfigurationToolBar()->ToggleHideNewVideo(); });
     OnMainWindow(registry, MainCommand::InvitationBehavior,
                  [](Gui& gui) { gui.GetQuickConfigurationToolBar()->ShowInvitationMenu(); });
+    for (int behavior = 0; behavior < QuickConfigurationToolBar::kInvitationBehaviorCount; ++behavior)
+    {
+        registry.Register(MainCommand::FirstInvitationBehavior + behavior, kMainFamily,
+                          [behavior](wxWindow* window)
+                          {
+                              if (Gui* gui = dynamic_cast<Gui*>(window))
+                                  gui->GetQuickConfigurationToolBar()->SetInvitationBehavior(behavior);
+                          });
+    }
 
     registry.Register(MainCommand::About, kMainFamily,
                       [](wxWindow* window)

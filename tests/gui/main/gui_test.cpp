@@ -162,14 +162,14 @@ TEST_F(GuiTest, MenusToolBarsAndPanesFollowTheLanguage)
         const char* german;
     };
     // English and German texts as the tables give them; a shortcut in other words than the
-    // toolkit's is left out of the label (the window binds it itself).
+    // toolkit's ("Strg + Q") shows as the key the window binds, in the toolkit's words.
     const Row rows[] = {
-        {MainCommand::Invite, "&Invite participant...\tCtrl+I", "&Teilnehmer einladen..."},
-        {MainCommand::Quit, "&Quit application\tCtrl+Q", "Anwendung &beenden"},
+        {MainCommand::Invite, "&Invite participant...\tCtrl+I", "&Teilnehmer einladen...\tCtrl+I"},
+        {MainCommand::Quit, "&Quit application\tCtrl+Q", "Anwendung &beenden\tCtrl+Q"},
         {MainCommand::HideApplication, "Hide &application", "&Anwendung ausblenden"},
-        {MainCommand::Chat, "&Chat\tCtrl+T", "&Chat"},
+        {MainCommand::Chat, "&Chat\tCtrl+T", "&Chat\tCtrl+T"},
         {MainCommand::ConnectionType, "Show connection &type...", "&Verbindungstyp anzeigen..."},
-        {MainCommand::ArrangeAgain, "&Arrange again\tCtrl+Y", "Neu &anordnen"},
+        {MainCommand::ArrangeAgain, "&Arrange again\tCtrl+Y", "Neu &anordnen\tCtrl+Y"},
         {MainCommand::Manual, "User &manual\tF1", "&Benutzerhandbuch\tF1"},
     };
     wxMenuBar* bar = gui->GetMenuBar();
@@ -387,6 +387,43 @@ TEST_F(GuiTest, QuickSettingsBarChoosesTheInvitationBehaviorAndHidingNewVideo)
     EXPECT_TRUE(bar->GetToolEnabled(MainCommand::InvitationBehavior));
 }
 
+// Without a mouse: every tool of the quick settings bar has a menu entry that does the same, and
+// each tool is named by its tool tip (the name a screen reader reads).
+TEST_F(GuiTest, QuickSettingsAreReachableFromTheMenusAndNamed)
+{
+    Config* config = Config::GetInstance();
+    QuickConfigurationToolBar* bar = gui->GetQuickConfigurationToolBar();
+    wxMenuBar* menus = gui->GetMenuBar();
+    for (int behavior : {3, 1, 2, 0})
+    {
+        SCOPED_TRACE(behavior);
+        const int id = MainCommand::FirstInvitationBehavior + behavior;
+        ASSERT_NE(menus->FindItem(id), nullptr);
+        EXPECT_TRUE(menus->IsEnabled(id));
+        wxCommandEvent choice(wxEVT_MENU, id);
+        gui->ProcessWindowEvent(choice);
+        EXPECT_EQ(bar->GetInvitationBehavior(), behavior);
+        EXPECT_EQ(config->GetGeneralMainwindowAutoAcceptInvitation(), behavior);
+    }
+    ASSERT_NE(menus->FindItem(MainCommand::HideNewVideo), nullptr);
+    EXPECT_TRUE(menus->IsEnabled(MainCommand::HideNewVideo));
+    for (bool hidden : {true, false})
+    {
+        wxCommandEvent toggle(wxEVT_MENU, MainCommand::HideNewVideo);
+        gui->ProcessWindowEvent(toggle);
+        EXPECT_EQ(config->GetVideoHideNewVideo(), hidden);
+        EXPECT_EQ(FromWx(bar->FindById(MainCommand::HideNewVideo)->GetLabel()),
+                  bar->GetToolTipText(MainCommand::HideNewVideo));
+    }
+    for (int id : {MainCommand::MuteMicrophone, MainCommand::MutePlayback, MainCommand::VideoTransfer,
+                   MainCommand::HideNewVideo, MainCommand::InvitationBehavior})
+    {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(bar->GetToolTipText(id).empty());
+        EXPECT_EQ(FromWx(bar->FindById(id)->GetLabel()), bar->GetToolTipText(id));
+    }
+}
+
 TEST_F(GuiTest, StatusBarFollowsTheNetworkEvents)
 {
     StatusBar* status = gui->GetMainStatusBar();
@@ -417,10 +454,17 @@ TEST_F(GuiTest, StatusBarFollowsTheNetworkEvents)
     Deliver(new StunTestResultEvent(6, true, false)); // port-restricted cone: no warning
     EXPECT_EQ(Internet(), "Public address: 203.0.113.7:41000");
 
-    Deliver(new IcePublicIpEvent(Address("0.0.0.0", 0), Address("10.1.2.3", 5060), false, true, false));
-    EXPECT_EQ(Internet(), "No Internet connection detected");
-    EXPECT_EQ(status->GetFieldToolTip(StatusBar::InternetField),
-              "No Internet connection detected\n\nLocal address:\n   10.1.2.3:5060");
+    // No public address found: with the public field empty, and with the interface address
+    // in it (no STUN server answered).
+    for (const char* publicHost : {"0.0.0.0", "10.1.2.3"})
+    {
+        SCOPED_TRACE(publicHost);
+        Deliver(new IcePublicIpEvent(Address(publicHost, std::string(publicHost) == "0.0.0.0" ? 0 : 5060),
+                                     Address("10.1.2.3", 5060), false, true, false));
+        EXPECT_EQ(Internet(), "No Internet connection detected");
+        EXPECT_EQ(status->GetFieldToolTip(StatusBar::InternetField),
+                  "No Internet connection detected\n\nLocal address:\n   10.1.2.3:5060");
+    }
 
     Deliver(new NetworkSocketResultEvent(NetworkSocketResultEvent::kBindFailed));
     EXPECT_EQ(Internet(), "Offline");
@@ -494,6 +538,45 @@ TEST_F(GuiTest, LayoutIsSavedIntoTheProfileAndComesBack)
     gui->ProcessWindowEvent(contacts);
     EXPECT_TRUE(gui->GetPaneManager().GetPane(Gui::kToolsPane).IsShown());
     EXPECT_EQ(gui->GetToolsNotebook()->GetSelection(), Gui::QuickDialTab);
+}
+
+// A closed pane never stays lost: the panes with a menu entry come back through it, the others
+// cannot be closed and are shown even when a saved layout hides them.
+TEST_F(GuiTest, EveryPaneComesBackAfterItWasClosed)
+{
+    struct Row
+    {
+        const char* pane;
+        int command; // 0: the pane cannot be closed
+    };
+    const Row rows[] = {
+        {Gui::kConferencePane, 0},
+        {Gui::kConfigurationPane, 0},
+        {Gui::kChatPane, MainCommand::Chat},
+        {Gui::kToolsPane, MainCommand::Events},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.pane);
+        wxAuiPaneInfo& pane = gui->GetPaneManager().GetPane(row.pane);
+        ASSERT_TRUE(pane.IsOk());
+        EXPECT_EQ(pane.HasCloseButton(), row.command != 0);
+        pane.Hide();
+        gui->GetPaneManager().Update();
+        Config::GetInstance()->SetGeneralMainwindowPerspective(
+            FromWx(gui->GetPaneManager().SavePerspective()));
+        delete gui;
+        gui = NewGui();
+        gui->RestoreLayout();
+        if (row.command != 0)
+        {
+            EXPECT_FALSE(gui->GetPaneManager().GetPane(row.pane).IsShown());
+            wxCommandEvent command(wxEVT_MENU, row.command);
+            gui->ProcessWindowEvent(command);
+        }
+        EXPECT_TRUE(gui->GetPaneManager().GetPane(row.pane).IsShown());
+        EXPECT_EQ(gui->GetPaneManager().GetPane(row.pane).HasCloseButton(), row.command != 0);
+    }
 }
 
 TEST_F(GuiTest, UnusableSavedLayoutLeavesTheDefault)

@@ -44,6 +44,32 @@ TEST(MenuShortcutTest, OnlyShortcutsTheToolkitReadsAsWrittenAreBindable)
     EXPECT_EQ(ToolkitMenuLabel("&Address book"), "&Address book");
 }
 
+// A translation whose shortcut the toolkit cannot read shows the key's shortcut instead.
+TEST(MenuShortcutTest, AnUnreadableTranslatedShortcutShowsTheKeysShortcut)
+{
+    struct Case
+    {
+        const char* text;
+        const char* key;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"Anwendung &beenden\tStrg + Q", "&Quit Program\tCtrl+Q", "Anwendung &beenden\tCtrl+Q"},
+        {"&Teilnehmer einladen...\tStrg + I", "&Invite Participant\tCtrl+I",
+         "&Teilnehmer einladen...\tCtrl+I"},
+        {"&Chat\tCtrl+T", "&Chat\tCtrl+T", "&Chat\tCtrl+T"},
+        {"Ayuda\tF1", "Manual\tF1", "Ayuda\tF1"},
+        {"Ver&größern\tStrg + Z", "Scale up\tStrg", "Ver&größern"},
+        {"Kontakte", "Contact&s", "Kontakte"},
+        {"Kontakte\tStrg + K", "Contact&s", "Kontakte"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ToolkitMenuLabel(c.text, c.key), c.label);
+    }
+}
+
 // The menus whose items carry shortcut texts, each key with the window that shows it.
 const std::map<std::string, std::vector<std::string>> kWindows = {
     {"main window",
@@ -80,6 +106,7 @@ TEST_F(MenuKeysTest, EveryMenuKeyInEveryLanguageBindsSafely)
     }
 
     int englishBound = 0;
+    std::map<int, int> shown; // bound entries by language
     for (int language = 0; language < Language::kLanguageCount; ++language)
     {
         Language::GetInstance()->SetLanguage(language);
@@ -89,7 +116,7 @@ TEST_F(MenuKeysTest, EveryMenuKeyInEveryLanguageBindsSafely)
             for (const std::string& key : keys)
             {
                 SCOPED_TRACE(std::to_string(language) + " " + window + " " + key);
-                const std::string label = ToolkitMenuLabel(Language::GetInstance()->Translate(key));
+                const std::string label = ToolkitMenuLabel(Language::GetInstance()->Translate(key), key);
                 const size_t tab = label.find('\t');
                 if (tab == std::string::npos)
                     continue;
@@ -102,11 +129,17 @@ TEST_F(MenuKeysTest, EveryMenuKeyInEveryLanguageBindsSafely)
                 bound[binding] = key;
                 if (language == 0)
                     ++englishBound;
+                ++shown[language];
             }
         }
     }
     // All English shortcut texts are in the toolkit's words: each of them is bound.
     EXPECT_EQ(englishBound, 16);
+    // Every language shows at least the shortcuts of the English entries.
+    for (int language = 0; language < Language::kLanguageCount; ++language)
+    {
+        EXPECT_GE(shown[language], englishBound) << language;
+    }
 }
 
 } // namespace
