@@ -24,6 +24,7 @@
 #include "mods/dlm/dlm.h"
 #include "mods/gcp/gcp.h"
 #include "mods/gcp/gcp_events.h"
+#include "mods/network/network_address.h"
 #include "mods/sip/sip_events.h"
 
 namespace
@@ -256,6 +257,8 @@ void ConferenceControl::OnLeftConference()
 void ConferenceControl::OnJoinIndication(const GcpJoinIndicationEvent& event)
 {
     const std::string name = InviterName(event);
+    DEBUG_INFO("invitation %u from %s", event.joinId,
+               LogSafeText(AddressToString(event.inviterAddress)).c_str());
     if (event.CanBeAnswered())
         GetLog().AddEntry(
             FillPlaceholder(Tr("Incoming invitation from %s"), SanitizePeerText(name, kMaxPeerNameChars)),

@@ -3,7 +3,8 @@ client in an X session of its own: a node inviting the client whose profile acce
 automatically brings the window into the conference (the pane and the status bar say "In
 conference", both members listed) and the node lists two members, and quitting then asks first;
 without automatic accept the invitation dialog names the inviter with the time left, and Decline
-answers with reason 1; Ctrl+I opens the invite dialog, and an address typed there invites a
+answers with reason 1, and the program quits cleanly with one invitation shown and another
+queued; Ctrl+I opens the invite dialog, and an address typed there invites a
 node, which joins and receives the founder's six lists in their order; Leave, or the last peer
 leaving, ends the conference; the fourth member disables Invite and a leave enables it; a node
 rejecting with a code puts that reason into the waiting list, and a waiting invitation is
@@ -116,6 +117,14 @@ class ConferenceWindowTest(unittest.TestCase):
         with open(profile, "w", encoding="utf-8") as text:
             text.write("\n".join(changed))
 
+    def log_mentions(self, *parts):
+        """Whether a line of the client's log file holds all the parts."""
+        for path in glob.glob(os.path.join(self.data, "vorlan", "log", "*.txt")):
+            with open(path, encoding="utf-8", errors="replace") as text:
+                if any(all(part in line for part in parts) for line in text):
+                    return True
+        return False
+
     def invite_by_dialog(self, client, address):
         window = main_window(client)
         subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True, timeout=30)
@@ -176,6 +185,16 @@ class ConferenceWindowTest(unittest.TestCase):
             self.assertEqual(refused["code"], 1, refused)
             atspi.wait_gone(client.app(), atspi.WINDOW, shown("Incoming invitation"))
             self.assertEqual(len(node.members()["members"]), 0)
+            self.assertEqual(self.quit(client), 0, client.stderr())
+
+    def test_quitting_with_two_invitations_waiting_for_an_answer(self):
+        with nodes.Node() as first, nodes.Node() as second, self.start() as client:
+            first.send("invite 127.0.0.1:%d" % self.port)
+            client.find(atspi.WINDOW, shown("Incoming invitation"))
+            second.send("invite 127.0.0.1:%d" % self.port)
+            atspi.wait_until(lambda: self.log_mentions("invitation ", "from " + second.address()) or None,
+                             what="the second invitation at the client")
+            # The program ends cleanly with the dialog open and a second invitation queued.
             self.assertEqual(self.quit(client), 0, client.stderr())
 
     def test_ctrl_i_invites_a_node_which_joins(self):
