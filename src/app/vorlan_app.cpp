@@ -27,6 +27,7 @@
 #include "config/start_flags.h"
 #include "gui/conference_control/conference_control.h"
 #include "gui/conference_control/conference_model.h"
+#include "gui/conference_info/conference_info.h"
 #include "gui/controls/resources.h"
 #include "gui/dialogs/dialog.h"
 #include "gui/main/gui.h"
@@ -79,6 +80,7 @@ VorlanApp::~VorlanApp()
     modules = nullptr;
     // The windows are gone; the conference family and its models go before the bridge.
     ConferenceControl::DeleteInstance();
+    ConferenceInfo::DeleteInstance();
     ConferenceModel::DeleteInstance();
     InternalEventController::DeleteInstance();
     Config::DeleteInstance();

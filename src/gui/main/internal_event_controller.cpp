@@ -59,6 +59,7 @@ InternalEventController::InternalEventController() : noticeShower(&InternalEvent
     EventReceiver::Connect(EventId::IceNoLocalIp, &InternalEventController::OnIceNoLocalIp);
     EventReceiver::Connect(EventId::StunTestResult, &InternalEventController::OnStunTestResult);
     ConnectConferenceEvents();
+    ConnectMediaReports();
     // Finished HTTP requests are handed to this receiver directly, not broadcast.
     SetHandler(EventId::HttpConnectionResponse, &InternalEventController::OnHttpResponse);
 }

@@ -127,6 +127,11 @@ private:
     // the conference window family (internal_event_controller_conference.cpp).
     void ConnectConferenceEvents();
     void OnConferenceTick();
+    // The audio and video modules' bandwidth reports, kept for the conference information
+    // (internal_event_controller_media.cpp).
+    void ConnectMediaReports();
+    void OnAudioBandWidthUpdate(RefPtr<Event> event);
+    void OnVideoBandWidthUpdate(RefPtr<Event> event);
     static bool ConferenceHasTickWork();
     void OnGcpJoinConfirm(RefPtr<Event> event);
     void OnGcpLateJoin(RefPtr<Event> event);

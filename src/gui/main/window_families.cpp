@@ -2,6 +2,7 @@
 #include "gui/main/window_families.h"
 
 #include "gui/conference_control/conference_commands.h"
+#include "gui/conference_info/conference_info.h"
 #include "gui/controls/command_registry.h"
 #include "gui/controls/main_commands.h"
 #include "gui/dialogs/about_dialog.h"
@@ -33,6 +34,7 @@ const std::vector<WindowFamily>& GetWindowFamilies()
     static const std::vector<WindowFamily> families = {
         {kMainFamily, &RegisterMainWindowCommands},
         {"conference_control", &RegisterConferenceCommands},
+        {"conference_info", &RegisterConferenceInfoCommands},
     };
     return families;
 }

@@ -1,0 +1,22 @@
+// InternalEventController: the media modules' bandwidth reports, handed to the conference information.
+#include "gui/conference_info/conference_info.h"
+#include "gui/main/internal_event_controller.h"
+#include "mods/audio/audio_events.h"
+#include "mods/video/video_events.h"
+
+void InternalEventController::ConnectMediaReports()
+{
+    EventReceiver::Connect(EventId::AudioBandWidthUpdate, &InternalEventController::OnAudioBandWidthUpdate);
+    EventReceiver::Connect(EventId::VideoBandWidthUpdate, &InternalEventController::OnVideoBandWidthUpdate);
+}
+
+// The reports are kept from the start, whether the window is shown or not.
+void InternalEventController::OnAudioBandWidthUpdate(RefPtr<Event> event)
+{
+    ConferenceInfo::GetInstance()->OnAudioReport(static_cast<const AudioBandWidthUpdateEvent&>(*event));
+}
+
+void InternalEventController::OnVideoBandWidthUpdate(RefPtr<Event> event)
+{
+    ConferenceInfo::GetInstance()->OnVideoReport(static_cast<const VideoBandWidthUpdateEvent&>(*event));
+}
