@@ -112,6 +112,14 @@ bool WriteUpdateInfo(const std::string& path)
     return written > 0 && closed;
 }
 
+std::string HelpRequested(int argc, wxChar** argv)
+{
+    wxCmdLineParser parser(kOptions, argc, argv);
+    if (parser.Parse(false) != 0 || !parser.Found("?"))
+        return std::string();
+    return FromWx(parser.GetUsageString());
+}
+
 bool ParseCmdLine(int argc, wxChar** argv, bool* instanceCheck)
 {
     const CommandLineErrorsToStandardError errorsTold;

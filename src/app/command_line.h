@@ -15,6 +15,10 @@ class wxCmdLineParser;
 // or "get-update-info".
 bool ParseCmdLine(int argc, wxChar** argv, bool* instanceCheck);
 
+// The usage text when the command line asks for it ("-?" or "--help" in a line the parser takes),
+// else empty. Read before the toolkit opens the display, so that the help shows without one.
+std::string HelpRequested(int argc, wxChar** argv);
+
 // Writes the five lines of the update information to path ("-" for standard output) and
 // closes the stream; false when the file cannot be opened or written.
 bool WriteUpdateInfo(const std::string& path);

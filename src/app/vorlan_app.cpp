@@ -9,6 +9,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -92,6 +93,13 @@ VorlanApp::~VorlanApp()
 
 bool VorlanApp::Initialize(int& argc, wxChar** argv)
 {
+    // "--help" prints the usage and ends the program successfully, with or without a display.
+    if (const std::string usage = HelpRequested(argc, argv); !usage.empty())
+    {
+        std::fputs(usage.c_str(), stdout);
+        std::fflush(stdout);
+        std::exit(0);
+    }
     if (wxApp::Initialize(argc, argv))
         return true;
     const char* display = std::getenv("DISPLAY");

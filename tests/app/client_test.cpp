@@ -397,7 +397,7 @@ TEST_F(ClientTest, EveryOptionParses)
 {
     ClientProcess* client = NewClient();
     ASSERT_TRUE(client->Start({"-?"}));
-    EXPECT_EQ(client->WaitForExit(kEndMs), std::optional<int>(255));
+    EXPECT_EQ(client->WaitForExit(kEndMs), std::optional<int>(0));
     const std::string usage = client->Stderr() + client->Stdout();
     for (const char* name : {"help",
                              "verbose-level",
@@ -474,7 +474,6 @@ TEST_F(ClientTest, BadCommandLinesEndStartUp)
         {{"-p", "12ab"}, "Invalid parameter for port.", false},
         {{"--port=70000"}, "Invalid parameter for port.", false},
         {{"--port=notaport"}, "Invalid parameter for port.", false},
-        {{"--help"}, "display command line options", true},
         {{"--a_encoder=SPEEX_WB"}, "Invalid parameter for a_encoder.", true},
         {{"--a_jitter_pre_buffer=20ms"}, "Invalid parameter for a_jitter_pre_buffer.", true},
         {{"--v_encoder=Theora"}, "Invalid parameter Theora for v_encoder", true},
@@ -494,6 +493,51 @@ TEST_F(ClientTest, BadCommandLinesEndStartUp)
         EXPECT_NE(client->Stderr().find(c.message), std::string::npos) << client->Stderr();
     }
     EXPECT_FALSE(Exists(runtime.Path() + "/vorlan"));
+}
+
+// "--help" and "-?" print the usage on the standard output and end successfully, also where no
+// display could be opened.
+TEST_F(ClientTest, HelpPrintsTheUsageAndSucceeds)
+{
+    struct Case
+    {
+        const char* option;
+        bool display;
+    };
+    const Case cases[] = {{"--help", true}, {"-?", true}, {"--help", false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.option) + (c.display ? "" : " without a display"));
+        ClientProcess* client = NewClient();
+        if (!c.display)
+            client->SetEnv("DISPLAY", ":65000"); // no X server there
+        ASSERT_TRUE(client->Start({c.option}));
+        EXPECT_EQ(client->WaitForExit(kEndMs), std::optional<int>(0)) << client->Stderr();
+        const std::string out = client->Stdout();
+        EXPECT_NE(out.find("Usage"), std::string::npos) << out;
+        EXPECT_NE(out.find("display command line options"), std::string::npos) << out;
+        EXPECT_NE(out.find("--no-instance-check"), std::string::npos) << out;
+    }
+    EXPECT_FALSE(Exists(runtime.Path() + "/vorlan"));
+}
+
+// Probing the sound devices loads JACK's client library (ALSA's "jack" plugin), which prints a
+// failed server connection on every probe: those lines go to the log, never to the terminal.
+TEST_F(ClientTest, TheJackProbeLinesGoToTheLogNotToTheTerminal)
+{
+    if (!Exists("/usr/lib/x86_64-linux-gnu/alsa-lib/libasound_module_pcm_jack.so"))
+        GTEST_SKIP() << "ALSA's JACK plugin is not installed";
+    ClientProcess* client = NewClient();
+    const unsigned long window = StartUntilWindow(client);
+    ASSERT_NE(window, 0u) << client->Stderr();
+    ASSERT_TRUE(client->WaitForStderr("JACK: ", kStartMs)) << client->Stderr();
+    ASSERT_TRUE(client->RequestClose(window));
+    ASSERT_EQ(client->WaitForExit(kEndMs), std::optional<int>(0));
+    const std::string terminal = client->StandardError();
+    for (const char* line : {"jack server is not running", "Cannot connect to server", "JackShmReadWritePtr"})
+    {
+        EXPECT_EQ(terminal.find(line), std::string::npos) << terminal;
+    }
 }
 
 TEST_F(ClientTest, AMissingDisplayIsToldOnStandardError)

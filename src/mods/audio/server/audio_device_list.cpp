@@ -2,9 +2,11 @@
 #include "mods/audio/server/audio_device_list.h"
 
 #include <alsa/asoundlib.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 
 #include "base/debug/debug.h"
 #include "mods/audio/server/audio_alsa_mixer.h"
@@ -18,6 +20,34 @@ constexpr double kPlaybackRate = 48000.0;
 // ALSA writes its own lines to stderr for every PCM that does not open; while probing, a
 // PCM that does not open is simply left out.
 void QuietAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void LogJackLine(const char* line)
+{
+    DEBUG_INFO("JACK: %s", line ? line : "");
+}
+
+// Probing the "jack" PCM loads JACK's client library through ALSA's plugin, and that library
+// prints every failed server connection to the terminal (about ten lines at each start
+// without a JACK server). Its messages go to the program's log instead: the library is loaded
+// here first (it stays loaded; the plugin then uses the same copy) and given handlers for its
+// error and information lines. Without the library there is no JACK plugin to probe either.
+void RouteJackMessagesToLog()
+{
+    static std::once_flag routed;
+    std::call_once(routed,
+                   []
+                   {
+                       void* jack = dlopen("libjack.so.0", RTLD_LAZY | RTLD_LOCAL);
+                       if (!jack)
+                           return;
+                       using SetHandler = void (*)(void (*)(const char*));
+                       for (const char* name : {"jack_set_error_function", "jack_set_info_function"})
+                       {
+                           if (auto set = reinterpret_cast<SetHandler>(dlsym(jack, name)))
+                               set(&LogJackLine);
+                       }
+                   });
+}
 
 std::string HintText(void* hint, const char* id)
 {
@@ -145,6 +175,7 @@ std::vector<AudioPcmProbe> AudioDeviceList::ProbeAlsa(const std::vector<std::str
     std::vector<std::string> seen;
     // Probing must never start a sound server of its own.
     ::setenv("JACK_NO_START_SERVER", "1", 0);
+    RouteJackMessagesToLog();
     snd_lib_error_set_handler(QuietAlsaError);
     void** hints = nullptr;
     if (snd_device_name_hint(-1, "pcm", &hints) < 0)
