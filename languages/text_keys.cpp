@@ -1,6 +1,8 @@
 // Maps from result codes to message keys, and the placeholder filling of looked-up texts.
 #include "languages/text_keys.h"
 
+#include <cerrno>
+
 #include "languages/text_tables.h"
 
 namespace TextKeys
@@ -102,6 +104,8 @@ FtmError FileTransferError(int32_t code)
         return {"FTM_CRC_ERROR", FtmError::NamePath};
     case -7:
         return {"FTM_TOO_LARGE", FtmError::NamePathLimit};
+    case -8:
+        return {"FTM_WRITE_FAILED", FtmError::NamePath, ENOSPC};
     default:
         return {"FTM_UNKNOWN_ERROR", FtmError::NameCodePath};
     }

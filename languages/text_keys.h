@@ -20,7 +20,8 @@ std::string SipInvitationFailure(int32_t status, bool proxySet);
 extern const char* const kSipErrorCodeSuffix;
 
 // A failed file transfer: key and whether the values are (name, path), (name, path, 1024) or
-// (name, code, path).
+// (name, code, path). The tables have no text of their own for a full disk (-8): it takes
+// the write failure's text, followed by the system's text of systemError (an errno value).
 struct FtmError
 {
     std::string key;
@@ -30,6 +31,7 @@ struct FtmError
         NamePathLimit,
         NameCodePath
     } values;
+    int systemError = 0;
 };
 FtmError FileTransferError(int32_t code);
 

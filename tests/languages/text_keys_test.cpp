@@ -3,6 +3,8 @@
 // the text ever being used as a format.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <set>
 #include <string>
 
@@ -90,6 +92,9 @@ TEST(TextKeys, CodesPickTheirRows)
     EXPECT_NE(SipInvitationFailure(1, true), SipInvitationFailure(1, false));
     EXPECT_EQ(FileTransferError(-7).values, FtmError::NamePathLimit);
     EXPECT_EQ(FileTransferError(-42).key, "FTM_UNKNOWN_ERROR");
+    EXPECT_EQ(FileTransferError(-8).key, "FTM_WRITE_FAILED");
+    EXPECT_EQ(FileTransferError(-8).systemError, ENOSPC);
+    EXPECT_EQ(FileTransferError(-4).systemError, 0);
     EXPECT_EQ(SipLoginMessage(250), "");
     EXPECT_EQ(SipLoginMessage(350), "");
     EXPECT_NE(SipLoginMessage(499).find(kSupportEmail), std::string::npos);

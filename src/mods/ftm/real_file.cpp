@@ -210,8 +210,9 @@ std::string FolderOf(const std::string& path)
 }
 } // namespace
 
-DownloadFile::DownloadFile(const std::string& finalPath, const FtmFileID& id)
-    : RealFile(TemporaryPath(FolderOf(finalPath), id)), finalPath_(finalPath)
+DownloadFile::DownloadFile(const std::string& finalPath, const FtmFileID& id, bool replaceExisting)
+    : RealFile(TemporaryPath(FolderOf(finalPath), id)), finalPath_(finalPath),
+      replaceExisting_(replaceExisting)
 {
     guarded_ = true;
     std::string reason;
@@ -251,10 +252,19 @@ int32_t DownloadFile::Commit()
     if (fsync(writeFd_) != 0)
         return FtmError::kWriteFailed;
     Close();
+    if (replaceExisting_)
+    {
+        if (rename(path_.c_str(), finalPath_.c_str()) != 0)
+        {
+            DEBUG_ERROR("could not move the received file over %s: %s", LogSafeText(finalPath_).c_str(),
+                        strerror(errno));
+            return FtmError::kWriteFailed;
+        }
+    }
 #ifdef RENAME_NOREPLACE
-    if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, finalPath_.c_str(), RENAME_NOREPLACE) != 0)
+    else if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, finalPath_.c_str(), RENAME_NOREPLACE) != 0)
 #else
-    if (link(path_.c_str(), finalPath_.c_str()) != 0 || unlink(path_.c_str()) != 0)
+    else if (link(path_.c_str(), finalPath_.c_str()) != 0 || unlink(path_.c_str()) != 0)
 #endif
     {
         DEBUG_ERROR("could not move the received file to its name (%s): %s",

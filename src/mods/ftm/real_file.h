@@ -48,12 +48,14 @@ protected:
 // The file a download is written into: a temporary file in the target folder whose name
 // is tied to the content id (so a restarted client resumes into it), renamed to the final
 // name only after the content has been verified. The rename never replaces an existing
-// file. Anybody who reads the offer can predict the temporary name, so it is opened
-// guarded (see OpenPath); a final name that CheckReceivedFileName refuses is never opened.
+// file, unless the user chose to replace it (replaceExisting): then the verified content
+// takes its place in one rename, so the old file stays whole until the new one is. Anybody who reads the
+// offer can predict the temporary name, so it is opened guarded (see OpenPath); a final name that
+// CheckReceivedFileName refuses is never opened.
 class DownloadFile : public RealFile
 {
 public:
-    DownloadFile(const std::string& finalPath, const FtmFileID& id);
+    DownloadFile(const std::string& finalPath, const FtmFileID& id, bool replaceExisting = false);
 
     int32_t Commit() override;
     // Removes the temporary file (a download that cannot go on, such as on a full disk).
@@ -67,6 +69,7 @@ public:
 
 private:
     std::string finalPath_;
+    bool replaceExisting_ = false;
     bool committed_ = false;
 };
 
