@@ -68,12 +68,19 @@ int SetFormat(snd_pcm_t* pcm, const AudioStreamParameters& parameters, snd_pcm_u
         snd_pcm_hw_params_set_channels(pcm, hw, static_cast<unsigned>(parameters.channels)) < 0 ||
         snd_pcm_hw_params_set_rate(pcm, hw, static_cast<unsigned>(parameters.sampleRate), 0) < 0)
         return 1;
-    // Device periods of a quarter of the buffer in whole blocks, at most maxPeriod: sound servers
-    // behind a plugin fall behind real time on playback periods as short as one block, and a
-    // longer period only delays what the client gets. The client still gets blocks.
-    snd_pcm_uframes_t period = std::max<snd_pcm_uframes_t>(
-        AudioServer::kBlockFrames, std::min<snd_pcm_uframes_t>(maxPeriod, bufferFrames / 4) /
-                                       AudioServer::kBlockFrames * AudioServer::kBlockFrames);
+    // Device periods of whole blocks that divide the buffer, the longest up to half the buffer
+    // and maxPeriod: sound servers behind a plugin fall behind real time on short playback
+    // periods (and then raise their own latency), a period that does not divide the buffer makes
+    // the device round the buffer up, and a longer period only delays what the client gets.
+    // The client still gets blocks.
+    const snd_pcm_uframes_t longest = std::min<snd_pcm_uframes_t>(maxPeriod, bufferFrames / 2);
+    snd_pcm_uframes_t period = AudioServer::kBlockFrames;
+    for (snd_pcm_uframes_t frames = AudioServer::kBlockFrames; frames <= longest;
+         frames += AudioServer::kBlockFrames)
+    {
+        if (bufferFrames % frames == 0)
+            period = frames;
+    }
     int dir = 0;
     snd_pcm_hw_params_set_period_size_near(pcm, hw, &period, &dir);
     snd_pcm_uframes_t buffer = bufferFrames;
@@ -318,7 +325,7 @@ int32_t AudioServerAlsa::PreparePlayback()
     snd_pcm_uframes_t granted = 0;
     const int failed =
         SetFormat(playback_, playbackParameters_, static_cast<snd_pcm_uframes_t>(framesPerHalf_),
-                  kMaxPeriodFrames, static_cast<snd_pcm_uframes_t>(framesPerHalf_) / 4, &granted);
+                  kMaxPeriodFrames, static_cast<snd_pcm_uframes_t>(framesPerHalf_) / 2, &granted);
     if (failed != 0)
     {
         DEBUG_ERROR("playback device %s refuses %d Hz, %d channels, %d frames",
