@@ -50,6 +50,8 @@
     X(PublicAddress, 201)      /* value: the public port; GetPublicAddress, GetLocalAddress */               \
     X(NatType, 202) /* value: the NAT type, 0..8 or another number; sent right before NatDescription */      \
     X(NoLocalAddress, 203) /* value 0; the network state is 1 until the socket opens again */                \
+    /* The options' chat page. */                                                                            \
+    X(ChatSettingsApplied, 83) /* text empty: the chat settings were applied */                              \
     /* The splash window (SplashDialog). */                                                                  \
     X(SplashClosed, 73)                                                                                      \
     /* The GUI controller (GuiController). */                                                                \

@@ -20,6 +20,7 @@
 #include "gui/dialogs/dialog.h"
 #include "gui/dialogs/message_box_w.h"
 #include "gui/dialogs/system_close_dialog.h"
+#include "gui/main/chat_wiring.h"
 #include "gui/main/conference_wiring.h"
 #include "gui/main/gui_controller.h"
 #include "gui/main/internal_event_controller.h"
@@ -166,6 +167,7 @@ void Gui::InitControls()
     statusBar->SetNetworkState(events->GetNetworkState());
     ShowAddresses(*events);
     InstallConference(this);
+    InstallChat(this);
 }
 
 void Gui::ApplyTranslatedCaptions()

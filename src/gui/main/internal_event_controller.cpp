@@ -60,6 +60,7 @@ InternalEventController::InternalEventController() : noticeShower(&InternalEvent
     EventReceiver::Connect(EventId::StunTestResult, &InternalEventController::OnStunTestResult);
     ConnectConferenceEvents();
     ConnectMediaReports();
+    ConnectChatEvents();
     // Finished HTTP requests are handed to this receiver directly, not broadcast.
     SetHandler(EventId::HttpConnectionResponse, &InternalEventController::OnHttpResponse);
 }

@@ -126,6 +126,10 @@ private:
     // The group's join, leave and invitation events and the shared lists' events, handed to
     // the conference window family (internal_event_controller_conference.cpp).
     void ConnectConferenceEvents();
+    // The chat module's new history entries, handed to the chat window family
+    // (internal_event_controller_chat.cpp).
+    void ConnectChatEvents();
+    void OnChatMessage(RefPtr<Event> event);
     void OnConferenceTick();
     // The audio and video modules' bandwidth reports, kept for the conference information
     // (internal_event_controller_media.cpp).

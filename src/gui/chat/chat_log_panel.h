@@ -1,0 +1,50 @@
+// ChatLogPanel: the chat window's upper half, the styled read-only view of the conference chat.
+#pragma once
+
+#include <wx/textctrl.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "gui/chat/chat_line.h"
+#include "gui/chat/chat_send.h"
+#include "gui/controls/panels.h"
+#include "mods/chat/chat_events.h"
+
+class ChatShared;
+
+// Mirrors the process-wide chat history: Rebuild shows it all again, AddMessage appends one
+// new entry (an entry already shown is not appended twice). At most 1000 lines are shown; the
+// oldest is removed by the positions the view itself reports. Links open in the browser only
+// for http(s) addresses and only on a left click. GUI thread only.
+class ChatLogPanel : public Panel
+{
+public:
+    ChatLogPanel(wxWindow* parent, ChatShared* history);
+
+    // True for a text line another member wrote (the new-message notices follow it).
+    bool AddMessage(const ChatMessageEvent& event);
+    // Shows the whole history again (language, settings or membership changed). The entries
+    // are copied under the history's lock and rendered after it is released, so the chat
+    // thread never waits for the GUI.
+    void Rebuild();
+
+    wxTextCtrl* GetView() const { return view_; }
+    size_t GetLineCount() const { return positions_.Count(); }
+
+private:
+    ChatLineSettings ReadSettings() const;
+    bool RenderLine(const ChatMessage& record, const ChatLineSettings& settings, bool write);
+    void AppendLine(const ChatLine& line);
+    void ApplyFonts();
+    void ScrollToEnd();
+    void OnTextUrl(wxTextUrlEvent& event);
+
+    ChatShared* history_;
+    wxTextCtrl* view_ = nullptr;
+    int32_t lastShown_ = 0;
+    ChatLinePositions positions_;
+    wxFont normalFont_;
+    wxFont boldFont_;
+    wxFont boldItalicFont_;
+};

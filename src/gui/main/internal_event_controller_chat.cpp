@@ -1,0 +1,24 @@
+// InternalEventController: the chat module's new history entries, handed to the chat window.
+#include "gui/chat/chat_controller.h"
+#include "gui/main/gui_controller.h"
+#include "gui/main/internal_event_controller.h"
+#include "mods/chat/chat_events.h"
+
+void InternalEventController::ConnectChatEvents()
+{
+    EventReceiver::Connect(EventId::ChatMessage, &InternalEventController::OnChatMessage);
+}
+
+void InternalEventController::OnChatMessage(RefPtr<Event> event)
+{
+    ChatController* chat = ChatController::GetExisting();
+    if (chat == nullptr)
+        return;
+    const auto& message = static_cast<const ChatMessageEvent&>(*event);
+    if (!chat->OnChatMessage(message))
+        return;
+    // A line another member wrote: the pop-up, as the notification settings allow.
+    if (GuiController* controller = GuiController::GetExisting())
+        controller->ShowNotificationIfEnabled(NotificationKind::ReceivedChatMessage,
+                                              chat->SenderName(message.message), "", "New message");
+}
