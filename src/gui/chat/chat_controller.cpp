@@ -108,7 +108,10 @@ void ChatController::ExplicitUpdate(int32_t aspect, int32_t value)
     if (window_ == nullptr)
         return;
     if (aspect == Aspect::ConferenceMemberAdded)
+    {
         window_->GetInput()->UpdateRecipients();
-    else if (aspect == Aspect::ConferenceMemberRemoved)
+        return;
+    }
+    if (aspect == Aspect::ConferenceMemberRemoved)
         window_->CallAfter([this] { RebuildAll(); }); // the member is still listed while 102 runs
 }

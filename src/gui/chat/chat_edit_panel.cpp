@@ -24,7 +24,6 @@ ChatEditPanel::ChatEditPanel(wxWindow* parent, Surroundings surroundings)
 {
     input_ = new wxTextCtrl(this, kInputId, wxEmptyString, wxDefaultPosition, wxSize(200, 24),
                             wxTE_MULTILINE | wxTE_CHARWRAP | wxTE_PROCESS_ENTER, wxDefaultValidator, "text");
-    input_->SetMaxLength(kMaxChatInputChars);
     recipientBox_ = new wxComboBox(this, kRecipientBoxId, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
                                    nullptr, wxCB_READONLY, wxDefaultValidator, "comboBox");
     sendButton_ = AbstractControlFactory::GetInstance()->CreateButton(this, kSendButtonId, "Send", 0);
@@ -153,6 +152,10 @@ void ChatEditPanel::OnRecipientSelected(wxCommandEvent& event)
 void ChatEditPanel::OnTextChanged(wxCommandEvent& event)
 {
     event.Skip();
+    // The input holds at most 4000 characters (the toolkit limits only one-line inputs).
+    const long limit = static_cast<long>(kMaxChatInputChars);
+    if (input_->GetLastPosition() > limit)
+        input_->Remove(limit, input_->GetLastPosition());
     if (around_.reading)
         around_.reading();
 }

@@ -18,7 +18,9 @@ void InternalEventController::OnChatMessage(RefPtr<Event> event)
     if (!chat->OnChatMessage(message))
         return;
     // A line another member wrote: the pop-up, as the notification settings allow.
-    if (GuiController* controller = GuiController::GetExisting())
-        controller->ShowNotificationIfEnabled(NotificationKind::ReceivedChatMessage,
-                                              chat->SenderName(message.message), "", "New message");
+    GuiController* controller = GuiController::GetExisting();
+    if (controller == nullptr)
+        return;
+    controller->ShowNotificationIfEnabled(NotificationKind::ReceivedChatMessage,
+                                          ChatController::SenderName(message.message), "", "New message");
 }
