@@ -36,6 +36,7 @@
 #include "gui/main/gui_controller.h"
 #include "gui/main/internal_event_controller.h"
 #include "gui/main/splash_dialog.h"
+#include "gui/video/video_frame_controller.h"
 #include "languages/service/language.h"
 
 namespace
@@ -83,6 +84,7 @@ VorlanApp::~VorlanApp()
     ConferenceControl::DeleteInstance();
     ConferenceInfo::DeleteInstance();
     ConferenceModel::DeleteInstance();
+    VideoFrameController::DeleteInstance();
     InternalEventController::DeleteInstance();
     Config::DeleteInstance();
     GlobalConfig::DeleteInstance();

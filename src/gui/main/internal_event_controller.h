@@ -136,6 +136,7 @@ private:
     void ConnectMediaReports();
     void OnAudioBandWidthUpdate(RefPtr<Event> event);
     void OnVideoBandWidthUpdate(RefPtr<Event> event);
+    void OnVideoFrame(RefPtr<Event> event);
     static bool ConferenceHasTickWork();
     void OnGcpJoinConfirm(RefPtr<Event> event);
     void OnGcpLateJoin(RefPtr<Event> event);

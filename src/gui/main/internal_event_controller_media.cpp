@@ -1,6 +1,9 @@
-// InternalEventController: the media modules' bandwidth reports, handed to the conference information.
+// InternalEventController: the media modules' bandwidth reports, handed to the conference information,
+// and the pictures, handed to the video panels.
 #include "gui/conference_info/conference_info.h"
+#include "gui/main/gui_controller.h"
 #include "gui/main/internal_event_controller.h"
+#include "gui/video/video_frame_controller.h"
 #include "mods/audio/audio_events.h"
 #include "mods/video/video_events.h"
 
@@ -8,6 +11,16 @@ void InternalEventController::ConnectMediaReports()
 {
     EventReceiver::Connect(EventId::AudioBandWidthUpdate, &InternalEventController::OnAudioBandWidthUpdate);
     EventReceiver::Connect(EventId::VideoBandWidthUpdate, &InternalEventController::OnVideoBandWidthUpdate);
+    EventReceiver::Connect(EventId::VideoFrame, &InternalEventController::OnVideoFrame);
+}
+
+// While the program is hidden to the tray no picture is drawn.
+void InternalEventController::OnVideoFrame(RefPtr<Event> event)
+{
+    VideoFrameController* frames = VideoFrameController::GetInstance();
+    const GuiController* gui = GuiController::GetExisting();
+    frames->SetHiddenToTray(gui != nullptr && gui->IsApplicationHidden());
+    frames->DispatchVideoFrame(event);
 }
 
 // The reports are kept from the start, whether the window is shown or not.

@@ -5,6 +5,24 @@
 
 #include "mods/video/video_events.h"
 
+namespace
+{
+VideoFrameController* instance = nullptr;
+}
+
+VideoFrameController* VideoFrameController::GetInstance()
+{
+    if (!instance)
+        instance = new VideoFrameController();
+    return instance;
+}
+
+void VideoFrameController::DeleteInstance()
+{
+    delete instance;
+    instance = nullptr;
+}
+
 VideoFrameController::~VideoFrameController()
 {
     std::vector<Registration> gone;
@@ -13,9 +31,12 @@ VideoFrameController::~VideoFrameController()
         r.view->OnUnregistered();
 }
 
-void VideoFrameController::DispatchVideoFrame(const RefPtr<VideoFrameEvent>& frame)
+void VideoFrameController::DispatchVideoFrame(const RefPtr<Event>& handle)
 {
-    if (hiddenToTray || !frame || !frame->frame)
+    if (hiddenToTray || !handle || handle->GetTypeId() != EventId::VideoFrame)
+        return;
+    const auto* frame = static_cast<const VideoFrameEvent*>(handle.Get());
+    if (!frame->frame)
         return;
     // A view may register or remove views while it takes the frame: walk a copy.
     const std::vector<Registration> now = registrations;
@@ -23,7 +44,7 @@ void VideoFrameController::DispatchVideoFrame(const RefPtr<VideoFrameEvent>& fra
     {
         if (r.userId != frame->memberId || !IsRegistered(r.view) || !r.view->IsShownForFrames())
             continue;
-        r.view->OnVideoFrame(frame);
+        r.view->OnVideoFrame(handle, *frame);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "base/event/ref_ptr.h"
 
+class Event;
 class VideoFrameEvent;
 
 // A place that shows a member's pictures (the toolkit's video panel; tests their own).
@@ -16,7 +17,8 @@ public:
     virtual ~VideoFrameView() = default;
     // Only views on the screen get pictures.
     virtual bool IsShownForFrames() const = 0;
-    virtual void OnVideoFrame(const RefPtr<VideoFrameEvent>& frame) = 0;
+    // The handle keeps the picture alive as long as the view holds it.
+    virtual void OnVideoFrame(const RefPtr<Event>& handle, const VideoFrameEvent& frame) = 0;
     // The controller let go of the view (removed, or the controller goes).
     virtual void OnUnregistered() {}
 };
@@ -25,6 +27,10 @@ public:
 class VideoFrameController
 {
 public:
+    // The client's controller, made on first use (the event bridge hands it the pictures).
+    static VideoFrameController* GetInstance();
+    static void DeleteInstance();
+
     VideoFrameController() = default;
     ~VideoFrameController();
     VideoFrameController(const VideoFrameController&) = delete;
@@ -32,7 +38,8 @@ public:
 
     // The frame goes to every shown view registered for its member, in registration order;
     // none while the program is hidden to the tray.
-    void DispatchVideoFrame(const RefPtr<VideoFrameEvent>& frame);
+    // Events of another type are ignored.
+    void DispatchVideoFrame(const RefPtr<Event>& frame);
     // Registers the view for a member, or gives a registered view another member.
     void SetView(VideoFrameView* view, uint32_t userId);
     void RemoveView(VideoFrameView* view);

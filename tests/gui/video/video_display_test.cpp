@@ -191,17 +191,20 @@ TEST(VideoDisplayTest, StaleFramesAcrossTheClocksWrap)
 struct RecordingView : VideoFrameView
 {
     bool IsShownForFrames() const override { return shown; }
-    void OnVideoFrame(const RefPtr<VideoFrameEvent>& frame) override { got.push_back(frame->memberId); }
+    void OnVideoFrame(const RefPtr<Event>& handle, const VideoFrameEvent& frame) override
+    {
+        EXPECT_EQ(handle.Get(), &frame);
+        got.push_back(frame.memberId);
+    }
     void OnUnregistered() override { ++unregistered; }
     bool shown = true;
     std::vector<uint32_t> got;
     int unregistered = 0;
 };
 
-RefPtr<VideoFrameEvent> FrameOf(uint32_t member)
+RefPtr<Event> FrameOf(uint32_t member)
 {
-    return RefPtr<VideoFrameEvent>(
-        new VideoFrameEvent(new VideoFrame(4, 4, VideoColorFormat::Rgb24), member, 0));
+    return RefPtr<Event>(new VideoFrameEvent(new VideoFrame(4, 4, VideoColorFormat::Rgb24), member, 0));
 }
 
 TEST(VideoFrameControllerTest, FramesReachTheShownPanelsOfTheirMember)
@@ -226,6 +229,10 @@ TEST(VideoFrameControllerTest, FramesReachTheShownPanelsOfTheirMember)
     controller.DispatchVideoFrame(FrameOf(7));
     EXPECT_EQ(member.got.size(), 1u);
     controller.SetHiddenToTray(false);
+
+    // Another event under the same road is not taken for a picture.
+    controller.DispatchVideoFrame(RefPtr<Event>(new VideoRunResultEvent(0, 0, "")));
+    EXPECT_EQ(preview.got.size(), 1u);
 
     controller.RemoveView(&member);
     EXPECT_EQ(member.unregistered, 1);
