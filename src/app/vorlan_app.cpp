@@ -42,7 +42,8 @@
 namespace
 {
 
-const wxSize kMainWindowSize(600, 500);
+// Wide enough for the whole tool bar and the status bar's fields.
+const wxSize kMainWindowSize(820, 560);
 // What the configuration asks of the GUI (messages, texts, language).
 GuiConfigUi configUi;
 // The main thread runs below normal priority once the other threads run.

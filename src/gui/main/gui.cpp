@@ -2,6 +2,7 @@
 #include "gui/main/gui.h"
 
 #include <wx/display.h>
+#include <wx/iconbndl.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -13,10 +14,12 @@
 #include "config/config.h"
 #include "config/global_config.h"
 #include "config/start_flags.h"
+#include "gui/controls/accessibility.h"
 #include "gui/controls/command_registry.h"
 #include "gui/controls/control_factory.h"
 #include "gui/controls/controls.h"
 #include "gui/controls/main_commands.h"
+#include "gui/controls/resources.h"
 #include "gui/dialogs/dialog.h"
 #include "gui/dialogs/message_box_w.h"
 #include "gui/dialogs/system_close_dialog.h"
@@ -49,6 +52,22 @@ const PaneCaption kPaneCaptions[] = {
 };
 const char* const kToolsTabKeys[] = {"Contacts", "Quick Dial", "Events"};
 
+// The program's icon in its two sizes, from the built-in resource set.
+wxIconBundle ProgramIcons()
+{
+    wxIconBundle icons;
+    for (const char* name : {"vorlan_16_logo", "vorlan_logo"})
+    {
+        const wxBitmap bitmap = GetResourceBitmap(name);
+        if (!bitmap.IsOk())
+            continue;
+        wxIcon icon;
+        icon.CopyFromBitmap(bitmap);
+        icons.AddIcon(icon);
+    }
+    return icons;
+}
+
 bool ValidSize(const IntPair& size)
 {
     return size.first > 0 && size.second > 0;
@@ -67,6 +86,7 @@ Gui::Gui(const std::string& titleKey, const wxPoint& position, const wxSize& siz
       titleKey(titleKey)
 {
     GuiController::GetInstance()->SetGui(this);
+    SetIcons(ProgramIcons());
     Bind(wxEVT_CLOSE_WINDOW, &Gui::OnClose, this);
     // Every command of the menus, tool bars and shortcuts goes to the family that registered it.
     RegisterWindowFamilies(CommandRegistry::Get());
@@ -175,9 +195,15 @@ void Gui::ApplyTranslatedCaptions()
     for (const PaneCaption& caption : kPaneCaptions)
     {
         wxAuiPaneInfo& pane = paneManager.GetPane(caption.pane);
-        if (pane.IsOk())
-            pane.Caption(ToWx(Translate(caption.key)));
+        if (!pane.IsOk())
+            continue;
+        pane.Caption(ToWx(Translate(caption.key)));
+        // The caption bar is drawn by the pane manager: the pane's window carries the caption
+        // as its name for screen readers.
+        SetAccessibleName(pane.window, Translate(caption.key));
     }
+    for (size_t tab = 0; tab < toolsNotebook->GetPageCount() && tab < std::size(kToolsTabKeys); ++tab)
+        SetAccessibleName(toolsNotebook->GetPage(tab), Translate(kToolsTabKeys[tab]));
 }
 
 void Gui::KeepFixedPanesShown()

@@ -22,14 +22,15 @@ struct ToolEntry
     char letter;
 };
 
+// The images are the desktop theme's, by their freedesktop icon names.
 const ToolEntry kMainTools[] = {
-    {MainCommand::Invite, "Invite", "Invite participants", wxART_NEW, 'I'},
-    {MainCommand::LeaveConference, "Leave Conference", "Leave Conference", wxART_CLOSE, 'L'},
-    {MainCommand::Chat, "Chat", "Chat\nRead and write text messages", wxART_EDIT, 'C'},
-    {MainCommand::AddressBook, "Address Book", "Address Book\nManage contacts", wxART_HELP_BOOK, 'A'},
-    {MainCommand::FileTransfer, "File Transfer", "File Transfer\nSend and receive files", wxART_FILE_SAVE,
+    {MainCommand::Invite, "Invite", "Invite participants", "contact-new", 'I'},
+    {MainCommand::LeaveConference, "Leave Conference", "Leave Conference", "call-stop", 'L'},
+    {MainCommand::Chat, "Chat", "Chat\nRead and write text messages", "mail-message-new", 'C'},
+    {MainCommand::AddressBook, "Address Book", "Address Book\nManage contacts", "x-office-address-book", 'A'},
+    {MainCommand::FileTransfer, "File Transfer", "File Transfer\nSend and receive files", "document-send",
      'F'},
-    {MainCommand::Options, "Options", "Options\nConfigure program settings", wxART_EXECUTABLE_FILE, 'O'},
+    {MainCommand::Options, "Options", "Options\nConfigure program settings", "preferences-system", 'O'},
 };
 
 constexpr int kInvitationBehaviorCount = QuickConfigurationToolBar::kInvitationBehaviorCount;
@@ -46,8 +47,10 @@ int ImageSize()
 
 wxBitmap ToolImage(const char* artId, char letter, int size)
 {
-    const wxBitmap image =
-        artId ? wxArtProvider::GetBitmap(artId, wxART_TOOLBAR, wxSize(size, size)) : wxBitmap();
+    // A theme may hold only the symbolic form of a name.
+    wxBitmap image = artId ? wxArtProvider::GetBitmap(artId, wxART_TOOLBAR, wxSize(size, size)) : wxBitmap();
+    if (artId && !image.IsOk())
+        image = wxArtProvider::GetBitmap(wxString(artId) + "-symbolic", wxART_TOOLBAR, wxSize(size, size));
     if (image.IsOk() && image.GetWidth() == size)
         return image;
     if (image.IsOk())
@@ -169,14 +172,16 @@ void QuickConfigurationToolBar::Rebuild(const CommandEnabled& enabled)
     // names the button for screen readers.
     auto label = [this](int id) { return ToWx(GetToolTipText(id)); };
     AddCheckTool(MainCommand::MuteMicrophone, label(MainCommand::MuteMicrophone),
-                 ToolImage(nullptr, 'M', kSize));
-    AddCheckTool(MainCommand::MutePlayback, label(MainCommand::MutePlayback), ToolImage(nullptr, 'P', kSize));
+                 ToolImage("audio-input-microphone", 'M', kSize));
+    AddCheckTool(MainCommand::MutePlayback, label(MainCommand::MutePlayback),
+                 ToolImage("audio-volume-high", 'P', kSize));
     AddCheckTool(MainCommand::VideoTransfer, label(MainCommand::VideoTransfer),
-                 ToolImage(nullptr, 'V', kSize));
-    AddTool(MainCommand::HideNewVideo, label(MainCommand::HideNewVideo), ToolImage(nullptr, 'H', kSize));
+                 ToolImage("camera-web", 'V', kSize));
+    AddTool(MainCommand::HideNewVideo, label(MainCommand::HideNewVideo),
+            ToolImage("view-conceal", 'H', kSize));
     AddSeparator();
     AddTool(MainCommand::InvitationBehavior, label(MainCommand::InvitationBehavior),
-            ToolImage(nullptr, 'B', kSize));
+            ToolImage("emblem-system", 'B', kSize));
     Realize();
     ToggleTool(MainCommand::MuteMicrophone, micMuted);
     ToggleTool(MainCommand::MutePlayback, playbackMuted);

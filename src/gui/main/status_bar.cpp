@@ -5,6 +5,7 @@
 #include <wx/clipbrd.h>
 #include <wx/menu.h>
 
+#include "gui/controls/accessibility.h"
 #include "gui/dialogs/dialog.h"
 #include "languages/service/language.h"
 
@@ -231,9 +232,10 @@ void StatusBar::Redraw()
         shown[ContactField] = contactAddress.empty() ? Translate("No contact address") : contactAddress;
         break;
     }
-    // The conference and contact fields fit their texts; the other two share the rest.
-    const int widths[FieldCount] = {GetTextExtent(ToWx(shown[ConferenceField])).x + kFieldPaddingPixels, -1,
-                                    -1, GetTextExtent(ToWx(shown[ContactField])).x + 2 * kFieldPaddingPixels};
+    // The conference, internet and contact fields fit their texts (they are not cut off); the
+    // information field takes the rest.
+    auto fitted = [this](int field) { return GetTextExtent(ToWx(shown[field])).x + 2 * kFieldPaddingPixels; };
+    const int widths[FieldCount] = {fitted(ConferenceField), -1, fitted(InternetField), fitted(ContactField)};
     SetStatusWidths(FieldCount, widths);
     for (int field = 0; field < FieldCount; ++field)
     {
@@ -243,6 +245,18 @@ void StatusBar::Redraw()
     }
     if (toolTipField >= 0)
         SetToolTip(ToWx(toolTips[toolTipField]));
+    // The fields are drawn, not native labels: screen readers read them as the bar's name,
+    // the fields in order, separated by " | " (empty fields left out).
+    std::string spoken;
+    for (const std::string& text : shown)
+    {
+        if (text.empty())
+            continue;
+        if (!spoken.empty())
+            spoken += " | ";
+        spoken += text;
+    }
+    SetAccessibleName(this, spoken);
 }
 
 int StatusBar::FieldAt(const wxPoint& point) const

@@ -424,6 +424,30 @@ TEST_F(GuiTest, QuickSettingsAreReachableFromTheMenusAndNamed)
     }
 }
 
+// The tool bars show the desktop theme's images (not the drawn squares with a letter that stand
+// in where a theme has none), and the window has the program's icon.
+TEST_F(GuiTest, ToolBarsUseTheThemesImagesAndTheWindowHasTheProgramsIcon)
+{
+    const wxColour standIn(249, 158, 52);
+    for (wxToolBar* bar : {static_cast<wxToolBar*>(gui->GetMainToolBar()),
+                           static_cast<wxToolBar*>(gui->GetQuickConfigurationToolBar())})
+    {
+        for (size_t position = 0; position < bar->GetToolsCount(); ++position)
+        {
+            const wxToolBarToolBase* tool = bar->GetToolByPos(static_cast<int>(position));
+            if (tool->IsSeparator())
+                continue;
+            SCOPED_TRACE(tool->GetId());
+            const wxBitmap bitmap = tool->GetNormalBitmap();
+            ASSERT_TRUE(bitmap.IsOk());
+            const wxImage image = bitmap.ConvertToImage();
+            const wxColour corner(image.GetRed(0, 0), image.GetGreen(0, 0), image.GetBlue(0, 0));
+            EXPECT_FALSE(corner == standIn && (!image.HasAlpha() || image.GetAlpha(0, 0) == 255));
+        }
+    }
+    EXPECT_FALSE(gui->GetIcons().IsEmpty());
+}
+
 TEST_F(GuiTest, StatusBarFollowsTheNetworkEvents)
 {
     StatusBar* status = gui->GetMainStatusBar();

@@ -4,10 +4,12 @@ entries, disabled where their windows do not exist yet (Leave outside a conferen
 language menu the menus, the pane captions and the status bar read in German (a screenshot of
 the window in each language is kept) and still in German after a restart; Ctrl+Q asks, and Yes
 quits with the layout saved, so a moved and resized window comes back at its place and size
-after a restart."""
+after a restart. A screen reader finds every quick-settings tool by its tool tip, the panes and
+the tools pane's pages by their captions, and the status bar's fields, in English and German."""
 
 import json
 import os
+import re
 import subprocess
 import tempfile
 import unittest
@@ -131,6 +133,32 @@ class MainWindowTest(unittest.TestCase):
             atspi.wait_gone(client.app(), atspi.WINDOW, "Quit application")
             self.assertIsNone(client.process.poll())
             self.assertTrue(atspi.is_showing(client.find("frame", "VORLAN")))
+
+    def test_screen_reader_names_of_tools_panes_and_status_fields(self):
+        names = {
+            "en": [(("toggle button",), "Mute microphone"), (("toggle button",), "Mute playback"),
+                   (("toggle button",), "Disable video transfer"),
+                   (("push button",), "Hide video windows of new joining members"),
+                   (("push button",), "Change behavior at invitations"),
+                   (("panel",), "Conference control"), (("panel",), "Chat"), (("panel",), "Contacts"),
+                   (("panel",), "Quick Dial"), (("panel",), "Events")],
+            "de": [(("toggle button",), "Mikrofon stummschalten"), (("panel",), "Konferenzsteuerung"),
+                   (("panel",), "Schnellwahl"), (("panel",), "Ereignisse")],
+        }
+        status = {"en": ["Not in conference", "No contact address"],
+                  "de": ["Nicht in einer Konferenz", "Keine Kontaktadresse"]}
+        with self.start() as client:
+            atspi.wait_until(lambda: menu_titles(client) == ENGLISH_MENUS, what="the English menus")
+            for language in ("en", "de"):
+                if language == "de":
+                    atspi.press(menu_item(client, "Deutsch"))
+                    atspi.wait_until(lambda: menu_titles(client) == GERMAN_MENUS, what="the German menus")
+                for roles, text in names[language]:
+                    with self.subTest(language=language, name=text):
+                        client.find(roles, text, showing=False)  # the hidden tab pages too
+                fields = status[language]
+                bar = client.find("panel", re.compile(re.escape(fields[0]) + r" \| .*" + re.escape(fields[1])))
+                self.assertEqual(atspi.name(bar).split(" | "), [f for f in status_fields(client) if f])
 
     def test_chosen_language_is_kept_in_the_profile(self):
         with self.start() as client:
