@@ -82,7 +82,11 @@
     X(WaitingListChanged, 214) /* value: the number of entries */                                            \
     X(ConferenceLogLine, 215)  /* text: the line added */                                                    \
     /* The main window's command registry (CommandRegistry). */                                              \
-    X(CommandsChanged, 216) /* value: the command registered, unregistered, enabled or disabled */
+    X(CommandsChanged, 216) /* value: the command registered, unregistered, enabled or disabled */           \
+    /* The options window's pages (SettingsPage and its pages). */                                           \
+    X(SettingChanged, 143)        /* value 0: a setting was changed; the window enables Apply */             \
+    X(InvitationBehaviorSet, 135) /* value: the behaviour chosen on the General page, 0-3 */                 \
+    X(TrayIconSetting, 164)       /* value: the applied "show in the tray" flag */
 
 namespace Aspect
 {
