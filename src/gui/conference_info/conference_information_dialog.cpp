@@ -77,7 +77,7 @@ ConferenceInformationDialog::ConferenceInformationDialog(wxWindow* parent, wxWin
     OnConferenceChanged();
     RefreshMembers();
     RefreshStatistics();
-    SetMinSize(wxSize(620, 420));
+    SetMinSize(wxSize(640, 600));
     SetSize(GetMinSize());
 }
 
@@ -166,6 +166,7 @@ wxPanel* ConferenceInformationDialog::BuildMediaPage(wxNotebook* book)
     grid_->SetCellHighlightPenWidth(0);
     grid_->SetDefaultCellAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
     grid_->SetColLabelSize(2 * grid_->GetColLabelSize());
+    grid_->SetMinSize(wxSize(500, 150));
     for (int c = 0; c < kColumns; ++c)
         grid_->SetColSize(c, kColumnWidths[c]);
     column->Add(grid_, 1, wxEXPAND);

@@ -69,9 +69,18 @@ void RegisterMainWindowCommands(CommandRegistry& registry)
     registry.Register(MainCommand::About, kMainFamily,
                       [](wxWindow* window)
                       {
-                          AboutDialog about(window, wxID_ANY, "Informations");
-                          about.CentreOnParent();
-                          about.ShowModal();
+                          // Shown once the command's caller (a menu, an accessibility action)
+                          // has returned, not inside it.
+                          auto show = [window]
+                          {
+                              AboutDialog about(window, wxID_ANY, "Informations");
+                              about.CentreOnParent();
+                              about.ShowModal();
+                          };
+                          if (window)
+                              window->CallAfter(show);
+                          else
+                              show();
                       });
     registry.Register(MainCommand::Quit, kMainFamily,
                       [](wxWindow*) { GuiController::GetInstance()->QuitProgram(false, false); });
