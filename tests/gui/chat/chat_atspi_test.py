@@ -111,6 +111,8 @@ class ChatWindowTest(unittest.TestCase):
         with self.start() as client:
             self.assertEqual(self.quit(client), 0, client.stderr())
         self.set_profile("auto_accept_invitation", "1")
+        # A pop-up for each of the thousand lines below would bury the desktop.
+        self.set_profile("received_chat_message", "0")
         with nodes.Node(self.profile("Zo\u00eb")) as first, \
                 nodes.Node(["--auto-answer", "accept"] + self.profile("Bob")) as second, \
                 self.start() as client:
@@ -156,6 +158,19 @@ class ChatWindowTest(unittest.TestCase):
             atspi.wait_until(lambda: (lambda box: box and len(box.get("items", [])) == 3 or None)(
                 in_dump(client, "comboBox")), what="the leaver gone from the recipient box")
             atspi.screenshot(os.path.join(ARTEFACTS, "chat_after_leave.png"))
+
+            # The log keeps the last 1000 lines: six lines are shown, and after 1000 more the
+            # six are gone and the view starts with the first new one, every line whole.
+            self.assertEqual(len(log_text(client).split("\n")), 6)
+            for batch in range(0, 1000, 50):
+                for number in range(batch, batch + 50):
+                    first.send("chat n%04d" % number)
+                log_ends_with(client, "%s: n%04d" % (first_name, batch + 49))
+            lines = log_text(client).split("\n")
+            self.assertEqual(len(lines), 1000, lines[:3])
+            self.assertEqual([line.endswith("%s: n%04d" % (first_name, n)) for n, line in enumerate(lines)],
+                             [True] * 1000, lines[:3])
+            atspi.screenshot(os.path.join(ARTEFACTS, "chat_full_log.png"))
             self.assertEqual(self.quit(client), 0, client.stderr())
 
 
