@@ -1,0 +1,54 @@
+// VideoFramePanel: the panel that shows a member's pictures (or a still image) scaled into it
+// with black bars, drawn from a reused image.
+#pragma once
+
+#include <wx/bitmap.h>
+#include <wx/image.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "base/event/ref_ptr.h"
+#include "gui/controls/panels.h"
+#include "gui/video/video_display.h"
+#include "gui/video/video_frame_controller.h"
+
+class VideoFrame;
+
+class VideoFramePanel : public Panel, public VideoFrameView
+{
+public:
+    // Shows the "standby_init" picture until SetUser lets pictures in.
+    VideoFramePanel(wxWindow* parent, wxWindowID id, VideoFrameController* controller);
+    ~VideoFramePanel() override;
+
+    // Takes the member's pictures from now on (0: the own capture).
+    void SetUser(uint32_t userId);
+    // A still image; pictures no longer reach the panel.
+    void ShowImage(const wxBitmap& bitmap);
+    // The size of the picture shown last; 320 x 240 when there is none.
+    VideoSize GetOriginalSize() const;
+    bool IsRegistered() const { return registered; }
+
+    // VideoFrameView
+    bool IsShownForFrames() const override;
+    void OnVideoFrame(const RefPtr<Event>& handle, const VideoFrameEvent& frame) override;
+    void OnUnregistered() override { registered = false; }
+
+private:
+    void OnPaint(wxPaintEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void RenderCurrent();
+    const VideoFrame* CurrentFrame() const;
+
+    VideoFrameController* controller;
+    VideoDisplay display;
+    RefPtr<Event> current;
+    std::unique_ptr<VideoFrame> still;
+    uint32_t userId = 0;
+    bool registered = false;
+    // Reused while the picture's size stays.
+    wxImage image;
+    wxBitmap bitmap;
+    bool bitmapValid = false;
+};
