@@ -7,10 +7,10 @@ JOBS=$(nproc 2>/dev/null || echo 4)
 # What the client needs to build and run.
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config
   libwxgtk3.2-dev libspeex-dev libspeexdsp-dev libtheora-dev libogg-dev libbz2-dev
-  libosip2-dev libcurl4-openssl-dev libssl-dev libexpat1-dev libasound2-dev ca-certificates)
+  libosip2-dev libcurl4-openssl-dev libssl-dev libexpat1-dev libasound2-dev libswscale-dev ca-certificates)
 # What the tests need beyond that: test frameworks, the fuzzing compiler, real peers and tools.
 # clang-format-14 is the formatter the repository's format is pinned to (tests/style/check_format.sh).
-TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libswscale-dev clang clang-format-14 clang-tidy libclang-rt-14-dev
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang clang-format-14 clang-tidy libclang-rt-14-dev
   bzip2 openssl python3 xvfb xauth xdotool x11-utils imagemagick procps iproute2 util-linux locales-all
   stun-server stun-client coturn kamailio sip-tester nginx-light tinyproxy nftables curl
   sox espeak-ng speex pulseaudio pulseaudio-utils libasound2-plugins alsa-utils

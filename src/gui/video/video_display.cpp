@@ -9,6 +9,11 @@
 #include "mods/video/processor/video_frame.h"
 #include "mods/video/processor/video_picture_transforms.h"
 
+extern "C"
+{
+#include <libswscale/swscale.h>
+}
+
 namespace
 {
 constexpr size_t kSpare = 64;
@@ -42,6 +47,58 @@ VideoSize VideoDisplay::FitPicture(VideoSize frame, VideoSize panel)
     return fit;
 }
 
+VideoDisplay::~VideoDisplay()
+{
+    sws_freeContext(scaler);
+}
+
+// Each row of a plane reversed into the destination (byte samples, vectorised by the compiler).
+static void MirrorPlane(uint8_t* destination, const uint8_t* source, int width, int height)
+{
+    for (int y = 0; y < height; ++y)
+    {
+        const uint8_t* row = source + static_cast<size_t>(y) * width;
+        std::reverse_copy(row, row + width, destination + static_cast<size_t>(y) * width);
+    }
+}
+
+bool VideoDisplay::RenderI420(const VideoFrame& frame, bool mirror, bool smoothing)
+{
+    const int w = frame.GetWidth();
+    const int h = frame.GetHeight();
+    if (!scaler || !(scalerIn == frameSize) || !(scalerOut == displaySize) || scalerSmooth != smoothing)
+    {
+        sws_freeContext(scaler);
+        scaler =
+            sws_getContext(w, h, AV_PIX_FMT_YUV420P, displaySize.width, displaySize.height, AV_PIX_FMT_RGB24,
+                           smoothing ? SWS_BILINEAR : SWS_POINT, nullptr, nullptr, nullptr);
+        scalerIn = frameSize;
+        scalerOut = displaySize;
+        scalerSmooth = smoothing;
+        if (!scaler)
+            return false;
+    }
+    const uint8_t* in = frame.GetBuffer();
+    const size_t lumaBytes = static_cast<size_t>(w) * static_cast<size_t>(h);
+    if (mirror)
+    {
+        // The small source is mirrored, plane by plane, before it is scaled up.
+        MirrorPlane(conversion.data(), in, w, h);
+        MirrorPlane(conversion.data() + lumaBytes, in + lumaBytes, w / 2, h / 2);
+        MirrorPlane(conversion.data() + lumaBytes + lumaBytes / 4, in + lumaBytes + lumaBytes / 4, w / 2,
+                    h / 2);
+        in = conversion.data();
+    }
+    const uint8_t* planes[3] = {in, in + lumaBytes, in + lumaBytes + lumaBytes / 4};
+    const int strides[3] = {w, w / 2, w / 2};
+    stride = AlignedRowBytes(displaySize.width);
+    uint8_t* out[1] = {display.data()};
+    const int outStride[1] = {stride};
+    sws_scale(scaler, planes, strides, 0, h, out, outStride);
+    picture = display.data();
+    return true;
+}
+
 void VideoDisplay::SetPanelSize(VideoSize size)
 {
     panelSize = VideoSize{std::max(size.width, 0), std::max(size.height, 0)};
@@ -70,13 +127,16 @@ bool VideoDisplay::Render(const VideoFrame& frame, bool mirror, bool smoothing)
     if (display.size() != displayBytes)
         display.assign(displayBytes, 0);
 
-    const uint8_t* source = frame.GetBuffer();
     const int32_t format = frame.GetColorFormat();
     if (format < 1 || format > VideoColorFormat::kFormatCount)
     {
         DEBUG_ERROR("video frame of unknown format %d not shown", static_cast<int>(format));
         return false;
     }
+    // Even sizes only: libswscale's chroma planes of an odd size are rounded up.
+    if (format == VideoColorFormat::Yuv420p && w % 2 == 0 && h % 2 == 0)
+        return RenderI420(frame, mirror, smoothing);
+    const uint8_t* source = frame.GetBuffer();
     if (format != VideoColorFormat::Rgb24)
     {
         if (!ConvertColorFormat(conversion.data(), frame.GetBuffer(), w, h, VideoColorFormat::Rgb24,

@@ -8,6 +8,7 @@
 #include "gui/video/video_layout.h"
 
 class VideoFrame;
+struct SwsContext;
 
 class VideoDisplay
 {
@@ -23,6 +24,11 @@ public:
     static bool IsStale(uint32_t nowMs, uint32_t createdMs) { return nowMs - createdMs > kMaxFrameAgeMs; }
 
     // A new panel size: the picture is fitted again at the next render.
+    VideoDisplay() = default;
+    ~VideoDisplay();
+    VideoDisplay(const VideoDisplay&) = delete;
+    VideoDisplay& operator=(const VideoDisplay&) = delete;
+
     void SetPanelSize(VideoSize size);
     VideoSize GetPanelSize() const { return panelSize; }
     // Makes the frame's picture; false when there is nothing to draw (no room, unknown format).
@@ -42,6 +48,10 @@ public:
     void CopyTightRows(uint8_t* destination) const;
 
 private:
+    // I420 pictures (what the decoder and the capture give) are converted and scaled in one
+    // pass by libswscale; the context is kept while the sizes and the smoothing stay.
+    bool RenderI420(const VideoFrame& frame, bool mirror, bool smoothing);
+
     VideoSize frameSize;
     VideoSize panelSize;
     VideoSize displaySize{1, 1};
@@ -50,4 +60,8 @@ private:
     std::vector<uint8_t> display;
     const uint8_t* picture = nullptr;
     int stride = 0;
+    SwsContext* scaler = nullptr;
+    VideoSize scalerIn;
+    VideoSize scalerOut;
+    bool scalerSmooth = false;
 };

@@ -160,6 +160,25 @@ TEST(VideoDisplayTest, YuvPicturesAreConvertedAndBuffersFollowTheSize)
     EXPECT_GE(PixelAt(d, 10, 10)[0], 250);
     EXPECT_GE(PixelAt(d, 10, 10)[1], 250);
 
+    // Dark left half, white right half: mirrored, white comes first (scaled and not).
+    for (const VideoSize panel : {VideoSize{32, 24}, VideoSize{64, 48}})
+    {
+        VideoDisplay m;
+        m.SetPanelSize(panel);
+        VideoFrame halves(32, 24, VideoColorFormat::Yuv420p);
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 32; ++x)
+                halves.GetBuffer()[y * 32 + x] = x < 16 ? 16 : 235;
+        std::memset(halves.GetBuffer() + 32 * 24, 128, 32 * 24 / 2);
+        ASSERT_TRUE(m.Render(halves, false, true));
+        EXPECT_LE(PixelAt(m, 1, 5)[0], 5);
+        EXPECT_GE(PixelAt(m, panel.width - 2, 5)[0], 250);
+        ASSERT_TRUE(m.Render(halves, true, true));
+        EXPECT_GE(PixelAt(m, 1, 5)[0], 250);
+        EXPECT_LE(PixelAt(m, panel.width - 2, 5)[0], 5);
+        EXPECT_EQ(m.Stride(), VideoDisplay::AlignedRowBytes(panel.width));
+    }
+
     // A smaller frame next: fitted again, no stale size.
     auto small = Ramp(16, 12);
     ASSERT_TRUE(d.Render(*small, false, false));
