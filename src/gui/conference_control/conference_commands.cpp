@@ -2,6 +2,7 @@
 #include "gui/conference_control/conference_commands.h"
 
 #include "gui/conference_control/conference_control.h"
+#include "gui/conference_control/conference_log_dialog.h"
 #include "gui/conference_control/conference_model.h"
 #include "gui/controls/command_registry.h"
 #include "gui/controls/main_commands.h"
@@ -17,5 +18,9 @@ void RegisterConferenceCommands(CommandRegistry& registry)
                       [](wxWindow*) { ConferenceControl::GetInstance()->ShowInviteDialog(); });
     registry.Register(MainCommand::LeaveConference, kFamily,
                       [](wxWindow*) { ConferenceControl::GetInstance()->Leave(); });
+    registry.Register(
+        MainCommand::History, kFamily,
+        [](wxWindow* mainWindow)
+        { ConferenceLogDialog::ShowLog(mainWindow, ConferenceControl::GetInstance()->GetLog()); });
     registry.SetEnabled(MainCommand::LeaveConference, ConferenceModel::GetInstance()->IsInConference());
 }

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "base/debug/debug.h"
@@ -39,12 +40,25 @@ std::string ConferenceLog::Tr(const std::string& key) const
 void ConferenceLog::StartLog(const std::string& title, const std::string& description, std::time_t now)
 {
     running = true;
-    lines.clear();
+    ++generation;
+    // The entries of the finished conference go; those since its end belong to this one.
+    lines.erase(lines.begin(),
+                lines.begin() + static_cast<std::ptrdiff_t>(std::min(finishedEntries, lines.size())));
+    finishedEntries = 0;
     footer.clear();
     header = {TrimNewlines(Tr("Conference started\n\n")) + " " + FormatTime(now, "%Y-%m-%d %H:%M:%S"),
               TrimNewlines(Tr("Conference title: ")) + " " + title,
               TrimNewlines(Tr("Description of conference: ")) + " " + description, ""};
     historyFile.clear();
+    OpenFile(now);
+    std::string started;
+    for (const std::string& line : header)
+        started += (started.empty() ? "" : "\n") + line;
+    NotifyText(AspectLine, started);
+}
+
+void ConferenceLog::OpenFile(std::time_t now)
+{
     if (!writeFiles || folder.empty())
         return;
     const std::string historyFolder = folder + "/history";
@@ -74,6 +88,20 @@ void ConferenceLog::EndLog(std::time_t now)
     footer = Tr("End of conference");
     WriteFile();
     running = false;
+    finishedEntries = lines.size();
+    NotifyText(AspectLine, footer);
+}
+
+std::vector<std::string> ConferenceLog::GetShownLines() const
+{
+    // After the end: the finished conference, its end, then the entries added since.
+    const size_t ended = running ? lines.size() : std::min(finishedEntries, lines.size());
+    std::vector<std::string> shown = header;
+    shown.insert(shown.end(), lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(ended));
+    if (!footer.empty())
+        shown.push_back(footer);
+    shown.insert(shown.end(), lines.begin() + static_cast<std::ptrdiff_t>(ended), lines.end());
+    return shown;
 }
 
 void ConferenceLog::WriteFile()
@@ -81,12 +109,8 @@ void ConferenceLog::WriteFile()
     if (historyFile.empty())
         return;
     std::string bytes;
-    for (const std::string& line : header)
+    for (const std::string& line : GetShownLines())
         bytes += line + "\n";
-    for (const std::string& line : lines)
-        bytes += line + "\n";
-    if (!footer.empty())
-        bytes += footer + "\n";
     if (!WriteFileAtomically(folder + "/" + historyFile, bytes))
         DEBUG_ERROR("history file %s could not be written", historyFile.c_str());
 }

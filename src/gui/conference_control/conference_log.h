@@ -1,6 +1,7 @@
 // ConferenceLog: the running conference's log lines and its history file.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -15,7 +16,12 @@
 // written whole through a temporary file after every line, so that a crash never leaves half
 // a file. No file in kiosk mode (or without a folder).
 //
-// Notifications: ConferenceLogLine (Subject::NotifyText) a line was added, the line as text.
+// Entries added while no conference runs (an invitation sent before the conference starts) are
+// carried into the next conference's log; those of a finished conference stay shown until the
+// next one starts.
+//
+// Notifications: ConferenceLogLine (Subject::NotifyText) a line was added, the line as text;
+// also for the start lines (several lines in one text) and for "End of conference".
 class ConferenceLog : public Subject
 {
 public:
@@ -36,12 +42,18 @@ public:
 
     bool IsRunning() const { return running; }
     const std::vector<std::string>& GetLines() const { return lines; }
+    // What the log window shows and the history file holds: the start lines (once a conference
+    // started), the entries and, once it ended, "End of conference".
+    std::vector<std::string> GetShownLines() const;
+    // Counts the starts: the shown lines of one generation only grow.
+    uint32_t GetGeneration() const { return generation; }
     // The history file of the running (or last) conference, relative to the folder; empty
     // when none was written.
     const std::string& GetHistoryFile() const { return historyFile; }
 
 private:
     std::string Tr(const std::string& key) const;
+    void OpenFile(std::time_t now);
     void WriteFile();
 
     std::string folder;
@@ -52,4 +64,7 @@ private:
     std::vector<std::string> lines;
     std::string footer;
     std::string historyFile;
+    // Entries of the last finished conference (the first ones of lines).
+    size_t finishedEntries = 0;
+    uint32_t generation = 0;
 };
