@@ -12,6 +12,13 @@ int32_t Group::GetContactId(int32_t position) const
     return members_[static_cast<size_t>(position)];
 }
 
+uint64_t Group::NextSerial()
+{
+    // GUI thread only, like the model that owns the groups.
+    static uint64_t next = 0;
+    return ++next;
+}
+
 void Group::Clear()
 {
     members_.clear();

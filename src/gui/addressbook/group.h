@@ -10,7 +10,7 @@ class Group
 public:
     static constexpr const char* kUnknownName = "Unknown Group";
 
-    Group() { Clear(); }
+    Group() : serial_(NextSerial()) { Clear(); }
     Group(const Group&) = default;
     Group& operator=(const Group&) = default;
     virtual ~Group() = default;
@@ -30,7 +30,14 @@ public:
     bool RemoveContact(int32_t id);
     bool HasContact(int32_t id) const;
 
+    // A number no other group made in this run has (a copy keeps it: it is the same group);
+    // tells a group apart from a later one at the same position or address.
+    uint64_t GetSerial() const { return serial_; }
+
 private:
+    static uint64_t NextSerial();
+
+    uint64_t serial_;
     std::string name_;
     std::vector<int32_t> members_;
 };
