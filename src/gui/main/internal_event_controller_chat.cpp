@@ -1,4 +1,6 @@
 // InternalEventController: the chat module's new history entries, handed to the chat window.
+#include <algorithm>
+
 #include "gui/chat/chat_controller.h"
 #include "gui/main/gui_controller.h"
 #include "gui/main/internal_event_controller.h"
@@ -21,6 +23,16 @@ void InternalEventController::OnChatMessage(RefPtr<Event> event)
     GuiController* controller = GuiController::GetExisting();
     if (controller == nullptr)
         return;
-    controller->ShowNotificationIfEnabled(NotificationKind::ReceivedChatMessage,
-                                          ChatController::SenderName(message.message), "", "New message");
+    // One new-message pop-up at a time: a burst of lines must not bury the desktop in windows
+    // (the open pop-up already says that messages arrived).
+    static const NotificationWindow* open = nullptr;
+    const auto& shown = controller->GetNotifications();
+    if (open != nullptr && std::find(shown.begin(), shown.end(), open) != shown.end())
+        return;
+    open = nullptr;
+    if (controller->ShowNotificationIfEnabled(NotificationKind::ReceivedChatMessage,
+                                              ChatController::SenderName(message.message), "",
+                                              "New message") &&
+        !shown.empty())
+        open = shown.back();
 }

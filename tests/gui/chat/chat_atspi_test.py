@@ -111,8 +111,6 @@ class ChatWindowTest(unittest.TestCase):
         with self.start() as client:
             self.assertEqual(self.quit(client), 0, client.stderr())
         self.set_profile("auto_accept_invitation", "1")
-        # A pop-up for each of the thousand lines below would bury the desktop.
-        self.set_profile("received_chat_message", "0")
         with nodes.Node(self.profile("Zo\u00eb")) as first, \
                 nodes.Node(["--auto-answer", "accept"] + self.profile("Bob")) as second, \
                 self.start() as client:
@@ -171,6 +169,10 @@ class ChatWindowTest(unittest.TestCase):
             self.assertEqual([line.endswith("%s: n%04d" % (first_name, n)) for n, line in enumerate(lines)],
                              [True] * 1000, lines[:3])
             atspi.screenshot(os.path.join(ARTEFACTS, "chat_full_log.png"))
+            # The burst opened one new-message pop-up, not one per line.
+            popups = [w for w in client.dump().get("windows", [])
+                      if w.get("shown") and w.get("title") != "VORLAN"]
+            self.assertLessEqual(len(popups), 4, [w.get("title") for w in popups])
             self.assertEqual(self.quit(client), 0, client.stderr())
 
 
