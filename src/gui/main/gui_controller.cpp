@@ -1,6 +1,8 @@
 // GuiController: the controller singleton, the fixed shortcuts, the commands, the tray, notifications and
 // quitting.
 #include "gui/main/gui_controller.h"
+
+#include "gui/filetransfer/file_transfer.h"
 #include "gui/main/internal_event_controller.h"
 
 #include <wx/accel.h>
@@ -65,6 +67,8 @@ GuiController* GuiController::GetExisting()
 
 void GuiController::DeleteInstance()
 {
+    // The file-transfer window's model unshares its files while the modules still run.
+    FileTransfer::DeleteWindow();
     delete instance;
     instance = nullptr;
 }

@@ -1,6 +1,8 @@
 // InternalEventController: the queue of module events for the GUI thread and its handlers.
 #include "gui/main/internal_event_controller.h"
 
+#include "gui/filetransfer/file_transfer.h"
+
 #include <wx/app.h>
 
 #include <iterator>
@@ -61,6 +63,7 @@ InternalEventController::InternalEventController() : noticeShower(&InternalEvent
     ConnectConferenceEvents();
     ConnectMediaReports();
     ConnectChatEvents();
+    ConnectFileTransferEvents();
     // Finished HTTP requests are handed to this receiver directly, not broadcast.
     SetHandler(EventId::HttpConnectionResponse, &InternalEventController::OnHttpResponse);
 }
@@ -177,6 +180,7 @@ void InternalEventController::OnTimer100ms(RefPtr<Event> event)
     if (GuiController* controller = GuiController::GetExisting())
         controller->OnTimer100ms();
     OnConferenceTick();
+    FileTransfer::OnTick();
 }
 
 void InternalEventController::OnNetworkSocketResult(RefPtr<Event> event)

@@ -134,6 +134,10 @@ private:
     // The audio and video modules' bandwidth reports, kept for the conference information
     // (internal_event_controller_media.cpp).
     void ConnectMediaReports();
+    // The file-transfer module's reports, handed to the file-transfer window
+    // (internal_event_controller_filetransfer.cpp).
+    void ConnectFileTransferEvents();
+    void OnFileTransferEvent(RefPtr<Event> event);
     void OnAudioBandWidthUpdate(RefPtr<Event> event);
     void OnVideoBandWidthUpdate(RefPtr<Event> event);
     void OnVideoFrame(RefPtr<Event> event);

@@ -2,6 +2,7 @@
 #include "base/subject/aspects.h"
 #include "gui/conference_control/conference_control.h"
 #include "gui/conference_control/incoming_invitations.h"
+#include "gui/filetransfer/file_transfer.h"
 #include "gui/main/internal_event_controller.h"
 #include "mods/dlm/dlm_events.h"
 #include "mods/gcp/gcp_events.h"
@@ -56,6 +57,7 @@ void InternalEventController::OnGcpLeaveNotification(RefPtr<Event> event)
 {
     if (ConferenceControl* control = Control())
         control->OnMemberLeft(static_cast<const GcpLeaveNotificationEvent&>(*event).memberId);
+    FileTransfer::OnMemberLeft(static_cast<const GcpLeaveNotificationEvent&>(*event).memberId);
 }
 
 void InternalEventController::OnGcpLeaveConfirm(RefPtr<Event> event)
@@ -63,6 +65,7 @@ void InternalEventController::OnGcpLeaveConfirm(RefPtr<Event> event)
     (void)event;
     if (ConferenceControl* control = Control())
         control->OnLeftConference();
+    FileTransfer::OnConferenceLeft();
 }
 
 void InternalEventController::OnGcpJoinIndication(RefPtr<Event> event)

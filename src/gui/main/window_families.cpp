@@ -6,6 +6,7 @@
 #include "gui/controls/command_registry.h"
 #include "gui/controls/main_commands.h"
 #include "gui/dialogs/about_dialog.h"
+#include "gui/filetransfer/file_transfer.h"
 #include "gui/main/gui.h"
 #include "gui/main/gui_controller.h"
 #include "gui/main/main_tool_bar.h"
@@ -35,6 +36,7 @@ const std::vector<WindowFamily>& GetWindowFamilies()
         {kMainFamily, &RegisterMainWindowCommands},
         {"conference_control", &RegisterConferenceCommands},
         {"conference_info", &RegisterConferenceInfoCommands},
+        {"filetransfer", &RegisterFileTransferCommands},
     };
     return families;
 }

@@ -302,15 +302,15 @@ TEST_F(GuiTest, MnemonicsOfOneMenuDifferInEveryLanguage)
 TEST_F(GuiTest, CommandsOfLaterWindowsStayVisibleAndDisabledUntilEnabled)
 {
     wxMenuBar* bar = gui->GetMenuBar();
-    for (int id :
-         {MainCommand::LeaveConference, MainCommand::FileTransfer, MainCommand::Options, MainCommand::Webshop,
-          MainCommand::Preview, MainCommand::ArrangeRows, MainCommand::HideApplication})
+    for (int id : {MainCommand::LeaveConference, MainCommand::Options, MainCommand::Webshop,
+                   MainCommand::Preview, MainCommand::ArrangeRows, MainCommand::HideApplication})
     {
         ASSERT_NE(bar->FindItem(id), nullptr) << id;
         EXPECT_FALSE(bar->IsEnabled(id)) << id;
     }
     // A window that is built enables its entry.
     EXPECT_TRUE(bar->IsEnabled(MainCommand::About));
+    EXPECT_TRUE(bar->IsEnabled(MainCommand::FileTransfer));
     gui->EnableCommand(MainCommand::LeaveConference, true);
     EXPECT_TRUE(bar->IsEnabled(MainCommand::LeaveConference));
     EXPECT_TRUE(gui->GetMainToolBar()->GetToolEnabled(MainCommand::LeaveConference));

@@ -1,0 +1,73 @@
+// The offer dialog (Receive..., Reject) of one incoming offer and the recipient dialog of an entry.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/subject/observer.h"
+#include "base/subject/scoped_attachment.h"
+#include "gui/dialogs/dialog.h"
+
+class FtModel;
+class FtOfferEntry;
+class FtTransferEntry;
+class FtView;
+class wxButton;
+class wxCheckBox;
+class wxCheckListBox;
+class wxStaticText;
+
+// Answers one offer; shown without blocking, destroys itself once answered or withdrawn.
+class FtOfferDialog : public Dialog
+{
+public:
+    FtOfferDialog(FtView& view, FtOfferEntry* offer);
+    FtOfferEntry* GetOffer() const { return offer; }
+    // The save path of a test build (VORLAN_TEST_SAVE_PATH), else the save dialog's choice;
+    // empty when cancelled.
+    static std::string ChooseSavePath(wxWindow* parent, const std::string& defaultName);
+
+private:
+    void OnReceive(wxCommandEvent& event);
+    void OnReject(wxCommandEvent& event);
+    void Withdrawn();
+
+    FtView& view;
+    FtOfferEntry* offer;
+    std::string shownName;
+};
+
+// Chooses the members of the conference an entry is offered to.
+class FtSelectUsersDialog : public Dialog
+{
+public:
+    FtSelectUsersDialog(wxWindow* parent, FtModel& model);
+    void SetEntry(FtTransferEntry* entry);
+    FtTransferEntry* GetEntry() const { return entry; }
+    void FillMemberList();
+    void ExplicitUpdate(int32_t aspect, int32_t value) override;
+    void UpdateText(int32_t aspect, std::string text) override;
+
+private:
+    void ApplyButtonRule();
+    void OnToggled(wxCommandEvent& event);
+    void OnSelectAll(wxCommandEvent& event);
+    void OnOffer(wxCommandEvent& event);
+    void OnCancelButton(wxCommandEvent& event);
+
+    FtModel& model;
+    FtTransferEntry* entry = nullptr;
+    struct Member
+    {
+        uint32_t id;
+        bool canReceive;
+    };
+    std::vector<Member> members;
+    wxStaticText* fileLabel = nullptr;
+    wxCheckListBox* list = nullptr;
+    wxCheckBox* selectAll = nullptr;
+    wxButton* offerButton = nullptr;
+    wxButton* cancelButton = nullptr;
+    ScopedAttachment attachment;
+};

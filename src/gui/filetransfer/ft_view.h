@@ -1,0 +1,94 @@
+// FtView: the "File Transfer" window with its tool bar, the grids "My offers" and "Offers to me",
+// the offer dialogs and the recipient dialog; FtTransferGrid: one grid of transfer entries.
+#pragma once
+
+#include <wx/frame.h>
+#include <wx/grid.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/event/event.h"
+#include "base/event/ref_ptr.h"
+#include "gui/filetransfer/ft_model.h"
+
+class FtView;
+class FtSelectUsersDialog;
+class wxSplitterWindow;
+class wxToolBar;
+
+namespace FtCommand
+{
+constexpr int Hide = 220;
+constexpr int AddFile = 221;
+constexpr int RemoveFiles = 222;
+constexpr int SelectRecipients = 223;
+constexpr int OwnGrid = 224;
+constexpr int ReceivedGrid = 225;
+} // namespace FtCommand
+
+// A read-only table of the model's own shares or downloads, rebuilt from the model on Refresh.
+class FtTransferGrid : public wxGrid
+{
+public:
+    FtTransferGrid(wxWindow* parent, int id, FtModel& model, bool ownShares, FtView& view);
+    void SetColumnLabels();
+    // Rebuilds the rows, keeping the selected entries selected.
+    void RefreshRows();
+    void GetSelectedEntries(std::vector<FtTransferEntry*>& entries) const;
+    void SelectEntries(const std::vector<FtTransferEntry*>& entries);
+    // The rows as shown, cell texts separated by '|' (for the widget dump and tests).
+    std::vector<std::string> GetRowTexts() const;
+
+private:
+    void SetCell(int row, int column, const std::string& text, int align = wxALIGN_RIGHT);
+    void OnMotion(wxMouseEvent& event);
+
+    FtModel& model;
+    bool ownShares;
+    FtView& view;
+    std::map<int, FtTransferEntry*> rows;
+};
+
+class FtView : public wxFrame
+{
+public:
+    explicit FtView(const std::string& titleKey);
+    ~FtView() override;
+
+    FtModel& GetModel() { return *model; }
+    void UpdateGrids();
+    void ShowAndRaise();
+    int CountActiveTransfers() const;
+    FtTransferGrid* GetGrid(bool ownShares) const { return ownShares ? ownGrid : receivedGrid; }
+    void ClearSelections();
+
+    void OnFileOffered(const FtmFileOfferedEvent& event);
+    void OnFileCompleted(const FtmFileCompletedEvent& event);
+    void OnFileError(const FtmFileErrorEvent& event);
+    void OnFileState(const FtmFileStateEvent& event);
+    void OnFileOfferCancelled(const FtmFileOfferCancelledEvent& event);
+    void OnMemberLeft(uint32_t userId);
+    void OnConferenceLeft();
+    void OnTimer(int64_t nowMs);
+
+    void AddFile(const std::string& path);
+    void OnAddFile(wxCommandEvent& event);
+    void OnSelectRecipients(wxCommandEvent& event);
+    void OnRemoveFiles(wxCommandEvent& event);
+    void ContextMenu(bool ownShares, int row);
+
+private:
+    wxWindow* CreateListPanel(wxWindow* parent, bool ownShares);
+    void Message(const std::string& captionKey, const std::string& message, int icon);
+
+    std::unique_ptr<FtModel> model;
+    FtTransferGrid* ownGrid = nullptr;
+    FtTransferGrid* receivedGrid = nullptr;
+    FtSelectUsersDialog* recipients = nullptr;
+    bool messageBoxOpen = false;
+    int64_t lastRefreshMs = 0;
+};
