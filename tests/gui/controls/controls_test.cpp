@@ -213,7 +213,8 @@ TEST_F(ControlsTest, MessageBoxCheckBoxesLabelsAndDefaults)
 TEST_F(ControlsTest, MenuItemsFollowTheLanguageAndBindOnlyReadableShortcuts)
 {
     AbstractControlFactory* factory = AbstractControlFactory::GetInstance();
-    // The German text as a translator may write it: the toolkit alone would bind the bare I.
+    // The German text as a translator may write it ("Strg+I", which the toolkit would read as the bare
+    // I): the item shows and binds the shortcut of its English key instead.
     Language::GetInstance()->AddText(1, "&Invite Participant\tCtrl+I", "&Teilnehmer einladen...\tStrg+I");
     frame = new wxFrame(nullptr, wxID_ANY, "menus");
     wxMenu* menu = factory->CreateMenu("Conference");
@@ -244,8 +245,14 @@ TEST_F(ControlsTest, MenuItemsFollowTheLanguageAndBindOnlyReadableShortcuts)
          {"&Invite participant...\tCtrl+I", wxACCEL_CTRL, 'I'},
          {"Scale down\tCtrl+Shift+Z", wxACCEL_CTRL | wxACCEL_SHIFT, 'Z'},
          " Cancel "},
-        {1, {"&Teilnehmer einladen...", -1, 0}, {"Ver&kleinern", -1, 0}, "Abbrechen"},
-        {3, {"&Inviter un participant...\tCtrl+I", wxACCEL_CTRL, 'I'}, {"Réd&uire", -1, 0}, " Annuler "},
+        {1,
+         {"&Teilnehmer einladen...\tCtrl+I", wxACCEL_CTRL, 'I'},
+         {"Ver&kleinern\tCtrl+-", wxACCEL_CTRL, '-'},
+         "Abbrechen"},
+        {3,
+         {"&Inviter un participant...\tCtrl+I", wxACCEL_CTRL, 'I'},
+         {"Réd&uire\tCtrl+-", wxACCEL_CTRL, '-'},
+         " Annuler "},
     };
     for (const Case& c : cases)
     {
