@@ -1,6 +1,7 @@
 // ConferenceControl: wiring the conference models to the group's events, the dialogs and the commands.
 #include "gui/conference_control/conference_control.h"
 
+#include <arpa/inet.h>
 #include <wx/app.h>
 #include <wx/sizer.h>
 #include <wx/window.h>
@@ -451,10 +452,40 @@ void ConferenceControl::InviteSipContact(const std::string& address, int32_t con
     Participant invitee;
     invitee.nickname = name;
     invitee.hostAddress = callee.GetText();
+    invitee.contactId = contactId;
     if (!waiting->AddSipParticipant(invitee))
         return; // called already
     ShowWaitingDialog();
     Send(RefPtr<Event>(new SipInitiateCallEvent(callee, contactId)));
+}
+
+void ConferenceControl::OnSipCallResult(const SipReturnedIpEvent& event)
+{
+    if (!waiting->IsSipCallWaiting(event.contactId))
+        return; // not a call of this window, or answered already
+    const bool found = event.result == SipCallResult::kFound && event.address.sin_addr.s_addr != 0 &&
+                       event.address.sin_port != 0;
+    if (!found)
+    {
+        waiting->OnSipFailed(event.contactId, event.result, event.text);
+        return;
+    }
+    // The call found the callee's working address: it is invited like any other peer.
+    auto* request = new GcpJoinRequestEvent();
+    RefPtr<Event> handle(request);
+    const uint32_t joinId = request->AddUser(event.address, event.contactId);
+    request->title = GetModel().GetTitle();
+    request->description = GetModel().GetDescription();
+    const std::string address = AddressToString(event.address);
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &event.address.sin_addr, text, sizeof(text));
+    if (!waiting->OnSipFound(event.contactId, text, ntohs(event.address.sin_port), joinId))
+        return;
+    GetLog().AddEntry(FillPlaceholder(Tr("Sent invitation to %s"), address), std::time(nullptr));
+    if (!GetModel().IsInConference())
+        connecting = true;
+    TellState();
+    Send(handle);
 }
 
 void ConferenceControl::ShowWaitingDialog()

@@ -25,6 +25,7 @@ class GcpJoinRefuseEvent;
 class HostResolver;
 class IncomingInvitationDialog;
 class IncomingInvitations;
+class SipReturnedIpEvent;
 class InviteDialog;
 class WaitingDialog;
 class WaitingResponseModel;
@@ -78,6 +79,9 @@ public:
     void OnListCreated(const RefPtr<DList>& list);
     void OnListEvent(const Event& event);
     void OnTick();
+    // The SIP module's answer to a call of a contact: the address found is invited through
+    // the group protocol, a failure is shown in the waiting list.
+    void OnSipCallResult(const SipReturnedIpEvent& event);
 
     // ---- commands ----
     void ShowInviteDialog();

@@ -7,6 +7,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "config/config.h"
 #include "gui/addressbook/address_book_model.h"
 #include "gui/addressbook/contact.h"
 #include "gui/conference_control/incoming_invitations.h"
@@ -290,6 +291,12 @@ void WaitingDialog::Fill()
             state = Tr("Aborted invitation");
             break;
         default:
+            if (p.sip)
+            {
+                state = WaitingResponseModel::SipFailureText(
+                    p.responseCode, p.reasonText, !Config::GetInstance()->GetSipProxy().empty(), Tr);
+                break;
+            }
             state =
                 (p.reasonText.empty() ? Tr(WaitingResponseModel::ReasonKey(p.responseCode)) : p.reasonText) +
                 " (" + std::to_string(p.responseCode) + ")";

@@ -6,6 +6,18 @@
 
 #include "mods/gcp/gcp_events.h"
 
+namespace
+{
+// The translated text with its first marker ("%d", "%s") replaced by value, never as a format.
+std::string ReplaceFirst(std::string text, const std::string& marker, const std::string& value)
+{
+    const size_t at = text.find(marker);
+    if (at != std::string::npos)
+        text.replace(at, marker.size(), value);
+    return text;
+}
+} // namespace
+
 WaitingResponseModel::WaitingResponseModel(std::function<void(const RefPtr<Event>&)> send)
     : send(std::move(send))
 {
@@ -111,6 +123,108 @@ bool WaitingResponseModel::Withdraw(uint32_t joinId)
     participant->responseCode = kWithdrawCode;
     NotifyValue(AspectChanged, static_cast<int32_t>(participants.size()));
     return true;
+}
+
+Participant* WaitingResponseModel::FindSipCall(int32_t contactId)
+{
+    for (Participant& participant : participants)
+    {
+        if (participant.sip && participant.contactId == contactId &&
+            participant.state == Participant::Waiting)
+            return &participant;
+    }
+    return nullptr;
+}
+
+bool WaitingResponseModel::IsSipCallWaiting(int32_t contactId) const
+{
+    return const_cast<WaitingResponseModel*>(this)->FindSipCall(contactId) != nullptr;
+}
+
+bool WaitingResponseModel::OnSipFound(int32_t contactId, const std::string& address, uint16_t port,
+                                      uint32_t joinId)
+{
+    Participant* participant = FindSipCall(contactId);
+    if (participant == nullptr)
+        return false;
+    // From now on an invitation like any other: the group protocol's answer ends it.
+    participant->sip = false;
+    participant->contactId = -1;
+    participant->hostAddress = address;
+    participant->port = port;
+    participant->gcpUserIndex = joinId;
+    NotifyValue(AspectChanged, static_cast<int32_t>(participants.size()));
+    return true;
+}
+
+void WaitingResponseModel::OnSipFailed(int32_t contactId, int32_t result, const std::string& statusText)
+{
+    Participant* participant = FindSipCall(contactId);
+    if (participant == nullptr)
+        return;
+    participant->state = Participant::Refused;
+    participant->responseCode = static_cast<uint16_t>(result < 0 || result > 0xFFFF ? 0xFFFF : result);
+    participant->reasonText = SanitizePeerText(statusText, kMaxPeerReasonChars);
+    NotifyValue(AspectChanged, static_cast<int32_t>(participants.size()));
+}
+
+std::string
+WaitingResponseModel::SipFailureText(uint16_t result, const std::string& statusText, bool proxySet,
+                                     const std::function<std::string(const std::string&)>& translate)
+{
+    std::string key;
+    switch (result)
+    {
+    case 0:
+        key = "Invalid SIP address.";
+        break;
+    case 1:
+        key = proxySet
+                  ? "SIP proxy did not respond. Check your sip proxy input in configuration dialog."
+                  : "SIP registrar did not respond. Check your sip registrar input in configuration dialog.";
+        break;
+    case 2:
+        key = proxySet
+                  ? "Unidentified SIP proxy. Check your sip proxy input in configuration dialog."
+                  : "Unidentified SIP registrar. Check your sip registrar input in configuration dialog.";
+        break;
+    case 3:
+        key =
+            "Could not establish connection to member. Please check your firewall setting or configure port "
+            "forwarding at your NAT.";
+        break;
+    case 4:
+        key = "Calling person do not use a VORLAN client.";
+        break;
+    case 5:
+        key = "The person you have called uses an incompatible VORLAN version.";
+        break;
+    case 6:
+        key = "You have to configure a user account to invite a participant by his contact address.";
+        break;
+    case 404:
+        key = "Member is temporarily not available or the sip address does not exist!";
+        break;
+    case 408:
+    case 480:
+        key = "Temporarily not availabe or offline";
+        break;
+    default:
+        if (result >= 400)
+            key = "SIP registration error while connecting.";
+        break;
+    }
+    std::string text = key.empty() ? std::string() : translate(key);
+    if (result >= 400)
+    {
+        std::string code = translate("(Error code: %d %s)");
+        code = ReplaceFirst(code, "%d", std::to_string(result));
+        code = ReplaceFirst(code, "%s", SanitizePeerText(statusText, kMaxPeerReasonChars));
+        text += code;
+    }
+    else if (text.empty())
+        text = SanitizePeerText(statusText, kMaxPeerReasonChars) + " (" + std::to_string(result) + ")";
+    return text;
 }
 
 std::string WaitingResponseModel::ReasonKey(uint16_t code)

@@ -31,7 +31,8 @@ struct Participant
     uint16_t responseCode = 0; // 0: no answer yet
     std::string reasonText;    // the answer's text, made safe (peer text)
     State state = Waiting;
-    bool sip = false; // called through SIP: hostAddress is the SIP address, no join id
+    bool sip = false;       // called through SIP: hostAddress is the SIP address, no join id
+    int32_t contactId = -1; // a SIP call: the address-book contact that keys it
 };
 
 // Notifications (Subject::NotifyValue): WaitingListChanged the list changed (value: the number of entries).
@@ -46,9 +47,18 @@ public:
     // False when the same address and port wait already. The first invitee of a new series
     // (nobody waits any more) clears the list of the last one.
     bool AddParticipant(const Participant& participant);
-    // A SIP call; false when the same SIP address is listed already. SIP calls have no
-    // answer here and are not counted as waiting.
+    // A SIP call; false when the same SIP address is listed already. SIP calls are not
+    // counted as waiting: they have no join id until the call finds the callee's address.
     bool AddSipParticipant(const Participant& participant);
+
+    // The SIP module's answer to a call, by contact id. Found: the callee's working address,
+    // which the caller now invites through the group protocol with joinId; the entry becomes
+    // that invitation (false, nothing to invite, when no call of that contact waits). Failed:
+    // the call's result code (SipCallResult or a SIP failure status) and the status text.
+    bool OnSipFound(int32_t contactId, const std::string& address, uint16_t port, uint32_t joinId);
+    void OnSipFailed(int32_t contactId, int32_t result, const std::string& statusText);
+    // Whether a call of that contact waits for its answer.
+    bool IsSipCallWaiting(int32_t contactId) const;
 
     // The answers, by join id.
     void OnRefused(uint32_t joinId, uint16_t code, const std::string& text);
@@ -64,9 +74,14 @@ public:
     // The text the list shows for an answer: the peer's own text when it sent one, else the
     // text of the code (a language key), with the code after it.
     static std::string ReasonKey(uint16_t code);
+    // The text the list shows for a failed SIP call: the text of the result's key (translated)
+    // and, for a SIP failure status, "(Error code: STATUS TEXT)"; proxySet: a SIP proxy is set.
+    static std::string SipFailureText(uint16_t result, const std::string& statusText, bool proxySet,
+                                      const std::function<std::string(const std::string&)>& translate);
 
 private:
     Participant* FindMutable(uint32_t joinId);
+    Participant* FindSipCall(int32_t contactId);
 
     std::function<void(const RefPtr<Event>&)> send;
     std::vector<Participant> participants;

@@ -149,6 +149,7 @@ private:
     void OnGcpJoinIndication(RefPtr<Event> event);
     void OnGcpJoinAbort(RefPtr<Event> event);
     void OnGcpJoinRefuse(RefPtr<Event> event);
+    void OnSipReturnedIp(RefPtr<Event> event);
     void OnDListCreated(RefPtr<Event> event);
     void OnDListChange(RefPtr<Event> event);
     void CheckModulesStarted();

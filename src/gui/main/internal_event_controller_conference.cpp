@@ -6,6 +6,7 @@
 #include "gui/main/internal_event_controller.h"
 #include "mods/dlm/dlm_events.h"
 #include "mods/gcp/gcp_events.h"
+#include "mods/sip/sip_events.h"
 
 namespace
 {
@@ -26,6 +27,7 @@ void InternalEventController::ConnectConferenceEvents()
     EventReceiver::Connect(EventId::GcpJoinIndication, &InternalEventController::OnGcpJoinIndication);
     EventReceiver::Connect(EventId::GcpJoinAbort, &InternalEventController::OnGcpJoinAbort);
     EventReceiver::Connect(EventId::GcpJoinRefuse, &InternalEventController::OnGcpJoinRefuse);
+    EventReceiver::Connect(EventId::SipReturnedIp, &InternalEventController::OnSipReturnedIp);
     EventReceiver::Connect(EventId::DLMDListCreated, &InternalEventController::OnDListCreated);
     // The list changes come straight from the conference list observer, not broadcast.
     for (int32_t type : {EventId::DLMAddAt, EventId::DLMDelete, EventId::DLMMoveTo,
@@ -84,6 +86,12 @@ void InternalEventController::OnGcpJoinRefuse(RefPtr<Event> event)
 {
     if (ConferenceControl* control = Control())
         control->OnJoinRefuse(static_cast<const GcpJoinRefuseEvent&>(*event));
+}
+
+void InternalEventController::OnSipReturnedIp(RefPtr<Event> event)
+{
+    if (ConferenceControl* control = Control())
+        control->OnSipCallResult(static_cast<const SipReturnedIpEvent&>(*event));
 }
 
 void InternalEventController::OnDListCreated(RefPtr<Event> event)

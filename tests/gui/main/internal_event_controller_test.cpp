@@ -19,6 +19,7 @@
 #include "base/timer/timer_events.h"
 #include "gui/conference_control/conference_control.h"
 #include "gui/conference_control/conference_model.h"
+#include "gui/conference_control/waiting_response_model.h"
 #include "gui/main/gui_controller.h"
 #include "gui/main/internal_event_controller.h"
 #include "languages/service/language.h"
@@ -29,6 +30,7 @@
 #include "mods/http/http_listener.h"
 #include "mods/ice/ice_events.h"
 #include "mods/network/network_events.h"
+#include "mods/sip/sip_events.h"
 #include "support/event_recorder.h"
 #include "support/wait_until.h"
 
@@ -458,6 +460,52 @@ TEST_F(InternalEventControllerTest, TheGroupsEventsReachTheConference)
     EXPECT_FALSE(model.IsInConference());
     EXPECT_EQ(model.GetMemberCount(), 0);
     EXPECT_EQ(model.GetModerationModel().GetModeListId(), 0u) << "the lists are let go";
+    ConferenceControl::DeleteInstance();
+    ConferenceModel::DeleteInstance();
+}
+
+// The SIP module's answers to calls reach the waiting list through the bridge: a found
+// address is invited through the group protocol (the invitation waits for that protocol's
+// answer), a failure ends its call with the status.
+TEST_F(InternalEventControllerTest, SipCallAnswersReachTheWaitingList)
+{
+    ConferenceControl* control = ConferenceControl::GetInstance();
+    control->Install(ConferenceControl::Surroundings{}, controller, nullptr);
+    WaitingResponseModel& waiting = control->GetWaiting();
+    for (int32_t contact : {5, 6})
+    {
+        Participant call;
+        call.hostAddress = "sip:contact" + std::to_string(contact) + "@example.org";
+        call.contactId = contact;
+        ASSERT_TRUE(waiting.AddSipParticipant(call));
+    }
+    EventRecorder requests({EventId::GcpJoinRequest});
+    sockaddr_in found{};
+    found.sin_family = AF_INET;
+    found.sin_addr.s_addr = htonl(0x7F000001);
+    found.sin_port = htons(5540);
+    SendFromModuleThread({RefPtr<Event>(new SipReturnedIpEvent(5, found, SipCallResult::kFound, "")),
+                          RefPtr<Event>(new SipReturnedIpEvent(6, 404, "Not Found"))});
+    RunGuiTurn();
+
+    RefPtr<Event> sent = requests.Next(EventId::GcpJoinRequest, 1000);
+    ASSERT_TRUE(sent);
+    const auto& request = static_cast<const GcpJoinRequestEvent&>(*sent);
+    ASSERT_EQ(request.count, 1);
+    EXPECT_EQ(request.addresses[0].sin_addr.s_addr, found.sin_addr.s_addr);
+    EXPECT_EQ(request.addresses[0].sin_port, found.sin_port);
+    const Participant* invited = waiting.Find(request.joinIds[0]);
+    ASSERT_NE(invited, nullptr);
+    EXPECT_EQ(invited->state, Participant::Waiting);
+    EXPECT_EQ(invited->hostAddress, "127.0.0.1");
+    EXPECT_EQ(invited->port, 5540);
+    EXPECT_FALSE(waiting.IsSipCallWaiting(6));
+    EXPECT_EQ(waiting.GetParticipants().at(1).state, Participant::Refused);
+    EXPECT_EQ(waiting.GetParticipants().at(1).responseCode, 404);
+
+    SendFromModuleThread({RefPtr<Event>(new GcpJoinRefuseEvent(request.joinIds[0], 42, "busy"))});
+    RunGuiTurn();
+    EXPECT_EQ(waiting.Find(request.joinIds[0])->state, Participant::Refused);
     ConferenceControl::DeleteInstance();
     ConferenceModel::DeleteInstance();
 }
