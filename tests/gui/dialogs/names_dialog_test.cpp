@@ -1,0 +1,107 @@
+// Guards the names question on real toolkit windows under a private X server: "OK" stays
+// disabled until a text change leaves both fields valid (also when both stored names were
+// valid), names of 1 to 40 characters are taken trimmed and 41 or blanks only are not, and
+// storing puts both names into the settings.
+#include <wx/app.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "client_process.h"
+#include "config/config.h"
+#include "gui/controls/choice_controls.h"
+#include "gui/controls/control_factory.h"
+#include "gui/controls/controls.h"
+#include "gui/controls/special_panels.h"
+#include "gui/dialogs/enter_names_dialog.h"
+#include "languages/service/language.h"
+#include "support/file_io.h"
+#include "support/gui/toolkit_on_test_display.h"
+#include "support/require.h"
+#include "support/temp_dir.h"
+
+namespace
+{
+
+class NamesDialogTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { started = StartToolkitOnTestDisplay("names_dialog_test"); }
+    static void TearDownTestSuite()
+    {
+        if (!started)
+            return;
+        AbstractControlFactory::DeleteInstance();
+        StopToolkit();
+        started = false;
+    }
+    void SetUp() override
+    {
+        if (!started)
+            SKIP_WITHOUT("no X server (Xvfb) available");
+        Language::GetInstance()->SetLanguage(0);
+    }
+    void TearDown() override
+    {
+        if (started)
+            wxTheApp->ProcessIdle();
+        Config::DeleteInstance();
+        Language::DeleteInstance();
+    }
+    static bool started;
+};
+bool NamesDialogTest::started = false;
+
+// Typing into a field as the user does: the text field reports the change.
+void Type(ValidatingTextPanel* field, const std::string& text)
+{
+    field->GetTextControl()->SetValue(ToWx(text));
+}
+
+TEST_F(NamesDialogTest, OkFollowsBothFieldsAndStoresTheTrimmedNames)
+{
+    TempDir folder;
+    const std::string profile = folder.Path() + "/profile.ini";
+    WriteTextFile(profile, "[user_info]\nforename=Ada\nsurname=Lovelace\n", 0600);
+    Config* config = Config::GetInstance();
+    ASSERT_TRUE(config->Load(profile));
+    EnterNamesDialog dialog(nullptr);
+    EXPECT_FALSE(dialog.GetOkButton()->IsEnabled()) << "disabled until a text changes, though both are valid";
+    EXPECT_EQ(FromWx(dialog.GetForenameField()->GetTextControl()->GetValue()), "Ada");
+
+    const std::string forty(40, 'x');
+    struct Case
+    {
+        std::string forename;
+        std::string surname;
+        bool ok;
+    };
+    const std::vector<Case> cases = {
+        {"Ada", "Lovelace", true},  {forty, forty, true}, {forty + "x", "Lovelace", false},
+        {"   ", "Lovelace", false}, {"Ada", "", false},   {"  Grace ", " Hopper  ", true},
+    };
+    for (const Case& c : cases)
+    {
+        Type(dialog.GetForenameField(), c.forename);
+        Type(dialog.GetSurnameField(), c.surname);
+        EXPECT_EQ(dialog.GetOkButton()->IsEnabled(), c.ok) << c.forename << "/" << c.surname;
+    }
+    // The last case is valid: storing takes the names trimmed.
+    ASSERT_TRUE(dialog.StoreNames());
+    EXPECT_EQ(config->GetUserInfoForename(), "Grace");
+    EXPECT_EQ(config->GetUserInfoSurname(), "Hopper");
+
+    // An invalid field stores nothing.
+    Type(dialog.GetForenameField(), forty + "y");
+    EXPECT_FALSE(dialog.StoreNames());
+    EXPECT_EQ(config->GetUserInfoForename(), "Grace");
+    // The names reach the profile file.
+    ASSERT_TRUE(config->Save());
+    const std::string text = ReadTextFile(profile);
+    EXPECT_NE(text.find("forename=Grace\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("surname=Hopper\n"), std::string::npos) << text;
+}
+
+} // namespace
