@@ -66,6 +66,7 @@ public:
     // notify is set.
     bool RemoveGroup(int32_t position, bool notify);
     void SetSelectedGroups(const std::vector<int32_t>& positions) { selectedGroups_ = positions; }
+    const std::vector<int32_t>& GetSelectedGroups() const { return selectedGroups_; }
     void RemoveSelectedGroups();
 
     // Quick dial: the ten most recently called contacts, position 0 the newest.

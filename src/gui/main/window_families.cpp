@@ -1,6 +1,7 @@
 // WindowFamilies: the family table and the main window's own commands.
 #include "gui/main/window_families.h"
 
+#include "gui/addressbook/address_book_view.h"
 #include "gui/conference_control/conference_commands.h"
 #include "gui/conference_info/conference_info.h"
 #include "gui/controls/command_registry.h"
@@ -37,6 +38,7 @@ const std::vector<WindowFamily>& GetWindowFamilies()
         {"conference_control", &RegisterConferenceCommands},
         {"conference_info", &RegisterConferenceInfoCommands},
         {"filetransfer", &RegisterFileTransferCommands},
+        {"addressbook", &RegisterAddressBookCommands},
     };
     return families;
 }

@@ -1,0 +1,304 @@
+// ContactDialog: the pages, the fields and the save.
+#include "gui/addressbook/contact_dialog.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/checklst.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "base/subject/aspects.h"
+#include "config/config.h"
+#include "gui/addressbook/address_book_model.h"
+#include "gui/controls/accessibility.h"
+#include "gui/controls/wx_text.h"
+#include "gui/dialogs/message_box_w.h"
+#include "languages/service/language.h"
+
+namespace
+{
+
+// The longest text a field takes (the toolkit limits one-line inputs itself).
+constexpr unsigned long kFieldLimit = 1024;
+
+std::string LabelName(const std::string& labelKey)
+{
+    // The accessible name is the label without its colon and blanks.
+    std::string name = Translate(labelKey);
+    while (!name.empty() && (name.back() == ' ' || name.back() == ':'))
+        name.pop_back();
+    return name;
+}
+
+Address& PrivateAddress(Contact& contact)
+{
+    return contact.GetPrivateData().GetAddress();
+}
+const Address& PrivateAddress(const Contact& contact)
+{
+    return contact.GetPrivateData().GetAddress();
+}
+Address& BusinessAddress(Contact& contact)
+{
+    return contact.GetBusinessData().GetAddress();
+}
+const Address& BusinessAddress(const Contact& contact)
+{
+    return contact.GetBusinessData().GetAddress();
+}
+
+} // namespace
+
+// Ends the dialog when the book is emptied or goes.
+class ContactDialog::BookWatch : public Observer
+{
+public:
+    BookWatch(ContactDialog& dialog, AddressBookModel& model) : dialog_(dialog), attachment_(model, *this) {}
+    void ExplicitUpdate(int32_t aspect, int32_t) override
+    {
+        if (aspect == Aspect::BookCleared || aspect == Aspect::BookDestroyed)
+            dialog_.End();
+    }
+
+private:
+    ContactDialog& dialog_;
+    ScopedAttachment attachment_;
+};
+
+ContactDialog::ContactDialog(wxWindow* parent, const std::string& titleKey, bool preselectGroups)
+    : wxDialog(parent, wxID_ANY, ToWx(Translate(titleKey)), wxDefaultPosition, wxSize(600, 400),
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "dialog")
+{
+    AddressBookModel* model = AddressBookModel::GetInstance();
+    editor = std::make_unique<ContactEditor>(*model, preselectGroups, model->GetSelectedGroups());
+    watch = std::make_unique<BookWatch>(*this, *model);
+
+    auto* notebook = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNB_TOP, "notebook");
+    notebook->AddPage(BuildGeneralPage(notebook), ToWx(Translate("General")), true);
+    notebook->AddPage(BuildAddressPage(notebook, false), ToWx(Translate("Private")));
+    notebook->AddPage(BuildAddressPage(notebook, true), ToWx(Translate("Work")));
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->AddStretchSpacer();
+    auto* save = new wxButton(this, wxID_OK, ToWx(Translate("Save")));
+    auto* cancel = new wxButton(this, wxID_CANCEL, ToWx(Translate("Cancel")));
+    buttons->Add(save, 0, wxALL, 5);
+    buttons->Add(cancel, 0, wxALL, 5);
+    save->SetDefault();
+
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(notebook, 1, wxEXPAND | wxALL, 5);
+    top->Add(buttons, 0, wxEXPAND);
+    SetSizer(top);
+
+    save->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSave(); });
+    cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { End(); });
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { End(); });
+    Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { OnSave(); });
+
+    forename->SetFocus();
+    CentreOnParent();
+}
+
+ContactDialog::~ContactDialog() = default;
+
+wxWindow* ContactDialog::BuildGeneralPage(wxWindow* book)
+{
+    auto* page = new wxPanel(book, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
+    auto* column = new wxBoxSizer(wxVERTICAL);
+
+    auto* personal = new wxStaticBoxSizer(wxVERTICAL, page, ToWx(Translate("Personal Information")));
+    auto* grid = new wxFlexGridSizer(4, 5, 2);
+    grid->AddGrowableCol(1);
+    grid->AddGrowableCol(3);
+    forename = AddField(
+        page, grid, "Forename: ", [](const Contact& c) { return c.GetForename(); },
+        [](Contact& c, const std::string& t) { c.SetForename(t); });
+    AddField(
+        page, grid, "Surname: ", [](const Contact& c) { return c.GetSurname(); },
+        [](Contact& c, const std::string& t) { c.SetSurname(t); });
+    AddField(
+        page, grid, "Nickname: ", [](const Contact& c) { return c.GetNickname(); },
+        [](Contact& c, const std::string& t) { c.SetNickname(t); });
+    AddField(
+        page, grid, "Title: ", [](const Contact& c) { return c.GetPrivateData().GetTitle(); },
+        [](Contact& c, const std::string& t) { c.GetPrivateData().SetTitle(t); });
+    personal->Add(grid, 0, wxEXPAND | wxALL, 5);
+    column->Add(personal, 0, wxEXPAND | wxALL, 10);
+
+    auto* communication =
+        new wxStaticBoxSizer(wxHORIZONTAL, page, ToWx(Translate("Communication Information")));
+    communication->Add(new wxStaticText(page, wxID_ANY, ToWx(Translate("Address: "))), 0,
+                       wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    address =
+        new wxTextCtrl(page, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
+    address->SetMaxLength(kFieldLimit);
+    SetAccessibleName(address, LabelName("Address: "));
+    communication->Add(address, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    hostAddress = new wxCheckBox(page, wxID_ANY, ToWx(Translate("is a computer")));
+    communication->Add(hostAddress, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    column->Add(communication, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
+
+    auto* membership = new wxStaticBoxSizer(wxVERTICAL, page, ToWx(Translate("Group Membership")));
+    groups = new wxCheckListBox(page, 6, wxDefaultPosition, wxSize(-1, 60), 0, nullptr, 0, wxDefaultValidator,
+                                "listBox");
+    SetAccessibleName(groups, Translate("Group Membership"));
+    for (const ContactEditor::GroupTick& tick : editor->GetTicks())
+        groups->Append(ToWx(tick.name));
+    for (size_t item = 0; item < editor->GetTicks().size(); ++item)
+        groups->Check(static_cast<unsigned>(item), editor->GetTicks()[item].checked);
+    membership->Add(groups, 1, wxEXPAND | wxALL, 5);
+    column->Add(membership, 1, wxEXPAND | wxALL, 10);
+
+    page->SetSizer(column);
+    return page;
+}
+
+wxWindow* ContactDialog::BuildAddressPage(wxWindow* book, bool business)
+{
+    auto* page = new wxPanel(book, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    auto* place = new wxStaticBoxSizer(
+        wxVERTICAL, page,
+        ToWx(Translate(business ? "Business Address Information" : "Private Address Information")));
+    auto* grid = new wxFlexGridSizer(4, 5, 2);
+    grid->AddGrowableCol(1);
+    grid->AddGrowableCol(3);
+    if (business)
+    {
+        AddField(
+            page, grid,
+            "Company Name: ", [](const Contact& c) { return c.GetBusinessData().GetCompanyName(); },
+            [](Contact& c, const std::string& t) { c.GetBusinessData().SetCompanyName(t); });
+        AddField(
+            page, grid, "Section: ", [](const Contact& c) { return c.GetBusinessData().GetSection(); },
+            [](Contact& c, const std::string& t) { c.GetBusinessData().SetSection(t); });
+        AddField(
+            page, grid, "Position: ", [](const Contact& c) { return c.GetBusinessData().GetPosition(); },
+            [](Contact& c, const std::string& t) { c.GetBusinessData().SetPosition(t); });
+        grid->AddSpacer(8);
+        grid->AddSpacer(8);
+    }
+    // The address's fields, private or business (a captureless lambda per field and part).
+#define VORLAN_ADDRESS_FIELD(key, getter, setter)                                                            \
+    AddField(                                                                                                \
+        page, grid, key,                                                                                     \
+        business ? +[](const Contact& c) { return BusinessAddress(c).getter(); }                             \
+                 : +[](const Contact& c) { return PrivateAddress(c).getter(); },                             \
+        business ? +[](Contact& c, const std::string& t) { BusinessAddress(c).setter(t); }                   \
+                 : +[](Contact& c, const std::string& t) { PrivateAddress(c).setter(t); })
+    VORLAN_ADDRESS_FIELD("Street: ", GetStreet, SetStreet);
+    VORLAN_ADDRESS_FIELD("House Number: ", GetHouseNumber, SetHouseNumber);
+    VORLAN_ADDRESS_FIELD("Supplement: ", GetSupplement, SetSupplement);
+    grid->AddSpacer(8);
+    grid->AddSpacer(8);
+    VORLAN_ADDRESS_FIELD("Town: ", GetTown, SetTown);
+    VORLAN_ADDRESS_FIELD("Postal Code: ", GetPostalCode, SetPostalCode);
+    VORLAN_ADDRESS_FIELD("Country: ", GetCountry, SetCountry);
+    grid->AddSpacer(8);
+    grid->AddSpacer(8);
+    place->Add(grid, 0, wxEXPAND | wxALL, 5);
+    column->Add(place, 0, wxEXPAND | wxALL, 10);
+
+    auto* reach = new wxStaticBoxSizer(
+        wxVERTICAL, page,
+        ToWx(Translate(business ? "Business Contact Information" : "Private Contact Information")));
+    auto* reachGrid = new wxFlexGridSizer(4, 5, 2);
+    reachGrid->AddGrowableCol(1);
+    reachGrid->AddGrowableCol(3);
+    grid = reachGrid;
+    VORLAN_ADDRESS_FIELD("Telephone Number: ", GetTelephoneNumber, SetTelephoneNumber);
+    VORLAN_ADDRESS_FIELD("Fax Number: ", GetFaxNumber, SetFaxNumber);
+    VORLAN_ADDRESS_FIELD("E-Mail: ", GetEmail, SetEmail);
+#undef VORLAN_ADDRESS_FIELD
+    reach->Add(reachGrid, 0, wxEXPAND | wxALL, 5);
+    column->Add(reach, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    page->SetSizer(column);
+    return page;
+}
+
+wxTextCtrl* ContactDialog::AddField(wxWindow* page, wxSizer* grid, const std::string& labelKey,
+                                    std::string (*get)(const Contact&),
+                                    void (*set)(Contact&, const std::string&))
+{
+    grid->Add(new wxStaticText(page, wxID_ANY, ToWx(Translate(labelKey))), 0, wxALIGN_CENTER_VERTICAL);
+    auto* control =
+        new wxTextCtrl(page, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
+    control->SetMaxLength(kFieldLimit);
+    SetAccessibleName(control, LabelName(labelKey));
+    grid->Add(control, 1, wxEXPAND | wxRIGHT, 10);
+    fields.push_back(Field{control, get, set});
+    return control;
+}
+
+void ContactDialog::SetContact(const Contact& contact)
+{
+    editor->SetContact(contact);
+    ShowContact();
+    forename->SetFocus();
+    forename->SelectAll();
+}
+
+void ContactDialog::ShowContact()
+{
+    const Contact& contact = editor->GetContact();
+    for (const Field& field : fields)
+        field.control->ChangeValue(ToWx(field.get(contact)));
+    address->ChangeValue(ToWx(contact.GetAddress()));
+    hostAddress->SetValue(contact.IsHostAddress());
+    // Ticks are only set here, never cleared.
+    for (size_t item = 0; item < editor->GetTicks().size(); ++item)
+    {
+        if (editor->GetTicks()[item].checked)
+            groups->Check(static_cast<unsigned>(item), true);
+    }
+}
+
+void ContactDialog::OnSave()
+{
+    if (ending)
+        return;
+    Contact& contact = editor->GetContact();
+    for (const Field& field : fields)
+        field.set(contact, FromWx(field.control->GetValue()));
+    contact.SetAddress(FromWx(address->GetValue()));
+    contact.SetHostAddress(hostAddress->GetValue());
+    for (size_t item = 0; item < editor->GetTicks().size(); ++item)
+        editor->GetTicks()[item].checked = groups->IsChecked(static_cast<unsigned>(item));
+
+    Config* config = Config::GetInstance();
+    const std::string domain = config->GetSipActivated() > 0 ? config->GetSipAddressDomain() : std::string();
+    switch (editor->Save(domain))
+    {
+    case ContactEditor::SaveResult::NoName:
+    {
+        MessageBoxW box(this, wxID_ANY, Translate("Empty contact name"),
+                        Translate("Contact has no edited name.\n Please edit at least one name."),
+                        MessageBoxW::IconInformation, MessageBoxW::ButtonOk);
+        box.CentreOnParent();
+        box.ShowModal();
+        forename->SetFocus();
+        forename->SelectAll();
+        return;
+    }
+    case ContactEditor::SaveResult::Saved:
+    case ContactEditor::SaveResult::Stale:
+        End();
+        return;
+    }
+}
+
+void ContactDialog::End()
+{
+    if (ending)
+        return;
+    ending = true;
+    if (IsModal())
+        EndModal(wxID_CANCEL);
+    Hide();
+    Destroy();
+}
