@@ -1,6 +1,8 @@
 """Guards file transfer in the client's window with a real vorlan-node peer on loopback: a node's
 offer raises the file-transfer window with the offer dialog, and Receive... (the save path given
-to the test build) stores the file exact. Screenshots are kept."""
+to the test build) stores the file exact; Add File (the test build's open path) and "Select all" with
+Offer in the recipient dialog reach the node, which stores the file with the same sha256.
+Screenshots are kept."""
 
 import hashlib
 import os
@@ -74,6 +76,28 @@ class FileTransferWindowTest(unittest.TestCase):
             atspi.wait_until(lambda: os.path.exists(self.target) and sha256(self.target) == sha256(self.source)
                              or None, what="the received file, exact")
             atspi.screenshot(os.path.join(ARTEFACTS, "filetransfer_window.png"))
+
+
+    def test_add_file_and_select_recipients_reach_the_node(self):
+        self.env["VORLAN_TEST_OPEN_PATH"] = self.source
+        self.first_start()
+        with nodes.Node() as node, self.start() as client:
+            self.join(node, client)
+            entry = client.find("menu item", table_text("en", "&File Transfer").replace("&", ""), showing=False)
+            atspi.wait_until(lambda: atspi.is_enabled(entry) or None, what="File Transfer enabled")
+            atspi.press(entry)
+            window = client.find(atspi.WINDOW, table_text("en", "File Transfer"))
+            atspi.press(atspi.find(window, "push button", table_text("en", "Add File")))
+            dialog = client.find(atspi.WINDOW, table_text("en", "Select Recipients"))
+            atspi.press(atspi.find(dialog, "check box", table_text("en", "Select all")))
+            atspi.screenshot(os.path.join(ARTEFACTS, "filetransfer_recipients.png"))
+            atspi.press(atspi.find(dialog, "push button", table_text("en", "Offer")))
+            offered = node.wait_for("FtmFileOfferedEvent")
+            folder = os.path.join(self.folder.name, "node")
+            os.makedirs(folder)
+            node.send("accept-offer %s %s" % (offered["fileId"], folder))
+            received = node.wait_for("FileReceived", timeout_s=120)
+            self.assertEqual(received["sha256"], sha256(self.source))
 
 
 if __name__ == "__main__":
