@@ -23,6 +23,9 @@ std::string Tr(const std::string& key)
 {
     return Language::GetInstance()->Translate(key);
 }
+
+// The waiting list's answer column at least this wide.
+constexpr int kStateColumnWidth = 200;
 } // namespace
 
 // ---- IncomingInvitationDialog ----
@@ -228,7 +231,7 @@ WaitingDialog::WaitingDialog(wxWindow* parent, WaitingResponseModel& model)
                           wxLC_REPORT | wxLC_SINGLE_SEL, wxDefaultValidator, "waitingList");
     list->AppendColumn(ToWx(Tr("Name")), wxLIST_FORMAT_LEFT, 120);
     list->AppendColumn(ToWx(Tr("Address")), wxLIST_FORMAT_LEFT, 130);
-    list->AppendColumn(ToWx(Tr("State")), wxLIST_FORMAT_LEFT, 200);
+    list->AppendColumn(ToWx(Tr("State")), wxLIST_FORMAT_LEFT, kStateColumnWidth);
     column->Add(list, 1, wxEXPAND | wxALL, 10);
     content->SetSizer(column);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -308,6 +311,10 @@ void WaitingDialog::Fill()
         list->SetItemData(at, static_cast<long>(p.gcpUserIndex));
         ++row;
     }
+    // A reason is read whole (long SIP reasons scroll sideways), never cut short.
+    list->SetColumnWidth(2, wxLIST_AUTOSIZE);
+    if (list->GetColumnWidth(2) < kStateColumnWidth)
+        list->SetColumnWidth(2, kStateColumnWidth);
 }
 
 void WaitingDialog::OnWithdraw()
