@@ -29,6 +29,7 @@
 #include "gui/main/internal_event_controller.h"
 #include "gui/main/main_menu.h"
 #include "gui/main/main_tool_bar.h"
+#include "gui/main/settings_wiring.h"
 #include "gui/main/status_bar.h"
 #include "gui/main/window_families.h"
 #include "languages/service/language.h"
@@ -188,6 +189,7 @@ void Gui::InitControls()
     ShowAddresses(*events);
     InstallConference(this);
     InstallChat(this);
+    InstallSettings();
 }
 
 void Gui::ApplyTranslatedCaptions()

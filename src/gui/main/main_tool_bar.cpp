@@ -202,6 +202,12 @@ void QuickConfigurationToolBar::SetInvitationBehavior(int behavior)
     Config::GetInstance()->SetGeneralMainwindowAutoAcceptInvitation(behavior);
 }
 
+void QuickConfigurationToolBar::ShowInvitationBehavior(int behavior)
+{
+    if (behavior >= 0 && behavior < kInvitationBehaviorCount)
+        invitationBehavior = behavior;
+}
+
 void QuickConfigurationToolBar::ShowInvitationMenu()
 {
     wxMenu menu;

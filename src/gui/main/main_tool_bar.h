@@ -38,6 +38,9 @@ public:
 
     int GetInvitationBehavior() const { return invitationBehavior; }
     void SetInvitationBehavior(int behavior);
+    // Shows the behaviour (and answers invitations by it) without storing it: the options
+    // window's choice before it is applied.
+    void ShowInvitationBehavior(int behavior);
     // The tools' commands (registered by the main window): hiding new members' video on and
     // off, and the menu of invitation behaviours under the tool.
     void ToggleHideNewVideo();

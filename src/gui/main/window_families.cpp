@@ -11,6 +11,7 @@
 #include "gui/main/gui.h"
 #include "gui/main/gui_controller.h"
 #include "gui/main/main_tool_bar.h"
+#include "gui/settings/settings.h"
 #include "languages/service/language.h"
 
 namespace
@@ -39,6 +40,7 @@ const std::vector<WindowFamily>& GetWindowFamilies()
         {"conference_info", &RegisterConferenceInfoCommands},
         {"filetransfer", &RegisterFileTransferCommands},
         {"addressbook", &RegisterAddressBookCommands},
+        {"settings", &RegisterSettingsCommands},
     };
     return families;
 }

@@ -88,7 +88,7 @@ class MainWindowTest(unittest.TestCase):
             self.assertTrue(atspi.is_enabled(quit_entry))
             self.assertTrue(atspi.is_enabled(menu_item(client, "Invite participant...")))
             self.assertFalse(atspi.is_enabled(menu_item(client, "Leave conference")))
-            self.assertFalse(atspi.is_enabled(menu_item(client, "Options...")))
+            self.assertTrue(atspi.is_enabled(menu_item(client, "Options...")))
             self.assertTrue(atspi.is_enabled(menu_item(client, "Chat")))
             self.assertTrue(atspi.is_checked(menu_item(client, "English")))
             self.assertIn("Not in conference", status_fields(client))

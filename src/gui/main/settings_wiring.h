@@ -1,0 +1,7 @@
+// InstallSettings: ties the options window's family to the main window.
+#pragma once
+
+// The main window follows the options window's notices from now on: the tray icon comes or
+// goes with the applied tray setting, and the quick settings bar shows the invitation
+// behaviour picked on the General page at once (it answers the next invitation).
+void InstallSettings();

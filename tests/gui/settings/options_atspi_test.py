@@ -1,0 +1,130 @@
+"""Guards the options window in the client's window with a real vorlan-node peer on loopback:
+the main window's "Options..." entry opens it with the active profile in its caption band, the
+page tools, OK, Apply and Cancel; picking "Reject automatically" on the General page enables
+Apply, Apply stores the behaviour in the profile and disables Apply again, and a node's
+invitation is then refused with reason 1; the close box hides the window keeping an unapplied
+choice (Apply stays enabled), and Cancel puts the stored choice back. Screenshots are kept."""
+
+import os
+import subprocess
+import tempfile
+import unittest
+
+import atspi
+import nodes
+from text_tables import table_text
+
+BIN = os.environ.get("VORLAN_BIN_DIR", "build/test/bin")
+ARTEFACTS = os.environ.get("VORLAN_ARTEFACT_DIR", "/tmp")
+CLIENT = os.path.join(BIN, "vorlan")
+
+
+def shown(key):
+    return atspi.shown_as(table_text("en", key))
+
+
+def menu_item(client, name):
+    return client.find(("menu item", "radio menu item", "check menu item"), name, showing=False)
+
+
+class OptionsWindowTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory(prefix="vorlan-options-")
+        self.data = os.path.join(self.folder.name, "data")
+        self.port = nodes.reserve_udp_port()
+        self.env = {"XDG_DATA_HOME": self.data, "LANG": "en_US.UTF-8", "LC_ALL": "en_US.UTF-8"}
+        self.profile = os.path.join(self.data, "vorlan", "vorlan_config.ini")
+        os.makedirs(ARTEFACTS, exist_ok=True)
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def start(self):
+        client = atspi.Program([CLIENT, "--port", str(self.port)], env=self.env)
+        client.find(atspi.WINDOW, "VORLAN")
+        return client
+
+    def stored(self, key):
+        """The value of the key in the profile file, or None."""
+        try:
+            with open(self.profile, encoding="utf-8") as text:
+                for line in text:
+                    if line.startswith(key + "="):
+                        return line.rstrip("\n").split("=", 1)[1]
+        except FileNotFoundError:
+            return None
+        return None
+
+    def open_options(self, client):
+        entry = menu_item(client, "Options...")
+        atspi.wait_until(lambda: atspi.is_enabled(entry) or None, what="the Options entry enabled")
+        atspi.press(entry)
+        return client.find("frame", shown("Options"))
+
+    def quit(self, client):
+        """Ctrl+Q in the main window, answered Yes."""
+        found = atspi.wait_until(
+            lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(client.pid), "--name",
+                                    "^VORLAN$"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                   timeout=30).stdout.split() or None, what="the visible main window")
+        subprocess.run(["xdotool", "windowfocus", "--sync", found[0].decode()], check=False, timeout=30)
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+q"], check=True, timeout=30)
+        box = atspi.wait_until(lambda: client.find_all(atspi.WINDOW, shown("Quit System")) or
+                               client.find_all(atspi.WINDOW, "Quit application") or None,
+                               what="the question on quitting")[0]
+        atspi.press(atspi.find(box, "push button", table_text("en", "Yes")))
+        return client.wait_exit()
+
+    def test_reject_automatically_applied_refuses_a_nodes_invitation(self):
+        with nodes.Node() as node, self.start() as client:
+            window = self.open_options(client)
+            atspi.find(window, "label", table_text("en", "Active profile: "))
+            for key in ("OK", "Apply", "Cancel"):
+                atspi.find(window, "push button", table_text("en", key))
+            apply_button = atspi.find(window, "push button", table_text("en", "Apply"))
+            self.assertFalse(atspi.is_enabled(apply_button), "nothing changed yet")
+            reject = atspi.find(window, "radio button", table_text("en", "Reject automatically"))
+            atspi.click(reject)
+            atspi.wait_until(lambda: atspi.is_checked(reject) or None, what="Reject automatically checked")
+            atspi.wait_until(lambda: atspi.is_enabled(apply_button) or None, what="Apply enabled by the change")
+            self.assertNotEqual(self.stored("auto_accept_invitation"), "3", "nothing is written before Apply")
+            atspi.press(apply_button)
+            atspi.wait_until(lambda: not atspi.is_enabled(apply_button) or None, what="Apply disabled after applying")
+            atspi.wait_until(lambda: self.stored("auto_accept_invitation") == "3" or None,
+                             what="the profile holding the rejecting behaviour")
+            atspi.screenshot(os.path.join(ARTEFACTS, "options_general_reject.png"))
+
+            node.send("invite 127.0.0.1:%d" % self.port)
+            refused = node.wait_for("GcpJoinRefuseEvent")
+            self.assertEqual(refused["code"], 1, refused)
+            self.assertEqual(client.find_all(atspi.WINDOW, shown("Incoming invitation")), [])
+            self.assertEqual(self.quit(client), 0, client.stderr())
+        self.assertEqual(self.stored("auto_accept_invitation"), "3")
+
+    def test_close_box_keeps_an_unapplied_choice_and_cancel_restores(self):
+        with self.start() as client:
+            window = self.open_options(client)
+            apply_button = atspi.find(window, "push button", table_text("en", "Apply"))
+            accept = atspi.find(window, "radio button", table_text("en", "Accept automatically"))
+            atspi.click(accept)
+            atspi.wait_until(lambda: atspi.is_enabled(apply_button) or None, what="Apply enabled by the change")
+            client.close_window(table_text("en", "Options"))
+            atspi.wait_gone(client.app(), "frame", shown("Options"))
+            window = self.open_options(client)
+            apply_button = atspi.find(window, "push button", table_text("en", "Apply"))
+            accept = atspi.find(window, "radio button", table_text("en", "Accept automatically"))
+            self.assertTrue(atspi.is_enabled(apply_button), "the close box keeps the unapplied change")
+            self.assertTrue(atspi.is_checked(accept))
+            atspi.press(atspi.find(window, "push button", table_text("en", "Cancel")))
+            atspi.wait_gone(client.app(), "frame", shown("Options"))
+            window = self.open_options(client)
+            ask = atspi.find(window, "radio button", table_text("en", "Ask on invitations"))
+            atspi.wait_until(lambda: atspi.is_checked(ask) or None, what="the stored behaviour back after Cancel")
+            self.assertFalse(atspi.is_enabled(atspi.find(window, "push button", table_text("en", "Apply"))))
+            atspi.screenshot(os.path.join(ARTEFACTS, "options_after_cancel.png"))
+            self.assertEqual(self.quit(client), 0, client.stderr())
+        self.assertEqual(self.stored("auto_accept_invitation"), "0")
+
+
+if __name__ == "__main__":
+    unittest.main()
