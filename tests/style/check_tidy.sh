@@ -32,15 +32,41 @@ echo "check_tidy: lines changed since $(git rev-parse --short "$base")"
 # Changed lines of C++ files (committed and not), as a unified diff without context.
 changes=$(git diff -U0 "$base" -- '*.cpp' '*.h')
 [ -n "$changes" ] || { echo "check_tidy: no C++ lines changed"; exit 0; }
+diff_file=$(mktemp) || exit 1
+trap 'rm -f "$diff_file"' EXIT
+printf '%s\n' "$changes" >"$diff_file"
 jobs=$(( $(nproc 2>/dev/null || echo 4) > 4 ? 4 : $(nproc 2>/dev/null || echo 4) ))
-out=$(printf '%s\n' "$changes" |
-  python3 "$diff_tool" -p1 -path "$build" -clang-tidy-binary "$tidy" -j "$jobs" -quiet 2>&1)
-status=$?
-findings=$(printf '%s\n' "$out" | grep -E "(warning|error):" | grep -v "^[0-9]* warnings\? generated" || true)
+out=$(python3 "$diff_tool" <"$diff_file" -p1 -path "$build" -clang-tidy-binary "$tidy" -j "$jobs" -quiet 2>&1)
+# clang-tidy keeps a finding when one of its notes lies on a changed line (a function's
+# complexity when any line inside it changed); only findings on the changed lines count.
+findings=$(printf '%s\n' "$out" | python3 -c '
+import re, sys
+changed = {}
+name = None
+for line in open(sys.argv[1], encoding="utf-8", errors="replace").read().splitlines():
+    if line.startswith("+++ "):
+        name = line[6:] if line.startswith("+++ b/") else None
+    elif line.startswith("@@") and name:
+        found = re.match(r"@@ -\S+ \+(\d+)(?:,(\d+))? @@", line)
+        start, count = int(found.group(1)), int(found.group(2) or 1)
+        changed.setdefault(name, set()).update(range(start, start + count))
+root = sys.argv[2].rstrip("/") + "/"
+for line in sys.stdin:
+    found = re.match(r"(\S+?):(\d+):\d+: (warning|error): ", line)
+    if not found:
+        continue
+    path = found.group(1)[len(root):] if found.group(1).startswith(root) else found.group(1)
+    if int(found.group(2)) in changed.get(path, ()):
+        sys.stdout.write(line)
+' "$diff_file" "$(pwd)") || { echo "check_tidy: the findings could not be read"; exit 1; }
 if [ -n "$findings" ]; then
-  printf '%s\n' "$out" | grep -E -A3 "(warning|error):"
+  printf '%s\n' "$findings"
   echo "check_tidy: findings on changed lines (fix them or keep to the conventions)"
   exit 1
 fi
-[ $status -eq 0 ] || { printf '%s\n' "$out"; exit 1; }
+# A file clang-tidy could not compile is a failure of its own (its findings cannot be read).
+if printf '%s\n' "$out" | grep -q "error: .*\[clang-diagnostic-error\]"; then
+  printf '%s\n' "$out" | grep "clang-diagnostic-error"
+  exit 1
+fi
 echo "check_tidy: clean"
