@@ -109,14 +109,14 @@ struct SipResponseFuzzProbe
     {
         Sip& sip = Module();
         sip.ReleaseOldTransactions(GetTimeMs());
-        sip.callees.Remove(kContactId);
+        sip.callees_.Remove(kContactId);
         Network().request.clear();
         if (!invite)
         {
             sip.Register();
             return;
         }
-        sip.registered = true;
+        sip.registered_ = true;
         sip.OnSipInitiateCall(
             RefPtr<Event>(new SipInitiateCallEvent(SipAddress("sip:bob@127.0.0.1"), kContactId)));
     }

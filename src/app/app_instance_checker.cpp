@@ -162,15 +162,15 @@ AppInstanceChecker::AppInstanceChecker()
     {
         const int fd = TakeInstanceLock(folder, name, folder == dataFolder);
         if (fd >= 0)
-            lockFds.push_back(fd);
+            lockFds_.push_back(fd);
     }
-    lockFailed = lockFds.empty();
-    if (lockFailed)
+    lockFailed_ = lockFds_.empty();
+    if (lockFailed_)
     {
         DEBUG_ERROR("no instance lock could be taken: whether another instance runs is unknown");
         if (IsUnreadableFolder(dataFolder))
         {
-            unreadableDataFolder = dataFolder;
+            unreadableDataFolder_ = dataFolder;
             DEBUG_ERROR("the data folder %s cannot be read", LogSafeText(dataFolder).c_str());
         }
     }
@@ -198,7 +198,7 @@ int AppInstanceChecker::TakeInstanceLock(const std::string& folder, const std::s
         {
             if (errno == EWOULDBLOCK)
             {
-                alreadyExisted = true;
+                alreadyExisted_ = true;
             }
             else
             {
@@ -224,7 +224,7 @@ int AppInstanceChecker::TakeInstanceLock(const std::string& folder, const std::s
 
 AppInstanceChecker::~AppInstanceChecker()
 {
-    for (int fd : lockFds)
+    for (int fd : lockFds_)
         close(fd);
 }
 
@@ -242,21 +242,21 @@ bool AppInstanceChecker::WarnIfAnotherInstance() const
 
 std::string AppInstanceChecker::WarningText() const
 {
-    if (!IsAnotherInstanceRunning() && !lockFailed)
+    if (!IsAnotherInstanceRunning() && !lockFailed_)
         return std::string();
     Language* language = Language::GetInstance();
     std::string message;
-    if (!lockFailed)
+    if (!lockFailed_)
     {
         message = language->Translate("Another VORLAN instance is already running, aborting.");
     }
-    else if (!unreadableDataFolder.empty())
+    else if (!unreadableDataFolder_.empty())
     {
         // The folder's name takes the place of the text's one "%s".
         message = language->Translate("The data folder\n%s\ncannot be read, aborting.");
         const size_t slot = message.find("%s");
         if (slot != std::string::npos)
-            message.replace(slot, 2, unreadableDataFolder);
+            message.replace(slot, 2, unreadableDataFolder_);
     }
     else
     {

@@ -21,12 +21,12 @@ public:
     AppInstanceChecker& operator=(const AppInstanceChecker&) = delete;
 
     // True when another instance held the lock when this checker was made.
-    bool IsAnotherInstanceRunning() const { return alreadyExisted; }
+    bool IsAnotherInstanceRunning() const { return alreadyExisted_; }
 
     // True when no instance lock could be taken.
-    bool HasFailed() const { return lockFailed; }
+    bool HasFailed() const { return lockFailed_; }
     // The data folder, when the check failed because that folder cannot be read; else empty.
-    const std::string& UnreadableDataFolder() const { return unreadableDataFolder; }
+    const std::string& UnreadableDataFolder() const { return unreadableDataFolder_; }
 
     // When another instance runs: shows "Another VORLAN instance is already running,
     // aborting." in a warning box, waits until it is closed and returns true. When the
@@ -41,10 +41,10 @@ private:
     // at once cannot both find it free); the held descriptor, or -1.
     int TakeInstanceLock(const std::string& folder, const std::string& name, bool followFolder);
 
-    std::vector<int> lockFds;
-    bool alreadyExisted = false;
-    bool lockFailed = false;
-    std::string unreadableDataFolder;
+    std::vector<int> lockFds_;
+    bool alreadyExisted_ = false;
+    bool lockFailed_ = false;
+    std::string unreadableDataFolder_;
 };
 
 // The folder of the lock files: $XDG_RUNTIME_DIR/vorlan, or the data directory when

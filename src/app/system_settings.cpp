@@ -75,7 +75,7 @@ std::string ReadSystemFile(const std::string& path)
 
 } // namespace
 
-SystemSettings::SystemSettings(const std::string& path) : path(path)
+SystemSettings::SystemSettings(const std::string& path) : path_(path)
 {
     std::istringstream file(ReadSystemFile(path));
     std::string line;
@@ -97,19 +97,19 @@ SystemSettings::SystemSettings(const std::string& path) : path(path)
             DEBUG_ERROR("%s:%d: no '=' in line, ignored", LogSafeText(path).c_str(), lineNumber);
             continue;
         }
-        if (values.size() >= kMaxKeys)
+        if (values_.size() >= kMaxKeys)
         {
             DEBUG_ERROR("%s: too many keys, the rest is ignored", LogSafeText(path).c_str());
             break;
         }
-        values[Trim(text.substr(0, equals))] = Trim(text.substr(equals + 1));
+        values_[Trim(text.substr(0, equals))] = Trim(text.substr(equals + 1));
     }
 }
 
 std::string SystemSettings::GetValue(const std::string& key) const
 {
-    const auto found = values.find(key);
-    return found == values.end() ? std::string() : found->second;
+    const auto found = values_.find(key);
+    return found == values_.end() ? std::string() : found->second;
 }
 
 bool SystemSettings::IsKioskMode() const
@@ -117,7 +117,7 @@ bool SystemSettings::IsKioskMode() const
     if (GetValue("kiosk-mode") != "1")
         return false;
     // access() answers for the real user, who is the one running the program.
-    return access(path.c_str(), W_OK) != 0;
+    return access(path_.c_str(), W_OK) != 0;
 }
 
 std::string SystemSettings::GetUpdatePublicKeyPath() const

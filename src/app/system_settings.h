@@ -28,6 +28,6 @@ public:
     std::string GetValue(const std::string& key) const;
 
 private:
-    std::string path;
-    std::map<std::string, std::string> values;
+    std::string path_;
+    std::map<std::string, std::string> values_;
 };

@@ -27,7 +27,7 @@ namespace
 class UpdateInstaller : public Observer
 {
 public:
-    explicit UpdateInstaller(std::string path) : path(std::move(path)) {}
+    explicit UpdateInstaller(std::string path) : path_(std::move(path)) {}
     void ExplicitUpdate(int32_t aspect, int32_t) override
     {
         if (aspect != Aspect::ModulesStarted)
@@ -36,14 +36,14 @@ public:
         wxTheApp->CallAfter(
             [this]
             {
-                DEBUG_INFO("test hook: installing the update %s", path.c_str());
-                if (InitiateUpdate(path))
+                DEBUG_INFO("test hook: installing the update %s", path_.c_str());
+                if (InitiateUpdate(path_))
                     GuiController::GetInstance()->QuitProgram(true, true);
             });
     }
 
 private:
-    std::string path;
+    std::string path_;
 };
 
 } // namespace

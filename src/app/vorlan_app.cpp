@@ -79,8 +79,8 @@ wxBEGIN_EVENT_TABLE(VorlanApp, wxApp) EVT_QUERY_END_SESSION(VorlanApp::OnQueryEn
 
 VorlanApp::~VorlanApp()
 {
-    delete modules; // the tick first, then top down: audio ... network, the HTTP connection manager
-    modules = nullptr;
+    delete modules_; // the tick first, then top down: audio ... network, the HTTP connection manager
+    modules_ = nullptr;
     // The windows are gone; the conference family and its models go before the bridge.
     ConferenceControl::DeleteInstance();
     ConferenceInfo::DeleteInstance();
@@ -90,8 +90,8 @@ VorlanApp::~VorlanApp()
     Config::DeleteInstance();
     GlobalConfig::DeleteInstance();
     Language::DeleteInstance();
-    delete instanceChecker;
-    instanceChecker = nullptr;
+    delete instanceChecker_;
+    instanceChecker_ = nullptr;
 }
 
 bool VorlanApp::Initialize(int& argc, wxChar** argv)
@@ -140,8 +140,8 @@ bool VorlanApp::OnInit()
     // Made before the modules report, so that the log's header names the configured port.
     Config::GetInstance();
 
-    gui = new Gui("", wxDefaultPosition, kMainWindowSize);
-    SetTopWindow(gui);
+    gui_ = new Gui("", wxDefaultPosition, kMainWindowSize);
+    SetTopWindow(gui_);
 
     std::vector<std::string> arguments;
     for (int i = 0; i < argc; ++i)
@@ -150,18 +150,18 @@ bool VorlanApp::OnInit()
         return false;
 
     // Made in every case, so that this instance is seen by later starts.
-    instanceChecker = new AppInstanceChecker();
-    if (instanceCheck && instanceChecker->WarnIfAnotherInstance())
+    instanceChecker_ = new AppInstanceChecker();
+    if (instanceCheck_ && instanceChecker_->WarnIfAnotherInstance())
         return false;
 
     auto* splash = new SplashDialog(nullptr, wxID_ANY, "Splash");
-    splash->Attach(gui);
+    splash->Attach(gui_);
     splash->Start();
     splash->wxDialog::Update();
     splash->Refresh(true);
 
-    gui->InitControls();
-    gui->CentreOnScreen(wxBOTH);
+    gui_->InitControls();
+    gui_->CentreOnScreen(wxBOTH);
 
     SetSignalHandler(SIGTERM, &VorlanApp::OnTerminationSignal);
     SetSignalHandler(SIGINT, &VorlanApp::OnTerminationSignal);
@@ -185,7 +185,7 @@ bool VorlanApp::OnInit()
 
 int VorlanApp::OnExit()
 {
-    if (exitDone)
+    if (exitDone_)
         return 1;
     GuiController::DeleteInstance();
     if (!StopThreads())
@@ -200,36 +200,36 @@ int VorlanApp::OnExit()
 
 bool VorlanApp::ParseCmdLine()
 {
-    return ::ParseCmdLine(argc, argv, &instanceCheck);
+    return ::ParseCmdLine(argc, argv, &instanceCheck_);
 }
 
 void VorlanApp::CreateModules()
 {
-    modules = new ModuleStack();
-    modules->CreateModules();
-    InternalEventController::GetInstance()->SetExpectedModuleCount(modules->ModuleCount());
+    modules_ = new ModuleStack();
+    modules_->CreateModules();
+    InternalEventController::GetInstance()->SetExpectedModuleCount(modules_->ModuleCount());
 }
 
 void VorlanApp::ConnectModules()
 {
-    modules->ConnectModules();
+    modules_->ConnectModules();
 }
 
 bool VorlanApp::RunThreads()
 {
-    return modules->RunThreads();
+    return modules_->RunThreads();
 }
 
 bool VorlanApp::StopThreads()
 {
-    if (!modules)
+    if (!modules_)
         return true;
     // From the last stage on a new instance may start.
-    return modules->StopThreads(
+    return modules_->StopThreads(
         [this]
         {
-            delete instanceChecker;
-            instanceChecker = nullptr;
+            delete instanceChecker_;
+            instanceChecker_ = nullptr;
         });
 }
 
@@ -241,7 +241,7 @@ void VorlanApp::OnQueryEndSession(wxCloseEvent& event)
     if (controller->QuitProgram(true, true))
     {
         OnExit();
-        exitDone = true;
+        exitDone_ = true;
         return;
     }
     if (event.CanVeto())

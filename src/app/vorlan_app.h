@@ -33,11 +33,11 @@ private:
     // SIGTERM and SIGINT: the same path as closing the main window.
     static void OnTerminationSignal(int signal);
 
-    ModuleStack* modules = nullptr;
-    Gui* gui = nullptr;
-    bool exitDone = false;
-    bool instanceCheck = true;
-    AppInstanceChecker* instanceChecker = nullptr;
+    ModuleStack* modules_ = nullptr;
+    Gui* gui_ = nullptr;
+    bool exitDone_ = false;
+    bool instanceCheck_ = true;
+    AppInstanceChecker* instanceChecker_ = nullptr;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -196,8 +196,8 @@ class SwitchHolder
 public:
     explicit SwitchHolder(const std::string& file)
     {
-        pid = fork();
-        if (pid == 0)
+        pid_ = fork();
+        if (pid_ == 0)
         {
             setpgid(0, 0);
             execlp("flock", "flock", "-o", "-x", file.c_str(), "sleep", "30", static_cast<char*>(nullptr));
@@ -207,16 +207,16 @@ public:
     ~SwitchHolder() { End(); }
     void End()
     {
-        if (pid <= 0)
+        if (pid_ <= 0)
             return;
-        kill(-pid, SIGKILL); // flock and its command
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        pid = -1;
+        kill(-pid_, SIGKILL); // flock and its command
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
     }
 
 private:
-    pid_t pid = -1;
+    pid_t pid_ = -1;
 };
 
 TEST_F(AppPartsTest, ProcessSwitchFreeAnswersAtOnce)

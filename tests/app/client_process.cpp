@@ -123,18 +123,18 @@ std::string GuiLeakSuppressions()
 }
 
 ClientProcess::ClientProcess(std::string dataHome, std::string runtimeDir)
-    : dataHome(std::move(dataHome)), runtimeDir(std::move(runtimeDir))
+    : dataHome_(std::move(dataHome)), runtimeDir_(std::move(runtimeDir))
 {
-    outPath = this->runtimeDir + "/client." + std::to_string(reinterpret_cast<uintptr_t>(this)) + ".out";
-    errPath = this->runtimeDir + "/client." + std::to_string(reinterpret_cast<uintptr_t>(this)) + ".err";
+    outPath_ = this->runtimeDir_ + "/client." + std::to_string(reinterpret_cast<uintptr_t>(this)) + ".out";
+    errPath_ = this->runtimeDir_ + "/client." + std::to_string(reinterpret_cast<uintptr_t>(this)) + ".err";
 }
 
 ClientProcess::~ClientProcess()
 {
-    if (pid > 0 && !exitCode)
+    if (pid_ > 0 && !exitCode_)
     {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
     }
 }
 
@@ -153,35 +153,35 @@ bool ClientProcess::Start(const std::vector<std::string>& args, const std::strin
         argv.insert(argv.end(), {"--port", std::to_string(port)});
     }
     argv.insert(argv.end(), args.begin(), args.end());
-    std::map<std::string, std::string> childEnv = env;
+    std::map<std::string, std::string> childEnv = env_;
     childEnv.emplace("DISPLAY", display);
-    childEnv.emplace("XDG_DATA_HOME", dataHome);
-    childEnv.emplace("XDG_RUNTIME_DIR", runtimeDir);
-    childEnv.emplace("VORLAN_SYSTEM_INI", runtimeDir + "/no-system.ini");
+    childEnv.emplace("XDG_DATA_HOME", dataHome_);
+    childEnv.emplace("XDG_RUNTIME_DIR", runtimeDir_);
+    childEnv.emplace("VORLAN_SYSTEM_INI", runtimeDir_ + "/no-system.ini");
     childEnv.emplace("LANG", "C");
     childEnv.emplace("LSAN_OPTIONS", "suppressions=" + GuiLeakSuppressions() + ":print_suppressions=0");
     childEnv.emplace("NO_AT_BRIDGE", "1");
 
-    pid = fork();
-    if (pid < 0)
+    pid_ = fork();
+    if (pid_ < 0)
         return false;
-    if (pid == 0)
+    if (pid_ == 0)
     {
         for (const auto& [name, value] : childEnv)
             setenv(name.c_str(), value.c_str(), 1);
         unsetenv("LC_ALL");
         unsetenv("LC_MESSAGES");
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        const int out = open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        const int err = open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         dup2(out, 1);
         dup2(err, 2);
         const int devnull = open("/dev/null", O_RDONLY);
         dup2(devnull, 0);
-        if (runAs)
+        if (runAs_)
         {
-            if (setgroups(0, nullptr) != 0 || setgid(runAs->second) != 0 || setuid(runAs->first) != 0)
+            if (setgroups(0, nullptr) != 0 || setgid(runAs_->second) != 0 || setuid(runAs_->first) != 0)
                 _exit(126);
-            setenv("HOME", dataHome.c_str(), 1);
+            setenv("HOME", dataHome_.c_str(), 1);
         }
         std::vector<char*> raw;
         for (std::string& arg : argv)
@@ -195,25 +195,25 @@ bool ClientProcess::Start(const std::vector<std::string>& args, const std::strin
 
 std::optional<int> ClientProcess::WaitForExit(int timeoutMs)
 {
-    if (exitCode || pid <= 0)
-        return exitCode;
+    if (exitCode_ || pid_ <= 0)
+        return exitCode_;
     int status = 0;
-    if (!WaitForChild(pid, timeoutMs, &status))
+    if (!WaitForChild(pid_, timeoutMs, &status))
         return std::nullopt;
-    exitCode = ExitCodeOf(status);
-    return exitCode;
+    exitCode_ = ExitCodeOf(status);
+    return exitCode_;
 }
 
 bool ClientProcess::IsRunning()
 {
-    return pid > 0 && !WaitForExit(0);
+    return pid_ > 0 && !WaitForExit(0);
 }
 
 unsigned long ClientProcess::WaitForWindow(const std::string& titleRegex, int timeoutMs)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     const std::string command = "DISPLAY=" + TestDisplay::Get() +
-                                " xdotool search --all --onlyvisible --pid " + std::to_string(pid) +
+                                " xdotool search --all --onlyvisible --pid " + std::to_string(pid_) +
                                 " --name " + Quote(titleRegex) + " 2>/dev/null";
     while (Clock::now() < deadline)
     {
@@ -249,7 +249,7 @@ bool ClientProcess::RequestClose(unsigned long window)
 
 int ClientProcess::CountWindowColours(unsigned long window)
 {
-    const std::string shot = runtimeDir + "/shot.png";
+    const std::string shot = runtimeDir_ + "/shot.png";
     const std::string grab = "import -display " + TestDisplay::Get() + " -window " + std::to_string(window) +
                              " " + Quote(shot) + " 2>/dev/null";
     if (std::system(grab.c_str()) != 0)
@@ -259,24 +259,24 @@ int ClientProcess::CountWindowColours(unsigned long window)
 
 void ClientProcess::Signal(int signal)
 {
-    if (pid > 0 && !exitCode)
-        kill(pid, signal);
+    if (pid_ > 0 && !exitCode_)
+        kill(pid_, signal);
 }
 
 std::string ClientProcess::Stdout() const
 {
-    return ReadTextFile(outPath);
+    return ReadTextFile(outPath_);
 }
 std::string ClientProcess::StandardError() const
 {
-    return ReadTextFile(errPath);
+    return ReadTextFile(errPath_);
 }
 
 std::string ClientProcess::Stderr() const
 {
     // The log goes to its file once one can be written; the lines are read from there too.
     std::string text = StandardError();
-    const std::string folder = dataHome + "/vorlan/log";
+    const std::string folder = dataHome_ + "/vorlan/log";
     std::vector<std::string> names;
     if (DIR* dir = opendir(folder.c_str()))
     {

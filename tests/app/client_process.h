@@ -30,9 +30,9 @@ public:
     ClientProcess& operator=(const ClientProcess&) = delete;
 
     // Further environment for the client (set before Start).
-    void SetEnv(const std::string& name, const std::string& value) { env[name] = value; }
+    void SetEnv(const std::string& name, const std::string& value) { env_[name] = value; }
     // Runs the client as another user (uid and gid), for tests that run as root.
-    void RunAs(uid_t uid, gid_t gid) { runAs = {uid, gid}; }
+    void RunAs(uid_t uid, gid_t gid) { runAs_ = {uid, gid}; }
 
     // Starts program (default: the client in VORLAN_BIN_DIR) with the arguments. The client
     // itself gets "--port N" with a reserved port first unless the arguments name a port, so
@@ -43,7 +43,7 @@ public:
     // signal), or nothing.
     std::optional<int> WaitForExit(int timeoutMs);
     bool IsRunning();
-    pid_t GetPid() const { return pid; }
+    pid_t GetPid() const { return pid_; }
 
     // The id of a visible window of this process whose title matches the regular
     // expression, once it appears within timeoutMs; 0 when none did.
@@ -65,14 +65,14 @@ public:
     bool WaitForStderr(const std::string& text, int timeoutMs);
 
 private:
-    std::string dataHome;
-    std::string runtimeDir;
-    std::string outPath;
-    std::string errPath;
-    std::map<std::string, std::string> env;
-    std::optional<std::pair<uid_t, gid_t>> runAs;
-    pid_t pid = -1;
-    std::optional<int> exitCode;
+    std::string dataHome_;
+    std::string runtimeDir_;
+    std::string outPath_;
+    std::string errPath_;
+    std::map<std::string, std::string> env_;
+    std::optional<std::pair<uid_t, gid_t>> runAs_;
+    pid_t pid_ = -1;
+    std::optional<int> exitCode_;
 };
 
 // The programs the client tests run beside the client (the X server, window look-ups and

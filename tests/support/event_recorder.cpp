@@ -18,35 +18,35 @@ void EventRecorder::Receive(const RefPtr<Event>& event)
 {
     if (!event)
         return;
-    std::lock_guard<std::mutex> guard(lock);
-    kept.push_back(event);
-    arrived.notify_all();
+    std::lock_guard<std::mutex> guard(lock_);
+    kept_.push_back(event);
+    arrived_.notify_all();
 }
 
 RefPtr<Event> EventRecorder::Next(int32_t type, int timeoutMs, const std::function<bool(const Event&)>& match)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    std::unique_lock<std::mutex> guard(lock);
+    std::unique_lock<std::mutex> guard(lock_);
     for (;;)
     {
-        for (auto it = kept.begin(); it != kept.end(); ++it)
+        for (auto it = kept_.begin(); it != kept_.end(); ++it)
         {
             if ((*it)->GetTypeId() == type && (!match || match(**it)))
             {
                 RefPtr<Event> found = *it;
-                kept.erase(it);
+                kept_.erase(it);
                 return found;
             }
         }
-        if (arrived.wait_until(guard, deadline) == std::cv_status::timeout)
+        if (arrived_.wait_until(guard, deadline) == std::cv_status::timeout)
         {
             // One last look at what came with the deadline.
-            for (auto it = kept.begin(); it != kept.end(); ++it)
+            for (auto it = kept_.begin(); it != kept_.end(); ++it)
             {
                 if ((*it)->GetTypeId() == type && (!match || match(**it)))
                 {
                     RefPtr<Event> found = *it;
-                    kept.erase(it);
+                    kept_.erase(it);
                     return found;
                 }
             }
@@ -57,36 +57,36 @@ RefPtr<Event> EventRecorder::Next(int32_t type, int timeoutMs, const std::functi
 
 size_t EventRecorder::Count(int32_t type)
 {
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<std::mutex> guard(lock_);
     size_t count = 0;
-    for (const RefPtr<Event>& event : kept)
+    for (const RefPtr<Event>& event : kept_)
         count += event->GetTypeId() == type;
     return count;
 }
 
 size_t EventRecorder::Count()
 {
-    std::lock_guard<std::mutex> guard(lock);
-    return kept.size();
+    std::lock_guard<std::mutex> guard(lock_);
+    return kept_.size();
 }
 
 std::vector<RefPtr<Event>> EventRecorder::Kept()
 {
-    std::lock_guard<std::mutex> guard(lock);
-    return std::vector<RefPtr<Event>>(kept.begin(), kept.end());
+    std::lock_guard<std::mutex> guard(lock_);
+    return std::vector<RefPtr<Event>>(kept_.begin(), kept_.end());
 }
 
 std::vector<int32_t> EventRecorder::Types()
 {
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<std::mutex> guard(lock_);
     std::vector<int32_t> types;
-    for (const RefPtr<Event>& event : kept)
+    for (const RefPtr<Event>& event : kept_)
         types.push_back(event->GetTypeId());
     return types;
 }
 
 void EventRecorder::Clear()
 {
-    std::lock_guard<std::mutex> guard(lock);
-    kept.clear();
+    std::lock_guard<std::mutex> guard(lock_);
+    kept_.clear();
 }

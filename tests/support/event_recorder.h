@@ -35,7 +35,7 @@ public:
     void Clear();
 
 private:
-    std::mutex lock;
-    std::condition_variable arrived;
-    std::deque<RefPtr<Event>> kept;
+    std::mutex lock_;
+    std::condition_variable arrived_;
+    std::deque<RefPtr<Event>> kept_;
 };

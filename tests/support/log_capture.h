@@ -20,8 +20,8 @@ public:
         Debug::SetLineHook(
             [this](const std::string& line)
             {
-                std::lock_guard<std::mutex> guard(lock);
-                lines.push_back(line);
+                std::lock_guard<std::mutex> guard(lock_);
+                lines_.push_back(line);
             });
     }
     ~LogCapture() { Debug::SetLineHook({}); }
@@ -34,9 +34,9 @@ public:
     // Number of captured lines that contain text.
     size_t Count(const std::string& text) const
     {
-        std::lock_guard<std::mutex> guard(lock);
+        std::lock_guard<std::mutex> guard(lock_);
         size_t count = 0;
-        for (const std::string& line : lines)
+        for (const std::string& line : lines_)
         {
             if (line.find(text) != std::string::npos)
                 ++count;
@@ -46,23 +46,23 @@ public:
 
     size_t Size() const
     {
-        std::lock_guard<std::mutex> guard(lock);
-        return lines.size();
+        std::lock_guard<std::mutex> guard(lock_);
+        return lines_.size();
     }
 
     void Clear()
     {
-        std::lock_guard<std::mutex> guard(lock);
-        lines.clear();
+        std::lock_guard<std::mutex> guard(lock_);
+        lines_.clear();
     }
 
     std::vector<std::string> Lines() const
     {
-        std::lock_guard<std::mutex> guard(lock);
-        return lines;
+        std::lock_guard<std::mutex> guard(lock_);
+        return lines_;
     }
 
 private:
-    mutable std::mutex lock;
-    std::vector<std::string> lines;
+    mutable std::mutex lock_;
+    std::vector<std::string> lines_;
 };

@@ -60,14 +60,14 @@ std::string ProgramPath()
 class JsonParser
 {
 public:
-    explicit JsonParser(const std::string& text) : s(text) {}
+    explicit JsonParser(const std::string& text) : s_(text) {}
 
     bool ParseDocument(JsonValue& value)
     {
         if (!ParseValue(value, 0))
             return false;
         SkipSpace();
-        return i == s.size();
+        return i_ == s_.size();
     }
 
 private:
@@ -75,27 +75,27 @@ private:
 
     void SkipSpace()
     {
-        while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r'))
-            ++i;
+        while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\n' || s_[i_] == '\r'))
+            ++i_;
     }
 
     bool Literal(const char* word)
     {
         const size_t n = std::strlen(word);
-        if (s.compare(i, n, word) != 0)
+        if (s_.compare(i_, n, word) != 0)
             return false;
-        i += n;
+        i_ += n;
         return true;
     }
 
     bool Hex4(uint32_t& code)
     {
-        if (i + 4 > s.size())
+        if (i_ + 4 > s_.size())
             return false;
         code = 0;
         for (int k = 0; k < 4; ++k)
         {
-            const char c = s[i++];
+            const char c = s_[i_++];
             code <<= 4;
             if (c >= '0' && c <= '9')
                 code |= static_cast<uint32_t>(c - '0');
@@ -111,12 +111,12 @@ private:
 
     bool ParseString(std::string& out)
     {
-        if (i >= s.size() || s[i] != '"')
+        if (i_ >= s_.size() || s_[i_] != '"')
             return false;
-        ++i;
-        while (i < s.size())
+        ++i_;
+        while (i_ < s_.size())
         {
-            const char c = s[i++];
+            const char c = s_[i_++];
             if (c == '"')
                 return true;
             if (static_cast<unsigned char>(c) < 0x20)
@@ -126,9 +126,9 @@ private:
                 out += c;
                 continue;
             }
-            if (i >= s.size())
+            if (i_ >= s_.size())
                 return false;
-            const char e = s[i++];
+            const char e = s_[i_++];
             switch (e)
             {
             case '"':
@@ -160,9 +160,9 @@ private:
                 uint32_t code = 0;
                 if (!Hex4(code))
                     return false;
-                if (code >= 0xD800 && code < 0xDC00 && s.compare(i, 2, "\\u") == 0)
+                if (code >= 0xD800 && code < 0xDC00 && s_.compare(i_, 2, "\\u") == 0)
                 {
-                    i += 2;
+                    i_ += 2;
                     uint32_t low = 0;
                     if (!Hex4(low) || low < 0xDC00 || low > 0xDFFF)
                         return false;
@@ -180,15 +180,15 @@ private:
 
     bool ParseNumber(double& out)
     {
-        const size_t start = i;
-        if (i < s.size() && s[i] == '-')
-            ++i;
-        while (i < s.size() && ((s[i] >= '0' && s[i] <= '9') || s[i] == '.' || s[i] == 'e' || s[i] == 'E' ||
-                                s[i] == '+' || s[i] == '-'))
-            ++i;
-        if (i == start)
+        const size_t start = i_;
+        if (i_ < s_.size() && s_[i_] == '-')
+            ++i_;
+        while (i_ < s_.size() && ((s_[i_] >= '0' && s_[i_] <= '9') || s_[i_] == '.' || s_[i_] == 'e' ||
+                                  s_[i_] == 'E' || s_[i_] == '+' || s_[i_] == '-'))
+            ++i_;
+        if (i_ == start)
             return false;
-        const std::string number = s.substr(start, i - start);
+        const std::string number = s_.substr(start, i_ - start);
         char* end = nullptr;
         out = std::strtod(number.c_str(), &end);
         return end && *end == '\0' && std::isfinite(out);
@@ -199,17 +199,17 @@ private:
         if (depth > kMaxDepth)
             return false;
         SkipSpace();
-        if (i >= s.size())
+        if (i_ >= s_.size())
             return false;
-        const char c = s[i];
+        const char c = s_[i_];
         if (c == '{')
         {
-            ++i;
-            v.kind = JsonValue::Kind::Object;
+            ++i_;
+            v.kind_ = JsonValue::Kind::Object;
             SkipSpace();
-            if (i < s.size() && s[i] == '}')
+            if (i_ < s_.size() && s_[i_] == '}')
             {
-                ++i;
+                ++i_;
                 return true;
             }
             for (;;)
@@ -219,22 +219,22 @@ private:
                 if (!ParseString(key))
                     return false;
                 SkipSpace();
-                if (i >= s.size() || s[i] != ':')
+                if (i_ >= s_.size() || s_[i_] != ':')
                     return false;
-                ++i;
+                ++i_;
                 JsonValue member;
                 if (!ParseValue(member, depth + 1))
                     return false;
-                v.object[key] = std::move(member);
+                v.object_[key] = std::move(member);
                 SkipSpace();
-                if (i < s.size() && s[i] == ',')
+                if (i_ < s_.size() && s_[i_] == ',')
                 {
-                    ++i;
+                    ++i_;
                     continue;
                 }
-                if (i < s.size() && s[i] == '}')
+                if (i_ < s_.size() && s_[i_] == '}')
                 {
-                    ++i;
+                    ++i_;
                     return true;
                 }
                 return false;
@@ -242,12 +242,12 @@ private:
         }
         if (c == '[')
         {
-            ++i;
-            v.kind = JsonValue::Kind::Array;
+            ++i_;
+            v.kind_ = JsonValue::Kind::Array;
             SkipSpace();
-            if (i < s.size() && s[i] == ']')
+            if (i_ < s_.size() && s_[i_] == ']')
             {
-                ++i;
+                ++i_;
                 return true;
             }
             for (;;)
@@ -255,16 +255,16 @@ private:
                 JsonValue item;
                 if (!ParseValue(item, depth + 1))
                     return false;
-                v.array.push_back(std::move(item));
+                v.array_.push_back(std::move(item));
                 SkipSpace();
-                if (i < s.size() && s[i] == ',')
+                if (i_ < s_.size() && s_[i_] == ',')
                 {
-                    ++i;
+                    ++i_;
                     continue;
                 }
-                if (i < s.size() && s[i] == ']')
+                if (i_ < s_.size() && s_[i_] == ']')
                 {
-                    ++i;
+                    ++i_;
                     return true;
                 }
                 return false;
@@ -272,32 +272,32 @@ private:
         }
         if (c == '"')
         {
-            v.kind = JsonValue::Kind::String;
-            return ParseString(v.text);
+            v.kind_ = JsonValue::Kind::String;
+            return ParseString(v.text_);
         }
         if (Literal("true"))
         {
-            v.kind = JsonValue::Kind::Bool;
-            v.boolean = true;
+            v.kind_ = JsonValue::Kind::Bool;
+            v.boolean_ = true;
             return true;
         }
         if (Literal("false"))
         {
-            v.kind = JsonValue::Kind::Bool;
-            v.boolean = false;
+            v.kind_ = JsonValue::Kind::Bool;
+            v.boolean_ = false;
             return true;
         }
         if (Literal("null"))
         {
-            v.kind = JsonValue::Kind::Null;
+            v.kind_ = JsonValue::Kind::Null;
             return true;
         }
-        v.kind = JsonValue::Kind::Number;
-        return ParseNumber(v.number);
+        v.kind_ = JsonValue::Kind::Number;
+        return ParseNumber(v.number_);
     }
 
-    const std::string& s;
-    size_t i = 0;
+    const std::string& s_;
+    size_t i_ = 0;
 };
 
 std::optional<JsonValue> JsonValue::Parse(const std::string& text)
@@ -313,8 +313,8 @@ std::optional<JsonValue> JsonValue::Parse(const std::string& text)
 const JsonValue& JsonValue::Get(const std::string& key) const
 {
     static const JsonValue kNull;
-    auto found = object.find(key);
-    return found == object.end() ? kNull : found->second;
+    auto found = object_.find(key);
+    return found == object_.end() ? kNull : found->second;
 }
 
 // ---- NodeProcess ----
@@ -323,28 +323,28 @@ NodeProcess::~NodeProcess()
 {
     if (Running())
     {
-        if (stdinFd >= 0)
+        if (stdinFd_ >= 0)
         {
-            ::close(stdinFd); // end of input: the node quits
-            stdinFd = -1;
+            ::close(stdinFd_); // end of input: the node quits
+            stdinFd_ = -1;
         }
         WaitExit(10000);
     }
-    for (int* fd : {&stdinFd, &stdoutFd, &stderrFd})
+    for (int* fd : {&stdinFd_, &stdoutFd_, &stderrFd_})
     {
         if (*fd >= 0)
             ::close(*fd);
         *fd = -1;
     }
-    if (ownDataHome)
-        RemoveTree(dataHome);
+    if (ownDataHome_)
+        RemoveTree(dataHome_);
 }
 
 bool NodeProcess::Start(const Options& options)
 {
-    if (pid > 0)
+    if (pid_ > 0)
     {
-        lastError = "already started";
+        lastError_ = "already started";
         return false;
     }
     if (options.dataHome.empty())
@@ -352,23 +352,23 @@ bool NodeProcess::Start(const Options& options)
         char pattern[] = "/tmp/vorlan-node-XXXXXX";
         if (!mkdtemp(pattern))
         {
-            lastError = "mkdtemp failed";
+            lastError_ = "mkdtemp failed";
             return false;
         }
-        dataHome = pattern;
-        ownDataHome = true;
+        dataHome_ = pattern;
+        ownDataHome_ = true;
     }
     else
     {
-        dataHome = options.dataHome;
+        dataHome_ = options.dataHome;
     }
-    const std::string runtimeDir = dataHome + "/run";
+    const std::string runtimeDir = dataHome_ + "/run";
     ::mkdir(runtimeDir.c_str(), 0700);
 
     int in[2], out[2], err[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
     {
-        lastError = "pipe failed";
+        lastError_ = "pipe failed";
         return false;
     }
 
@@ -394,7 +394,7 @@ bool NodeProcess::Start(const Options& options)
             continue;
         env.push_back(entry);
     }
-    env.push_back("XDG_DATA_HOME=" + dataHome);
+    env.push_back("XDG_DATA_HOME=" + dataHome_);
     env.push_back("XDG_RUNTIME_DIR=" + runtimeDir);
     for (const std::string& e : options.env)
         env.push_back(e);
@@ -412,18 +412,18 @@ bool NodeProcess::Start(const Options& options)
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     ::close(out[1]);
     ::close(err[1]);
-    stdinFd = in[1];
-    stdoutFd = out[0];
-    stderrFd = err[0];
+    stdinFd_ = in[1];
+    stdoutFd_ = out[0];
+    stderrFd_ = err[0];
     if (rc != 0)
     {
-        pid = -1;
-        lastError = "cannot start " + program + ": " + std::strerror(rc);
+        pid_ = -1;
+        lastError_ = "cannot start " + program + ": " + std::strerror(rc);
         return false;
     }
     if (!options.waitReady)
@@ -432,13 +432,13 @@ bool NodeProcess::Start(const Options& options)
     auto ready = WaitFor([](const JsonValue& v) { return v.Has("ready"); }, options.readyTimeoutMs);
     if (!ready)
     {
-        lastError = "no ready line; log:\n" + logText;
+        lastError_ = "no ready line; log:\n" + logText_;
         return false;
     }
-    port = static_cast<uint16_t>(ready->Get("port").AsInt());
+    port_ = static_cast<uint16_t>(ready->Get("port").AsInt());
     if (!ready->Get("ready").AsBool())
     {
-        lastError = "not ready: " + ready->source;
+        lastError_ = "not ready: " + ready->source;
         return false;
     }
     return true;
@@ -446,18 +446,18 @@ bool NodeProcess::Start(const Options& options)
 
 std::string NodeProcess::Address() const
 {
-    return "127.0.0.1:" + std::to_string(port);
+    return "127.0.0.1:" + std::to_string(port_);
 }
 
 void NodeProcess::Send(const std::string& command)
 {
-    if (stdinFd < 0)
+    if (stdinFd_ < 0)
         return;
     const std::string line = command + "\n";
     size_t done = 0;
     while (done < line.size())
     {
-        const ssize_t n = ::write(stdinFd, line.data() + done, line.size() - done);
+        const ssize_t n = ::write(stdinFd_, line.data() + done, line.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -468,15 +468,15 @@ void NodeProcess::Send(const std::string& command)
 
 void NodeProcess::CloseInput()
 {
-    if (stdinFd >= 0)
-        ::close(stdinFd);
-    stdinFd = -1;
+    if (stdinFd_ >= 0)
+        ::close(stdinFd_);
+    stdinFd_ = -1;
 }
 
 bool NodeProcess::Pump(int timeoutMs)
 {
-    pollfd fds[2] = {{stdoutFd, POLLIN, 0}, {stderrFd, POLLIN, 0}};
-    if (stdoutFd < 0 && stderrFd < 0)
+    pollfd fds[2] = {{stdoutFd_, POLLIN, 0}, {stderrFd_, POLLIN, 0}};
+    if (stdoutFd_ < 0 && stderrFd_ < 0)
         return false;
     const int ready = ::poll(fds, 2, timeoutMs);
     if (ready <= 0)
@@ -486,14 +486,14 @@ bool NodeProcess::Pump(int timeoutMs)
     {
         if (!(fds[k].revents & (POLLIN | POLLHUP | POLLERR)))
             continue;
-        int& fd = k == 0 ? stdoutFd : stderrFd;
+        int& fd = k == 0 ? stdoutFd_ : stderrFd_;
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n > 0)
         {
             if (k == 0)
-                stdoutBuffer.append(chunk, static_cast<size_t>(n));
+                stdoutBuffer_.append(chunk, static_cast<size_t>(n));
             else
-                logText.append(chunk, static_cast<size_t>(n));
+                logText_.append(chunk, static_cast<size_t>(n));
         }
         else if (n == 0 || (errno != EINTR && errno != EAGAIN))
         {
@@ -508,11 +508,11 @@ bool NodeProcess::Pump(int timeoutMs)
 void NodeProcess::SplitLines()
 {
     size_t newline;
-    while ((newline = stdoutBuffer.find('\n')) != std::string::npos)
+    while ((newline = stdoutBuffer_.find('\n')) != std::string::npos)
     {
-        lines.push_back(stdoutBuffer.substr(0, newline));
-        taken.push_back(false);
-        stdoutBuffer.erase(0, newline + 1);
+        lines_.push_back(stdoutBuffer_.substr(0, newline));
+        taken_.push_back(false);
+        stdoutBuffer_.erase(0, newline + 1);
     }
 }
 
@@ -523,21 +523,21 @@ std::optional<JsonValue> NodeProcess::WaitFor(const std::function<bool(const Jso
     size_t checked = 0;
     for (;;)
     {
-        for (size_t k = 0; k < lines.size(); ++k)
+        for (size_t k = 0; k < lines_.size(); ++k)
         {
-            if (taken[k])
+            if (taken_[k])
                 continue;
             if (k < checked)
                 continue;
-            auto value = JsonValue::Parse(lines[k]);
+            auto value = JsonValue::Parse(lines_[k]);
             if (value && value->IsObject() && match(*value))
             {
-                taken[k] = true;
+                taken_[k] = true;
                 return value;
             }
         }
-        checked = lines.size();
-        if (stdoutFd < 0 || MsLeft(deadline) == 0)
+        checked = lines_.size();
+        if (stdoutFd_ < 0 || MsLeft(deadline) == 0)
             return std::nullopt;
         Pump(MsLeft(deadline) < 50 ? MsLeft(deadline) : 50);
     }
@@ -558,9 +558,9 @@ bool NodeProcess::WaitForLog(const std::string& text, int timeoutMs)
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;)
     {
-        if (logText.find(text) != std::string::npos)
+        if (logText_.find(text) != std::string::npos)
             return true;
-        if (stderrFd < 0 || MsLeft(deadline) == 0)
+        if (stderrFd_ < 0 || MsLeft(deadline) == 0)
             return false;
         Pump(MsLeft(deadline) < 50 ? MsLeft(deadline) : 50);
     }
@@ -570,7 +570,7 @@ size_t NodeProcess::CountLog(const std::string& text)
 {
     Pump(0);
     size_t count = 0;
-    for (size_t at = logText.find(text); at != std::string::npos; at = logText.find(text, at + text.size()))
+    for (size_t at = logText_.find(text); at != std::string::npos; at = logText_.find(text, at + text.size()))
         ++count;
     return count;
 }
@@ -578,28 +578,28 @@ size_t NodeProcess::CountLog(const std::string& text)
 std::vector<std::string> NodeProcess::OutputLines()
 {
     Pump(0);
-    return lines;
+    return lines_;
 }
 
 std::string NodeProcess::LogText()
 {
     Pump(0);
-    return logText;
+    return logText_;
 }
 
 bool NodeProcess::Reap(bool block)
 {
-    if (pid <= 0 || exited)
-        return exited;
+    if (pid_ <= 0 || exited_)
+        return exited_;
     int status = 0;
-    const pid_t r = ::waitpid(pid, &status, block ? 0 : WNOHANG);
-    if (r != pid)
+    const pid_t r = ::waitpid(pid_, &status, block ? 0 : WNOHANG);
+    if (r != pid_)
         return false;
-    exited = true;
+    exited_ = true;
     if (WIFEXITED(status))
-        exitCode = WEXITSTATUS(status);
+        exitCode_ = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))
-        exitCode = 128 + WTERMSIG(status);
+        exitCode_ = 128 + WTERMSIG(status);
     return true;
 }
 
@@ -610,25 +610,29 @@ int NodeProcess::WaitExit(int timeoutMs)
     {
         if (MsLeft(deadline) == 0)
         {
-            ::kill(pid, SIGKILL);
+            ::kill(pid_, SIGKILL);
             Reap(true);
             return -1;
         }
         // Keep the pipes drained so that the node never blocks on a full one.
-        if (stdoutFd >= 0 || stderrFd >= 0)
+        if (stdoutFd_ >= 0 || stderrFd_ >= 0)
+        {
             Pump(20);
+        }
         else
+        {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
-    while (stdoutFd >= 0 || stderrFd >= 0)
+    while (stdoutFd_ >= 0 || stderrFd_ >= 0)
         Pump(100); // the rest of the output
-    return exitCode;
+    return exitCode_;
 }
 
 int NodeProcess::Quit(int timeoutMs)
 {
     if (!Running())
-        return exitCode;
+        return exitCode_;
     Send("quit");
     return WaitExit(timeoutMs);
 }
@@ -636,5 +640,5 @@ int NodeProcess::Quit(int timeoutMs)
 void NodeProcess::Signal(int signalNumber)
 {
     if (Running())
-        ::kill(pid, signalNumber);
+        ::kill(pid_, signalNumber);
 }

@@ -47,29 +47,29 @@ public:
     // Parses one JSON text; nullopt when it is not valid JSON.
     static std::optional<JsonValue> Parse(const std::string& text);
 
-    Kind GetKind() const { return kind; }
-    bool IsObject() const { return kind == Kind::Object; }
-    bool Has(const std::string& key) const { return object.count(key) > 0; }
+    Kind GetKind() const { return kind_; }
+    bool IsObject() const { return kind_ == Kind::Object; }
+    bool Has(const std::string& key) const { return object_.count(key) > 0; }
     // The member, or a null value when there is none.
     const JsonValue& Get(const std::string& key) const;
-    const std::vector<JsonValue>& Items() const { return array; }
+    const std::vector<JsonValue>& Items() const { return array_; }
 
-    int64_t AsInt() const { return static_cast<int64_t>(number); }
-    double AsNumber() const { return number; }
-    bool AsBool() const { return boolean; }
-    const std::string& AsString() const { return text; }
+    int64_t AsInt() const { return static_cast<int64_t>(number_); }
+    double AsNumber() const { return number_; }
+    bool AsBool() const { return boolean_; }
+    const std::string& AsString() const { return text_; }
 
     // The text it was parsed from (for messages).
     std::string source;
 
 private:
     friend class JsonParser;
-    Kind kind = Kind::Null;
-    bool boolean = false;
-    double number = 0;
-    std::string text;
-    std::vector<JsonValue> array;
-    std::map<std::string, JsonValue> object;
+    Kind kind_ = Kind::Null;
+    bool boolean_ = false;
+    double number_ = 0;
+    std::string text_;
+    std::vector<JsonValue> array_;
+    std::map<std::string, JsonValue> object_;
 };
 
 class NodeProcess
@@ -102,11 +102,11 @@ public:
     bool Start() { return Start(Options()); }
 
     // The port of the ready line, and "127.0.0.1:<port>".
-    uint16_t Port() const { return port; }
+    uint16_t Port() const { return port_; }
     std::string Address() const;
-    pid_t Pid() const { return pid; }
-    const std::string& DataHome() const { return dataHome; }
-    const std::string& LastError() const { return lastError; }
+    pid_t Pid() const { return pid_; }
+    const std::string& DataHome() const { return dataHome_; }
+    const std::string& LastError() const { return lastError_; }
 
     // Writes one command line.
     void Send(const std::string& command);
@@ -136,7 +136,7 @@ public:
     // Waits for the process to end by itself; the code as for Quit.
     int WaitExit(int timeoutMs);
     void Signal(int signalNumber);
-    bool Running() const { return pid > 0 && !exited; }
+    bool Running() const { return pid_ > 0 && !exited_; }
 
 private:
     // Reads what is available, waiting at most timeoutMs; false when both pipes are closed.
@@ -144,18 +144,18 @@ private:
     void SplitLines();
     bool Reap(bool block);
 
-    pid_t pid = -1;
-    bool exited = false;
-    int exitCode = -1;
-    int stdinFd = -1;
-    int stdoutFd = -1;
-    int stderrFd = -1;
-    std::string stdoutBuffer;
-    std::string logText;
-    std::vector<std::string> lines;
-    std::vector<bool> taken;
-    uint16_t port = 0;
-    std::string dataHome;
-    bool ownDataHome = false;
-    std::string lastError;
+    pid_t pid_ = -1;
+    bool exited_ = false;
+    int exitCode_ = -1;
+    int stdinFd_ = -1;
+    int stdoutFd_ = -1;
+    int stderrFd_ = -1;
+    std::string stdoutBuffer_;
+    std::string logText_;
+    std::vector<std::string> lines_;
+    std::vector<bool> taken_;
+    uint16_t port_ = 0;
+    std::string dataHome_;
+    bool ownDataHome_ = false;
+    std::string lastError_;
 };

@@ -25,11 +25,11 @@ TempDir::TempDir()
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (::mkdtemp(buffer.data()))
-        path = buffer.data();
+        path_ = buffer.data();
 }
 
 TempDir::~TempDir()
 {
-    if (!path.empty())
-        ::nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+    if (!path_.empty())
+        ::nftw(path_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }

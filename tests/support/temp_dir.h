@@ -12,9 +12,9 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     // Empty when the folder could not be made.
-    const std::string& Path() const { return path; }
-    std::string File(const std::string& name) const { return path + "/" + name; }
+    const std::string& Path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
 
 private:
-    std::string path;
+    std::string path_;
 };

@@ -23,19 +23,19 @@ class UdpPeer
 public:
     UdpPeer()
     {
-        fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in address = Loopback(0);
-        if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+        if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
         {
             socklen_t length = sizeof address;
-            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-            port = ntohs(address.sin_port);
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+            port_ = ntohs(address.sin_port);
         }
     }
     ~UdpPeer()
     {
-        if (fd >= 0)
-            ::close(fd);
+        if (fd_ >= 0)
+            ::close(fd_);
     }
     UdpPeer(const UdpPeer&) = delete;
     UdpPeer& operator=(const UdpPeer&) = delete;
@@ -45,21 +45,21 @@ public:
     bool SendTo(uint16_t toPort, const std::vector<uint8_t>& data) const
     {
         const sockaddr_in to = Loopback(toPort);
-        return ::sendto(fd, data.data(), data.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) ==
-               static_cast<ssize_t>(data.size());
+        return ::sendto(fd_, data.data(), data.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+                        sizeof to) == static_cast<ssize_t>(data.size());
     }
 
     // One datagram within timeoutMs; false when none came.
     bool Receive(std::vector<uint8_t>& data, int timeoutMs, uint16_t* fromPort = nullptr) const
     {
-        pollfd p = {fd, POLLIN, 0};
+        pollfd p = {fd_, POLLIN, 0};
         if (::poll(&p, 1, timeoutMs) <= 0)
             return false;
         data.resize(65536);
         sockaddr_in from;
         socklen_t length = sizeof from;
         const ssize_t n =
-            ::recvfrom(fd, data.data(), data.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
+            ::recvfrom(fd_, data.data(), data.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
         if (n < 0)
             return false;
         data.resize(static_cast<size_t>(n));
@@ -68,10 +68,10 @@ public:
         return true;
     }
 
-    uint16_t Port() const { return port; }
-    int Fd() const { return fd; }
+    uint16_t Port() const { return port_; }
+    int Fd() const { return fd_; }
 
 private:
-    int fd = -1;
-    uint16_t port = 0;
+    int fd_ = -1;
+    uint16_t port_ = 0;
 };

@@ -20,16 +20,16 @@
 class UdpSpoofer
 {
 public:
-    UdpSpoofer() { fd = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_RAW); }
+    UdpSpoofer() { fd_ = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_RAW); }
     ~UdpSpoofer()
     {
-        if (fd >= 0)
-            ::close(fd);
+        if (fd_ >= 0)
+            ::close(fd_);
     }
     UdpSpoofer(const UdpSpoofer&) = delete;
     UdpSpoofer& operator=(const UdpSpoofer&) = delete;
 
-    bool IsOpen() const { return fd >= 0; }
+    bool IsOpen() const { return fd_ >= 0; }
 
     // One datagram from 127.0.0.1:fromPort to 127.0.0.1:toPort (UDP checksum 0: none).
     bool SendFrom(uint16_t fromPort, uint16_t toPort, const std::vector<uint8_t>& payload) const
@@ -54,10 +54,10 @@ public:
         sockaddr_in to{};
         to.sin_family = AF_INET;
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return ::sendto(fd, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+        return ::sendto(fd_, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr*>(&to),
                         sizeof to) == static_cast<ssize_t>(packet.size());
     }
 
 private:
-    int fd = -1;
+    int fd_ = -1;
 };

@@ -45,16 +45,16 @@ std::string JsonLine::Quote(const std::string& value)
 
 void JsonLine::Key(const std::string& key)
 {
-    if (!body.empty())
-        body += ',';
-    body += Quote(key);
-    body += ':';
+    if (!body_.empty())
+        body_ += ',';
+    body_ += Quote(key);
+    body_ += ':';
 }
 
 JsonLine& JsonLine::Add(const std::string& key, const std::string& value)
 {
     Key(key);
-    body += Quote(value);
+    body_ += Quote(value);
     return *this;
 }
 
@@ -66,27 +66,27 @@ JsonLine& JsonLine::Add(const std::string& key, const char* value)
 JsonLine& JsonLine::Add(const std::string& key, int64_t value)
 {
     Key(key);
-    body += std::to_string(value);
+    body_ += std::to_string(value);
     return *this;
 }
 
 JsonLine& JsonLine::Add(const std::string& key, uint64_t value)
 {
     Key(key);
-    body += std::to_string(value);
+    body_ += std::to_string(value);
     return *this;
 }
 
 JsonLine& JsonLine::Add(const std::string& key, bool value)
 {
     Key(key);
-    body += value ? "true" : "false";
+    body_ += value ? "true" : "false";
     return *this;
 }
 
 JsonLine& JsonLine::AddRaw(const std::string& key, const std::string& json)
 {
     Key(key);
-    body += json;
+    body_ += json;
     return *this;
 }

@@ -24,12 +24,12 @@ public:
     JsonLine& AddRaw(const std::string& key, const std::string& json);
 
     // The object, without a newline.
-    std::string Text() const { return "{" + body + "}"; }
+    std::string Text() const { return "{" + body_ + "}"; }
 
     // value as a quoted JSON string.
     static std::string Quote(const std::string& value);
 
 private:
     void Key(const std::string& key);
-    std::string body;
+    std::string body_;
 };

@@ -9,7 +9,7 @@
 #include "node_output.h"
 #include "node_registry.h"
 
-NodeEventPrinterReceiver::NodeEventPrinterReceiver(NodeOutput& output) : output(output)
+NodeEventPrinterReceiver::NodeEventPrinterReceiver(NodeOutput& output) : output_(output)
 {
     std::set<int32_t> connected;
     for (const NodeEventPrinter& printer : NodeRegistry::EventPrinters())
@@ -37,7 +37,7 @@ void NodeEventPrinterReceiver::Receive(const RefPtr<Event>& event)
         line.Add("event", printer.className).Add("id", id);
         if (printer.print)
             printer.print(*event, line);
-        output.Line(line.Text());
+        output_.Line(line.Text());
         return; // the first printer of a type is the one
     }
 }
@@ -57,27 +57,27 @@ void NodeStartWatcher::Receive(const RefPtr<Event>& event)
 {
     if (!event)
         return;
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<std::mutex> guard(lock_);
     if (event->GetTypeId() == EventId::ModuleInitialized)
-        ++starts;
+        ++starts_;
     if (event->GetTypeId() == EventId::NetworkSocketResult)
-        socketResults.push_back(static_cast<const NetworkSocketResultEvent*>(event.Get())->result);
-    changed.notify_all();
+        socketResults_.push_back(static_cast<const NetworkSocketResultEvent*>(event.Get())->result);
+    changed_.notify_all();
 }
 
 bool NodeStartWatcher::WaitForStarts(int count, int timeoutMs)
 {
-    std::unique_lock<std::mutex> guard(lock);
-    return changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return starts >= count; });
+    std::unique_lock<std::mutex> guard(lock_);
+    return changed_.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return starts_ >= count; });
 }
 
 int32_t NodeStartWatcher::WaitForSocketResult(int timeoutMs)
 {
-    std::unique_lock<std::mutex> guard(lock);
-    if (!changed.wait_for(guard, std::chrono::milliseconds(timeoutMs),
-                          [&] { return !socketResults.empty(); }))
+    std::unique_lock<std::mutex> guard(lock_);
+    if (!changed_.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                           [&] { return !socketResults_.empty(); }))
         return -1;
-    const int32_t result = socketResults.front();
-    socketResults.erase(socketResults.begin());
+    const int32_t result = socketResults_.front();
+    socketResults_.erase(socketResults_.begin());
     return result;
 }

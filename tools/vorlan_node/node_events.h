@@ -21,7 +21,7 @@ public:
     void Receive(const RefPtr<Event>& event) override;
 
 private:
-    NodeOutput& output;
+    NodeOutput& output_;
 };
 
 // Counts module start reports and remembers the last socket result, so that the node can
@@ -39,8 +39,8 @@ public:
     int32_t WaitForSocketResult(int timeoutMs);
 
 private:
-    std::mutex lock;
-    std::condition_variable changed;
-    int starts = 0;
-    std::vector<int32_t> socketResults;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    int starts_ = 0;
+    std::vector<int32_t> socketResults_;
 };

@@ -43,71 +43,71 @@ void WriteAll(const std::string& text)
 NodeOutput::NodeOutput()
 {
     JsonFd(); // standard output is redirected before any module can print
-    writer = std::thread([this] { Writer(); });
+    writer_ = std::thread([this] { Writer(); });
 }
 
 NodeOutput::~NodeOutput()
 {
     {
-        std::lock_guard<std::mutex> guard(lock);
-        stopping = true;
-        ready = true;
+        std::lock_guard<std::mutex> guard(lock_);
+        stopping_ = true;
+        ready_ = true;
     }
-    changed.notify_all();
-    writer.join();
+    changed_.notify_all();
+    writer_.join();
 }
 
 void NodeOutput::Line(const std::string& text)
 {
     {
-        std::lock_guard<std::mutex> guard(lock);
-        queue.push_back(text + "\n");
+        std::lock_guard<std::mutex> guard(lock_);
+        queue_.push_back(text + "\n");
     }
-    changed.notify_all();
+    changed_.notify_all();
 }
 
 void NodeOutput::Ready(const std::string& readyLine)
 {
     {
-        std::lock_guard<std::mutex> guard(lock);
-        if (ready)
+        std::lock_guard<std::mutex> guard(lock_);
+        if (ready_)
         {
-            queue.push_back(readyLine + "\n");
+            queue_.push_back(readyLine + "\n");
         }
         else
         {
-            queue.push_front(readyLine + "\n");
-            ready = true;
+            queue_.push_front(readyLine + "\n");
+            ready_ = true;
         }
     }
-    changed.notify_all();
+    changed_.notify_all();
 }
 
 void NodeOutput::Flush()
 {
-    std::unique_lock<std::mutex> guard(lock);
-    changed.wait(guard, [this] { return (queue.empty() || !ready) && !writing; });
+    std::unique_lock<std::mutex> guard(lock_);
+    changed_.wait(guard, [this] { return (queue_.empty() || !ready_) && !writing_; });
 }
 
 void NodeOutput::Writer()
 {
-    std::unique_lock<std::mutex> guard(lock);
+    std::unique_lock<std::mutex> guard(lock_);
     for (;;)
     {
-        changed.wait(guard, [this] { return (ready && !queue.empty()) || stopping; });
-        if (queue.empty() && stopping)
+        changed_.wait(guard, [this] { return (ready_ && !queue_.empty()) || stopping_; });
+        if (queue_.empty() && stopping_)
             return;
         std::string text;
-        while (!queue.empty())
+        while (!queue_.empty())
         {
-            text += queue.front();
-            queue.pop_front();
+            text += queue_.front();
+            queue_.pop_front();
         }
-        writing = true;
+        writing_ = true;
         guard.unlock();
         WriteAll(text);
         guard.lock();
-        writing = false;
-        changed.notify_all();
+        writing_ = false;
+        changed_.notify_all();
     }
 }

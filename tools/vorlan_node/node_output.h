@@ -29,11 +29,11 @@ public:
 private:
     void Writer();
 
-    std::mutex lock;
-    std::condition_variable changed;
-    std::deque<std::string> queue;
-    bool ready = false;
-    bool stopping = false;
-    bool writing = false;
-    std::thread writer;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<std::string> queue_;
+    bool ready_ = false;
+    bool stopping_ = false;
+    bool writing_ = false;
+    std::thread writer_;
 };

@@ -51,58 +51,58 @@ public:
     void SendNetMessage(const RefPtr<NetMessage>&) override {}
     void ReceiveNetMessage(const RefPtr<NetMessage>&) override
     {
-        seen.fetch_add(1, std::memory_order_release);
-        std::lock_guard<std::mutex> guard(lock);
-        ++count;
-        last = std::chrono::steady_clock::now();
+        seen_.fetch_add(1, std::memory_order_release);
+        std::lock_guard<std::mutex> guard(lock_);
+        ++count_;
+        last_ = std::chrono::steady_clock::now();
         // The waiter is woken when its target is reached, not for every message.
-        if (count >= wakeAt)
-            changed.notify_all();
+        if (count_ >= wakeAt_)
+            changed_.notify_all();
     }
     bool WaitFor(long target, int timeoutMs)
     {
-        std::unique_lock<std::mutex> guard(lock);
-        wakeAt = target;
+        std::unique_lock<std::mutex> guard(lock_);
+        wakeAt_ = target;
         const bool reached =
-            changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return count >= target; });
-        wakeAt = 0;
+            changed_.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return count_ >= target; });
+        wakeAt_ = 0;
         return reached;
     }
     // Waits until no message has come for quietMs (or target arrived); the count.
     long WaitQuiet(long target, int quietMs)
     {
-        std::unique_lock<std::mutex> guard(lock);
-        wakeAt = target;
-        while (count < target)
+        std::unique_lock<std::mutex> guard(lock_);
+        wakeAt_ = target;
+        while (count_ < target)
         {
-            const long before = count;
-            changed.wait_for(guard, std::chrono::milliseconds(quietMs));
-            if (count == before)
+            const long before = count_;
+            changed_.wait_for(guard, std::chrono::milliseconds(quietMs));
+            if (count_ == before)
                 break;
         }
-        wakeAt = 0;
-        return count;
+        wakeAt_ = 0;
+        return count_;
     }
     // The count without the lock, for waiters that poll it as the plain pair's does.
-    long Seen() const { return seen.load(std::memory_order_acquire); }
+    long Seen() const { return seen_.load(std::memory_order_acquire); }
     long Count()
     {
-        std::lock_guard<std::mutex> guard(lock);
-        return count;
+        std::lock_guard<std::mutex> guard(lock_);
+        return count_;
     }
     std::chrono::steady_clock::time_point Last()
     {
-        std::lock_guard<std::mutex> guard(lock);
-        return last;
+        std::lock_guard<std::mutex> guard(lock_);
+        return last_;
     }
 
 private:
-    std::atomic<long> seen{0};
-    std::mutex lock;
-    std::condition_variable changed;
-    long count = 0;
-    long wakeAt = 0;
-    std::chrono::steady_clock::time_point last;
+    std::atomic<long> seen_{0};
+    std::mutex lock_;
+    std::condition_variable changed_;
+    long count_ = 0;
+    long wakeAt_ = 0;
+    std::chrono::steady_clock::time_point last_;
 };
 
 // Waits for the socket results of the modules.
@@ -113,20 +113,20 @@ public:
     ~SocketWatcher() override { distributor_->Disconnect(this); }
     void Receive(const RefPtr<Event>&) override
     {
-        std::lock_guard<std::mutex> guard(lock);
-        ++results;
-        changed.notify_all();
+        std::lock_guard<std::mutex> guard(lock_);
+        ++results_;
+        changed_.notify_all();
     }
     bool WaitFor(int target)
     {
-        std::unique_lock<std::mutex> guard(lock);
-        return changed.wait_for(guard, std::chrono::seconds(5), [&] { return results >= target; });
+        std::unique_lock<std::mutex> guard(lock_);
+        return changed_.wait_for(guard, std::chrono::seconds(5), [&] { return results_ >= target; });
     }
 
 private:
-    std::mutex lock;
-    std::condition_variable changed;
-    int results = 0;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    int results_ = 0;
 };
 
 // A network module with an open socket on 127.0.0.1 (a free port) and, for a receiver,

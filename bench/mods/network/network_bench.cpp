@@ -116,46 +116,46 @@ class PlainPairOnLoopback
 public:
     PlainPairOnLoopback()
     {
-        rx = PlainSocket(port);
+        rx_ = PlainSocket(port_);
         uint16_t unused = 0;
-        tx = PlainSocket(unused);
-        to = MakeIPv4Address(INADDR_LOOPBACK, port);
-        reader = std::thread(
+        tx_ = PlainSocket(unused);
+        to_ = MakeIPv4Address(INADDR_LOOPBACK, port_);
+        reader_ = std::thread(
             [this]
             {
                 std::vector<uint8_t> data(65536);
                 timeval tick{0, 50000};
-                ::setsockopt(rx, SOL_SOCKET, SO_RCVTIMEO, &tick, sizeof tick);
-                while (!stop)
+                ::setsockopt(rx_, SOL_SOCKET, SO_RCVTIMEO, &tick, sizeof tick);
+                while (!stop_)
                 {
-                    if (::recv(rx, data.data(), data.size(), 0) > 0)
-                        received.fetch_add(1, std::memory_order_release);
+                    if (::recv(rx_, data.data(), data.size(), 0) > 0)
+                        received_.fetch_add(1, std::memory_order_release);
                 }
             });
     }
     ~PlainPairOnLoopback()
     {
-        stop = true;
-        reader.join();
-        ::close(tx);
-        ::close(rx);
+        stop_ = true;
+        reader_.join();
+        ::close(tx_);
+        ::close(rx_);
     }
     void Send(const std::vector<uint8_t>& datagram, long count)
     {
         for (long k = 0; k < count; ++k)
-            ::sendto(tx, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to),
-                     sizeof to);
+            ::sendto(tx_, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to_),
+                     sizeof to_);
     }
-    long Received() const { return received.load(std::memory_order_acquire); }
+    long Received() const { return received_.load(std::memory_order_acquire); }
 
 private:
-    int rx = -1;
-    int tx = -1;
-    uint16_t port = 0;
-    sockaddr_in to{};
-    std::atomic<long> received{0};
-    std::atomic<bool> stop{false};
-    std::thread reader;
+    int rx_ = -1;
+    int tx_ = -1;
+    uint16_t port_ = 0;
+    sockaddr_in to_{};
+    std::atomic<long> received_{0};
+    std::atomic<bool> stop_{false};
+    std::thread reader_;
 };
 
 // Polls count until it reaches target or kWaitMs pass, as the plain pair's waiter does.

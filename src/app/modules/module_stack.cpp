@@ -43,14 +43,14 @@ int ModuleStack::StagePolls(int stage)
     }
 }
 
-ModuleStack::ModuleStack(std::vector<ModuleDescriptor> table) : table(std::move(table)) {}
+ModuleStack::ModuleStack(std::vector<ModuleDescriptor> table) : table_(std::move(table)) {}
 
 ModuleStack::~ModuleStack()
 {
     // The tick goes first, so that no timer event reaches a module that is being deleted.
-    timer.reset();
+    timer_.reset();
     std::vector<Module*> order;
-    for (Module& module : modules)
+    for (Module& module : modules_)
         order.push_back(&module);
     std::sort(order.begin(), order.end(),
               [](const Module* a, const Module* b) { return a->row.deleteOrder < b->row.deleteOrder; });
@@ -66,18 +66,18 @@ ModuleStack::~ModuleStack()
         }
         module->destroy();
     }
-    modules.clear();
+    modules_.clear();
 }
 
 void ModuleStack::Add(Thread* thread, const ModuleRow& row, std::function<void()> destroy,
                       std::function<void()> stop)
 {
-    modules.push_back(Module{thread, row, std::move(destroy), std::move(stop), {}, false});
+    modules_.push_back(Module{thread, row, std::move(destroy), std::move(stop), {}, false});
 }
 
 void ModuleStack::CreateModules()
 {
-    for (const ModuleDescriptor& descriptor : table)
+    for (const ModuleDescriptor& descriptor : table_)
     {
         CreatedModule created = descriptor.create();
         if (!created.thread)
@@ -86,13 +86,13 @@ void ModuleStack::CreateModules()
             continue;
         }
         Add(created.thread, descriptor.row, std::move(created.destroy), std::move(created.stop));
-        modules.back().connect = descriptor.connect;
+        modules_.back().connect = descriptor.connect;
     }
 }
 
 void ModuleStack::ConnectModules()
 {
-    for (Module& module : modules)
+    for (Module& module : modules_)
     {
         if (module.connect)
             module.connect(*this, *module.thread);
@@ -113,17 +113,17 @@ bool ModuleStack::RunThread(Module& module)
         return false;
     }
     module.started = true;
-    ++runningThreads;
+    ++runningThreads_;
     return true;
 }
 
 bool ModuleStack::RunThreads()
 {
     // The tick runs before the modules so that none misses its first duties.
-    if (!timer)
-        timer = std::make_unique<GlobalTimer>();
+    if (!timer_)
+        timer_ = std::make_unique<GlobalTimer>();
     std::vector<Module*> order;
-    for (Module& module : modules)
+    for (Module& module : modules_)
         order.push_back(&module);
     std::sort(order.begin(), order.end(),
               [](const Module* a, const Module* b) { return a->row.runOrder < b->row.runOrder; });
@@ -140,9 +140,9 @@ bool ModuleStack::RunThreads()
 bool ModuleStack::WaitStage(int stage)
 {
     const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(StagePolls(stage) * pollMs);
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(StagePolls(stage) * pollMs_);
     bool allEnded = true;
-    for (Module& module : modules)
+    for (Module& module : modules_)
     {
         if (module.row.stopStage != stage || !module.started)
             continue;
@@ -152,7 +152,7 @@ bool ModuleStack::WaitStage(int stage)
         if (!module.thread->Wait(leftMs))
         {
             DEBUG_ERROR("%s thread did not end within %d ms", module.row.threadName,
-                        StagePolls(stage) * pollMs);
+                        StagePolls(stage) * pollMs_);
             allEnded = false;
         }
     }
@@ -167,7 +167,7 @@ bool ModuleStack::StopStage(int stage)
     const char* ignored = std::getenv("VORLAN_TEST_IGNORE_STOP");
     const int32_t ignoredNumber = ignored ? static_cast<int32_t>(std::atoi(ignored)) : -1;
 #endif
-    for (Module& module : modules)
+    for (Module& module : modules_)
     {
         if (module.row.stopStage != stage)
             continue;
@@ -185,12 +185,12 @@ bool ModuleStack::StopStage(int stage)
 
 bool ModuleStack::StopThreads(const std::function<void()>& beforeHttpWait)
 {
-    if (stopped)
+    if (stopped_)
         return true;
-    stopped = true;
+    stopped_ = true;
 
     // Stage 0: the HTTP connection manager first, so that no new transfer starts.
-    for (Module& module : modules)
+    for (Module& module : modules_)
     {
         if (module.row.stopStage == kHttpStage && module.stop)
             module.stop();
@@ -208,6 +208,6 @@ bool ModuleStack::StopThreads(const std::function<void()>& beforeHttpWait)
         allEnded = false;
     // The tick ends with the threads: the client takes its toolkit down after the stop, and a
     // tick handed to the GUI thread's queue then would call into a toolkit that is gone.
-    timer.reset();
+    timer_.reset();
     return allEnded;
 }

@@ -149,14 +149,14 @@ public:
 
     // Number of module threads RunThreads started: each reports its start once with
     // ModuleInitializedEvent.
-    int RunningThreadCount() const { return runningThreads; }
+    int RunningThreadCount() const { return runningThreads_; }
     // Number of modules created (the number of start reports to expect).
-    int ModuleCount() const { return static_cast<int>(modules.size()); }
+    int ModuleCount() const { return static_cast<int>(modules_.size()); }
 
     // The module of that number as a T; null when it was not created or is no T.
     template <class T> T* Find(int32_t moduleNumber) const
     {
-        for (const Module& module : modules)
+        for (const Module& module : modules_)
         {
             if (module.row.moduleNumber == moduleNumber)
                 return dynamic_cast<T*>(module.thread);
@@ -165,9 +165,9 @@ public:
     }
 
     // The receiver above Network; free places may be used by test tools for their own module ids.
-    MessageDemultiplexer<9>& NetworkDemultiplexer() { return networkDemultiplexer; }
+    MessageDemultiplexer<9>& NetworkDemultiplexer() { return networkDemultiplexer_; }
     // The receiver above Gcp.
-    MessageDemultiplexer<4>& GroupDemultiplexer() { return groupDemultiplexer; }
+    MessageDemultiplexer<4>& GroupDemultiplexer() { return groupDemultiplexer_; }
 
     // Records a created module: CreateModules does this for every row; tests may add modules
     // of their own. stop is given only for a module that is stopped by its own call at
@@ -180,7 +180,7 @@ public:
     static int StagePolls(int stage);
     static constexpr int kPollMs = 200;
     // The length of one poll; tests shorten it.
-    void SetPollMs(int ms) { pollMs = ms; }
+    void SetPollMs(int ms) { pollMs_ = ms; }
 
 private:
     struct Module
@@ -199,14 +199,14 @@ private:
     // Waits until every started thread of the stage ended or the stage's polls are spent.
     bool WaitStage(int stage);
 
-    std::vector<ModuleDescriptor> table;
-    std::vector<Module> modules;
-    MessageDemultiplexer<9> networkDemultiplexer;
-    MessageDemultiplexer<4> groupDemultiplexer;
-    std::unique_ptr<GlobalTimer> timer;
-    int runningThreads = 0;
-    int pollMs = kPollMs;
-    bool stopped = false;
+    std::vector<ModuleDescriptor> table_;
+    std::vector<Module> modules_;
+    MessageDemultiplexer<9> networkDemultiplexer_;
+    MessageDemultiplexer<4> groupDemultiplexer_;
+    std::unique_ptr<GlobalTimer> timer_;
+    int runningThreads_ = 0;
+    int pollMs_ = kPollMs;
+    bool stopped_ = false;
 };
 
 // A connect step written for the module's own type.

@@ -16,21 +16,21 @@ void AudioModel::AddAudioState(int32_t userId)
 {
     if (GetAudioState(userId) != 0)
         return;
-    states.push_back(AudioState{userId, AudioState::Allowed});
+    states_.push_back(AudioState{userId, AudioState::Allowed});
 }
 
 void AudioModel::RemoveAudioState(int32_t userId)
 {
-    states.erase(std::remove_if(states.begin(), states.end(),
-                                [userId](const AudioState& s) { return s.userId == userId; }),
-                 states.end());
-    if (states.empty())
+    states_.erase(std::remove_if(states_.begin(), states_.end(),
+                                 [userId](const AudioState& s) { return s.userId == userId; }),
+                  states_.end());
+    if (states_.empty())
         ReleaseList();
 }
 
 int32_t AudioModel::GetAudioState(int32_t userId) const
 {
-    for (const AudioState& s : states)
+    for (const AudioState& s : states_)
     {
         if (s.userId == userId)
             return s.state;
@@ -40,7 +40,7 @@ int32_t AudioModel::GetAudioState(int32_t userId) const
 
 void AudioModel::SetAudioState(int32_t userId, int32_t state)
 {
-    for (AudioState& s : states)
+    for (AudioState& s : states_)
     {
         if (s.userId != userId)
             continue;
@@ -55,35 +55,35 @@ void AudioModel::CreateAudioPermissionDList(
 {
     RefPtr<DList> created = createAnnounced(ConferenceListKind::AudioRestricted, true);
     if (created)
-        list = created;
+        list_ = created;
 }
 
 void AudioModel::SetAudioPermissionDList(const RefPtr<DList>& newList)
 {
     if (!newList)
         return;
-    if (list && list.Get() != newList.Get() && listObserver)
-        list->Detach(listObserver);
-    list = newList;
-    listId = newList->GetListId();
-    if (listObserver)
-        list->Attach(listObserver);
+    if (list_ && list_.Get() != newList.Get() && listObserver_)
+        list_->Detach(listObserver_);
+    list_ = newList;
+    listId_ = newList->GetListId();
+    if (listObserver_)
+        list_->Attach(listObserver_);
     ReadAudioPermissionList();
 }
 
 void AudioModel::ReadAudioPermissionList()
 {
-    for (AudioState& s : states)
+    for (AudioState& s : states_)
     {
         s.state = AudioState::Allowed;
         NotifyValue(AspectAudioState, s.userId);
     }
-    if (!list)
+    if (!list_)
         return;
     std::vector<DListItem> items;
     {
-        SharedObjectLocker lock(list.Get());
-        items = list->GetItems();
+        SharedObjectLocker lock(list_.Get());
+        items = list_->GetItems();
     }
     for (const DListItem& item : items)
     {
@@ -99,15 +99,15 @@ void AudioModel::ReadAudioPermissionList()
 
 void AudioModel::ReleaseList()
 {
-    if (list && listObserver)
-        list->Detach(listObserver);
-    list = RefPtr<DList>();
-    listId = 0;
+    if (list_ && listObserver_)
+        list_->Detach(listObserver_);
+    list_ = RefPtr<DList>();
+    listId_ = 0;
 }
 
 void AudioModel::Reset()
 {
     ReleaseList();
-    ownUserId = -1;
-    states.clear();
+    ownUserId_ = -1;
+    states_.clear();
 }

@@ -33,9 +33,9 @@ public:
     AudioModel() = default;
     ~AudioModel() override;
 
-    void SetListObserver(DListObserver* observer) { listObserver = observer; }
-    void SetOwnUserId(int32_t id) { ownUserId = id; }
-    int32_t GetOwnUserId() const { return ownUserId; }
+    void SetListObserver(DListObserver* observer) { listObserver_ = observer; }
+    void SetOwnUserId(int32_t id) { ownUserId_ = id; }
+    int32_t GetOwnUserId() const { return ownUserId_; }
 
     void AddAudioState(int32_t userId);
     // Removes the member's state; with the last one the list is released.
@@ -49,7 +49,7 @@ public:
     void CreateAudioPermissionDList(
         const std::function<RefPtr<DList>(uint32_t kind, bool unique)>& createAnnounced);
     void SetAudioPermissionDList(const RefPtr<DList>& list);
-    uint32_t GetListId() const { return listId; }
+    uint32_t GetListId() const { return listId_; }
     // Every state allowed, then every member the list holds restricted (108 for each).
     void ReadAudioPermissionList();
 
@@ -58,9 +58,9 @@ public:
 private:
     void ReleaseList();
 
-    DListObserver* listObserver = nullptr;
-    int32_t ownUserId = -1;
-    std::vector<AudioState> states;
-    RefPtr<DList> list;
-    uint32_t listId = 0;
+    DListObserver* listObserver_ = nullptr;
+    int32_t ownUserId_ = -1;
+    std::vector<AudioState> states_;
+    RefPtr<DList> list_;
+    uint32_t listId_ = 0;
 };

@@ -102,32 +102,32 @@ void ConferenceControl::DeleteInstance()
 ConferenceControl::ConferenceControl()
 {
     const bool writeHistory = !kioskMode;
-    log = std::make_unique<ConferenceLog>(Config::GetDataDirectory(), writeHistory);
-    log->SetTranslator([](const std::string& key) { return Tr(key); });
-    incoming = std::make_unique<IncomingInvitations>(
+    log_ = std::make_unique<ConferenceLog>(Config::GetDataDirectory(), writeHistory);
+    log_->SetTranslator([](const std::string& key) { return Tr(key); });
+    incoming_ = std::make_unique<IncomingInvitations>(
         [this](const RefPtr<Event>& event) { Send(event); },
         [this](bool accepted, const std::string& title, const std::string& description)
         { FinishIncoming(accepted, title, description); });
-    waiting = std::make_unique<WaitingResponseModel>([this](const RefPtr<Event>& event) { Send(event); });
-    resolver = std::make_unique<HostResolver>(
+    waiting_ = std::make_unique<WaitingResponseModel>([this](const RefPtr<Event>& event) { Send(event); });
+    resolver_ = std::make_unique<HostResolver>(
         [](std::function<void()> call)
         {
             if (wxTheApp != nullptr)
                 wxTheApp->CallAfter(std::move(call));
         });
-    observers = std::make_unique<Observers>(*this);
-    incoming->Attach(observers.get());
-    waiting->Attach(observers.get());
+    observers_ = std::make_unique<Observers>(*this);
+    incoming_->Attach(observers_.get());
+    waiting_->Attach(observers_.get());
 }
 
 ConferenceControl::~ConferenceControl()
 {
-    resolver.reset();
-    incoming->Detach(observers.get());
-    waiting->Detach(observers.get());
+    resolver_.reset();
+    incoming_->Detach(observers_.get());
+    waiting_->Detach(observers_.get());
     if (ConferenceModel* model = ConferenceModel::GetExisting())
     {
-        model->Detach(observers.get());
+        model->Detach(observers_.get());
         // The lists the models still hold let go of the observer before it goes.
         model->GetModerationModel().Reset();
         model->GetAudioModel().Reset();
@@ -142,11 +142,11 @@ ConferenceModel& ConferenceControl::GetModel()
 
 void ConferenceControl::Install(Surroundings surroundings, EventReceiver* listOwner, wxWindow* pane)
 {
-    around = std::move(surroundings);
+    around_ = std::move(surroundings);
     ConferenceModel& model = GetModel();
-    listObserver = std::make_unique<DListObserver>(listOwner);
-    model.SetListObserver(listObserver.get());
-    model.SetLog(log.get());
+    listObserver_ = std::make_unique<DListObserver>(listOwner);
+    model.SetListObserver(listObserver_.get());
+    model.SetLog(log_.get());
     ConferenceModel::Surroundings forModel;
     forModel.ownUserId = [] { return GroupInfo::GetInstance()->GetMyUserID(); };
     forModel.firstMember = [] { return GroupInfo::GetInstance()->GetFirstMemberId(); };
@@ -158,20 +158,20 @@ void ConferenceControl::Install(Surroundings surroundings, EventReceiver* listOw
     };
     forModel.memberNotice = [this](bool joined, const std::string& name)
     {
-        if (around.memberChanged)
-            around.memberChanged(joined, name);
-        if (around.memberNotice)
-            around.memberNotice(joined, name);
+        if (around_.memberChanged)
+            around_.memberChanged(joined, name);
+        if (around_.memberNotice)
+            around_.memberNotice(joined, name);
     };
     forModel.invitationAllowed = [this](bool allowed)
     {
-        if (around.invitationAllowed)
-            around.invitationAllowed(allowed);
+        if (around_.invitationAllowed)
+            around_.invitationAllowed(allowed);
     };
     forModel.ownMemberAdded = [this]
     {
-        if (around.showApplication)
-            around.showApplication();
+        if (around_.showApplication)
+            around_.showApplication();
     };
     forModel.makeList = [](uint32_t kind, bool unique) -> RefPtr<DList>
     {
@@ -183,14 +183,14 @@ void ConferenceControl::Install(Surroundings surroundings, EventReceiver* listOw
     forModel.createList = [](uint32_t kind, bool unique)
     { return DListManager::GetInstance()->CreateDList(kind, "", nullptr, 0, !unique); };
     model.SetSurroundings(std::move(forModel));
-    model.Attach(observers.get());
+    model.Attach(observers_.get());
 
     if (pane != nullptr)
     {
         pane->DestroyChildren();
-        view = new ConferenceView(pane, model);
+        view_ = new ConferenceView(pane, model);
         auto* sizer = new wxBoxSizer(wxVERTICAL);
-        sizer->Add(view, 1, wxEXPAND);
+        sizer->Add(view_, 1, wxEXPAND);
         pane->SetSizer(sizer);
         pane->Layout();
     }
@@ -204,30 +204,30 @@ void ConferenceControl::Send(const RefPtr<Event>& event)
 
 wxWindow* ConferenceControl::Parent() const
 {
-    return around.parent ? around.parent() : nullptr;
+    return around_.parent ? around_.parent() : nullptr;
 }
 
 void ConferenceControl::RememberHistoryFile()
 {
     // The recent history files of config.ini name the conference that just began.
-    if (!GetModel().IsInConference() || log->GetHistoryFile().empty() || kioskMode)
+    if (!GetModel().IsInConference() || log_->GetHistoryFile().empty() || kioskMode)
         return;
-    GlobalConfig::GetInstance()->GetConferenceHistory()->AddFileToHistory(log->GetHistoryFile());
+    GlobalConfig::GetInstance()->GetConferenceHistory()->AddFileToHistory(log_->GetHistoryFile());
 }
 
 void ConferenceControl::TellState()
 {
     const bool in = GetModel().IsInConference();
     if (in)
-        connecting = false;
-    if (view != nullptr)
-        view->SetConnecting(connecting);
-    if (around.conferenceState)
-        around.conferenceState(in ? 2 : (connecting ? 1 : 0));
-    if (around.inConference)
-        around.inConference(in);
-    if (!in && around.invitationAllowed)
-        around.invitationAllowed(true);
+        connecting_ = false;
+    if (view_ != nullptr)
+        view_->SetConnecting(connecting_);
+    if (around_.conferenceState)
+        around_.conferenceState(in ? 2 : (connecting_ ? 1 : 0));
+    if (around_.inConference)
+        around_.inConference(in);
+    if (!in && around_.invitationAllowed)
+        around_.invitationAllowed(true);
 }
 
 // ---- the group's events ----
@@ -235,13 +235,13 @@ void ConferenceControl::TellState()
 void ConferenceControl::OnJoinConfirm(const GcpJoinConfirmEvent& event)
 {
     GetModel().OnJoinConfirm(event);
-    waiting->OnJoined(event.joinId);
+    waiting_->OnJoined(event.joinId);
 }
 
 void ConferenceControl::OnLateJoin(const GcpJoinNotificationEvent& event)
 {
     GetModel().OnLateJoin(event.member);
-    waiting->OnJoined(event.joinId);
+    waiting_->OnJoined(event.joinId);
 }
 
 void ConferenceControl::OnMemberLeft(uint32_t memberId)
@@ -265,21 +265,21 @@ void ConferenceControl::OnJoinIndication(const GcpJoinIndicationEvent& event)
             FillPlaceholder(Tr("Incoming invitation from %s"), SanitizePeerText(name, kMaxPeerNameChars)),
             std::time(nullptr));
     const int behaviour =
-        around.invitationBehaviour ? around.invitationBehaviour() : IncomingInvitations::Ask;
-    incoming->OnIndication(event, name, behaviour, IncomingInvitations::Clock::now());
+        around_.invitationBehaviour ? around_.invitationBehaviour() : IncomingInvitations::Ask;
+    incoming_->OnIndication(event, name, behaviour, IncomingInvitations::Clock::now());
 }
 
 void ConferenceControl::OnJoinAbort(const GcpJoinAbortEvent& event)
 {
     // At an invitee: the inviter withdrew; at a joiner: the own join failed.
-    incoming->Withdrawn(event.joinId);
-    connecting = false;
+    incoming_->Withdrawn(event.joinId);
+    connecting_ = false;
     TellState();
 }
 
 void ConferenceControl::OnJoinRefuse(const GcpJoinRefuseEvent& event)
 {
-    const Participant* invitee = waiting->Find(event.joinId);
+    const Participant* invitee = waiting_->Find(event.joinId);
     if (invitee != nullptr && invitee->state == Participant::Waiting)
     {
         const std::string reason = event.reasonText.empty()
@@ -290,16 +290,16 @@ void ConferenceControl::OnJoinRefuse(const GcpJoinRefuseEvent& event)
         line = FillPlaceholder(line, reason + " (" + std::to_string(event.reasonCode) + ")");
         GetLog().AddEntry(line, std::time(nullptr));
     }
-    waiting->OnRefused(event.joinId, event.reasonCode, event.reasonText);
+    waiting_->OnRefused(event.joinId, event.reasonCode, event.reasonText);
 }
 
 void ConferenceControl::OnWaitingChanged()
 {
     // Nobody answered yes and nobody waits any more: no conference is coming.
-    if (connecting && waiting->CountWaiting() == 0 && !GetModel().IsInConference() &&
-        incoming->GetCount() == 0)
+    if (connecting_ && waiting_->CountWaiting() == 0 && !GetModel().IsInConference() &&
+        incoming_->GetCount() == 0)
     {
-        connecting = false;
+        connecting_ = false;
         TellState();
     }
 }
@@ -316,40 +316,42 @@ void ConferenceControl::OnListEvent(const Event& event)
 
 void ConferenceControl::OnTick()
 {
-    incoming->Tick(IncomingInvitations::Clock::now());
-    if (incomingDialog != nullptr)
-        incomingDialog->ShowTimeLeft();
+    incoming_->Tick(IncomingInvitations::Clock::now());
+    if (incomingDialog_ != nullptr)
+        incomingDialog_->ShowTimeLeft();
 }
 
 // ---- incoming invitations ----
 
 void ConferenceControl::ShowIncomingDialog(uint32_t joinId)
 {
-    if (incomingDialog != nullptr)
+    if (incomingDialog_ != nullptr)
         return; // one at a time; the next is asked when this one ends
-    if (around.quitting && around.quitting())
+    if (around_.quitting && around_.quitting())
         return;
-    incomingDialog = new IncomingInvitationDialog(Parent(), *incoming, joinId);
-    incomingDialog->Bind(wxEVT_DESTROY,
-                         [this](wxWindowDestroyEvent& event)
-                         {
-                             event.Skip();
-                             if (event.GetEventObject() != incomingDialog)
-                                 return;
-                             incomingDialog = nullptr;
-                             // An invitation that came while this one was shown is asked next.
-                             if (const uint32_t next = incoming->NextToAsk())
-                                 wxTheApp->CallAfter(
-                                     [next]
-                                     {
-                                         ConferenceControl* control = GetExisting();
-                                         if (control != nullptr && control->incoming->Find(next) != nullptr)
-                                             control->ShowIncomingDialog(next);
-                                     });
-                         });
-    incomingDialog->CentreOnScreen();
-    incomingDialog->Show();
-    incomingDialog->Raise();
+    incomingDialog_ = new IncomingInvitationDialog(Parent(), *incoming_, joinId);
+    incomingDialog_->Bind(wxEVT_DESTROY,
+                          [this](wxWindowDestroyEvent& event)
+                          {
+                              event.Skip();
+                              if (event.GetEventObject() != incomingDialog_)
+                                  return;
+                              incomingDialog_ = nullptr;
+                              // An invitation that came while this one was shown is asked next.
+                              if (const uint32_t next = incoming_->NextToAsk())
+                              {
+                                  wxTheApp->CallAfter(
+                                      [next]
+                                      {
+                                          ConferenceControl* control = GetExisting();
+                                          if (control != nullptr && control->incoming_->Find(next) != nullptr)
+                                              control->ShowIncomingDialog(next);
+                                      });
+                              }
+                          });
+    incomingDialog_->CentreOnScreen();
+    incomingDialog_->Show();
+    incomingDialog_->Raise();
 }
 
 void ConferenceControl::FinishIncoming(bool accepted, const std::string& title,
@@ -359,7 +361,7 @@ void ConferenceControl::FinishIncoming(bool accepted, const std::string& title,
         return;
     GetModel().SetTitle(title);
     GetModel().SetDescription(description);
-    connecting = true;
+    connecting_ = true;
     TellState();
 }
 
@@ -381,7 +383,7 @@ void ConferenceControl::ShowInviteDialog()
 
 bool ConferenceControl::IsResolving() const
 {
-    return resolver->IsBusy();
+    return resolver_->IsBusy();
 }
 
 void ConferenceControl::InviteAddress(const std::string& text, const std::string& contactName)
@@ -395,9 +397,9 @@ void ConferenceControl::InviteAddress(const std::string& text, const std::string
         return;
     }
     // The look-up may take long (or never end); the window goes on meanwhile.
-    resolver->Resolve(target.host, target.port,
-                      [this, target, contactName](bool found, const sockaddr_in& address)
-                      { OnResolved(target, contactName, found, address); });
+    resolver_->Resolve(target.host, target.port,
+                       [this, target, contactName](bool found, const sockaddr_in& address)
+                       { OnResolved(target, contactName, found, address); });
 }
 
 void ConferenceControl::OnResolved(const ::InviteAddress& target, const std::string& contactName, bool found,
@@ -411,7 +413,7 @@ void ConferenceControl::OnResolved(const ::InviteAddress& target, const std::str
         ShowBox(Parent(), "Warning", message, MessageBoxW::IconWarning);
         return;
     }
-    OwnAddresses own = around.ownAddresses ? around.ownAddresses() : OwnAddresses{};
+    OwnAddresses own = around_.ownAddresses ? around_.ownAddresses() : OwnAddresses{};
     if (IsSelfInvitation(target, address, own))
     {
         ShowBox(Parent(), kInvitationErrorCaption, Tr(kSelfInvitation), MessageBoxW::IconError);
@@ -427,13 +429,13 @@ void ConferenceControl::OnResolved(const ::InviteAddress& target, const std::str
     invitee.hostAddress = target.host;
     invitee.port = target.port;
     invitee.gcpUserIndex = joinId;
-    if (!waiting->AddParticipant(invitee))
+    if (!waiting_->AddParticipant(invitee))
         return; // invited already and still waiting
     GetLog().AddEntry(
         FillPlaceholder(Tr("Sent invitation to %s"), target.host + ":" + std::to_string(target.port)),
         std::time(nullptr));
     if (!GetModel().IsInConference())
-        connecting = true;
+        connecting_ = true;
     TellState();
     Send(handle);
     ShowWaitingDialog();
@@ -453,7 +455,7 @@ void ConferenceControl::InviteSipContact(const std::string& address, int32_t con
     invitee.nickname = name;
     invitee.hostAddress = callee.GetText();
     invitee.contactId = contactId;
-    if (!waiting->AddSipParticipant(invitee))
+    if (!waiting_->AddSipParticipant(invitee))
         return; // called already
     ShowWaitingDialog();
     Send(RefPtr<Event>(new SipInitiateCallEvent(callee, contactId)));
@@ -461,13 +463,13 @@ void ConferenceControl::InviteSipContact(const std::string& address, int32_t con
 
 void ConferenceControl::OnSipCallResult(const SipReturnedIpEvent& event)
 {
-    if (!waiting->IsSipCallWaiting(event.contactId))
+    if (!waiting_->IsSipCallWaiting(event.contactId))
         return; // not a call of this window, or answered already
     const bool found = event.result == SipCallResult::kFound && event.address.sin_addr.s_addr != 0 &&
                        event.address.sin_port != 0;
     if (!found)
     {
-        waiting->OnSipFailed(event.contactId, event.result, event.text);
+        waiting_->OnSipFailed(event.contactId, event.result, event.text);
         return;
     }
     // The call found the callee's working address: it is invited like any other peer.
@@ -479,31 +481,31 @@ void ConferenceControl::OnSipCallResult(const SipReturnedIpEvent& event)
     const std::string address = AddressToString(event.address);
     char text[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &event.address.sin_addr, text, sizeof(text));
-    if (!waiting->OnSipFound(event.contactId, text, ntohs(event.address.sin_port), joinId))
+    if (!waiting_->OnSipFound(event.contactId, text, ntohs(event.address.sin_port), joinId))
         return;
     GetLog().AddEntry(FillPlaceholder(Tr("Sent invitation to %s"), address), std::time(nullptr));
     if (!GetModel().IsInConference())
-        connecting = true;
+        connecting_ = true;
     TellState();
     Send(handle);
 }
 
 void ConferenceControl::ShowWaitingDialog()
 {
-    if (waitingDialog == nullptr)
+    if (waitingDialog_ == nullptr)
     {
-        waitingDialog = new WaitingDialog(Parent(), *waiting);
-        waitingDialog->Bind(wxEVT_DESTROY,
-                            [this](wxWindowDestroyEvent& event)
-                            {
-                                if (event.GetEventObject() == waitingDialog)
-                                    waitingDialog = nullptr;
-                                event.Skip();
-                            });
-        waitingDialog->CentreOnScreen();
+        waitingDialog_ = new WaitingDialog(Parent(), *waiting_);
+        waitingDialog_->Bind(wxEVT_DESTROY,
+                             [this](wxWindowDestroyEvent& event)
+                             {
+                                 if (event.GetEventObject() == waitingDialog_)
+                                     waitingDialog_ = nullptr;
+                                 event.Skip();
+                             });
+        waitingDialog_->CentreOnScreen();
     }
-    waitingDialog->Show();
-    waitingDialog->Raise();
+    waitingDialog_->Show();
+    waitingDialog_->Raise();
 }
 
 // ---- leaving ----

@@ -98,9 +98,9 @@ public:
     bool IsResolving() const;
 
     ConferenceModel& GetModel();
-    ConferenceLog& GetLog() { return *log; }
-    IncomingInvitations& GetIncoming() { return *incoming; }
-    WaitingResponseModel& GetWaiting() { return *waiting; }
+    ConferenceLog& GetLog() { return *log_; }
+    IncomingInvitations& GetIncoming() { return *incoming_; }
+    WaitingResponseModel& GetWaiting() { return *waiting_; }
 
 private:
     ConferenceControl();
@@ -116,16 +116,16 @@ private:
     void RememberHistoryFile();
     void OnWaitingChanged();
 
-    Surroundings around;
-    std::unique_ptr<ConferenceLog> log;
-    std::unique_ptr<IncomingInvitations> incoming;
-    std::unique_ptr<WaitingResponseModel> waiting;
-    std::unique_ptr<HostResolver> resolver;
-    std::unique_ptr<DListObserver> listObserver;
-    ConferenceView* view = nullptr;
-    WaitingDialog* waitingDialog = nullptr;
-    IncomingInvitationDialog* incomingDialog = nullptr;
-    bool connecting = false;
+    Surroundings around_;
+    std::unique_ptr<ConferenceLog> log_;
+    std::unique_ptr<IncomingInvitations> incoming_;
+    std::unique_ptr<WaitingResponseModel> waiting_;
+    std::unique_ptr<HostResolver> resolver_;
+    std::unique_ptr<DListObserver> listObserver_;
+    ConferenceView* view_ = nullptr;
+    WaitingDialog* waitingDialog_ = nullptr;
+    IncomingInvitationDialog* incomingDialog_ = nullptr;
+    bool connecting_ = false;
     class Observers;
-    std::unique_ptr<Observers> observers;
+    std::unique_ptr<Observers> observers_;
 };

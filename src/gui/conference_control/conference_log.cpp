@@ -28,54 +28,54 @@ std::string TrimNewlines(std::string text)
 } // namespace
 
 ConferenceLog::ConferenceLog(std::string folder, bool writeFiles)
-    : folder(std::move(folder)), writeFiles(writeFiles)
+    : folder_(std::move(folder)), writeFiles_(writeFiles)
 {
 }
 
 std::string ConferenceLog::Tr(const std::string& key) const
 {
-    return translate ? translate(key) : key;
+    return translate_ ? translate_(key) : key;
 }
 
 void ConferenceLog::StartLog(const std::string& title, const std::string& description, std::time_t now)
 {
-    running = true;
-    ++generation;
+    running_ = true;
+    ++generation_;
     // The entries of the finished conference go; those since its end belong to this one.
-    lines.erase(lines.begin(),
-                lines.begin() + static_cast<std::ptrdiff_t>(std::min(finishedEntries, lines.size())));
-    finishedEntries = 0;
-    footer.clear();
-    header = {TrimNewlines(Tr("Conference started\n\n")) + " " + FormatTime(now, "%Y-%m-%d %H:%M:%S"),
-              TrimNewlines(Tr("Conference title: ")) + " " + title,
-              TrimNewlines(Tr("Description of conference: ")) + " " + description, ""};
-    historyFile.clear();
+    lines_.erase(lines_.begin(),
+                 lines_.begin() + static_cast<std::ptrdiff_t>(std::min(finishedEntries_, lines_.size())));
+    finishedEntries_ = 0;
+    footer_.clear();
+    header_ = {TrimNewlines(Tr("Conference started\n\n")) + " " + FormatTime(now, "%Y-%m-%d %H:%M:%S"),
+               TrimNewlines(Tr("Conference title: ")) + " " + title,
+               TrimNewlines(Tr("Description of conference: ")) + " " + description, ""};
+    historyFile_.clear();
     OpenFile(now);
     std::string started;
-    for (const std::string& line : header)
+    for (const std::string& line : header_)
         started += (started.empty() ? "" : "\n") + line;
     NotifyText(AspectLine, started);
 }
 
 void ConferenceLog::OpenFile(std::time_t now)
 {
-    if (!writeFiles || folder.empty())
+    if (!writeFiles_ || folder_.empty())
         return;
-    const std::string historyFolder = folder + "/history";
+    const std::string historyFolder = folder_ + "/history";
     if (mkdir(historyFolder.c_str(), 0700) != 0 && errno != EEXIST)
     {
         DEBUG_ERROR("history folder %s could not be made", historyFolder.c_str());
         return;
     }
-    historyFile = "history/conference_" + FormatTime(now, "%Y-%m-%d_%H-%M-%S") + ".hst";
+    historyFile_ = "history/conference_" + FormatTime(now, "%Y-%m-%d_%H-%M-%S") + ".hst";
     WriteFile();
 }
 
 void ConferenceLog::AddEntry(const std::string& text, std::time_t now)
 {
     const std::string line = "[" + FormatTime(now, "%H:%M:%S") + "]  " + text;
-    lines.push_back(line);
-    if (running)
+    lines_.push_back(line);
+    if (running_)
         WriteFile();
     NotifyText(AspectLine, line);
 }
@@ -83,34 +83,34 @@ void ConferenceLog::AddEntry(const std::string& text, std::time_t now)
 void ConferenceLog::EndLog(std::time_t now)
 {
     (void)now;
-    if (!running)
+    if (!running_)
         return;
-    footer = Tr("End of conference");
+    footer_ = Tr("End of conference");
     WriteFile();
-    running = false;
-    finishedEntries = lines.size();
-    NotifyText(AspectLine, footer);
+    running_ = false;
+    finishedEntries_ = lines_.size();
+    NotifyText(AspectLine, footer_);
 }
 
 std::vector<std::string> ConferenceLog::GetShownLines() const
 {
     // After the end: the finished conference, its end, then the entries added since.
-    const size_t ended = running ? lines.size() : std::min(finishedEntries, lines.size());
-    std::vector<std::string> shown = header;
-    shown.insert(shown.end(), lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(ended));
-    if (!footer.empty())
-        shown.push_back(footer);
-    shown.insert(shown.end(), lines.begin() + static_cast<std::ptrdiff_t>(ended), lines.end());
+    const size_t ended = running_ ? lines_.size() : std::min(finishedEntries_, lines_.size());
+    std::vector<std::string> shown = header_;
+    shown.insert(shown.end(), lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(ended));
+    if (!footer_.empty())
+        shown.push_back(footer_);
+    shown.insert(shown.end(), lines_.begin() + static_cast<std::ptrdiff_t>(ended), lines_.end());
     return shown;
 }
 
 void ConferenceLog::WriteFile()
 {
-    if (historyFile.empty())
+    if (historyFile_.empty())
         return;
     std::string bytes;
     for (const std::string& line : GetShownLines())
         bytes += line + "\n";
-    if (!WriteFileAtomically(folder + "/" + historyFile, bytes))
-        DEBUG_ERROR("history file %s could not be written", historyFile.c_str());
+    if (!WriteFileAtomically(folder_ + "/" + historyFile_, bytes))
+        DEBUG_ERROR("history file %s could not be written", historyFile_.c_str());
 }

@@ -33,38 +33,38 @@ public:
     // Translates a text key (English when not set).
     void SetTranslator(std::function<std::string(const std::string&)> translator)
     {
-        translate = std::move(translator);
+        translate_ = std::move(translator);
     }
 
     void StartLog(const std::string& title, const std::string& description, std::time_t now);
     void AddEntry(const std::string& text, std::time_t now);
     void EndLog(std::time_t now);
 
-    bool IsRunning() const { return running; }
-    const std::vector<std::string>& GetLines() const { return lines; }
+    bool IsRunning() const { return running_; }
+    const std::vector<std::string>& GetLines() const { return lines_; }
     // What the log window shows and the history file holds: the start lines (once a conference
     // started), the entries and, once it ended, "End of conference".
     std::vector<std::string> GetShownLines() const;
     // Counts the starts: the shown lines of one generation only grow.
-    uint32_t GetGeneration() const { return generation; }
+    uint32_t GetGeneration() const { return generation_; }
     // The history file of the running (or last) conference, relative to the folder; empty
     // when none was written.
-    const std::string& GetHistoryFile() const { return historyFile; }
+    const std::string& GetHistoryFile() const { return historyFile_; }
 
 private:
     std::string Tr(const std::string& key) const;
     void OpenFile(std::time_t now);
     void WriteFile();
 
-    std::string folder;
-    bool writeFiles;
-    std::function<std::string(const std::string&)> translate;
-    bool running = false;
-    std::vector<std::string> header;
-    std::vector<std::string> lines;
-    std::string footer;
-    std::string historyFile;
+    std::string folder_;
+    bool writeFiles_;
+    std::function<std::string(const std::string&)> translate_;
+    bool running_ = false;
+    std::vector<std::string> header_;
+    std::vector<std::string> lines_;
+    std::string footer_;
+    std::string historyFile_;
     // Entries of the last finished conference (the first ones of lines).
-    size_t finishedEntries = 0;
-    uint32_t generation = 0;
+    size_t finishedEntries_ = 0;
+    uint32_t generation_ = 0;
 };

@@ -65,16 +65,16 @@ void ConferenceLogDialog::Watch::UpdateText(int32_t aspect, std::string)
 ConferenceLogDialog::ConferenceLogDialog(wxWindow* parent, ConferenceLog& log)
     : Dialog(parent, wxID_ANY, kTitleKey, wxDefaultPosition, wxDefaultSize,
              wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
-      log(log)
+      log_(log)
 {
     AbstractControlFactory* factory = AbstractControlFactory::GetInstance();
     auto* content = new wxPanel(this, wxID_ANY);
     content->SetBackgroundColour(*wxWHITE);
     auto* column = new wxBoxSizer(wxVERTICAL);
-    text =
+    text_ =
         new wxTextCtrl(content, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(520, 300),
                        wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP, wxDefaultValidator, "conferenceLog");
-    column->Add(text, 1, wxEXPAND | wxALL, 10);
+    column->Add(text_, 1, wxEXPAND | wxALL, 10);
     content->SetSizer(column);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -84,9 +84,9 @@ ConferenceLogDialog::ConferenceLogDialog(wxWindow* parent, ConferenceLog& log)
     InitLayoutWithButtons(content, buttons, kTitleKey);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Hide(); });
     UpdateTexts();
-    attachment.Attach(log, watch);
+    attachment_.Attach(log, watch_);
     Sync();
-    text->SetFocus();
+    text_->SetFocus();
 }
 
 ConferenceLogDialog* ConferenceLogDialog::ShowLog(wxWindow* parent, ConferenceLog& log)
@@ -105,7 +105,7 @@ ConferenceLogDialog* ConferenceLogDialog::ShowLog(wxWindow* parent, ConferenceLo
     }
     shownDialog->Dialog::Show();
     shownDialog->Raise();
-    shownDialog->text->SetFocus();
+    shownDialog->text_->SetFocus();
     return shownDialog;
 }
 
@@ -117,29 +117,29 @@ ConferenceLogDialog* ConferenceLogDialog::GetExisting()
 void ConferenceLogDialog::UpdateTexts()
 {
     const std::string title = Tr(kTitleKey);
-    SetAccessibleName(text, title);
+    SetAccessibleName(text_, title);
     if (wxWindow* close = FindWindow(wxID_CANCEL))
         close->SetToolTip(ToWx(Tr(kCloseTipKey)));
 }
 
 void ConferenceLogDialog::Sync()
 {
-    const std::vector<std::string> lines = log.GetShownLines();
-    if (log.GetGeneration() != shownGeneration || lines.size() < shownLines)
+    const std::vector<std::string> lines = log_.GetShownLines();
+    if (log_.GetGeneration() != shownGeneration_ || lines.size() < shownLines_)
     {
-        text->Clear();
-        shownLines = 0;
-        shownGeneration = log.GetGeneration();
+        text_->Clear();
+        shownLines_ = 0;
+        shownGeneration_ = log_.GetGeneration();
     }
     std::string added;
-    for (size_t i = shownLines; i < lines.size(); ++i)
+    for (size_t i = shownLines_; i < lines.size(); ++i)
         added += lines[i] + "\n";
-    shownLines = lines.size();
+    shownLines_ = lines.size();
     if (!added.empty())
-        text->AppendText(ToWx(added)); // appended as text: shown as it is, scrolled to the end
+        text_->AppendText(ToWx(added)); // appended as text: shown as it is, scrolled to the end
 }
 
 std::string ConferenceLogDialog::GetShownText() const
 {
-    return FromWx(text->GetValue());
+    return FromWx(text_->GetValue());
 }

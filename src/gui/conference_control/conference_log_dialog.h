@@ -43,10 +43,10 @@ private:
         ConferenceLogDialog& owner;
     };
 
-    ConferenceLog& log;
-    wxTextCtrl* text = nullptr;
-    size_t shownLines = 0;
-    uint32_t shownGeneration = 0;
-    Watch watch{*this};
-    ScopedAttachment attachment;
+    ConferenceLog& log_;
+    wxTextCtrl* text_ = nullptr;
+    size_t shownLines_ = 0;
+    uint32_t shownGeneration_ = 0;
+    Watch watch_{*this};
+    ScopedAttachment attachment_;
 };

@@ -17,7 +17,7 @@ ConferenceModel* instance = nullptr;
 
 int ConferenceMember::GetMaxGroupSize() const
 {
-    const int announced = info.GetCapabilities().GetMaxGroupSize();
+    const int announced = info_.GetCapabilities().GetMaxGroupSize();
     return announced == 0 ? ConferenceModel::kMaxMembers : std::min(announced, ConferenceModel::kMaxMembers);
 }
 
@@ -28,8 +28,8 @@ ConferenceModel::ConferenceModel()
 
 ConferenceModel::~ConferenceModel()
 {
-    moderation.Reset();
-    audio.Reset();
+    moderation_.Reset();
+    audio_.Reset();
 }
 
 ConferenceModel* ConferenceModel::GetInstance()
@@ -52,170 +52,170 @@ void ConferenceModel::DeleteInstance()
 
 void ConferenceModel::SetSurroundings(Surroundings surroundings)
 {
-    around = std::move(surroundings);
+    around_ = std::move(surroundings);
     ModerationModel::Surroundings forModeration;
-    forModeration.firstMember = around.firstMember;
-    forModeration.translate = around.translate;
+    forModeration.firstMember = around_.firstMember;
+    forModeration.translate = around_.translate;
     forModeration.displayName = [this](uint32_t userId)
     {
         const ConferenceMember* member = FindMember(userId);
         return member ? member->GetDisplayName() : std::to_string(userId);
     };
     forModeration.log = [this](const std::string& line) { LogLine(line); };
-    moderation.SetSurroundings(std::move(forModeration));
-    if (!inConference)
-        title = Tr("Meeting");
+    moderation_.SetSurroundings(std::move(forModeration));
+    if (!inConference_)
+        title_ = Tr("Meeting");
 }
 
 void ConferenceModel::SetListObserver(DListObserver* observer)
 {
-    listObserver = observer;
-    moderation.SetListObserver(observer);
-    audio.SetListObserver(observer);
+    listObserver_ = observer;
+    moderation_.SetListObserver(observer);
+    audio_.SetListObserver(observer);
 }
 
 std::string ConferenceModel::Tr(const std::string& key) const
 {
-    return around.translate ? around.translate(key) : key;
+    return around_.translate ? around_.translate(key) : key;
 }
 
 std::time_t ConferenceModel::Now() const
 {
-    return around.now ? around.now() : std::time(nullptr);
+    return around_.now ? around_.now() : std::time(nullptr);
 }
 
 void ConferenceModel::LogLine(const std::string& text)
 {
-    if (log != nullptr)
-        log->AddEntry(text, Now());
+    if (log_ != nullptr)
+        log_->AddEntry(text, Now());
 }
 
 void ConferenceModel::Reset()
 {
-    title = Tr("Meeting");
-    description.clear();
-    inConference = false;
-    ownUserId = 0;
-    members.clear();
-    selectedMember = -1;
-    groupLimit = kMaxMembers;
+    title_ = Tr("Meeting");
+    description_.clear();
+    inConference_ = false;
+    ownUserId_ = 0;
+    members_.clear();
+    selectedMember_ = -1;
+    groupLimit_ = kMaxMembers;
 }
 
 void ConferenceModel::SetInConference(bool entered)
 {
-    if (entered == inConference)
+    if (entered == inConference_)
         return;
-    inConference = entered;
-    startTime = 0;
+    inConference_ = entered;
+    startTime_ = 0;
     if (entered)
     {
-        startTime = Now();
-        if (log != nullptr)
-            log->StartLog(title, description, startTime);
+        startTime_ = Now();
+        if (log_ != nullptr)
+            log_->StartLog(title_, description_, startTime_);
     }
     else
     {
-        title.clear();
-        description.clear();
+        title_.clear();
+        description_.clear();
         Reset();
-        if (log != nullptr)
-            log->EndLog(Now());
+        if (log_ != nullptr)
+            log_->EndLog(Now());
         // The shared-state models let go of the lists and start empty.
-        moderation.Reset();
-        audio.Reset();
-        if (around.invitationAllowed)
-            around.invitationAllowed(true);
+        moderation_.Reset();
+        audio_.Reset();
+        if (around_.invitationAllowed)
+            around_.invitationAllowed(true);
     }
     NotifyText(AspectInConference, std::string());
 }
 
 bool ConferenceModel::AddMember(const UserInfo& record)
 {
-    if (ownUserId == 0)
+    if (ownUserId_ == 0)
     {
-        ownUserId = around.ownUserId ? around.ownUserId() : 0;
-        moderation.SetOwnUserId(static_cast<int32_t>(ownUserId));
-        audio.SetOwnUserId(static_cast<int32_t>(ownUserId));
+        ownUserId_ = around_.ownUserId ? around_.ownUserId() : 0;
+        moderation_.SetOwnUserId(static_cast<int32_t>(ownUserId_));
+        audio_.SetOwnUserId(static_cast<int32_t>(ownUserId_));
     }
     const uint32_t userId = record.GetId();
     // The same member reported twice (a join confirmation and its late notice) is one member.
     if (FindMember(userId) != nullptr)
         return true;
-    if (members.empty())
+    if (members_.empty())
         SetInConference(true);
 
     auto member = std::make_unique<ConferenceMember>();
-    member->userId = userId;
-    member->info = record;
-    member->own = userId == ownUserId;
-    const std::string formatted = around.displayName ? around.displayName(record.GetUserProfile())
-                                                     : record.GetUserProfile().GetDisplayName();
-    member->displayName = SanitizePeerText(formatted, kMaxPeerNameChars);
-    if (member->displayName.empty())
-        member->displayName = "#" + std::to_string(userId);
+    member->userId_ = userId;
+    member->info_ = record;
+    member->own_ = userId == ownUserId_;
+    const std::string formatted = around_.displayName ? around_.displayName(record.GetUserProfile())
+                                                      : record.GetUserProfile().GetDisplayName();
+    member->displayName_ = SanitizePeerText(formatted, kMaxPeerNameChars);
+    if (member->displayName_.empty())
+        member->displayName_ = "#" + std::to_string(userId);
     const IceCandidateList& candidates = record.GetCandidateList();
     if (candidates.GetCount() > 0)
-        member->address = candidates.GetCandidate(0).GetAddress();
+        member->address_ = candidates.GetCandidate(0).GetAddress();
     else
         DEBUG_INFO("member %u has no address candidate", userId);
-    const std::string name = member->displayName;
-    const bool own = member->own;
+    const std::string name = member->displayName_;
+    const bool own = member->own_;
 
     LogLine(FillPlaceholder(Tr("%s joined conference"), name));
-    if (!own && around.memberNotice)
-        around.memberNotice(true, name);
-    members.push_back(std::move(member));
+    if (!own && around_.memberNotice)
+        around_.memberNotice(true, name);
+    members_.push_back(std::move(member));
     NotifyValue(AspectMemberAdded, static_cast<int32_t>(userId));
     RecomputeGroupLimit();
 
     if (own)
     {
-        if (around.ownMemberAdded)
-            around.ownMemberAdded();
-        if (members.size() == 1)
+        if (around_.ownMemberAdded)
+            around_.ownMemberAdded();
+        if (members_.size() == 1)
             CreateFounderLists();
     }
-    moderation.AddMemberStatus(static_cast<int32_t>(userId));
-    audio.AddAudioState(static_cast<int32_t>(userId));
-    if (members.size() >= static_cast<size_t>(kMaxMembers) && around.invitationAllowed)
-        around.invitationAllowed(false);
+    moderation_.AddMemberStatus(static_cast<int32_t>(userId));
+    audio_.AddAudioState(static_cast<int32_t>(userId));
+    if (members_.size() >= static_cast<size_t>(kMaxMembers) && around_.invitationAllowed)
+        around_.invitationAllowed(false);
     return true;
 }
 
 void ConferenceModel::CreateFounderLists()
 {
-    if (!around.createList || !around.makeList || !around.announceList)
+    if (!around_.createList || !around_.makeList || !around_.announceList)
         return;
     // The order every founder keeps: audio permission, video permission, video switched
     // off, conference mode, speakers, conference leaders.
-    audio.CreateAudioPermissionDList(around.createList);
-    around.createList(ConferenceListKind::VideoRestricted, true);
-    around.createList(ConferenceListKind::VideoSwitchedOff, true);
-    moderation.CreateConferenceModeDList(around.makeList, around.announceList);
-    moderation.CreateSpeakerDList(around.createList);
-    moderation.CreateConferenceLeaderDList(around.makeList, around.announceList);
+    audio_.CreateAudioPermissionDList(around_.createList);
+    around_.createList(ConferenceListKind::VideoRestricted, true);
+    around_.createList(ConferenceListKind::VideoSwitchedOff, true);
+    moderation_.CreateConferenceModeDList(around_.makeList, around_.announceList);
+    moderation_.CreateSpeakerDList(around_.createList);
+    moderation_.CreateConferenceLeaderDList(around_.makeList, around_.announceList);
 }
 
 bool ConferenceModel::RemoveMember(uint32_t userId)
 {
     auto found =
-        std::find_if(members.begin(), members.end(),
-                     [userId](const std::unique_ptr<ConferenceMember>& m) { return m->userId == userId; });
-    if (found == members.end())
+        std::find_if(members_.begin(), members_.end(),
+                     [userId](const std::unique_ptr<ConferenceMember>& m) { return m->userId_ == userId; });
+    if (found == members_.end())
         return false;
-    const std::string name = (*found)->displayName;
+    const std::string name = (*found)->displayName_;
     LogLine(FillPlaceholder(Tr("%s has left conference"), name));
-    if (around.memberNotice)
-        around.memberNotice(false, name);
-    moderation.RemoveMemberStatus(static_cast<int32_t>(userId));
-    audio.RemoveAudioState(static_cast<int32_t>(userId));
-    if (selectedMember == static_cast<int32_t>(userId))
+    if (around_.memberNotice)
+        around_.memberNotice(false, name);
+    moderation_.RemoveMemberStatus(static_cast<int32_t>(userId));
+    audio_.RemoveAudioState(static_cast<int32_t>(userId));
+    if (selectedMember_ == static_cast<int32_t>(userId))
         SetSelectedMember(-1);
     // Observers of 102 still find the member.
     NotifyValue(AspectMemberRemoved, static_cast<int32_t>(userId));
-    members.erase(std::find_if(members.begin(), members.end(),
-                               [userId](const std::unique_ptr<ConferenceMember>& m)
-                               { return m->userId == userId; }));
+    members_.erase(std::find_if(members_.begin(), members_.end(),
+                                [userId](const std::unique_ptr<ConferenceMember>& m)
+                                { return m->userId_ == userId; }));
     RecomputeGroupLimit();
     return true;
 }
@@ -225,9 +225,9 @@ void ConferenceModel::RecomputeGroupLimit()
     // From the members present, also when only one is left: a limit that a departed member
     // announced must not outlive it.
     int limit = kMaxMembers;
-    for (const auto& member : members)
+    for (const auto& member : members_)
         limit = std::min(limit, member->GetMaxGroupSize());
-    groupLimit = limit;
+    groupLimit_ = limit;
 }
 
 void ConferenceModel::OnJoinConfirm(const GcpJoinConfirmEvent& event)
@@ -243,8 +243,8 @@ void ConferenceModel::OnLateJoin(const UserInfo& member)
 
 void ConferenceModel::OnMemberLeft(uint32_t memberId)
 {
-    if (around.invitationAllowed)
-        around.invitationAllowed(true);
+    if (around_.invitationAllowed)
+        around_.invitationAllowed(true);
     RemoveMember(memberId);
 }
 
@@ -255,21 +255,21 @@ void ConferenceModel::OnLeftConference()
 
 void ConferenceModel::OnListCreated(const RefPtr<DList>& list)
 {
-    if (!inConference || !list)
+    if (!inConference_ || !list)
         return;
     switch (list->GetKind())
     {
     case ConferenceListKind::ConferenceMode:
-        moderation.SetConferenceModeDList(list);
+        moderation_.SetConferenceModeDList(list);
         break;
     case ConferenceListKind::Leaders:
-        moderation.SetLeaderDList(list);
+        moderation_.SetLeaderDList(list);
         break;
     case ConferenceListKind::Speakers:
-        moderation.SetSpeakerDList(list);
+        moderation_.SetSpeakerDList(list);
         break;
     case ConferenceListKind::AudioRestricted:
-        audio.SetAudioPermissionDList(list);
+        audio_.SetAudioPermissionDList(list);
         break;
     default:
         break;
@@ -278,7 +278,7 @@ void ConferenceModel::OnListCreated(const RefPtr<DList>& list)
 
 void ConferenceModel::OnListEvent(const Event& event)
 {
-    if (!inConference)
+    if (!inConference_)
         return;
     const int32_t type = event.GetTypeId();
     uint32_t listId = 0;
@@ -308,42 +308,42 @@ void ConferenceModel::OnListEvent(const Event& event)
     }
     if (listId == 0)
         return;
-    const bool entitled = moderation.IsEntitled(sender);
+    const bool entitled = moderation_.IsEntitled(sender);
     uint32_t value = 0;
     const bool decoded = item != nullptr && DecodeListValue(item->bytes, value);
     if (item != nullptr && !decoded && type != EventId::DLMDelete)
         DEBUG_ERROR("list %u: an item of %u bytes does not decode", listId,
                     static_cast<unsigned>(item->bytes.size()));
 
-    if (listId == moderation.GetModeListId())
+    if (listId == moderation_.GetModeListId())
     {
         if ((type == EventId::DLMAddAt || type == EventId::DLMReplaceWithNewMember) && decoded)
         {
             if (entitled)
-                moderation.SetConferenceMode(static_cast<int32_t>(value));
+                moderation_.SetConferenceMode(static_cast<int32_t>(value));
             else
                 DEBUG_ERROR("conference mode %u from member %u ignored: not entitled", value, sender);
         }
         return;
     }
-    if (listId == moderation.GetLeaderListId())
+    if (listId == moderation_.GetLeaderListId())
     {
         switch (type)
         {
         case EventId::DLMAddAt:
-            moderation.InsertLeader(decoded ? value : 0, item->position, entitled && decoded);
+            moderation_.InsertLeader(decoded ? value : 0, item->position, entitled && decoded);
             break;
         case EventId::DLMDelete:
-            moderation.RemoveLeader(item->position, entitled);
+            moderation_.RemoveLeader(item->position, entitled);
             break;
         case EventId::DLMMoveTo:
-            moderation.MoveLeader(move->oldPosition, move->newPosition, entitled);
+            moderation_.MoveLeader(move->oldPosition, move->newPosition, entitled);
             break;
         case EventId::DLMReplaceWithNewMember:
-            moderation.ReplaceLeaderHead(decoded ? value : 0, item->position, entitled && decoded);
+            moderation_.ReplaceLeaderHead(decoded ? value : 0, item->position, entitled && decoded);
             break;
         case EventId::DLMSetDList:
-            moderation.ReadLeaderList(entitled);
+            moderation_.ReadLeaderList(entitled);
             break;
         default:
             break;
@@ -352,7 +352,7 @@ void ConferenceModel::OnListEvent(const Event& event)
             DEBUG_ERROR("leader list change from member %u not followed: not entitled", sender);
         return;
     }
-    if (listId == audio.GetListId())
+    if (listId == audio_.GetListId())
     {
         if (!entitled)
         {
@@ -360,19 +360,19 @@ void ConferenceModel::OnListEvent(const Event& event)
             return;
         }
         if (type == EventId::DLMAddAt && decoded)
-            audio.SetAudioState(static_cast<int32_t>(value), AudioState::Restricted);
+            audio_.SetAudioState(static_cast<int32_t>(value), AudioState::Restricted);
         else if (type == EventId::DLMDelete && decoded)
-            audio.SetAudioState(static_cast<int32_t>(value), AudioState::Allowed);
+            audio_.SetAudioState(static_cast<int32_t>(value), AudioState::Allowed);
         else if (type == EventId::DLMSetDList)
-            audio.ReadAudioPermissionList();
+            audio_.ReadAudioPermissionList();
     }
 }
 
 const ConferenceMember* ConferenceModel::FindMember(uint32_t userId) const
 {
-    for (const auto& member : members)
+    for (const auto& member : members_)
     {
-        if (member->userId == userId)
+        if (member->userId_ == userId)
             return member.get();
     }
     return nullptr;
@@ -380,28 +380,28 @@ const ConferenceMember* ConferenceModel::FindMember(uint32_t userId) const
 
 const ConferenceMember* ConferenceModel::GetMemberAt(int position) const
 {
-    if (position < 0 || position >= static_cast<int>(members.size()))
+    if (position < 0 || position >= static_cast<int>(members_.size()))
     {
-        DEBUG_ERROR("member position %d outside 0..%d", position, static_cast<int>(members.size()) - 1);
+        DEBUG_ERROR("member position %d outside 0..%d", position, static_cast<int>(members_.size()) - 1);
         return nullptr;
     }
-    return members[static_cast<size_t>(position)].get();
+    return members_[static_cast<size_t>(position)].get();
 }
 
 void ConferenceModel::SetTitle(const std::string& text)
 {
-    title = text;
-    NotifyText(AspectTitle, title);
+    title_ = text;
+    NotifyText(AspectTitle, title_);
 }
 
 void ConferenceModel::SetDescription(const std::string& text)
 {
-    description = text;
-    NotifyText(AspectDescription, description);
+    description_ = text;
+    NotifyText(AspectDescription, description_);
 }
 
 void ConferenceModel::SetSelectedMember(int32_t userId)
 {
-    selectedMember = userId;
+    selectedMember_ = userId;
     NotifyValue(AspectSelectedMember, userId);
 }

@@ -27,22 +27,22 @@ class GcpJoinConfirmEvent;
 class ConferenceMember
 {
 public:
-    uint32_t GetUserId() const { return userId; }
-    const UserInfo& GetInfo() const { return info; }
-    const sockaddr_in& GetAddress() const { return address; }
-    bool IsOwn() const { return own; }
+    uint32_t GetUserId() const { return userId_; }
+    const UserInfo& GetInfo() const { return info_; }
+    const sockaddr_in& GetAddress() const { return address_; }
+    bool IsOwn() const { return own_; }
     // The name as the user's display rule makes it, safe to show (peer text).
-    const std::string& GetDisplayName() const { return displayName; }
+    const std::string& GetDisplayName() const { return displayName_; }
     // The largest group the member takes part in (4 when it names none).
     int GetMaxGroupSize() const;
 
 private:
     friend class ConferenceModel;
-    uint32_t userId = 0;
-    UserInfo info;
-    sockaddr_in address{};
-    bool own = false;
-    std::string displayName;
+    uint32_t userId_ = 0;
+    UserInfo info_;
+    sockaddr_in address_{};
+    bool own_ = false;
+    std::string displayName_;
 };
 
 // Lives on the GUI thread; the event bridge hands it the group's events, and it keeps the
@@ -93,8 +93,8 @@ public:
     static void DeleteInstance();
 
     void SetSurroundings(Surroundings surroundings);
-    void SetLog(ConferenceLog* conferenceLog) { log = conferenceLog; }
-    ConferenceLog* GetLog() const { return log; }
+    void SetLog(ConferenceLog* conferenceLog) { log_ = conferenceLog; }
+    ConferenceLog* GetLog() const { return log_; }
     // The observer the shared-state models attach to their lists (its events come back
     // through HandleListEvent).
     void SetListObserver(DListObserver* observer);
@@ -116,24 +116,24 @@ public:
 
     const ConferenceMember* FindMember(uint32_t userId) const;
     const ConferenceMember* GetMemberAt(int position) const;
-    int GetMemberCount() const { return static_cast<int>(members.size()); }
-    bool IsInConference() const { return inConference; }
-    uint32_t GetOwnUserId() const { return ownUserId; }
-    std::time_t GetStartTime() const { return startTime; }
+    int GetMemberCount() const { return static_cast<int>(members_.size()); }
+    bool IsInConference() const { return inConference_; }
+    uint32_t GetOwnUserId() const { return ownUserId_; }
+    std::time_t GetStartTime() const { return startTime_; }
     // The largest group the members allow: the smallest limit any member announces, at most 4;
     // recomputed from the members present whenever one joins or leaves.
-    int GetGroupLimit() const { return groupLimit; }
+    int GetGroupLimit() const { return groupLimit_; }
 
     void SetTitle(const std::string& text);
     void SetDescription(const std::string& text);
-    std::string GetTitle() const { return title; }
-    std::string GetDescription() const { return description; }
+    std::string GetTitle() const { return title_; }
+    std::string GetDescription() const { return description_; }
 
-    int32_t GetSelectedMember() const { return selectedMember; }
+    int32_t GetSelectedMember() const { return selectedMember_; }
     void SetSelectedMember(int32_t userId);
 
-    ModerationModel& GetModerationModel() { return moderation; }
-    AudioModel& GetAudioModel() { return audio; }
+    ModerationModel& GetModerationModel() { return moderation_; }
+    AudioModel& GetAudioModel() { return audio_; }
 
 private:
     std::string Tr(const std::string& key) const;
@@ -142,17 +142,17 @@ private:
     void RecomputeGroupLimit();
     void CreateFounderLists();
 
-    Surroundings around;
-    ConferenceLog* log = nullptr;
-    ModerationModel moderation;
-    AudioModel audio;
-    DListObserver* listObserver = nullptr;
-    uint32_t ownUserId = 0;
-    std::string title;
-    std::string description;
-    bool inConference = false;
-    std::time_t startTime = 0;
-    std::vector<std::unique_ptr<ConferenceMember>> members;
-    int32_t selectedMember = -1;
-    int groupLimit = kMaxMembers;
+    Surroundings around_;
+    ConferenceLog* log_ = nullptr;
+    ModerationModel moderation_;
+    AudioModel audio_;
+    DListObserver* listObserver_ = nullptr;
+    uint32_t ownUserId_ = 0;
+    std::string title_;
+    std::string description_;
+    bool inConference_ = false;
+    std::time_t startTime_ = 0;
+    std::vector<std::unique_ptr<ConferenceMember>> members_;
+    int32_t selectedMember_ = -1;
+    int groupLimit_ = kMaxMembers;
 };

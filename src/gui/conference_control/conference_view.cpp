@@ -11,16 +11,16 @@
 
 ConferenceView::ConferenceView(wxWindow* parent, ConferenceModel& model)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "conferenceView"),
-      model(model)
+      model_(model)
 {
     SetBackgroundColour(*wxWHITE);
     AbstractControlFactory* factory = AbstractControlFactory::GetInstance();
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    state = factory->CreateLabel(this, wxID_ANY, "Not in conference", 0, -1);
-    sizer->Add(state, 0, wxALL, 8);
-    members = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxSize(-1, 100), 0, nullptr, wxLB_SINGLE,
-                            wxDefaultValidator, "conferenceMembers");
-    sizer->Add(members, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    state_ = factory->CreateLabel(this, wxID_ANY, "Not in conference", 0, -1);
+    sizer->Add(state_, 0, wxALL, 8);
+    members_ = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxSize(-1, 100), 0, nullptr, wxLB_SINGLE,
+                             wxDefaultValidator, "conferenceMembers");
+    sizer->Add(members_, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
     SetSizer(sizer);
     model.Attach(this);
     ShowConference();
@@ -28,12 +28,12 @@ ConferenceView::ConferenceView(wxWindow* parent, ConferenceModel& model)
 
 ConferenceView::~ConferenceView()
 {
-    model.Detach(this);
+    model_.Detach(this);
 }
 
 void ConferenceView::SetConnecting(bool value)
 {
-    connecting = value;
+    connecting_ = value;
     ShowConference();
 }
 
@@ -42,7 +42,7 @@ void ConferenceView::UpdateText(int32_t aspect, std::string text)
     (void)text;
     if (aspect == ConferenceModel::AspectInConference)
     {
-        connecting = false;
+        connecting_ = false;
         ShowConference();
     }
 }
@@ -56,17 +56,17 @@ void ConferenceView::ExplicitUpdate(int32_t aspect, int32_t value)
 
 void ConferenceView::ShowConference()
 {
-    const char* key = model.IsInConference()
+    const char* key = model_.IsInConference()
                           ? "In conference"
-                          : (connecting ? "Connecting to participants" : "Not in conference");
-    state->SetLabelKey(key);
-    state->OnLanguageChanged();
+                          : (connecting_ ? "Connecting to participants" : "Not in conference");
+    state_->SetLabelKey(key);
+    state_->OnLanguageChanged();
     wxArrayString names;
-    for (int i = 0; i < model.GetMemberCount(); ++i)
+    for (int i = 0; i < model_.GetMemberCount(); ++i)
     {
-        const ConferenceMember* member = model.GetMemberAt(i);
+        const ConferenceMember* member = model_.GetMemberAt(i);
         names.Add(ToWx(member->GetDisplayName()));
     }
-    members->Set(names);
+    members_->Set(names);
     Layout();
 }

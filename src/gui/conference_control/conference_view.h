@@ -27,8 +27,8 @@ private:
     // repaints the window).
     void ShowConference();
 
-    ConferenceModel& model;
-    Label* state = nullptr;
-    wxListBox* members = nullptr;
-    bool connecting = false;
+    ConferenceModel& model_;
+    Label* state_ = nullptr;
+    wxListBox* members_ = nullptr;
+    bool connecting_ = false;
 };

@@ -28,7 +28,7 @@ void HostResolver::SetLookUp(LookUp lookUp)
     CurrentLookUp() = lookUp ? std::move(lookUp) : LookUp(&SystemLookUp);
 }
 
-HostResolver::HostResolver(Poster post) : post(std::move(post)) {}
+HostResolver::HostResolver(Poster post) : post_(std::move(post)) {}
 
 HostResolver::~HostResolver()
 {
@@ -37,24 +37,24 @@ HostResolver::~HostResolver()
 
 void HostResolver::Cancel()
 {
-    if (current)
-        current->cancelled = true; // read only on the GUI thread, in the posted answer
-    current.reset();
-    busy = false;
+    if (current_)
+        current_->cancelled = true; // read only on the GUI thread, in the posted answer
+    current_.reset();
+    busy_ = false;
 }
 
 void HostResolver::Resolve(const std::string& name, uint16_t port, Answer answer)
 {
     Cancel();
     auto ticket = std::make_shared<Ticket>();
-    current = ticket;
-    busy = true;
+    current_ = ticket;
+    busy_ = true;
     LookUp lookUp;
     {
         std::lock_guard<std::mutex> guard(lookUpLock);
         lookUp = CurrentLookUp();
     }
-    Poster poster = post;
+    Poster poster = post_;
     HostResolver* self = this;
     std::thread(
         [name, port, answer, ticket, lookUp, poster, self]
@@ -68,8 +68,8 @@ void HostResolver::Resolve(const std::string& name, uint16_t port, Answer answer
                 {
                     if (ticket->cancelled)
                         return;
-                    self->busy = false;
-                    self->current.reset();
+                    self->busy_ = false;
+                    self->current_.reset();
                     answer(found, address);
                 });
         })

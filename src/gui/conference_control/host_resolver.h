@@ -27,7 +27,7 @@ public:
     // Starts a look-up; a look-up still running is cancelled (its answer dropped).
     void Resolve(const std::string& name, uint16_t port, Answer answer);
     void Cancel();
-    bool IsBusy() const { return busy; }
+    bool IsBusy() const { return busy_; }
 
     // The look-up every resolver uses (ResolveHostAddress; test builds may replace it, null
     // restores it).
@@ -38,7 +38,7 @@ private:
     {
         bool cancelled = false;
     };
-    Poster post;
-    std::shared_ptr<Ticket> current;
-    bool busy = false;
+    Poster post_;
+    std::shared_ptr<Ticket> current_;
+    bool busy_ = false;
 };

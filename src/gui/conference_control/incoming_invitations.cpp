@@ -17,13 +17,13 @@ const char kExpiredText[] = "Rejected Invitation - Invitation timer has expired!
 IncomingInvitations::IncomingInvitations(
     std::function<void(const RefPtr<Event>&)> send,
     std::function<void(bool, const std::string&, const std::string&)> finished)
-    : send(std::move(send)), finished(std::move(finished))
+    : send_(std::move(send)), finished_(std::move(finished))
 {
 }
 
 IncomingInvitations::Invitation* IncomingInvitations::FindMutable(uint32_t joinId)
 {
-    for (Invitation& invitation : invitations)
+    for (Invitation& invitation : invitations_)
     {
         if (invitation.joinId == joinId)
             return &invitation;
@@ -33,7 +33,7 @@ IncomingInvitations::Invitation* IncomingInvitations::FindMutable(uint32_t joinI
 
 const IncomingInvitations::Invitation* IncomingInvitations::Find(uint32_t joinId) const
 {
-    for (const Invitation& invitation : invitations)
+    for (const Invitation& invitation : invitations_)
     {
         if (invitation.joinId == joinId)
             return &invitation;
@@ -43,7 +43,7 @@ const IncomingInvitations::Invitation* IncomingInvitations::Find(uint32_t joinId
 
 uint32_t IncomingInvitations::NextToAsk() const
 {
-    for (const Invitation& invitation : invitations)
+    for (const Invitation& invitation : invitations_)
     {
         if (!invitation.setAside)
             return invitation.joinId;
@@ -77,7 +77,7 @@ void IncomingInvitations::OnIndication(const GcpJoinIndicationEvent& event, cons
     invitation.description = SanitizePeerText(event.description, kMaxPeerReasonChars);
     invitation.furtherMembers = event.furtherParticipants;
     invitation.deadline = now + std::chrono::seconds(kAnswerSeconds);
-    invitations.push_back(invitation);
+    invitations_.push_back(invitation);
     switch (behaviour)
     {
     case AcceptAutomatically:
@@ -99,7 +99,7 @@ void IncomingInvitations::Accept(uint32_t joinId)
 {
     if (FindMutable(joinId) == nullptr)
         return;
-    send(RefPtr<Event>(new GcpJoinResponseEvent(joinId)));
+    send_(RefPtr<Event>(new GcpJoinResponseEvent(joinId)));
     End(joinId, true);
 }
 
@@ -126,8 +126,8 @@ void IncomingInvitations::Ignore(uint32_t joinId, int secondsLeft, Clock::time_p
     invitation->deadline = now + std::chrono::seconds(secondsLeft < 0 ? kAnswerSeconds : secondsLeft);
     // The dialog is gone; the answer follows at the deadline.
     NotifyValue(AspectEnded, static_cast<int32_t>(joinId));
-    if (finished)
-        finished(false, std::string(), std::string());
+    if (finished_)
+        finished_(false, std::string(), std::string());
 }
 
 void IncomingInvitations::Withdrawn(uint32_t joinId)
@@ -140,7 +140,7 @@ void IncomingInvitations::Withdrawn(uint32_t joinId)
 void IncomingInvitations::Tick(Clock::time_point now)
 {
     std::vector<uint32_t> expired;
-    for (const Invitation& invitation : invitations)
+    for (const Invitation& invitation : invitations_)
     {
         if (invitation.deadline <= now)
             expired.push_back(invitation.joinId);
@@ -153,9 +153,9 @@ void IncomingInvitations::Tick(Clock::time_point now)
         if (wasAside)
         {
             // Its dialog ended when it was set aside; only the entry goes.
-            invitations.erase(std::remove_if(invitations.begin(), invitations.end(),
-                                             [joinId](const Invitation& i) { return i.joinId == joinId; }),
-                              invitations.end());
+            invitations_.erase(std::remove_if(invitations_.begin(), invitations_.end(),
+                                              [joinId](const Invitation& i) { return i.joinId == joinId; }),
+                               invitations_.end());
             continue;
         }
         End(joinId, false);
@@ -167,7 +167,7 @@ void IncomingInvitations::Reject(uint32_t joinId, const std::string& text, uint1
     auto* reject = new GcpJoinRejectEvent(joinId, text, code);
     // An invitation whose time ran out was not answered by the user.
     reject->answerFlag = code == kExpiredCode ? 0 : 1;
-    send(RefPtr<Event>(reject));
+    send_(RefPtr<Event>(reject));
 }
 
 void IncomingInvitations::End(uint32_t joinId, bool accepted)
@@ -178,12 +178,12 @@ void IncomingInvitations::End(uint32_t joinId, bool accepted)
     const bool wasAside = invitation->setAside;
     const std::string title = invitation->title;
     const std::string description = invitation->description;
-    invitations.erase(std::remove_if(invitations.begin(), invitations.end(),
-                                     [joinId](const Invitation& i) { return i.joinId == joinId; }),
-                      invitations.end());
+    invitations_.erase(std::remove_if(invitations_.begin(), invitations_.end(),
+                                      [joinId](const Invitation& i) { return i.joinId == joinId; }),
+                       invitations_.end());
     if (wasAside)
         return; // told already when it was set aside
     NotifyValue(AspectEnded, static_cast<int32_t>(joinId));
-    if (finished)
-        finished(accepted, title, description);
+    if (finished_)
+        finished_(accepted, title, description);
 }

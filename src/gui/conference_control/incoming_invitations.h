@@ -76,7 +76,7 @@ public:
     const Invitation* Find(uint32_t joinId) const;
     // The oldest invitation that waits for the user (not set aside), 0 when none.
     uint32_t NextToAsk() const;
-    size_t GetCount() const { return invitations.size(); }
+    size_t GetCount() const { return invitations_.size(); }
     // Whole seconds left to answer, 0 when past or unknown.
     int SecondsLeft(uint32_t joinId, Clock::time_point now) const;
 
@@ -86,7 +86,7 @@ private:
     void End(uint32_t joinId, bool accepted);
     void Reject(uint32_t joinId, const std::string& text, uint16_t code);
 
-    std::function<void(const RefPtr<Event>&)> send;
-    std::function<void(bool, const std::string&, const std::string&)> finished;
-    std::vector<Invitation> invitations;
+    std::function<void(const RefPtr<Event>&)> send_;
+    std::function<void(bool, const std::string&, const std::string&)> finished_;
+    std::vector<Invitation> invitations_;
 };

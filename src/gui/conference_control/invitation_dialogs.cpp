@@ -32,16 +32,16 @@ constexpr int kStateColumnWidth = 200;
 
 IncomingInvitationDialog::IncomingInvitationDialog(wxWindow* parent, IncomingInvitations& invitations,
                                                    uint32_t joinId)
-    : Dialog(parent, wxID_ANY, "Incoming invitation"), invitations(invitations), joinId(joinId)
+    : Dialog(parent, wxID_ANY, "Incoming invitation"), invitations_(invitations), joinId_(joinId)
 {
     AbstractControlFactory* factory = AbstractControlFactory::GetInstance();
     auto* content = new wxPanel(this, wxID_ANY);
     content->SetBackgroundColour(*wxWHITE);
     auto* column = new wxBoxSizer(wxVERTICAL);
-    who = new wxStaticText(content, wxID_ANY, wxEmptyString);
-    timeLeft = new wxStaticText(content, wxID_ANY, wxEmptyString);
-    column->Add(who, 0, wxALL, 10);
-    column->Add(timeLeft, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    who_ = new wxStaticText(content, wxID_ANY, wxEmptyString);
+    timeLeft_ = new wxStaticText(content, wxID_ANY, wxEmptyString);
+    column->Add(who_, 0, wxALL, 10);
+    column->Add(timeLeft_, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
     content->SetSizer(column);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     struct Choice
@@ -60,18 +60,18 @@ IncomingInvitationDialog::IncomingInvitationDialog(wxWindow* parent, IncomingInv
     UpdateTexts();
     InitLayoutWithButtons(content, buttons, "Incoming invitation");
     Bind(wxEVT_CLOSE_WINDOW, &IncomingInvitationDialog::OnCloseWindow, this);
-    watch.onValue = [this](int32_t aspect, int32_t value) { OnModel(aspect, value); };
-    invitations.Attach(&watch);
+    watch_.onValue = [this](int32_t aspect, int32_t value) { OnModel(aspect, value); };
+    invitations.Attach(&watch_);
 }
 
 IncomingInvitationDialog::~IncomingInvitationDialog()
 {
-    invitations.Detach(&watch);
+    invitations_.Detach(&watch_);
 }
 
 void IncomingInvitationDialog::UpdateTexts()
 {
-    const IncomingInvitations::Invitation* invitation = invitations.Find(joinId);
+    const IncomingInvitations::Invitation* invitation = invitations_.Find(joinId_);
     if (invitation == nullptr)
         return;
     // A name the inviter left empty: its address stands for it.
@@ -82,31 +82,31 @@ void IncomingInvitationDialog::UpdateTexts()
                   invitation->inviterAddress + ")";
     if (!invitation->title.empty())
         text += "\n" + FillPlaceholder(Tr("Conference title: %s\n"), invitation->title);
-    who->SetLabelText(ToWx(text)); // shown as it is: no mnemonics
+    who_->SetLabelText(ToWx(text)); // shown as it is: no mnemonics
     ShowTimeLeft();
 }
 
 void IncomingInvitationDialog::ShowTimeLeft()
 {
-    const int seconds = invitations.SecondsLeft(joinId, IncomingInvitations::Clock::now());
-    timeLeft->SetLabelText(ToWx(Tr("Remaining time:") + " " + std::to_string(seconds) + " s"));
+    const int seconds = invitations_.SecondsLeft(joinId_, IncomingInvitations::Clock::now());
+    timeLeft_->SetLabelText(ToWx(Tr("Remaining time:") + " " + std::to_string(seconds) + " s"));
 }
 
 void IncomingInvitationDialog::OnButton(int which)
 {
-    if (ended)
+    if (ended_)
         return;
     switch (which)
     {
     case kAccept:
-        invitations.Accept(joinId);
+        invitations_.Accept(joinId_);
         break;
     case kDecline:
-        invitations.Decline(joinId);
+        invitations_.Decline(joinId_);
         break;
     default:
-        invitations.Ignore(joinId, invitations.SecondsLeft(joinId, IncomingInvitations::Clock::now()),
-                           IncomingInvitations::Clock::now());
+        invitations_.Ignore(joinId_, invitations_.SecondsLeft(joinId_, IncomingInvitations::Clock::now()),
+                            IncomingInvitations::Clock::now());
         break;
     }
 }
@@ -114,20 +114,20 @@ void IncomingInvitationDialog::OnButton(int which)
 void IncomingInvitationDialog::OnCloseWindow(wxCloseEvent& event)
 {
     (void)event;
-    if (!ended)
+    if (!ended_)
         OnButton(kIgnore);
-    if (!ended)
+    if (!ended_)
     {
-        ended = true;
+        ended_ = true;
         Destroy();
     }
 }
 
 void IncomingInvitationDialog::OnModel(int32_t aspect, int32_t value)
 {
-    if (aspect != IncomingInvitations::AspectEnded || static_cast<uint32_t>(value) != joinId || ended)
+    if (aspect != IncomingInvitations::AspectEnded || static_cast<uint32_t>(value) != joinId_ || ended_)
         return;
-    ended = true;
+    ended_ = true;
     Destroy();
 }
 
@@ -140,11 +140,11 @@ InviteDialog::InviteDialog(wxWindow* parent) : Dialog(parent, wxID_ANY, "Create 
     content->SetBackgroundColour(*wxWHITE);
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(factory->CreateLabel(content, wxID_ANY, "Address", 0, -1), 0, wxLEFT | wxRIGHT | wxTOP, 10);
-    address = new wxTextCtrl(content, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(260, -1),
-                             wxTE_PROCESS_ENTER, wxDefaultValidator, "inviteAddress");
-    address->SetMaxLength(300);
-    address->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { EndModal(wxID_OK); });
-    column->Add(address, 0, wxEXPAND | wxALL, 10);
+    address_ = new wxTextCtrl(content, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(260, -1),
+                              wxTE_PROCESS_ENTER, wxDefaultValidator, "inviteAddress");
+    address_->SetMaxLength(300);
+    address_->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { EndModal(wxID_OK); });
+    column->Add(address_, 0, wxEXPAND | wxALL, 10);
 
     wxArrayString names;
     if (AddressBookModel* book = AddressBookModel::GetInstance())
@@ -154,19 +154,19 @@ InviteDialog::InviteDialog(wxWindow* parent) : Dialog(parent, wxID_ANY, "Create 
             Contact* contact = book->GetContactByIndex(i);
             if (contact == nullptr || contact->GetAddress().empty())
                 continue;
-            contactIsSip.push_back(!contact->IsHostAddress());
-            contactIds.push_back(contact->GetId());
-            contactNames.push_back(SanitizePeerText(contact->GetFullName(), kMaxPeerNameChars));
-            names.Add(ToWx(contactNames.back()));
-            contactAddresses.push_back(contact->GetAddress());
+            contactIsSip_.push_back(!contact->IsHostAddress());
+            contactIds_.push_back(contact->GetId());
+            contactNames_.push_back(SanitizePeerText(contact->GetFullName(), kMaxPeerNameChars));
+            names.Add(ToWx(contactNames_.back()));
+            contactAddresses_.push_back(contact->GetAddress());
         }
     }
     if (!names.IsEmpty())
     {
         column->Add(factory->CreateLabel(content, wxID_ANY, "Contacts", 0, -1), 0, wxLEFT | wxRIGHT, 10);
-        contacts = new wxChoice(content, wxID_ANY, wxDefaultPosition, wxDefaultSize, names);
-        contacts->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnContactChosen(); });
-        column->Add(contacts, 0, wxEXPAND | wxALL, 10);
+        contacts_ = new wxChoice(content, wxID_ANY, wxDefaultPosition, wxDefaultSize, names);
+        contacts_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnContactChosen(); });
+        column->Add(contacts_, 0, wxEXPAND | wxALL, 10);
     }
     content->SetSizer(column);
 
@@ -174,26 +174,26 @@ InviteDialog::InviteDialog(wxWindow* parent) : Dialog(parent, wxID_ANY, "Create 
     buttons->Add(factory->CreateButton(this, wxID_OK, "Invite", 0), 0, wxALL, 5);
     buttons->Add(factory->CreateButton(this, wxID_CANCEL, "Cancel", 0), 0, wxALL, 5);
     InitLayoutWithButtons(content, buttons, "Create invitation");
-    address->SetFocus();
+    address_->SetFocus();
 }
 
 void InviteDialog::OnContactChosen()
 {
-    const int chosen = contacts->GetSelection();
-    if (chosen >= 0 && static_cast<size_t>(chosen) < contactAddresses.size())
-        address->ChangeValue(ToWx(contactAddresses[static_cast<size_t>(chosen)]));
+    const int chosen = contacts_->GetSelection();
+    if (chosen >= 0 && static_cast<size_t>(chosen) < contactAddresses_.size())
+        address_->ChangeValue(ToWx(contactAddresses_[static_cast<size_t>(chosen)]));
 }
 
 std::string InviteDialog::GetAddress() const
 {
-    return FromWx(address->GetValue());
+    return FromWx(address_->GetValue());
 }
 
 int InviteDialog::ChosenContact() const
 {
-    const int chosen = contacts != nullptr ? contacts->GetSelection() : -1;
-    if (chosen < 0 || static_cast<size_t>(chosen) >= contactAddresses.size() ||
-        contactAddresses[static_cast<size_t>(chosen)] != GetAddress())
+    const int chosen = contacts_ != nullptr ? contacts_->GetSelection() : -1;
+    if (chosen < 0 || static_cast<size_t>(chosen) >= contactAddresses_.size() ||
+        contactAddresses_[static_cast<size_t>(chosen)] != GetAddress())
         return -1;
     return chosen;
 }
@@ -201,19 +201,19 @@ int InviteDialog::ChosenContact() const
 std::string InviteDialog::GetContactName() const
 {
     const int chosen = ChosenContact();
-    return chosen < 0 ? std::string() : contactNames[static_cast<size_t>(chosen)];
+    return chosen < 0 ? std::string() : contactNames_[static_cast<size_t>(chosen)];
 }
 
 bool InviteDialog::IsSipContact() const
 {
     const int chosen = ChosenContact();
-    return chosen >= 0 && contactIsSip[static_cast<size_t>(chosen)];
+    return chosen >= 0 && contactIsSip_[static_cast<size_t>(chosen)];
 }
 
 int32_t InviteDialog::GetContactId() const
 {
     const int chosen = ChosenContact();
-    return chosen < 0 ? -1 : contactIds[static_cast<size_t>(chosen)];
+    return chosen < 0 ? -1 : contactIds_[static_cast<size_t>(chosen)];
 }
 
 // ---- WaitingDialog ----
@@ -221,18 +221,18 @@ int32_t InviteDialog::GetContactId() const
 WaitingDialog::WaitingDialog(wxWindow* parent, WaitingResponseModel& model)
     : Dialog(parent, wxID_ANY, "Waiting for invitation responses", wxDefaultPosition, wxDefaultSize,
              wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
-      model(model)
+      model_(model)
 {
     AbstractControlFactory* factory = AbstractControlFactory::GetInstance();
     auto* content = new wxPanel(this, wxID_ANY);
     content->SetBackgroundColour(*wxWHITE);
     auto* column = new wxBoxSizer(wxVERTICAL);
-    list = new wxListCtrl(content, wxID_ANY, wxDefaultPosition, wxSize(460, 140),
-                          wxLC_REPORT | wxLC_SINGLE_SEL, wxDefaultValidator, "waitingList");
-    list->AppendColumn(ToWx(Tr("Name")), wxLIST_FORMAT_LEFT, 120);
-    list->AppendColumn(ToWx(Tr("Address")), wxLIST_FORMAT_LEFT, 130);
-    list->AppendColumn(ToWx(Tr("State")), wxLIST_FORMAT_LEFT, kStateColumnWidth);
-    column->Add(list, 1, wxEXPAND | wxALL, 10);
+    list_ = new wxListCtrl(content, wxID_ANY, wxDefaultPosition, wxSize(460, 140),
+                           wxLC_REPORT | wxLC_SINGLE_SEL, wxDefaultValidator, "waitingList");
+    list_->AppendColumn(ToWx(Tr("Name")), wxLIST_FORMAT_LEFT, 120);
+    list_->AppendColumn(ToWx(Tr("Address")), wxLIST_FORMAT_LEFT, 130);
+    list_->AppendColumn(ToWx(Tr("State")), wxLIST_FORMAT_LEFT, kStateColumnWidth);
+    column->Add(list_, 1, wxEXPAND | wxALL, 10);
     content->SetSizer(column);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     wxButton* withdraw = factory->CreateButton(this, wxID_ANY, "Abort invitation", 0);
@@ -243,39 +243,39 @@ WaitingDialog::WaitingDialog(wxWindow* parent, WaitingResponseModel& model)
     buttons->Add(close, 0, wxALL, 5);
     InitLayoutWithButtons(content, buttons, "Waiting for invitation responses");
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Hide(); });
-    watch.onValue = [this](int32_t aspect, int32_t)
+    watch_.onValue = [this](int32_t aspect, int32_t)
     {
         if (aspect == WaitingResponseModel::AspectChanged)
             Fill();
     };
-    model.Attach(&watch);
+    model.Attach(&watch_);
     Fill();
 }
 
 WaitingDialog::~WaitingDialog()
 {
-    model.Detach(&watch);
+    model_.Detach(&watch_);
 }
 
 void WaitingDialog::UpdateTexts()
 {
-    if (list == nullptr)
+    if (list_ == nullptr)
         return;
     const char* keys[] = {"Name", "Address", "State"};
     for (int i = 0; i < 3; ++i)
     {
         wxListItem column;
         column.SetText(ToWx(Tr(keys[i])));
-        list->SetColumn(i, column);
+        list_->SetColumn(i, column);
     }
     Fill();
 }
 
 void WaitingDialog::Fill()
 {
-    list->DeleteAllItems();
+    list_->DeleteAllItems();
     long row = 0;
-    for (const Participant& p : model.GetParticipants())
+    for (const Participant& p : model_.GetParticipants())
     {
         std::string name =
             p.nickname.empty() ? (p.forename + (p.surname.empty() ? "" : " " + p.surname)) : p.nickname;
@@ -305,30 +305,30 @@ void WaitingDialog::Fill()
                 " (" + std::to_string(p.responseCode) + ")";
             break;
         }
-        const long at = list->InsertItem(row, ToWx(SanitizePeerText(name, kMaxPeerNameChars)));
-        list->SetItem(at, 1, ToWx(p.hostAddress + (p.port != 0 ? ":" + std::to_string(p.port) : "")));
-        list->SetItem(at, 2, ToWx(state));
-        list->SetItemData(at, static_cast<long>(p.gcpUserIndex));
+        const long at = list_->InsertItem(row, ToWx(SanitizePeerText(name, kMaxPeerNameChars)));
+        list_->SetItem(at, 1, ToWx(p.hostAddress + (p.port != 0 ? ":" + std::to_string(p.port) : "")));
+        list_->SetItem(at, 2, ToWx(state));
+        list_->SetItemData(at, static_cast<long>(p.gcpUserIndex));
         ++row;
     }
     // A reason is read whole (long SIP reasons scroll sideways), never cut short.
-    list->SetColumnWidth(2, wxLIST_AUTOSIZE);
-    if (list->GetColumnWidth(2) < kStateColumnWidth)
-        list->SetColumnWidth(2, kStateColumnWidth);
+    list_->SetColumnWidth(2, wxLIST_AUTOSIZE);
+    if (list_->GetColumnWidth(2) < kStateColumnWidth)
+        list_->SetColumnWidth(2, kStateColumnWidth);
 }
 
 void WaitingDialog::OnWithdraw()
 {
-    const long selected = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    const long selected = list_->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
     if (selected < 0)
     {
         // With one waiting invitation there is nothing to choose.
-        for (const Participant& p : model.GetParticipants())
+        for (const Participant& p : model_.GetParticipants())
         {
-            if (!p.sip && p.state == Participant::Waiting && model.CountWaiting() == 1)
-                model.Withdraw(p.gcpUserIndex);
+            if (!p.sip && p.state == Participant::Waiting && model_.CountWaiting() == 1)
+                model_.Withdraw(p.gcpUserIndex);
         }
         return;
     }
-    model.Withdraw(static_cast<uint32_t>(list->GetItemData(selected)));
+    model_.Withdraw(static_cast<uint32_t>(list_->GetItemData(selected)));
 }

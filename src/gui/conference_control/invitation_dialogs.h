@@ -39,7 +39,7 @@ public:
     IncomingInvitationDialog(wxWindow* parent, IncomingInvitations& invitations, uint32_t joinId);
     ~IncomingInvitationDialog() override;
 
-    uint32_t GetJoinId() const { return joinId; }
+    uint32_t GetJoinId() const { return joinId_; }
     // Shows the time left (the 100 ms tick calls it).
     void ShowTimeLeft();
 
@@ -51,12 +51,12 @@ private:
     void OnButton(int which);
     void OnCloseWindow(wxCloseEvent& event);
 
-    IncomingInvitations& invitations;
-    uint32_t joinId;
-    wxStaticText* who = nullptr;
-    wxStaticText* timeLeft = nullptr;
-    bool ended = false;
-    ModelWatch watch;
+    IncomingInvitations& invitations_;
+    uint32_t joinId_;
+    wxStaticText* who_ = nullptr;
+    wxStaticText* timeLeft_ = nullptr;
+    bool ended_ = false;
+    ModelWatch watch_;
 };
 
 // Asks for a host address (host[:port]) or a contact of the address book; Invite ends it with
@@ -76,12 +76,12 @@ public:
 private:
     void OnContactChosen();
 
-    wxTextCtrl* address = nullptr;
-    wxChoice* contacts = nullptr;
-    std::vector<std::string> contactAddresses;
-    std::vector<std::string> contactNames;
-    std::vector<bool> contactIsSip;
-    std::vector<int32_t> contactIds;
+    wxTextCtrl* address_ = nullptr;
+    wxChoice* contacts_ = nullptr;
+    std::vector<std::string> contactAddresses_;
+    std::vector<std::string> contactNames_;
+    std::vector<bool> contactIsSip_;
+    std::vector<int32_t> contactIds_;
     // The chosen contact while the address is still its own, else -1.
     int ChosenContact() const;
 };
@@ -101,7 +101,7 @@ private:
     void Fill();
     void OnWithdraw();
 
-    WaitingResponseModel& model;
-    wxListCtrl* list = nullptr;
-    ModelWatch watch;
+    WaitingResponseModel& model_;
+    wxListCtrl* list_ = nullptr;
+    ModelWatch watch_;
 };

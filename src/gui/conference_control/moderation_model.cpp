@@ -21,14 +21,14 @@ ModerationModel::ModerationModel() = default;
 
 ModerationModel::~ModerationModel()
 {
-    Release(modeList, modeListId);
-    Release(leaderList, leaderListId);
-    Release(speakerList, speakerListId);
+    Release(modeList_, modeListId_);
+    Release(leaderList_, leaderListId_);
+    Release(speakerList_, speakerListId_);
 }
 
 MemberStatus* ModerationModel::Find(int32_t userId)
 {
-    for (auto& status : statuses)
+    for (auto& status : statuses_)
     {
         if (status->userId == userId)
             return status.get();
@@ -38,7 +38,7 @@ MemberStatus* ModerationModel::Find(int32_t userId)
 
 const MemberStatus* ModerationModel::FindMemberStatus(int32_t userId) const
 {
-    for (const auto& status : statuses)
+    for (const auto& status : statuses_)
     {
         if (status->userId == userId)
             return status.get();
@@ -52,7 +52,7 @@ void ModerationModel::AddMemberStatus(int32_t userId)
         return;
     auto status = std::make_unique<MemberStatus>();
     status->userId = userId;
-    statuses.push_back(std::move(status));
+    statuses_.push_back(std::move(status));
     NotifyValue(AspectMemberStatus, userId);
     // A member that was already first in the succession takes its rights now.
     UpdateRights();
@@ -61,15 +61,15 @@ void ModerationModel::AddMemberStatus(int32_t userId)
 void ModerationModel::RemoveMemberStatus(int32_t userId)
 {
     auto found =
-        std::find_if(statuses.begin(), statuses.end(),
+        std::find_if(statuses_.begin(), statuses_.end(),
                      [userId](const std::unique_ptr<MemberStatus>& s) { return s->userId == userId; });
-    if (found == statuses.end())
+    if (found == statuses_.end())
         return;
-    statuses.erase(found);
-    if (moderator == userId)
-        moderator = -1;
-    if (conferenceLeader == userId)
-        conferenceLeader = -1;
+    statuses_.erase(found);
+    if (moderator_ == userId)
+        moderator_ = -1;
+    if (conferenceLeader_ == userId)
+        conferenceLeader_ = -1;
 }
 
 void ModerationModel::SetFlag(int32_t userId, int32_t flag, bool on)
@@ -83,41 +83,41 @@ void ModerationModel::SetFlag(int32_t userId, int32_t flag, bool on)
 
 void ModerationModel::UpdateRights()
 {
-    int32_t head = succession.empty() ? -1 : static_cast<int32_t>(succession.front());
+    int32_t head = succession_.empty() ? -1 : static_cast<int32_t>(succession_.front());
     if (head != -1 && Find(head) == nullptr)
         head = -1;
-    const int32_t wantedLeader = mode == ConferenceMode::Discussion ? head : -1;
-    const int32_t wantedModerator = mode == ConferenceMode::Discussion ? -1 : head;
-    if (conferenceLeader != wantedLeader && conferenceLeader != -1)
+    const int32_t wantedLeader = mode_ == ConferenceMode::Discussion ? head : -1;
+    const int32_t wantedModerator = mode_ == ConferenceMode::Discussion ? -1 : head;
+    if (conferenceLeader_ != wantedLeader && conferenceLeader_ != -1)
     {
-        const int32_t previous = conferenceLeader;
-        conferenceLeader = -1;
+        const int32_t previous = conferenceLeader_;
+        conferenceLeader_ = -1;
         SetFlag(previous, MemberStatus::ConferenceLeader, false);
     }
-    if (moderator != wantedModerator && moderator != -1)
+    if (moderator_ != wantedModerator && moderator_ != -1)
     {
-        const int32_t previous = moderator;
-        moderator = -1;
+        const int32_t previous = moderator_;
+        moderator_ = -1;
         SetFlag(previous, MemberStatus::Moderator, false);
     }
-    if (wantedModerator != -1 && moderator != wantedModerator)
+    if (wantedModerator != -1 && moderator_ != wantedModerator)
     {
-        moderator = wantedModerator;
-        SetFlag(moderator, MemberStatus::Moderator, true);
+        moderator_ = wantedModerator;
+        SetFlag(moderator_, MemberStatus::Moderator, true);
     }
-    if (wantedLeader != -1 && conferenceLeader != wantedLeader)
+    if (wantedLeader != -1 && conferenceLeader_ != wantedLeader)
     {
-        conferenceLeader = wantedLeader;
-        SetFlag(conferenceLeader, MemberStatus::ConferenceLeader, true);
-        if (around.log && around.translate)
+        conferenceLeader_ = wantedLeader;
+        SetFlag(conferenceLeader_, MemberStatus::ConferenceLeader, true);
+        if (around_.log && around_.translate)
         {
-            std::string line = around.translate(kLeaderAssignedKey);
+            std::string line = around_.translate(kLeaderAssignedKey);
             const std::string name =
-                around.displayName ? around.displayName(conferenceLeader) : std::string();
+                around_.displayName ? around_.displayName(conferenceLeader_) : std::string();
             const size_t at = line.find("%s");
             if (at != std::string::npos)
                 line.replace(at, 2, name);
-            around.log(line);
+            around_.log(line);
         }
     }
 }
@@ -126,17 +126,17 @@ bool ModerationModel::IsEntitled(uint32_t sender) const
 {
     if (sender == 0)
         return true;
-    if ((conferenceLeader != -1 && sender == static_cast<uint32_t>(conferenceLeader)) ||
-        (moderator != -1 && sender == static_cast<uint32_t>(moderator)))
+    if ((conferenceLeader_ != -1 && sender == static_cast<uint32_t>(conferenceLeader_)) ||
+        (moderator_ != -1 && sender == static_cast<uint32_t>(moderator_)))
         return true;
-    return around.firstMember && sender == around.firstMember();
+    return around_.firstMember && sender == around_.firstMember();
 }
 
 uint32_t ModerationModel::ResponsibleMember() const
 {
-    if (!succession.empty())
-        return succession.front();
-    return around.firstMember ? around.firstMember() : 0;
+    if (!succession_.empty())
+        return succession_.front();
+    return around_.firstMember ? around_.firstMember() : 0;
 }
 
 void ModerationModel::SetConferenceMode(int32_t newMode)
@@ -146,60 +146,60 @@ void ModerationModel::SetConferenceMode(int32_t newMode)
         DEBUG_ERROR("conference mode %d ignored: not a mode", newMode);
         return;
     }
-    mode = newMode;
+    mode_ = newMode;
     UpdateRights();
-    NotifyValue(AspectMode, mode);
+    NotifyValue(AspectMode, mode_);
 }
 
 size_t ModerationModel::SuccessionPositionFor(size_t mirrorPosition) const
 {
     size_t position = 0;
-    for (size_t i = 0; i < mirrorPosition && i < leaderMirror.size(); ++i)
+    for (size_t i = 0; i < mirrorPosition && i < leaderMirror_.size(); ++i)
     {
-        if (position < succession.size() &&
-            std::find(succession.begin(), succession.end(), leaderMirror[i]) != succession.end())
+        if (position < succession_.size() &&
+            std::find(succession_.begin(), succession_.end(), leaderMirror_[i]) != succession_.end())
             ++position;
     }
-    return std::min(position, succession.size());
+    return std::min(position, succession_.size());
 }
 
 void ModerationModel::InsertLeader(uint32_t userId, int32_t position, bool entitled)
 {
     if (position == -1)
-        position = static_cast<int32_t>(leaderMirror.size());
-    if (position < 0 || static_cast<size_t>(position) > leaderMirror.size())
+        position = static_cast<int32_t>(leaderMirror_.size());
+    if (position < 0 || static_cast<size_t>(position) > leaderMirror_.size())
     {
         // Out of step with the list: take it whole.
         ReadLeaderList(entitled);
         return;
     }
     const size_t place = SuccessionPositionFor(static_cast<size_t>(position));
-    leaderMirror.insert(leaderMirror.begin() + position, userId);
+    leaderMirror_.insert(leaderMirror_.begin() + position, userId);
     if (!entitled)
     {
         DEBUG_INFO("leader list entry %u at %d not followed: its sender is not entitled", userId, position);
         return;
     }
-    succession.insert(succession.begin() + static_cast<std::ptrdiff_t>(place), userId);
+    succession_.insert(succession_.begin() + static_cast<std::ptrdiff_t>(place), userId);
     UpdateRights();
 }
 
 void ModerationModel::RemoveLeader(int32_t position, bool entitled)
 {
-    if (position < 0 || static_cast<size_t>(position) >= leaderMirror.size())
+    if (position < 0 || static_cast<size_t>(position) >= leaderMirror_.size())
         return;
-    const uint32_t removed = leaderMirror[static_cast<size_t>(position)];
-    leaderMirror.erase(leaderMirror.begin() + position);
+    const uint32_t removed = leaderMirror_[static_cast<size_t>(position)];
+    leaderMirror_.erase(leaderMirror_.begin() + position);
     if (!entitled)
     {
         DEBUG_INFO("leader list removal of %u not followed: its sender is not entitled", removed);
         return;
     }
-    auto found = std::find(succession.begin(), succession.end(), removed);
-    if (found == succession.end())
+    auto found = std::find(succession_.begin(), succession_.end(), removed);
+    if (found == succession_.end())
         return;
-    const bool wasHead = found == succession.begin();
-    succession.erase(found);
+    const bool wasHead = found == succession_.begin();
+    succession_.erase(found);
     UpdateRights();
     CorrectAfterRemoval(removed, wasHead);
 }
@@ -209,97 +209,101 @@ void ModerationModel::CorrectAfterRemoval(uint32_t removed, bool wasHead)
     (void)removed;
     // Every member sees the same event; only one of them asks for the corrections, so that
     // the group receives each of them once.
-    const bool responsible = ownUserId > 0 && ResponsibleMember() == static_cast<uint32_t>(ownUserId);
-    if (wasHead && mode != ConferenceMode::Discussion && !succession.empty() && responsible && speakerList)
+    const bool responsible = ownUserId_ > 0 && ResponsibleMember() == static_cast<uint32_t>(ownUserId_);
+    if (wasHead && mode_ != ConferenceMode::Discussion && !succession_.empty() && responsible && speakerList_)
     {
-        const uint32_t newModerator = succession.front();
-        auto queued = std::find(speakerQueue.begin(), speakerQueue.end(), newModerator);
-        if (queued != speakerQueue.end())
+        const uint32_t newModerator = succession_.front();
+        auto queued = std::find(speakerQueue_.begin(), speakerQueue_.end(), newModerator);
+        if (queued != speakerQueue_.end())
         {
-            speakerList->MoveToFront(static_cast<int32_t>(queued - speakerQueue.begin()), false);
+            speakerList_->MoveToFront(static_cast<int32_t>(queued - speakerQueue_.begin()), false);
         }
         else
         {
             SerializableUserID item(newModerator);
-            speakerList->Prepend(item, newModerator, false);
+            speakerList_->Prepend(item, newModerator, false);
         }
     }
-    if (!succession.empty())
+    if (!succession_.empty())
         return;
     // Each member takes back its own speaker entries.
     DeleteOwnSpeakerItems();
-    if (mode != ConferenceMode::Discussion && responsible && modeList)
+    if (mode_ != ConferenceMode::Discussion && responsible && modeList_)
     {
         SerializableConferenceMode discussion(ConferenceMode::Discussion);
-        modeList->ReplaceWithNewMember(discussion, 0, 0, false);
+        modeList_->ReplaceWithNewMember(discussion, 0, 0, false);
     }
 }
 
 void ModerationModel::DeleteOwnSpeakerItems()
 {
-    if (!speakerList || ownUserId <= 0)
+    if (!speakerList_ || ownUserId_ <= 0)
         return;
-    SharedObjectLocker lock(speakerList.Get());
+    SharedObjectLocker lock(speakerList_.Get());
     std::vector<int32_t> own;
-    const std::vector<DListItem> items = speakerList->GetItems();
+    const std::vector<DListItem> items = speakerList_->GetItems();
     for (size_t i = 0; i < items.size(); ++i)
     {
-        if (items[i].ownerId == static_cast<uint32_t>(ownUserId))
+        if (items[i].ownerId == static_cast<uint32_t>(ownUserId_))
             own.push_back(static_cast<int32_t>(i));
     }
     // From the highest index down: a list that applies each deletion at once moves the later
     // items forward, which would make the lower indexes of the snapshot miss.
     for (auto index = own.rbegin(); index != own.rend(); ++index)
-        speakerList->DeleteAt(*index, false);
+        speakerList_->DeleteAt(*index, false);
 }
 
 void ModerationModel::MoveLeader(int32_t from, int32_t to, bool entitled)
 {
-    if (from < 0 || static_cast<size_t>(from) >= leaderMirror.size())
+    if (from < 0 || static_cast<size_t>(from) >= leaderMirror_.size())
         return;
-    const uint32_t moved = leaderMirror[static_cast<size_t>(from)];
-    leaderMirror.erase(leaderMirror.begin() + from);
-    if (to < 0 || static_cast<size_t>(to) > leaderMirror.size())
-        to = static_cast<int32_t>(leaderMirror.size());
-    leaderMirror.insert(leaderMirror.begin() + to, moved);
+    const uint32_t moved = leaderMirror_[static_cast<size_t>(from)];
+    leaderMirror_.erase(leaderMirror_.begin() + from);
+    if (to < 0 || static_cast<size_t>(to) > leaderMirror_.size())
+        to = static_cast<int32_t>(leaderMirror_.size());
+    leaderMirror_.insert(leaderMirror_.begin() + to, moved);
     if (!entitled)
     {
         DEBUG_INFO("leader list move of %u not followed: its sender is not entitled", moved);
         return;
     }
-    auto found = std::find(succession.begin(), succession.end(), moved);
-    if (found == succession.end())
+    auto found = std::find(succession_.begin(), succession_.end(), moved);
+    if (found == succession_.end())
         return;
     // A reorder only moves the rights to a new head; it never ends a moderation.
-    succession.erase(found);
+    succession_.erase(found);
     const size_t place = SuccessionPositionFor(static_cast<size_t>(to));
-    succession.insert(succession.begin() + static_cast<std::ptrdiff_t>(place), moved);
+    succession_.insert(succession_.begin() + static_cast<std::ptrdiff_t>(place), moved);
     UpdateRights();
 }
 
 void ModerationModel::ReplaceLeaderHead(uint32_t userId, int32_t position, bool entitled)
 {
-    if (position < 0 || static_cast<size_t>(position) >= leaderMirror.size())
+    if (position < 0 || static_cast<size_t>(position) >= leaderMirror_.size())
         return;
-    const uint32_t previous = leaderMirror[static_cast<size_t>(position)];
-    leaderMirror[static_cast<size_t>(position)] = userId;
+    const uint32_t previous = leaderMirror_[static_cast<size_t>(position)];
+    leaderMirror_[static_cast<size_t>(position)] = userId;
     if (!entitled || position != 0)
         return;
-    auto found = std::find(succession.begin(), succession.end(), previous);
-    if (found != succession.end())
+    auto found = std::find(succession_.begin(), succession_.end(), previous);
+    if (found != succession_.end())
+    {
         *found = userId;
+    }
     else
-        succession.insert(succession.begin(), userId);
+    {
+        succession_.insert(succession_.begin(), userId);
+    }
     UpdateRights();
 }
 
 void ModerationModel::ReadLeaderList(bool entitled)
 {
     std::vector<uint32_t> read;
-    if (leaderList)
+    if (leaderList_)
     {
-        SharedObjectLocker lock(leaderList.Get());
-        for (const DListItem& item : leaderList->GetItems())
+        SharedObjectLocker lock(leaderList_.Get());
+        for (const DListItem& item : leaderList_->GetItems())
         {
             uint32_t id = 0;
             if (!DecodeListValue(item.data, id))
@@ -307,26 +311,26 @@ void ModerationModel::ReadLeaderList(bool entitled)
             read.push_back(id); // 0 keeps the position of an item that does not decode
         }
     }
-    leaderMirror = read;
+    leaderMirror_ = read;
     if (!entitled)
         return;
-    succession.clear();
+    succession_.clear();
     for (uint32_t id : read)
     {
         if (id != 0)
-            succession.push_back(id);
+            succession_.push_back(id);
     }
     UpdateRights();
 }
 
 void ModerationModel::ReadConferenceModeList()
 {
-    if (!modeList)
+    if (!modeList_)
         return;
     std::vector<DListItem> items;
     {
-        SharedObjectLocker lock(modeList.Get());
-        items = modeList->GetItems();
+        SharedObjectLocker lock(modeList_.Get());
+        items = modeList_->GetItems();
     }
     for (const DListItem& item : items)
     {
@@ -344,7 +348,7 @@ void ModerationModel::CreateConferenceModeDList(const ListMaker& make, const Lis
     // Not announced yet, so the entry is in the list at once.
     SerializableConferenceMode discussion(ConferenceMode::Discussion);
     list->Append(discussion, 0, false);
-    modeList = list;
+    modeList_ = list;
     if (!announce(list))
         DEBUG_ERROR("the conference mode list could not be announced");
 }
@@ -354,7 +358,7 @@ void ModerationModel::CreateSpeakerDList(
 {
     RefPtr<DList> list = createAnnounced(ConferenceListKind::Speakers, true);
     if (list)
-        speakerList = list;
+        speakerList_ = list;
 }
 
 void ModerationModel::CreateConferenceLeaderDList(const ListMaker& make, const ListAnnouncer& announce)
@@ -362,7 +366,7 @@ void ModerationModel::CreateConferenceLeaderDList(const ListMaker& make, const L
     RefPtr<DList> list = make(ConferenceListKind::Leaders, false);
     if (!list)
         return;
-    leaderList = list;
+    leaderList_ = list;
     if (!announce(list))
         DEBUG_ERROR(
             "Distributed conference leader list could not bew created. Maybe there are too many other "
@@ -373,12 +377,12 @@ void ModerationModel::SetConferenceModeDList(const RefPtr<DList>& list)
 {
     if (!list)
         return;
-    if (modeList && modeList.Get() != list.Get() && listObserver)
-        modeList->Detach(listObserver);
-    modeList = list;
-    modeListId = list->GetListId();
-    if (listObserver)
-        list->Attach(listObserver);
+    if (modeList_ && modeList_.Get() != list.Get() && listObserver_)
+        modeList_->Detach(listObserver_);
+    modeList_ = list;
+    modeListId_ = list->GetListId();
+    if (listObserver_)
+        list->Attach(listObserver_);
     ReadConferenceModeList();
 }
 
@@ -386,12 +390,12 @@ void ModerationModel::SetLeaderDList(const RefPtr<DList>& list)
 {
     if (!list)
         return;
-    if (leaderList && leaderList.Get() != list.Get() && listObserver)
-        leaderList->Detach(listObserver);
-    leaderList = list;
-    leaderListId = list->GetListId();
-    if (listObserver)
-        list->Attach(listObserver);
+    if (leaderList_ && leaderList_.Get() != list.Get() && listObserver_)
+        leaderList_->Detach(listObserver_);
+    leaderList_ = list;
+    leaderListId_ = list->GetListId();
+    if (listObserver_)
+        list->Attach(listObserver_);
     ReadLeaderList(true);
 }
 
@@ -399,34 +403,34 @@ void ModerationModel::SetSpeakerDList(const RefPtr<DList>& list)
 {
     if (!list)
         return;
-    if (speakerList && speakerList.Get() != list.Get() && listObserver)
-        speakerList->Detach(listObserver);
-    speakerList = list;
-    speakerListId = list->GetListId();
-    if (listObserver)
-        list->Attach(listObserver);
+    if (speakerList_ && speakerList_.Get() != list.Get() && listObserver_)
+        speakerList_->Detach(listObserver_);
+    speakerList_ = list;
+    speakerListId_ = list->GetListId();
+    if (listObserver_)
+        list->Attach(listObserver_);
 }
 
 void ModerationModel::Release(RefPtr<DList>& list, uint32_t& listId)
 {
-    if (list && listObserver)
-        list->Detach(listObserver);
+    if (list && listObserver_)
+        list->Detach(listObserver_);
     list = RefPtr<DList>();
     listId = 0;
 }
 
 void ModerationModel::Reset()
 {
-    Release(modeList, modeListId);
-    Release(leaderList, leaderListId);
-    Release(speakerList, speakerListId);
-    mode = ConferenceMode::Discussion;
-    moderator = -1;
-    conferenceLeader = -1;
-    ownUserId = -1;
-    statuses.clear();
-    succession.clear();
-    leaderMirror.clear();
-    speakerQueue.clear();
+    Release(modeList_, modeListId_);
+    Release(leaderList_, leaderListId_);
+    Release(speakerList_, speakerListId_);
+    mode_ = ConferenceMode::Discussion;
+    moderator_ = -1;
+    conferenceLeader_ = -1;
+    ownUserId_ = -1;
+    statuses_.clear();
+    succession_.clear();
+    leaderMirror_.clear();
+    speakerQueue_.clear();
     NotifyValue(AspectReset, 0);
 }

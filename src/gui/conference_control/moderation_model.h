@@ -63,12 +63,12 @@ public:
     ModerationModel();
     ~ModerationModel() override;
 
-    void SetSurroundings(Surroundings surroundings) { around = std::move(surroundings); }
+    void SetSurroundings(Surroundings surroundings) { around_ = std::move(surroundings); }
     // The conference list observer to attach to every list the model keeps (may be null).
-    void SetListObserver(DListObserver* observer) { listObserver = observer; }
+    void SetListObserver(DListObserver* observer) { listObserver_ = observer; }
 
-    void SetOwnUserId(int32_t id) { ownUserId = id; }
-    int32_t GetOwnUserId() const { return ownUserId; }
+    void SetOwnUserId(int32_t id) { ownUserId_ = id; }
+    int32_t GetOwnUserId() const { return ownUserId_; }
 
     void AddMemberStatus(int32_t userId);
     void RemoveMemberStatus(int32_t userId);
@@ -87,9 +87,9 @@ public:
     void SetLeaderDList(const RefPtr<DList>& list);
     void SetSpeakerDList(const RefPtr<DList>& list);
 
-    uint32_t GetModeListId() const { return modeListId; }
-    uint32_t GetLeaderListId() const { return leaderListId; }
-    uint32_t GetSpeakerListId() const { return speakerListId; }
+    uint32_t GetModeListId() const { return modeListId_; }
+    uint32_t GetLeaderListId() const { return leaderListId_; }
+    uint32_t GetSpeakerListId() const { return speakerListId_; }
 
     // Whether a change made by sender is to be followed: the list manager's own changes
     // (sender 0), the conference leader or moderator, and the first member of the group.
@@ -107,11 +107,11 @@ public:
     void ReadLeaderList(bool entitled);
     void ReadConferenceModeList();
 
-    int32_t GetConferenceMode() const { return mode; }
-    int32_t GetModerator() const { return moderator; }
-    int32_t GetConferenceLeader() const { return conferenceLeader; }
-    const std::vector<uint32_t>& GetSuccession() const { return succession; }
-    const std::vector<uint32_t>& GetLeaderListMirror() const { return leaderMirror; }
+    int32_t GetConferenceMode() const { return mode_; }
+    int32_t GetModerator() const { return moderator_; }
+    int32_t GetConferenceLeader() const { return conferenceLeader_; }
+    const std::vector<uint32_t>& GetSuccession() const { return succession_; }
+    const std::vector<uint32_t>& GetLeaderListMirror() const { return leaderMirror_; }
 
     // Releases the lists (detaching the observer) and empties the model; notifies 121.
     void Reset();
@@ -128,20 +128,20 @@ private:
     void DeleteOwnSpeakerItems();
     void Release(RefPtr<DList>& list, uint32_t& listId);
 
-    Surroundings around;
-    DListObserver* listObserver = nullptr;
-    int32_t mode = 0;
-    int32_t moderator = -1;
-    int32_t conferenceLeader = -1;
-    int32_t ownUserId = -1;
-    std::vector<std::unique_ptr<MemberStatus>> statuses;
-    std::vector<uint32_t> succession;   // accepted order of succession
-    std::vector<uint32_t> leaderMirror; // the leader list as it is, for positions
-    std::vector<uint32_t> speakerQueue; // nothing adds to it here
-    RefPtr<DList> modeList;
-    RefPtr<DList> leaderList;
-    RefPtr<DList> speakerList;
-    uint32_t modeListId = 0;
-    uint32_t leaderListId = 0;
-    uint32_t speakerListId = 0;
+    Surroundings around_;
+    DListObserver* listObserver_ = nullptr;
+    int32_t mode_ = 0;
+    int32_t moderator_ = -1;
+    int32_t conferenceLeader_ = -1;
+    int32_t ownUserId_ = -1;
+    std::vector<std::unique_ptr<MemberStatus>> statuses_;
+    std::vector<uint32_t> succession_;   // accepted order of succession
+    std::vector<uint32_t> leaderMirror_; // the leader list as it is, for positions
+    std::vector<uint32_t> speakerQueue_; // nothing adds to it here
+    RefPtr<DList> modeList_;
+    RefPtr<DList> leaderList_;
+    RefPtr<DList> speakerList_;
+    uint32_t modeListId_ = 0;
+    uint32_t leaderListId_ = 0;
+    uint32_t speakerListId_ = 0;
 };

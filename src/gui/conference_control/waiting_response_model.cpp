@@ -19,13 +19,13 @@ std::string ReplaceFirst(std::string text, const std::string& marker, const std:
 } // namespace
 
 WaitingResponseModel::WaitingResponseModel(std::function<void(const RefPtr<Event>&)> send)
-    : send(std::move(send))
+    : send_(std::move(send))
 {
 }
 
 Participant* WaitingResponseModel::FindMutable(uint32_t joinId)
 {
-    for (Participant& participant : participants)
+    for (Participant& participant : participants_)
     {
         if (!participant.sip && participant.gcpUserIndex == joinId)
             return &participant;
@@ -35,7 +35,7 @@ Participant* WaitingResponseModel::FindMutable(uint32_t joinId)
 
 const Participant* WaitingResponseModel::Find(uint32_t joinId) const
 {
-    for (const Participant& participant : participants)
+    for (const Participant& participant : participants_)
     {
         if (!participant.sip && participant.gcpUserIndex == joinId)
             return &participant;
@@ -46,7 +46,7 @@ const Participant* WaitingResponseModel::Find(uint32_t joinId) const
 int WaitingResponseModel::CountWaiting() const
 {
     int count = 0;
-    for (const Participant& participant : participants)
+    for (const Participant& participant : participants_)
         count += participant.state == Participant::Waiting && !participant.sip ? 1 : 0;
     return count;
 }
@@ -54,8 +54,8 @@ int WaitingResponseModel::CountWaiting() const
 bool WaitingResponseModel::AddParticipant(const Participant& participant)
 {
     if (CountWaiting() == 0)
-        participants.clear();
-    for (const Participant& listed : participants)
+        participants_.clear();
+    for (const Participant& listed : participants_)
     {
         if (!listed.sip && listed.state == Participant::Waiting &&
             listed.hostAddress == participant.hostAddress && listed.port == participant.port)
@@ -65,18 +65,18 @@ bool WaitingResponseModel::AddParticipant(const Participant& participant)
     added.state = Participant::Waiting;
     added.responseCode = 0;
     added.reasonText.clear();
-    participants.push_back(added);
-    NotifyValue(AspectChanged, static_cast<int32_t>(participants.size()));
+    participants_.push_back(added);
+    NotifyValue(AspectChanged, static_cast<int32_t>(participants_.size()));
     return true;
 }
 
 bool WaitingResponseModel::AddSipParticipant(const Participant& participant)
 {
     if (CountWaiting() == 0)
-        participants.erase(std::remove_if(participants.begin(), participants.end(),
-                                          [](const Participant& p) { return !p.sip; }),
-                           participants.end());
-    for (const Participant& listed : participants)
+        participants_.erase(std::remove_if(participants_.begin(), participants_.end(),
+                                           [](const Participant& p) { return !p.sip; }),
+                            participants_.end());
+    for (const Participant& listed : participants_)
     {
         if (listed.sip && listed.hostAddress == participant.hostAddress)
             return false;
@@ -86,8 +86,8 @@ bool WaitingResponseModel::AddSipParticipant(const Participant& participant)
     added.gcpUserIndex = 0;
     added.port = 0;
     added.state = Participant::Waiting;
-    participants.push_back(added);
-    NotifyValue(AspectChanged, static_cast<int32_t>(participants.size()));
+    participants_.push_back(added);
+    NotifyValue(AspectChanged, static_cast<int32_t>(participants_.size()));
     return true;
 }
 
@@ -99,7 +99,7 @@ void WaitingResponseModel::OnRefused(uint32_t joinId, uint16_t code, const std::
     participant->state = Participant::Refused;
     participant->responseCode = code;
     participant->reasonText = SanitizePeerText(text, kMaxPeerReasonChars);
-    NotifyValue(AspectChanged, static_cast<int32_t>(participants.size()));
+    NotifyValue(AspectChanged, static_cast<int32_t>(participants_.size()));
 }
 
 void WaitingResponseModel::OnJoined(uint32_t joinId)
@@ -108,7 +108,7 @@ void WaitingResponseModel::OnJoined(uint32_t joinId)
     if (participant == nullptr || participant->state != Participant::Waiting)
         return;
     participant->state = Participant::Joined;
-    NotifyValue(AspectChanged, static_cast<int32_t>(participants.size()));
+    NotifyValue(AspectChanged, static_cast<int32_t>(participants_.size()));
 }
 
 bool WaitingResponseModel::Withdraw(uint32_t joinId)
@@ -118,16 +118,16 @@ bool WaitingResponseModel::Withdraw(uint32_t joinId)
         return false;
     auto* withdrawal = new GcpJoinDisconnectEvent(kWithdrawCode, "Aborted invitation");
     withdrawal->AddJoinId(joinId);
-    send(RefPtr<Event>(withdrawal));
+    send_(RefPtr<Event>(withdrawal));
     participant->state = Participant::Withdrawn;
     participant->responseCode = kWithdrawCode;
-    NotifyValue(AspectChanged, static_cast<int32_t>(participants.size()));
+    NotifyValue(AspectChanged, static_cast<int32_t>(participants_.size()));
     return true;
 }
 
 Participant* WaitingResponseModel::FindSipCall(int32_t contactId)
 {
-    for (Participant& participant : participants)
+    for (Participant& participant : participants_)
     {
         if (participant.sip && participant.contactId == contactId &&
             participant.state == Participant::Waiting)
@@ -153,7 +153,7 @@ bool WaitingResponseModel::OnSipFound(int32_t contactId, const std::string& addr
     participant->hostAddress = address;
     participant->port = port;
     participant->gcpUserIndex = joinId;
-    NotifyValue(AspectChanged, static_cast<int32_t>(participants.size()));
+    NotifyValue(AspectChanged, static_cast<int32_t>(participants_.size()));
     return true;
 }
 
@@ -165,7 +165,7 @@ void WaitingResponseModel::OnSipFailed(int32_t contactId, int32_t result, const 
     participant->state = Participant::Refused;
     participant->responseCode = static_cast<uint16_t>(result < 0 || result > 0xFFFF ? 0xFFFF : result);
     participant->reasonText = SanitizePeerText(statusText, kMaxPeerReasonChars);
-    NotifyValue(AspectChanged, static_cast<int32_t>(participants.size()));
+    NotifyValue(AspectChanged, static_cast<int32_t>(participants_.size()));
 }
 
 std::string

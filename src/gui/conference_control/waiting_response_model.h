@@ -67,7 +67,7 @@ public:
     // when the entry does not wait.
     bool Withdraw(uint32_t joinId);
 
-    const std::vector<Participant>& GetParticipants() const { return participants; }
+    const std::vector<Participant>& GetParticipants() const { return participants_; }
     const Participant* Find(uint32_t joinId) const;
     int CountWaiting() const;
 
@@ -83,6 +83,6 @@ private:
     Participant* FindMutable(uint32_t joinId);
     Participant* FindSipCall(int32_t contactId);
 
-    std::function<void(const RefPtr<Event>&)> send;
-    std::vector<Participant> participants;
+    std::function<void(const RefPtr<Event>&)> send_;
+    std::vector<Participant> participants_;
 };

@@ -95,7 +95,7 @@ TextControl::TextControl(wxWindow* parent, wxWindowID id, const std::string& val
                          TextControlObserver* observer)
     : wxTextCtrl(parent, id, ToWx(value), wxDefaultPosition, wxDefaultSize,
                  observer ? style | wxTE_PROCESS_ENTER : style),
-      observer(observer)
+      observer_(observer)
 {
     Bind(wxEVT_TEXT, &TextControl::OnText, this);
     // Without the flag Enter belongs to the dialog (its default button), and the toolkit
@@ -106,14 +106,14 @@ TextControl::TextControl(wxWindow* parent, wxWindowID id, const std::string& val
 
 void TextControl::OnText(wxCommandEvent& event)
 {
-    if (observer)
-        observer->OnTextChanged(*this);
+    if (observer_)
+        observer_->OnTextChanged(*this);
     event.Skip();
 }
 
 void TextControl::OnEnter(wxCommandEvent& event)
 {
-    if (observer)
-        observer->OnTextEnter(*this);
+    if (observer_)
+        observer_->OnTextEnter(*this);
     event.Skip();
 }

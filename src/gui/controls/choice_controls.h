@@ -90,11 +90,11 @@ class TextControl : public wxTextCtrl
 public:
     TextControl(wxWindow* parent, wxWindowID id, const std::string& value, long style = 0,
                 TextControlObserver* observer = nullptr);
-    void SetObserver(TextControlObserver* newObserver) { observer = newObserver; }
+    void SetObserver(TextControlObserver* newObserver) { observer_ = newObserver; }
 
 private:
     void OnText(wxCommandEvent& event);
     void OnEnter(wxCommandEvent& event);
 
-    TextControlObserver* observer;
+    TextControlObserver* observer_;
 };

@@ -11,18 +11,18 @@
 
 std::string AbstractControl::Translated() const
 {
-    return Translate(labelKey);
+    return Translate(labelKey_);
 }
 
 void AbstractControl::AttachToLanguage()
 {
-    languageAttachment.Attach(*Language::GetInstance(), *this);
+    languageAttachment_.Attach(*Language::GetInstance(), *this);
 }
 
 void AbstractControl::DetachFromLanguage()
 {
     // At the program's end the service may be gone already; the attachment then holds nothing.
-    languageAttachment.Reset();
+    languageAttachment_.Reset();
 }
 
 void AbstractControl::Refit(wxWindow* window)
@@ -66,7 +66,7 @@ void Button::OnLanguageChanged()
 
 Label::Label(wxWindow* parent, wxWindowID id, const std::string& labelKey, long style, int wrapWidth)
     : wxStaticText(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, style),
-      AbstractControl(labelKey), wrapWidth(wrapWidth)
+      AbstractControl(labelKey), wrapWidth_(wrapWidth)
 {
     Label::OnLanguageChanged();
     AttachToLanguage();
@@ -80,18 +80,18 @@ Label::~Label()
 void Label::OnLanguageChanged()
 {
     SetLabel(ToWx(Translated()));
-    if (wrapWidth >= 0)
-        Wrap(wrapWidth);
+    if (wrapWidth_ >= 0)
+        Wrap(wrapWidth_);
     Refit(this);
 }
 
 void Label::SetWrapWidth(int width)
 {
-    wrapWidth = width;
+    wrapWidth_ = width;
     // Wrapping inserts line breaks into the shown text: start again from the key's text.
     SetLabel(ToWx(Translated()));
-    if (wrapWidth >= 0)
-        Wrap(wrapWidth);
+    if (wrapWidth_ >= 0)
+        Wrap(wrapWidth_);
     Refit(this);
 }
 
@@ -189,7 +189,7 @@ TransparentLabel::TransparentLabel(wxWindow* parent, wxWindowID id, const std::s
                                    bool translate, const wxPoint& position, const wxSize& size, long style,
                                    const wxString& name)
     : wxStaticText(parent, id, wxEmptyString, position, size, style, name), AbstractControl(labelKey),
-      translate(translate)
+      translate_(translate)
 {
     // The toolkit's label has no window of its own: the parent's background shows through.
     SetLabel(ToWx(translate ? Translated() : labelKey));
@@ -199,13 +199,13 @@ TransparentLabel::TransparentLabel(wxWindow* parent, wxWindowID id, const std::s
 
 TransparentLabel::~TransparentLabel()
 {
-    if (translate)
+    if (translate_)
         DetachFromLanguage();
 }
 
 void TransparentLabel::OnLanguageChanged()
 {
-    if (!translate)
+    if (!translate_)
         return;
     SetLabel(ToWx(Translated()));
     Refit(this);

@@ -22,16 +22,16 @@
 class AbstractControl : public Observer
 {
 public:
-    explicit AbstractControl(std::string labelKey) : labelKey(std::move(labelKey)) {}
+    explicit AbstractControl(std::string labelKey) : labelKey_(std::move(labelKey)) {}
     ~AbstractControl() override = default;
 
     void Update() final { OnLanguageChanged(); }
     virtual void OnLanguageChanged() = 0;
 
-    const std::string& GetLabelKey() const { return labelKey; }
+    const std::string& GetLabelKey() const { return labelKey_; }
     // Replaces the key; the shown text changes with the next language switch (or at once
     // through the control's own label setter).
-    void SetLabelKey(const std::string& key) { labelKey = key; }
+    void SetLabelKey(const std::string& key) { labelKey_ = key; }
 
 protected:
     std::string Translated() const;
@@ -41,8 +41,8 @@ protected:
     static void Refit(wxWindow* window);
 
 private:
-    std::string labelKey;
-    ScopedAttachment languageAttachment;
+    std::string labelKey_;
+    ScopedAttachment languageAttachment_;
 };
 
 class Button : public wxButton, public AbstractControl
@@ -64,7 +64,7 @@ public:
     void SetWrapWidth(int width);
 
 private:
-    int wrapWidth;
+    int wrapWidth_;
 };
 
 class CheckBox : public wxCheckBox, public AbstractControl
@@ -115,5 +115,5 @@ public:
     void OnLanguageChanged() override;
 
 private:
-    bool translate;
+    bool translate_;
 };

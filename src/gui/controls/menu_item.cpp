@@ -100,7 +100,7 @@ MenuItem::MenuItem(wxMenu* menu, int id, const std::string& textKey, const std::
                    wxItemKind kind)
     : wxMenuItem(menu, id, ToWx(ToolkitMenuLabel(Translate(textKey), textKey)), ToWx(Translate(helpKey)),
                  kind),
-      AbstractControl(textKey), helpKey(helpKey)
+      AbstractControl(textKey), helpKey_(helpKey)
 {
     AttachToLanguage();
 }
@@ -113,5 +113,5 @@ MenuItem::~MenuItem()
 void MenuItem::OnLanguageChanged()
 {
     SetItemLabel(ToWx(ToolkitMenuLabel(Translated(), GetLabelKey())));
-    SetHelp(ToWx(Translate(helpKey)));
+    SetHelp(ToWx(Translate(helpKey_)));
 }

@@ -31,8 +31,8 @@ public:
              wxItemKind kind = wxITEM_NORMAL);
     ~MenuItem() override;
     void OnLanguageChanged() override;
-    const std::string& GetHelpKey() const { return helpKey; }
+    const std::string& GetHelpKey() const { return helpKey_; }
 
 private:
-    std::string helpKey;
+    std::string helpKey_;
 };

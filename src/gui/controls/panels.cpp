@@ -16,15 +16,15 @@ Panel::~Panel() = default;
 
 ColoredPanel::ColoredPanel(wxWindow* parent, wxWindowID id, const std::string& labelKey, long style,
                            const wxColour& colour)
-    : Panel(parent, id, labelKey, style), colour(colour)
+    : Panel(parent, id, labelKey, style), colour_(colour)
 {
     SetBackgroundColour(colour);
 }
 
 void ColoredPanel::SetColour(const wxColour& newColour)
 {
-    colour = newColour;
-    SetBackgroundColour(colour);
+    colour_ = newColour;
+    SetBackgroundColour(colour_);
     Refresh();
 }
 
@@ -38,7 +38,7 @@ ColoredScrolledWindow::ColoredScrolledWindow(wxWindow* parent, wxWindowID id, co
 
 BitmapPanel::BitmapPanel(wxWindow* parent, wxWindowID id, const std::string& labelKey, long style,
                          const wxBitmap& bitmap)
-    : Panel(parent, id, labelKey, style), bitmap(bitmap)
+    : Panel(parent, id, labelKey, style), bitmap_(bitmap)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     if (bitmap.IsOk())
@@ -49,7 +49,7 @@ BitmapPanel::BitmapPanel(wxWindow* parent, wxWindowID id, const std::string& lab
 
 void BitmapPanel::SetBitmap(const wxBitmap& newBitmap)
 {
-    bitmap = newBitmap;
+    bitmap_ = newBitmap;
     Refresh();
 }
 
@@ -58,11 +58,11 @@ void BitmapPanel::OnPaint(wxPaintEvent&)
     wxAutoBufferedPaintDC dc(this);
     dc.SetBackground(wxBrush(GetBackgroundColour()));
     dc.Clear();
-    if (!bitmap.IsOk() || bitmap.GetWidth() <= 0)
+    if (!bitmap_.IsOk() || bitmap_.GetWidth() <= 0)
         return;
     const wxSize size = GetClientSize();
-    for (int x = 0; x < size.x; x += bitmap.GetWidth())
-        dc.DrawBitmap(bitmap, x, 0, true);
+    for (int x = 0; x < size.x; x += bitmap_.GetWidth())
+        dc.DrawBitmap(bitmap_, x, 0, true);
 }
 
 BitmapButton::BitmapButton(wxWindow* parent, wxWindowID id, const wxBitmap& bitmap, const wxSize& size,
@@ -74,24 +74,24 @@ BitmapButton::BitmapButton(wxWindow* parent, wxWindowID id, const wxBitmap& bitm
 
 void BitmapButton::SetUrl(const std::string& address)
 {
-    url = address;
-    SetCursor(url.empty() ? wxNullCursor : wxCursor(wxCURSOR_HAND));
-    SetToolTip(url.empty() ? wxString() : ToWx(url));
+    url_ = address;
+    SetCursor(url_.empty() ? wxNullCursor : wxCursor(wxCURSOR_HAND));
+    SetToolTip(url_.empty() ? wxString() : ToWx(url_));
 }
 
 void BitmapButton::OnPressed(wxCommandEvent& event)
 {
-    if (url.empty())
+    if (url_.empty())
     {
         event.Skip();
         return;
     }
-    OpenUrlInBrowser(url);
+    OpenUrlInBrowser(url_);
 }
 
 StaticBitmap::StaticBitmap(wxWindow* parent, wxWindowID id, const wxBitmap& bitmap, long style,
                            Observer* observer)
-    : wxStaticBitmap(parent, id, bitmap, wxDefaultPosition, wxDefaultSize, style), observer(observer)
+    : wxStaticBitmap(parent, id, bitmap, wxDefaultPosition, wxDefaultSize, style), observer_(observer)
 {
     Bind(wxEVT_LEFT_UP, &StaticBitmap::OnClick, this);
 }
@@ -106,7 +106,7 @@ void StaticBitmap::ReplaceBitmap(const wxBitmap& bitmap)
 
 void StaticBitmap::OnClick(wxMouseEvent& event)
 {
-    if (observer)
-        observer->UpdateNumber(GetId());
+    if (observer_)
+        observer_->UpdateNumber(GetId());
     event.Skip();
 }

@@ -31,10 +31,10 @@ public:
                  const wxColour& colour);
     // Sets the background and repaints.
     void SetColour(const wxColour& colour);
-    const wxColour& GetColour() const { return colour; }
+    const wxColour& GetColour() const { return colour_; }
 
 private:
-    wxColour colour;
+    wxColour colour_;
 };
 
 // A scrolled window on a background colour, scrolling 2 by 2 pixels.
@@ -51,14 +51,14 @@ class BitmapPanel : public Panel
 public:
     BitmapPanel(wxWindow* parent, wxWindowID id, const std::string& labelKey, long style,
                 const wxBitmap& bitmap);
-    const wxBitmap& GetBitmap() const { return bitmap; }
+    const wxBitmap& GetBitmap() const { return bitmap_; }
     void SetBitmap(const wxBitmap& newBitmap);
 
 private:
     void OnPaint(wxPaintEvent& event);
     void OnEraseBackground(wxEraseEvent&) {}
 
-    wxBitmap bitmap;
+    wxBitmap bitmap_;
 };
 
 // A button showing a picture; with an address set it is a link that opens the address in the
@@ -69,12 +69,12 @@ public:
     BitmapButton(wxWindow* parent, wxWindowID id, const wxBitmap& bitmap, const wxSize& size = wxDefaultSize,
                  long style = 0);
     void SetUrl(const std::string& address);
-    const std::string& GetUrl() const { return url; }
+    const std::string& GetUrl() const { return url_; }
 
 private:
     void OnPressed(wxCommandEvent& event);
 
-    std::string url;
+    std::string url_;
 };
 
 // A static picture that can replace its bitmap; a click tells the observer (or none) through
@@ -89,5 +89,5 @@ public:
 private:
     void OnClick(wxMouseEvent& event);
 
-    Observer* observer;
+    Observer* observer_;
 };

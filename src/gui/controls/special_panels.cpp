@@ -44,10 +44,10 @@ std::regex Compile(const std::string& pattern, bool* ok)
 
 ValidatingTextPanel::ValidatingTextPanel(wxWindow* parent, wxWindowID id, const std::string& labelKey,
                                          long textStyle, const std::string& pattern, bool initiallyValid)
-    : Panel(parent, id, labelKey, wxTAB_TRAVERSAL), valid(initiallyValid)
+    : Panel(parent, id, labelKey, wxTAB_TRAVERSAL), valid_(initiallyValid)
 {
     bool ok = false;
-    expression = Compile(pattern, &ok);
+    expression_ = Compile(pattern, &ok);
     Build(textStyle);
 }
 
@@ -58,72 +58,73 @@ ValidatingTextPanel::ValidatingTextPanel(wxWindow* parent, wxWindowID id, const 
     bool ok = false;
     if (kind == kKindEmail)
     {
-        expression = Compile(optional ? std::string("^$|") + kEmailPattern : std::string(kEmailPattern), &ok);
-        valid = optional;
+        expression_ =
+            Compile(optional ? std::string("^$|") + kEmailPattern : std::string(kEmailPattern), &ok);
+        valid_ = optional;
     }
     else
     {
-        anyText = true;
-        valid = true;
+        anyText_ = true;
+        valid_ = true;
     }
     Build(textStyle);
 }
 
 ValidatingTextPanel::~ValidatingTextPanel()
 {
-    if (textControl)
-        textControl->SetObserver(nullptr);
+    if (textControl_)
+        textControl_->SetObserver(nullptr);
 }
 
 void ValidatingTextPanel::Build(long textStyle)
 {
-    textControl = new TextControl(this, wxID_ANY, "", textStyle | wxTE_PROCESS_ENTER, this);
-    mark = new StaticBitmap(this, wxID_ANY, GetResourceBitmap("warning_16_icon"), 0, nullptr);
+    textControl_ = new TextControl(this, wxID_ANY, "", textStyle | wxTE_PROCESS_ENTER, this);
+    mark_ = new StaticBitmap(this, wxID_ANY, GetResourceBitmap("warning_16_icon"), 0, nullptr);
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-    sizer->Add(textControl, 1, wxALIGN_CENTER_VERTICAL);
-    sizer->Add(mark, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
+    sizer->Add(textControl_, 1, wxALIGN_CENTER_VERTICAL);
+    sizer->Add(mark_, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
     SetSizer(sizer);
-    mark->Show(!valid);
+    mark_->Show(!valid_);
     Layout();
 }
 
 bool ValidatingTextPanel::Matches(const std::string& text) const
 {
-    if (anyText)
+    if (anyText_)
         return true;
     if (text.size() > kMaxMatchedLength)
         return false;
-    return std::regex_match(text, expression);
+    return std::regex_match(text, expression_);
 }
 
 bool ValidatingTextPanel::GetValue(std::string& text)
 {
-    text = TrimWhiteSpace(FromWx(textControl->GetValue()));
-    valid = Matches(text);
-    return valid;
+    text = TrimWhiteSpace(FromWx(textControl_->GetValue()));
+    valid_ = Matches(text);
+    return valid_;
 }
 
 void ValidatingTextPanel::SetValue(const std::string& text)
 {
     // Raises the same change handling as typing.
-    textControl->SetValue(ToWx(text));
+    textControl_->SetValue(ToWx(text));
 }
 
 void ValidatingTextPanel::SetValid(bool newValid)
 {
-    valid = newValid;
-    mark->Show(!valid);
+    valid_ = newValid;
+    mark_->Show(!valid_);
     Layout();
 }
 
 bool ValidatingTextPanel::IsMarkShown() const
 {
-    return mark->IsShown();
+    return mark_->IsShown();
 }
 
 void ValidatingTextPanel::SetToolTip(const std::string& text)
 {
-    textControl->SetToolTip(ToWx(text));
+    textControl_->SetToolTip(ToWx(text));
 }
 
 void ValidatingTextPanel::OnTextChanged(TextControl& control)
@@ -144,8 +145,8 @@ void ValidatingTextPanel::OnTextEnter(TextControl& control)
 PlaybackStatusPanel::PlaybackStatusPanel(wxWindow* parent, wxWindowID id, const std::string& labelKey,
                                          long style, const wxColour& background, const wxColour& track,
                                          const wxColour& marker, int minimum, int maximum)
-    : Panel(parent, id, labelKey, style), track(track), marker(marker), minimum(minimum),
-      maximum(std::max(minimum, maximum)), position(minimum)
+    : Panel(parent, id, labelKey, style), track_(track), marker_(marker), minimum_(minimum),
+      maximum_(std::max(minimum, maximum)), position_(minimum)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetBackgroundColour(background);
@@ -154,17 +155,17 @@ PlaybackStatusPanel::PlaybackStatusPanel(wxWindow* parent, wxWindowID id, const 
 
 void PlaybackStatusPanel::SetPosition(int newPosition)
 {
-    position = std::clamp(newPosition, minimum, maximum);
+    position_ = std::clamp(newPosition, minimum_, maximum_);
     Refresh();
 }
 
 int PlaybackStatusPanel::GetMarkerX() const
 {
     const int width = GetClientSize().x;
-    const int span = maximum - minimum;
+    const int span = maximum_ - minimum_;
     if (span <= 0 || width <= 0)
         return 0;
-    return static_cast<int>(static_cast<int64_t>(position - minimum) * (width - 1) / span);
+    return static_cast<int>(static_cast<int64_t>(position_ - minimum_) * (width - 1) / span);
 }
 
 void PlaybackStatusPanel::OnPaint(wxPaintEvent&)
@@ -174,9 +175,9 @@ void PlaybackStatusPanel::OnPaint(wxPaintEvent&)
     dc.Clear();
     const wxSize size = GetClientSize();
     dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(wxBrush(track));
+    dc.SetBrush(wxBrush(track_));
     dc.DrawRectangle(0, size.y / 3, size.x, std::max(1, size.y / 3));
-    dc.SetBrush(wxBrush(marker));
+    dc.SetBrush(wxBrush(marker_));
     const int markerWidth = std::max(3, size.y / 2);
     dc.DrawRectangle(std::clamp(GetMarkerX() - markerWidth / 2, 0, std::max(0, size.x - markerWidth)), 0,
                      markerWidth, size.y);
@@ -207,7 +208,7 @@ wxBitmap Tinted(const wxBitmap& picture, const unsigned char tint[3])
 
 ConferenceModePanel::ConferenceModePanel(wxWindow* parent, wxWindowID id, const std::string& labelKey,
                                          long style, const wxBitmap& background)
-    : Panel(parent, id, labelKey, style), background(background), shownBackground(background)
+    : Panel(parent, id, labelKey, style), background_(background), shownBackground_(background)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     if (background.IsOk())
@@ -217,14 +218,14 @@ ConferenceModePanel::ConferenceModePanel(wxWindow* parent, wxWindowID id, const 
 
 void ConferenceModePanel::SetMode(int newMode)
 {
-    mode = newMode >= 0 && newMode <= 3 ? newMode : kOffline;
-    shownBackground = mode == kOffline ? background : Tinted(background, kModeTints[mode]);
+    mode_ = newMode >= 0 && newMode <= 3 ? newMode : kOffline;
+    shownBackground_ = mode_ == kOffline ? background_ : Tinted(background_, kModeTints[mode_]);
     Refresh();
 }
 
 void ConferenceModePanel::SetUserRole(int newRole)
 {
-    role = newRole >= 0 && newRole <= 4 ? newRole : 0;
+    role_ = newRole >= 0 && newRole <= 4 ? newRole : 0;
     Refresh();
 }
 
@@ -234,14 +235,14 @@ void ConferenceModePanel::OnPaint(wxPaintEvent&)
     dc.SetBackground(wxBrush(GetBackgroundColour()));
     dc.Clear();
     const wxSize size = GetClientSize();
-    if (shownBackground.IsOk() && shownBackground.GetWidth() > 0)
+    if (shownBackground_.IsOk() && shownBackground_.GetWidth() > 0)
     {
-        for (int x = 0; x < size.x; x += shownBackground.GetWidth())
-            dc.DrawBitmap(shownBackground, x, 0, false);
+        for (int x = 0; x < size.x; x += shownBackground_.GetWidth())
+            dc.DrawBitmap(shownBackground_, x, 0, false);
     }
-    if (mode == kOffline && role == 0)
+    if (mode_ == kOffline && role_ == 0)
         return;
-    const unsigned char* colour = kRoleColours[role];
+    const unsigned char* colour = kRoleColours[role_];
     dc.SetPen(wxPen(*wxWHITE, 2));
     dc.SetBrush(wxBrush(wxColour(colour[0], colour[1], colour[2])));
     dc.DrawCircle(kRoleCornerPixels / 2, kRoleCornerPixels / 2, kRoleCornerPixels / 3);

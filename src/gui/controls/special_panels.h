@@ -38,9 +38,9 @@ public:
     void SetValue(const std::string& text);
     // Sets the valid flag; the mark shows while it is false.
     void SetValid(bool valid);
-    bool IsValid() const { return valid; }
+    bool IsValid() const { return valid_; }
     void SetToolTip(const std::string& text);
-    TextControl* GetTextControl() const { return textControl; }
+    TextControl* GetTextControl() const { return textControl_; }
     bool IsMarkShown() const;
 
     // Whether a text (already trimmed) matches the field's expression.
@@ -52,11 +52,11 @@ public:
 private:
     void Build(long textStyle);
 
-    std::regex expression;
-    bool anyText = false;
-    bool valid = true;
-    TextControl* textControl = nullptr;
-    StaticBitmap* mark = nullptr;
+    std::regex expression_;
+    bool anyText_ = false;
+    bool valid_ = true;
+    TextControl* textControl_ = nullptr;
+    StaticBitmap* mark_ = nullptr;
 };
 
 // A position bar: a track across the panel with a marker at the position within
@@ -69,18 +69,18 @@ public:
                         int minimum, int maximum);
     // Moves the marker (clamped to the range) and repaints.
     void SetPosition(int position);
-    int GetPosition() const { return position; }
+    int GetPosition() const { return position_; }
     // The marker's centre in pixels from the left edge.
     int GetMarkerX() const;
 
 private:
     void OnPaint(wxPaintEvent& event);
 
-    wxColour track;
-    wxColour marker;
-    int minimum;
-    int maximum;
-    int position;
+    wxColour track_;
+    wxColour marker_;
+    int minimum_;
+    int maximum_;
+    int position_;
 };
 
 // The conference header: the mode's background picture across the panel and the own role's
@@ -98,16 +98,16 @@ public:
                         const wxBitmap& background);
     void SetMode(int mode);
     void SetUserRole(int role);
-    int GetMode() const { return mode; }
-    int GetUserRole() const { return role; }
+    int GetMode() const { return mode_; }
+    int GetUserRole() const { return role_; }
     // The picture drawn for the current mode.
-    const wxBitmap& GetModeBackground() const { return shownBackground; }
+    const wxBitmap& GetModeBackground() const { return shownBackground_; }
 
 private:
     void OnPaint(wxPaintEvent& event);
 
-    wxBitmap background;
-    wxBitmap shownBackground;
-    int mode = kOffline;
-    int role = 0;
+    wxBitmap background_;
+    wxBitmap shownBackground_;
+    int mode_ = kOffline;
+    int role_ = 0;
 };

@@ -34,7 +34,7 @@ bool UseSmallIcons()
 
 KeyedToolBar::KeyedToolBar(wxWindow* parent, wxWindowID id, const std::string& labelKey, long style,
                            const std::vector<Tool>& tools, wxItemKind kind, bool smallIcons)
-    : wxToolBar(parent, id, wxDefaultPosition, wxDefaultSize, style), AbstractControl(labelKey), tools(tools)
+    : wxToolBar(parent, id, wxDefaultPosition, wxDefaultSize, style), AbstractControl(labelKey), tools_(tools)
 {
     const int pixels = smallIcons ? kSmallIconPixels : kLargeIconPixels;
     if (!HasFlag(wxTB_NOICONS))
@@ -58,7 +58,7 @@ KeyedToolBar::~KeyedToolBar()
 void KeyedToolBar::OnLanguageChanged()
 {
     Language* language = Language::GetInstance();
-    for (const Tool& tool : tools)
+    for (const Tool& tool : tools_)
     {
         wxToolBarToolBase* shown = FindById(tool.id);
         if (!shown)

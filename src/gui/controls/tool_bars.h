@@ -27,10 +27,10 @@ public:
                  const std::vector<Tool>& tools, wxItemKind kind, bool smallIcons);
     ~KeyedToolBar() override;
     void OnLanguageChanged() override;
-    const std::vector<Tool>& GetTools() const { return tools; }
+    const std::vector<Tool>& GetTools() const { return tools_; }
 
 private:
-    std::vector<Tool> tools;
+    std::vector<Tool> tools_;
 };
 
 // Tools 221 "Add File", 223 "Select Recipients" and 222 "Remove Files", with the texts of the

@@ -66,9 +66,9 @@ void Dialog::OnLanguageChanged()
     if (!GetLabelKey().empty())
         SetTitle(ToWx(Translated()));
     UpdateTexts();
-    if (captionLabel)
+    if (captionLabel_)
     {
-        captionLabel->SetLabel(ToWx(GetCaptionText(captionKey)));
+        captionLabel_->SetLabel(ToWx(GetCaptionText(captionKey_)));
         FitToCaption();
     }
 }
@@ -81,26 +81,26 @@ std::string Dialog::GetCaptionText(const std::string& key) const
 void Dialog::InitLayoutWithButtons(wxWindow* content, wxSizer* buttons, const std::string& key,
                                    const wxColour& captionColour)
 {
-    captionKey = key;
+    captionKey_ = key;
     const wxBitmap band = GetResourceBitmap("dialog_caption_panel");
-    captionPanel = new BitmapPanel(this, wxID_ANY, "", 0, band);
-    captionPanel->SetBackgroundColour(captionColour);
+    captionPanel_ = new BitmapPanel(this, wxID_ANY, "", 0, band);
+    captionPanel_->SetBackgroundColour(captionColour);
     // Drawn on the band's picture; the dialog re-sets its text (GetCaptionText) on a switch.
-    captionLabel = new TransparentLabel(captionPanel, wxID_STATIC, captionKey, false);
-    captionLabel->SetLabel(ToWx(GetCaptionText(captionKey)));
+    captionLabel_ = new TransparentLabel(captionPanel_, wxID_STATIC, captionKey_, false);
+    captionLabel_->SetLabel(ToWx(GetCaptionText(captionKey_)));
     wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
     font.SetPointSize(font.GetPointSize() + 2);
     font.SetWeight(wxFONTWEIGHT_BOLD);
-    captionLabel->SetFont(font);
+    captionLabel_->SetFont(font);
     auto* captionSizer = new wxBoxSizer(wxHORIZONTAL);
-    captionSizer->Add(captionLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, kCaptionBorder);
-    captionPanel->SetSizer(captionSizer);
+    captionSizer->Add(captionLabel_, 0, wxALIGN_CENTER_VERTICAL | wxALL, kCaptionBorder);
+    captionPanel_->SetSizer(captionSizer);
     // As high as its picture, unless the caption needs more.
     const int bandHeight = band.IsOk() ? band.GetHeight() : 0;
-    captionPanel->SetMinSize(wxSize(-1, std::max(bandHeight, captionSizer->CalcMin().y)));
+    captionPanel_->SetMinSize(wxSize(-1, std::max(bandHeight, captionSizer->CalcMin().y)));
 
     auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(captionPanel, 0, wxEXPAND);
+    top->Add(captionPanel_, 0, wxEXPAND);
     top->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND);
     auto* middle = new wxBoxSizer(wxHORIZONTAL);
     auto* strip = new ColoredPanel(this, wxID_ANY, "", 0, captionColour);
@@ -127,12 +127,12 @@ void Dialog::InitLayoutWithButtons(wxWindow* content, wxSizer* buttons, const st
 void Dialog::FitToCaption()
 {
     wxSizer* sizer = GetSizer();
-    if (!sizer || !captionLabel)
+    if (!sizer || !captionLabel_)
         return;
-    captionLabel->InvalidateBestSize();
+    captionLabel_->InvalidateBestSize();
     sizer->Layout();
     Fit();
-    const int wide = captionLabel->GetBestSize().x + 40;
+    const int wide = captionLabel_->GetBestSize().x + 40;
     if (GetSize().x < wide)
         SetSize(wxSize(wide, GetSize().y));
     Layout();

@@ -63,10 +63,10 @@ public:
     void InitLayoutWithButtons(wxWindow* content, wxSizer* buttons, const std::string& captionKey,
                                const wxColour& captionColour = kCaptionColour);
 
-    const std::string& GetCaptionKey() const { return captionKey; }
+    const std::string& GetCaptionKey() const { return captionKey_; }
     // The caption band's label, or null before InitLayoutWithButtons.
-    wxStaticText* GetCaptionLabel() const { return captionLabel; }
-    BitmapPanel* GetCaptionPanel() const { return captionPanel; }
+    wxStaticText* GetCaptionLabel() const { return captionLabel_; }
+    BitmapPanel* GetCaptionPanel() const { return captionPanel_; }
 
 protected:
     // The dialog's own texts beyond the title, re-set after a language switch.
@@ -81,7 +81,7 @@ private:
 
     static int openModalCount;
     int showModalDepth_ = 0;
-    std::string captionKey;
-    BitmapPanel* captionPanel = nullptr;
-    wxStaticText* captionLabel = nullptr;
+    std::string captionKey_;
+    BitmapPanel* captionPanel_ = nullptr;
+    wxStaticText* captionLabel_ = nullptr;
 };

@@ -93,8 +93,8 @@ MessageBoxW::MessageBoxW(wxWindow* parent, wxWindowID id, const std::string& cap
                          bool closeOnEvent)
     : Dialog(parent, id, std::string(), wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE,
              "MessageBoxW"),
-      closeOnEvent(closeOnEvent), defaultAnswer(DefaultAnswerFor(buttonFlags)),
-      escapeAnswer(EscapeAnswerFor(buttonFlags))
+      closeOnEvent_(closeOnEvent), defaultAnswer_(DefaultAnswerFor(buttonFlags)),
+      escapeAnswer_(EscapeAnswerFor(buttonFlags))
 {
     SetTitle(ToWx(caption));
 
@@ -109,9 +109,9 @@ MessageBoxW::MessageBoxW(wxWindow* parent, wxWindowID id, const std::string& cap
     const std::string checkBoxKey = CheckBoxKeyFor(checkBoxMode);
     if (!checkBoxKey.empty())
     {
-        checkBox = new CheckBox(this, wxID_ANY, checkBoxKey);
-        checkBox->SetValue(true);
-        right->Add(checkBox, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
+        checkBox_ = new CheckBox(this, wxID_ANY, checkBoxKey);
+        checkBox_->SetValue(true);
+        right->Add(checkBox_, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
     }
     content->Add(right, 1, wxEXPAND);
 
@@ -135,7 +135,7 @@ MessageBoxW::MessageBoxW(wxWindow* parent, wxWindowID id, const std::string& cap
         auto* button = new Button(this, def.id, def.label);
         button->Bind(wxEVT_BUTTON, &MessageBoxW::OnButton, this);
         buttons->Add(button, 0, wxALL, 5);
-        if (def.id == defaultAnswer)
+        if (def.id == defaultAnswer_)
             defaultButton = button;
     }
     // Escape and the window's close button are handled here so that they answer the same
@@ -161,7 +161,7 @@ MessageBoxW::~MessageBoxW() = default;
 
 bool MessageBoxW::IsCheckBoxChecked() const
 {
-    return checkBox && checkBox->IsChecked();
+    return checkBox_ && checkBox_->IsChecked();
 }
 
 void MessageBoxW::OnButton(wxCommandEvent& event)
@@ -173,7 +173,7 @@ void MessageBoxW::OnCharHook(wxKeyEvent& event)
 {
     if (event.GetKeyCode() == WXK_ESCAPE && IsModal())
     {
-        EndModal(escapeAnswer);
+        EndModal(escapeAnswer_);
         return;
     }
     event.Skip();
@@ -182,7 +182,7 @@ void MessageBoxW::OnCharHook(wxKeyEvent& event)
 void MessageBoxW::OnClose(wxCloseEvent& event)
 {
     if (IsModal())
-        EndModal(escapeAnswer);
+        EndModal(escapeAnswer_);
     else if (event.CanVeto())
         Hide();
     else

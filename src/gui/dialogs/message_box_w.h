@@ -55,9 +55,9 @@ public:
     ~MessageBoxW() override;
 
     bool IsCheckBoxChecked() const;
-    bool GetCloseOnEvent() const { return closeOnEvent; }
-    int GetDefaultAnswer() const { return defaultAnswer; }
-    int GetEscapeAnswer() const { return escapeAnswer; }
+    bool GetCloseOnEvent() const { return closeOnEvent_; }
+    int GetDefaultAnswer() const { return defaultAnswer_; }
+    int GetEscapeAnswer() const { return escapeAnswer_; }
 
     // The button that Enter presses: No on a box with No and without Cancel (so that Enter
     // never confirms a Yes/No question by accident), else the first button shown; Cancel
@@ -74,8 +74,8 @@ private:
     void OnCharHook(wxKeyEvent& event);
     void OnClose(wxCloseEvent& event);
 
-    wxCheckBox* checkBox = nullptr;
-    bool closeOnEvent;
-    int defaultAnswer = ResultOk;
-    int escapeAnswer = ResultOk;
+    wxCheckBox* checkBox_ = nullptr;
+    bool closeOnEvent_;
+    int defaultAnswer_ = ResultOk;
+    int escapeAnswer_ = ResultOk;
 };

@@ -46,9 +46,9 @@ SystemCloseDialog::SystemCloseDialog(wxWindow* parent, wxWindowID id, const std:
                              0, -1),
         0, wxEXPAND | wxLEFT | wxRIGHT, 25);
     contentSizer->AddSpacer(20);
-    askAgain = factory->CreateCheckBox(content, wxID_ANY, "Ask me again", 0);
-    askAgain->SetValue(true);
-    contentSizer->Add(askAgain, 0, wxEXPAND | wxLEFT | wxRIGHT, 25);
+    askAgain_ = factory->CreateCheckBox(content, wxID_ANY, "Ask me again", 0);
+    askAgain_->SetValue(true);
+    contentSizer->Add(askAgain_, 0, wxEXPAND | wxLEFT | wxRIGHT, 25);
     contentSizer->AddSpacer(25);
     content->SetSizer(contentSizer);
 
@@ -102,7 +102,7 @@ void SystemCloseDialog::Choose(int result)
     Config* config = Config::GetInstance();
     if (result == ResultQuit || result == ResultHide)
     {
-        const bool ask = askAgain->GetValue();
+        const bool ask = askAgain_->GetValue();
         config->SetAskOrHintQuitOrHide(ask);
         if (!ask)
             config->SetAskOrHintQuitOnClose(result == ResultQuit);

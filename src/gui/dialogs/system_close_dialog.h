@@ -25,10 +25,10 @@ public:
 
     SystemCloseDialog(wxWindow* parent, wxWindowID id, const std::string& titleKey);
 
-    CheckBox* GetAskAgainBox() const { return askAgain; }
+    CheckBox* GetAskAgainBox() const { return askAgain_; }
     // What a press on the button of that result does.
     void Choose(int result);
 
 private:
-    CheckBox* askAgain = nullptr;
+    CheckBox* askAgain_ = nullptr;
 };

@@ -11,43 +11,43 @@
 UpdateTerminationDialog::UpdateTerminationDialog(wxWindow* parent, std::function<bool()> isFree)
     : Dialog(parent, wxID_ANY, "Update", wxDefaultPosition, wxDefaultSize, wxCAPTION,
              "UpdateTerminationDialog"),
-      isFree(std::move(isFree)), timer(this), startMs(GetTimeMs())
+      isFree_(std::move(isFree)), timer_(this), startMs_(GetTimeMs())
 {
     auto* text = new wxStaticText(this, wxID_ANY, ToWx(Translate("UpdateTerminationDescription")));
     text->Wrap(400);
-    gauge =
+    gauge_ =
         new wxGauge(this, wxID_ANY, 100, wxDefaultPosition, wxSize(300, 14), wxGA_HORIZONTAL | wxGA_SMOOTH);
-    gauge->Pulse();
+    gauge_->Pulse();
     auto* cancel = new wxButton(this, wxID_CANCEL, ToWx(Translate("Cancel")));
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(text, 0, wxALL, 15);
-    sizer->Add(gauge, 0, wxEXPAND | wxLEFT | wxRIGHT, 15);
+    sizer->Add(gauge_, 0, wxEXPAND | wxLEFT | wxRIGHT, 15);
     sizer->Add(cancel, 0, wxALIGN_RIGHT | wxALL, 15);
     SetSizerAndFit(sizer);
     CentreOnScreen();
     Bind(wxEVT_TIMER, &UpdateTerminationDialog::OnTimer, this);
-    timer.Start(kPollMs);
+    timer_.Start(kPollMs);
 }
 
 UpdateTerminationDialog::~UpdateTerminationDialog()
 {
-    timer.Stop();
+    timer_.Stop();
 }
 
 void UpdateTerminationDialog::OnTimer(wxTimerEvent&)
 {
     if (!IsModal())
         return;
-    if (isFree && isFree())
+    if (isFree_ && isFree_())
     {
-        timer.Stop();
+        timer_.Stop();
         EndModal(wxID_OK);
         return;
     }
-    gauge->Pulse();
-    if (static_cast<int32_t>(GetTimeMs() - startMs) >= static_cast<int32_t>(kTimeoutMs))
+    gauge_->Pulse();
+    if (static_cast<int32_t>(GetTimeMs() - startMs_) >= static_cast<int32_t>(kTimeoutMs))
     {
-        timer.Stop();
+        timer_.Stop();
         EndModal(wxID_ABORT);
     }
 }

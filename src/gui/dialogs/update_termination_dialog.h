@@ -25,8 +25,8 @@ public:
 private:
     void OnTimer(wxTimerEvent& event);
 
-    std::function<bool()> isFree;
-    wxGauge* gauge = nullptr;
-    wxTimer timer;
-    uint32_t startMs;
+    std::function<bool()> isFree_;
+    wxGauge* gauge_ = nullptr;
+    wxTimer timer_;
+    uint32_t startMs_;
 };

@@ -48,60 +48,60 @@ int64_t PartialDownloadBytes(const std::string& path, const FtmFileID& id)
 
 std::string FtOfferEntry::GetName() const
 {
-    return SanitizePeerText(specs.name, FtmLimits::kMaxNameChars);
+    return SanitizePeerText(specs_.name, FtmLimits::kMaxNameChars);
 }
 
 FtTransferEntry::FtTransferEntry(Dispatcher dispatch, RefPtr<FileInterface> file, const FtmFileSpecs& specs,
                                  std::string path, bool ownShare)
-    : dispatch(std::move(dispatch)), file(std::move(file)), specs(specs), path(std::move(path)),
-      ownShare(ownShare)
+    : dispatch_(std::move(dispatch)), file_(std::move(file)), specs_(specs), path_(std::move(path)),
+      ownShare_(ownShare)
 {
 }
 
 FtTransferEntry::~FtTransferEntry()
 {
-    if (state == 0)
-        dispatch(RefPtr<Event>(new UnshareFileEvent(file)));
+    if (state_ == 0)
+        dispatch_(RefPtr<Event>(new UnshareFileEvent(file_)));
 }
 
 std::string FtTransferEntry::GetName() const
 {
-    return SanitizePeerText(specs.name, FtmLimits::kMaxNameChars);
+    return SanitizePeerText(specs_.name, FtmLimits::kMaxNameChars);
 }
 
 int32_t FtTransferEntry::GetPureSourceCount() const
 {
-    return std::max(0, sources - uploads);
+    return std::max(0, sources_ - uploads_);
 }
 
 int FtTransferEntry::AddOffered(uint32_t userId)
 {
-    const auto found = std::find(offered.begin(), offered.end(), userId);
-    if (found != offered.end())
-        return static_cast<int>(found - offered.begin());
-    if (offered.size() >= static_cast<size_t>(FtModel::kMaxOffered))
+    const auto found = std::find(offered_.begin(), offered_.end(), userId);
+    if (found != offered_.end())
+        return static_cast<int>(found - offered_.begin());
+    if (offered_.size() >= static_cast<size_t>(FtModel::kMaxOffered))
     {
         DEBUG_ERROR("too many users in list: %u not added", userId);
         return FtModel::kMaxOffered;
     }
-    offered.push_back(userId);
-    return static_cast<int>(offered.size()) - 1;
+    offered_.push_back(userId);
+    return static_cast<int>(offered_.size()) - 1;
 }
 
 int FtTransferEntry::RemoveOffered(uint32_t userId)
 {
-    const auto found = std::find(offered.begin(), offered.end(), userId);
-    if (found == offered.end())
-        return static_cast<int>(offered.size());
-    const int index = static_cast<int>(found - offered.begin());
-    *found = offered.back();
-    offered.pop_back();
+    const auto found = std::find(offered_.begin(), offered_.end(), userId);
+    if (found == offered_.end())
+        return static_cast<int>(offered_.size());
+    const int index = static_cast<int>(found - offered_.begin());
+    *found = offered_.back();
+    offered_.pop_back();
     return index;
 }
 
 void FtTransferEntry::Offer(const std::vector<uint32_t>& userIds)
 {
-    auto* event = new OfferFileEvent(file);
+    auto* event = new OfferFileEvent(file_);
     RefPtr<Event> held(event);
     for (uint32_t id : userIds)
     {
@@ -113,40 +113,40 @@ void FtTransferEntry::Offer(const std::vector<uint32_t>& userIds)
         event->AddUser(id);
         AddOffered(id);
     }
-    dispatch(held);
+    dispatch_(held);
 }
 
 void FtTransferEntry::CancelOffers()
 {
-    if (offered.empty())
+    if (offered_.empty())
         return;
-    auto* event = new CancelFileOfferEvent(file);
+    auto* event = new CancelFileOfferEvent(file_);
     RefPtr<Event> held(event);
-    for (uint32_t id : offered)
+    for (uint32_t id : offered_)
         event->AddUser(id);
-    offered.clear();
-    dispatch(held);
+    offered_.clear();
+    dispatch_(held);
 }
 
 void FtTransferEntry::Cancel()
 {
-    if (state != 0)
+    if (state_ != 0)
         return;
-    state = kFtStateCancelled;
-    uploadRate = downloadRate = sources = uploads = 0;
-    dispatch(RefPtr<Event>(new UnshareFileEvent(file)));
+    state_ = kFtStateCancelled;
+    uploadRate_ = downloadRate_ = sources_ = uploads_ = 0;
+    dispatch_(RefPtr<Event>(new UnshareFileEvent(file_)));
 }
 
 FtModel::FtModel(FtTransferEntry::Dispatcher dispatch, NameLookup names)
-    : dispatch(dispatch ? std::move(dispatch) : FtTransferEntry::Dispatcher(DispatchToModules)),
-      names(names ? std::move(names) : NameLookup(ConferenceMemberName))
+    : dispatch_(dispatch ? std::move(dispatch) : FtTransferEntry::Dispatcher(DispatchToModules)),
+      names_(names ? std::move(names) : NameLookup(ConferenceMemberName))
 {
 }
 
 FtModel::~FtModel()
 {
-    transfers.clear();
-    offers.clear();
+    transfers_.clear();
+    offers_.clear();
 }
 
 FtOfferEntry* FtModel::AddOffer(const FtmFileOfferedEvent& event)
@@ -154,7 +154,7 @@ FtOfferEntry* FtModel::AddOffer(const FtmFileOfferedEvent& event)
     if (event.specs.kind != kFtWindowFileKind)
         return nullptr;
     int fromSender = 0;
-    for (const auto& offer : offers)
+    for (const auto& offer : offers_)
     {
         if (SameOffer(event.specs, event.memberId, *offer))
             return nullptr;
@@ -166,37 +166,37 @@ FtOfferEntry* FtModel::AddOffer(const FtmFileOfferedEvent& event)
                    LogSafeText(event.specs.name).c_str(), event.memberId, fromSender);
         return nullptr;
     }
-    std::string name = SanitizePeerText(names(event.memberId), kMaxPeerNameChars);
+    std::string name = SanitizePeerText(names_(event.memberId), kMaxPeerNameChars);
     if (name.empty())
         name = Translate("Unknown");
-    offers.push_back(std::make_unique<FtOfferEntry>(event.specs, event.memberId, name));
-    return offers.back().get();
+    offers_.push_back(std::make_unique<FtOfferEntry>(event.specs, event.memberId, name));
+    return offers_.back().get();
 }
 
 void FtModel::RemoveOffer(FtOfferEntry* offer)
 {
-    offers.erase(
-        std::remove_if(offers.begin(), offers.end(), [offer](const auto& o) { return o.get() == offer; }),
-        offers.end());
+    offers_.erase(
+        std::remove_if(offers_.begin(), offers_.end(), [offer](const auto& o) { return o.get() == offer; }),
+        offers_.end());
 }
 
 bool FtModel::HasOffer(const FtOfferEntry* offer) const
 {
-    return std::any_of(offers.begin(), offers.end(), [offer](const auto& o) { return o.get() == offer; });
+    return std::any_of(offers_.begin(), offers_.end(), [offer](const auto& o) { return o.get() == offer; });
 }
 
 bool FtModel::IsPathInUse(const std::string& path) const
 {
-    return std::any_of(transfers.begin(), transfers.end(),
-                       [&path](const auto& t) { return t->state == 0 && t->path == path; });
+    return std::any_of(transfers_.begin(), transfers_.end(),
+                       [&path](const auto& t) { return t->state_ == 0 && t->path_ == path; });
 }
 
 FtTransferEntry* FtModel::AddShare(const std::string& path, int32_t& error)
 {
     error = 0;
-    for (const auto& t : transfers)
+    for (const auto& t : transfers_)
     {
-        if (t->state == 0 && t->path == path)
+        if (t->state_ == 0 && t->path_ == path)
             return t.get();
     }
     RefPtr<FileInterface> file(new RealFile(path));
@@ -205,15 +205,15 @@ FtTransferEntry* FtModel::AddShare(const std::string& path, int32_t& error)
     if (error != 0)
         return nullptr;
     FtmFileSpecs specs(kFtWindowFileKind, FtBaseName(path));
-    std::unique_ptr<FtTransferEntry> entry(new FtTransferEntry(dispatch, file, specs, path, true));
-    entry->completed = true;
-    entry->size = entry->done = size;
+    std::unique_ptr<FtTransferEntry> entry(new FtTransferEntry(dispatch_, file, specs, path, true));
+    entry->completed_ = true;
+    entry->size_ = entry->done_ = size;
     // Not yet known to the module: a failure from here on must not send it an unshare.
-    entry->state = kFtStateCancelled;
-    transfers.push_back(std::move(entry));
-    FtTransferEntry* added = transfers.back().get();
-    added->state = 0;
-    dispatch(RefPtr<Event>(new ShareFileEvent(file, specs)));
+    entry->state_ = kFtStateCancelled;
+    transfers_.push_back(std::move(entry));
+    FtTransferEntry* added = transfers_.back().get();
+    added->state_ = 0;
+    dispatch_(RefPtr<Event>(new ShareFileEvent(file, specs)));
     return added;
 }
 
@@ -223,33 +223,33 @@ FtTransferEntry* FtModel::AcceptOffer(const std::string& path, FtOfferEntry* off
         return nullptr;
     const FtmFileSpecs specs = offer->GetSpecs();
     RefPtr<FileInterface> file(new DownloadFile(path, specs.id, replaceExisting));
-    std::unique_ptr<FtTransferEntry> entry(new FtTransferEntry(dispatch, file, specs, path, false));
-    entry->senderId = offer->GetSenderId();
-    entry->size = static_cast<uint32_t>(specs.id.size);
-    entry->done = PartialDownloadBytes(path, specs.id);
-    entry->state = kFtStateCancelled;
-    transfers.push_back(std::move(entry));
-    FtTransferEntry* added = transfers.back().get();
-    added->state = 0;
+    std::unique_ptr<FtTransferEntry> entry(new FtTransferEntry(dispatch_, file, specs, path, false));
+    entry->senderId_ = offer->GetSenderId();
+    entry->size_ = static_cast<uint32_t>(specs.id.size);
+    entry->done_ = PartialDownloadBytes(path, specs.id);
+    entry->state_ = kFtStateCancelled;
+    transfers_.push_back(std::move(entry));
+    FtTransferEntry* added = transfers_.back().get();
+    added->state_ = 0;
     RemoveOffer(offer);
-    dispatch(RefPtr<Event>(new ShareFileEvent(file, specs)));
+    dispatch_(RefPtr<Event>(new ShareFileEvent(file, specs)));
     return added;
 }
 
 void FtModel::RemoveTransfer(FtTransferEntry* entry)
 {
-    const auto found =
-        std::find_if(transfers.begin(), transfers.end(), [entry](const auto& t) { return t.get() == entry; });
-    if (found == transfers.end())
+    const auto found = std::find_if(transfers_.begin(), transfers_.end(),
+                                    [entry](const auto& t) { return t.get() == entry; });
+    if (found == transfers_.end())
         return;
     // Unlinked first, so that what the unshare brings about finds a consistent list.
     std::unique_ptr<FtTransferEntry> removed = std::move(*found);
-    transfers.erase(found);
+    transfers_.erase(found);
 }
 
 bool FtModel::HasTransfer(const FtTransferEntry* entry) const
 {
-    return std::any_of(transfers.begin(), transfers.end(),
+    return std::any_of(transfers_.begin(), transfers_.end(),
                        [entry](const auto& t) { return t.get() == entry; });
 }
 
@@ -267,16 +267,16 @@ void FtModel::CancelOffers(FtTransferEntry* entry)
 
 FtTransferEntry* FtModel::GetTransferAt(int index) const
 {
-    return index >= 0 && index < GetTransferCount() ? transfers[static_cast<size_t>(index)].get() : nullptr;
+    return index >= 0 && index < GetTransferCount() ? transfers_[static_cast<size_t>(index)].get() : nullptr;
 }
 
 FtTransferEntry* FtModel::FindByFile(const RefPtr<FileInterface>& file, int32_t kind) const
 {
     if (kind != kFtWindowFileKind || !file)
         return nullptr;
-    for (const auto& t : transfers)
+    for (const auto& t : transfers_)
     {
-        if (t->file.Get() == file.Get())
+        if (t->file_.Get() == file.Get())
             return t.get();
     }
     return nullptr;
@@ -287,12 +287,12 @@ FtTransferEntry* FtModel::OnFileCompleted(const FtmFileCompletedEvent& event)
     FtTransferEntry* entry = FindByFile(event.file, event.kind);
     if (entry == nullptr)
         return nullptr;
-    entry->completed = true;
+    entry->completed_ = true;
     // The verified content has the size of its identifier; the file itself belongs to the
     // module's thread now and is not touched from here.
-    entry->done = entry->size;
-    entry->downloadRate = 0;
-    entry->sources = 0;
+    entry->done_ = entry->size_;
+    entry->downloadRate_ = 0;
+    entry->sources_ = 0;
     return entry;
 }
 
@@ -301,8 +301,8 @@ FtTransferEntry* FtModel::OnFileError(const FtmFileErrorEvent& event)
     FtTransferEntry* entry = FindByFile(event.file, event.kind);
     if (entry == nullptr)
         return nullptr;
-    entry->state = event.error < 0 ? event.error : FtmError::kWriteFailed;
-    entry->uploadRate = entry->downloadRate = entry->uploads = entry->sources = 0;
+    entry->state_ = event.error < 0 ? event.error : FtmError::kWriteFailed;
+    entry->uploadRate_ = entry->downloadRate_ = entry->uploads_ = entry->sources_ = 0;
     return entry;
 }
 
@@ -311,11 +311,11 @@ FtTransferEntry* FtModel::OnFileState(const FtmFileStateEvent& event)
     FtTransferEntry* entry = FindByFile(event.file, event.kind);
     if (entry == nullptr)
         return nullptr;
-    entry->done = std::clamp<int64_t>(static_cast<uint32_t>(event.bytesPresent), 0, entry->size);
-    entry->uploadRate = event.leechRateSum;
-    entry->downloadRate = event.sourceRateSum;
-    entry->uploads = std::clamp(event.leechCount, 0, FtmEventLimits::kMaxMembers);
-    entry->sources = std::clamp(event.sourceCount, 0, FtmEventLimits::kMaxMembers);
+    entry->done_ = std::clamp<int64_t>(static_cast<uint32_t>(event.bytesPresent), 0, entry->size_);
+    entry->uploadRate_ = event.leechRateSum;
+    entry->downloadRate_ = event.sourceRateSum;
+    entry->uploads_ = std::clamp(event.leechCount, 0, FtmEventLimits::kMaxMembers);
+    entry->sources_ = std::clamp(event.sourceCount, 0, FtmEventLimits::kMaxMembers);
     return entry;
 }
 
@@ -323,7 +323,7 @@ FtTransferEntry* FtModel::OnOfferCancelled(const FtmFileOfferCancelledEvent& eve
 {
     if (event.specs.kind != kFtWindowFileKind)
         return nullptr;
-    for (const auto& offer : offers)
+    for (const auto& offer : offers_)
     {
         if (SameOffer(event.specs, event.memberId, *offer))
         {
@@ -331,12 +331,12 @@ FtTransferEntry* FtModel::OnOfferCancelled(const FtmFileOfferCancelledEvent& eve
             return nullptr;
         }
     }
-    for (const auto& t : transfers)
+    for (const auto& t : transfers_)
     {
-        if (t->ownShare || t->state != 0 || t->senderId != event.memberId ||
-            !t->specs.id.Equals(event.specs.id))
+        if (t->ownShare_ || t->state_ != 0 || t->senderId_ != event.memberId ||
+            !t->specs_.id.Equals(event.specs.id))
             continue;
-        if (t->completed)
+        if (t->completed_)
             return nullptr;
         t->Cancel();
         return t.get();
@@ -346,12 +346,12 @@ FtTransferEntry* FtModel::OnOfferCancelled(const FtmFileOfferCancelledEvent& eve
 
 void FtModel::OnConferenceLeft()
 {
-    for (const auto& t : transfers)
+    for (const auto& t : transfers_)
         t->ClearOffered();
 }
 
 void FtModel::OnMemberLeft(uint32_t userId)
 {
-    for (const auto& t : transfers)
+    for (const auto& t : transfers_)
         t->RemoveOffered(userId);
 }

@@ -24,23 +24,23 @@ class FtOfferEntry
 {
 public:
     FtOfferEntry(const FtmFileSpecs& specs, uint32_t senderId, std::string senderName)
-        : specs(specs), senderId(senderId), senderName(std::move(senderName))
+        : specs_(specs), senderId_(senderId), senderName_(std::move(senderName))
     {
     }
     virtual ~FtOfferEntry() = default;
 
-    const FtmFileSpecs& GetSpecs() const { return specs; }
-    uint32_t GetSenderId() const { return senderId; }
+    const FtmFileSpecs& GetSpecs() const { return specs_; }
+    uint32_t GetSenderId() const { return senderId_; }
     // The sender's name, safe to show; "Unknown" translated when the sender was not in the group.
-    const std::string& GetSenderName() const { return senderName; }
+    const std::string& GetSenderName() const { return senderName_; }
     // The name inside the offer, safe to show (control characters dropped, capped).
     std::string GetName() const;
-    int64_t GetSize() const { return static_cast<uint32_t>(specs.id.size); }
+    int64_t GetSize() const { return static_cast<uint32_t>(specs_.id.size); }
 
 private:
-    FtmFileSpecs specs;
-    uint32_t senderId;
-    std::string senderName;
+    FtmFileSpecs specs_;
+    uint32_t senderId_;
+    std::string senderName_;
 };
 
 // One shared or received file.
@@ -50,30 +50,30 @@ public:
     using Dispatcher = std::function<void(const RefPtr<Event>&)>;
     virtual ~FtTransferEntry();
 
-    std::string GetPath() const { return path; }
+    std::string GetPath() const { return path_; }
     std::string GetName() const;
-    const FtmFileSpecs& GetSpecs() const { return specs; }
-    const RefPtr<FileInterface>& GetFile() const { return file; }
-    bool IsOwnShare() const { return ownShare; }
+    const FtmFileSpecs& GetSpecs() const { return specs_; }
+    const RefPtr<FileInterface>& GetFile() const { return file_; }
+    bool IsOwnShare() const { return ownShare_; }
     // The member whose offer was accepted (0 for an own share).
-    uint32_t GetSenderId() const { return senderId; }
-    int32_t GetState() const { return state; }
-    bool IsCompleted() const { return completed; }
-    int64_t GetDone() const { return done; }
-    int64_t GetSize() const { return size; }
-    int32_t GetUploadRate() const { return uploadRate; }
-    int32_t GetDownloadRate() const { return downloadRate; }
-    int32_t GetSources() const { return sources; }
-    int32_t GetUploads() const { return uploads; }
+    uint32_t GetSenderId() const { return senderId_; }
+    int32_t GetState() const { return state_; }
+    bool IsCompleted() const { return completed_; }
+    int64_t GetDone() const { return done_; }
+    int64_t GetSize() const { return size_; }
+    int32_t GetUploadRate() const { return uploadRate_; }
+    int32_t GetDownloadRate() const { return downloadRate_; }
+    int32_t GetSources() const { return sources_; }
+    int32_t GetUploads() const { return uploads_; }
     // Sources minus uploads, never below 0.
     int32_t GetPureSourceCount() const;
 
-    const std::vector<uint32_t>& GetOffered() const { return offered; }
+    const std::vector<uint32_t>& GetOffered() const { return offered_; }
     // The index of the id in the offered-to list, appending it when absent; 20 when full.
     int AddOffered(uint32_t userId);
     // Moves the last id into the place of the removed one; the index found, or the count.
     int RemoveOffered(uint32_t userId);
-    void ClearOffered() { offered.clear(); }
+    void ClearOffered() { offered_.clear(); }
 
     // One OfferFileEvent with all ids (also with none).
     void Offer(const std::vector<uint32_t>& userIds);
@@ -87,22 +87,22 @@ private:
     FtTransferEntry(Dispatcher dispatch, RefPtr<FileInterface> file, const FtmFileSpecs& specs,
                     std::string path, bool ownShare);
 
-    Dispatcher dispatch;
-    RefPtr<FileInterface> file;
-    FtmFileSpecs specs;
-    std::string path;
-    bool ownShare;
-    uint32_t senderId = 0;
-    int32_t state = 0;
-    bool completed = false;
+    Dispatcher dispatch_;
+    RefPtr<FileInterface> file_;
+    FtmFileSpecs specs_;
+    std::string path_;
+    bool ownShare_;
+    uint32_t senderId_ = 0;
+    int32_t state_ = 0;
+    bool completed_ = false;
     // Byte counts are 64-bit so that percentages of large files are computed without overflow.
-    int64_t done = 0;
-    int64_t size = 0;
-    int32_t uploadRate = 0;
-    int32_t downloadRate = 0;
-    int32_t sources = 0;
-    int32_t uploads = 0;
-    std::vector<uint32_t> offered;
+    int64_t done_ = 0;
+    int64_t size_ = 0;
+    int32_t uploadRate_ = 0;
+    int32_t downloadRate_ = 0;
+    int32_t sources_ = 0;
+    int32_t uploads_ = 0;
+    std::vector<uint32_t> offered_;
 };
 
 // Lives on the GUI thread; the file-transfer window owns one. It is the only place that builds
@@ -127,7 +127,7 @@ public:
     FtOfferEntry* AddOffer(const FtmFileOfferedEvent& event);
     void RemoveOffer(FtOfferEntry* offer);
     bool HasOffer(const FtOfferEntry* offer) const;
-    int GetOfferCount() const { return static_cast<int>(offers.size()); }
+    int GetOfferCount() const { return static_cast<int>(offers_.size()); }
 
     // Shares the file at path. An entry in state 0 with that path is returned as it is. A file
     // that cannot be read or is larger than 1 GiB is not shared: null with the error code.
@@ -145,7 +145,7 @@ public:
     void RemoveTransfer(FtTransferEntry* entry);
     void OfferFile(FtTransferEntry* entry, const std::vector<uint32_t>& userIds);
     void CancelOffers(FtTransferEntry* entry);
-    int GetTransferCount() const { return static_cast<int>(transfers.size()); }
+    int GetTransferCount() const { return static_cast<int>(transfers_.size()); }
     FtTransferEntry* GetTransferAt(int index) const;
     bool HasTransfer(const FtTransferEntry* entry) const;
 
@@ -163,8 +163,8 @@ public:
 private:
     FtTransferEntry* FindByFile(const RefPtr<FileInterface>& file, int32_t kind) const;
 
-    FtTransferEntry::Dispatcher dispatch;
-    NameLookup names;
-    std::vector<std::unique_ptr<FtOfferEntry>> offers;
-    std::vector<std::unique_ptr<FtTransferEntry>> transfers;
+    FtTransferEntry::Dispatcher dispatch_;
+    NameLookup names_;
+    std::vector<std::unique_ptr<FtOfferEntry>> offers_;
+    std::vector<std::unique_ptr<FtTransferEntry>> transfers_;
 };

@@ -84,7 +84,7 @@ IntPair SizePair(const wxSize& size)
 Gui::Gui(const std::string& titleKey, const wxPoint& position, const wxSize& size)
     : wxFrame(nullptr, wxID_ANY, ToWx(titleKey.empty() ? kProductName : Translate(titleKey)), position, size,
               wxDEFAULT_FRAME_STYLE, "frame"),
-      titleKey(titleKey)
+      titleKey_(titleKey)
 {
     GuiController::GetInstance()->SetGui(this);
     SetIcons(ProgramIcons());
@@ -99,18 +99,18 @@ Gui::Gui(const std::string& titleKey, const wxPoint& position, const wxSize& siz
              event.Skip();
          });
     registryAttachment_.Attach(CommandRegistry::Get(), *this);
-    languageAttachment.Attach(*Language::GetInstance(), languageWatcher);
+    languageAttachment_.Attach(*Language::GetInstance(), languageWatcher_);
 }
 
 Gui::~Gui()
 {
     registryAttachment_.Reset();
-    languageAttachment.Reset();
-    controllerAttachment.Reset();
-    eventsAttachment.Reset();
-    if (controlsReady)
-        paneManager.UnInit();
-    configAttachment.Reset();
+    languageAttachment_.Reset();
+    controllerAttachment_.Reset();
+    eventsAttachment_.Reset();
+    if (controlsReady_)
+        paneManager_.UnInit();
+    configAttachment_.Reset();
     GuiController* controller = GuiController::GetExisting();
     if (controller && controller->GetGui() == this)
         controller->SetGui(nullptr);
@@ -118,21 +118,21 @@ Gui::~Gui()
 
 void Gui::InitControls()
 {
-    if (controlsReady)
+    if (controlsReady_)
         return;
-    controlsReady = true;
+    controlsReady_ = true;
     AbstractControlFactory* factory = AbstractControlFactory::GetInstance();
 
-    menuBar = new MainMenuBar();
-    SetMenuBar(menuBar);
-    toolBar = new MainwindowToolBar(this, wxID_ANY, MainwindowToolBar::StyleFromSettings());
-    SetToolBar(toolBar);
-    statusBar = new StatusBar(this, wxID_ANY);
-    SetStatusBar(statusBar);
+    menuBar_ = new MainMenuBar();
+    SetMenuBar(menuBar_);
+    toolBar_ = new MainwindowToolBar(this, wxID_ANY, MainwindowToolBar::StyleFromSettings());
+    SetToolBar(toolBar_);
+    statusBar_ = new StatusBar(this, wxID_ANY);
+    SetStatusBar(statusBar_);
     // Menu help texts show in the information field while a menu is open.
     SetStatusBarPane(StatusBar::InformationField);
 
-    paneManager.SetManagedWindow(this);
+    paneManager_.SetManagedWindow(this);
 
     // The conference view takes this pane; until it exists the pane shows the state.
     auto* conference =
@@ -141,51 +141,51 @@ void Gui::InitControls()
     auto* conferenceSizer = new wxBoxSizer(wxVERTICAL);
     conferenceSizer->Add(factory->CreateLabel(conference, wxID_ANY, "Not in conference", 0, -1), 0, wxALL, 8);
     conference->SetSizer(conferenceSizer);
-    conferencePanel = conference;
+    conferencePanel_ = conference;
 
-    chatPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxSize(300, 200), wxTAB_TRAVERSAL, kChatPane);
-    chatPanel->SetBackgroundColour(*wxWHITE);
+    chatPanel_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxSize(300, 200), wxTAB_TRAVERSAL, kChatPane);
+    chatPanel_->SetBackgroundColour(*wxWHITE);
 
-    toolsNotebook = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxSize(600, 150), 0, kToolsPane);
+    toolsNotebook_ = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxSize(600, 150), 0, kToolsPane);
     for (const char* key : kToolsTabKeys)
-        toolsNotebook->AddPage(new wxPanel(toolsNotebook, wxID_ANY), ToWx(Translate(key)));
+        toolsNotebook_->AddPage(new wxPanel(toolsNotebook_, wxID_ANY), ToWx(Translate(key)));
 
-    quickBar = new QuickConfigurationToolBar(this, wxID_ANY);
+    quickBar_ = new QuickConfigurationToolBar(this, wxID_ANY);
 
-    paneManager.AddPane(conferencePanel, wxAuiPaneInfo()
-                                             .Name(kConferencePane)
-                                             .Left()
-                                             .Position(0)
-                                             .BestSize(220, 220)
-                                             .MinSize(150, 100)
-                                             .MaximizeButton(false));
-    paneManager.AddPane(
-        toolsNotebook,
+    paneManager_.AddPane(conferencePanel_, wxAuiPaneInfo()
+                                               .Name(kConferencePane)
+                                               .Left()
+                                               .Position(0)
+                                               .BestSize(220, 220)
+                                               .MinSize(150, 100)
+                                               .MaximizeButton(false));
+    paneManager_.AddPane(
+        toolsNotebook_,
         wxAuiPaneInfo().Name(kToolsPane).Bottom().BestSize(600, 150).MinSize(200, 100).CloseButton(true));
-    paneManager.AddPane(chatPanel,
-                        wxAuiPaneInfo().Name(kChatPane).Centre().MinSize(200, 150).CloseButton(true));
+    paneManager_.AddPane(chatPanel_,
+                         wxAuiPaneInfo().Name(kChatPane).Centre().MinSize(200, 150).CloseButton(true));
     RebuildToolBars();
-    paneManager.AddPane(quickBar, wxAuiPaneInfo()
-                                      .Name(kConfigurationPane)
-                                      .ToolbarPane()
-                                      .Top()
-                                      .Gripper(false)
-                                      .BestSize(quickBar->GetBestSize())
-                                      .CloseButton(false));
+    paneManager_.AddPane(quickBar_, wxAuiPaneInfo()
+                                        .Name(kConfigurationPane)
+                                        .ToolbarPane()
+                                        .Top()
+                                        .Gripper(false)
+                                        .BestSize(quickBar_->GetBestSize())
+                                        .CloseButton(false));
     ApplyTranslatedCaptions();
     KeepFixedPanesShown();
-    paneManager.Update();
+    paneManager_.Update();
 
     // The entries of commands no family handles (windows not built yet) are shown disabled.
     for (int id : GetCommandIds())
         EnableCommand(id, CommandRegistry::Get().IsAvailable(id));
 
     GuiController* controller = GuiController::GetInstance();
-    controllerAttachment.Attach(*controller, *this);
+    controllerAttachment_.Attach(*controller, *this);
     EnableCommand(MainCommand::HideApplication, controller->HasTrayIcon());
     InternalEventController* events = InternalEventController::GetInstance();
-    eventsAttachment.Attach(*events, *this);
-    statusBar->SetNetworkState(events->GetNetworkState());
+    eventsAttachment_.Attach(*events, *this);
+    statusBar_->SetNetworkState(events->GetNetworkState());
     ShowAddresses(*events);
     InstallConference(this);
     InstallChat(this);
@@ -196,7 +196,7 @@ void Gui::ApplyTranslatedCaptions()
 {
     for (const PaneCaption& caption : kPaneCaptions)
     {
-        wxAuiPaneInfo& pane = paneManager.GetPane(caption.pane);
+        wxAuiPaneInfo& pane = paneManager_.GetPane(caption.pane);
         if (!pane.IsOk())
             continue;
         pane.Caption(ToWx(Translate(caption.key)));
@@ -204,8 +204,8 @@ void Gui::ApplyTranslatedCaptions()
         // as its name for screen readers.
         SetAccessibleName(pane.window, Translate(caption.key));
     }
-    for (size_t tab = 0; tab < toolsNotebook->GetPageCount() && tab < std::size(kToolsTabKeys); ++tab)
-        SetAccessibleName(toolsNotebook->GetPage(tab), Translate(kToolsTabKeys[tab]));
+    for (size_t tab = 0; tab < toolsNotebook_->GetPageCount() && tab < std::size(kToolsTabKeys); ++tab)
+        SetAccessibleName(toolsNotebook_->GetPage(tab), Translate(kToolsTabKeys[tab]));
 }
 
 void Gui::KeepFixedPanesShown()
@@ -215,7 +215,7 @@ void Gui::KeepFixedPanesShown()
     // panes come back through "Chat", "Contacts", "Quick Dial" and "Events".
     for (const char* name : {kConferencePane, kConfigurationPane})
     {
-        wxAuiPaneInfo& pane = paneManager.GetPane(name);
+        wxAuiPaneInfo& pane = paneManager_.GetPane(name);
         if (pane.IsOk())
             pane.CloseButton(false).Show(true);
     }
@@ -224,46 +224,46 @@ void Gui::KeepFixedPanesShown()
 void Gui::RebuildToolBars()
 {
     const CommandEnabled enabled = [this](int id) { return IsCommandEnabled(id); };
-    toolBar->Rebuild(enabled);
-    quickBar->Rebuild(enabled);
-    wxAuiPaneInfo& pane = paneManager.GetPane(kConfigurationPane);
+    toolBar_->Rebuild(enabled);
+    quickBar_->Rebuild(enabled);
+    wxAuiPaneInfo& pane = paneManager_.GetPane(kConfigurationPane);
     if (pane.IsOk())
-        pane.BestSize(quickBar->GetBestSize());
+        pane.BestSize(quickBar_->GetBestSize());
 }
 
 void Gui::OnLanguageChanged()
 {
-    SetTitle(ToWx(titleKey.empty() ? kProductName : Translate(titleKey)));
-    if (!controlsReady)
+    SetTitle(ToWx(titleKey_.empty() ? kProductName : Translate(titleKey_)));
+    if (!controlsReady_)
         return;
-    menuBar->OnLanguageChanged();
-    for (size_t tab = 0; tab < toolsNotebook->GetPageCount() && tab < std::size(kToolsTabKeys); ++tab)
-        toolsNotebook->SetPageText(tab, ToWx(Translate(kToolsTabKeys[tab])));
+    menuBar_->OnLanguageChanged();
+    for (size_t tab = 0; tab < toolsNotebook_->GetPageCount() && tab < std::size(kToolsTabKeys); ++tab)
+        toolsNotebook_->SetPageText(tab, ToWx(Translate(kToolsTabKeys[tab])));
     RebuildToolBars();
     ApplyTranslatedCaptions();
-    statusBar->OnLanguageChanged();
-    paneManager.Update();
+    statusBar_->OnLanguageChanged();
+    paneManager_.Update();
 }
 
 void Gui::EnableCommand(int id, bool enabled)
 {
     if (enabled)
-        disabledCommands.erase(id);
+        disabledCommands_.erase(id);
     else
-        disabledCommands.insert(id);
-    if (!controlsReady)
+        disabledCommands_.insert(id);
+    if (!controlsReady_)
         return;
-    if (menuBar->FindItem(id))
-        menuBar->Enable(id, enabled);
-    if (toolBar->FindById(id))
-        toolBar->EnableTool(id, enabled);
-    if (quickBar->FindById(id))
-        quickBar->EnableTool(id, enabled);
+    if (menuBar_->FindItem(id))
+        menuBar_->Enable(id, enabled);
+    if (toolBar_->FindById(id))
+        toolBar_->EnableTool(id, enabled);
+    if (quickBar_->FindById(id))
+        quickBar_->EnableTool(id, enabled);
 }
 
 bool Gui::IsCommandEnabled(int id) const
 {
-    return disabledCommands.count(id) == 0;
+    return disabledCommands_.count(id) == 0;
 }
 
 void Gui::ShowTaskBarIcon(bool show)
@@ -284,11 +284,11 @@ void Gui::HideApplication()
 
 void Gui::ShowPane(const char* name)
 {
-    wxAuiPaneInfo& pane = paneManager.GetPane(name);
+    wxAuiPaneInfo& pane = paneManager_.GetPane(name);
     if (!pane.IsOk())
         return;
     pane.Show(true);
-    paneManager.Update();
+    paneManager_.Update();
     if (pane.window)
         pane.window->SetFocus();
 }
@@ -296,18 +296,18 @@ void Gui::ShowPane(const char* name)
 void Gui::RaiseToolsTab(int tab)
 {
     ShowPane(kToolsPane);
-    if (tab >= 0 && static_cast<size_t>(tab) < toolsNotebook->GetPageCount())
-        toolsNotebook->SetSelection(tab);
+    if (tab >= 0 && static_cast<size_t>(tab) < toolsNotebook_->GetPageCount())
+        toolsNotebook_->SetSelection(tab);
 }
 
 void Gui::SyncMenuChecks()
 {
-    if (!controlsReady)
+    if (!controlsReady_)
         return;
-    const int behavior = quickBar->GetInvitationBehavior();
-    if (wxMenuItem* item = menuBar->FindItem(MainCommand::FirstInvitationBehavior + behavior))
+    const int behavior = quickBar_->GetInvitationBehavior();
+    if (wxMenuItem* item = menuBar_->FindItem(MainCommand::FirstInvitationBehavior + behavior))
         item->Check(true);
-    if (wxMenuItem* item = menuBar->FindItem(MainCommand::HideNewVideo))
+    if (wxMenuItem* item = menuBar_->FindItem(MainCommand::HideNewVideo))
         item->Check(Config::GetInstance()->GetVideoHideNewVideo());
 }
 
@@ -321,8 +321,8 @@ std::vector<int> Gui::GetCommandIds() const
 {
     std::set<int> ids;
     std::vector<const wxMenu*> menus;
-    for (size_t position = 0; position < menuBar->GetMenuCount(); ++position)
-        menus.push_back(menuBar->GetMenu(position));
+    for (size_t position = 0; position < menuBar_->GetMenuCount(); ++position)
+        menus.push_back(menuBar_->GetMenu(position));
     while (!menus.empty())
     {
         const wxMenu* menu = menus.back();
@@ -340,7 +340,7 @@ std::vector<int> Gui::GetCommandIds() const
         }
     }
     for (const wxToolBar* bar :
-         {static_cast<const wxToolBar*>(toolBar), static_cast<const wxToolBar*>(quickBar)})
+         {static_cast<const wxToolBar*>(toolBar_), static_cast<const wxToolBar*>(quickBar_)})
     {
         for (size_t position = 0; position < bar->GetToolsCount(); ++position)
         {
@@ -362,7 +362,7 @@ void Gui::ResetConfiguration()
     if (question.ShowModal() == MessageBoxW::ResultNo)
         return;
     Config::GetInstance()->SetResetOnExit(true);
-    layoutSaved = true; // nothing of this profile is to be kept
+    layoutSaved_ = true; // nothing of this profile is to be kept
     GuiController::GetInstance()->QuitProgram(true, true);
 }
 
@@ -385,26 +385,26 @@ void Gui::ExplicitUpdate(int32_t aspect, int32_t value)
             EnableCommand(value, CommandRegistry::Get().IsAvailable(value));
         break;
     case Aspect::NetworkSocketState:
-        statusBar->SetNetworkState(value);
+        statusBar_->SetNetworkState(value);
         break;
     case Aspect::PublicAddress:
         if (InternalEventController* events = InternalEventController::GetExisting())
             ShowAddresses(*events);
         break;
     case Aspect::NoLocalAddress:
-        statusBar->SetAddressLists({}, {});
+        statusBar_->SetAddressLists({}, {});
         break;
     case Aspect::NatType:
-        statusBar->SetNatType(value);
+        statusBar_->SetNatType(value);
         break;
     case Aspect::ConferenceState:
-        statusBar->SetConferenceState(value);
+        statusBar_->SetConferenceState(value);
         break;
     case Aspect::InvitationsAllowed:
         CommandRegistry::Get().SetEnabled(MainCommand::Invite, value != 0);
         break;
     case Aspect::ContactAddressState:
-        statusBar->SetContactAddress(value, Config::GetInstance()->GetSipAddress());
+        statusBar_->SetContactAddress(value, Config::GetInstance()->GetSipAddress());
         break;
     default:
         break;
@@ -415,16 +415,16 @@ void Gui::ShowAddresses(const InternalEventController& events)
 {
     // Without a STUN server's answer the event carries the interface address in the public
     // field: that is no public address, and the field says none was found.
-    statusBar->SetAddresses(events.HasPublicAddress() ? events.GetPublicAddress() : sockaddr_in{},
-                            events.GetLocalAddress());
+    statusBar_->SetAddresses(events.HasPublicAddress() ? events.GetPublicAddress() : sockaddr_in{},
+                             events.GetLocalAddress());
 }
 
 void Gui::UpdateText(int32_t aspect, std::string text)
 {
     if (aspect == Aspect::MemberJoined)
-        statusBar->SetMemberJoined(text);
+        statusBar_->SetMemberJoined(text);
     else if (aspect == Aspect::MemberLeft)
-        statusBar->SetMemberLeft(text);
+        statusBar_->SetMemberLeft(text);
 }
 
 void Gui::OnProfileSwitched()
@@ -433,7 +433,7 @@ void Gui::OnProfileSwitched()
     // open. This client has no wizard yet, so the socket is opened on the profile's port
     // (or the command line's) right away.
     Config* config = Config::GetInstance();
-    if (profileShown)
+    if (profileShown_)
     {
         RestoreLayout();
         ShowProfileState();
@@ -449,8 +449,8 @@ void Gui::ShowProfileState()
 {
     Config* config = Config::GetInstance();
     const std::string contact = config->GetSipAddress();
-    statusBar->SetContactAddress(contact.empty() ? StatusBar::kContactNone : 0, contact);
-    quickBar->SetInvitationBehavior(config->GetGeneralMainwindowAutoAcceptInvitation());
+    statusBar_->SetContactAddress(contact.empty() ? StatusBar::kContactNone : 0, contact);
+    quickBar_->SetInvitationBehavior(config->GetGeneralMainwindowAutoAcceptInvitation());
     SyncMenuChecks();
 }
 
@@ -459,7 +459,7 @@ void Gui::OnModulesStarted()
     GuiController* controller = GuiController::GetInstance();
     if (controller->IsQuitting())
         return;
-    configAttachment.Attach(*GlobalConfig::GetInstance(), *this);
+    configAttachment_.Attach(*GlobalConfig::GetInstance(), *this);
     if (!GlobalConfig::GetInstance()->Load())
     {
         DEBUG_ERROR("no profile could be loaded");
@@ -468,14 +468,14 @@ void Gui::OnModulesStarted()
     }
     RestoreLayout();
     ShowProfileState();
-    profileShown = true;
+    profileShown_ = true;
     Show();
     Raise();
 }
 
 void Gui::SaveLayout(bool geometryOnly)
 {
-    if (!controlsReady || IsIconized())
+    if (!controlsReady_ || IsIconized())
         return;
     Config* config = Config::GetInstance();
     const wxPoint position = GetPosition();
@@ -483,16 +483,16 @@ void Gui::SaveLayout(bool geometryOnly)
     config->SetGeneralMainwindowSize(SizePair(GetSize()));
     if (geometryOnly)
         return;
-    config->SetGeneralMainwindowPerspective(FromWx(paneManager.SavePerspective()));
-    config->SetGeneralConferenceControlSize(SizePair(conferencePanel->GetSize()));
-    config->SetGeneralChatSize(SizePair(chatPanel->GetSize()));
-    config->SetGeneralToolViewSize(SizePair(toolsNotebook->GetSize()));
+    config->SetGeneralMainwindowPerspective(FromWx(paneManager_.SavePerspective()));
+    config->SetGeneralConferenceControlSize(SizePair(conferencePanel_->GetSize()));
+    config->SetGeneralChatSize(SizePair(chatPanel_->GetSize()));
+    config->SetGeneralToolViewSize(SizePair(toolsNotebook_->GetSize()));
 }
 
 void Gui::RestoreLayout()
 {
     Config* config = Config::GetInstance();
-    if (!controlsReady || !config->GetGeneralMainwindowRestoreWorkspace())
+    if (!controlsReady_ || !config->GetGeneralMainwindowRestoreWorkspace())
         return;
     const IntPair size = config->GetGeneralMainwindowSize();
     if (ValidSize(size))
@@ -511,22 +511,22 @@ void Gui::RestoreLayout()
     const std::string perspective = config->GetGeneralMainwindowPerspective();
     if (!perspective.empty())
     {
-        if (!paneManager.LoadPerspective(ToWx(perspective), false))
+        if (!paneManager_.LoadPerspective(ToWx(perspective), false))
             DEBUG_INFO("the saved pane layout cannot be read; the default layout stays");
         // The saved captions are those of the language of the time.
         ApplyTranslatedCaptions();
         // The quick settings bar always stays reachable with its current size.
-        paneManager.GetPane(kConfigurationPane).BestSize(quickBar->GetBestSize());
+        paneManager_.GetPane(kConfigurationPane).BestSize(quickBar_->GetBestSize());
         KeepFixedPanesShown();
     }
-    paneManager.Update();
+    paneManager_.Update();
 }
 
 bool Gui::Destroy()
 {
-    if (profileShown && !layoutSaved && !kioskMode)
+    if (profileShown_ && !layoutSaved_ && !kioskMode)
         SaveLayout(false);
-    layoutSaved = true;
+    layoutSaved_ = true;
     return wxFrame::Destroy();
 }
 

@@ -85,14 +85,14 @@ public:
     // Asks, and on Yes resets the profile's settings when the program ends and quits.
     void ResetConfiguration();
 
-    MainMenuBar* GetMainMenuBar() const { return menuBar; }
-    MainwindowToolBar* GetMainToolBar() const { return toolBar; }
-    QuickConfigurationToolBar* GetQuickConfigurationToolBar() const { return quickBar; }
-    StatusBar* GetMainStatusBar() const { return statusBar; }
-    wxWindow* GetConferencePanel() const { return conferencePanel; }
-    wxWindow* GetChatPanel() const { return chatPanel; }
-    wxNotebook* GetToolsNotebook() const { return toolsNotebook; }
-    wxAuiManager& GetPaneManager() { return paneManager; }
+    MainMenuBar* GetMainMenuBar() const { return menuBar_; }
+    MainwindowToolBar* GetMainToolBar() const { return toolBar_; }
+    QuickConfigurationToolBar* GetQuickConfigurationToolBar() const { return quickBar_; }
+    StatusBar* GetMainStatusBar() const { return statusBar_; }
+    wxWindow* GetConferencePanel() const { return conferencePanel_; }
+    wxWindow* GetChatPanel() const { return chatPanel_; }
+    wxNotebook* GetToolsNotebook() const { return toolsNotebook_; }
+    wxAuiManager& GetPaneManager() { return paneManager_; }
 
 private:
     // The language service's notification (its Update is not the window's own Update).
@@ -123,25 +123,25 @@ private:
     // The command ids of the menus and both tool bars.
     std::vector<int> GetCommandIds() const;
 
-    std::string titleKey;
-    wxAuiManager paneManager;
-    LanguageWatcher languageWatcher{this};
-    MainMenuBar* menuBar = nullptr;
-    MainwindowToolBar* toolBar = nullptr;
-    QuickConfigurationToolBar* quickBar = nullptr;
-    StatusBar* statusBar = nullptr;
-    wxWindow* conferencePanel = nullptr;
-    wxWindow* chatPanel = nullptr;
-    wxNotebook* toolsNotebook = nullptr;
-    std::set<int> disabledCommands;
-    bool controlsReady = false;
-    bool profileShown = false;
-    bool layoutSaved = false;
+    std::string titleKey_;
+    wxAuiManager paneManager_;
+    LanguageWatcher languageWatcher_{this};
+    MainMenuBar* menuBar_ = nullptr;
+    MainwindowToolBar* toolBar_ = nullptr;
+    QuickConfigurationToolBar* quickBar_ = nullptr;
+    StatusBar* statusBar_ = nullptr;
+    wxWindow* conferencePanel_ = nullptr;
+    wxWindow* chatPanel_ = nullptr;
+    wxNotebook* toolsNotebook_ = nullptr;
+    std::set<int> disabledCommands_;
+    bool controlsReady_ = false;
+    bool profileShown_ = false;
+    bool layoutSaved_ = false;
     // The window's attachments: the language service, the GUI controller, the event bridge and
     // the profiles; ended first when the window goes.
-    ScopedAttachment languageAttachment;
-    ScopedAttachment controllerAttachment;
-    ScopedAttachment eventsAttachment;
-    ScopedAttachment configAttachment;
+    ScopedAttachment languageAttachment_;
+    ScopedAttachment controllerAttachment_;
+    ScopedAttachment eventsAttachment_;
+    ScopedAttachment configAttachment_;
     ScopedAttachment registryAttachment_; // the command registry: entries follow it
 };

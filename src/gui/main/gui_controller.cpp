@@ -82,31 +82,31 @@ GuiController::~GuiController()
 {
     // The notification windows are ended with the controller; none may call back into it.
     std::vector<NotificationWindow*> open;
-    open.swap(notifications);
+    open.swap(notifications_);
     instance = nullptr;
     InternalEventController::RefreshTickWanted();
     Dialog::SetModalCountHandler(nullptr);
     for (NotificationWindow* window : open)
         window->Destroy();
-    trayIcon.reset();
-    configAttachment.Reset();
+    trayIcon_.reset();
+    configAttachment_.Reset();
 }
 
 void GuiController::SetGui(Gui* gui)
 {
-    this->gui = gui;
+    this->gui_ = gui;
     if (!gui)
     {
-        configAttachment.Reset();
+        configAttachment_.Reset();
         return;
     }
     SetFixedAccelerators(gui);
-    configAttachment.Attach(*GlobalConfig::GetInstance(), *this);
+    configAttachment_.Attach(*GlobalConfig::GetInstance(), *this);
 }
 
 wxWindow* GuiController::GetVisibleGui() const
 {
-    return gui && gui->IsShown() ? gui : nullptr;
+    return gui_ && gui_->IsShown() ? gui_ : nullptr;
 }
 
 void GuiController::SetFixedAccelerators(wxWindow* window)
@@ -133,11 +133,11 @@ void GuiController::SelectLanguage(int index)
 
 bool GuiController::QuitProgram(bool skipConferenceQuestion, bool skipUnreachableQuestion)
 {
-    if (quitting)
+    if (quitting_)
         return true;
-    if (!skipConferenceQuestion && quitGuard)
+    if (!skipConferenceQuestion && quitGuard_)
     {
-        const int answer = quitGuard();
+        const int answer = quitGuard_();
         if (answer < 0)
             return false;
         if (answer > 0)
@@ -146,7 +146,7 @@ bool GuiController::QuitProgram(bool skipConferenceQuestion, bool skipUnreachabl
     Config* config = Config::GetInstance();
     if (!skipUnreachableQuestion && config->GetAskOrHintCloseProgram())
     {
-        if (applicationHidden)
+        if (applicationHidden_)
             ShowApplication();
         MessageBoxW question(GetVisibleGui(), wxID_ANY, Translate(kQuitCaption), Translate(kQuitQuestion),
                              MessageBoxW::IconQuestion, MessageBoxW::ButtonYes | MessageBoxW::ButtonNo,
@@ -154,14 +154,14 @@ bool GuiController::QuitProgram(bool skipConferenceQuestion, bool skipUnreachabl
         question.CentreOnScreen(wxBOTH);
         const int answer = question.ShowModal();
         // A quit from elsewhere (a signal, the session's end) may have come meanwhile.
-        if (quitting)
+        if (quitting_)
             return true;
         if (answer != MessageBoxW::ResultYes)
             return false;
         if (!question.IsCheckBoxChecked())
             config->SetAskOrHintCloseProgram(false);
     }
-    quitting = true;
+    quitting_ = true;
     CloseNotifications();
     RemoveTrayIcon();
     // The main window goes, and with it every other top-level window (the splash while the
@@ -174,7 +174,7 @@ bool GuiController::QuitProgram(bool skipConferenceQuestion, bool skipUnreachabl
         windows.push_back(static_cast<wxTopLevelWindow*>(window));
     for (wxTopLevelWindow* window : windows)
     {
-        if (window == gui || window->IsBeingDeleted())
+        if (window == gui_ || window->IsBeingDeleted())
             continue;
         if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal())
         {
@@ -188,25 +188,25 @@ bool GuiController::QuitProgram(bool skipConferenceQuestion, bool skipUnreachabl
         }
         window->Destroy();
     }
-    if (gui)
-        gui->Destroy();
+    if (gui_)
+        gui_->Destroy();
     return true;
 }
 
 void GuiController::ExplicitUpdate(int32_t aspect, int32_t value)
 {
     (void)value;
-    if (aspect != Aspect::ProfileSwitched || quitting)
+    if (aspect != Aspect::ProfileSwitched || quitting_)
         return;
     Config* config = Config::GetInstance();
-    const bool hadIcon = trayIcon != nullptr;
+    const bool hadIcon = trayIcon_ != nullptr;
     ShowTrayIcon(config->GetGeneralMainwindowShowSystemTray());
     // The tool tip names the own user of the new profile.
-    if (hadIcon && trayIcon)
-        trayIcon->UpdateToolTip(false);
-    const bool starting = !profileSeen;
-    profileSeen = true;
-    if (!starting || !trayIcon || !config->GetGeneralMinimizeSystem())
+    if (hadIcon && trayIcon_)
+        trayIcon_->UpdateToolTip(false);
+    const bool starting = !profileSeen_;
+    profileSeen_ = true;
+    if (!starting || !trayIcon_ || !config->GetGeneralMinimizeSystem())
         return;
     // The main window shows itself once the profile is loaded; it goes into the tray right after.
     CallAfter([this] { HideApplication(false); });
@@ -214,21 +214,21 @@ void GuiController::ExplicitUpdate(int32_t aspect, int32_t value)
 
 void GuiController::ShowTrayIcon(bool show)
 {
-    if (show && !trayIcon)
+    if (show && !trayIcon_)
     {
         if (!wxTaskBarIcon::IsAvailable())
         {
             DEBUG_INFO("the desktop has no tray; the program runs without a tray icon");
             return;
         }
-        trayIcon = std::make_unique<TaskBarIcon>();
+        trayIcon_ = std::make_unique<TaskBarIcon>();
         NotifyValue(Aspect::TrayIconShown, 1);
         return;
     }
-    if (!show && trayIcon)
+    if (!show && trayIcon_)
     {
         // Nothing would bring a hidden program back.
-        if (applicationHidden)
+        if (applicationHidden_)
             ShowApplication();
         RemoveTrayIcon();
         NotifyValue(Aspect::TrayIconShown, 0);
@@ -237,10 +237,10 @@ void GuiController::ShowTrayIcon(bool show)
 
 void GuiController::RemoveTrayIcon()
 {
-    if (!trayIcon)
+    if (!trayIcon_)
         return;
     // The icon may be running the menu command that got here: it is deleted once that is over.
-    TaskBarIcon* icon = trayIcon.release();
+    TaskBarIcon* icon = trayIcon_.release();
     icon->RemoveIcon();
     if (wxTheApp)
         wxTheApp->ScheduleForDestruction(icon);
@@ -250,7 +250,7 @@ void GuiController::RemoveTrayIcon()
 
 bool GuiController::HideApplication(bool withHint)
 {
-    if (!trayIcon || !gui || applicationHidden || quitting || hideHintOpen_)
+    if (!trayIcon_ || !gui_ || applicationHidden_ || quitting_ || hideHintOpen_)
         return false;
     Config* config = Config::GetInstance();
     if (withHint && config->GetAskOrHintHideVorlan())
@@ -262,43 +262,43 @@ bool GuiController::HideApplication(bool withHint)
                          MessageBoxW::CheckBoxRemindAgain);
         hint.CentreOnScreen(wxBOTH);
         hint.ShowModal();
-        if (quitting)
+        if (quitting_)
             return false;
         if (!hint.IsCheckBoxChecked())
             config->SetAskOrHintHideVorlan(false);
     }
-    hiddenWindows.clear();
+    hiddenWindows_.clear();
     for (wxWindow* window : wxTopLevelWindows)
     {
         auto* topLevel = static_cast<wxTopLevelWindow*>(window);
         if (!topLevel->IsShown() || topLevel->IsBeingDeleted() || dynamic_cast<NotificationWindow*>(topLevel))
             continue;
-        hiddenWindows.emplace_back(topLevel);
+        hiddenWindows_.emplace_back(topLevel);
     }
-    for (wxTopLevelWindow* window : hiddenWindows)
+    for (wxTopLevelWindow* window : hiddenWindows_)
         window->Hide();
-    applicationHidden = true;
+    applicationHidden_ = true;
     NotifyValue(Aspect::ApplicationHidden, 1);
     return true;
 }
 
 void GuiController::ShowApplication()
 {
-    if (!gui)
+    if (!gui_)
         return;
-    const bool wasHidden = applicationHidden;
-    applicationHidden = false;
+    const bool wasHidden = applicationHidden_;
+    applicationHidden_ = false;
     std::vector<wxWeakRef<wxTopLevelWindow>> windows;
-    windows.swap(hiddenWindows);
+    windows.swap(hiddenWindows_);
     for (wxTopLevelWindow* window : windows)
     {
-        if (window && window != gui)
+        if (window && window != gui_)
             window->Show();
     }
-    if (gui->IsIconized())
-        gui->Iconize(false);
-    gui->Show();
-    gui->Raise();
+    if (gui_->IsIconized())
+        gui_->Iconize(false);
+    gui_->Show();
+    gui_->Raise();
     if (wasHidden)
         NotifyValue(Aspect::ApplicationHidden, 0);
 }
@@ -338,27 +338,28 @@ bool GuiController::ShowNotificationIfEnabled(NotificationKind kind, const std::
 void GuiController::ShowNotification(const std::string& text, const std::string& image,
                                      const std::string& titleKey)
 {
-    if (quitting)
+    if (quitting_)
         return;
     // The lowest place that no window on screen holds.
     int slot = 0;
-    while (std::any_of(notifications.begin(), notifications.end(),
+    while (std::any_of(notifications_.begin(), notifications_.end(),
                        [slot](NotificationWindow* window) { return window->GetSlot() == slot; }))
         ++slot;
     const std::string title = titleKey.empty() ? std::string() : Translate(titleKey);
-    notifications.push_back(new NotificationWindow(title, text, image, slot));
+    notifications_.push_back(new NotificationWindow(title, text, image, slot));
     InternalEventController::RefreshTickWanted(); // the windows' display time runs on the tick
 }
 
 void GuiController::OnNotificationClosed(NotificationWindow* window)
 {
-    notifications.erase(std::remove(notifications.begin(), notifications.end(), window), notifications.end());
+    notifications_.erase(std::remove(notifications_.begin(), notifications_.end(), window),
+                         notifications_.end());
     InternalEventController::RefreshTickWanted();
 }
 
 void GuiController::CloseNotifications()
 {
-    const std::vector<NotificationWindow*> open = notifications;
+    const std::vector<NotificationWindow*> open = notifications_;
     for (NotificationWindow* window : open)
         window->Dismiss();
 }
@@ -375,7 +376,7 @@ void GuiController::OnModalDialogChanged(int openModalDialogs)
 
 void GuiController::OnTimer100ms()
 {
-    const std::vector<NotificationWindow*> open = notifications;
+    const std::vector<NotificationWindow*> open = notifications_;
     for (NotificationWindow* window : open)
         window->Tick();
 }

@@ -56,7 +56,7 @@ public:
 
     // The main window; null to forget it (its destructor).
     void SetGui(Gui* gui);
-    Gui* GetGui() const { return gui; }
+    Gui* GetGui() const { return gui_; }
     // The main window when it is shown, else null (the parent for the program's messages).
     wxWindow* GetVisibleGui() const;
 
@@ -69,11 +69,11 @@ public:
     // its "Ask me again" box switches it off). False when the user declines a question;
     // true when quitting is under way afterwards, also for a call while it already is.
     bool QuitProgram(bool skipConferenceQuestion, bool skipUnreachableQuestion);
-    bool IsQuitting() const { return quitting; }
+    bool IsQuitting() const { return quitting_; }
     // Asked first when quitting (unless skipConferenceQuestion), by the conference family
     // while a conference runs: 0 nothing asked, 1 the user agreed to leave (no further
     // question), -1 the user declined (the program keeps running).
-    void SetQuitGuard(std::function<int()> guard) { quitGuard = std::move(guard); }
+    void SetQuitGuard(std::function<int()> guard) { quitGuard_ = std::move(guard); }
 
     // The language chosen in the language menu: stored in the profile, then made current.
     void SelectLanguage(int index);
@@ -82,8 +82,8 @@ public:
     // (wxTaskBarIcon::IsAvailable), removed when false. A program hidden in the tray comes
     // back when its icon goes.
     void ShowTrayIcon(bool show);
-    bool HasTrayIcon() const { return trayIcon != nullptr; }
-    TaskBarIcon* GetTrayIcon() const { return trayIcon.get(); }
+    bool HasTrayIcon() const { return trayIcon_ != nullptr; }
+    TaskBarIcon* GetTrayIcon() const { return trayIcon_.get(); }
 
     // Hides the main window and the program's other open windows in the tray (only while the
     // tray icon exists; with withHint the hint of "gui/ask_or_hint/hide_vorlan" is shown
@@ -92,7 +92,7 @@ public:
     // Shows the main window again after it was hidden, re-opens the windows open at that time
     // and raises it.
     void ShowApplication();
-    bool IsApplicationHidden() const { return applicationHidden; }
+    bool IsApplicationHidden() const { return applicationHidden_; }
 
     // Pops up a notification window with the text (and the title and image, when given) at
     // the corner of the screen; it goes away by itself after a few seconds or on a click.
@@ -106,7 +106,7 @@ public:
     // Whether the notification settings allow a pop-up of this kind.
     static bool IsNotificationEnabled(NotificationKind kind);
     // The notification windows on screen now, the newest last.
-    const std::vector<NotificationWindow*>& GetNotifications() const { return notifications; }
+    const std::vector<NotificationWindow*>& GetNotifications() const { return notifications_; }
     // Called by a notification window when it goes.
     void OnNotificationClosed(NotificationWindow* window);
 
@@ -131,15 +131,15 @@ private:
     void CloseNotifications();
     void RemoveTrayIcon();
 
-    Gui* gui = nullptr;
-    bool quitting = false;
-    bool applicationHidden = false;
+    Gui* gui_ = nullptr;
+    bool quitting_ = false;
+    bool applicationHidden_ = false;
     bool hideHintOpen_ = false; // the hint of HideApplication is on screen
-    bool profileSeen = false;   // a profile was loaded since the program started
-    std::unique_ptr<TaskBarIcon> trayIcon;
+    bool profileSeen_ = false;  // a profile was loaded since the program started
+    std::unique_ptr<TaskBarIcon> trayIcon_;
     // The program's windows that were open when it went into the tray.
-    std::vector<wxWeakRef<wxTopLevelWindow>> hiddenWindows;
-    std::vector<NotificationWindow*> notifications;
-    std::function<int()> quitGuard;
-    ScopedAttachment configAttachment; // to the profiles while a main window is set
+    std::vector<wxWeakRef<wxTopLevelWindow>> hiddenWindows_;
+    std::vector<NotificationWindow*> notifications_;
+    std::function<int()> quitGuard_;
+    ScopedAttachment configAttachment_; // to the profiles while a main window is set
 };

@@ -50,7 +50,7 @@ void InternalEventController::DeleteInstance()
     instance = nullptr;
 }
 
-InternalEventController::InternalEventController() : noticeShower(&InternalEventController::ShowNoticeBox)
+InternalEventController::InternalEventController() : noticeShower_(&InternalEventController::ShowNoticeBox)
 {
     EventReceiver::Connect(EventId::AppCriticalError, &InternalEventController::OnCriticalError);
     EventReceiver::Connect(EventId::ModuleInitialized, &InternalEventController::OnModuleInitialized);
@@ -80,7 +80,7 @@ InternalEventController::~InternalEventController()
 {
     // No module may deliver into a half-destroyed controller.
     distributor_->Disconnect(this);
-    languageAttachment.Reset();
+    languageAttachment_.Reset();
 }
 
 void InternalEventController::Receive(const RefPtr<Event>& event)
@@ -89,21 +89,21 @@ void InternalEventController::Receive(const RefPtr<Event>& event)
         return;
     bool post = false;
     {
-        std::lock_guard<std::mutex> guard(lock);
+        std::lock_guard<std::mutex> guard(lock_);
         if (event->GetTypeId() == EventId::Timer100ms)
         {
             // Without work for it (no notification window open) one tick a second is posted,
             // which also lets the toolkit's loop take the termination signals it has caught.
             const uint32_t nowMs = GetTimeMs();
-            if (timer100msQueued || (!tickWanted.load() && TimeDiffMs(nowMs, lastTickMs) < kRestTickMs))
+            if (timer100msQueued_ || (!tickWanted.load() && TimeDiffMs(nowMs, lastTickMs_) < kRestTickMs))
                 return;
-            lastTickMs = nowMs;
-            timer100msQueued = true;
+            lastTickMs_ = nowMs;
+            timer100msQueued_ = true;
         }
-        queue.push_back(event);
-        if (!toolkitEventPending)
+        queue_.push_back(event);
+        if (!toolkitEventPending_)
         {
-            toolkitEventPending = true;
+            toolkitEventPending_ = true;
             post = true;
         }
     }
@@ -114,8 +114,8 @@ void InternalEventController::Receive(const RefPtr<Event>& event)
 
 size_t InternalEventController::GetQueuedEventCount()
 {
-    std::lock_guard<std::mutex> guard(lock);
-    return queue.size();
+    std::lock_guard<std::mutex> guard(lock_);
+    return queue_.size();
 }
 
 void InternalEventController::ExecuteQueuedEvents()
@@ -124,16 +124,16 @@ void InternalEventController::ExecuteQueuedEvents()
     {
         RefPtr<Event> event;
         {
-            std::lock_guard<std::mutex> guard(lock);
-            if (queue.empty())
+            std::lock_guard<std::mutex> guard(lock_);
+            if (queue_.empty())
             {
-                toolkitEventPending = false;
+                toolkitEventPending_ = false;
                 break;
             }
-            event = queue.front();
-            queue.pop_front();
+            event = queue_.front();
+            queue_.pop_front();
             if (event->GetTypeId() == EventId::Timer100ms)
-                timer100msQueued = false;
+                timer100msQueued_ = false;
         }
         HandleEvent(event);
     }
@@ -142,9 +142,9 @@ void InternalEventController::ExecuteQueuedEvents()
 
 void InternalEventController::SetExpectedModuleCount(int count)
 {
-    expectedModules = count;
+    expectedModules_ = count;
     // With every report in already (or no module at all) nothing else would trigger it.
-    if (initializedModules >= expectedModules)
+    if (initializedModules_ >= expectedModules_)
     {
         CallAfter(&InternalEventController::CheckModulesStarted);
     }
@@ -152,17 +152,17 @@ void InternalEventController::SetExpectedModuleCount(int count)
 
 void InternalEventController::CheckModulesStarted()
 {
-    if (modulesStartedSent || expectedModules < 0 || initializedModules < expectedModules)
+    if (modulesStartedSent_ || expectedModules_ < 0 || initializedModules_ < expectedModules_)
         return;
-    modulesStartedSent = true;
-    NotifyValue(Aspect::ModulesStarted, initializedModules);
+    modulesStartedSent_ = true;
+    NotifyValue(Aspect::ModulesStarted, initializedModules_);
 }
 
 void InternalEventController::OnModuleInitialized(RefPtr<Event> event)
 {
     const auto* report = static_cast<ModuleInitializedEvent*>(event.Get());
-    ++initializedModules;
-    DEBUG_INFO("module %d started (%d of %d)", report->moduleNumber, initializedModules, expectedModules);
+    ++initializedModules_;
+    DEBUG_INFO("module %d started (%d of %d)", report->moduleNumber, initializedModules_, expectedModules_);
     CheckModulesStarted();
 }
 
@@ -191,38 +191,38 @@ void InternalEventController::OnNetworkSocketResult(RefPtr<Event> event)
 
 void InternalEventController::SetNetworkState(int state)
 {
-    networkState = state;
-    NotifyValue(Aspect::NetworkSocketState, networkState);
+    networkState_ = state;
+    NotifyValue(Aspect::NetworkSocketState, networkState_);
 }
 
 void InternalEventController::OnIcePublicIp(RefPtr<Event> event)
 {
     const auto* address = static_cast<IcePublicIpEvent*>(event.Get());
-    publicAddress = address->publicAddress;
-    localAddress = address->localAddress;
-    publicFound = address->publicFound;
-    addressSearchEnded = address->searchEnded;
-    noStunServer = address->noServer;
-    localAddressMissing = false;
-    NotifyValue(Aspect::PublicAddress, ntohs(publicAddress.sin_port));
+    publicAddress_ = address->publicAddress;
+    localAddress_ = address->localAddress;
+    publicFound_ = address->publicFound;
+    addressSearchEnded_ = address->searchEnded;
+    noStunServer_ = address->noServer;
+    localAddressMissing_ = false;
+    NotifyValue(Aspect::PublicAddress, ntohs(publicAddress_.sin_port));
 }
 
 void InternalEventController::OnIceNoLocalIp(RefPtr<Event> event)
 {
     (void)event;
     DEBUG_INFO("no usable network interface");
-    localAddressMissing = true;
-    publicAddress = sockaddr_in{};
-    localAddress = sockaddr_in{};
-    publicFound = false;
+    localAddressMissing_ = true;
+    publicAddress_ = sockaddr_in{};
+    localAddress_ = sockaddr_in{};
+    publicFound_ = false;
     SetNetworkState(kSocketNotOpen);
     NotifyValue(Aspect::NoLocalAddress, 0);
     // One box at a time: a search that fails again while it is open adds none.
-    if (noLocalAddressShown)
+    if (noLocalAddressShown_)
         return;
-    noLocalAddressShown = true;
+    noLocalAddressShown_ = true;
     ShowNoticeLater({kNoLocalAddressCaption, kNoLocalAddressMessage, MessageBoxW::IconError},
-                    [this] { noLocalAddressShown = false; });
+                    [this] { noLocalAddressShown_ = false; });
 }
 
 const char* InternalEventController::NatTypeKey(int32_t natType, bool* withPortKey)
@@ -243,30 +243,30 @@ const char* InternalEventController::NatTypeKey(int32_t natType, bool* withPortK
 
 std::string InternalEventController::GetNatDescription() const
 {
-    if (natKey.empty())
+    if (natKey_.empty())
         return std::string();
     Language* language = Language::GetInstance();
-    return language->Translate(natKey) +
-           (natPortKey.empty() ? std::string() : language->Translate(natPortKey));
+    return language->Translate(natKey_) +
+           (natPortKey_.empty() ? std::string() : language->Translate(natPortKey_));
 }
 
 void InternalEventController::OnStunTestResult(RefPtr<Event> event)
 {
     const auto* result = static_cast<StunTestResultEvent*>(event.Get());
     bool withPortKey = false;
-    natType = result->natType;
-    natPortPreserved = result->portPreserved;
-    natKey = NatTypeKey(result->natType, &withPortKey);
-    natPortKey = withPortKey ? (result->portPreserved ? "NAT_PortPreserve" : "NAT_NoPortPreserve") : "";
+    natType_ = result->natType;
+    natPortPreserved_ = result->portPreserved;
+    natKey_ = NatTypeKey(result->natType, &withPortKey);
+    natPortKey_ = withPortKey ? (result->portPreserved ? "NAT_PortPreserve" : "NAT_NoPortPreserve") : "";
     AttachToLanguage();
-    NotifyValue(Aspect::NatType, natType);
+    NotifyValue(Aspect::NatType, natType_);
     NotifyText(Aspect::NatDescription, GetNatDescription());
 }
 
 void InternalEventController::AttachToLanguage()
 {
     // A service made again after the old one went is attached anew.
-    languageAttachment.Attach(*Language::GetInstance(), *this);
+    languageAttachment_.Attach(*Language::GetInstance(), *this);
 }
 
 void InternalEventController::Update()
@@ -289,9 +289,9 @@ void InternalEventController::OnHttpResponse(RefPtr<Event> event)
 void InternalEventController::OnCriticalError(RefPtr<Event> event)
 {
     (void)event;
-    if (criticalErrorShown)
+    if (criticalErrorShown_)
         return;
-    criticalErrorShown = true;
+    criticalErrorShown_ = true;
     // The box says the program ends, and so it does once the user has read it: in the
     // ordered way, so that the settings are saved.
     ShowNoticeLater({kCriticalErrorCaption, kCriticalErrorMessage, MessageBoxW::IconError},
@@ -312,7 +312,7 @@ void InternalEventController::ShowNoticeLater(const Notice& notice, std::functio
             // A program that is quitting already shows no more notices.
             GuiController* controller = GuiController::GetExisting();
             if (!(controller && controller->IsQuitting()))
-                noticeShower(notice);
+                noticeShower_(notice);
             done();
         });
 }

@@ -57,34 +57,34 @@ public:
     // The number of start reports to wait for (the modules created); when that many
     // arrived already, the notification is posted at once.
     void SetExpectedModuleCount(int count);
-    int GetExpectedModuleCount() const { return expectedModules; }
-    int GetInitializedModuleCount() const { return initializedModules; }
-    bool AreModulesStarted() const { return modulesStartedSent; }
+    int GetExpectedModuleCount() const { return expectedModules_; }
+    int GetInitializedModuleCount() const { return initializedModules_; }
+    bool AreModulesStarted() const { return modulesStartedSent_; }
 
     // Network socket state: 1 not open or no local address, 2 open (0 before the first result).
-    int GetNetworkState() const { return networkState; }
-    bool IsSocketOpen() const { return networkState == kSocketOpen; }
+    int GetNetworkState() const { return networkState_; }
+    bool IsSocketOpen() const { return networkState_ == kSocketOpen; }
     // Sets the state and announces it (aspect 145), as before the socket is opened anew.
     void SetNetworkState(int state);
     // Whether the last address search found no local address at all.
-    bool IsLocalAddressMissing() const { return localAddressMissing; }
+    bool IsLocalAddressMissing() const { return localAddressMissing_; }
 
     // The own public and local address from the last IcePublicIpEvent (zero before one).
-    const sockaddr_in& GetPublicAddress() const { return publicAddress; }
-    const sockaddr_in& GetLocalAddress() const { return localAddress; }
+    const sockaddr_in& GetPublicAddress() const { return publicAddress_; }
+    const sockaddr_in& GetLocalAddress() const { return localAddress_; }
     // Whether the last search found a public address (a STUN server answered).
-    bool HasPublicAddress() const { return publicFound; }
+    bool HasPublicAddress() const { return publicFound_; }
     // Whether the last search has ended, and whether it had no server to ask.
-    bool IsAddressSearchEnded() const { return addressSearchEnded; }
-    bool HasNoStunServer() const { return noStunServer; }
+    bool IsAddressSearchEnded() const { return addressSearchEnded_; }
+    bool HasNoStunServer() const { return noStunServer_; }
 
     // The last NAT test's result: whether one arrived, its type number and port flag.
-    bool HasNatResult() const { return !natKey.empty(); }
-    int32_t GetNatType() const { return natType; }
-    bool GetNatPortPreserved() const { return natPortPreserved; }
+    bool HasNatResult() const { return !natKey_.empty(); }
+    int32_t GetNatType() const { return natType_; }
+    bool GetNatPortPreserved() const { return natPortPreserved_; }
     // The text keys of the last NAT test's result: the type's key and the port key (may be empty).
-    const std::string& GetNatKey() const { return natKey; }
-    const std::string& GetNatPortKey() const { return natPortKey; }
+    const std::string& GetNatKey() const { return natKey_; }
+    const std::string& GetNatPortKey() const { return natPortKey_; }
     // The translated description of the last NAT test's result, in the current language.
     std::string GetNatDescription() const;
 
@@ -92,7 +92,7 @@ public:
     static const char* NatTypeKey(int32_t natType, bool* withPortKey);
 
     // Replaces the way notices are shown (the program's message box by default).
-    void SetNoticeShower(NoticeShower shower) { noticeShower = std::move(shower); }
+    void SetNoticeShower(NoticeShower shower) { noticeShower_ = std::move(shower); }
 
     // Number of events waiting for the GUI thread.
     size_t GetQueuedEventCount();
@@ -105,7 +105,7 @@ public:
 
     // Whether further invitations may be sent; a change is announced (aspect 151).
     void SetInvitationAllowed(bool allowed);
-    bool IsInvitationAllowed() const { return invitationAllowed; }
+    bool IsInvitationAllowed() const { return invitationAllowed_; }
 
 private:
     static constexpr int kSocketNotOpen = 1;
@@ -158,32 +158,32 @@ private:
     void ShowNoticeLater(const Notice& notice, std::function<void()> done);
     static void ShowNoticeBox(const Notice& notice);
 
-    std::mutex lock;
-    std::deque<RefPtr<Event>> queue;  // under lock
-    bool toolkitEventPending = false; // under lock
-    bool timer100msQueued = false;    // under lock
-    uint32_t lastTickMs = 0;          // under lock: when the last tick was posted
+    std::mutex lock_;
+    std::deque<RefPtr<Event>> queue_;  // under lock
+    bool toolkitEventPending_ = false; // under lock
+    bool timer100msQueued_ = false;    // under lock
+    uint32_t lastTickMs_ = 0;          // under lock: when the last tick was posted
     static constexpr int32_t kRestTickMs = 1000;
     static std::atomic<bool> tickWanted;
 
     // GUI thread only.
-    int expectedModules = -1;
-    int initializedModules = 0;
-    bool modulesStartedSent = false;
-    int networkState = 0;
-    bool localAddressMissing = false;
-    bool noLocalAddressShown = false; // the notice is open now
-    bool criticalErrorShown = false;  // once per run
-    sockaddr_in publicAddress{};
-    sockaddr_in localAddress{};
-    bool publicFound = false;
-    bool addressSearchEnded = false;
-    bool noStunServer = false;
-    int32_t natType = 0;
-    bool natPortPreserved = false;
-    std::string natKey;
-    std::string natPortKey;
-    ScopedAttachment languageAttachment;
-    NoticeShower noticeShower;
-    bool invitationAllowed = true;
+    int expectedModules_ = -1;
+    int initializedModules_ = 0;
+    bool modulesStartedSent_ = false;
+    int networkState_ = 0;
+    bool localAddressMissing_ = false;
+    bool noLocalAddressShown_ = false; // the notice is open now
+    bool criticalErrorShown_ = false;  // once per run
+    sockaddr_in publicAddress_{};
+    sockaddr_in localAddress_{};
+    bool publicFound_ = false;
+    bool addressSearchEnded_ = false;
+    bool noStunServer_ = false;
+    int32_t natType_ = 0;
+    bool natPortPreserved_ = false;
+    std::string natKey_;
+    std::string natPortKey_;
+    ScopedAttachment languageAttachment_;
+    NoticeShower noticeShower_;
+    bool invitationAllowed_ = true;
 };

@@ -37,9 +37,9 @@ void InternalEventController::ConnectConferenceEvents()
 
 void InternalEventController::SetInvitationAllowed(bool allowed)
 {
-    if (allowed == invitationAllowed)
+    if (allowed == invitationAllowed_)
         return;
-    invitationAllowed = allowed;
+    invitationAllowed_ = allowed;
     NotifyValue(Aspect::InvitationsAllowed, allowed ? 1 : 0);
 }
 

@@ -172,15 +172,15 @@ MainMenuBar::MainMenuBar()
 
 void MainMenuBar::AddMenu(wxMenu* menu, const std::string& titleKey)
 {
-    titleKeys.push_back(titleKey);
+    titleKeys_.push_back(titleKey);
     Append(menu, ToWx(Translate(titleKey)));
 }
 
 void MainMenuBar::OnLanguageChanged()
 {
     Language* language = Language::GetInstance();
-    for (size_t position = 0; position < titleKeys.size(); ++position)
-        SetMenuLabel(position, ToWx(language->Translate(titleKeys[position])));
+    for (size_t position = 0; position < titleKeys_.size(); ++position)
+        SetMenuLabel(position, ToWx(language->Translate(titleKeys_[position])));
     if (wxMenuItem* current = FindItem(MainCommand::FirstLanguage + language->GetLanguageIndex()))
         current->Check(true);
 }

@@ -19,10 +19,10 @@ public:
     void OnLanguageChanged();
 
     // The title keys of the menus, in bar order.
-    const std::vector<std::string>& GetTitleKeys() const { return titleKeys; }
+    const std::vector<std::string>& GetTitleKeys() const { return titleKeys_; }
 
 private:
     void AddMenu(wxMenu* menu, const std::string& titleKey);
 
-    std::vector<std::string> titleKeys;
+    std::vector<std::string> titleKeys_;
 };

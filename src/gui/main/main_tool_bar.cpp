@@ -115,9 +115,9 @@ QuickConfigurationToolBar::QuickConfigurationToolBar(wxWindow* parent, wxWindowI
     : wxToolBar(parent, id, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL | wxTB_FLAT | wxTB_NODIVIDER,
                 "configuration_toolbar")
 {
-    invitationBehavior = Config::GetInstance()->GetGeneralMainwindowAutoAcceptInvitation();
-    if (invitationBehavior < 0 || invitationBehavior >= kInvitationBehaviorCount)
-        invitationBehavior = 0;
+    invitationBehavior_ = Config::GetInstance()->GetGeneralMainwindowAutoAcceptInvitation();
+    if (invitationBehavior_ < 0 || invitationBehavior_ >= kInvitationBehaviorCount)
+        invitationBehavior_ = 0;
     Bind(wxEVT_MENU, &QuickConfigurationToolBar::OnInvitationChoice, this,
          MainCommand::FirstInvitationBehavior,
          MainCommand::FirstInvitationBehavior + kInvitationBehaviorCount - 1);
@@ -198,14 +198,14 @@ void QuickConfigurationToolBar::SetInvitationBehavior(int behavior)
 {
     if (behavior < 0 || behavior >= kInvitationBehaviorCount)
         return;
-    invitationBehavior = behavior;
+    invitationBehavior_ = behavior;
     Config::GetInstance()->SetGeneralMainwindowAutoAcceptInvitation(behavior);
 }
 
 void QuickConfigurationToolBar::ShowInvitationBehavior(int behavior)
 {
     if (behavior >= 0 && behavior < kInvitationBehaviorCount)
-        invitationBehavior = behavior;
+        invitationBehavior_ = behavior;
 }
 
 void QuickConfigurationToolBar::ShowInvitationMenu()
@@ -216,7 +216,7 @@ void QuickConfigurationToolBar::ShowInvitationMenu()
         menu.AppendRadioItem(MainCommand::FirstInvitationBehavior + behavior,
                              ToWx(Translate(kInvitationChoiceKeys[behavior])));
     }
-    menu.Check(MainCommand::FirstInvitationBehavior + invitationBehavior, true);
+    menu.Check(MainCommand::FirstInvitationBehavior + invitationBehavior_, true);
     PopupMenu(&menu);
 }
 

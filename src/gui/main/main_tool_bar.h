@@ -36,7 +36,7 @@ public:
 
     static constexpr int kInvitationBehaviorCount = 4;
 
-    int GetInvitationBehavior() const { return invitationBehavior; }
+    int GetInvitationBehavior() const { return invitationBehavior_; }
     void SetInvitationBehavior(int behavior);
     // Shows the behaviour (and answers invitations by it) without storing it: the options
     // window's choice before it is applied.
@@ -52,7 +52,7 @@ public:
 private:
     void OnInvitationChoice(wxCommandEvent& event);
 
-    int invitationBehavior = 0;
+    int invitationBehavior_ = 0;
 };
 
 // The tool's image: the toolkit's stock image of that kind, or a drawn square with the

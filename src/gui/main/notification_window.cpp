@@ -43,7 +43,7 @@ NotificationWindow::NotificationWindow(const std::string& title, const std::stri
     : wxFrame(nullptr, wxID_ANY, ToWx(title.empty() ? std::string("VORLAN") : title), wxDefaultPosition,
               wxDefaultSize, wxFRAME_NO_TASKBAR | wxSTAY_ON_TOP | wxFRAME_TOOL_WINDOW | wxBORDER_SIMPLE,
               "notification"),
-      title(title), text(text), slot(slot), slideTimer(this)
+      title_(title), text_(text), slot_(slot), slideTimer_(this)
 {
     SetBackgroundColour(kFrame);
     auto* panel = new wxPanel(this, wxID_ANY);
@@ -77,16 +77,16 @@ NotificationWindow::NotificationWindow(const std::string& title, const std::stri
     int displayIndex = wxDisplay::GetFromPoint(wxGetMousePosition());
     const wxRect area = wxDisplay(displayIndex == wxNOT_FOUND ? 0u : unsigned(displayIndex)).GetClientArea();
     const wxSize size = GetSize();
-    target = wxPoint(area.GetRight() - size.x - kMargin, area.GetBottom() - (slot + 1) * (size.y + kMargin));
-    Move(target.x, std::min(area.GetBottom(), target.y + size.y));
+    target_ = wxPoint(area.GetRight() - size.x - kMargin, area.GetBottom() - (slot + 1) * (size.y + kMargin));
+    Move(target_.x, std::min(area.GetBottom(), target_.y + size.y));
     Bind(wxEVT_TIMER, &NotificationWindow::OnSlideTimer, this);
     ShowWithoutActivating();
-    slideTimer.Start(kSlideStepMs);
+    slideTimer_.Start(kSlideStepMs);
 }
 
 NotificationWindow::~NotificationWindow()
 {
-    slideTimer.Stop();
+    slideTimer_.Stop();
     if (GuiController* controller = GuiController::GetExisting())
         controller->OnNotificationClosed(this);
 }
@@ -100,19 +100,19 @@ void NotificationWindow::OnSlideTimer(wxTimerEvent& event)
 {
     (void)event;
     const wxPoint now = GetPosition();
-    if (now.y <= target.y)
+    if (now.y <= target_.y)
     {
-        slideTimer.Stop();
+        slideTimer_.Stop();
         return;
     }
-    Move(target.x, std::max(target.y, now.y - kSlideStepPixels));
+    Move(target_.x, std::max(target_.y, now.y - kSlideStepPixels));
 }
 
 bool NotificationWindow::Tick()
 {
-    if (dismissed)
+    if (dismissed_)
         return false;
-    if (--ticksLeft > 0)
+    if (--ticksLeft_ > 0)
         return true;
     Dismiss();
     return false;
@@ -120,10 +120,10 @@ bool NotificationWindow::Tick()
 
 void NotificationWindow::Dismiss()
 {
-    if (dismissed)
+    if (dismissed_)
         return;
-    dismissed = true;
-    slideTimer.Stop();
+    dismissed_ = true;
+    slideTimer_.Stop();
     // Its place is free for the next one at once.
     if (GuiController* controller = GuiController::GetExisting())
         controller->OnNotificationClosed(this);

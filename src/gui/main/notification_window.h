@@ -22,11 +22,11 @@ public:
     NotificationWindow(const std::string& title, const std::string& text, const std::string& image, int slot);
     ~NotificationWindow() override;
 
-    const std::string& GetTitleText() const { return title; }
-    const std::string& GetText() const { return text; }
-    int GetSlot() const { return slot; }
+    const std::string& GetTitleText() const { return title_; }
+    const std::string& GetText() const { return text_; }
+    int GetSlot() const { return slot_; }
     // Where the window ends its slide (screen coordinates).
-    wxPoint GetTargetPosition() const { return target; }
+    wxPoint GetTargetPosition() const { return target_; }
 
     // One 100 ms tick: false once the display time is over (the window is then closing).
     bool Tick();
@@ -38,11 +38,11 @@ private:
     void OnClick(wxMouseEvent& event);
     void BindClick(wxWindow* window);
 
-    std::string title;
-    std::string text;
-    int slot;
-    int ticksLeft = kDisplayTicks;
-    bool dismissed = false;
-    wxPoint target;
-    wxTimer slideTimer;
+    std::string title_;
+    std::string text_;
+    int slot_;
+    int ticksLeft_ = kDisplayTicks;
+    bool dismissed_ = false;
+    wxPoint target_;
+    wxTimer slideTimer_;
 };

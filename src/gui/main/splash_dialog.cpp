@@ -21,7 +21,7 @@ const wxColour kCaption(249, 158, 52);
 SplashDialog::SplashDialog(wxWindow* parent, wxWindowID id, const wxString& name)
     : wxDialog(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                wxBORDER_SIMPLE | wxFRAME_NO_TASKBAR, name),
-      timer(this)
+      timer_(this)
 {
     SetBackgroundColour(kBackground);
     auto* title = new wxStaticText(this, wxID_ANY, "VORLAN");
@@ -30,28 +30,28 @@ SplashDialog::SplashDialog(wxWindow* parent, wxWindowID id, const wxString& name
     font.SetWeight(wxFONTWEIGHT_BOLD);
     title->SetFont(font);
     title->SetForegroundColour(kCaption);
-    gauge = new wxGauge(this, wxID_ANY, 1, wxDefaultPosition, wxSize(320, 14));
-    status = new wxStaticText(this, wxID_ANY, wxEmptyString);
+    gauge_ = new wxGauge(this, wxID_ANY, 1, wxDefaultPosition, wxSize(320, 14));
+    status_ = new wxStaticText(this, wxID_ANY, wxEmptyString);
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(title, 0, wxALIGN_CENTER | wxLEFT | wxRIGHT | wxTOP, 30);
-    sizer->Add(gauge, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 30);
-    sizer->Add(status, 0, wxEXPAND | wxALL, 30);
+    sizer->Add(gauge_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 30);
+    sizer->Add(status_, 0, wxEXPAND | wxALL, 30);
     SetSizerAndFit(sizer);
 
     Bind(wxEVT_TIMER, &SplashDialog::OnTimer, this);
-    eventsAttachment.Attach(*InternalEventController::GetInstance(), *this);
+    eventsAttachment_.Attach(*InternalEventController::GetInstance(), *this);
 }
 
 SplashDialog::~SplashDialog()
 {
-    timer.Stop();
-    eventsAttachment.Reset();
+    timer_.Stop();
+    eventsAttachment_.Reset();
 }
 
 void SplashDialog::Start()
 {
-    timer.Start(kTimerMs);
+    timer_.Start(kTimerMs);
     CentreOnScreen();
     Show();
 }
@@ -62,9 +62,9 @@ void SplashDialog::OnTimer(wxTimerEvent&)
     const int expected = controller->GetExpectedModuleCount();
     if (expected <= 0)
         return;
-    if (gauge->GetRange() != expected)
-        gauge->SetRange(expected);
-    gauge->SetValue(std::min(controller->GetInitializedModuleCount(), expected));
+    if (gauge_->GetRange() != expected)
+        gauge_->SetRange(expected);
+    gauge_->SetValue(std::min(controller->GetInitializedModuleCount(), expected));
 }
 
 void SplashDialog::ExplicitUpdate(int32_t aspect, int32_t)
@@ -77,16 +77,16 @@ void SplashDialog::UpdateText(int32_t aspect, std::string text)
 {
     if (aspect != Aspect::ModuleStartFailed)
         return;
-    status->SetLabel(ToWx(text));
+    status_->SetLabel(ToWx(text));
     Layout();
 }
 
 void SplashDialog::Finish()
 {
-    if (finished)
+    if (finished_)
         return;
-    finished = true;
-    timer.Stop();
+    finished_ = true;
+    timer_.Stop();
     Hide();
     NotifyValue(Aspect::SplashClosed, 0);
     Destroy();

@@ -32,9 +32,9 @@ private:
     void OnTimer(wxTimerEvent& event);
     void Finish();
 
-    wxTimer timer;
-    wxGauge* gauge = nullptr;
-    wxStaticText* status = nullptr;
-    bool finished = false;
-    ScopedAttachment eventsAttachment;
+    wxTimer timer_;
+    wxGauge* gauge_ = nullptr;
+    wxStaticText* status_ = nullptr;
+    bool finished_ = false;
+    ScopedAttachment eventsAttachment_;
 };

@@ -102,27 +102,27 @@ StatusBar::StatusBar(wxWindow* parent, wxWindowID id)
 
 void StatusBar::SetConferenceState(int state)
 {
-    conferenceState = state;
+    conferenceState_ = state;
     Redraw();
 }
 
 void StatusBar::SetMemberJoined(const std::string& displayName)
 {
-    memberName = displayName;
-    memberJoined = true;
+    memberName_ = displayName;
+    memberJoined_ = true;
     Redraw();
 }
 
 void StatusBar::SetMemberLeft(const std::string& displayName)
 {
-    memberName = displayName;
-    memberJoined = false;
+    memberName_ = displayName;
+    memberJoined_ = false;
     Redraw();
 }
 
 void StatusBar::SetNetworkState(int state)
 {
-    networkState = state;
+    networkState_ = state;
     Redraw();
 }
 
@@ -140,21 +140,21 @@ void StatusBar::SetAddresses(const sockaddr_in& publicAddress, const sockaddr_in
 void StatusBar::SetAddressLists(const std::vector<std::string>& publicList,
                                 const std::vector<std::string>& localList)
 {
-    publicAddresses = publicList;
-    localAddresses = localList;
+    publicAddresses_ = publicList;
+    localAddresses_ = localList;
     Redraw();
 }
 
 void StatusBar::SetNatType(int type)
 {
-    natType = type;
+    natType_ = type;
     Redraw();
 }
 
 void StatusBar::SetContactAddress(int state, const std::string& address)
 {
-    contactState = state;
-    contactAddress = address;
+    contactState_ = state;
+    contactAddress_ = address;
     Redraw();
 }
 
@@ -165,90 +165,94 @@ void StatusBar::OnLanguageChanged()
 
 std::string StatusBar::GetFieldText(int field) const
 {
-    return field >= 0 && field < FieldCount ? shown[field] : std::string();
+    return field >= 0 && field < FieldCount ? shown_[field] : std::string();
 }
 
 std::string StatusBar::GetFieldToolTip(int field) const
 {
-    return field >= 0 && field < FieldCount ? toolTips[field] : std::string();
+    return field >= 0 && field < FieldCount ? toolTips_[field] : std::string();
 }
 
 std::string StatusBar::InternetToolTip() const
 {
-    if (networkState != 2)
+    if (networkState_ != 2)
         return Translate("Offline");
-    const std::string localLine = LocalLine(localAddresses);
-    if (publicAddresses.empty())
+    const std::string localLine = LocalLine(localAddresses_);
+    if (publicAddresses_.empty())
     {
         std::string text = Translate("No internet connection detected");
         if (!localLine.empty())
             text += "\n\n" + localLine;
         return text;
     }
-    std::string lines = PublicLine(publicAddresses);
+    std::string lines = PublicLine(publicAddresses_);
     if (!localLine.empty())
         lines += "\n" + localLine;
-    if (natType == kNatSymmetric)
+    if (natType_ == kNatSymmetric)
+    {
         return Translate("Internet connection problems detected, please setup port forwarding.") + "\n\n" +
                lines;
+    }
     return lines;
 }
 
 void StatusBar::Redraw()
 {
-    switch (conferenceState)
+    switch (conferenceState_)
     {
     case InConference:
-        shown[ConferenceField] = Translate("In conference");
+        shown_[ConferenceField] = Translate("In conference");
         break;
     case Connecting:
-        shown[ConferenceField] = Translate("Connecting to participants");
+        shown_[ConferenceField] = Translate("Connecting to participants");
         break;
     default:
-        shown[ConferenceField] = Translate("Not in conference");
+        shown_[ConferenceField] = Translate("Not in conference");
         break;
     }
-    shown[InformationField] =
-        memberName.empty() ? std::string()
-                           : memberName + Translate(memberJoined ? " joined conference" : " left conference");
+    shown_[InformationField] =
+        memberName_.empty()
+            ? std::string()
+            : memberName_ + Translate(memberJoined_ ? " joined conference" : " left conference");
 
-    toolTips[InternetField] = InternetToolTip();
-    const bool plainAddresses = networkState == 2 && !publicAddresses.empty() && natType != kNatSymmetric;
-    shown[InternetField] =
-        plainAddresses ? OneLine(PublicLine(publicAddresses)) : FirstLine(toolTips[InternetField]);
+    toolTips_[InternetField] = InternetToolTip();
+    const bool plainAddresses = networkState_ == 2 && !publicAddresses_.empty() && natType_ != kNatSymmetric;
+    shown_[InternetField] =
+        plainAddresses ? OneLine(PublicLine(publicAddresses_)) : FirstLine(toolTips_[InternetField]);
 
-    switch (contactState)
+    switch (contactState_)
     {
     case kContactLoggedIn:
-        shown[ContactField] = Fill("%s logged in", contactAddress);
+        shown_[ContactField] = Fill("%s logged in", contactAddress_);
         break;
     case kContactFailed:
-        shown[ContactField] = Fill("%s erroneous", contactAddress);
+        shown_[ContactField] = Fill("%s erroneous", contactAddress_);
         break;
     case kContactNone:
-        shown[ContactField] = Translate("No contact address");
+        shown_[ContactField] = Translate("No contact address");
         break;
     default:
-        shown[ContactField] = contactAddress.empty() ? Translate("No contact address") : contactAddress;
+        shown_[ContactField] = contactAddress_.empty() ? Translate("No contact address") : contactAddress_;
         break;
     }
     // The conference, internet and contact fields fit their texts (they are not cut off); the
     // information field takes the rest.
-    auto fitted = [this](int field) { return GetTextExtent(ToWx(shown[field])).x + 2 * kFieldPaddingPixels; };
+    auto fitted = [this](int field)
+    { return GetTextExtent(ToWx(shown_[field])).x + 2 * kFieldPaddingPixels; };
     const int widths[FieldCount] = {fitted(ConferenceField), -1, fitted(InternetField), fitted(ContactField)};
     SetStatusWidths(FieldCount, widths);
     for (int field = 0; field < FieldCount; ++field)
     {
         if (field != InternetField)
-            toolTips[field] = shown[field];
-        SetStatusText(ToWx(shown[field]), field);
+            toolTips_[field] = shown_[field];
+        SetStatusText(ToWx(shown_[field]), field);
     }
-    if (toolTipField >= 0)
-        SetToolTip(ToWx(toolTips[toolTipField]));
+    if (toolTipField_ >= 0)
+        SetToolTip(ToWx(toolTips_[toolTipField_]));
     // The fields are drawn, not native labels: screen readers read them as the bar's name,
     // the fields in order, separated by " | " (empty fields left out).
     std::string spoken;
-    for (const std::string& text : shown)
+    for (const std::string& text : shown_)
     {
         if (text.empty())
             continue;
@@ -274,13 +278,13 @@ void StatusBar::OnMouseMotion(wxMouseEvent& event)
 {
     event.Skip();
     const int field = FieldAt(event.GetPosition());
-    if (field == toolTipField)
+    if (field == toolTipField_)
         return;
-    toolTipField = field;
+    toolTipField_ = field;
     if (field < 0)
         UnsetToolTip();
     else
-        SetToolTip(ToWx(toolTips[field]));
+        SetToolTip(ToWx(toolTips_[field]));
 }
 
 void StatusBar::OnRightClick(wxMouseEvent& event)

@@ -71,18 +71,18 @@ private:
     int FieldAt(const wxPoint& point) const;
     std::string InternetToolTip() const;
 
-    int conferenceState = NotInConference;
-    std::string memberName;
-    bool memberJoined = true;
-    int networkState = 0;
-    std::vector<std::string> publicAddresses;
-    std::vector<std::string> localAddresses;
-    int natType = -1;
-    int contactState = kContactNone;
-    std::string contactAddress;
-    std::string shown[FieldCount];
-    std::string toolTips[FieldCount];
-    int toolTipField = -1;
+    int conferenceState_ = NotInConference;
+    std::string memberName_;
+    bool memberJoined_ = true;
+    int networkState_ = 0;
+    std::vector<std::string> publicAddresses_;
+    std::vector<std::string> localAddresses_;
+    int natType_ = -1;
+    int contactState_ = kContactNone;
+    std::string contactAddress_;
+    std::string shown_[FieldCount];
+    std::string toolTips_[FieldCount];
+    int toolTipField_ = -1;
 };
 
 // "a.b.c.d:port" of an IPv4 socket address, empty for the zero address.

@@ -42,7 +42,7 @@ TaskBarIcon::TaskBarIcon()
     Bind(wxEVT_TASKBAR_LEFT_DOWN, &TaskBarIcon::OnLeftClick, this);
     Bind(wxEVT_MENU, &TaskBarIcon::OnMenu, this);
     UpdateToolTip(false);
-    if (!shown)
+    if (!shown_)
         DEBUG_ERROR("the tray icon could not be shown");
 }
 
@@ -56,11 +56,11 @@ void TaskBarIcon::UpdateToolTip(bool inConference)
     Config* config = Config::GetInstance();
     const std::string name = config->FormatDisplayName(
         config->GetUserInfoForename(), config->GetUserInfoSurname(), config->GetUserInfoNickname());
-    toolTip = kProductName;
+    toolTip_ = kProductName;
     if (!name.empty())
-        toolTip += " - " + name;
-    toolTip += "\n" + Translate(inConference ? "In conference" : "Not in conference");
-    shown = SetIcon(MakeIcon(), ToWx(toolTip));
+        toolTip_ += " - " + name;
+    toolTip_ += "\n" + Translate(inConference ? "In conference" : "Not in conference");
+    shown_ = SetIcon(MakeIcon(), ToWx(toolTip_));
 }
 
 wxMenu* TaskBarIcon::CreatePopupMenu()

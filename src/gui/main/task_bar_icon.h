@@ -19,12 +19,12 @@ public:
     ~TaskBarIcon() override;
 
     // False when the icon could not be placed in the tray.
-    bool IsShown() const { return shown; }
+    bool IsShown() const { return shown_; }
 
     // Sets the tool tip from the own user data: the program's name and the own display name,
     // and whether a conference runs.
     void UpdateToolTip(bool inConference);
-    const std::string& GetToolTip() const { return toolTip; }
+    const std::string& GetToolTip() const { return toolTip_; }
 
     // The menu as it pops up now; the caller owns it.
     wxMenu* CreatePopupMenu() override;
@@ -36,6 +36,6 @@ private:
     void OnLeftClick(wxTaskBarIconEvent& event);
     void OnMenu(wxCommandEvent& event);
 
-    bool shown = false;
-    std::string toolTip;
+    bool shown_ = false;
+    std::string toolTip_;
 };

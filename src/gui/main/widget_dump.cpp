@@ -292,7 +292,7 @@ void OnDumpSignal(int)
 class DumpRequestHandler : public wxEventLoopSourceHandler
 {
 public:
-    explicit DumpRequestHandler(std::string path) : path(std::move(path)) {}
+    explicit DumpRequestHandler(std::string path) : path_(std::move(path)) {}
 
     void OnReadWaiting() override
     {
@@ -300,14 +300,14 @@ public:
         while (read(signalPipe[0], bytes, sizeof bytes) > 0)
         {
         }
-        const std::string temporary = path + ".tmp";
+        const std::string temporary = path_ + ".tmp";
         FILE* file = std::fopen(temporary.c_str(), "w");
         if (!file)
             return;
         const std::string json = DumpWidgetsAsJson();
         const bool written = std::fwrite(json.data(), 1, json.size(), file) == json.size();
         if (std::fclose(file) == 0 && written)
-            std::rename(temporary.c_str(), path.c_str());
+            std::rename(temporary.c_str(), path_.c_str());
         else
             std::remove(temporary.c_str());
     }
@@ -315,7 +315,7 @@ public:
     void OnExceptionWaiting() override {}
 
 private:
-    std::string path;
+    std::string path_;
 };
 
 } // namespace

@@ -49,7 +49,7 @@ VideoSize VideoDisplay::FitPicture(VideoSize frame, VideoSize panel)
 
 VideoDisplay::~VideoDisplay()
 {
-    sws_freeContext(scaler);
+    sws_freeContext(scaler_);
 }
 
 // Each row of a plane reversed into the destination (byte samples, vectorised by the compiler).
@@ -66,16 +66,16 @@ bool VideoDisplay::RenderI420(const VideoFrame& frame, bool mirror, bool smoothi
 {
     const int w = frame.GetWidth();
     const int h = frame.GetHeight();
-    if (!scaler || !(scalerIn == frameSize) || !(scalerOut == displaySize) || scalerSmooth != smoothing)
+    if (!scaler_ || !(scalerIn_ == frameSize_) || !(scalerOut_ == displaySize_) || scalerSmooth_ != smoothing)
     {
-        sws_freeContext(scaler);
-        scaler =
-            sws_getContext(w, h, AV_PIX_FMT_YUV420P, displaySize.width, displaySize.height, AV_PIX_FMT_RGB24,
-                           smoothing ? SWS_BILINEAR : SWS_POINT, nullptr, nullptr, nullptr);
-        scalerIn = frameSize;
-        scalerOut = displaySize;
-        scalerSmooth = smoothing;
-        if (!scaler)
+        sws_freeContext(scaler_);
+        scaler_ =
+            sws_getContext(w, h, AV_PIX_FMT_YUV420P, displaySize_.width, displaySize_.height,
+                           AV_PIX_FMT_RGB24, smoothing ? SWS_BILINEAR : SWS_POINT, nullptr, nullptr, nullptr);
+        scalerIn_ = frameSize_;
+        scalerOut_ = displaySize_;
+        scalerSmooth_ = smoothing;
+        if (!scaler_)
             return false;
     }
     const uint8_t* in = frame.GetBuffer();
@@ -83,49 +83,49 @@ bool VideoDisplay::RenderI420(const VideoFrame& frame, bool mirror, bool smoothi
     if (mirror)
     {
         // The small source is mirrored, plane by plane, before it is scaled up.
-        MirrorPlane(conversion.data(), in, w, h);
-        MirrorPlane(conversion.data() + lumaBytes, in + lumaBytes, w / 2, h / 2);
-        MirrorPlane(conversion.data() + lumaBytes + lumaBytes / 4, in + lumaBytes + lumaBytes / 4, w / 2,
+        MirrorPlane(conversion_.data(), in, w, h);
+        MirrorPlane(conversion_.data() + lumaBytes, in + lumaBytes, w / 2, h / 2);
+        MirrorPlane(conversion_.data() + lumaBytes + lumaBytes / 4, in + lumaBytes + lumaBytes / 4, w / 2,
                     h / 2);
-        in = conversion.data();
+        in = conversion_.data();
     }
     const uint8_t* planes[3] = {in, in + lumaBytes, in + lumaBytes + lumaBytes / 4};
     const int strides[3] = {w, w / 2, w / 2};
-    stride = AlignedRowBytes(displaySize.width);
-    uint8_t* out[1] = {display.data()};
-    const int outStride[1] = {stride};
-    sws_scale(scaler, planes, strides, 0, h, out, outStride);
-    picture = display.data();
+    stride_ = AlignedRowBytes(displaySize_.width);
+    uint8_t* out[1] = {display_.data()};
+    const int outStride[1] = {stride_};
+    sws_scale(scaler_, planes, strides, 0, h, out, outStride);
+    picture_ = display_.data();
     return true;
 }
 
 void VideoDisplay::SetPanelSize(VideoSize size)
 {
-    panelSize = VideoSize{std::max(size.width, 0), std::max(size.height, 0)};
-    mirrorBuffer.assign(
-        static_cast<size_t>(panelSize.width) * static_cast<size_t>(panelSize.height) * 3 + kSpare, 0);
-    displaySize = FitPicture(frameSize, panelSize);
+    panelSize_ = VideoSize{std::max(size.width, 0), std::max(size.height, 0)};
+    mirrorBuffer_.assign(
+        static_cast<size_t>(panelSize_.width) * static_cast<size_t>(panelSize_.height) * 3 + kSpare, 0);
+    displaySize_ = FitPicture(frameSize_, panelSize_);
 }
 
 bool VideoDisplay::Render(const VideoFrame& frame, bool mirror, bool smoothing)
 {
-    picture = nullptr;
+    picture_ = nullptr;
     const int w = frame.GetWidth();
     const int h = frame.GetHeight();
     if (w <= 0 || h <= 0)
         return false;
-    if (w != frameSize.width || h != frameSize.height)
+    if (w != frameSize_.width || h != frameSize_.height)
     {
-        conversion.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 3 + kSpare, 0);
-        frameSize = VideoSize{w, h};
-        displaySize = FitPicture(frameSize, panelSize);
+        conversion_.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 3 + kSpare, 0);
+        frameSize_ = VideoSize{w, h};
+        displaySize_ = FitPicture(frameSize_, panelSize_);
     }
-    if (displaySize.width <= 0 || displaySize.height <= 0)
+    if (displaySize_.width <= 0 || displaySize_.height <= 0)
         return false;
     const size_t displayBytes =
-        static_cast<size_t>(displaySize.width + 4) * static_cast<size_t>(displaySize.height) * 3 + kSpare;
-    if (display.size() != displayBytes)
-        display.assign(displayBytes, 0);
+        static_cast<size_t>(displaySize_.width + 4) * static_cast<size_t>(displaySize_.height) * 3 + kSpare;
+    if (display_.size() != displayBytes)
+        display_.assign(displayBytes, 0);
 
     const int32_t format = frame.GetColorFormat();
     if (format < 1 || format > VideoColorFormat::kFormatCount)
@@ -139,56 +139,58 @@ bool VideoDisplay::Render(const VideoFrame& frame, bool mirror, bool smoothing)
     const uint8_t* source = frame.GetBuffer();
     if (format != VideoColorFormat::Rgb24)
     {
-        if (!ConvertColorFormat(conversion.data(), frame.GetBuffer(), w, h, VideoColorFormat::Rgb24,
+        if (!ConvertColorFormat(conversion_.data(), frame.GetBuffer(), w, h, VideoColorFormat::Rgb24,
                                 frame.GetColorFormat()))
         {
             DEBUG_ERROR("video frame of format %d cannot be shown", static_cast<int>(frame.GetColorFormat()));
             return false;
         }
-        source = conversion.data();
+        source = conversion_.data();
     }
 
-    const int rowBytes = displaySize.width * 3;
-    const int aligned = AlignedRowBytes(displaySize.width);
-    if (displaySize == frameSize)
+    const int rowBytes = displaySize_.width * 3;
+    const int aligned = AlignedRowBytes(displaySize_.width);
+    if (displaySize_ == frameSize_)
     {
         const uint8_t* unscaled = source;
         if (mirror)
         {
-            MirrorFrame(mirrorBuffer.data(), source, w, h, VideoColorFormat::Rgb24);
-            unscaled = mirrorBuffer.data();
+            MirrorFrame(mirrorBuffer_.data(), source, w, h, VideoColorFormat::Rgb24);
+            unscaled = mirrorBuffer_.data();
         }
         if (rowBytes == aligned)
         {
-            picture = unscaled;
-            stride = rowBytes;
+            picture_ = unscaled;
+            stride_ = rowBytes;
             return true;
         }
         for (int y = 0; y < h; ++y)
-            std::memcpy(display.data() + static_cast<size_t>(y) * aligned,
+            std::memcpy(display_.data() + static_cast<size_t>(y) * aligned,
                         unscaled + static_cast<size_t>(y) * rowBytes, static_cast<size_t>(rowBytes));
     }
     else
     {
         const int sourceWidth = mirror ? -w : w;
         if (smoothing)
-            ScaleRGB24Bilinear(display.data(), source, displaySize.width, displaySize.height, sourceWidth, h,
-                               aligned - rowBytes);
+            ScaleRGB24Bilinear(display_.data(), source, displaySize_.width, displaySize_.height, sourceWidth,
+                               h, aligned - rowBytes);
         else
-            ScaleRGB24Nearest(display.data(), source, displaySize.width, displaySize.height, sourceWidth, h,
-                              aligned - rowBytes);
+            ScaleRGB24Nearest(display_.data(), source, displaySize_.width, displaySize_.height, sourceWidth,
+                              h, aligned - rowBytes);
     }
-    picture = display.data();
-    stride = aligned;
+    picture_ = display_.data();
+    stride_ = aligned;
     return true;
 }
 
 void VideoDisplay::CopyTightRows(uint8_t* destination) const
 {
-    if (!picture)
+    if (!picture_)
         return;
-    const size_t rowBytes = static_cast<size_t>(displaySize.width) * 3;
-    for (int y = 0; y < displaySize.height; ++y)
+    const size_t rowBytes = static_cast<size_t>(displaySize_.width) * 3;
+    for (int y = 0; y < displaySize_.height; ++y)
+    {
         std::memcpy(destination + static_cast<size_t>(y) * rowBytes,
-                    picture + static_cast<size_t>(y) * stride, rowBytes);
+                    picture_ + static_cast<size_t>(y) * stride_, rowBytes);
+    }
 }

@@ -30,19 +30,19 @@ public:
     VideoDisplay& operator=(const VideoDisplay&) = delete;
 
     void SetPanelSize(VideoSize size);
-    VideoSize GetPanelSize() const { return panelSize; }
+    VideoSize GetPanelSize() const { return panelSize_; }
     // Makes the frame's picture; false when there is nothing to draw (no room, unknown format).
     bool Render(const VideoFrame& frame, bool mirror, bool smoothing);
     // The picture Render made: RGB24 rows of Stride() bytes, DisplaySize() pixels.
-    const uint8_t* Picture() const { return picture; }
-    int Stride() const { return stride; }
-    VideoSize DisplaySize() const { return displaySize; }
-    VideoSize FrameSize() const { return frameSize; }
+    const uint8_t* Picture() const { return picture_; }
+    int Stride() const { return stride_; }
+    VideoSize DisplaySize() const { return displaySize_; }
+    VideoSize FrameSize() const { return frameSize_; }
     // Where the picture stands in the panel (the rest is black bars).
     VideoPoint PictureOrigin() const
     {
-        return VideoPoint{(panelSize.width - displaySize.width) / 2,
-                          (panelSize.height - displaySize.height) / 2};
+        return VideoPoint{(panelSize_.width - displaySize_.width) / 2,
+                          (panelSize_.height - displaySize_.height) / 2};
     }
     // The picture as tight RGB rows (width x 3 bytes each), as the toolkit's image holds them.
     void CopyTightRows(uint8_t* destination) const;
@@ -52,16 +52,16 @@ private:
     // pass by libswscale; the context is kept while the sizes and the smoothing stay.
     bool RenderI420(const VideoFrame& frame, bool mirror, bool smoothing);
 
-    VideoSize frameSize;
-    VideoSize panelSize;
-    VideoSize displaySize{1, 1};
-    std::vector<uint8_t> conversion;
-    std::vector<uint8_t> mirrorBuffer;
-    std::vector<uint8_t> display;
-    const uint8_t* picture = nullptr;
-    int stride = 0;
-    SwsContext* scaler = nullptr;
-    VideoSize scalerIn;
-    VideoSize scalerOut;
-    bool scalerSmooth = false;
+    VideoSize frameSize_;
+    VideoSize panelSize_;
+    VideoSize displaySize_{1, 1};
+    std::vector<uint8_t> conversion_;
+    std::vector<uint8_t> mirrorBuffer_;
+    std::vector<uint8_t> display_;
+    const uint8_t* picture_ = nullptr;
+    int stride_ = 0;
+    SwsContext* scaler_ = nullptr;
+    VideoSize scalerIn_;
+    VideoSize scalerOut_;
+    bool scalerSmooth_ = false;
 };

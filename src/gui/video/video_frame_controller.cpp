@@ -26,20 +26,20 @@ void VideoFrameController::DeleteInstance()
 VideoFrameController::~VideoFrameController()
 {
     std::vector<Registration> gone;
-    gone.swap(registrations);
+    gone.swap(registrations_);
     for (const auto& r : gone)
         r.view->OnUnregistered();
 }
 
 void VideoFrameController::DispatchVideoFrame(const RefPtr<Event>& handle)
 {
-    if (hiddenToTray || !handle || handle->GetTypeId() != EventId::VideoFrame)
+    if (hiddenToTray_ || !handle || handle->GetTypeId() != EventId::VideoFrame)
         return;
     const auto* frame = static_cast<const VideoFrameEvent*>(handle.Get());
     if (!frame->frame)
         return;
     // A view may register or remove views while it takes the frame: walk a copy.
-    const std::vector<Registration> now = registrations;
+    const std::vector<Registration> now = registrations_;
     for (const auto& r : now)
     {
         if (r.userId != frame->memberId || !IsRegistered(r.view) || !r.view->IsShownForFrames())
@@ -52,7 +52,7 @@ void VideoFrameController::SetView(VideoFrameView* view, uint32_t userId)
 {
     if (!view)
         return;
-    for (auto& r : registrations)
+    for (auto& r : registrations_)
     {
         if (r.view == view)
         {
@@ -60,21 +60,21 @@ void VideoFrameController::SetView(VideoFrameView* view, uint32_t userId)
             return;
         }
     }
-    registrations.push_back(Registration{view, userId});
+    registrations_.push_back(Registration{view, userId});
 }
 
 void VideoFrameController::RemoveView(VideoFrameView* view)
 {
-    auto it = std::find_if(registrations.begin(), registrations.end(),
+    auto it = std::find_if(registrations_.begin(), registrations_.end(),
                            [view](const auto& r) { return r.view == view; });
-    if (it == registrations.end())
+    if (it == registrations_.end())
         return;
-    registrations.erase(it);
+    registrations_.erase(it);
     view->OnUnregistered();
 }
 
 bool VideoFrameController::IsRegistered(const VideoFrameView* view) const
 {
-    return std::any_of(registrations.begin(), registrations.end(),
+    return std::any_of(registrations_.begin(), registrations_.end(),
                        [view](const auto& r) { return r.view == view; });
 }

@@ -44,8 +44,8 @@ public:
     void SetView(VideoFrameView* view, uint32_t userId);
     void RemoveView(VideoFrameView* view);
     bool IsRegistered(const VideoFrameView* view) const;
-    void SetHiddenToTray(bool hidden) { hiddenToTray = hidden; }
-    bool IsHiddenToTray() const { return hiddenToTray; }
+    void SetHiddenToTray(bool hidden) { hiddenToTray_ = hidden; }
+    bool IsHiddenToTray() const { return hiddenToTray_; }
 
 private:
     struct Registration
@@ -53,6 +53,6 @@ private:
         VideoFrameView* view;
         uint32_t userId;
     };
-    std::vector<Registration> registrations;
-    bool hiddenToTray = false;
+    std::vector<Registration> registrations_;
+    bool hiddenToTray_ = false;
 };

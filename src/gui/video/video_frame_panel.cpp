@@ -12,29 +12,29 @@
 #include "mods/video/video_events.h"
 
 VideoFramePanel::VideoFramePanel(wxWindow* parent, wxWindowID id, VideoFrameController* controller)
-    : Panel(parent, id, "Video", 0), controller(controller)
+    : Panel(parent, id, "Video", 0), controller_(controller)
 {
     SetName("Video");
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &VideoFramePanel::OnPaint, this);
     Bind(wxEVT_SIZE, &VideoFramePanel::OnSize, this);
-    display.SetPanelSize(VideoSize{GetClientSize().GetWidth(), GetClientSize().GetHeight()});
+    display_.SetPanelSize(VideoSize{GetClientSize().GetWidth(), GetClientSize().GetHeight()});
     ShowImage(GetResourceBitmap("standby_init"));
 }
 
 VideoFramePanel::~VideoFramePanel()
 {
-    if (controller && registered)
-        controller->RemoveView(this);
+    if (controller_ && registered_)
+        controller_->RemoveView(this);
 }
 
 void VideoFramePanel::SetUser(uint32_t id)
 {
-    userId = id;
-    if (!controller)
+    userId_ = id;
+    if (!controller_)
         return;
-    controller->SetView(this, id);
-    registered = true;
+    controller_->SetView(this, id);
+    registered_ = true;
 }
 
 void VideoFramePanel::ShowImage(const wxBitmap& source)
@@ -42,27 +42,27 @@ void VideoFramePanel::ShowImage(const wxBitmap& source)
     if (source.IsOk())
     {
         const wxImage picture = source.ConvertToImage();
-        still =
+        still_ =
             std::make_unique<VideoFrame>(picture.GetWidth(), picture.GetHeight(), VideoColorFormat::Rgb24);
-        std::memcpy(still->GetBuffer(), picture.GetData(),
+        std::memcpy(still_->GetBuffer(), picture.GetData(),
                     static_cast<size_t>(picture.GetWidth()) * static_cast<size_t>(picture.GetHeight()) * 3);
     }
     else
     {
-        still.reset();
+        still_.reset();
     }
-    current.Release();
+    current_.Release();
     RenderCurrent();
     Refresh(false);
-    if (controller && registered)
-        controller->RemoveView(this);
-    registered = false;
+    if (controller_ && registered_)
+        controller_->RemoveView(this);
+    registered_ = false;
 }
 
 VideoSize VideoFramePanel::GetOriginalSize() const
 {
     const VideoFrame* frame =
-        current ? static_cast<const VideoFrameEvent*>(current.Get())->frame.get() : nullptr;
+        current_ ? static_cast<const VideoFrameEvent*>(current_.Get())->frame.get() : nullptr;
     if (!frame)
         return VideoSize{320, 240};
     return VideoSize{frame->GetWidth(), frame->GetHeight()};
@@ -77,35 +77,35 @@ void VideoFramePanel::OnVideoFrame(const RefPtr<Event>& handle, const VideoFrame
 {
     if (VideoDisplay::IsStale(GetTimeMs(), frame.createdMs))
         return;
-    current = handle;
-    still.reset();
+    current_ = handle;
+    still_.reset();
     RenderCurrent();
     Refresh(false);
 }
 
 const VideoFrame* VideoFramePanel::CurrentFrame() const
 {
-    if (current)
-        return static_cast<const VideoFrameEvent*>(current.Get())->frame.get();
-    return still.get();
+    if (current_)
+        return static_cast<const VideoFrameEvent*>(current_.Get())->frame.get();
+    return still_.get();
 }
 
 void VideoFramePanel::RenderCurrent()
 {
-    bitmapValid = false;
+    bitmapValid_ = false;
     const VideoFrame* frame = CurrentFrame();
     if (!frame)
         return;
     Config* config = Config::GetInstance();
-    const bool mirror = current && userId == 0 && config->GetVideoMirrorPreview();
-    if (!display.Render(*frame, mirror, config->GetVideoSmoothingEnabled()))
+    const bool mirror = current_ && userId_ == 0 && config->GetVideoMirrorPreview();
+    if (!display_.Render(*frame, mirror, config->GetVideoSmoothingEnabled()))
         return;
-    const VideoSize size = display.DisplaySize();
-    if (!image.IsOk() || image.GetWidth() != size.width || image.GetHeight() != size.height)
-        image.Create(size.width, size.height, false);
-    display.CopyTightRows(image.GetData());
-    bitmap = wxBitmap(image);
-    bitmapValid = bitmap.IsOk();
+    const VideoSize size = display_.DisplaySize();
+    if (!image_.IsOk() || image_.GetWidth() != size.width || image_.GetHeight() != size.height)
+        image_.Create(size.width, size.height, false);
+    display_.CopyTightRows(image_.GetData());
+    bitmap_ = wxBitmap(image_);
+    bitmapValid_ = bitmap_.IsOk();
 }
 
 void VideoFramePanel::OnPaint(wxPaintEvent&)
@@ -113,15 +113,15 @@ void VideoFramePanel::OnPaint(wxPaintEvent&)
     wxAutoBufferedPaintDC dc(this);
     dc.SetBackground(*wxBLACK_BRUSH);
     dc.Clear();
-    if (!bitmapValid)
+    if (!bitmapValid_)
         return;
-    const VideoPoint origin = display.PictureOrigin();
-    dc.DrawBitmap(bitmap, origin.x, origin.y, false);
+    const VideoPoint origin = display_.PictureOrigin();
+    dc.DrawBitmap(bitmap_, origin.x, origin.y, false);
 }
 
 void VideoFramePanel::OnSize(wxSizeEvent& event)
 {
-    display.SetPanelSize(VideoSize{GetClientSize().GetWidth(), GetClientSize().GetHeight()});
+    display_.SetPanelSize(VideoSize{GetClientSize().GetWidth(), GetClientSize().GetHeight()});
     RenderCurrent();
     Refresh(false);
     event.Skip();

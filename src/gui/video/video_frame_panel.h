@@ -28,12 +28,12 @@ public:
     void ShowImage(const wxBitmap& bitmap);
     // The size of the picture shown last; 320 x 240 when there is none.
     VideoSize GetOriginalSize() const;
-    bool IsRegistered() const { return registered; }
+    bool IsRegistered() const { return registered_; }
 
     // VideoFrameView
     bool IsShownForFrames() const override;
     void OnVideoFrame(const RefPtr<Event>& handle, const VideoFrameEvent& frame) override;
-    void OnUnregistered() override { registered = false; }
+    void OnUnregistered() override { registered_ = false; }
 
 private:
     void OnPaint(wxPaintEvent& event);
@@ -41,14 +41,14 @@ private:
     void RenderCurrent();
     const VideoFrame* CurrentFrame() const;
 
-    VideoFrameController* controller;
-    VideoDisplay display;
-    RefPtr<Event> current;
-    std::unique_ptr<VideoFrame> still;
-    uint32_t userId = 0;
-    bool registered = false;
+    VideoFrameController* controller_;
+    VideoDisplay display_;
+    RefPtr<Event> current_;
+    std::unique_ptr<VideoFrame> still_;
+    uint32_t userId_ = 0;
+    bool registered_ = false;
     // Reused while the picture's size stays.
-    wxImage image;
-    wxBitmap bitmap;
-    bool bitmapValid = false;
+    wxImage image_;
+    wxBitmap bitmap_;
+    bool bitmapValid_ = false;
 };

@@ -14,7 +14,7 @@ constexpr int kMinScaledWidth = 160;
 }
 
 VideoLayout::VideoLayout(LayoutWindow& preview, WindowFactory factory)
-    : preview(preview), factory(std::move(factory))
+    : preview_(preview), factory_(std::move(factory))
 {
 }
 
@@ -27,25 +27,25 @@ VideoPoint VideoLayout::GetFirstLayoutPosition(const LayoutWindow& window) const
 {
     const VideoSize size = window.GetOuterSize();
     VideoPoint position;
-    position.x = options.leftToRight ? workArea.left : workArea.right - size.width;
-    position.y = options.topToBottom ? workArea.top : workArea.bottom - size.height;
+    position.x = options_.leftToRight ? workArea_.left : workArea_.right - size.width;
+    position.y = options_.topToBottom ? workArea_.top : workArea_.bottom - size.height;
     return position;
 }
 
 VideoPoint VideoLayout::ClampIntoWorkArea(VideoPoint p, VideoSize size) const
 {
-    p.x = std::max(p.x, workArea.left);
-    if (p.x + size.width > workArea.right)
-        p.x = workArea.right - size.width;
-    p.y = std::max(p.y, workArea.top);
-    if (p.y + size.height > workArea.bottom)
-        p.y = workArea.bottom - size.height;
+    p.x = std::max(p.x, workArea_.left);
+    if (p.x + size.width > workArea_.right)
+        p.x = workArea_.right - size.width;
+    p.y = std::max(p.y, workArea_.top);
+    if (p.y + size.height > workArea_.bottom)
+        p.y = workArea_.bottom - size.height;
     return p;
 }
 
 void VideoLayout::SetNextLayoutPosition(LayoutWindow& window)
 {
-    if (startKind == Start::None)
+    if (startKind_ == Start::None)
     {
         LAYOUT_ASSERT("layoutStartWindow is unexpected 0");
         return;
@@ -53,28 +53,28 @@ void VideoLayout::SetNextLayoutPosition(LayoutWindow& window)
     VideoPoint s0;
     VideoSize sSize;
     bool sVisible = false;
-    if (startKind == Start::Removed)
+    if (startKind_ == Start::Removed)
     {
-        s0 = keptStartPosition;
-        sSize = keptStartSize;
-        sVisible = keptStartVisible;
+        s0 = keptStartPosition_;
+        sSize = keptStartSize_;
+        sVisible = keptStartVisible_;
     }
     else
     {
-        s0 = start->lastPosition;
-        sSize = start->GetOuterSize();
-        sVisible = start->IsShown() && !start->IsIconized();
+        s0 = start_->lastPosition;
+        sSize = start_->GetOuterSize();
+        sVisible = start_->IsShown() && !start_->IsIconized();
     }
 
-    VideoPoint l1{workArea.left, workArea.top};
-    VideoPoint l2{workArea.right, workArea.bottom};
-    if (options.startPositionSelf)
+    VideoPoint l1{workArea_.left, workArea_.top};
+    VideoPoint l2{workArea_.right, workArea_.bottom};
+    if (options_.startPositionSelf)
     {
         l1 = s0;
         l2 = VideoPoint{s0.x + sSize.width, s0.y + sSize.height};
     }
 
-    LayoutWindow* previous = lastLaidOut;
+    LayoutWindow* previous = lastLaidOut_;
     VideoPoint c;
     VideoSize p;
     if (previous)
@@ -96,14 +96,14 @@ void VideoLayout::SetNextLayoutPosition(LayoutWindow& window)
 
     int x = 0;
     int y = 0;
-    if (options.rows)
+    if (options_.rows)
     {
         bool newRow = false;
         y = c.y;
-        if (options.leftToRight)
+        if (options_.leftToRight)
         {
             x = c.x + p.width;
-            if (x + n.width > workArea.right)
+            if (x + n.width > workArea_.right)
             {
                 x = l1.x;
                 newRow = true;
@@ -113,36 +113,40 @@ void VideoLayout::SetNextLayoutPosition(LayoutWindow& window)
         {
             const int b = (!previous && !sVisible) ? s0.x + sSize.width : c.x;
             x = b - n.width;
-            if (x < workArea.left)
+            if (x < workArea_.left)
             {
                 x = l2.x - n.width;
                 newRow = true;
             }
         }
-        if (newRow && options.topToBottom)
+        if (newRow && options_.topToBottom)
         {
             y = c.y + p.height;
-            if (y + n.height > workArea.bottom)
-                y = workArea.top;
+            if (y + n.height > workArea_.bottom)
+                y = workArea_.top;
         }
         else if (newRow)
         {
             y = c.y - p.height;
-            if (y < workArea.top)
-                y = workArea.bottom - n.height;
+            if (y < workArea_.top)
+                y = workArea_.bottom - n.height;
         }
     }
     else
     {
         bool newColumn = false;
-        if (options.leftToRight)
+        if (options_.leftToRight)
+        {
             x = c.x;
+        }
         else
+        {
             x = c.x + (previous ? p.width : sSize.width) - n.width;
-        if (options.topToBottom)
+        }
+        if (options_.topToBottom)
         {
             y = c.y + p.height;
-            if (y + n.height > workArea.bottom)
+            if (y + n.height > workArea_.bottom)
             {
                 y = l1.y;
                 newColumn = true;
@@ -151,23 +155,23 @@ void VideoLayout::SetNextLayoutPosition(LayoutWindow& window)
         else
         {
             y = c.y - n.height;
-            if (y < workArea.top)
+            if (y < workArea_.top)
             {
                 y = l2.y - n.height;
                 newColumn = true;
             }
         }
-        if (newColumn && options.leftToRight)
+        if (newColumn && options_.leftToRight)
         {
             x = x + p.width;
-            if (x + n.width > workArea.right)
-                x = workArea.left;
+            if (x + n.width > workArea_.right)
+                x = workArea_.left;
         }
         else if (newColumn)
         {
             x = x - p.width;
-            if (x < workArea.left)
-                x = workArea.right - n.width;
+            if (x < workArea_.left)
+                x = workArea_.right - n.width;
         }
     }
     window.Move(ClampIntoWorkArea(VideoPoint{x, y}, n));
@@ -185,33 +189,33 @@ void VideoLayout::MoveKeepingIconized(LayoutWindow& window, VideoPoint position)
 
 bool VideoLayout::LayoutVideoWindow(int index, bool restore, bool show, bool resize)
 {
-    if (index < 0 || static_cast<size_t>(index) >= members.size())
+    if (index < 0 || static_cast<size_t>(index) >= members_.size())
     {
         LAYOUT_ASSERT("no video windows at index=%d found", index);
         return false;
     }
-    LayoutWindow& w = *members[static_cast<size_t>(index)];
+    LayoutWindow& w = *members_[static_cast<size_t>(index)];
     if (index == 0)
-        preview.inLayout = preview.IsShown() && !preview.IsIconized();
+        preview_.inLayout = preview_.IsShown() && !preview_.IsIconized();
 
     StartRef oldStart;
-    if (startKind == Start::None || index == 0)
+    if (startKind_ == Start::None || index == 0)
     {
-        if (options.arrangePreview)
+        if (options_.arrangePreview)
         {
-            startKind = Start::Window;
-            start = &preview;
+            startKind_ = Start::Window;
+            start_ = &preview_;
         }
         else
         {
-            if (w.layoutIndex >= 1 && startKind != Start::None)
-                oldStart = StartRef{startKind, start};
-            startKind = Start::Window;
-            start = &w;
+            if (w.layoutIndex >= 1 && startKind_ != Start::None)
+                oldStart = StartRef{startKind_, start_};
+            startKind_ = Start::Window;
+            start_ = &w;
         }
     }
     w.layoutIndex = index;
-    const bool isStart = index == 0 && !options.arrangePreview;
+    const bool isStart = index == 0 && !options_.arrangePreview;
 
     if ((!w.IsShown() && !show) || (w.IsIconized() && !restore))
     {
@@ -222,15 +226,15 @@ bool VideoLayout::LayoutVideoWindow(int index, bool restore, bool show, bool res
     if (w.IsIconized() && restore)
         w.Iconize(false);
     if (resize)
-        w.SetVideoSize(options.commonSize, true);
+        w.SetVideoSize(options_.commonSize, true);
 
     if (isStart)
     {
-        if (!(options.startPositionSelf && oldStart.kind == Start::None))
+        if (!(options_.startPositionSelf && oldStart.kind == Start::None))
         {
             VideoPoint target = GetFirstLayoutPosition(w);
-            if (options.startPositionSelf)
-                target = oldStart.kind == Start::Removed ? keptStartPosition : oldStart.window->lastPosition;
+            if (options_.startPositionSelf)
+                target = oldStart.kind == Start::Removed ? keptStartPosition_ : oldStart.window->lastPosition;
             MoveKeepingIconized(w, target);
         }
         w.predecessor = nullptr;
@@ -247,53 +251,53 @@ bool VideoLayout::LayoutVideoWindow(int index, bool restore, bool show, bool res
         if (!w.IsShown())
             w.Show(true);
         w.Raise();
-        LayoutWindow* behind = lastLaidOut;
-        if (!behind && startKind == Start::Window)
-            behind = start;
+        LayoutWindow* behind = lastLaidOut_;
+        if (!behind && startKind_ == Start::Window)
+            behind = start_;
         w.predecessor = behind;
         if (behind)
             behind->successor = &w;
         w.successor = nullptr;
-        lastLaidOut = &w;
+        lastLaidOut_ = &w;
     }
     w.inLayout = true;
-    ++laidOutCount;
+    ++laidOutCount_;
     return true;
 }
 
 void VideoLayout::ArrangeVideoWindows(bool restore, bool resize)
 {
-    laidOutCount = 0;
-    if (options.arrangePreview && preview.IsIconized() && restore)
-        preview.Iconize(false);
-    const bool previewVisible = preview.IsShown() && !preview.IsIconized();
-    if (previewVisible && options.arrangePreview)
+    laidOutCount_ = 0;
+    if (options_.arrangePreview && preview_.IsIconized() && restore)
+        preview_.Iconize(false);
+    const bool previewVisible = preview_.IsShown() && !preview_.IsIconized();
+    if (previewVisible && options_.arrangePreview)
     {
         if (resize)
-            preview.SetVideoSize(options.commonSize, true);
-        preview.Raise();
+            preview_.SetVideoSize(options_.commonSize, true);
+        preview_.Raise();
     }
-    if (options.arrangePreview && !options.startPositionSelf)
-        MoveKeepingIconized(preview, GetFirstLayoutPosition(preview));
+    if (options_.arrangePreview && !options_.startPositionSelf)
+        MoveKeepingIconized(preview_, GetFirstLayoutPosition(preview_));
     // Set after the move: a move clears the flag.
-    preview.inLayout = previewVisible;
-    lastLaidOut = nullptr;
-    if (inConference)
+    preview_.inLayout = previewVisible;
+    lastLaidOut_ = nullptr;
+    if (inConference_)
     {
-        for (size_t i = 0; i < members.size(); ++i)
+        for (size_t i = 0; i < members_.size(); ++i)
             LayoutVideoWindow(static_cast<int>(i), restore, false, resize);
     }
-    while (!pool.empty())
-        DestroyPooled(pool.back().get());
+    while (!pool_.empty())
+        DestroyPooled(pool_.back().get());
 }
 
 void VideoLayout::UnlayoutVideoWindow(LayoutWindow& w)
 {
     if (!w.inLayout)
         return;
-    if (&w == lastLaidOut)
+    if (&w == lastLaidOut_)
     {
-        lastLaidOut = w.predecessor;
+        lastLaidOut_ = w.predecessor;
         if (w.successor)
             LAYOUT_ASSERT("window to delete was last layouted and has a successor");
     }
@@ -313,7 +317,7 @@ void VideoLayout::UnlayoutVideoWindow(LayoutWindow& w)
             LAYOUT_ASSERT("successor does not show on this window to delete");
         w.successor->predecessor = w.predecessor;
     }
-    if (startKind == Start::Window && start == &w)
+    if (startKind_ == Start::Window && start_ == &w)
         KeepRemovedStart(w);
     w.predecessor = nullptr;
     w.successor = nullptr;
@@ -322,11 +326,11 @@ void VideoLayout::UnlayoutVideoWindow(LayoutWindow& w)
 
 void VideoLayout::KeepRemovedStart(LayoutWindow& w)
 {
-    keptStartPosition = w.lastPosition;
-    keptStartSize = w.GetOuterSize();
-    keptStartVisible = w.IsShown() && !w.IsIconized();
-    startKind = Start::Removed;
-    start = nullptr;
+    keptStartPosition_ = w.lastPosition;
+    keptStartSize_ = w.GetOuterSize();
+    keptStartVisible_ = w.IsShown() && !w.IsIconized();
+    startKind_ = Start::Removed;
+    start_ = nullptr;
 }
 
 void VideoLayout::Forget(LayoutWindow& w)
@@ -334,9 +338,9 @@ void VideoLayout::Forget(LayoutWindow& w)
     UnlayoutVideoWindow(w);
     // A window the user moved has lost its in-layout flag but may still be linked: every
     // reference to it goes, whatever the flags say.
-    if (lastLaidOut == &w)
-        lastLaidOut = w.predecessor;
-    if (startKind == Start::Window && start == &w)
+    if (lastLaidOut_ == &w)
+        lastLaidOut_ = w.predecessor;
+    if (startKind_ == Start::Window && start_ == &w)
         KeepRemovedStart(w);
     auto unlink = [&w](LayoutWindow* other)
     {
@@ -347,10 +351,10 @@ void VideoLayout::Forget(LayoutWindow& w)
         if (other->successor == &w)
             other->successor = w.successor;
     };
-    unlink(&preview);
-    for (auto& m : members)
+    unlink(&preview_);
+    for (auto& m : members_)
         unlink(m.get());
-    for (auto& p : pool)
+    for (auto& p : pool_)
         unlink(p.get());
     w.predecessor = nullptr;
     w.successor = nullptr;
@@ -359,46 +363,46 @@ void VideoLayout::Forget(LayoutWindow& w)
 
 bool VideoLayout::IsPooled(const LayoutWindow* window) const
 {
-    return std::any_of(pool.begin(), pool.end(), [window](const auto& p) { return p.get() == window; });
+    return std::any_of(pool_.begin(), pool_.end(), [window](const auto& p) { return p.get() == window; });
 }
 
 void VideoLayout::DestroyPooled(LayoutWindow* window)
 {
-    auto it = std::find_if(pool.begin(), pool.end(), [window](const auto& p) { return p.get() == window; });
-    if (it == pool.end())
+    auto it = std::find_if(pool_.begin(), pool_.end(), [window](const auto& p) { return p.get() == window; });
+    if (it == pool_.end())
         return;
     std::unique_ptr<LayoutWindow> owned = std::move(*it);
-    pool.erase(it);
+    pool_.erase(it);
     Forget(*owned);
 }
 
 LayoutWindow* VideoLayout::TakeUnusedVideoWindow(LayoutWindow* wanted)
 {
-    if (pool.empty())
+    if (pool_.empty())
         return nullptr;
     LayoutWindow* found = nullptr;
     if (wanted)
     {
         found = IsPooled(wanted) ? wanted : nullptr;
     }
-    else if (startKind == Start::Window)
+    else if (startKind_ == Start::Window)
     {
-        for (LayoutWindow* w = start; w; w = w->successor)
+        for (LayoutWindow* w = start_; w; w = w->successor)
         {
             if (IsPooled(w))
             {
                 found = w;
                 break;
             }
-            if (w->successor == start)
+            if (w->successor == start_)
                 break;
         }
     }
     if (!found)
         return nullptr;
-    auto it = std::find_if(pool.begin(), pool.end(), [found](const auto& p) { return p.get() == found; });
-    members.push_back(std::move(*it));
-    pool.erase(it);
+    auto it = std::find_if(pool_.begin(), pool_.end(), [found](const auto& p) { return p.get() == found; });
+    members_.push_back(std::move(*it));
+    pool_.erase(it);
     return found;
 }
 
@@ -411,13 +415,13 @@ LayoutWindow* VideoLayout::AddMemberWindow(uint32_t userId, bool hidden)
     }
     else
     {
-        members.push_back(factory(userId));
-        w = members.back().get();
-        w->SetVideoSize(options.commonSize, true);
-        if (members.size() == 1 && !options.arrangePreview)
-            w->Move(ClampIntoWorkArea(options.firstMemberPosition, w->GetOuterSize()));
+        members_.push_back(factory_(userId));
+        w = members_.back().get();
+        w->SetVideoSize(options_.commonSize, true);
+        if (members_.size() == 1 && !options_.arrangePreview)
+            w->Move(ClampIntoWorkArea(options_.firstMemberPosition, w->GetOuterSize()));
     }
-    const int index = static_cast<int>(members.size()) - 1;
+    const int index = static_cast<int>(members_.size()) - 1;
     if (hidden)
     {
         w->Show(false);
@@ -436,8 +440,8 @@ void VideoLayout::RemoveMemberWindow(uint32_t userId)
     int index = -1;
     if (!FindMemberWindow(userId, &index))
         return;
-    std::unique_ptr<LayoutWindow> owned = std::move(members[static_cast<size_t>(index)]);
-    members.erase(members.begin() + index);
+    std::unique_ptr<LayoutWindow> owned = std::move(members_[static_cast<size_t>(index)]);
+    members_.erase(members_.begin() + index);
     LayoutWindow* w = owned.get();
     if (!w->inLayout)
     {
@@ -446,11 +450,11 @@ void VideoLayout::RemoveMemberWindow(uint32_t userId)
     else
     {
         w->Show(false);
-        if (w == lastLaidOut)
+        if (w == lastLaidOut_)
         {
             LayoutWindow* previous = w->predecessor;
             UnlayoutVideoWindow(*w);
-            --laidOutCount;
+            --laidOutCount_;
             Forget(*w);
             owned.reset();
             // Pooled windows before the leaver are taken along: nobody's place is behind them.
@@ -458,18 +462,18 @@ void VideoLayout::RemoveMemberWindow(uint32_t userId)
             {
                 LayoutWindow* before = previous->predecessor;
                 UnlayoutVideoWindow(*previous);
-                --laidOutCount;
+                --laidOutCount_;
                 DestroyPooled(previous);
                 previous = before;
             }
         }
         else
         {
-            pool.push_back(std::move(owned));
+            pool_.push_back(std::move(owned));
         }
     }
     owned.reset();
-    if (options.autoReArrange)
+    if (options_.autoReArrange)
         ArrangeVideoWindows(false, true);
 }
 
@@ -478,7 +482,7 @@ void VideoLayout::ShowMemberWindow(LayoutWindow& w, int index)
     if (w.inLayout)
     {
         if (!w.IsShown())
-            ++laidOutCount;
+            ++laidOutCount_;
         if (w.IsIconized())
             w.Iconize(false);
         w.Show(true);
@@ -486,7 +490,7 @@ void VideoLayout::ShowMemberWindow(LayoutWindow& w, int index)
         return;
     }
     LayoutVideoWindow(index, true, true, true);
-    if (index == 0 && !options.arrangePreview && members.size() >= 2)
+    if (index == 0 && !options_.arrangePreview && members_.size() >= 2)
         ArrangeVideoWindows(false, true);
 }
 
@@ -496,41 +500,41 @@ void VideoLayout::HideMemberWindow(LayoutWindow& w)
         return;
     w.Show(false);
     if (w.inLayout)
-        --laidOutCount;
+        --laidOutCount_;
 }
 
 void VideoLayout::HidePreview()
 {
-    preview.Show(false);
-    preview.inLayout = false;
+    preview_.Show(false);
+    preview_.inLayout = false;
 }
 
 void VideoLayout::Reset()
 {
-    for (auto& m : members)
+    for (auto& m : members_)
         m->Show(false);
-    members.clear();
-    pool.clear();
-    laidOutCount = 0;
-    lastLaidOut = nullptr;
-    if (startKind == Start::Window && start == &preview)
+    members_.clear();
+    pool_.clear();
+    laidOutCount_ = 0;
+    lastLaidOut_ = nullptr;
+    if (startKind_ == Start::Window && start_ == &preview_)
     {
-        preview.predecessor = nullptr;
-        preview.successor = nullptr;
+        preview_.predecessor = nullptr;
+        preview_.successor = nullptr;
     }
-    startKind = Start::None;
-    start = nullptr;
+    startKind_ = Start::None;
+    start_ = nullptr;
 }
 
 LayoutWindow* VideoLayout::FindMemberWindow(uint32_t userId, int* index) const
 {
-    for (size_t i = 0; i < members.size(); ++i)
+    for (size_t i = 0; i < members_.size(); ++i)
     {
-        if (members[i]->GetUserId() == userId)
+        if (members_[i]->GetUserId() == userId)
         {
             if (index)
                 *index = static_cast<int>(i);
-            return members[i].get();
+            return members_[i].get();
         }
     }
     if (index)
@@ -541,7 +545,7 @@ LayoutWindow* VideoLayout::FindMemberWindow(uint32_t userId, int* index) const
 int VideoLayout::CountShownMemberWindows() const
 {
     return static_cast<int>(
-        std::count_if(members.begin(), members.end(), [](const auto& m) { return m->IsShown(); }));
+        std::count_if(members_.begin(), members_.end(), [](const auto& m) { return m->IsShown(); }));
 }
 
 VideoSize ScaledVideoSize(VideoSize outer, VideoSize decoration, VideoSize transmitted, int step)

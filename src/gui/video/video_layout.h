@@ -87,11 +87,11 @@ public:
     VideoLayout(const VideoLayout&) = delete;
     VideoLayout& operator=(const VideoLayout&) = delete;
 
-    void SetOptions(const VideoLayoutOptions& options) { this->options = options; }
-    const VideoLayoutOptions& GetOptions() const { return options; }
-    void SetWorkArea(const VideoRect& area) { workArea = area; }
-    const VideoRect& GetWorkArea() const { return workArea; }
-    void SetInConference(bool inConference) { this->inConference = inConference; }
+    void SetOptions(const VideoLayoutOptions& options) { this->options_ = options; }
+    const VideoLayoutOptions& GetOptions() const { return options_; }
+    void SetWorkArea(const VideoRect& area) { workArea_ = area; }
+    const VideoRect& GetWorkArea() const { return workArea_; }
+    void SetInConference(bool inConference) { this->inConference_ = inConference; }
 
     // The corner where the arrangement begins for a window of this window's size.
     VideoPoint GetFirstLayoutPosition(const LayoutWindow& window) const;
@@ -118,12 +118,12 @@ public:
     void Reset();
 
     LayoutWindow* FindMemberWindow(uint32_t userId, int* index = nullptr) const;
-    const std::vector<std::unique_ptr<LayoutWindow>>& MemberWindows() const { return members; }
-    size_t PoolSize() const { return pool.size(); }
-    int LaidOutCount() const { return laidOutCount; }
-    LayoutWindow* LastLaidOut() const { return lastLaidOut; }
-    LayoutWindow* LayoutStart() const { return startKind == Start::Window ? start : nullptr; }
-    bool StartRemoved() const { return startKind == Start::Removed; }
+    const std::vector<std::unique_ptr<LayoutWindow>>& MemberWindows() const { return members_; }
+    size_t PoolSize() const { return pool_.size(); }
+    int LaidOutCount() const { return laidOutCount_; }
+    LayoutWindow* LastLaidOut() const { return lastLaidOut_; }
+    LayoutWindow* LayoutStart() const { return startKind_ == Start::Window ? start_ : nullptr; }
+    bool StartRemoved() const { return startKind_ == Start::Removed; }
     int CountShownMemberWindows() const;
 
 private:
@@ -148,22 +148,22 @@ private:
     void KeepRemovedStart(LayoutWindow& window);
     VideoPoint ClampIntoWorkArea(VideoPoint position, VideoSize size) const;
 
-    LayoutWindow& preview;
-    WindowFactory factory;
-    VideoLayoutOptions options;
-    VideoRect workArea{0, 0, 1024, 768};
-    bool inConference = false;
+    LayoutWindow& preview_;
+    WindowFactory factory_;
+    VideoLayoutOptions options_;
+    VideoRect workArea_{0, 0, 1024, 768};
+    bool inConference_ = false;
 
-    std::vector<std::unique_ptr<LayoutWindow>> members;
-    std::vector<std::unique_ptr<LayoutWindow>> pool;
+    std::vector<std::unique_ptr<LayoutWindow>> members_;
+    std::vector<std::unique_ptr<LayoutWindow>> pool_;
 
-    Start startKind = Start::None;
-    LayoutWindow* start = nullptr;
-    VideoPoint keptStartPosition;
-    VideoSize keptStartSize;
-    bool keptStartVisible = false;
-    LayoutWindow* lastLaidOut = nullptr;
-    int laidOutCount = 0;
+    Start startKind_ = Start::None;
+    LayoutWindow* start_ = nullptr;
+    VideoPoint keptStartPosition_;
+    VideoSize keptStartSize_;
+    bool keptStartVisible_ = false;
+    LayoutWindow* lastLaidOut_ = nullptr;
+    int laidOutCount_ = 0;
 };
 
 // The video area after "Scale up" (+16) or "Scale down" (-16): the width grows or shrinks by

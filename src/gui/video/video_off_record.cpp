@@ -7,24 +7,24 @@ bool VideoOffRecord::Add(uint32_t userId)
 {
     if (Contains(userId))
         return false;
-    if (count >= kCapacity)
+    if (count_ >= kCapacity)
     {
         DEBUG_ERROR("video-off list names more than %d members, user %u ignored", kCapacity, userId);
         return false;
     }
-    ids[static_cast<size_t>(count++)] = userId;
+    ids_[static_cast<size_t>(count_++)] = userId;
     return true;
 }
 
 bool VideoOffRecord::Remove(uint32_t userId)
 {
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count_; ++i)
     {
-        if (ids[static_cast<size_t>(i)] != userId)
+        if (ids_[static_cast<size_t>(i)] != userId)
             continue;
-        for (int j = i + 1; j < count; ++j)
-            ids[static_cast<size_t>(j - 1)] = ids[static_cast<size_t>(j)];
-        --count;
+        for (int j = i + 1; j < count_; ++j)
+            ids_[static_cast<size_t>(j - 1)] = ids_[static_cast<size_t>(j)];
+        --count_;
         return true;
     }
     return false;
@@ -32,9 +32,9 @@ bool VideoOffRecord::Remove(uint32_t userId)
 
 bool VideoOffRecord::Contains(uint32_t userId) const
 {
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count_; ++i)
     {
-        if (ids[static_cast<size_t>(i)] == userId)
+        if (ids_[static_cast<size_t>(i)] == userId)
             return true;
     }
     return false;
@@ -42,5 +42,5 @@ bool VideoOffRecord::Contains(uint32_t userId) const
 
 void VideoOffRecord::Clear()
 {
-    count = 0;
+    count_ = 0;
 }

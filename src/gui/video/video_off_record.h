@@ -15,10 +15,10 @@ public:
     // The later ids move up; false when the id is not there.
     bool Remove(uint32_t userId);
     bool Contains(uint32_t userId) const;
-    int Count() const { return count; }
+    int Count() const { return count_; }
     void Clear();
 
 private:
-    std::array<uint32_t, kCapacity> ids{};
-    int count = 0;
+    std::array<uint32_t, kCapacity> ids_{};
+    int count_ = 0;
 };

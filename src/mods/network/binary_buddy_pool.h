@@ -49,15 +49,15 @@ public:
     void HandOver() { thread_.Detach(); }
 
     // While set, Free never rebuilds the pool.
-    void SetKeep(bool keep) { keepFlag = keep; }
-    bool GetKeep() const { return keepFlag; }
+    void SetKeep(bool keep) { keepFlag_ = keep; }
+    bool GetKeep() const { return keepFlag_; }
 
     // Introspection for tests and statistics.
-    int SmallestOrder() const { return smallestOrder; }
-    int LargestOrder() const { return largestOrder; }
+    int SmallestOrder() const { return smallestOrder_; }
+    int LargestOrder() const { return largestOrder_; }
     size_t FreeBlocks(int order) const; // entries on the free list of that order
     int32_t UseCount(int order) const;  // blocks of that order handed out
-    size_t LargestBlockCount() const { return largestBlockCount; }
+    size_t LargestBlockCount() const { return largestBlockCount_; }
     bool Contains(const void* p) const;
 
     // The bytes of one block header in front of the caller's area.
@@ -72,18 +72,18 @@ private:
     // Index of the smallest-order cell at which a block starts.
     size_t CellIndex(const uint8_t* block) const;
 
-    uint8_t* arena = nullptr; // aligned to kArenaAlignment
-    size_t arenaBytes = 0;    // largestBlockCount << largestOrder
-    size_t largestBlockCount = 0;
-    int smallestOrder = 3;
-    int largestOrder = 3;
-    bool keepFlag = false;
-    std::vector<uint8_t*> freeLists; // per order, smallest first
-    std::vector<int32_t> useCounts;  // per order, smallest first
+    uint8_t* arena_ = nullptr; // aligned to kArenaAlignment
+    size_t arenaBytes_ = 0;    // largestBlockCount << largestOrder
+    size_t largestBlockCount_ = 0;
+    int smallestOrder_ = 3;
+    int largestOrder_ = 3;
+    bool keepFlag_ = false;
+    std::vector<uint8_t*> freeLists_; // per order, smallest first
+    std::vector<int32_t> useCounts_;  // per order, smallest first
     // One mark per smallest-order cell: a handed-out block starts there. Lets Free refuse
     // pointers that are not live blocks of this pool (a double free included).
-    std::vector<bool> handedOut;
+    std::vector<bool> handedOut_;
     ThreadChecker thread_; // Allocate and Free run on the thread that owns the pool
     // Largest blocks split into smaller ones since the pool was last whole.
-    std::vector<uint8_t*> splitLargest;
+    std::vector<uint8_t*> splitLargest_;
 };

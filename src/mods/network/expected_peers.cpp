@@ -20,14 +20,14 @@ ExpectedPeers& ExpectedPeers::Get()
 
 void ExpectedPeers::Set(std::vector<sockaddr_in> list)
 {
-    std::lock_guard<std::mutex> guard(lock);
-    addresses = std::move(list);
+    std::lock_guard<std::mutex> guard(lock_);
+    addresses_ = std::move(list);
 }
 
 bool ExpectedPeers::Contains(const sockaddr_in& address) const
 {
-    std::lock_guard<std::mutex> guard(lock);
-    for (const sockaddr_in& a : addresses)
+    std::lock_guard<std::mutex> guard(lock_);
+    for (const sockaddr_in& a : addresses_)
     {
         if (IsSameAddress(a, address))
             return true;
@@ -37,8 +37,8 @@ bool ExpectedPeers::Contains(const sockaddr_in& address) const
 
 size_t ExpectedPeers::Size() const
 {
-    std::lock_guard<std::mutex> guard(lock);
-    return addresses.size();
+    std::lock_guard<std::mutex> guard(lock_);
+    return addresses_.size();
 }
 
 bool ExpectedPeers::IsExpected(const sockaddr_in& address)

@@ -27,6 +27,6 @@ public:
     static bool IsExpected(const sockaddr_in& address);
 
 private:
-    mutable std::mutex lock;
-    std::vector<sockaddr_in> addresses;
+    mutable std::mutex lock_;
+    std::vector<sockaddr_in> addresses_;
 };

@@ -43,25 +43,25 @@ int32_t SteadySeconds()
 
 } // namespace
 
-MergeBufferList::MergeBufferList(AbstractPool& pool) : pool(pool), clock(SteadySeconds)
+MergeBufferList::MergeBufferList(AbstractPool& pool) : pool_(pool), clock_(SteadySeconds)
 {
-    std::memset(senders, 0, sizeof senders);
+    std::memset(senders_, 0, sizeof senders_);
 }
 
 MergeBufferList::~MergeBufferList()
 {
-    for (int i = 0; i < senderCount; ++i)
+    for (int i = 0; i < senderCount_; ++i)
     {
-        for (int m = 0; m < senders[i].count; ++m)
-            pool.Free(senders[i].messages[m]);
+        for (int m = 0; m < senders_[i].count; ++m)
+            pool_.Free(senders_[i].messages[m]);
     }
 }
 
 int MergeBufferList::FindSender(const sockaddr_in& address) const
 {
-    for (int i = 0; i < senderCount; ++i)
+    for (int i = 0; i < senderCount_; ++i)
     {
-        if (IsSameAddress(senders[i].address, address))
+        if (IsSameAddress(senders_[i].address, address))
             return i;
     }
     return -1;
@@ -70,20 +70,20 @@ int MergeBufferList::FindSender(const sockaddr_in& address) const
 int MergeBufferList::MessagesInProgress(const sockaddr_in& sender) const
 {
     const int index = FindSender(sender);
-    return index < 0 ? 0 : senders[index].count;
+    return index < 0 ? 0 : senders_[index].count;
 }
 
 int MergeBufferList::MessagesInProgress() const
 {
     int count = 0;
-    for (int i = 0; i < senderCount; ++i)
-        count += senders[i].count;
+    for (int i = 0; i < senderCount_; ++i)
+        count += senders_[i].count;
     return count;
 }
 
 uint8_t* MergeBufferList::CreateBuffer(const SplitterHeader& header)
 {
-    void* block = pool.Allocate(Datagram::kMergeBufferOverheadBytes + header.total);
+    void* block = pool_.Allocate(Datagram::kMergeBufferOverheadBytes + header.total);
     if (!block)
         return nullptr;
     uint8_t* buffer = static_cast<uint8_t*>(block);
@@ -92,7 +92,7 @@ uint8_t* MergeBufferList::CreateBuffer(const SplitterHeader& header)
     // from ever reaching a message if that rule is ever loosened.
     std::memset(buffer, 0, Datagram::kMergeBufferOverheadBytes + header.total);
     SetField(buffer, kIdAt, header.messageId);
-    SetField(buffer, kCreatedAt, static_cast<uint32_t>(clock()));
+    SetField(buffer, kCreatedAt, static_cast<uint32_t>(clock_()));
     SetField(buffer, kTotalAt, header.total);
     return buffer;
 }
@@ -106,32 +106,32 @@ void MergeBufferList::RemoveMessage(Sender& sender, int index)
 
 void MergeBufferList::RemoveSender(int index)
 {
-    senders[index] = senders[senderCount - 1];
-    --senderCount;
+    senders_[index] = senders_[senderCount_ - 1];
+    --senderCount_;
 }
 
 bool MergeBufferList::MakeRoom(bool isExpected, const sockaddr_in& from)
 {
     int strangers = 0;
     int stalest = -1;
-    for (int i = 0; i < senderCount; ++i)
+    for (int i = 0; i < senderCount_; ++i)
     {
-        if (senders[i].isExpected)
+        if (senders_[i].isExpected)
             continue;
         ++strangers;
-        if (stalest < 0 || senders[i].lastUse < senders[stalest].lastUse)
+        if (stalest < 0 || senders_[i].lastUse < senders_[stalest].lastUse)
             stalest = i;
     }
-    const bool full = senderCount == kMaxSenders || (!isExpected && strangers >= kMaxStrangers);
+    const bool full = senderCount_ == kMaxSenders || (!isExpected && strangers >= kMaxStrangers);
     if (!full)
         return true;
     if (stalest < 0)
         return false; // every entry belongs to an expected sender
-    Sender& victim = senders[stalest];
+    Sender& victim = senders_[stalest];
     DEBUG_INFO("gave the reassembly place of %s (%d unfinished) to %s",
                AddressToString(victim.address).c_str(), victim.count, AddressToString(from).c_str());
     for (int m = 0; m < victim.count; ++m)
-        pool.Free(victim.messages[m]);
+        pool_.Free(victim.messages[m]);
     victim.count = 0;
     RemoveSender(stalest);
     return true;
@@ -172,7 +172,7 @@ uint8_t* MergeBufferList::FindMessage(int senderIndex, uint32_t messageId) const
 {
     if (senderIndex < 0)
         return nullptr;
-    const Sender& sender = senders[senderIndex];
+    const Sender& sender = senders_[senderIndex];
     for (int m = 0; m < sender.count; ++m)
     {
         if (Field(sender.messages[m], kIdAt) == messageId)
@@ -184,12 +184,12 @@ uint8_t* MergeBufferList::FindMessage(int senderIndex, uint32_t messageId) const
 uint8_t* MergeBufferList::StartMessage(const sockaddr_in& from, const SplitterHeader& header,
                                        int& senderIndex, bool isExpected)
 {
-    if (senderIndex >= 0 && senders[senderIndex].count == kMaxMessagesPerSender)
+    if (senderIndex >= 0 && senders_[senderIndex].count == kMaxMessagesPerSender)
     {
-        Sender& sender = senders[senderIndex];
+        Sender& sender = senders_[senderIndex];
         DEBUG_INFO("dropped the oldest unfinished message (id %u) from %s: %d in progress",
                    Field(sender.messages[0], kIdAt), AddressToString(from).c_str(), kMaxMessagesPerSender);
-        pool.Free(sender.messages[0]);
+        pool_.Free(sender.messages[0]);
         RemoveMessage(sender, 0);
     }
     uint8_t* buffer = CreateBuffer(header);
@@ -197,18 +197,18 @@ uint8_t* MergeBufferList::StartMessage(const sockaddr_in& from, const SplitterHe
     {
         DEBUG_ERROR("dropped a fragment from %s: no reassembly buffer for %zu bytes",
                     AddressToString(from).c_str(), static_cast<size_t>(header.total));
-        if (senderIndex >= 0 && senders[senderIndex].count == 0)
+        if (senderIndex >= 0 && senders_[senderIndex].count == 0)
             RemoveSender(senderIndex);
         return nullptr;
     }
     if (senderIndex < 0)
     {
-        senderIndex = senderCount++;
-        senders[senderIndex].address = from;
-        senders[senderIndex].count = 0;
-        senders[senderIndex].isExpected = isExpected;
+        senderIndex = senderCount_++;
+        senders_[senderIndex].address = from;
+        senders_[senderIndex].count = 0;
+        senders_[senderIndex].isExpected = isExpected;
     }
-    Sender& sender = senders[senderIndex];
+    Sender& sender = senders_[senderIndex];
     sender.messages[sender.count++] = buffer;
     return buffer;
 }
@@ -242,7 +242,7 @@ bool MergeBufferList::AddFragment(const sockaddr_in& from, const SplitterHeader&
 
 void MergeBufferList::Unlink(int senderIndex, const uint8_t* buffer)
 {
-    Sender& sender = senders[senderIndex];
+    Sender& sender = senders_[senderIndex];
     for (int m = 0; m < sender.count; ++m)
     {
         if (sender.messages[m] == buffer)
@@ -262,7 +262,7 @@ const uint8_t* MergeBufferList::Insert(const sockaddr_in& from, const SplitterHe
     if (!FitsTheGrid(from, header, payloadLength))
         return nullptr;
     int senderIndex = FindSender(from);
-    const bool isExpected = senderIndex < 0 && expectedSender && expectedSender(from);
+    const bool isExpected = senderIndex < 0 && expectedSender_ && expectedSender_(from);
     if (senderIndex < 0 && !MakeRoom(isExpected, from))
     {
         DEBUG_ERROR("dropped a fragment from %s: %d expected senders have messages in progress",
@@ -274,7 +274,7 @@ const uint8_t* MergeBufferList::Insert(const sockaddr_in& from, const SplitterHe
         buffer = StartMessage(from, header, senderIndex, isExpected);
     if (!buffer)
         return nullptr;
-    senders[senderIndex].lastUse = ++useCounter;
+    senders_[senderIndex].lastUse = ++useCounter_;
     if (!AddFragment(from, header, buffer, payload, payloadLength) ||
         Field(buffer, kReceivedAt) < header.total)
         return nullptr;
@@ -287,15 +287,15 @@ const uint8_t* MergeBufferList::Insert(const sockaddr_in& from, const SplitterHe
 
 void MergeBufferList::Release(void* mergeBuffer)
 {
-    pool.Free(mergeBuffer);
+    pool_.Free(mergeBuffer);
 }
 
 void MergeBufferList::Purge()
 {
-    const int32_t now = clock();
-    for (int i = 0; i < senderCount;)
+    const int32_t now = clock_();
+    for (int i = 0; i < senderCount_;)
     {
-        Sender& sender = senders[i];
+        Sender& sender = senders_[i];
         for (int m = sender.count; m-- > 0;)
         {
             uint8_t* buffer = sender.messages[m];
@@ -304,7 +304,7 @@ void MergeBufferList::Purge()
                 continue;
             DEBUG_INFO("dropped unfinished message %u from %s after %d s", Field(buffer, kIdAt),
                        AddressToString(sender.address).c_str(), age);
-            pool.Free(buffer);
+            pool_.Free(buffer);
             RemoveMessage(sender, m);
         }
         if (sender.count == 0)

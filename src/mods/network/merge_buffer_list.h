@@ -62,15 +62,15 @@ public:
     void Purge();
 
     // The clock in whole seconds; tests replace it.
-    void SetClock(std::function<int32_t()> nowS) { clock = std::move(nowS); }
+    void SetClock(std::function<int32_t()> nowS) { clock_ = std::move(nowS); }
     // Tells whether a sender is expected (a group member or a peer being checked); asked
     // once for each sender that has no entry yet. Without it every sender is a stranger.
     void SetExpectedSender(std::function<bool(const sockaddr_in&)> isExpected)
     {
-        expectedSender = std::move(isExpected);
+        expectedSender_ = std::move(isExpected);
     }
 
-    int SenderCount() const { return senderCount; }
+    int SenderCount() const { return senderCount_; }
     int MessagesInProgress(const sockaddr_in& sender) const;
     int MessagesInProgress() const;
 
@@ -103,10 +103,10 @@ private:
     // Takes a completed buffer out of the sender's entry; an empty entry goes.
     void Unlink(int senderIndex, const uint8_t* buffer);
 
-    AbstractPool& pool;
-    std::function<int32_t()> clock;
-    std::function<bool(const sockaddr_in&)> expectedSender;
-    uint64_t useCounter = 0;
-    Sender senders[kMaxSenders];
-    int senderCount = 0;
+    AbstractPool& pool_;
+    std::function<int32_t()> clock_;
+    std::function<bool(const sockaddr_in&)> expectedSender_;
+    uint64_t useCounter_ = 0;
+    Sender senders_[kMaxSenders];
+    int senderCount_ = 0;
 };

@@ -22,7 +22,7 @@ DatagramKind ClassifyDatagram(const uint8_t* data, size_t length)
     return DatagramKind::Sip;
 }
 
-MessageSplitter::MessageSplitter(UDPSocket& socket, AbstractPool& pool) : socket(socket), merges(pool) {}
+MessageSplitter::MessageSplitter(UDPSocket& socket, AbstractPool& pool) : socket_(socket), merges_(pool) {}
 
 bool MessageSplitter::Send(const sockaddr_in* destinations, int count, uint8_t* buffer, size_t length)
 {
@@ -40,12 +40,12 @@ bool MessageSplitter::Queue(const sockaddr_in* destinations, int count, const ui
         return false;
     }
     const uint8_t* message = buffer + Datagram::kFrameRoomBytes;
-    const uint32_t firstTo = static_cast<uint32_t>(destinationsQueued.size());
-    destinationsQueued.insert(destinationsQueued.end(), destinations, destinations + count);
+    const uint32_t firstTo = static_cast<uint32_t>(destinationsQueued_.size());
+    destinationsQueued_.insert(destinationsQueued_.end(), destinations, destinations + count);
     if (length <= Datagram::kFragmentBytes)
     {
         for (int d = 0; d < count; ++d)
-            pending.push_back({firstTo + static_cast<uint32_t>(d), kWholeMessage, message, length});
+            pending_.push_back({firstTo + static_cast<uint32_t>(d), kWholeMessage, message, length});
         return true;
     }
 
@@ -53,15 +53,15 @@ bool MessageSplitter::Queue(const sockaddr_in* destinations, int count, const ui
     // part of the message, which is not copied; fragment k to every destination before
     // fragment k + 1.
     SplitterHeader header;
-    header.messageId = nextMessageId++;
+    header.messageId = nextMessageId_++;
     header.total = static_cast<uint32_t>(length);
     const size_t fragments = (length + Datagram::kFragmentPayloadBytes - 1) / Datagram::kFragmentPayloadBytes;
-    const size_t firstHead = heads.size();
-    heads.resize(firstHead + fragments);
+    const size_t firstHead = heads_.size();
+    heads_.resize(firstHead + fragments);
     for (size_t k = 0; k < fragments; ++k)
     {
         const size_t offset = k * Datagram::kFragmentPayloadBytes;
-        uint8_t* head = heads[firstHead + k].data();
+        uint8_t* head = heads_[firstHead + k].data();
         std::memcpy(head, Datagram::kPrefix, Datagram::kPrefixBytes);
         header.offset = static_cast<uint32_t>(offset);
         header.WriteTo(head + Datagram::kPrefixBytes);
@@ -69,30 +69,30 @@ bool MessageSplitter::Queue(const sockaddr_in* destinations, int count, const ui
         const size_t payload =
             rest < Datagram::kFragmentPayloadBytes ? rest : Datagram::kFragmentPayloadBytes;
         for (int d = 0; d < count; ++d)
-            pending.push_back({firstTo + static_cast<uint32_t>(d), static_cast<int32_t>(firstHead + k),
-                               message + offset, payload});
+            pending_.push_back({firstTo + static_cast<uint32_t>(d), static_cast<int32_t>(firstHead + k),
+                                message + offset, payload});
     }
     return true;
 }
 
 void MessageSplitter::Flush()
 {
-    if (pending.empty())
+    if (pending_.empty())
         return;
-    batch.clear();
-    for (const Pending& p : pending)
+    batch_.clear();
+    for (const Pending& p : pending_)
     {
         if (p.head == kWholeMessage)
-            batch.push_back(
-                {&destinationsQueued[p.to], Datagram::kPrefix, Datagram::kPrefixBytes, p.body, p.bodyLength});
+            batch_.push_back({&destinationsQueued_[p.to], Datagram::kPrefix, Datagram::kPrefixBytes, p.body,
+                              p.bodyLength});
         else
-            batch.push_back({&destinationsQueued[p.to], heads[static_cast<size_t>(p.head)].data(),
-                             Datagram::kFrameRoomBytes, p.body, p.bodyLength});
+            batch_.push_back({&destinationsQueued_[p.to], heads_[static_cast<size_t>(p.head)].data(),
+                              Datagram::kFrameRoomBytes, p.body, p.bodyLength});
     }
-    socket.SendBatch(batch.data(), static_cast<int>(batch.size()));
-    pending.clear();
-    heads.clear();
-    destinationsQueued.clear();
+    socket_.SendBatch(batch_.data(), static_cast<int>(batch_.size()));
+    pending_.clear();
+    heads_.clear();
+    destinationsQueued_.clear();
 }
 
 void MessageSplitter::SendRaw(const sockaddr_in* destinations, int count, const uint8_t* data, size_t length)
@@ -100,13 +100,13 @@ void MessageSplitter::SendRaw(const sockaddr_in* destinations, int count, const 
     Flush(); // queued datagrams leave first
     if (count == 1)
     {
-        socket.SendTo(destinations[0], data, length);
+        socket_.SendTo(destinations[0], data, length);
         return;
     }
-    batch.clear();
+    batch_.clear();
     for (int d = 0; d < count; ++d)
-        batch.push_back({&destinations[d], data, length, nullptr, 0});
-    socket.SendBatch(batch.data(), static_cast<int>(batch.size()));
+        batch_.push_back({&destinations[d], data, length, nullptr, 0});
+    socket_.SendBatch(batch_.data(), static_cast<int>(batch_.size()));
 }
 
 const uint8_t* MessageSplitter::Receive(const sockaddr_in& sender, const uint8_t* data, size_t length,
@@ -132,6 +132,6 @@ const uint8_t* MessageSplitter::Receive(const sockaddr_in& sender, const uint8_t
                     AddressToString(sender).c_str(), length);
         return nullptr;
     }
-    return merges.Insert(sender, header, data + SplitterHeader::kBytes, length - SplitterHeader::kBytes,
-                         messageLength, mergeBuffer);
+    return merges_.Insert(sender, header, data + SplitterHeader::kBytes, length - SplitterHeader::kBytes,
+                          messageLength, mergeBuffer);
 }

@@ -43,7 +43,7 @@ public:
     // Sends every queued datagram.
     void Flush();
     // Datagrams waiting for Flush.
-    size_t QueuedDatagrams() const { return pending.size(); }
+    size_t QueuedDatagrams() const { return pending_.size(); }
 
     // Sends the same bytes, unframed, to each destination in order.
     void SendRaw(const sockaddr_in* destinations, int count, const uint8_t* data, size_t length);
@@ -54,13 +54,13 @@ public:
     // the caller hands to ReleaseMergeBuffer once the message is built.
     const uint8_t* Receive(const sockaddr_in& sender, const uint8_t* data, size_t length,
                            size_t& messageLength, void*& mergeBuffer);
-    void ReleaseMergeBuffer(void* mergeBuffer) { merges.Release(mergeBuffer); }
+    void ReleaseMergeBuffer(void* mergeBuffer) { merges_.Release(mergeBuffer); }
 
     // Drops merge buffers older than the merge time-out.
-    void Purge() { merges.Purge(); }
+    void Purge() { merges_.Purge(); }
 
-    MergeBufferList& Merges() { return merges; }
-    uint32_t NextMessageId() const { return nextMessageId; }
+    MergeBufferList& Merges() { return merges_; }
+    uint32_t NextMessageId() const { return nextMessageId_; }
 
 private:
     // A queued datagram: its destination and framing by index (they live in vectors that
@@ -74,13 +74,13 @@ private:
     };
     static constexpr int32_t kWholeMessage = -1;
 
-    UDPSocket& socket;
-    uint32_t nextMessageId = 0;
+    UDPSocket& socket_;
+    uint32_t nextMessageId_ = 0;
     // Reused between flushes: destinations, the framing of each fragment, the queued
     // datagrams and the batch handed to the socket.
-    std::vector<sockaddr_in> destinationsQueued;
-    std::vector<std::array<uint8_t, Datagram::kFrameRoomBytes>> heads;
-    std::vector<Pending> pending;
-    std::vector<UDPSocket::OutgoingDatagram> batch;
-    MergeBufferList merges;
+    std::vector<sockaddr_in> destinationsQueued_;
+    std::vector<std::array<uint8_t, Datagram::kFrameRoomBytes>> heads_;
+    std::vector<Pending> pending_;
+    std::vector<UDPSocket::OutgoingDatagram> batch_;
+    MergeBufferList merges_;
 };

@@ -30,31 +30,31 @@ constexpr size_t kSendAreaBuffers = 4;
 Network::Network() : Network(std::make_unique<PosixUDPSocket>()) {}
 
 Network::Network(std::unique_ptr<UDPSocket> udpSocket)
-    : pool(Datagram::kPoolArenaBytes, Datagram::kPoolSmallestBlockBytes, Datagram::kPoolLargestBlockBytes),
-      socket(std::move(udpSocket)), splitter(*socket, pool),
-      sendArea(kSendAreaBuffers * Datagram::kBufferBytes),
-      receiveArea(static_cast<size_t>(kReceiveSlots) * Datagram::kBufferBytes)
+    : pool_(Datagram::kPoolArenaBytes, Datagram::kPoolSmallestBlockBytes, Datagram::kPoolLargestBlockBytes),
+      socket_(std::move(udpSocket)), splitter_(*socket_, pool_),
+      sendArea_(kSendAreaBuffers * Datagram::kBufferBytes),
+      receiveArea_(static_cast<size_t>(kReceiveSlots) * Datagram::kBufferBytes)
 {
     Subscribe();
-    timer.SetOwner(this);
+    timer_.SetOwner(this);
     // Group members and peers being checked keep their room in the reassembly table.
-    splitter.Merges().SetExpectedSender(&ExpectedPeers::IsExpected);
+    splitter_.Merges().SetExpectedSender(&ExpectedPeers::IsExpected);
 }
 
 Network::~Network()
 {
     // No event may reach the queue while the members go away.
     EventReceiver::distributor_->Disconnect(this);
-    timer.Stop();
+    timer_.Stop();
     if (IsRunning())
     {
-        stopFlag = true;
-        socket->Signal();
+        stopFlag_ = true;
+        socket_->Signal();
         if (!Wait(kDestructorWaitMs))
             DEBUG_ERROR("network thread did not end");
     }
     // The reassembly buffers still held go back to the pool on this thread.
-    pool.HandOver();
+    pool_.HandOver();
 }
 
 void Network::Subscribe()
@@ -70,20 +70,20 @@ void Network::Subscribe()
 void Network::WakeUp()
 {
     // One wake-up stands for everything queued until the thread takes it.
-    if (!wakeUpPending.exchange(true))
-        socket->Signal();
+    if (!wakeUpPending_.exchange(true))
+        socket_->Signal();
 }
 
 void Network::SendNetMessage(const RefPtr<NetMessage>& message)
 {
     if (!message)
         return;
-    if (!socketOpen)
+    if (!socketOpen_)
     {
         Refuse(*message, "the socket is not open");
         return;
     }
-    queue.Push(new NetMessageQueueObject(message));
+    queue_.Push(new NetMessageQueueObject(message));
     WakeUp();
 }
 
@@ -91,8 +91,8 @@ void Network::Refuse(const NetMessage& message, const std::string& why)
 {
     std::function<void(const NetMessage&, const std::string&)> hook;
     {
-        std::lock_guard<std::mutex> guard(refusedHookLock);
-        hook = refusedHook;
+        std::lock_guard<std::mutex> guard(refusedHookLock_);
+        hook = refusedHook_;
     }
     if (hook)
         hook(message, why);
@@ -100,8 +100,8 @@ void Network::Refuse(const NetMessage& message, const std::string& why)
 
 void Network::SetRefusedSendHook(std::function<void(const NetMessage&, const std::string&)> hook)
 {
-    std::lock_guard<std::mutex> guard(refusedHookLock);
-    refusedHook = std::move(hook);
+    std::lock_guard<std::mutex> guard(refusedHookLock_);
+    refusedHook_ = std::move(hook);
 }
 
 void Network::ReceiveNetMessage(const RefPtr<NetMessage>& /*message*/)
@@ -111,16 +111,16 @@ void Network::ReceiveNetMessage(const RefPtr<NetMessage>& /*message*/)
 
 void Network::Receive(const RefPtr<Event>& event)
 {
-    queue.Push(new EventQueueObject(event));
+    queue_.Push(new EventQueueObject(event));
     WakeUp();
 }
 
 void Network::Entry()
 {
     SendEvent(RefPtr<Event>(new ModuleInitializedEvent(ModuleNumber::Network)));
-    while (!stopFlag)
+    while (!stopFlag_)
     {
-        switch (socket->WaitForSignals())
+        switch (socket_->WaitForSignals())
         {
         case UDPSocket::kNothing:
             break;
@@ -140,8 +140,8 @@ void Network::Entry()
         }
     }
     SharedObjectLocker locker(NetworkInfo::GetInstance());
-    socket->Close();
-    socketOpen = false;
+    socket_->Close();
+    socketOpen_ = false;
     NetworkInfo::GetInstance()->Clear();
     Debug::SetCurrentPort(0);
 }
@@ -150,12 +150,12 @@ void Network::HandleQueued()
 {
     // Cleared before the queue is looked at: whatever is pushed from now on brings a new
     // wake-up, so nothing is left behind unseen.
-    wakeUpPending = false;
+    wakeUpPending_ = false;
     const std::function<void(const RefPtr<NetMessage>&)> send = [this](const RefPtr<NetMessage>& message)
     { SendMsg(message); };
-    for (int served = 0; served < kMaxQueuedPerWakeUp && !stopFlag; ++served)
+    for (int served = 0; served < kMaxQueuedPerWakeUp && !stopFlag_; ++served)
     {
-        QueueObject* object = queue.TryPop();
+        QueueObject* object = queue_.TryPop();
         if (!object)
         {
             FlushSends();
@@ -167,14 +167,14 @@ void Network::HandleQueued()
         HandleQueueObject(object, *this, send);
     }
     FlushSends();
-    if (!stopFlag)
+    if (!stopFlag_)
         WakeUp(); // more may be queued: come back after the socket has had its turn
 }
 
 void Network::FlushSends()
 {
-    splitter.Flush();
-    sendAreaUsed = 0;
+    splitter_.Flush();
+    sendAreaUsed_ = 0;
 }
 
 void Network::Deliver(const RefPtr<NetMessage>& message, const sockaddr_in& from)
@@ -190,14 +190,14 @@ void Network::ReadDatagrams()
 {
     UDPSocket::ReceiveSlot slots[kReceiveSlots];
     for (int i = 0; i < kReceiveSlots; ++i)
-        slots[i] = {receiveArea.data() + static_cast<size_t>(i) * Datagram::kBufferBytes,
+        slots[i] = {receiveArea_.data() + static_cast<size_t>(i) * Datagram::kBufferBytes,
                     Datagram::kBufferBytes,
                     {},
                     0,
                     false};
     for (int read = 0; read < kMaxDatagramsPerRead;)
     {
-        const int count = socket->ReceiveBatch(slots, kReceiveSlots);
+        const int count = socket_->ReceiveBatch(slots, kReceiveSlots);
         for (int i = 0; i < count; ++i)
         {
             if (slots[i].ok)
@@ -217,15 +217,15 @@ void Network::HandleDatagram(const sockaddr_in& from, uint8_t* data, size_t leng
     {
         size_t messageLength = 0;
         void* mergeBuffer = nullptr;
-        const uint8_t* bytes = splitter.Receive(from, data + Datagram::kPrefixBytes,
-                                                length - Datagram::kPrefixBytes, messageLength, mergeBuffer);
+        const uint8_t* bytes = splitter_.Receive(from, data + Datagram::kPrefixBytes,
+                                                 length - Datagram::kPrefixBytes, messageLength, mergeBuffer);
         if (!bytes)
             return;
         RefPtr<NetMessage> message;
-        factory.Create(message, bytes, static_cast<int32_t>(messageLength), 0);
+        factory_.Create(message, bytes, static_cast<int32_t>(messageLength), 0);
         const uint32_t type = messageLength >= 4 ? ReadU32LE(bytes) : 0;
         if (mergeBuffer)
-            splitter.ReleaseMergeBuffer(mergeBuffer);
+            splitter_.ReleaseMergeBuffer(mergeBuffer);
         if (!message)
         {
             DEBUG_ERROR(
@@ -261,7 +261,7 @@ void Network::SendMsg(const RefPtr<NetMessage>& message)
     if (message->GetModuleId() == ModuleId::RawDatagram)
     {
         FlushSends(); // queued own datagrams leave first; the raw one goes out at once
-        uint8_t* buffer = sendArea.data();
+        uint8_t* buffer = sendArea_.data();
         const uint8_t* end = message->WriteTo(buffer, static_cast<int32_t>(Datagram::kRawSendAreaBytes));
         if (!end)
         {
@@ -279,14 +279,14 @@ void Network::SendMsg(const RefPtr<NetMessage>& message)
             Refuse(*message, "a datagram of " + std::to_string(length) + " bytes is too long");
             return;
         }
-        splitter.SendRaw(destinations, count, buffer, length);
+        splitter_.SendRaw(destinations, count, buffer, length);
         return;
     }
 
     // Every message gets the room of a whole buffer.
-    if (sendAreaUsed + Datagram::kBufferBytes > sendArea.size())
+    if (sendAreaUsed_ + Datagram::kBufferBytes > sendArea_.size())
         FlushSends();
-    uint8_t* buffer = sendArea.data() + sendAreaUsed;
+    uint8_t* buffer = sendArea_.data() + sendAreaUsed_;
     uint8_t* area = buffer + Datagram::kFrameRoomBytes;
     const uint8_t* end = message->WriteTo(area, static_cast<int32_t>(Datagram::kOwnSendAreaBytes));
     if (!end)
@@ -299,7 +299,7 @@ void Network::SendMsg(const RefPtr<NetMessage>& message)
     }
     // Queue refuses (with a log line) what no receiver could reassemble.
     const size_t length = static_cast<size_t>(end - area);
-    if (!splitter.Queue(destinations, count, buffer, length))
+    if (!splitter_.Queue(destinations, count, buffer, length))
     {
         Refuse(*message, "a message of " + std::to_string(length) +
                              " bytes is longer than receivers reassemble (" +
@@ -307,31 +307,31 @@ void Network::SendMsg(const RefPtr<NetMessage>& message)
         return;
     }
     // The next message starts behind this one, on an 8-byte boundary.
-    sendAreaUsed += (Datagram::kFrameRoomBytes + length + 7) & ~size_t{7};
+    sendAreaUsed_ += (Datagram::kFrameRoomBytes + length + 7) & ~size_t{7};
 }
 
 void Network::OnGcpJoinConfirm(RefPtr<Event> /*event*/)
 {
     // A join has completed: the own member is in a group now. Keep the reassembly pool as
     // it is from here on instead of rebuilding it whenever it runs empty.
-    pool.SetKeep(true);
+    pool_.SetKeep(true);
 }
 
 void Network::OnGcpLeaveConfirm(RefPtr<Event> /*event*/)
 {
-    pool.SetKeep(false);
+    pool_.SetKeep(false);
 }
 
 void Network::OnAppTerminate(RefPtr<Event> event)
 {
     const auto* terminate = static_cast<const AppTerminateEvent*>(event.Get());
     if (terminate->moduleNumber == ModuleNumber::Network)
-        stopFlag = true;
+        stopFlag_ = true;
 }
 
 void Network::OnMergeTimer(RefPtr<Event> /*event*/)
 {
-    splitter.Purge();
+    splitter_.Purge();
 }
 
 void Network::OnOpenNetworkSocket(RefPtr<Event> event)
@@ -342,19 +342,19 @@ void Network::OnOpenNetworkSocket(RefPtr<Event> event)
     sockaddr_in recorded;
     {
         SharedObjectLocker locker(info);
-        socket->Close();
-        socketOpen = false;
+        socket_->Close();
+        socketOpen_ = false;
         info->Clear();
-        result = socket->Open(request->address);
+        result = socket_->Open(request->address);
         if (result == UDPSocket::kOpened)
         {
             // The bound address: for a request of port 0 the port the system chose.
             sockaddr_in bound = request->address;
             sockaddr_in actual;
-            if (socket->GetLocalAddress(actual))
+            if (socket_->GetLocalAddress(actual))
                 bound.sin_port = actual.sin_port;
             info->SetAddress(bound);
-            socketOpen = true;
+            socketOpen_ = true;
         }
         recorded = info->GetAddress();
     }
@@ -372,8 +372,8 @@ void Network::OnCloseNetworkSocket(RefPtr<Event> /*event*/)
     sockaddr_in recorded;
     {
         SharedObjectLocker locker(info);
-        socket->Close();
-        socketOpen = false;
+        socket_->Close();
+        socketOpen_ = false;
         info->Clear();
         recorded = info->GetAddress();
     }

@@ -61,15 +61,15 @@ public:
 
     // The factory received messages are built with; modules of test tools add their ids
     // here before the thread runs.
-    NetworkMessageFactory& GetMessageFactory() { return factory; }
+    NetworkMessageFactory& GetMessageFactory() { return factory_; }
 
     // The merge period, for tests that do not want to wait 5 s.
-    void SetMergePeriodMs(int32_t periodMs) { timer.SetOwner(this, periodMs); }
+    void SetMergePeriodMs(int32_t periodMs) { timer_.SetOwner(this, periodMs); }
     // The reassembly table (network thread only; for tests before the thread runs).
-    MessageSplitter& GetSplitter() { return splitter; }
-    bool GetPoolKeep() const { return pool.GetKeep(); }
+    MessageSplitter& GetSplitter() { return splitter_; }
+    bool GetPoolKeep() const { return pool_.GetKeep(); }
     // The block pool of the reassembly table (for tests that count the blocks in use).
-    const BinaryBuddyPool& GetPool() const { return pool; }
+    const BinaryBuddyPool& GetPool() const { return pool_; }
 
     // What the thread does with one received datagram: classifies it, reassembles and builds
     // the product's own messages, wraps STUN and SIP datagrams, and hands the result to the
@@ -102,20 +102,20 @@ private:
     void OnOpenNetworkSocket(RefPtr<Event> event);
     void OnCloseNetworkSocket(RefPtr<Event> event);
 
-    SafeQueue<QueueObject> queue;
-    NetworkTimer timer;
-    NetworkMessageFactory factory;
-    BinaryBuddyPool pool;
-    std::unique_ptr<UDPSocket> socket;
-    MessageSplitter splitter;
-    std::atomic<bool> socketOpen{false};
-    std::atomic<bool> stopFlag{false};
-    std::atomic<bool> wakeUpPending{false};
-    std::mutex refusedHookLock;
-    std::function<void(const NetMessage&, const std::string&)> refusedHook;
+    SafeQueue<QueueObject> queue_;
+    NetworkTimer timer_;
+    NetworkMessageFactory factory_;
+    BinaryBuddyPool pool_;
+    std::unique_ptr<UDPSocket> socket_;
+    MessageSplitter splitter_;
+    std::atomic<bool> socketOpen_{false};
+    std::atomic<bool> stopFlag_{false};
+    std::atomic<bool> wakeUpPending_{false};
+    std::mutex refusedHookLock_;
+    std::function<void(const NetMessage&, const std::string&)> refusedHook_;
     // Messages taken from the queue in one turn are serialized one behind the other here
     // and their datagrams leave together when the turn ends (or the area is full).
-    std::vector<uint8_t> sendArea;
-    size_t sendAreaUsed = 0;
-    std::vector<uint8_t> receiveArea; // kReceiveSlots datagrams of up to kBufferBytes
+    std::vector<uint8_t> sendArea_;
+    size_t sendAreaUsed_ = 0;
+    std::vector<uint8_t> receiveArea_; // kReceiveSlots datagrams of up to kBufferBytes
 };

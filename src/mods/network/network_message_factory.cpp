@@ -26,12 +26,12 @@ NetworkMessageFactory::NetworkMessageFactory()
 
 void NetworkMessageFactory::AddModule(uint16_t moduleId)
 {
-    for (const auto& factory : factories)
+    for (const auto& factory : factories_)
     {
         if (factory->GetModuleId() == moduleId)
             return;
     }
-    factories.push_back(std::make_unique<ModuleMessageFactory>(moduleId));
+    factories_.push_back(std::make_unique<ModuleMessageFactory>(moduleId));
 }
 
 void NetworkMessageFactory::Create(RefPtr<NetMessage>& out, const uint8_t* data, int32_t length,
@@ -41,14 +41,14 @@ void NetworkMessageFactory::Create(RefPtr<NetMessage>& out, const uint8_t* data,
     uint32_t type = 0;
     if (!ReadTypeWord(data, length, type))
         return;
-    const auto known = creators.find(type);
-    if (known != creators.end())
+    const auto known = creators_.find(type);
+    if (known != creators_.end())
     {
         CreateAndRead(out, known->second, data, length);
         return;
     }
     const uint16_t moduleId = ModuleIdOfType(type);
-    for (const auto& factory : factories)
+    for (const auto& factory : factories_)
     {
         if (factory->GetModuleId() != moduleId)
             continue;
@@ -56,7 +56,7 @@ void NetworkMessageFactory::Create(RefPtr<NetMessage>& out, const uint8_t* data,
         const NetMessageCreator creator =
             MessageNumberOfType(type) ? NetMessageRegistry::Find(type) : nullptr;
         if (creator)
-            creators.emplace(type, creator);
+            creators_.emplace(type, creator);
         CreateAndRead(out, creator, data, length);
         return;
     }

@@ -41,6 +41,6 @@ public:
     static void RegisterMessages();
 
 private:
-    std::vector<std::unique_ptr<ModuleMessageFactory>> factories;
-    std::unordered_map<uint32_t, NetMessageCreator> creators; // by type word, of served modules
+    std::vector<std::unique_ptr<ModuleMessageFactory>> factories_;
+    std::unordered_map<uint32_t, NetMessageCreator> creators_; // by type word, of served modules
 };

@@ -3,7 +3,7 @@
 
 #include "mods/network/network_events.h"
 
-NetworkTimer::NetworkTimer() : ThreadTimer("network timer"), mergeTimerEvent(new MergeTimerEvent()) {}
+NetworkTimer::NetworkTimer() : ThreadTimer("network timer"), mergeTimerEvent_(new MergeTimerEvent()) {}
 
 NetworkTimer::~NetworkTimer()
 {
@@ -12,12 +12,12 @@ NetworkTimer::~NetworkTimer()
 
 void NetworkTimer::SetOwner(EventReceiver* receiver, int32_t periodMs)
 {
-    owner = receiver;
+    owner_ = receiver;
     Start(periodMs, false);
 }
 
 void NetworkTimer::OnTimer()
 {
-    if (owner)
-        owner->Receive(mergeTimerEvent);
+    if (owner_)
+        owner_->Receive(mergeTimerEvent_);
 }

@@ -21,6 +21,6 @@ public:
     void OnTimer() override;
 
 private:
-    EventReceiver* owner = nullptr;
-    RefPtr<Event> mergeTimerEvent;
+    EventReceiver* owner_ = nullptr;
+    RefPtr<Event> mergeTimerEvent_;
 };

@@ -15,16 +15,16 @@
 
 PosixUDPSocket::PosixUDPSocket()
 {
-    wakeFd = eventfd(0, EFD_SEMAPHORE | EFD_NONBLOCK | EFD_CLOEXEC);
-    if (wakeFd < 0)
+    wakeFd_ = eventfd(0, EFD_SEMAPHORE | EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wakeFd_ < 0)
         DEBUG_CRITICAL("Can't create local event, error=%d", errno);
 }
 
 PosixUDPSocket::~PosixUDPSocket()
 {
     Close();
-    if (wakeFd >= 0)
-        ::close(wakeFd);
+    if (wakeFd_ >= 0)
+        ::close(wakeFd_);
 }
 
 int PosixUDPSocket::Open(const sockaddr_in& address)
@@ -32,36 +32,36 @@ int PosixUDPSocket::Open(const sockaddr_in& address)
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
     if (fd < 0)
     {
-        socketFd = -1;
+        socketFd_ = -1;
         return kCreateFailed;
     }
     // No SO_REUSEADDR: a port that is in use must make the open fail.
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
     {
         ::close(fd);
-        socketFd = -1;
+        socketFd_ = -1;
         return kBindFailed;
     }
-    socketFd = fd;
+    socketFd_ = fd;
     AdjustBuffers();
     return kOpened;
 }
 
 void PosixUDPSocket::Close()
 {
-    if (socketFd < 0)
+    if (socketFd_ < 0)
         return;
-    ::close(socketFd);
-    socketFd = -1;
+    ::close(socketFd_);
+    socketFd_ = -1;
 }
 
 bool PosixUDPSocket::GetLocalAddress(sockaddr_in& address) const
 {
-    if (socketFd < 0)
+    if (socketFd_ < 0)
         return false;
     socklen_t length = sizeof address;
     std::memset(&address, 0, sizeof address);
-    if (::getsockname(socketFd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    if (::getsockname(socketFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
         return false;
     return address.sin_family == AF_INET;
 }
@@ -91,12 +91,12 @@ int PosixUDPSocket::AdjustBuffers()
         int size = kBufferBytes;
         // The forced form passes the system limit (net.core.rmem_max) when the process is
         // allowed to; otherwise the plain one gives what the limit allows.
-        if (::setsockopt(socketFd, SOL_SOCKET, forced[i], &size, sizeof size) == 0)
+        if (::setsockopt(socketFd_, SOL_SOCKET, forced[i], &size, sizeof size) == 0)
             continue;
-        if (::setsockopt(socketFd, SOL_SOCKET, options[i], &size, sizeof size) != 0)
-            DEBUG_ERROR("setsockopt(sock=%d, %s) failed %d", socketFd, names[i], errno);
+        if (::setsockopt(socketFd_, SOL_SOCKET, options[i], &size, sizeof size) != 0)
+            DEBUG_ERROR("setsockopt(sock=%d, %s) failed %d", socketFd_, names[i], errno);
         // The system reports twice the usable size.
-        const int granted = BufferBytes(socketFd, options[i]) / 2;
+        const int granted = BufferBytes(socketFd_, options[i]) / 2;
         if (granted < kBufferBytes && !smallReported.exchange(true))
             DEBUG_INFO("%s is %d bytes, not the %d asked for (system limit; bursts may be lost)", names[i],
                        granted, kBufferBytes);
@@ -106,17 +106,17 @@ int PosixUDPSocket::AdjustBuffers()
 
 int PosixUDPSocket::SendBufferBytes() const
 {
-    return BufferBytes(socketFd, SO_SNDBUF);
+    return BufferBytes(socketFd_, SO_SNDBUF);
 }
 
 int PosixUDPSocket::ReceiveBufferBytes() const
 {
-    return BufferBytes(socketFd, SO_RCVBUF);
+    return BufferBytes(socketFd_, SO_RCVBUF);
 }
 
 int PosixUDPSocket::SendBatch(const OutgoingDatagram* datagrams, int count)
 {
-    if (socketFd < 0)
+    if (socketFd_ < 0)
         return 0;
     int sent = 0;
     int fullWaits = 0;
@@ -137,7 +137,7 @@ int PosixUDPSocket::SendBatch(const OutgoingDatagram* datagrams, int count)
             messages[i].msg_hdr.msg_iovlen = 2;
         }
         const int done =
-            ::sendmmsg(socketFd, messages, static_cast<unsigned>(n), MSG_DONTWAIT | MSG_NOSIGNAL);
+            ::sendmmsg(socketFd_, messages, static_cast<unsigned>(n), MSG_DONTWAIT | MSG_NOSIGNAL);
         if (done <= 0)
         {
             // A full send buffer drains within milliseconds: wait for room (bounded) and try
@@ -146,7 +146,7 @@ int PosixUDPSocket::SendBatch(const OutgoingDatagram* datagrams, int count)
             if (full && fullWaits < kMaxFullWaits)
             {
                 ++fullWaits;
-                pollfd writable = {socketFd, POLLOUT, 0};
+                pollfd writable = {socketFd_, POLLOUT, 0};
                 ::poll(&writable, 1, kFullWaitMs);
                 continue;
             }
@@ -163,7 +163,7 @@ int PosixUDPSocket::SendBatch(const OutgoingDatagram* datagrams, int count)
 
 int PosixUDPSocket::ReceiveBatch(ReceiveSlot* slots, int count)
 {
-    if (socketFd < 0 || count <= 0)
+    if (socketFd_ < 0 || count <= 0)
         return 0;
     mmsghdr messages[kBatchCount];
     iovec parts[kBatchCount];
@@ -178,7 +178,7 @@ int PosixUDPSocket::ReceiveBatch(ReceiveSlot* slots, int count)
         messages[i].msg_hdr.msg_iov = &parts[i];
         messages[i].msg_hdr.msg_iovlen = 1;
     }
-    const int received = ::recvmmsg(socketFd, messages, static_cast<unsigned>(n), MSG_DONTWAIT, nullptr);
+    const int received = ::recvmmsg(socketFd_, messages, static_cast<unsigned>(n), MSG_DONTWAIT, nullptr);
     if (received <= 0)
         return 0;
     for (int i = 0; i < received; ++i)
@@ -201,21 +201,21 @@ int PosixUDPSocket::ReceiveBatch(ReceiveSlot* slots, int count)
 
 bool PosixUDPSocket::SendTo(const sockaddr_in& address, const void* data, size_t length)
 {
-    if (socketFd < 0)
+    if (socketFd_ < 0)
         return false;
-    const ssize_t sent = ::sendto(socketFd, data, length, MSG_DONTWAIT | MSG_NOSIGNAL,
+    const ssize_t sent = ::sendto(socketFd_, data, length, MSG_DONTWAIT | MSG_NOSIGNAL,
                                   reinterpret_cast<const sockaddr*>(&address), sizeof address);
     return sent == static_cast<ssize_t>(length);
 }
 
 bool PosixUDPSocket::ReceiveFrom(sockaddr_in& address, void* buffer, size_t& size)
 {
-    if (socketFd < 0)
+    if (socketFd_ < 0)
         return false;
     socklen_t addressLength = sizeof address;
     std::memset(&address, 0, sizeof address);
     // MSG_TRUNC reports the datagram's real length, so an oversized one is recognised.
-    const ssize_t received = ::recvfrom(socketFd, buffer, size, MSG_DONTWAIT | MSG_TRUNC,
+    const ssize_t received = ::recvfrom(socketFd_, buffer, size, MSG_DONTWAIT | MSG_TRUNC,
                                         reinterpret_cast<sockaddr*>(&address), &addressLength);
     if (received < 0)
         return false;
@@ -233,19 +233,19 @@ bool PosixUDPSocket::ReceiveFrom(sockaddr_in& address, void* buffer, size_t& siz
 void PosixUDPSocket::Signal()
 {
     const uint64_t one = 1;
-    if (::write(wakeFd, &one, sizeof one) != sizeof one)
+    if (::write(wakeFd_, &one, sizeof one) != sizeof one)
         DEBUG_ERROR("wake-up signal failed, error=%d", errno);
 }
 
 bool PosixUDPSocket::TakeWakeUp()
 {
     uint64_t value = 0;
-    return ::read(wakeFd, &value, sizeof value) == sizeof value;
+    return ::read(wakeFd_, &value, sizeof value) == sizeof value;
 }
 
 int PosixUDPSocket::WaitForSignals()
 {
-    pollfd fds[2] = {{wakeFd, POLLIN, 0}, {socketFd, POLLIN, 0}};
+    pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {socketFd_, POLLIN, 0}};
     const int ready = ::poll(fds, 2, -1);
     if (ready < 0)
     {

@@ -33,7 +33,7 @@ public:
     int ReceiveBatch(ReceiveSlot* slots, int count) override;
     int WaitForSignals() override;
     void Signal() override;
-    bool IsOpen() const override { return socketFd >= 0; }
+    bool IsOpen() const override { return socketFd_ >= 0; }
     int Open(const sockaddr_in& address) override;
     void Close() override;
     bool GetLocalAddress(sockaddr_in& address) const override;
@@ -48,6 +48,6 @@ public:
 private:
     bool TakeWakeUp();
 
-    int socketFd = -1;
-    int wakeFd = -1;
+    int socketFd_ = -1;
+    int wakeFd_ = -1;
 };

@@ -5,13 +5,13 @@ void RawIncomingMessage::SetData(const uint8_t* bytes, size_t length)
 {
     if (length > kMaxBytes)
         length = kMaxBytes;
-    data.assign(bytes, bytes + length);
+    data_.assign(bytes, bytes + length);
 }
 
 void RawIncomingMessage::Serialize()
 {
     NetMessage::Serialize();
-    uint32_t length = static_cast<uint32_t>(data.size());
+    uint32_t length = static_cast<uint32_t>(data_.size());
     SerializeU32(length);
     if (IsReading())
     {
@@ -23,7 +23,7 @@ void RawIncomingMessage::Serialize()
             SerializeBytes(nullptr, static_cast<int32_t>(kMaxBytes + 1), static_cast<int32_t>(kMaxBytes));
             return;
         }
-        data.resize(length);
+        data_.resize(length);
     }
-    SerializeBytes(data.data(), static_cast<int32_t>(data.size()), static_cast<int32_t>(kMaxBytes));
+    SerializeBytes(data_.data(), static_cast<int32_t>(data_.size()), static_cast<int32_t>(kMaxBytes));
 }

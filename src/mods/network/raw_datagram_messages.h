@@ -28,13 +28,13 @@ public:
 
     // Copies at most kMaxBytes of the datagram.
     void SetData(const uint8_t* data, size_t length);
-    const std::vector<uint8_t>& GetData() const { return data; }
+    const std::vector<uint8_t>& GetData() const { return data_; }
 
 protected:
     explicit RawIncomingMessage(uint32_t type) : NetMessage(type) {}
 
 private:
-    std::vector<uint8_t> data;
+    std::vector<uint8_t> data_;
 };
 
 // A STUN datagram for the ICE module (type word 0x161005).

@@ -48,9 +48,9 @@ bool IsRequestOf(const osip_message_t* message, const char* method)
 } // namespace
 
 Sip::Sip()
-    : localAddress(ZeroIPv4Address()), contactAddress(ZeroIPv4Address()),
-      serverSeenContactAddress(ZeroIPv4Address()), registrarAddress(ZeroIPv4Address()),
-      keepAliveClockMs(GetTimeMs())
+    : localAddress_(ZeroIPv4Address()), contactAddress_(ZeroIPv4Address()),
+      serverSeenContactAddress_(ZeroIPv4Address()), registrarAddress_(ZeroIPv4Address()),
+      keepAliveClockMs_(GetTimeMs())
 {
     Connect(EventId::AppTerminate, &Sip::OnAppTerminate);
     Connect(EventId::SipInitiateCall, &Sip::OnSipInitiateCall);
@@ -70,8 +70,8 @@ Sip::~Sip()
     // so that it never runs on a destroyed object.
     if (IsRunning())
     {
-        stopFlag = true;
-        queue.Push(new EventQueueObject(RefPtr<Event>(new AppTerminateEvent(ModuleNumber::Sip))));
+        stopFlag_ = true;
+        queue_.Push(new EventQueueObject(RefPtr<Event>(new AppTerminateEvent(ModuleNumber::Sip))));
         Wait(5000);
     }
     EventReceiver::distributor_->Disconnect(this);
@@ -93,13 +93,13 @@ void Sip::Receive(const RefPtr<Event>& event)
     {
         // No tick while it has nothing to do; at most one waits in the queue (a lost race
         // queues one more, which is harmless).
-        if (!tickWanted.load() || tickQueued.load())
+        if (!tickWanted_.load() || tickQueued_.load())
             return;
-        tickQueued = true;
+        tickQueued_ = true;
     }
-    if (stopFlag.load())
+    if (stopFlag_.load())
         return;
-    queue.Push(new EventQueueObject(event));
+    queue_.Push(new EventQueueObject(event));
 }
 
 void Sip::SendNetMessage(const RefPtr<NetMessage>& /*message*/)
@@ -109,9 +109,9 @@ void Sip::SendNetMessage(const RefPtr<NetMessage>& /*message*/)
 
 void Sip::ReceiveNetMessage(const RefPtr<NetMessage>& message)
 {
-    if (!message || !admission.Admit())
+    if (!message || !admission_.Admit())
         return;
-    queue.Push(new NetMessageQueueObject(message));
+    queue_.Push(new NetMessageQueueObject(message));
 }
 
 void Sip::Entry()
@@ -120,15 +120,15 @@ void Sip::Entry()
         DEBUG_ERROR("%s", "SIP transaction layer could not be set up; SIP is off");
     SendEvent(RefPtr<Event>(new ModuleInitializedEvent(ModuleNumber::Sip)));
     RunModuleLoop(
-        queue, *this,
+        queue_, *this,
         [this]
         {
-            tickWanted = HasTickWork();
-            return stopFlag.load();
+            tickWanted_ = HasTickWork();
+            return stopFlag_.load();
         },
         [this](const RefPtr<NetMessage>& message)
         {
-            admission.Release();
+            admission_.Release();
             HandleNetMessage(message);
         });
     ReleaseTransactionLayer();
@@ -141,30 +141,30 @@ void Sip::OnAppTerminate(RefPtr<Event> event)
     const auto* terminate = static_cast<const AppTerminateEvent*>(event.Get());
     if (terminate->moduleNumber != ModuleNumber::Sip)
         return;
-    if (registered)
+    if (registered_)
         Unregister();
-    stopFlag = true;
+    stopFlag_ = true;
 }
 
 void Sip::OnProfileShutdown(RefPtr<Event> /*event*/)
 {
-    accountKnown = false;
-    addressesKnown = false;
+    accountKnown_ = false;
+    addressesKnown_ = false;
 }
 
 void Sip::OnNetworkSocketChanged(RefPtr<Event> event)
 {
     const auto* changed = static_cast<const NetworkSocketChangedEvent*>(event.Get());
-    if (changed->GetPort() != 0 && unregisterPending)
+    if (changed->GetPort() != 0 && unregisterPending_)
         Unregister();
 }
 
 void Sip::OnTimer100ms(RefPtr<Event> /*event*/)
 {
-    tickQueued = false;
+    tickQueued_ = false;
     const uint32_t nowMs = GetTimeMs();
-    callees.RemoveExpired(nowMs, timing.callTimeoutMs,
-                          [this](int32_t contactId) { ReportCall(contactId, SipCallResult::kTimeout); });
+    callees_.RemoveExpired(nowMs, timing_.callTimeoutMs,
+                           [this](int32_t contactId) { ReportCall(contactId, SipCallResult::kTimeout); });
     RegistrationDuties(nowMs);
     KeepAlive(nowMs);
     ReleaseOldTransactions(nowMs);
@@ -174,8 +174,8 @@ void Sip::OnTimer100ms(RefPtr<Event> /*event*/)
 // answer and transactions to release. Without an account, registration or call there are none.
 bool Sip::HasTickWork() const
 {
-    return registerPending || registered || registerFailed || !transactions.empty() ||
-           callees.GetCount() != 0 || (accountKnown && !account.GetRegistrar().empty());
+    return registerPending_ || registered_ || registerFailed_ || !transactions_.empty() ||
+           callees_.GetCount() != 0 || (accountKnown_ && !account_.GetRegistrar().empty());
 }
 
 void Sip::OnIcePublicIp(RefPtr<Event> event)
@@ -183,11 +183,11 @@ void Sip::OnIcePublicIp(RefPtr<Event> event)
     const auto* addresses = static_cast<const IcePublicIpEvent*>(event.Get());
     if (!addresses->searchEnded)
         return; // STUN answers are still awaited
-    addressesKnown = true;
-    localAddress = addresses->localAddress;
-    contactAddress = addresses->publicFound ? addresses->publicAddress : addresses->localAddress;
-    serverSeenContactAddress = contactAddress;
-    if (!accountKnown)
+    addressesKnown_ = true;
+    localAddress_ = addresses->localAddress;
+    contactAddress_ = addresses->publicFound ? addresses->publicAddress : addresses->localAddress;
+    serverSeenContactAddress_ = contactAddress_;
+    if (!accountKnown_)
         return;
     Unregister();
     Register();
@@ -196,10 +196,10 @@ void Sip::OnIcePublicIp(RefPtr<Event> event)
 void Sip::OnSetSipUserInfo(RefPtr<Event> event)
 {
     const auto* set = static_cast<const SetSipUserInfoEvent*>(event.Get());
-    account = set->info;
-    account.ApplyDefaultTimes();
-    accountKnown = true;
-    if (!addressesKnown)
+    account_ = set->info;
+    account_.ApplyDefaultTimes();
+    accountKnown_ = true;
+    if (!addressesKnown_)
         return;
     Unregister();
     Register();
@@ -257,45 +257,45 @@ void Sip::MessageCallback(int type, osip_transaction_t* transaction, osip_messag
 
 bool Sip::InitTransactionLayer()
 {
-    if (osip != nullptr)
+    if (osip_ != nullptr)
         return true;
     // libosip2 traces to standard output by default; its parse failures are reported by
     // this module instead.
     for (int level = TRACE_LEVEL0; level < END_TRACE_LEVEL; ++level)
         osip_trace_disable_level(static_cast<osip_trace_level_t>(level));
-    if (osip_init(&osip) != 0)
+    if (osip_init(&osip_) != 0)
     {
-        osip = nullptr;
+        osip_ = nullptr;
         return false;
     }
-    osip_set_application_context(osip, this);
-    osip_set_cb_send_message(osip, &Sip::SendCallback);
+    osip_set_application_context(osip_, this);
+    osip_set_cb_send_message(osip_, &Sip::SendCallback);
     const int messageTypes[] = {OSIP_ICT_STATUS_2XX_RECEIVED,  OSIP_ICT_STATUS_4XX_RECEIVED,
                                 OSIP_IST_INVITE_RECEIVED,      OSIP_NICT_STATUS_2XX_RECEIVED,
                                 OSIP_NICT_STATUS_4XX_RECEIVED, OSIP_NICT_STATUS_5XX_RECEIVED,
                                 OSIP_NICT_STATUS_6XX_RECEIVED};
     for (int type : messageTypes)
-        osip_set_message_callback(osip, type, &Sip::MessageCallback);
+        osip_set_message_callback(osip_, type, &Sip::MessageCallback);
     return true;
 }
 
 void Sip::ReleaseTransactionLayer()
 {
-    if (osip == nullptr)
+    if (osip_ == nullptr)
         return;
-    for (TransactionEntry& entry : transactions)
+    for (TransactionEntry& entry : transactions_)
         osip_transaction_free(entry.transaction);
-    transactions.clear();
-    osip_release(osip);
-    osip = nullptr;
+    transactions_.clear();
+    osip_release(osip_);
+    osip_ = nullptr;
 }
 
 bool Sip::StartClientTransaction(osip_fsm_type_t kind, OsipMessage request)
 {
-    if (osip == nullptr || !request)
+    if (osip_ == nullptr || !request)
         return false;
     osip_transaction_t* transaction = nullptr;
-    if (osip_transaction_init(&transaction, kind, osip, request.Get()) != 0 || transaction == nullptr)
+    if (osip_transaction_init(&transaction, kind, osip_, request.Get()) != 0 || transaction == nullptr)
         return false;
     osip_event_t* outgoing = osip_new_outgoing_sipmessage(request.Get());
     if (outgoing == nullptr)
@@ -306,39 +306,39 @@ bool Sip::StartClientTransaction(osip_fsm_type_t kind, OsipMessage request)
     request.Release(); // the transaction owns the request once its event has run
     outgoing->transactionid = transaction->transactionid;
     osip_transaction_add_event(transaction, outgoing);
-    transactions.push_back({transaction, GetTimeMs()});
+    transactions_.push_back({transaction, GetTimeMs()});
     RunTransactions();
     return true;
 }
 
 void Sip::RunTransactions()
 {
-    if (osip == nullptr)
+    if (osip_ == nullptr)
         return;
-    if (runningTransactions)
+    if (runningTransactions_)
     {
-        runAgain = true;
+        runAgain_ = true;
         return;
     }
-    runningTransactions = true;
+    runningTransactions_ = true;
     do
     {
-        runAgain = false;
-        osip_ist_execute(osip);
-        osip_nict_execute(osip);
-        osip_ict_execute(osip);
-    } while (runAgain);
-    runningTransactions = false;
+        runAgain_ = false;
+        osip_ist_execute(osip_);
+        osip_nict_execute(osip_);
+        osip_ict_execute(osip_);
+    } while (runAgain_);
+    runningTransactions_ = false;
 }
 
 void Sip::ReleaseOldTransactions(uint32_t nowMs)
 {
-    for (size_t i = 0; i < transactions.size();)
+    for (size_t i = 0; i < transactions_.size();)
     {
-        if (TimeDiffMs(nowMs, transactions[i].startMs) > timing.transactionLifetimeMs)
+        if (TimeDiffMs(nowMs, transactions_[i].startMs) > timing_.transactionLifetimeMs)
         {
-            osip_transaction_free(transactions[i].transaction);
-            transactions.erase(transactions.begin() + static_cast<std::ptrdiff_t>(i));
+            osip_transaction_free(transactions_[i].transaction);
+            transactions_.erase(transactions_.begin() + static_cast<std::ptrdiff_t>(i));
         }
         else
         {
@@ -366,7 +366,7 @@ void Sip::HandleDatagram(const SipIncomingMessage& datagram)
     const sockaddr_in from = datagram.GetAddressCount() > 0 ? datagram.GetAddress(0) : ZeroIPv4Address();
     if (data.empty() || IsKeepAlive(data))
         return;
-    if (osip == nullptr)
+    if (osip_ == nullptr)
         return;
 
     const std::string text(data.begin(), data.end());
@@ -393,7 +393,7 @@ void Sip::HandleDatagram(const SipIncomingMessage& datagram)
         osip_message_fix_last_via_header(event->sip, DottedAddress(from).c_str(), ntohs(from.sin_port));
     }
 
-    if (osip_find_transaction_and_add_event(osip, event) != OSIP_SUCCESS)
+    if (osip_find_transaction_and_add_event(osip_, event) != OSIP_SUCCESS)
     {
         if (!EVT_IS_RCV_INVITE(event))
         {
@@ -412,7 +412,7 @@ void Sip::HandleDatagram(const SipIncomingMessage& datagram)
             osip_event_free(event);
             return;
         }
-        osip_transaction_t* transaction = osip_create_transaction(osip, event);
+        osip_transaction_t* transaction = osip_create_transaction(osip_, event);
         if (transaction == nullptr)
         {
             DEBUG_ERROR("INVITE from %s ignored: no transaction could be made for it",
@@ -420,7 +420,7 @@ void Sip::HandleDatagram(const SipIncomingMessage& datagram)
             osip_event_free(event);
             return;
         }
-        transactions.push_back({transaction, GetTimeMs()});
+        transactions_.push_back({transaction, GetTimeMs()});
         osip_transaction_add_event(transaction, event);
     }
     RunTransactions();
@@ -428,9 +428,9 @@ void Sip::HandleDatagram(const SipIncomingMessage& datagram)
 
 bool Sip::IsFromServer(const sockaddr_in& from)
 {
-    if (!accountKnown)
+    if (!accountKnown_)
         return false;
-    for (const std::string* host : {&account.GetRegistrar(), &account.GetProxy()})
+    for (const std::string* host : {&account_.GetRegistrar(), &account_.GetProxy()})
     {
         sockaddr_in server = ZeroIPv4Address();
         if (ResolveServer(*host, server) && IsSameAddress(server, from))
@@ -443,7 +443,7 @@ bool Sip::ResolveServer(const std::string& host, sockaddr_in& address) const
 {
     if (host.empty() || !IsAsciiText(host))
         return false;
-    return ResolveHostAddress(address, host, static_cast<uint16_t>(account.GetPort())) == 0;
+    return ResolveHostAddress(address, host, static_cast<uint16_t>(account_.GetPort())) == 0;
 }
 
 // ---- sending ----
@@ -477,7 +477,7 @@ int Sip::SendSipMessage(osip_message_t* message)
 
     const bool isRegister = IsRequestOf(message, "REGISTER");
     const std::string& host =
-        (!account.GetProxy().empty() && !isRegister) ? account.GetProxy() : account.GetRegistrar();
+        (!account_.GetProxy().empty() && !isRegister) ? account_.GetProxy() : account_.GetRegistrar();
     sockaddr_in destination = ZeroIPv4Address();
     if (ResolveServer(host, destination))
     {
@@ -492,7 +492,7 @@ int Sip::SendSipMessage(osip_message_t* message)
     else if (IsRequestOf(message, "INVITE"))
     {
         const int32_t contactId = LeadingNumber(OsipCallIdText(message));
-        if (callees.Remove(contactId))
+        if (callees_.Remove(contactId))
             ReportCall(contactId, SipCallResult::kDestinationUnresolved);
     }
     return -1;
@@ -502,7 +502,7 @@ int Sip::SendSipMessage(osip_message_t* message)
 
 std::string Sip::Domain() const
 {
-    return account.GetDomain();
+    return account_.GetDomain();
 }
 
 std::string Sip::ViaText(const sockaddr_in& address, const std::string& branch) const
@@ -512,11 +512,11 @@ std::string Sip::ViaText(const sockaddr_in& address, const std::string& branch) 
 
 std::string Sip::ContactText(const sockaddr_in& address) const
 {
-    return "<sip:" + account.GetUserName() + "@" + AddressToString(address) + ">";
+    return "<sip:" + account_.GetUserName() + "@" + AddressToString(address) + ">";
 }
 
 bool Sip::HasUsableAccountTexts() const
 {
-    return !account.GetUserName().empty() && IsPlainSipToken(account.GetUserName()) && !Domain().empty() &&
-           IsPlainSipToken(Domain()) && IsHeaderSafeText(account.GetRegistrar());
+    return !account_.GetUserName().empty() && IsPlainSipToken(account_.GetUserName()) && !Domain().empty() &&
+           IsPlainSipToken(Domain()) && IsHeaderSafeText(account_.GetRegistrar());
 }

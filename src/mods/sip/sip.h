@@ -66,7 +66,7 @@ public:
     ~Sip() override;
 
     // Received datagrams queued and not yet handled.
-    int32_t GetQueuedMessageCount() const { return admission.Waiting(); }
+    int32_t GetQueuedMessageCount() const { return admission_.Waiting(); }
 
     // The module object while one exists.
     static Sip* GetInstance();
@@ -76,10 +76,10 @@ public:
     void SendNetMessage(const RefPtr<NetMessage>& message) override;
     void ReceiveNetMessage(const RefPtr<NetMessage>& message) override;
 
-    void SetTiming(const Timing& timing) { this->timing = timing; }
+    void SetTiming(const Timing& timing) { this->timing_ = timing; }
     // Where the own candidates for call bodies come from (the ICE module); set before the
     // thread runs. Without one the bodies carry no candidates.
-    void SetOwnCandidateSource(OwnCandidateSource* source) { ownCandidates = source; }
+    void SetOwnCandidateSource(OwnCandidateSource* source) { ownCandidates_ = source; }
 
 protected:
     void Entry() override;
@@ -162,35 +162,35 @@ private:
 
     static Sip* instance;
 
-    Timing timing;
-    OwnCandidateSource* ownCandidates = nullptr;
+    Timing timing_;
+    OwnCandidateSource* ownCandidates_ = nullptr;
 
     // The account and what is known.
-    SipUserInfo account;
-    bool accountKnown = false;
-    bool addressesKnown = false;
-    std::atomic<bool> stopFlag{false};
-    std::atomic<bool> tickQueued{false};
-    std::atomic<bool> tickWanted{true};
+    SipUserInfo account_;
+    bool accountKnown_ = false;
+    bool addressesKnown_ = false;
+    std::atomic<bool> stopFlag_{false};
+    std::atomic<bool> tickQueued_{false};
+    std::atomic<bool> tickWanted_{true};
 
-    sockaddr_in localAddress;             // in Via headers
-    sockaddr_in contactAddress;           // REGISTER's Contact, the INVITE retry's Via
-    sockaddr_in serverSeenContactAddress; // INVITE's Contact, authorised REGISTER's Contact
-    sockaddr_in registrarAddress;         // resolved by Register, used by Unregister
+    sockaddr_in localAddress_;             // in Via headers
+    sockaddr_in contactAddress_;           // REGISTER's Contact, the INVITE retry's Via
+    sockaddr_in serverSeenContactAddress_; // INVITE's Contact, authorised REGISTER's Contact
+    sockaddr_in registrarAddress_;         // resolved by Register, used by Unregister
 
     // Registration state.
-    bool registerPending = false;
-    bool registered = false;
-    bool registerFailed = false;
-    bool unregisterPending = false;
-    int32_t resendCount = 0;
-    int32_t challengeCount = 0;
-    int32_t cseqNumber = 0;
-    uint32_t lastSendMs = 0;
-    OsipMessage requestA; // resends, and after a challenge the authorised request
-    OsipMessage requestB; // the request an unregister is made from
+    bool registerPending_ = false;
+    bool registered_ = false;
+    bool registerFailed_ = false;
+    bool unregisterPending_ = false;
+    int32_t resendCount_ = 0;
+    int32_t challengeCount_ = 0;
+    int32_t cseqNumber_ = 0;
+    uint32_t lastSendMs_ = 0;
+    OsipMessage requestA_; // resends, and after a challenge the authorised request
+    OsipMessage requestB_; // the request an unregister is made from
 
-    SipCalleeList callees;
+    SipCalleeList callees_;
 
     // The stack and the transactions this module made, with their start times.
     struct TransactionEntry
@@ -198,14 +198,14 @@ private:
         osip_transaction_t* transaction;
         uint32_t startMs;
     };
-    osip_t* osip = nullptr;
-    std::vector<TransactionEntry> transactions;
-    bool runningTransactions = false;
-    bool runAgain = false;
+    osip_t* osip_ = nullptr;
+    std::vector<TransactionEntry> transactions_;
+    bool runningTransactions_ = false;
+    bool runAgain_ = false;
 
-    uint32_t keepAliveClockMs;
+    uint32_t keepAliveClockMs_;
 
-    SafeQueue<QueueObject> queue;
+    SafeQueue<QueueObject> queue_;
     // Every datagram the network cannot classify comes here, so a flood is bounded.
-    MessageAdmission admission{"SIP", MaxQueuedMessages};
+    MessageAdmission admission_{"SIP", MaxQueuedMessages};
 };

@@ -6,13 +6,13 @@
 class SipAddress
 {
 public:
-    SipAddress() : text("sip:") {}
-    explicit SipAddress(const std::string& text) : text(text) {}
+    SipAddress() : text_("sip:") {}
+    explicit SipAddress(const std::string& text) : text_(text) {}
     virtual ~SipAddress() = default;
     SipAddress(const SipAddress&) = default;
     SipAddress& operator=(const SipAddress&) = default;
 
-    const std::string& GetText() const { return text; }
+    const std::string& GetText() const { return text_; }
 
     // The text with "sip:" put in front when it lacks it.
     static SipAddress FromUserText(const std::string& userText)
@@ -23,5 +23,5 @@ public:
     }
 
 private:
-    std::string text;
+    std::string text_;
 };

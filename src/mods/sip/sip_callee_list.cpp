@@ -4,13 +4,13 @@
 #include "base/timer/timer_clock.h"
 
 SipCallee::SipCallee(const SipAddress& address, int32_t contactId, uint32_t nowMs)
-    : address(address), contactId(contactId), creationTimeMs(nowMs)
+    : address_(address), contactId_(contactId), creationTimeMs_(nowMs)
 {
 }
 
 SipCallee::SipCallee(const SipCallee& other)
-    : address(other.address), contactId(other.contactId), authorisationCount(other.authorisationCount),
-      creationTimeMs(other.creationTimeMs), invite(other.invite.Clone())
+    : address_(other.address_), contactId_(other.contactId_), authorisationCount_(other.authorisationCount_),
+      creationTimeMs_(other.creationTimeMs_), invite_(other.invite_.Clone())
 {
 }
 
@@ -18,23 +18,23 @@ SipCallee& SipCallee::operator=(const SipCallee& other)
 {
     if (this == &other)
         return *this;
-    address = other.address;
-    contactId = other.contactId;
-    authorisationCount = other.authorisationCount;
-    creationTimeMs = other.creationTimeMs;
-    invite = other.invite.Clone();
+    address_ = other.address_;
+    contactId_ = other.contactId_;
+    authorisationCount_ = other.authorisationCount_;
+    creationTimeMs_ = other.creationTimeMs_;
+    invite_ = other.invite_.Clone();
     return *this;
 }
 
 bool SipCalleeList::Add(SipCallee callee)
 {
-    callees.push_back(std::move(callee));
+    callees_.push_back(std::move(callee));
     return true;
 }
 
 SipCallee* SipCalleeList::Find(int32_t contactId)
 {
-    for (SipCallee& callee : callees)
+    for (SipCallee& callee : callees_)
     {
         if (callee.GetContactId() == contactId)
             return &callee;
@@ -44,11 +44,11 @@ SipCallee* SipCalleeList::Find(int32_t contactId)
 
 bool SipCalleeList::Remove(int32_t contactId)
 {
-    for (auto it = callees.begin(); it != callees.end(); ++it)
+    for (auto it = callees_.begin(); it != callees_.end(); ++it)
     {
         if (it->GetContactId() == contactId)
         {
-            callees.erase(it);
+            callees_.erase(it);
             return true;
         }
     }
@@ -60,7 +60,7 @@ SipCallee* SipCalleeList::FindByCallId(osip_message_t* message)
     const std::string callId = OsipCallIdText(message);
     if (callId.empty())
         return nullptr;
-    for (SipCallee& callee : callees)
+    for (SipCallee& callee : callees_)
     {
         if (callee.GetInvite() != nullptr && OsipCallIdText(callee.GetInvite()) == callId)
             return &callee;
@@ -73,8 +73,8 @@ void SipCalleeList::RemoveExpired(uint32_t nowMs, int32_t maxAgeMs,
 {
     for (;;)
     {
-        auto expired = callees.end();
-        for (auto it = callees.begin(); it != callees.end(); ++it)
+        auto expired = callees_.end();
+        for (auto it = callees_.begin(); it != callees_.end(); ++it)
         {
             if (TimeDiffMs(nowMs, it->GetCreationTimeMs()) > maxAgeMs)
             {
@@ -82,10 +82,10 @@ void SipCalleeList::RemoveExpired(uint32_t nowMs, int32_t maxAgeMs,
                 break;
             }
         }
-        if (expired == callees.end())
+        if (expired == callees_.end())
             return;
         const int32_t contactId = expired->GetContactId();
-        callees.erase(expired);
+        callees_.erase(expired);
         if (report)
             report(contactId);
     }

@@ -21,21 +21,21 @@ public:
     SipCallee(SipCallee&&) = default;
     SipCallee& operator=(SipCallee&&) = default;
 
-    const SipAddress& GetAddress() const { return address; }
-    int32_t GetContactId() const { return contactId; }
-    int32_t GetAuthorisationCount() const { return authorisationCount; }
+    const SipAddress& GetAddress() const { return address_; }
+    int32_t GetContactId() const { return contactId_; }
+    int32_t GetAuthorisationCount() const { return authorisationCount_; }
     // Raises the count by one and returns the new value.
-    int32_t RaiseAuthorisationCount() { return ++authorisationCount; }
-    uint32_t GetCreationTimeMs() const { return creationTimeMs; }
-    osip_message_t* GetInvite() const { return invite.Get(); }
-    void SetInvite(OsipMessage message) { invite = std::move(message); }
+    int32_t RaiseAuthorisationCount() { return ++authorisationCount_; }
+    uint32_t GetCreationTimeMs() const { return creationTimeMs_; }
+    osip_message_t* GetInvite() const { return invite_.Get(); }
+    void SetInvite(OsipMessage message) { invite_ = std::move(message); }
 
 private:
-    SipAddress address;
-    int32_t contactId;
-    int32_t authorisationCount = 0;
-    uint32_t creationTimeMs;
-    OsipMessage invite;
+    SipAddress address_;
+    int32_t contactId_;
+    int32_t authorisationCount_ = 0;
+    uint32_t creationTimeMs_;
+    OsipMessage invite_;
 };
 
 // In the order the calls were added; duplicate contact ids are allowed and every lookup
@@ -54,8 +54,8 @@ public:
     // removes it.
     void RemoveExpired(uint32_t nowMs, int32_t maxAgeMs,
                        const std::function<void(int32_t contactId)>& report);
-    size_t GetCount() const { return callees.size(); }
+    size_t GetCount() const { return callees_.size(); }
 
 private:
-    std::vector<SipCallee> callees;
+    std::vector<SipCallee> callees_;
 };

@@ -50,7 +50,7 @@ void Sip::OnSipInitiateCall(RefPtr<Event> event)
     const auto* call = static_cast<const SipInitiateCallEvent*>(event.Get());
     SipCallee callee(call->address, call->contactId, GetTimeMs());
     const int32_t contactId = call->contactId;
-    if (!registered)
+    if (!registered_)
     {
         ReportCall(contactId, SipCallResult::kNotRegistered);
         return;
@@ -79,11 +79,11 @@ void Sip::OnSipInitiateCall(RefPtr<Event> event)
         return;
     }
     callee.SetInvite(message.Clone());
-    callees.Add(std::move(callee));
+    callees_.Add(std::move(callee));
     if (!StartClientTransaction(ICT, std::move(message)))
     {
         ReportCall(contactId, SipCallResult::kInvalidAddress);
-        callees.Remove(contactId);
+        callees_.Remove(contactId);
     }
 }
 
@@ -104,20 +104,20 @@ bool Sip::BuildInviteRequest(osip_message_t* message, osip_uri_t* requestUri, co
     osip_message_set_version(message, osip_strdup("SIP/2.0"));
     osip_message_set_uri(message, requestUri);
     const std::string contactId = std::to_string(callee.GetContactId());
-    const std::string from = "<sip:" + account.GetUserName() + "@" + Domain() + ">;tag=" + contactId +
+    const std::string from = "<sip:" + account_.GetUserName() + "@" + Domain() + ">;tag=" + contactId +
                              MakeRandomDigits(kSipRandomDigits);
     const std::string callId =
-        contactId + "." + MakeRandomDigits(kSipRandomDigits) + "@" + account.GetRegistrar();
+        contactId + "." + MakeRandomDigits(kSipRandomDigits) + "@" + account_.GetRegistrar();
     const bool built =
-        osip_message_set_via(message, ViaText(localAddress, MakeRandomDigits(kSipRandomDigits)).c_str()) ==
+        osip_message_set_via(message, ViaText(localAddress_, MakeRandomDigits(kSipRandomDigits)).c_str()) ==
             0 &&
         osip_message_set_from(message, from.c_str()) == 0 &&
         osip_message_set_to(message, ("<" + callee.GetAddress().GetText() + ">").c_str()) == 0 &&
         osip_message_set_call_id(message, callId.c_str()) == 0 &&
         osip_message_set_cseq(message, "1 INVITE") == 0 &&
         osip_message_set_max_forwards(message, kSipMaxForwards) == 0 &&
-        osip_message_set_expires(message, std::to_string(account.GetRegistrationTimeS()).c_str()) == 0 &&
-        osip_message_set_contact(message, ContactText(serverSeenContactAddress).c_str()) == 0;
+        osip_message_set_expires(message, std::to_string(account_.GetRegistrationTimeS()).c_str()) == 0 &&
+        osip_message_set_contact(message, ContactText(serverSeenContactAddress_).c_str()) == 0;
     if (!built)
         return false;
     if (!SetPayloadBody(message, OwnCandidates(), SipPayloadInvite::kCapacityBytes, "INVITE"))
@@ -130,13 +130,13 @@ bool Sip::BuildInviteRequest(osip_message_t* message, osip_uri_t* requestUri, co
 void Sip::OnInviteOk(osip_message_t* response)
 {
     const int32_t contactId = LeadingNumber(OsipCallIdText(response));
-    if (callees.Find(contactId) == nullptr)
+    if (callees_.Find(contactId) == nullptr)
         return;
     if (OsipContentTypeText(response) != kSipPayloadContentType)
     {
         DEBUG_ERROR("200 OK of the call %d carries no candidates of this system", contactId);
         ReportCall(contactId, SipCallResult::kWrongContentType);
-        callees.Remove(contactId);
+        callees_.Remove(contactId);
         return;
     }
     SipPayloadOk payload;
@@ -145,7 +145,7 @@ void Sip::OnInviteOk(osip_message_t* response)
     {
         DEBUG_ERROR("200 OK of the call %d refused: %s", contactId, why.c_str());
         ReportCall(contactId, SipCallResult::kUnreadablePayload);
-        callees.Remove(contactId);
+        callees_.Remove(contactId);
         return;
     }
     SendEvent(RefPtr<Event>(new SipRequestIceIpEvent(payload.GetCandidates(), contactId)));
@@ -155,7 +155,7 @@ void Sip::OnIceSipRequestIpResult(RefPtr<Event> event)
 {
     const auto* result = static_cast<const IceSipRequestIpResultEvent*>(event.Get());
     const int32_t contactId = result->requestId;
-    if (!callees.Remove(contactId))
+    if (!callees_.Remove(contactId))
         return;
     if (result->success)
     {
@@ -170,7 +170,7 @@ void Sip::OnIceSipRequestIpResult(RefPtr<Event> event)
 
 void Sip::OnInviteFailure(osip_message_t* response)
 {
-    SipCallee* callee = callees.FindByCallId(response);
+    SipCallee* callee = callees_.FindByCallId(response);
     if (callee == nullptr)
         return;
     const int32_t contactId = callee->GetContactId();
@@ -182,11 +182,11 @@ void Sip::OnInviteFailure(osip_message_t* response)
         OsipRemoveVias(invite);
         osip_message_set_via(
             invite,
-            ViaText(contactAddress, std::to_string(contactId) + MakeRandomDigits(kSipRandomDigits)).c_str());
+            ViaText(contactAddress_, std::to_string(contactId) + MakeRandomDigits(kSipRandomDigits)).c_str());
         OsipRemoveProxyAuthorizations(invite);
         osip_proxy_authorization_t* authorization = nullptr;
-        const std::string password = account.GetPassword();
-        if (BuildProxyAuthorization(response, OsipRequestUriText(invite), account.GetAuthId(), &password,
+        const std::string password = account_.GetPassword();
+        if (BuildProxyAuthorization(response, OsipRequestUriText(invite), account_.GetAuthId(), &password,
                                     nullptr, &authorization, "INVITE") == 0)
         {
             osip_list_add(&invite->proxy_authorizations, authorization, -1);
@@ -203,12 +203,12 @@ void Sip::OnInviteFailure(osip_message_t* response)
         if (!StartClientTransaction(ICT, OsipMessage(copy)))
         {
             ReportCall(contactId, SipCallResult::kInvalidAddress);
-            callees.Remove(contactId);
+            callees_.Remove(contactId);
         }
         return;
     }
     ReportCall(contactId, status, OsipReasonText(response));
-    callees.Remove(contactId);
+    callees_.Remove(contactId);
 }
 
 // ---- answering ----
@@ -221,7 +221,7 @@ void Sip::OnInviteReceived(osip_message_t* request)
         return;
     }
     const char* user = request->req_uri != nullptr ? request->req_uri->username : nullptr;
-    if (user == nullptr || account.GetUserName() != user)
+    if (user == nullptr || account_.GetUserName() != user)
     {
         DEBUG_INFO("INVITE for \"%s\", not for the own user; not answered",
                    LogSafeText(user ? user : "").c_str());
@@ -296,5 +296,5 @@ bool Sip::BuildInviteOk(osip_message_t* answer, osip_message_t* invite)
 
 IceCandidateList Sip::OwnCandidates()
 {
-    return ownCandidates ? ownCandidates->GetOwnCandidates() : IceCandidateList();
+    return ownCandidates_ ? ownCandidates_->GetOwnCandidates() : IceCandidateList();
 }

@@ -43,22 +43,22 @@ Challenge ReadChallenge(osip_www_authenticate_t* header)
 class Md5
 {
 public:
-    Md5() { osip_MD5Init(&context); }
+    Md5() { osip_MD5Init(&context_); }
     Md5& Add(const std::string& text)
     {
-        osip_MD5Update(&context, reinterpret_cast<unsigned char*>(const_cast<char*>(text.data())),
+        osip_MD5Update(&context_, reinterpret_cast<unsigned char*>(const_cast<char*>(text.data())),
                        static_cast<unsigned int>(text.size()));
         return *this;
     }
     std::string HexDigest()
     {
         uint8_t hash[16];
-        osip_MD5Final(hash, &context);
+        osip_MD5Final(hash, &context_);
         return CvtHex(hash);
     }
 
 private:
-    osip_MD5_CTX context;
+    osip_MD5_CTX context_;
 };
 
 bool IsAcceptedAlgorithm(const char* algorithm)

@@ -41,19 +41,19 @@ OsipMessage OsipMessage::Create()
 
 OsipMessage OsipMessage::Clone() const
 {
-    if (message == nullptr)
+    if (message_ == nullptr)
         return OsipMessage();
     osip_message_t* copy = nullptr;
-    if (osip_message_clone(message, &copy) != 0)
+    if (osip_message_clone(message_, &copy) != 0)
         return OsipMessage();
     return OsipMessage(copy);
 }
 
 void OsipMessage::Reset(osip_message_t* replacement)
 {
-    if (message != nullptr && message != replacement)
-        osip_message_free(message);
-    message = replacement;
+    if (message_ != nullptr && message_ != replacement)
+        osip_message_free(message_);
+    message_ = replacement;
 }
 
 bool OsipMessageText(osip_message_t* message, std::string& text)

@@ -12,9 +12,9 @@ class OsipMessage
 {
 public:
     OsipMessage() = default;
-    explicit OsipMessage(osip_message_t* message) : message(message) {}
+    explicit OsipMessage(osip_message_t* message) : message_(message) {}
     ~OsipMessage() { Reset(); }
-    OsipMessage(OsipMessage&& other) noexcept : message(other.Release()) {}
+    OsipMessage(OsipMessage&& other) noexcept : message_(other.Release()) {}
     OsipMessage& operator=(OsipMessage&& other) noexcept
     {
         if (this != &other)
@@ -29,18 +29,18 @@ public:
     // An independent copy; empty when there is nothing to copy or the copy failed.
     OsipMessage Clone() const;
 
-    osip_message_t* Get() const { return message; }
+    osip_message_t* Get() const { return message_; }
     osip_message_t* Release()
     {
-        osip_message_t* released = message;
-        message = nullptr;
+        osip_message_t* released = message_;
+        message_ = nullptr;
         return released;
     }
     void Reset(osip_message_t* replacement = nullptr);
-    explicit operator bool() const { return message != nullptr; }
+    explicit operator bool() const { return message_ != nullptr; }
 
 private:
-    osip_message_t* message = nullptr;
+    osip_message_t* message_ = nullptr;
 };
 
 // The Max-Forwards value of every request the module sends.

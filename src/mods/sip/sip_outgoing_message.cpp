@@ -3,16 +3,16 @@
 
 bool SipOutgoingMessage::SetData(const void* bytes, size_t length)
 {
-    data.clear();
+    data_.clear();
     if (length > kMaxBytes)
         return false;
     const uint8_t* begin = static_cast<const uint8_t*>(bytes);
-    data.assign(begin, begin + length);
+    data_.assign(begin, begin + length);
     return true;
 }
 
 void SipOutgoingMessage::Serialize()
 {
     // Reading is not expected (the message only goes down); a reader takes what is there.
-    SerializeBytes(data.data(), static_cast<int32_t>(data.size()), static_cast<int32_t>(kMaxBytes));
+    SerializeBytes(data_.data(), static_cast<int32_t>(data_.size()), static_cast<int32_t>(kMaxBytes));
 }

@@ -20,11 +20,11 @@ public:
     SipOutgoingMessage() : NetMessage(kType) {}
     // Copies the bytes; false (and nothing kept) when they exceed kMaxBytes.
     bool SetData(const void* bytes, size_t length);
-    const std::vector<uint8_t>& GetData() const { return data; }
+    const std::vector<uint8_t>& GetData() const { return data_; }
 
     void Serialize() override;
     void Dispatch(NetworkCommunicationNode*) override {}
 
 private:
-    std::vector<uint8_t> data;
+    std::vector<uint8_t> data_;
 };

@@ -3,9 +3,9 @@
 
 void SipPayload::Serialize()
 {
-    SerializeU32(version);
+    SerializeU32(version_);
     StartDynamic();
-    SerializeObject(candidates);
+    SerializeObject(candidates_);
     EndDynamic();
 }
 

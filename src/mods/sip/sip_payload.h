@@ -28,15 +28,15 @@ public:
     void Serialize() override;
 
     // A copy of the candidate list.
-    IceCandidateList GetCandidates() const { return candidates; }
-    void SetCandidates(const IceCandidateList& list) { candidates = list; }
-    IceCandidateList& EditCandidates() { return candidates; }
-    int32_t GetVersion() const { return version; }
-    void SetVersion(int32_t value) { version = value; }
+    IceCandidateList GetCandidates() const { return candidates_; }
+    void SetCandidates(const IceCandidateList& list) { candidates_ = list; }
+    IceCandidateList& EditCandidates() { return candidates_; }
+    int32_t GetVersion() const { return version_; }
+    void SetVersion(int32_t value) { version_ = value; }
 
 private:
-    int32_t version = kVersion;
-    IceCandidateList candidates;
+    int32_t version_ = kVersion;
+    IceCandidateList candidates_;
 };
 
 // The INVITE's payload: written into at most 1024 bytes.

@@ -35,21 +35,21 @@ bool Sip::BuildRegisterRequest(osip_message_t* message, osip_uri_t* requestUri)
     osip_message_set_method(message, osip_strdup("REGISTER"));
     osip_message_set_version(message, osip_strdup("SIP/2.0"));
     osip_message_set_uri(message, requestUri);
-    const std::string user = account.GetUserName();
+    const std::string user = account_.GetUserName();
     const std::string domain = Domain();
     const std::string address = "<sip:" + user + "@" + domain + ">";
-    cseqNumber = 1;
-    return osip_message_set_via(message, ViaText(localAddress, MakeRandomDigits(kSipRandomDigits)).c_str()) ==
-               0 &&
+    cseqNumber_ = 1;
+    return osip_message_set_via(message,
+                                ViaText(localAddress_, MakeRandomDigits(kSipRandomDigits)).c_str()) == 0 &&
            osip_message_set_from(message, (address + ";tag=" + MakeRandomDigits(kSipRandomDigits)).c_str()) ==
                0 &&
            osip_message_set_to(message, address.c_str()) == 0 &&
            osip_message_set_call_id(
-               message, (MakeRandomDigits(kSipRandomDigits) + "@" + account.GetRegistrar()).c_str()) == 0 &&
+               message, (MakeRandomDigits(kSipRandomDigits) + "@" + account_.GetRegistrar()).c_str()) == 0 &&
            osip_message_set_cseq(message, "1 REGISTER") == 0 &&
            osip_message_set_max_forwards(message, kSipMaxForwards) == 0 &&
-           osip_message_set_expires(message, std::to_string(account.GetRegistrationTimeS()).c_str()) == 0 &&
-           osip_message_set_contact(message, ContactText(contactAddress).c_str()) == 0;
+           osip_message_set_expires(message, std::to_string(account_.GetRegistrationTimeS()).c_str()) == 0 &&
+           osip_message_set_contact(message, ContactText(contactAddress_).c_str()) == 0;
 }
 
 // ---- registering ----
@@ -61,23 +61,23 @@ void Sip::ReportRegister(int32_t result, const std::string& text)
 
 void Sip::EndRegisterAttempt(int32_t result, const std::string& text)
 {
-    if (!registerPending)
+    if (!registerPending_)
         return;
     ReportRegister(result, text);
-    registerPending = false;
-    registerFailed = true;
+    registerPending_ = false;
+    registerFailed_ = true;
 }
 
 void Sip::Register()
 {
-    challengeCount = 0;
-    registered = false;
-    registerFailed = false;
-    resendCount = 0;
-    unregisterPending = false;
-    registerPending = false;
+    challengeCount_ = 0;
+    registered_ = false;
+    registerFailed_ = false;
+    resendCount_ = 0;
+    unregisterPending_ = false;
+    registerPending_ = false;
 
-    const std::string& address = account.GetSipAddress();
+    const std::string& address = account_.GetSipAddress();
     if (address.empty() || address == "sip:")
     {
         DEBUG_ERROR("%s", "SIP account without SIP address; not registered");
@@ -112,31 +112,31 @@ void Sip::Register()
         ReportRegister(SipRegisterResult::kInvalidAccount);
         return;
     }
-    requestA = message.Clone();
-    requestB = message.Clone();
+    requestA_ = message.Clone();
+    requestB_ = message.Clone();
 
-    lastSendMs = GetTimeMs();
-    registerPending = true;
+    lastSendMs_ = GetTimeMs();
+    registerPending_ = true;
     // Where the unregister goes; the address stays as it was when the name does not resolve.
-    ResolveServer(account.GetRegistrar(), registrarAddress);
+    ResolveServer(account_.GetRegistrar(), registrarAddress_);
     if (!StartClientTransaction(NICT, std::move(message)))
     {
-        registerPending = false;
+        registerPending_ = false;
         ReportRegister(SipRegisterResult::kInvalidAccount);
     }
 }
 
 bool Sip::IsCurrentRegistration(osip_message_t* response) const
 {
-    return registerPending && requestA && OsipCallIdText(response) == OsipCallIdText(requestA.Get());
+    return registerPending_ && requestA_ && OsipCallIdText(response) == OsipCallIdText(requestA_.Get());
 }
 
 void Sip::OnRegisterSuccess(osip_message_t* response)
 {
     if (!IsCurrentRegistration(response))
         return;
-    registerPending = false;
-    registered = true;
+    registerPending_ = false;
+    registered_ = true;
     UpdateServerSeenContact(response);
     ReportRegister(osip_message_get_status_code(response), OsipReasonText(response));
 }
@@ -146,18 +146,18 @@ void Sip::OnRegisterFailure(osip_message_t* response)
     if (!IsCurrentRegistration(response))
         return;
     const int status = osip_message_get_status_code(response);
-    if (status == 401 && ++challengeCount < 2)
+    if (status == 401 && ++challengeCount_ < 2)
     {
         // The authorised request is a new request: a new branch and the next CSeq, the To
         // of the first request (a REGISTER's To carries no tag), credentials, and the
         // contact as the registrar sees it.
-        osip_message_t* a = requestA.Get();
-        ++cseqNumber;
-        OsipReplaceCSeq(a, std::to_string(cseqNumber) + " REGISTER");
+        osip_message_t* a = requestA_.Get();
+        ++cseqNumber_;
+        OsipReplaceCSeq(a, std::to_string(cseqNumber_) + " REGISTER");
         OsipRemoveAuthorizations(a);
         osip_authorization_t* authorization = nullptr;
-        const std::string password = account.GetPassword();
-        if (BuildAuthorization(response, OsipRequestUriText(a), account.GetAuthId(), &password, nullptr,
+        const std::string password = account_.GetPassword();
+        if (BuildAuthorization(response, OsipRequestUriText(a), account_.GetAuthId(), &password, nullptr,
                                &authorization, "REGISTER") == 0)
         {
             osip_list_add(&a->authorizations, authorization, -1);
@@ -168,13 +168,13 @@ void Sip::OnRegisterFailure(osip_message_t* response)
         }
         UpdateServerSeenContact(response);
         OsipRemoveContacts(a);
-        osip_message_set_contact(a, ContactText(serverSeenContactAddress).c_str());
+        osip_message_set_contact(a, ContactText(serverSeenContactAddress_).c_str());
         OsipRemoveVias(a);
-        osip_message_set_via(a, ViaText(localAddress, MakeRandomDigits(kSipRandomDigits)).c_str());
+        osip_message_set_via(a, ViaText(localAddress_, MakeRandomDigits(kSipRandomDigits)).c_str());
         osip_message_force_update(a);
-        requestB = requestA.Clone();
-        lastSendMs = GetTimeMs();
-        if (!StartClientTransaction(NICT, requestA.Clone()))
+        requestB_ = requestA_.Clone();
+        lastSendMs_ = GetTimeMs();
+        if (!StartClientTransaction(NICT, requestA_.Clone()))
         {
             EndRegisterAttempt(SipRegisterResult::kInvalidAccount);
         }
@@ -185,9 +185,9 @@ void Sip::OnRegisterFailure(osip_message_t* response)
 
 void Sip::ResendRegister()
 {
-    ++resendCount;
-    lastSendMs = GetTimeMs();
-    OsipMessage copy = requestA.Clone();
+    ++resendCount_;
+    lastSendMs_ = GetTimeMs();
+    OsipMessage copy = requestA_.Clone();
     if (copy)
         SendSipMessage(copy.Get());
 }
@@ -227,58 +227,58 @@ void Sip::UpdateServerSeenContact(osip_message_t* response)
             port = kDefaultSipPort;
         }
     }
-    sockaddr_in seen = contactAddress;
+    sockaddr_in seen = contactAddress_;
     if (!host.empty() && port > 0 && port <= 65535 && IsAsciiText(host) &&
         ResolveHostAddress(seen, host, static_cast<uint16_t>(port)) == 0)
     {
-        serverSeenContactAddress = seen;
+        serverSeenContactAddress_ = seen;
         return;
     }
-    serverSeenContactAddress = contactAddress;
+    serverSeenContactAddress_ = contactAddress_;
 }
 
 // ---- unregistering ----
 
 void Sip::Unregister()
 {
-    if (!registered)
+    if (!registered_)
     {
-        unregisterPending = false;
+        unregisterPending_ = false;
         return;
     }
     if (NetworkInfo::GetInstance()->GetPort() == 0)
     {
-        unregisterPending = true;
+        unregisterPending_ = true;
         return;
     }
-    if (requestB)
+    if (requestB_)
     {
         // The stored request with the next CSeq, a new branch and Expires 0; everything
         // else (To, Contact, credentials) stays as registered.
-        osip_message_t* b = requestB.Get();
-        ++cseqNumber;
-        OsipReplaceCSeq(b, std::to_string(cseqNumber) + " REGISTER");
+        osip_message_t* b = requestB_.Get();
+        ++cseqNumber_;
+        OsipReplaceCSeq(b, std::to_string(cseqNumber_) + " REGISTER");
         OsipRemoveExtensionHeaders(b);
         osip_message_set_max_forwards(b, kSipMaxForwards);
         osip_message_set_expires(b, "0");
         OsipRemoveVias(b);
-        osip_message_set_via(b, ViaText(localAddress, MakeRandomDigits(kSipRandomDigits)).c_str());
+        osip_message_set_via(b, ViaText(localAddress_, MakeRandomDigits(kSipRandomDigits)).c_str());
         std::string text;
         if (OsipMessageText(b, text))
-            SendDatagram(text, registrarAddress);
-        requestB.Reset();
+            SendDatagram(text, registrarAddress_);
+        requestB_.Reset();
     }
-    unregisterPending = false;
-    registered = false;
+    unregisterPending_ = false;
+    registered_ = false;
 }
 
 // ---- the 100 ms duties ----
 
 void Sip::RegistrationDuties(uint32_t nowMs)
 {
-    if (registerPending && TimeDiffMs(nowMs, lastSendMs) > timing.registerResendMs)
+    if (registerPending_ && TimeDiffMs(nowMs, lastSendMs_) > timing_.registerResendMs)
     {
-        if (resendCount >= timing.registerResends)
+        if (resendCount_ >= timing_.registerResends)
         {
             EndRegisterAttempt(SipRegisterResult::kNoAnswer);
         }
@@ -287,7 +287,8 @@ void Sip::RegistrationDuties(uint32_t nowMs)
             ResendRegister();
         }
     }
-    if ((registered || registerFailed) && TimeDiffMs(nowMs, lastSendMs) / 1000 > account.GetRefreshTimeS())
+    if ((registered_ || registerFailed_) &&
+        TimeDiffMs(nowMs, lastSendMs_) / 1000 > account_.GetRefreshTimeS())
     {
         Register();
     }
@@ -295,15 +296,15 @@ void Sip::RegistrationDuties(uint32_t nowMs)
 
 void Sip::KeepAlive(uint32_t nowMs)
 {
-    if (TimeDiffMs(nowMs, keepAliveClockMs) < timing.keepAliveMs)
+    if (TimeDiffMs(nowMs, keepAliveClockMs_) < timing_.keepAliveMs)
         return;
-    keepAliveClockMs = nowMs;
-    if (!accountKnown || account.GetRegistrar().empty())
+    keepAliveClockMs_ = nowMs;
+    if (!accountKnown_ || account_.GetRegistrar().empty())
         return;
     if (Config::GetInstance()->GetSipActivated() == 0)
         return;
     sockaddr_in registrar;
-    if (!ResolveServer(account.GetRegistrar(), registrar))
+    if (!ResolveServer(account_.GetRegistrar(), registrar))
         return;
     SendDatagram(kKeepAlive, registrar);
 }

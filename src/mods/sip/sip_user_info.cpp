@@ -3,21 +3,21 @@
 
 std::string SipUserInfo::GetDomain() const
 {
-    const size_t at = sipAddress.find('@');
+    const size_t at = sipAddress_.find('@');
     if (at == std::string::npos)
         return std::string();
-    return sipAddress.substr(at + 1);
+    return sipAddress_.substr(at + 1);
 }
 
 void SipUserInfo::ApplyDefaultTimes()
 {
-    if (port <= 0)
-        port = kDefaultPort;
-    if (registrationTimeS <= 0)
-        registrationTimeS = kDefaultRegistrationTimeS;
-    if (refreshTimeS <= 0)
+    if (port_ <= 0)
+        port_ = kDefaultPort;
+    if (registrationTimeS_ <= 0)
+        registrationTimeS_ = kDefaultRegistrationTimeS;
+    if (refreshTimeS_ <= 0)
     {
-        refreshTimeS = registrationTimeS > 2 * kRefreshMarginS ? registrationTimeS - kRefreshMarginS
-                                                               : registrationTimeS / 2;
+        refreshTimeS_ = registrationTimeS_ > 2 * kRefreshMarginS ? registrationTimeS_ - kRefreshMarginS
+                                                                 : registrationTimeS_ / 2;
     }
 }

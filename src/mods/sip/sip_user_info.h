@@ -19,25 +19,25 @@ public:
     SipUserInfo(const SipUserInfo&) = default;
     SipUserInfo& operator=(const SipUserInfo&) = default;
 
-    const std::string& GetSipAddress() const { return sipAddress; }
-    const std::string& GetUserName() const { return userName; }
-    const std::string& GetAuthId() const { return authId; }
-    const std::string& GetPassword() const { return password; }
-    const std::string& GetRegistrar() const { return registrar; }
-    const std::string& GetProxy() const { return proxy; }
-    int32_t GetRegistrationTimeS() const { return registrationTimeS; }
-    int32_t GetRefreshTimeS() const { return refreshTimeS; }
-    int32_t GetPort() const { return port; }
+    const std::string& GetSipAddress() const { return sipAddress_; }
+    const std::string& GetUserName() const { return userName_; }
+    const std::string& GetAuthId() const { return authId_; }
+    const std::string& GetPassword() const { return password_; }
+    const std::string& GetRegistrar() const { return registrar_; }
+    const std::string& GetProxy() const { return proxy_; }
+    int32_t GetRegistrationTimeS() const { return registrationTimeS_; }
+    int32_t GetRefreshTimeS() const { return refreshTimeS_; }
+    int32_t GetPort() const { return port_; }
 
-    void SetSipAddress(const std::string& text) { sipAddress = text; }
-    void SetUserName(const std::string& text) { userName = text; }
-    void SetAuthId(const std::string& text) { authId = text; }
-    void SetPassword(const std::string& text) { password = text; }
-    void SetRegistrar(const std::string& text) { registrar = text; }
-    void SetProxy(const std::string& text) { proxy = text; }
-    void SetRegistrationTimeS(int32_t seconds) { registrationTimeS = seconds; }
-    void SetRefreshTimeS(int32_t seconds) { refreshTimeS = seconds; }
-    void SetPort(int32_t value) { port = value; }
+    void SetSipAddress(const std::string& text) { sipAddress_ = text; }
+    void SetUserName(const std::string& text) { userName_ = text; }
+    void SetAuthId(const std::string& text) { authId_ = text; }
+    void SetPassword(const std::string& text) { password_ = text; }
+    void SetRegistrar(const std::string& text) { registrar_ = text; }
+    void SetProxy(const std::string& text) { proxy_ = text; }
+    void SetRegistrationTimeS(int32_t seconds) { registrationTimeS_ = seconds; }
+    void SetRefreshTimeS(int32_t seconds) { refreshTimeS_ = seconds; }
+    void SetPort(int32_t value) { port_ = value; }
 
     // The part of the SIP address after its first "@" (empty when there is none).
     std::string GetDomain() const;
@@ -49,13 +49,13 @@ public:
     void ApplyDefaultTimes();
 
 private:
-    std::string sipAddress;
-    std::string userName;
-    std::string authId;
-    std::string password;
-    std::string registrar;
-    std::string proxy;
-    int32_t registrationTimeS = 0;
-    int32_t refreshTimeS = 0;
-    int32_t port = 0;
+    std::string sipAddress_;
+    std::string userName_;
+    std::string authId_;
+    std::string password_;
+    std::string registrar_;
+    std::string proxy_;
+    int32_t registrationTimeS_ = 0;
+    int32_t refreshTimeS_ = 0;
+    int32_t port_ = 0;
 };

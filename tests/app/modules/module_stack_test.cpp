@@ -61,7 +61,7 @@ class FakeModule : public EventHandler, public Thread
 {
 public:
     FakeModule(int32_t number, Journal* journal, bool stuck = false)
-        : number(number), journal(journal), stuck(stuck)
+        : number(number), journal_(journal), stuck_(stuck)
     {
         SetHandler(EventId::AppTerminate, &FakeModule::OnTerminate);
         Connect(EventId::AppTerminate);
@@ -76,10 +76,10 @@ public:
     // Lets a stuck module end.
     void Release()
     {
-        std::lock_guard<std::mutex> guard(lock);
-        stuck = false;
-        end = true;
-        wake.notify_all();
+        std::lock_guard<std::mutex> guard(lock_);
+        stuck_ = false;
+        end_ = true;
+        wake_.notify_all();
     }
 
     const int32_t number;
@@ -88,9 +88,9 @@ protected:
     void Entry() override
     {
         SendEvent(RefPtr<Event>(new ModuleInitializedEvent(number)));
-        std::unique_lock<std::mutex> guard(lock);
-        wake.wait(guard, [this] { return end; });
-        journal->Add("end " + std::to_string(number));
+        std::unique_lock<std::mutex> guard(lock_);
+        wake_.wait(guard, [this] { return end_; });
+        journal_->Add("end " + std::to_string(number));
     }
 
 private:
@@ -99,19 +99,19 @@ private:
         auto* terminate = static_cast<AppTerminateEvent*>(event.Get());
         if (terminate->moduleNumber != number)
             return;
-        journal->Add("stop " + std::to_string(number));
-        std::lock_guard<std::mutex> guard(lock);
-        if (stuck)
+        journal_->Add("stop " + std::to_string(number));
+        std::lock_guard<std::mutex> guard(lock_);
+        if (stuck_)
             return;
-        end = true;
-        wake.notify_all();
+        end_ = true;
+        wake_.notify_all();
     }
 
-    Journal* journal;
-    std::mutex lock;
-    std::condition_variable wake;
-    bool stuck;
-    bool end = false;
+    Journal* journal_;
+    std::mutex lock_;
+    std::condition_variable wake_;
+    bool stuck_;
+    bool end_ = false;
 };
 
 // A stand-in for the HTTP connection manager: ends on its own stop call.
@@ -158,18 +158,18 @@ const ModuleRow& RowOf(int32_t number)
 class EventCounter : public EventReceiver
 {
 public:
-    explicit EventCounter(int32_t typeId) : typeId(typeId) { Connect(typeId); }
+    explicit EventCounter(int32_t typeId) : typeId_(typeId) { Connect(typeId); }
     ~EventCounter() override { distributor_->Disconnect(this); }
     void Receive(const RefPtr<Event>& event) override
     {
-        if (event && event->GetTypeId() == typeId)
-            ++count;
+        if (event && event->GetTypeId() == typeId_)
+            ++count_;
     }
-    int Count() const { return count.load(); }
+    int Count() const { return count_.load(); }
 
 private:
-    const int32_t typeId;
-    std::atomic<int> count{0};
+    const int32_t typeId_;
+    std::atomic<int> count_{0};
 };
 
 // The module numbers whose start was reported.
@@ -180,20 +180,20 @@ public:
     ~StartRecorder() override { distributor_->Disconnect(this); }
     void Receive(const RefPtr<Event>& event) override
     {
-        std::lock_guard<std::mutex> guard(lock);
-        numbers.push_back(static_cast<const ModuleInitializedEvent*>(event.Get())->moduleNumber);
+        std::lock_guard<std::mutex> guard(lock_);
+        numbers_.push_back(static_cast<const ModuleInitializedEvent*>(event.Get())->moduleNumber);
     }
     std::vector<int32_t> Numbers()
     {
-        std::lock_guard<std::mutex> guard(lock);
-        std::vector<int32_t> sorted = numbers;
+        std::lock_guard<std::mutex> guard(lock_);
+        std::vector<int32_t> sorted = numbers_;
         std::sort(sorted.begin(), sorted.end());
         return sorted;
     }
 
 private:
-    std::mutex lock;
-    std::vector<int32_t> numbers;
+    std::mutex lock_;
+    std::vector<int32_t> numbers_;
 };
 
 class ModuleStackTest : public ::testing::Test

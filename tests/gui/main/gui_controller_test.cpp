@@ -55,7 +55,7 @@ struct Answer
 class BoxAnswerer
 {
 public:
-    explicit BoxAnswerer(Answer answer) : answer(answer)
+    explicit BoxAnswerer(Answer answer) : answer_(answer)
     {
         wxTheApp->CallAfter([this] { Poll(); });
     }
@@ -80,10 +80,10 @@ private:
     void Press(wxWindow* window, MessageBoxW* box)
     {
         if (auto* check = dynamic_cast<wxCheckBox*>(window))
-            check->SetValue(answer.keepChecked);
+            check->SetValue(answer_.keepChecked);
         for (wxWindow* child : window->GetChildren())
             Press(child, box);
-        if (auto* button = dynamic_cast<wxButton*>(window); button && button->GetId() == answer.button)
+        if (auto* button = dynamic_cast<wxButton*>(window); button && button->GetId() == answer_.button)
         {
             answered = true;
             wxCommandEvent press(wxEVT_BUTTON, button->GetId());
@@ -93,7 +93,7 @@ private:
         }
         (void)box;
     }
-    Answer answer;
+    Answer answer_;
 };
 
 struct AspectRecorder : Observer
@@ -112,26 +112,26 @@ class TrayHost
 public:
     bool Start()
     {
-        pid = fork();
-        if (pid == 0)
+        pid_ = fork();
+        if (pid_ == 0)
         {
             setenv("DISPLAY", TestDisplay::Get().c_str(), 1);
             execlp("trayer", "trayer", "--edge", "top", "--align", "right", "--height", "24",
                    static_cast<char*>(nullptr));
             _exit(127);
         }
-        return pid > 0 && WaitUntil([] { return wxTaskBarIcon::IsAvailable(); }, 20000);
+        return pid_ > 0 && WaitUntil([] { return wxTaskBarIcon::IsAvailable(); }, 20000);
     }
     ~TrayHost()
     {
-        if (pid <= 0)
+        if (pid_ <= 0)
             return;
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
     }
 
 private:
-    pid_t pid = -1;
+    pid_t pid_ = -1;
 };
 
 bool HaveProgram(const char* name)

@@ -59,24 +59,25 @@ class TrayOwner
 public:
     TrayOwner()
     {
-        display = XOpenDisplay(TestDisplay::Get().c_str());
-        if (!display)
+        display_ = XOpenDisplay(TestDisplay::Get().c_str());
+        if (!display_)
             return;
-        window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
-        XSetSelectionOwner(display, XInternAtom(display, "_NET_SYSTEM_TRAY_S0", False), window, CurrentTime);
-        XSync(display, False);
+        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+        XSetSelectionOwner(display_, XInternAtom(display_, "_NET_SYSTEM_TRAY_S0", False), window_,
+                           CurrentTime);
+        XSync(display_, False);
     }
     ~TrayOwner()
     {
-        if (!display)
+        if (!display_)
             return;
-        XDestroyWindow(display, window);
-        XCloseDisplay(display);
+        XDestroyWindow(display_, window_);
+        XCloseDisplay(display_);
     }
 
 private:
-    Display* display = nullptr;
-    Window window = 0;
+    Display* display_ = nullptr;
+    Window window_ = 0;
 };
 
 class GuiTest : public ::testing::Test

@@ -30,9 +30,9 @@ public:
     void Receive(const RefPtr<Event>& event) override
     {
         std::lock_guard<std::mutex> guard(lock_);
-        if (shut)
+        if (shut_)
         {
-            ++afterShut;
+            ++afterShut_;
         }
         results_.push_back(event);
         changed_.notify_all();
@@ -73,21 +73,21 @@ public:
     void MarkShut()
     {
         std::lock_guard<std::mutex> guard(lock_);
-        shut = true;
+        shut_ = true;
     }
 
     int AfterShut()
     {
         std::lock_guard<std::mutex> guard(lock_);
-        return afterShut;
+        return afterShut_;
     }
 
 private:
     std::mutex lock_;
     std::condition_variable changed_;
     std::deque<RefPtr<Event>> results_;
-    bool shut = false;
-    int afterShut = 0;
+    bool shut_ = false;
+    int afterShut_ = 0;
 };
 
 std::string Text(const sockaddr_in& address)

@@ -33,25 +33,25 @@ public:
     void SendNetMessage(const RefPtr<NetMessage>&) override {}
     void ReceiveNetMessage(const RefPtr<NetMessage>& message) override
     {
-        std::lock_guard<std::mutex> guard(lock);
-        messages.push_back(message);
-        changed.notify_all();
+        std::lock_guard<std::mutex> guard(lock_);
+        messages_.push_back(message);
+        changed_.notify_all();
     }
     RefPtr<NetMessage> Next(int timeoutMs = kTimeoutMs)
     {
-        std::unique_lock<std::mutex> guard(lock);
-        if (!changed.wait_for(guard, std::chrono::milliseconds(timeoutMs),
-                              [this] { return !messages.empty(); }))
+        std::unique_lock<std::mutex> guard(lock_);
+        if (!changed_.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                               [this] { return !messages_.empty(); }))
             return RefPtr<NetMessage>();
-        RefPtr<NetMessage> message = messages.front();
-        messages.pop_front();
+        RefPtr<NetMessage> message = messages_.front();
+        messages_.pop_front();
         return message;
     }
 
 private:
-    std::mutex lock;
-    std::condition_variable changed;
-    std::deque<RefPtr<NetMessage>> messages;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<RefPtr<NetMessage>> messages_;
 };
 
 // A prepared datagram that goes out without the prefix.
@@ -415,18 +415,18 @@ public:
     }
     std::vector<int> Calls()
     {
-        std::lock_guard<std::mutex> guard(lock);
-        return calls;
+        std::lock_guard<std::mutex> guard(lock_);
+        return calls_;
     }
 
 private:
     void Record(int count)
     {
-        std::lock_guard<std::mutex> guard(lock);
-        calls.push_back(count);
+        std::lock_guard<std::mutex> guard(lock_);
+        calls_.push_back(count);
     }
-    std::mutex lock;
-    std::vector<int> calls;
+    std::mutex lock_;
+    std::vector<int> calls_;
 };
 
 // Holds the network thread inside the first delivery until released, so that messages can
@@ -437,28 +437,28 @@ public:
     void SendNetMessage(const RefPtr<NetMessage>&) override {}
     void ReceiveNetMessage(const RefPtr<NetMessage>&) override
     {
-        std::unique_lock<std::mutex> guard(lock);
-        entered = true;
-        changed.notify_all();
-        changed.wait_for(guard, std::chrono::milliseconds(kTimeoutMs), [this] { return released; });
+        std::unique_lock<std::mutex> guard(lock_);
+        entered_ = true;
+        changed_.notify_all();
+        changed_.wait_for(guard, std::chrono::milliseconds(kTimeoutMs), [this] { return released_; });
     }
     bool WaitEntered()
     {
-        std::unique_lock<std::mutex> guard(lock);
-        return changed.wait_for(guard, std::chrono::milliseconds(kTimeoutMs), [this] { return entered; });
+        std::unique_lock<std::mutex> guard(lock_);
+        return changed_.wait_for(guard, std::chrono::milliseconds(kTimeoutMs), [this] { return entered_; });
     }
     void Release()
     {
-        std::lock_guard<std::mutex> guard(lock);
-        released = true;
-        changed.notify_all();
+        std::lock_guard<std::mutex> guard(lock_);
+        released_ = true;
+        changed_.notify_all();
     }
 
 private:
-    std::mutex lock;
-    std::condition_variable changed;
-    bool entered = false;
-    bool released = false;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool entered_ = false;
+    bool released_ = false;
 };
 
 class NetworkTurnTest : public NetworkTest

@@ -58,19 +58,19 @@ class NetworkProbe : public NetworkCommunicationNode
 public:
     void SendNetMessage(const RefPtr<NetMessage>& message) override
     {
-        std::lock_guard<std::mutex> guard(lock);
-        sent.push_back(message);
+        std::lock_guard<std::mutex> guard(lock_);
+        sent_.push_back(message);
     }
     void ReceiveNetMessage(const RefPtr<NetMessage>&) override {}
     std::vector<RefPtr<NetMessage>> Sent()
     {
-        std::lock_guard<std::mutex> guard(lock);
-        return sent;
+        std::lock_guard<std::mutex> guard(lock_);
+        return sent_;
     }
 
 private:
-    std::mutex lock;
-    std::vector<RefPtr<NetMessage>> sent;
+    std::mutex lock_;
+    std::vector<RefPtr<NetMessage>> sent_;
 };
 
 // The module's events, in order: type id and the value that matters.
@@ -99,13 +99,13 @@ public:
             seen.ids.assign(list->ids.begin(), list->ids.begin() + list->count);
         if (const auto* changed = dynamic_cast<const QosCapabilitiesChangedEvent*>(event.Get()))
             seen.value = changed->memberId;
-        std::lock_guard<std::mutex> guard(lock);
-        events.push_back(seen);
+        std::lock_guard<std::mutex> guard(lock_);
+        events_.push_back(seen);
     }
     std::vector<Seen> Events()
     {
-        std::lock_guard<std::mutex> guard(lock);
-        return events;
+        std::lock_guard<std::mutex> guard(lock_);
+        return events_;
     }
     size_t Count(int32_t type)
     {
@@ -137,8 +137,8 @@ public:
     }
 
 private:
-    std::mutex lock;
-    std::vector<Seen> events;
+    std::mutex lock_;
+    std::vector<Seen> events_;
 };
 
 class QosModule : public ::testing::Test

@@ -39,53 +39,53 @@ SipHarness::~SipHarness()
 
 bool SipHarness::Start(const Sip::Timing& timing)
 {
-    network = new Network();
-    sip = new Sip();
-    sip->SetTiming(timing);
-    sip->SetSender(network);
-    sip->SetOwnCandidateSource(&ownList);
-    network->SetReceiver(&demultiplexer, 0);
-    demultiplexer.SetReceiver(sip, ModuleId::Sip);
-    if (!network->Run("network", 80) || !sip->Run("sip", 50))
+    network_ = new Network();
+    sip_ = new Sip();
+    sip_->SetTiming(timing);
+    sip_->SetSender(network_);
+    sip_->SetOwnCandidateSource(&ownList_);
+    network_->SetReceiver(&demultiplexer_, 0);
+    demultiplexer_.SetReceiver(sip_, ModuleId::Sip);
+    if (!network_->Run("network", 80) || !sip_->Run("sip", 50))
         return false;
-    timer = std::make_unique<GlobalTimer>();
+    timer_ = std::make_unique<GlobalTimer>();
     Send(OpenNetworkSocketEvent::ForPort(0));
     for (;;)
     {
         RefPtr<Event> changed = events.Next(EventId::NetworkSocketChanged, 5000);
         if (!changed)
             return false;
-        port = static_cast<const NetworkSocketChangedEvent*>(changed.Get())->GetPort();
-        if (port != 0)
+        port_ = static_cast<const NetworkSocketChangedEvent*>(changed.Get())->GetPort();
+        if (port_ != 0)
             break;
     }
-    const sockaddr_in own = Loopback(port);
+    const sockaddr_in own = Loopback(port_);
     Send(new IcePublicIpEvent(own, own, false, true, true));
     return true;
 }
 
 void SipHarness::Stop()
 {
-    if (sip != nullptr)
+    if (sip_ != nullptr)
     {
         Send(new AppTerminateEvent(ModuleNumber::Sip));
-        sip->Wait(5000);
+        sip_->Wait(5000);
     }
-    if (network != nullptr)
+    if (network_ != nullptr)
     {
         Send(new AppTerminateEvent(ModuleNumber::Network));
-        network->Wait(5000);
+        network_->Wait(5000);
     }
-    timer.reset();
-    delete sip;
-    sip = nullptr;
-    delete network;
-    network = nullptr;
+    timer_.reset();
+    delete sip_;
+    sip_ = nullptr;
+    delete network_;
+    network_ = nullptr;
 }
 
 void SipHarness::Send(Event* event)
 {
-    sender.SendEvent(RefPtr<Event>(event));
+    sender_.SendEvent(RefPtr<Event>(event));
 }
 
 void SipHarness::SetAccount(const std::string& user, const std::string& password, uint16_t registrarPort,

@@ -53,7 +53,7 @@ public:
     // Ends the SIP module the way the client does at shut-down, then the network module.
     void Stop();
 
-    uint16_t Port() const { return port; }
+    uint16_t Port() const { return port_; }
     void Send(Event* event);
     // Registers this account at registrar 127.0.0.1:registrarPort.
     void SetAccount(const std::string& user, const std::string& password, uint16_t registrarPort,
@@ -71,11 +71,11 @@ private:
         IceCandidateList GetOwnCandidates() override { return IceMyCandidateList::GetInstance().GetCopy(); }
     };
 
-    std::unique_ptr<GlobalTimer> timer;
-    OwnList ownList;
-    Network* network = nullptr;
-    Sip* sip = nullptr;
-    MessageDemultiplexer<9> demultiplexer;
-    EventSender sender;
-    uint16_t port = 0;
+    std::unique_ptr<GlobalTimer> timer_;
+    OwnList ownList_;
+    Network* network_ = nullptr;
+    Sip* sip_ = nullptr;
+    MessageDemultiplexer<9> demultiplexer_;
+    EventSender sender_;
+    uint16_t port_ = 0;
 };

@@ -153,29 +153,29 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const std::string
         ::execv(args[0], args.data());
         ::_exit(127);
     }
-    pid = child;
+    pid_ = child;
     return true;
 }
 
 bool ChildProcess::Wait(int timeoutMs, int* exitCode)
 {
-    if (pid < 0)
+    if (pid_ < 0)
     {
         if (exitCode)
-            *exitCode = status;
+            *exitCode = status_;
         return true;
     }
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;)
     {
         int raw = 0;
-        const pid_t done = ::waitpid(pid, &raw, WNOHANG);
-        if (done == pid)
+        const pid_t done = ::waitpid(pid_, &raw, WNOHANG);
+        if (done == pid_)
         {
-            status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-            pid = -1;
+            status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+            pid_ = -1;
             if (exitCode)
-                *exitCode = status;
+                *exitCode = status_;
             return true;
         }
         if (PassedDeadline(deadline))
@@ -186,17 +186,17 @@ bool ChildProcess::Wait(int timeoutMs, int* exitCode)
 
 bool ChildProcess::IsRunning()
 {
-    return pid >= 0 && !Wait(0);
+    return pid_ >= 0 && !Wait(0);
 }
 
 void ChildProcess::Stop(int graceMs)
 {
-    if (pid < 0)
+    if (pid_ < 0)
         return;
-    ::kill(-pid, SIGTERM);
+    ::kill(-pid_, SIGTERM);
     if (Wait(graceMs))
         return;
-    ::kill(-pid, SIGKILL);
+    ::kill(-pid_, SIGKILL);
     Wait(5000);
 }
 
@@ -206,24 +206,24 @@ bool Kamailio::Start(const std::map<std::string, std::string>& users)
 {
     for (int attempt = 0; attempt < 3; ++attempt)
     {
-        port = ReserveUdpPort();
-        const std::string config = dir.File("kamailio.cfg");
-        logPath = dir.File("kamailio.log");
-        if (!WriteTextFile(config, KamailioConfig(port, users)))
+        port_ = ReserveUdpPort();
+        const std::string config = dir_.File("kamailio.cfg");
+        logPath_ = dir_.File("kamailio.log");
+        if (!WriteTextFile(config, KamailioConfig(port_, users)))
             return false;
-        if (!process.Start({kKamailio, "-DD", "-E", "-f", config, "-w", dir.Path(), "-Y", dir.Path(), "-P",
-                            dir.File("kamailio.pid"), "-m", "32", "-M", "8"},
-                           logPath))
+        if (!process_.Start({kKamailio, "-DD", "-E", "-f", config, "-w", dir_.Path(), "-Y", dir_.Path(), "-P",
+                             dir_.File("kamailio.pid"), "-m", "32", "-M", "8"},
+                            logPath_))
         {
             return false;
         }
         const auto deadline = Clock::now() + std::chrono::seconds(10);
-        while (!PassedDeadline(deadline) && process.IsRunning())
+        while (!PassedDeadline(deadline) && process_.IsRunning())
         {
-            if (ProbeSipServer(port, 200))
+            if (ProbeSipServer(port_, 200))
                 return true;
         }
-        process.Stop();
+        process_.Stop();
     }
     return false;
 }
@@ -260,81 +260,81 @@ bool Kamailio::WaitForLogLine(const std::vector<std::string>& texts, int timeout
 bool Sipp::Start(const std::string& scenarioXml, const std::string& remote,
                  const std::vector<std::string>& extra, uint16_t wantedPort, const std::string& address)
 {
-    const std::string scenario = dir.File(name + ".xml");
+    const std::string scenario = dir_.File(name_ + ".xml");
     if (!WriteTextFile(scenario, scenarioXml))
         return false;
-    port = wantedPort != 0 ? wantedPort : ReserveUdpPort(address.c_str());
+    port_ = wantedPort != 0 ? wantedPort : ReserveUdpPort(address.c_str());
     std::vector<std::string> argv = {kSipp};
     if (!remote.empty())
         argv.push_back(remote);
     for (const std::string& arg : std::vector<std::string>{
-             "-sf", scenario, "-i", address, "-p", std::to_string(port), "-m", "1", "-nostdin", "-trace_msg",
-             "-message_file", dir.File(name + ".messages"), "-trace_err", "-error_file",
-             dir.File(name + ".errors"), "-timeout", "60s", "-timeout_error"})
+             "-sf", scenario, "-i", address, "-p", std::to_string(port_), "-m", "1", "-nostdin", "-trace_msg",
+             "-message_file", dir_.File(name_ + ".messages"), "-trace_err", "-error_file",
+             dir_.File(name_ + ".errors"), "-timeout", "60s", "-timeout_error"})
     {
         argv.push_back(arg);
     }
     argv.insert(argv.end(), extra.begin(), extra.end());
-    if (!process.Start(argv, dir.File(name + ".out"), dir.Path()))
+    if (!process_.Start(argv, dir_.File(name_ + ".out"), dir_.Path()))
         return false;
-    return WaitForUdpPort(port, 5000);
+    return WaitForUdpPort(port_, 5000);
 }
 
 int Sipp::Wait(int timeoutMs)
 {
     int code = -1;
-    if (!process.Wait(timeoutMs, &code))
+    if (!process_.Wait(timeoutMs, &code))
         return -1;
     return code;
 }
 
 std::string Sipp::MessageLog() const
 {
-    return ReadTextFile(dir.File(name + ".messages"));
+    return ReadTextFile(dir_.File(name_ + ".messages"));
 }
 
 // ---- a server socket ----
 
 SipServerSocket::SipServerSocket(const std::string& address, uint16_t wantedPort)
 {
-    fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
+    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0)
         return;
     Ipv4Endpoint endpoint;
     if (!Ipv4Endpoint::Parse(address + ":" + std::to_string(wantedPort), endpoint))
     {
-        ::close(fd);
-        fd = -1;
+        ::close(fd_);
+        fd_ = -1;
         return;
     }
     sockaddr_in bound = endpoint.ToSockaddr();
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&bound), sizeof bound) != 0)
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&bound), sizeof bound) != 0)
     {
-        ::close(fd);
-        fd = -1;
+        ::close(fd_);
+        fd_ = -1;
         return;
     }
     socklen_t length = sizeof bound;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length);
-    port = ntohs(bound.sin_port);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&bound), &length);
+    port_ = ntohs(bound.sin_port);
 }
 
 SipServerSocket::~SipServerSocket()
 {
-    if (fd >= 0)
-        ::close(fd);
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 bool SipServerSocket::Receive(std::string& text, int timeoutMs, uint16_t* fromPort)
 {
-    pollfd p = {fd, POLLIN, 0};
-    if (fd < 0 || ::poll(&p, 1, timeoutMs) <= 0)
+    pollfd p = {fd_, POLLIN, 0};
+    if (fd_ < 0 || ::poll(&p, 1, timeoutMs) <= 0)
         return false;
     std::vector<char> buffer(65536);
     sockaddr_in from;
     socklen_t length = sizeof from;
     const ssize_t n =
-        ::recvfrom(fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
+        ::recvfrom(fd_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
     if (n < 0)
         return false;
     text.assign(buffer.data(), static_cast<size_t>(n));
@@ -363,7 +363,7 @@ bool SipServerSocket::SendTo(const std::string& text, uint16_t toPort, const std
     if (!Ipv4Endpoint::Parse(toAddress + ":" + std::to_string(toPort), endpoint))
         return false;
     sockaddr_in to = endpoint.ToSockaddr();
-    return ::sendto(fd, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) ==
+    return ::sendto(fd_, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) ==
            static_cast<ssize_t>(text.size());
 }
 

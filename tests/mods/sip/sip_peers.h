@@ -32,11 +32,11 @@ public:
     bool Wait(int timeoutMs, int* exitCode = nullptr);
     bool IsRunning();
     void Stop(int graceMs = 3000);
-    pid_t Pid() const { return pid; }
+    pid_t Pid() const { return pid_; }
 
 private:
-    pid_t pid = -1;
-    int status = 0;
+    pid_t pid_ = -1;
+    int status_ = 0;
 };
 
 // kamailio as registrar: REGISTER needs digest authentication (qop="auth") with the
@@ -46,23 +46,23 @@ private:
 class Kamailio
 {
 public:
-    explicit Kamailio(const TempDir& dir) : dir(dir) {}
+    explicit Kamailio(const TempDir& dir) : dir_(dir) {}
     ~Kamailio() { Stop(); }
 
     // users: name -> password.
     bool Start(const std::map<std::string, std::string>& users);
-    void Stop() { process.Stop(); }
-    uint16_t Port() const { return port; }
-    std::string Log() const { return ReadTextFile(logPath); }
+    void Stop() { process_.Stop(); }
+    uint16_t Port() const { return port_; }
+    std::string Log() const { return ReadTextFile(logPath_); }
     // Waits until the log has a line containing every one of the texts.
     bool WaitForLogLine(const std::vector<std::string>& texts, int timeoutMs) const;
     int CountLogLines(const std::vector<std::string>& texts) const;
 
 private:
-    const TempDir& dir;
-    ChildProcess process;
-    uint16_t port = 0;
-    std::string logPath;
+    const TempDir& dir_;
+    ChildProcess process_;
+    uint16_t port_ = 0;
+    std::string logPath_;
 };
 
 // One sipp run of a scenario written by the test. The messages it sent and received go to
@@ -70,8 +70,8 @@ private:
 class Sipp
 {
 public:
-    explicit Sipp(const TempDir& dir, const std::string& name) : dir(dir), name(name) {}
-    ~Sipp() { process.Stop(); }
+    explicit Sipp(const TempDir& dir, const std::string& name) : dir_(dir), name_(name) {}
+    ~Sipp() { process_.Stop(); }
 
     // Starts sipp on address:port (port 0: a free one) with the scenario; remote is
     // "host:port" for a scenario that starts by sending, else empty. extra: further
@@ -81,20 +81,20 @@ public:
                const std::string& address = "127.0.0.1");
     // The exit code (0: the scenario passed), or -1 when it did not end in time.
     int Wait(int timeoutMs);
-    void Stop() { process.Stop(); }
-    uint16_t Port() const { return port; }
+    void Stop() { process_.Stop(); }
+    uint16_t Port() const { return port_; }
     std::string MessageLog() const;
     // What it printed and the messages it did not expect.
     std::string Output() const
     {
-        return ReadTextFile(dir.File(name + ".out")) + ReadTextFile(dir.File(name + ".errors"));
+        return ReadTextFile(dir_.File(name_ + ".out")) + ReadTextFile(dir_.File(name_ + ".errors"));
     }
 
 private:
-    const TempDir& dir;
-    std::string name;
-    ChildProcess process;
-    uint16_t port = 0;
+    const TempDir& dir_;
+    std::string name_;
+    ChildProcess process_;
+    uint16_t port_ = 0;
 };
 
 // A UDP socket bound to an address and port of the test's choosing, for playing a silent or
@@ -107,8 +107,8 @@ public:
     SipServerSocket(const SipServerSocket&) = delete;
     SipServerSocket& operator=(const SipServerSocket&) = delete;
 
-    bool IsOpen() const { return fd >= 0; }
-    uint16_t Port() const { return port; }
+    bool IsOpen() const { return fd_ >= 0; }
+    uint16_t Port() const { return port_; }
     // One datagram within the time; false when none came.
     bool Receive(std::string& text, int timeoutMs, uint16_t* fromPort = nullptr);
     // The next datagram that is not a CR LF keep-alive.
@@ -116,8 +116,8 @@ public:
     bool SendTo(const std::string& text, uint16_t toPort, const std::string& toAddress = "127.0.0.1");
 
 private:
-    int fd = -1;
-    uint16_t port = 0;
+    int fd_ = -1;
+    uint16_t port_ = 0;
 };
 
 // A response to request: its Vias, From, To (with a tag when it had none), Call-ID and
