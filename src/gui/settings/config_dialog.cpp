@@ -16,6 +16,7 @@
 #include "gui/controls/wx_text.h"
 #include "gui/dialogs/message_box_w.h"
 #include "gui/settings/general_panel.h"
+#include "gui/settings/language_panel.h"
 #include "languages/service/language.h"
 
 namespace
@@ -69,6 +70,8 @@ ConfigDialog::ConfigDialog(wxWindow* parent, wxWindowID id, const std::string& t
 
     general_ = new GeneralPanel(container_, wxID_ANY, GetOptionsPageRow(OptionsPage::General).titleKey);
     AddPage(OptionsPage::General, general_, general_);
+    language_ = new LanguagePanel(container_, wxID_ANY, GetOptionsPageRow(OptionsPage::Language).titleKey);
+    AddPage(OptionsPage::Language, language_, language_);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->AddStretchSpacer();

@@ -3,7 +3,9 @@ the main window's "Options..." entry opens it with the active profile in its cap
 page tools, OK, Apply and Cancel; picking "Reject automatically" on the General page enables
 Apply, Apply stores the behaviour in the profile and disables Apply again, and a node's
 invitation is then refused with reason 1; the close box hides the window keeping an unapplied
-choice (Apply stays enabled), and Cancel puts the stored choice back. Screenshots are kept."""
+choice (Apply stays enabled), and Cancel puts the stored choice back; on the Language page
+"Deutsch" enables Apply without changing a text, and Apply stores it and switches the menus.
+Screenshots are kept."""
 
 import os
 import subprocess
@@ -61,7 +63,7 @@ class OptionsWindowTest(unittest.TestCase):
         atspi.press(entry)
         return client.find("frame", shown("Options"))
 
-    def quit(self, client):
+    def quit(self, client, language="en"):
         """Ctrl+Q in the main window, answered Yes."""
         found = atspi.wait_until(
             lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(client.pid), "--name",
@@ -69,10 +71,11 @@ class OptionsWindowTest(unittest.TestCase):
                                    timeout=30).stdout.split() or None, what="the visible main window")
         subprocess.run(["xdotool", "windowfocus", "--sync", found[0].decode()], check=False, timeout=30)
         subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+q"], check=True, timeout=30)
-        box = atspi.wait_until(lambda: client.find_all(atspi.WINDOW, shown("Quit System")) or
+        title = atspi.shown_as(table_text(language, "Quit System"))
+        box = atspi.wait_until(lambda: client.find_all(atspi.WINDOW, title) or
                                client.find_all(atspi.WINDOW, "Quit application") or None,
                                what="the question on quitting")[0]
-        atspi.press(atspi.find(box, "push button", table_text("en", "Yes")))
+        atspi.press(atspi.find(box, "push button", table_text(language, "Yes")))
         return client.wait_exit()
 
     def test_reject_automatically_applied_refuses_a_nodes_invitation(self):
@@ -124,6 +127,23 @@ class OptionsWindowTest(unittest.TestCase):
             atspi.screenshot(os.path.join(ARTEFACTS, "options_after_cancel.png"))
             self.assertEqual(self.quit(client), 0, client.stderr())
         self.assertEqual(self.stored("auto_accept_invitation"), "0")
+
+    def test_language_page_switches_the_menus_on_apply(self):
+        with self.start() as client:
+            window = self.open_options(client)
+            tool = atspi.find(window, None, table_text("en", "Language"))
+            atspi.click(tool)
+            german = atspi.find(window, "table cell", "Deutsch")
+            apply_button = atspi.find(window, "push button", table_text("en", "Apply"))
+            atspi.click(german)
+            atspi.wait_until(lambda: atspi.is_enabled(apply_button) or None, what="Apply enabled by the choice")
+            self.assertTrue(menu_item(client, "Quit application"), "no text changes before Apply")
+            self.assertNotEqual(self.stored("index"), "1")
+            atspi.press(apply_button)
+            menu_item(client, "Anwendung beenden")
+            atspi.wait_until(lambda: self.stored("index") == "1" or None, what="the profile holding German")
+            atspi.screenshot(os.path.join(ARTEFACTS, "options_language_german.png"))
+            self.assertEqual(self.quit(client, "de"), 0, client.stderr())
 
 
 if __name__ == "__main__":
