@@ -83,7 +83,7 @@ AddressBookView::AddressBookView()
         new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_3D, "splitter");
     auto* groupsPanel = new wxPanel(splitter, wxID_ANY);
     groupsList = new wxListCtrl(groupsPanel, kGroupsListId, wxDefaultPosition, wxDefaultSize,
-                                wxLC_REPORT | wxBORDER_THEME);
+                                wxLC_REPORT | wxBORDER_THEME, wxDefaultValidator, "groupsList");
     groupsList->AppendColumn(ToWx(Translate("Groups")), wxLIST_FORMAT_LEFT, 120);
     SetAccessibleName(groupsList, Translate("Groups"));
     auto* groupsSizer = new wxBoxSizer(wxVERTICAL);
@@ -98,7 +98,8 @@ AddressBookView::AddressBookView()
     SetAccessibleName(search, "Search");
     searchRow->Add(search, 1);
     contactsList = new wxListCtrl(contactsPanel, kContactsListId, wxDefaultPosition, wxSize(200, 200),
-                                  wxLC_REPORT | wxLC_HRULES | wxLC_VRULES | wxBORDER_THEME);
+                                  wxLC_REPORT | wxLC_HRULES | wxLC_VRULES | wxBORDER_THEME,
+                                  wxDefaultValidator, "contactsList");
     SetAccessibleName(contactsList, Translate("Contacts"));
     const int widths[kContactColumnCount] = {150, 100, 150};
     for (int column = 0; column < kContactColumnCount; ++column)

@@ -1,0 +1,141 @@
+"""Guards the address book window in the client: opened from the main window's Address book
+entry, Ctrl+N opens the contact dialog, the first name and the address typed through the
+accessibility bus with the host-address flag ticked, Save writes the contact into the book's
+XML file; the contact selected in the list and deleted with Yes is gone from the file; Ctrl+W
+hides the window. Screenshots are kept."""
+
+import glob
+import os
+import subprocess
+import tempfile
+import unittest
+
+import atspi
+import pyatspi
+import nodes
+from text_tables import table_text
+
+BIN = os.environ.get("VORLAN_BIN_DIR", "build/test/bin")
+ARTEFACTS = os.environ.get("VORLAN_ARTEFACT_DIR", "/tmp")
+CLIENT = os.path.join(BIN, "vorlan")
+
+
+def label(key):
+    """The accessible name of a labelled field: its label without the colon and blanks."""
+    return table_text("en", key).rstrip(": ")
+
+
+class AddressBookWindowTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory(prefix="vorlan-contacts-")
+        self.data = os.path.join(self.folder.name, "data")
+        self.port = nodes.reserve_udp_port()
+        self.env = {"XDG_DATA_HOME": self.data, "LANG": "en_US.UTF-8", "LC_ALL": "en_US.UTF-8"}
+        os.makedirs(ARTEFACTS, exist_ok=True)
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def book_text(self):
+        texts = []
+        for path in sorted(glob.glob(os.path.join(self.data, "vorlan", "contacts", "*.xml"))):
+            with open(path, encoding="utf-8") as book:
+                texts.append(book.read())
+        return "\n".join(texts)
+
+    def quit(self, client):
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+q"], check=True, timeout=30)
+        for _ in range(2):
+            boxes = atspi.wait_until(
+                lambda: client.find_all(atspi.WINDOW, atspi.shown_as(table_text("en", "Quit System"))) or None,
+                what="the question on quitting")
+            atspi.press(atspi.find(boxes[0], "push button", table_text("en", "Yes")))
+            try:
+                return client.wait_exit(timeout_s=10)
+            except atspi.GuiTimeout:
+                continue
+        return client.wait_exit()
+
+    def focus(self, field):
+        atspi.focus(field)
+        atspi.wait_until(lambda: atspi.is_focused(field) or None, what="the focus in the field")
+
+    def contacts_list(self, client):
+        for window in atspi.windows_in_dump(client.dump()):
+            if window.get("name") == "contactsList":
+                return window
+        return None
+
+    def contact_rows(self, client):
+        found = self.contacts_list(client)
+        return found.get("rows") if found else None
+
+    def selected_rows(self, client):
+        found = self.contacts_list(client)
+        return found.get("selected") if found else None
+
+    def click_first_row(self, window):
+        """Clicks the list's first row (below its header) with the mouse, as a user does."""
+        lists = [acc for acc in atspi.find_all(window, None, table_text("en", "Contacts"))
+                 if atspi.role(acc) not in ("menu", "menu item")]
+        self.assertTrue(lists, atspi.tree(window))
+        extents = lists[0].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        pyatspi.Registry.generateMouseEvent(extents.x + extents.width // 3, extents.y + 34, pyatspi.MOUSE_B1C)
+
+    def type_into(self, field, text):
+        self.focus(field)
+        subprocess.run(["xdotool", "type", "--delay", "20", text], check=True, timeout=60)
+        atspi.wait_until(lambda: atspi.text_of(field) == text or None, what="the typed text %r" % text)
+
+    def test_add_and_delete_a_contact(self):
+        address = "127.0.0.1:%d" % nodes.reserve_udp_port()
+        with atspi.Program([CLIENT, "--port", str(self.port)], env=self.env) as client:
+            client.find(atspi.WINDOW, "VORLAN")
+            entry = atspi.wait_until(
+                lambda: [item for item in client.find_all("menu item", table_text("en", "&Address Book").replace("&", ""),
+                                                          showing=False) if atspi.is_enabled(item)] or None,
+                what="the Address book entry enabled")
+            atspi.press(entry[0])
+            window = client.find(atspi.WINDOW, table_text("en", "Address Book"))
+            search = atspi.find(window, "text", "Search")
+            self.focus(search)
+            subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+n"], check=True, timeout=30)
+
+            dialog = client.find(atspi.WINDOW, table_text("en", "Add New Contact"))
+            self.type_into(atspi.find(dialog, "text", label("Forename: ")), "Ann")
+            self.type_into(atspi.find(dialog, "text", label("Address: ")), address)
+            flag = atspi.find(dialog, "check box", table_text("en", "is a computer"))
+            atspi.press(flag)
+            atspi.wait_until(lambda: atspi.is_checked(flag) or None, what="the host-address flag ticked")
+            atspi.screenshot(os.path.join(ARTEFACTS, "contact_dialog.png"))
+            atspi.press(atspi.find(dialog, "push button", table_text("en", "Save")))
+            atspi.wait_gone(client.app(), atspi.WINDOW, table_text("en", "Add New Contact"))
+            atspi.wait_until(lambda: "<forename>Ann</forename>" in self.book_text() or None,
+                             what="the contact in the book's file")
+            text = self.book_text()
+            self.assertIn("<host_address>127.0.0.1</host_address>", text)
+            self.assertIn("<port>%s</port>" % address.split(":")[1], text)
+            atspi.screenshot(os.path.join(ARTEFACTS, "address_book_one_contact.png"))
+
+            # Select the row with the keyboard and delete it; the question is answered Yes.
+            self.assertEqual(self.contact_rows(client), [["", "Ann", address]])
+            self.click_first_row(window)
+            atspi.wait_until(lambda: self.selected_rows(client) == [0] or None, what="the contact's row selected")
+
+            atspi.key("Delete")
+            question = client.find(atspi.WINDOW, table_text("en", "Delete contact"))
+            atspi.screenshot(os.path.join(ARTEFACTS, "address_book_delete_question.png"))
+            atspi.click(atspi.find(question, "push button", table_text("en", "Yes")))
+            atspi.wait_until(lambda: "<forename>Ann</forename>" not in self.book_text() or None,
+                             what="the contact gone from the book's file")
+
+            # Ctrl+W hides the window.
+            atspi.wait_until(lambda: self.contact_rows(client) == [] or None, what="the row gone from the list")
+            self.focus(search)
+            subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+w"], check=True, timeout=30)
+            atspi.wait_gone(client.app(), atspi.WINDOW, table_text("en", "Address Book"))
+            self.assertEqual(self.quit(client), 0, client.stderr())
+
+
+if __name__ == "__main__":
+    unittest.main()
