@@ -87,38 +87,45 @@ class AddressBookWindowTest(unittest.TestCase):
         subprocess.run(["xdotool", "type", "--delay", "20", text], check=True, timeout=60)
         atspi.wait_until(lambda: atspi.text_of(field) == text or None, what="the typed text %r" % text)
 
+    def open_and_add(self, client, address):
+        """Opens the address book from the main window and adds a contact "Ann" at the host
+        address; returns the window and its search field."""
+        client.find(atspi.WINDOW, "VORLAN")
+        entry = atspi.wait_until(
+            lambda: [item for item in client.find_all("menu item", table_text("en", "&Address Book").replace("&", ""),
+                                                      showing=False) if atspi.is_enabled(item)] or None,
+            what="the Address book entry enabled")
+        atspi.press(entry[0])
+        window = client.find(atspi.WINDOW, table_text("en", "Address Book"))
+        search = atspi.find(window, "text", "Search")
+        self.focus(search)
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+n"], check=True, timeout=30)
+
+        dialog = client.find(atspi.WINDOW, table_text("en", "Add New Contact"))
+        self.type_into(atspi.find(dialog, "text", label("Forename: ")), "Ann")
+        self.type_into(atspi.find(dialog, "text", label("Address: ")), address)
+        flag = atspi.find(dialog, "check box", table_text("en", "is a computer"))
+        atspi.press(flag)
+        atspi.wait_until(lambda: atspi.is_checked(flag) or None, what="the host-address flag ticked")
+        atspi.screenshot(os.path.join(ARTEFACTS, "contact_dialog.png"))
+        atspi.press(atspi.find(dialog, "push button", table_text("en", "Save")))
+        atspi.wait_gone(client.app(), atspi.WINDOW, table_text("en", "Add New Contact"))
+        atspi.wait_until(lambda: "<forename>Ann</forename>" in self.book_text() or None,
+                         what="the contact in the book's file")
+        atspi.wait_until(lambda: self.contact_rows(client) == [["", "Ann", address]] or None,
+                         what="the contact's row in the list")
+        return window, search
+
     def test_add_and_delete_a_contact(self):
         address = "127.0.0.1:%d" % nodes.reserve_udp_port()
         with atspi.Program([CLIENT, "--port", str(self.port)], env=self.env) as client:
-            client.find(atspi.WINDOW, "VORLAN")
-            entry = atspi.wait_until(
-                lambda: [item for item in client.find_all("menu item", table_text("en", "&Address Book").replace("&", ""),
-                                                          showing=False) if atspi.is_enabled(item)] or None,
-                what="the Address book entry enabled")
-            atspi.press(entry[0])
-            window = client.find(atspi.WINDOW, table_text("en", "Address Book"))
-            search = atspi.find(window, "text", "Search")
-            self.focus(search)
-            subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+n"], check=True, timeout=30)
-
-            dialog = client.find(atspi.WINDOW, table_text("en", "Add New Contact"))
-            self.type_into(atspi.find(dialog, "text", label("Forename: ")), "Ann")
-            self.type_into(atspi.find(dialog, "text", label("Address: ")), address)
-            flag = atspi.find(dialog, "check box", table_text("en", "is a computer"))
-            atspi.press(flag)
-            atspi.wait_until(lambda: atspi.is_checked(flag) or None, what="the host-address flag ticked")
-            atspi.screenshot(os.path.join(ARTEFACTS, "contact_dialog.png"))
-            atspi.press(atspi.find(dialog, "push button", table_text("en", "Save")))
-            atspi.wait_gone(client.app(), atspi.WINDOW, table_text("en", "Add New Contact"))
-            atspi.wait_until(lambda: "<forename>Ann</forename>" in self.book_text() or None,
-                             what="the contact in the book's file")
+            window, search = self.open_and_add(client, address)
             text = self.book_text()
             self.assertIn("<host_address>127.0.0.1</host_address>", text)
             self.assertIn("<port>%s</port>" % address.split(":")[1], text)
             atspi.screenshot(os.path.join(ARTEFACTS, "address_book_one_contact.png"))
 
             # Select the row with the keyboard and delete it; the question is answered Yes.
-            self.assertEqual(self.contact_rows(client), [["", "Ann", address]])
             self.click_first_row(window)
             atspi.wait_until(lambda: self.selected_rows(client) == [0] or None, what="the contact's row selected")
 
@@ -135,6 +142,15 @@ class AddressBookWindowTest(unittest.TestCase):
             subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+w"], check=True, timeout=30)
             atspi.wait_gone(client.app(), atspi.WINDOW, table_text("en", "Address Book"))
             self.assertEqual(self.quit(client), 0, client.stderr())
+
+    def test_invite_a_contact(self):
+        with nodes.Node() as node, atspi.Program([CLIENT, "--port", str(self.port)], env=self.env) as client:
+            window, _ = self.open_and_add(client, node.address())
+            self.click_first_row(window)
+            atspi.wait_until(lambda: self.selected_rows(client) == [0] or None, what="the contact's row selected")
+            atspi.press(atspi.find(window, "menu item", table_text("en", "Invite"), showing=False))
+            node.wait_for("GcpJoinIndicationEvent")
+            atspi.screenshot(os.path.join(ARTEFACTS, "address_book_invited.png"))
 
 
 if __name__ == "__main__":
