@@ -1,7 +1,9 @@
 // ConferenceLog: time-stamped lines and the history file written whole after each of them.
 #include "gui/conference_control/conference_log.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -67,8 +69,25 @@ void ConferenceLog::OpenFile(std::time_t now)
         DEBUG_ERROR("history folder %s could not be made", historyFolder.c_str());
         return;
     }
-    historyFile_ = "history/conference_" + FormatTime(now, "%Y-%m-%d_%H-%M-%S") + ".hst";
-    WriteFile();
+    // Two conferences started within one second would share the start time's name: the second
+    // takes the first free "_2", "_3" ... beside it, reserved here, so it never replaces the first.
+    const std::string stem = "history/conference_" + FormatTime(now, "%Y-%m-%d_%H-%M-%S");
+    for (int n = 1; n <= kMaxSameSecondFiles; ++n)
+    {
+        const std::string name = stem + (n == 1 ? "" : "_" + std::to_string(n)) + ".hst";
+        const int fd =
+            open((folder_ + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0)
+        {
+            close(fd);
+            historyFile_ = name;
+            WriteFile();
+            return;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    DEBUG_ERROR("no history file could be made for the conference started at %s", stem.c_str());
 }
 
 void ConferenceLog::AddEntry(const std::string& text, std::time_t now)
@@ -111,6 +130,10 @@ void ConferenceLog::WriteFile()
     std::string bytes;
     for (const std::string& line : GetShownLines())
         bytes += line + "\n";
-    if (!WriteFileAtomically(folder_ + "/" + historyFile_, bytes))
-        DEBUG_ERROR("history file %s could not be written", historyFile_.c_str());
+    writer_.Write(folder_ + "/" + historyFile_, std::move(bytes));
+}
+
+void ConferenceLog::Flush()
+{
+    writer_.Flush();
 }

@@ -9,12 +9,15 @@
 
 #include "base/subject/aspects.h"
 #include "base/subject/subject.h"
+#include "gui/conference_control/history_file_writer.h"
 
 // Lines read "[HH:MM:SS]  text". While a conference runs, the history file
 // "<folder>/history/conference_%Y-%m-%d_%H-%M-%S.hst" (named by the start time) holds the
 // start, the title, the description, every line and, at the end, "End of conference"; it is
-// written whole through a temporary file after every line, so that a crash never leaves half
-// a file. No file in kiosk mode (or without a folder).
+// written whole through a temporary file after every line (on the writer's thread, so that the
+// GUI thread never waits for the disk), so that a crash never leaves half a file. A second
+// conference started within the same second gets "_2" (and so on) before ".hst". No file in
+// kiosk mode (or without a folder).
 //
 // Entries added while no conference runs (an invitation sent before the conference starts) are
 // carried into the next conference's log; those of a finished conference stay shown until the
@@ -50,8 +53,12 @@ public:
     // The history file of the running (or last) conference, relative to the folder; empty
     // when none was written.
     const std::string& GetHistoryFile() const { return historyFile_; }
+    // Waits until the history file holds everything logged so far.
+    void Flush();
 
 private:
+    static constexpr int kMaxSameSecondFiles = 99;
+
     std::string Tr(const std::string& key) const;
     void OpenFile(std::time_t now);
     void WriteFile();
@@ -67,4 +74,6 @@ private:
     // Entries of the last finished conference (the first ones of lines).
     size_t finishedEntries_ = 0;
     uint32_t generation_ = 0;
+    // Last member: it is destroyed (and flushes) first.
+    HistoryFileWriter writer_;
 };

@@ -69,11 +69,13 @@ TEST_F(ConferenceLogTest, TheShownLinesFollowTheConferenceAndMatchTheHistoryFile
     EXPECT_TRUE(EndsWith(shown[4], "]  Sent invitation to 127.0.0.1:5530")) << "carried into the conference";
     EXPECT_TRUE(EndsWith(shown[6], "]  Peer joined conference"));
     const std::string file = dir.File(log.GetHistoryFile());
+    log.Flush();
     EXPECT_EQ(ReadTextFile(file), Joined(shown));
 
     log.EndLog(now);
     shown = log.GetShownLines();
     EXPECT_EQ(shown.back(), "End of conference");
+    log.Flush();
     EXPECT_EQ(ReadTextFile(file), Joined(shown));
     // After the end: a new entry comes after the end line, the file stays as it was.
     const uint32_t ended = log.GetGeneration();
@@ -83,6 +85,7 @@ TEST_F(ConferenceLogTest, TheShownLinesFollowTheConferenceAndMatchTheHistoryFile
     EXPECT_EQ(shown[7], "End of conference");
     EXPECT_TRUE(EndsWith(shown[8], "127.0.0.2:5530"));
     EXPECT_EQ(log.GetGeneration(), ended);
+    log.Flush();
     EXPECT_TRUE(EndsWith(ReadTextFile(file), "End of conference\n"));
 
     // The next conference starts with the entry made since, not with the last conference's.
@@ -107,6 +110,31 @@ TEST_F(ConferenceLogTest, EveryChangeIsAnnounced)
     EXPECT_NE(lines.seen[1].find("Title"), std::string::npos) << "the start lines";
     EXPECT_TRUE(EndsWith(lines.seen[2], "]  two"));
     EXPECT_EQ(lines.seen[3], "End of conference");
+}
+
+TEST_F(ConferenceLogTest, ConferencesStartedWithinOneSecondKeepAHistoryFileEach)
+{
+    // The second and third conference of the same second (also from another log, as after a
+    // restart of the program) take the next free name; none replaces an earlier one.
+    ConferenceLog other{dir.Path(), true};
+    ConferenceLog* logs[] = {&log, &other, &log};
+    std::vector<std::string> files;
+    for (size_t i = 0; i < 3; ++i)
+    {
+        logs[i]->StartLog("Conference " + std::to_string(i), "", now);
+        logs[i]->EndLog(now);
+        logs[i]->Flush();
+        files.push_back(logs[i]->GetHistoryFile());
+    }
+    EXPECT_NE(files[0], files[1]);
+    EXPECT_NE(files[1], files[2]);
+    EXPECT_NE(files[0], files[2]);
+    EXPECT_TRUE(EndsWith(files[1], "_2.hst")) << files[1];
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_NE(ReadTextFile(dir.File(files[i])).find("Conference " + std::to_string(i)), std::string::npos)
+            << files[i];
+    }
 }
 
 } // namespace

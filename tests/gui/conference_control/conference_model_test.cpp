@@ -184,6 +184,7 @@ TEST_F(ConferenceModelTest, LeavingEmptiesTheModelAndEndsTheHistoryFile)
     EXPECT_EQ(model.GetOwnUserId(), 0u);
     EXPECT_EQ(aspects.seen.back(), std::make_pair(ConferenceModel::AspectInConference, 0));
 
+    log.Flush();
     const std::string text = ReadTextFile(dir.File(history));
     EXPECT_NE(text.find("Weekly"), std::string::npos) << text;
     EXPECT_NE(text.find("]  Own joined conference\n"), std::string::npos) << text;
