@@ -4,8 +4,8 @@ page tools, OK, Apply and Cancel; picking "Reject automatically" on the General 
 Apply, Apply stores the behaviour in the profile and disables Apply again, and a node's
 invitation is then refused with reason 1; the close box hides the window keeping an unapplied
 choice (Apply stays enabled), and Cancel puts the stored choice back; on the Language page
-"Deutsch" enables Apply without changing a text, and Apply stores it and switches the menus.
-Screenshots are kept."""
+"Deutsch" enables Apply without changing a text, and Apply stores it and switches the menus;
+in kiosk mode Apply and OK leave the profile's bytes as they were. Screenshots are kept."""
 
 import os
 import subprocess
@@ -41,8 +41,8 @@ class OptionsWindowTest(unittest.TestCase):
     def tearDown(self):
         self.folder.cleanup()
 
-    def start(self):
-        client = atspi.Program([CLIENT, "--port", str(self.port)], env=self.env)
+    def start(self, *options):
+        client = atspi.Program([CLIENT, "--port", str(self.port)] + list(options), env=self.env)
         client.find(atspi.WINDOW, "VORLAN")
         return client
 
@@ -144,6 +144,24 @@ class OptionsWindowTest(unittest.TestCase):
             atspi.wait_until(lambda: self.stored("index") == "1" or None, what="the profile holding German")
             atspi.screenshot(os.path.join(ARTEFACTS, "options_language_german.png"))
             self.assertEqual(self.quit(client, "de"), 0, client.stderr())
+
+    def test_kiosk_mode_apply_and_ok_leave_the_profile_unchanged(self):
+        with self.start() as client:
+            self.assertEqual(self.quit(client), 0, client.stderr())
+        with open(self.profile, "rb") as stored:
+            before = stored.read()
+        with self.start("--kiosk-mode") as client:
+            window = self.open_options(client)
+            reject = atspi.find(window, "radio button", table_text("en", "Reject automatically"))
+            atspi.click(reject)
+            apply_button = atspi.find(window, "push button", table_text("en", "Apply"))
+            atspi.wait_until(lambda: atspi.is_enabled(apply_button) or None, what="Apply enabled by the change")
+            atspi.press(apply_button)
+            atspi.press(atspi.find(window, "push button", table_text("en", "OK")))
+            atspi.wait_gone(client.app(), "frame", shown("Options"))
+            self.assertEqual(self.quit(client), 0, client.stderr())
+        with open(self.profile, "rb") as stored:
+            self.assertEqual(stored.read(), before)
 
 
 if __name__ == "__main__":
