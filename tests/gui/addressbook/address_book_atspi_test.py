@@ -1,8 +1,9 @@
 """Guards the address book window in the client: opened from the main window's Address book
 entry, Ctrl+N opens the contact dialog, the first name and the address typed through the
 accessibility bus with the host-address flag ticked, Save writes the contact into the book's
-XML file; the contact selected in the list and deleted with Yes is gone from the file; Ctrl+W
-hides the window. Screenshots are kept."""
+XML file; a click on a column header stores the sorting column in the profile; the contact
+selected in the list and deleted with Yes is gone from the file; Ctrl+W hides the window; a host
+contact invited from the window reaches a vorlan-node peer. Screenshots are kept."""
 
 import glob
 import os
@@ -74,13 +75,22 @@ class AddressBookWindowTest(unittest.TestCase):
         found = self.contacts_list(client)
         return found.get("selected") if found else None
 
+    def profile_text(self):
+        with open(os.path.join(self.data, "vorlan", "vorlan_config.ini"), encoding="utf-8") as profile:
+            return profile.read()
+
     def click_first_row(self, window):
         """Clicks the list's first row (below its header) with the mouse, as a user does."""
+        self.click_list(window, None, 34)
+
+    def click_list(self, window, x, y):
+        """Clicks the contacts list at x, y from its top left corner (x None: a third across)."""
         lists = [acc for acc in atspi.find_all(window, None, table_text("en", "Contacts"))
                  if atspi.role(acc) not in ("menu", "menu item")]
         self.assertTrue(lists, atspi.tree(window))
         extents = lists[0].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        pyatspi.Registry.generateMouseEvent(extents.x + extents.width // 3, extents.y + 34, pyatspi.MOUSE_B1C)
+        across = extents.width // 3 if x is None else x
+        pyatspi.Registry.generateMouseEvent(extents.x + across, extents.y + y, pyatspi.MOUSE_B1C)
 
     def type_into(self, field, text):
         self.focus(field)
@@ -125,6 +135,9 @@ class AddressBookWindowTest(unittest.TestCase):
             self.assertIn("<port>%s</port>" % address.split(":")[1], text)
             atspi.screenshot(os.path.join(ARTEFACTS, "address_book_one_contact.png"))
 
+            # A click on the First name header is stored in the profile (on the disk at the end).
+            self.click_list(window, 150 + 50, 10)
+
             # Select the row with the keyboard and delete it; the question is answered Yes.
             self.click_first_row(window)
             atspi.wait_until(lambda: self.selected_rows(client) == [0] or None, what="the contact's row selected")
@@ -142,6 +155,7 @@ class AddressBookWindowTest(unittest.TestCase):
             subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+w"], check=True, timeout=30)
             atspi.wait_gone(client.app(), atspi.WINDOW, table_text("en", "Address Book"))
             self.assertEqual(self.quit(client), 0, client.stderr())
+        self.assertRegex(self.profile_text(), r"(?m)^(gui/general/addressbook/)?ordered_column=1$")
 
     def test_invite_a_contact(self):
         with nodes.Node() as node, atspi.Program([CLIENT, "--port", str(self.port)], env=self.env) as client:
