@@ -32,10 +32,10 @@ const std::string kNotCorrect =
 const std::vector<TableRules>& Rules()
 {
     static const std::vector<TableRules> rules = {
-        {"en", &EnglishTexts, 993, true, {}, {}, {}, {}},
+        {"en", &EnglishTexts, 994, true, {}, {}, {}, {}},
         {"de",
          &GermanTexts,
-         993,
+         994,
          true,
          {},
          {"Information and Statistics"},
@@ -43,14 +43,14 @@ const std::vector<TableRules>& Rules()
          {}},
         {"es",
          &SpanishTexts,
-         991,
+         992,
          true,
          {"Main Speaker", kNotCorrect},
          {"Information and Statistics"},
          {},
          {}},
-        {"pl", &PolishTexts, 992, true, {kNotCorrect}, {"Show All Participants"}, {}, {}},
-        {"fr", &FrenchTexts, 992, true, {kNotCorrect}, {}, {{"Maj", "Shift"}}, {"&Quick Dial"}},
+        {"pl", &PolishTexts, 993, true, {kNotCorrect}, {"Show All Participants"}, {}, {}},
+        {"fr", &FrenchTexts, 993, true, {kNotCorrect}, {}, {{"Maj", "Shift"}}, {"&Quick Dial"}},
     };
     return rules;
 }
@@ -182,7 +182,7 @@ std::map<std::string, std::string> EnglishTextsByKey()
 
 TEST(TextTables, EnglishCatalogueHoldsItsPairsAndTwoKeysTwice)
 {
-    ASSERT_EQ(EnglishTexts.count, 993u);
+    ASSERT_EQ(EnglishTexts.count, 994u);
     std::map<std::string, int> occurrences;
     for (const TextPair& pair : EnglishTexts)
     {

@@ -20,7 +20,7 @@ class VorlanTextsTest(unittest.TestCase):
     def test_counts(self):
         result = run("--counts")
         self.assertEqual(result.returncode, 0)
-        self.assertEqual(result.stdout, b"en 993\nde 993\nes 991\nfr 992\npl 992\n")
+        self.assertEqual(result.stdout, b"en 994\nde 994\nes 992\nfr 993\npl 993\n")
 
     def test_lookup(self):
         cases = [
