@@ -303,7 +303,7 @@ TEST_F(GuiTest, MnemonicsOfOneMenuDifferInEveryLanguage)
 TEST_F(GuiTest, CommandsOfLaterWindowsStayVisibleAndDisabledUntilEnabled)
 {
     wxMenuBar* bar = gui->GetMenuBar();
-    for (int id : {MainCommand::LeaveConference, MainCommand::Options, MainCommand::Webshop,
+    for (int id : {MainCommand::LeaveConference, MainCommand::ManageProfiles, MainCommand::Webshop,
                    MainCommand::Preview, MainCommand::ArrangeRows, MainCommand::HideApplication})
     {
         ASSERT_NE(bar->FindItem(id), nullptr) << id;
@@ -312,6 +312,7 @@ TEST_F(GuiTest, CommandsOfLaterWindowsStayVisibleAndDisabledUntilEnabled)
     // A window that is built enables its entry.
     EXPECT_TRUE(bar->IsEnabled(MainCommand::About));
     EXPECT_TRUE(bar->IsEnabled(MainCommand::FileTransfer));
+    EXPECT_TRUE(bar->IsEnabled(MainCommand::Options));
     gui->EnableCommand(MainCommand::LeaveConference, true);
     EXPECT_TRUE(bar->IsEnabled(MainCommand::LeaveConference));
     EXPECT_TRUE(gui->GetMainToolBar()->GetToolEnabled(MainCommand::LeaveConference));
@@ -324,9 +325,11 @@ TEST_F(GuiTest, CommandsOfLaterWindowsStayVisibleAndDisabledUntilEnabled)
 
 TEST_F(GuiTest, AFamilysRegisteredCommandEnablesItsEntriesAndRunsFromTheMenu)
 {
-    // A window family registers "Options" (menu entry and tool) without editing the window.
+    // A window family registers "Options" (menu entry and tool) without editing the window: the
+    // settings family's own registration is taken away first, so that this test plays it.
     CommandRegistry& registry = CommandRegistry::Get();
     wxMenuBar* bar = gui->GetMenuBar();
+    registry.Unregister(MainCommand::Options);
     ASSERT_FALSE(bar->IsEnabled(MainCommand::Options));
     int owner = 0;
     std::vector<wxWindow*> runs;
