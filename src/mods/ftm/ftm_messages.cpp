@@ -93,7 +93,9 @@ void FtmUnshareFileMessage::Serialize()
     FtmFileMessage::Serialize();
     StartDynamic();
     // An ordinary withdrawal keeps the empty block; a reader of an empty block keeps 0.
-    if (IsReading() || error != 0)
+    if (IsReading())
+        errorRead_ = !AtBlockEnd();
+    if (IsReading() || error != 0 || errorRead_)
         SerializeU32(error);
     EndDynamic();
 }

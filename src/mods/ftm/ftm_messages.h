@@ -154,6 +154,11 @@ public:
     void Serialize() override;
 
     int32_t error = 0;
+
+private:
+    // Whether the last read found the error field: then it is written again even when it is 0,
+    // so the bytes behind it in the block keep their place.
+    bool errorRead_ = false;
 };
 
 // Registers the eight classes with the message registry (once; later calls do nothing).

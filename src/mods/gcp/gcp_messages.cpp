@@ -252,16 +252,22 @@ void GcpCompressedDataTransferMessage::Serialize()
 
 void GcpDataTransferMessage::SerializeDeliveryBlock()
 {
-    if (IsReading() ? AtBlockEnd() : destinationCount == 0 && relayer == 0)
+    if (IsReading())
+        deliveryGroupsRead_ = 0;
+    if (IsReading() ? AtBlockEnd() : destinationCount == 0 && relayer == 0 && deliveryGroupsRead_ < 1)
         return;
+    if (IsReading())
+        deliveryGroupsRead_ = 1;
     SerializeU32(destinationCount);
     // A count beyond an array fails the read before anything is copied.
     SerializeU32Array(
         destinationIds,
         destinationCount > NetMessage::kMaxDestinations ? -1 : static_cast<int32_t>(destinationCount),
         static_cast<int32_t>(sizeof destinationIds));
-    if (IsReading() ? AtBlockEnd() : relayer == 0)
+    if (IsReading() ? AtBlockEnd() : relayer == 0 && deliveryGroupsRead_ < 2)
         return;
+    if (IsReading())
+        deliveryGroupsRead_ = 2;
     SerializeU32(relayer);
     SerializeU32(relayedCount);
     SerializeU32Array(relayedSequences,

@@ -294,6 +294,12 @@ protected:
     explicit GcpDataTransferMessage(uint16_t number);
     // The fields of the delivery block, inside its StartDynamic/EndDynamic.
     void SerializeDeliveryBlock();
+
+private:
+    // How many of the block's field groups the last read found (0 none, 1 the destinations,
+    // 2 also the relayer's): a message read with them writes them again even when they are 0,
+    // so the bytes behind them in the block keep their place.
+    int deliveryGroupsRead_ = 0;
 };
 
 // Message 16: a run of module messages packed, stored or compressed with bzip2.

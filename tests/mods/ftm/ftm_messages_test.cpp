@@ -151,6 +151,20 @@ TEST(FtmMessages, WireBytesOfEveryMessage)
     {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Write(*c.message), c.expected);
+        if (c.message->GetMessageNumber() == FtmMessageNumber::UnshareFile && !c.expected.empty())
+        {
+            // A peer's withdrawal whose error reads 0 with more bytes behind it in the block
+            // writes the 0 again, so the bytes behind it are not read as the error next time.
+            const Bytes zeroWithTail = Join({{0x84, 0x10, 0x08, 0x00},
+                                             kSender,
+                                             kRequestId,
+                                             {0x0C, 0x00, 0x00, 0x00},
+                                             {0x00, 0x00, 0x00, 0x00},
+                                             {0x7F, 0x7F, 0x7F, 0x7F}});
+            RefPtr<NetMessage> zeroRead = Read(zeroWithTail);
+            ASSERT_TRUE(zeroRead);
+            EXPECT_EQ(Write(*zeroRead), zeroWithTail);
+        }
         // The reader takes the same bytes back into a message of the same type.
         RefPtr<NetMessage> back = Read(c.expected);
         ASSERT_TRUE(back);

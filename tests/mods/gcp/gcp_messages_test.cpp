@@ -425,6 +425,24 @@ TEST_F(GcpMessages, TheDeliveryBlockNamesDestinationsAndARelayersSequences)
     U32(data, 4);
     EXPECT_EQ(Write(one), data);
 
+    // Fields read as 0 with a peer's bytes behind them in the block are written again, so that
+    // those bytes keep their place and are not read as the fields the next time.
+    Bytes zeroWithTail;
+    U32(zeroWithTail, 0x00101009);
+    U32(zeroWithTail, 8);
+    U32(zeroWithTail, 9);
+    U8(zeroWithTail, 1);
+    U32(zeroWithTail, 0);
+    U32(zeroWithTail, 20);
+    U32(zeroWithTail, 0); // no destinations
+    U32(zeroWithTail, 0); // no relayer
+    U32(zeroWithTail, 0); // no relayed sequences
+    U32(zeroWithTail, 0x7F7F7F7F);
+    RefPtr<NetMessage> zeroRead = Read(zeroWithTail);
+    ASSERT_TRUE(zeroRead);
+    EXPECT_EQ(static_cast<GcpCompressedDataTransferMessage&>(*zeroRead).destinationCount, 0u);
+    EXPECT_EQ(Write(*zeroRead), zeroWithTail);
+
     Bytes tooMany;
     U32(tooMany, 0x000E1009);
     U32(tooMany, 8);
