@@ -45,8 +45,9 @@ FtTransferGrid::FtTransferGrid(wxWindow* parent, int id, FtModel& model, bool ow
     DisableDragRowSize();
     SetColLabelAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
     SetCellHighlightPenWidth(0);
+    // The size column holds "1023.9 MB" whole at the desktop's default font (55 pixels cut it).
     for (int c = 0; c < GetNumberCols(); ++c)
-        SetColSize(c, c == 0 ? 150 : c == 1 ? 55 : 80);
+        SetColSize(c, c == 0 ? 150 : c == 1 ? 72 : 80);
     SetName(ToWx(Translate(ownShares ? "My offers" : "Offers to me")));
     SetColumnLabels();
     AppendRows(4);
