@@ -150,9 +150,8 @@ bool ConferenceModel::AddMember(const UserInfo& record)
     member->own_ = userId == ownUserId_;
     const std::string formatted = around_.displayName ? around_.displayName(record.GetUserProfile())
                                                       : record.GetUserProfile().GetDisplayName();
+    // A member without names is shown without one, as the display rule makes it.
     member->displayName_ = SanitizePeerText(formatted, kMaxPeerNameChars);
-    if (member->displayName_.empty())
-        member->displayName_ = "#" + std::to_string(userId);
     const IceCandidateList& candidates = record.GetCandidateList();
     if (candidates.GetCount() > 0)
         member->address_ = candidates.GetCandidate(0).GetAddress();
@@ -366,6 +365,23 @@ void ConferenceModel::OnListEvent(const Event& event)
         else if (type == EventId::DLMSetDList)
             audio_.ReadAudioPermissionList();
     }
+}
+
+bool ConferenceModel::UpdateMemberCapabilities(uint32_t userId, const QosBandWidthCapabilities* bandWidth,
+                                               const QosMediaCapabilities* media)
+{
+    for (const auto& member : members_)
+    {
+        if (member->userId_ != userId)
+            continue;
+        Capabilities& capabilities = member->info_.EditCapabilities();
+        if (bandWidth != nullptr)
+            capabilities.SetBandWidthCapabilities(*bandWidth);
+        if (media != nullptr)
+            capabilities.SetMediaCapabilities(*media);
+        return true;
+    }
+    return false;
 }
 
 const ConferenceMember* ConferenceModel::FindMember(uint32_t userId) const

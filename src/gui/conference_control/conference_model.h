@@ -31,7 +31,8 @@ public:
     const UserInfo& GetInfo() const { return info_; }
     const sockaddr_in& GetAddress() const { return address_; }
     bool IsOwn() const { return own_; }
-    // The name as the user's display rule makes it, safe to show (peer text).
+    // The name as the user's display rule makes it, safe to show (peer text); empty for a
+    // member without names.
     const std::string& GetDisplayName() const { return displayName_; }
     // The largest group the member takes part in (4 when it names none).
     int GetMaxGroupSize() const;
@@ -113,6 +114,11 @@ public:
     void OnListCreated(const RefPtr<DList>& list);
     // Events 71, 74, 75, 79, 80: to the model holding the list, if the sender is entitled.
     void OnListEvent(const Event& event);
+
+    // A member's capabilities changed: the stored record takes the records given (null: kept).
+    // False for a member not in the conference.
+    bool UpdateMemberCapabilities(uint32_t userId, const QosBandWidthCapabilities* bandWidth,
+                                  const QosMediaCapabilities* media);
 
     const ConferenceMember* FindMember(uint32_t userId) const;
     const ConferenceMember* GetMemberAt(int position) const;
