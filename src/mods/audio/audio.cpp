@@ -86,6 +86,11 @@ std::string DeviceName(int32_t index)
 
 } // namespace
 
+std::shared_ptr<const AudioDeviceList> Audio::GetDeviceList()
+{
+    return AudioServer::DeviceList();
+}
+
 void Audio::SetExtraDeviceNames(const std::vector<std::string>& names)
 {
     std::lock_guard<std::mutex> guard(namesLock);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "mods/audio/audio_group_view.h"
 #include "mods/audio/audio_info.h"
 #include "mods/audio/processor/audio_processor.h"
+#include "mods/audio/server/audio_device_list.h"
 
 // Turns the events of the rest of the system into calls on the main processor: device
 // parameters and start/stop, membership, QoS rates and receivers, volumes, sounds, the
@@ -36,6 +38,9 @@ public:
     bool IsRunning() const { return running_.load(); }
     int32_t MemberCount() const { return memberCount_.load(); }
 
+    // The sound devices found when the module started (null before): the list stays valid for
+    // its holders. Read by the settings views once the module reported its start.
+    static std::shared_ptr<const AudioDeviceList> GetDeviceList();
     // PCM names the enumeration probes when the device hints do not list them.
     static void SetExtraDeviceNames(const std::vector<std::string>& names);
     // The installed view (null: none; then no relaying and every sender is refused).
