@@ -76,6 +76,13 @@
     X(ConferenceModeSet, 105)       /* value: the mode */                                                    \
     X(ModerationReset, 121)         /* value 0 */                                                            \
     X(AudioStateSet, 108)           /* value: user id */                                                     \
+    /* The video windows (VideoModel). */                                                                    \
+    X(VideoPermissionSet, 106)  /* value: user id whose video permission was set */                          \
+    X(VideoWindowStateSet, 107) /* value: user id whose window state was set */                              \
+    X(VideoSwitchedOff, 152)    /* value: user id added to the video-off record */                           \
+    X(VideoSwitchedOn, 153)     /* value: user id removed from the video-off record */                       \
+    X(VideoCapabilitySet, 154)  /* value: user id whose video capability was read again */                   \
+    X(PreviewHidden, 155)       /* value: 1 the own preview was hidden, 0 shown */                           \
     /* The invitations and the conference log (IncomingInvitations, WaitingResponseModel, ConferenceLog). */ \
     X(InvitationAsked, 212)    /* value: join id: an invitation waits for the user's answer */               \
     X(InvitationEnded, 213)    /* value: join id: answered, set aside or withdrawn */                        \

@@ -32,6 +32,7 @@
 #include "gui/main/settings_wiring.h"
 #include "gui/main/status_bar.h"
 #include "gui/main/window_families.h"
+#include "gui/video/video_windows.h"
 #include "languages/service/language.h"
 #include "mods/network/network_events.h"
 
@@ -104,6 +105,8 @@ Gui::Gui(const std::string& titleKey, const wxPoint& position, const wxSize& siz
 
 Gui::~Gui()
 {
+    // The video windows go with the main window.
+    VideoWindows::DeleteInstance();
     registryAttachment_.Reset();
     languageAttachment_.Reset();
     controllerAttachment_.Reset();
@@ -190,6 +193,11 @@ void Gui::InitControls()
     InstallConference(this);
     InstallChat(this);
     InstallSettings();
+    VideoWindows::Surroundings video;
+    video.mainWindow = [this] { return static_cast<wxFrame*>(this); };
+    video.listOwner = events;
+    video.application = controller;
+    VideoWindows::GetInstance()->Install(std::move(video));
 }
 
 void Gui::ApplyTranslatedCaptions()
@@ -471,6 +479,8 @@ void Gui::OnModulesStarted()
     profileShown_ = true;
     Show();
     Raise();
+    if (VideoWindows* video = VideoWindows::GetExisting())
+        video->InitPreview();
 }
 
 void Gui::SaveLayout(bool geometryOnly)

@@ -24,6 +24,7 @@
 #include "gui/main/gui.h"
 #include "gui/main/notification_window.h"
 #include "gui/main/task_bar_icon.h"
+#include "gui/video/video_window.h"
 #include "languages/service/language.h"
 
 namespace
@@ -271,7 +272,10 @@ bool GuiController::HideApplication(bool withHint)
     for (wxWindow* window : wxTopLevelWindows)
     {
         auto* topLevel = static_cast<wxTopLevelWindow*>(window);
-        if (!topLevel->IsShown() || topLevel->IsBeingDeleted() || dynamic_cast<NotificationWindow*>(topLevel))
+        // The video windows go into the tray and come back through their family, which also
+        // stops and asks again for the members' video.
+        if (!topLevel->IsShown() || topLevel->IsBeingDeleted() ||
+            dynamic_cast<NotificationWindow*>(topLevel) || dynamic_cast<VideoWindow*>(topLevel))
             continue;
         hiddenWindows_.emplace_back(topLevel);
     }

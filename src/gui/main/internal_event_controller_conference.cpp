@@ -4,6 +4,7 @@
 #include "gui/conference_control/incoming_invitations.h"
 #include "gui/filetransfer/file_transfer.h"
 #include "gui/main/internal_event_controller.h"
+#include "gui/video/video_windows.h"
 #include "mods/dlm/dlm_events.h"
 #include "mods/gcp/gcp_events.h"
 #include "mods/sip/sip_events.h"
@@ -98,12 +99,14 @@ void InternalEventController::OnDListCreated(RefPtr<Event> event)
 {
     if (ConferenceControl* control = Control())
         control->OnListCreated(static_cast<const DLMDListCreatedEvent&>(*event).list);
+    VideoWindows::OnListCreated(static_cast<const DLMDListCreatedEvent&>(*event).list);
 }
 
 void InternalEventController::OnDListChange(RefPtr<Event> event)
 {
     if (ConferenceControl* control = Control())
         control->OnListEvent(*event);
+    VideoWindows::OnListEvent(*event);
 }
 
 bool InternalEventController::ConferenceHasTickWork()

@@ -19,6 +19,7 @@
 
 #include "gui/controls/controls.h"
 #include "gui/controls/menu_item.h"
+#include "gui/controls/widget_dump_fields.h"
 #include "gui/dialogs/dialog.h"
 
 namespace
@@ -179,7 +180,14 @@ std::string WindowJson(wxWindow* window)
     if (auto* control = dynamic_cast<AbstractControl*>(window))
         out += ",\"key\":" + Quoted(control->GetLabelKey());
     if (auto* top = dynamic_cast<wxTopLevelWindow*>(window))
+    {
         out += ",\"title\":" + Quoted(top->GetTitle());
+        const wxRect rect = top->GetRect();
+        out += ",\"rect\":[" + std::to_string(rect.x) + "," + std::to_string(rect.y) + "," +
+               std::to_string(rect.width) + "," + std::to_string(rect.height) + "]";
+    }
+    if (auto* fields = dynamic_cast<WidgetDumpFields*>(window))
+        out += fields->DumpFields();
 
     if (auto* status = dynamic_cast<wxStatusBar*>(window))
         out += ",\"fields\":" +

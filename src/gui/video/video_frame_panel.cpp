@@ -19,7 +19,7 @@ VideoFramePanel::VideoFramePanel(wxWindow* parent, wxWindowID id, VideoFrameCont
     Bind(wxEVT_PAINT, &VideoFramePanel::OnPaint, this);
     Bind(wxEVT_SIZE, &VideoFramePanel::OnSize, this);
     display_.SetPanelSize(VideoSize{GetClientSize().GetWidth(), GetClientSize().GetHeight()});
-    ShowImage(GetResourceBitmap("standby_init"));
+    ShowImage(GetResourceBitmap("standby_init"), "standby_init");
 }
 
 VideoFramePanel::~VideoFramePanel()
@@ -37,8 +37,9 @@ void VideoFramePanel::SetUser(uint32_t id)
     registered_ = true;
 }
 
-void VideoFramePanel::ShowImage(const wxBitmap& source)
+void VideoFramePanel::ShowImage(const wxBitmap& source, const std::string& name)
 {
+    stillName_ = name;
     if (source.IsOk())
     {
         const wxImage picture = source.ConvertToImage();
@@ -79,7 +80,9 @@ void VideoFramePanel::OnVideoFrame(const RefPtr<Event>& handle, const VideoFrame
         return;
     current_ = handle;
     still_.reset();
+    stillName_.clear();
     RenderCurrent();
+    ++pictures_;
     Refresh(false);
 }
 
@@ -98,6 +101,7 @@ void VideoFramePanel::RenderCurrent()
         return;
     Config* config = Config::GetInstance();
     const bool mirror = current_ && userId_ == 0 && config->GetVideoMirrorPreview();
+    mirrored_ = mirror;
     if (!display_.Render(*frame, mirror, config->GetVideoSmoothingEnabled()))
         return;
     const VideoSize size = display_.DisplaySize();
@@ -125,4 +129,14 @@ void VideoFramePanel::OnSize(wxSizeEvent& event)
     RenderCurrent();
     Refresh(false);
     event.Skip();
+}
+
+std::string VideoFramePanel::DumpFields() const
+{
+    const VideoSize size = display_.DisplaySize();
+    const VideoPoint origin = display_.PictureOrigin();
+    return ",\"user\":" + std::to_string(userId_) + ",\"registered\":" + (registered_ ? "true" : "false") +
+           ",\"still\":\"" + stillName_ + "\",\"pictures\":" + std::to_string(pictures_) + ",\"picture\":[" +
+           std::to_string(origin.x) + "," + std::to_string(origin.y) + "," + std::to_string(size.width) +
+           "," + std::to_string(size.height) + "],\"mirrored\":" + (mirrored_ ? "true" : "false");
 }

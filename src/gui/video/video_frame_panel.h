@@ -7,15 +7,17 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "base/event/ref_ptr.h"
 #include "gui/controls/panels.h"
+#include "gui/controls/widget_dump_fields.h"
 #include "gui/video/video_display.h"
 #include "gui/video/video_frame_controller.h"
 
 class VideoFrame;
 
-class VideoFramePanel : public Panel, public VideoFrameView
+class VideoFramePanel : public Panel, public VideoFrameView, public WidgetDumpFields
 {
 public:
     // Shows the "standby_init" picture until SetUser lets pictures in.
@@ -24,8 +26,8 @@ public:
 
     // Takes the member's pictures from now on (0: the own capture).
     void SetUser(uint32_t userId);
-    // A still image; pictures no longer reach the panel.
-    void ShowImage(const wxBitmap& bitmap);
+    // A still image (named for the widget dump); pictures no longer reach the panel.
+    void ShowImage(const wxBitmap& bitmap, const std::string& name = std::string());
     // The size of the picture shown last; 320 x 240 when there is none.
     VideoSize GetOriginalSize() const;
     bool IsRegistered() const { return registered_; }
@@ -34,6 +36,10 @@ public:
     bool IsShownForFrames() const override;
     void OnVideoFrame(const RefPtr<Event>& handle, const VideoFrameEvent& frame) override;
     void OnUnregistered() override { registered_ = false; }
+
+    // The member, the still image's name (empty while pictures show), the pictures drawn,
+    // the picture's size and place in the panel, and whether the last one was mirrored.
+    std::string DumpFields() const override;
 
 private:
     void OnPaint(wxPaintEvent& event);
@@ -51,4 +57,7 @@ private:
     wxImage image_;
     wxBitmap bitmap_;
     bool bitmapValid_ = false;
+    std::string stillName_;
+    uint64_t pictures_ = 0;
+    bool mirrored_ = false;
 };

@@ -53,6 +53,7 @@ public:
     void Clear();
     VideoState* Find(uint32_t userId);
     const std::vector<VideoState>& All() const { return states; }
+    std::vector<VideoState>& All() { return states; }
 
     // The shown-windows list read whole: every member hidden, then the listed ones shown.
     // Returns the ids whose state was set (for the notifications), in that order.

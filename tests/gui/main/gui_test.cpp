@@ -304,7 +304,7 @@ TEST_F(GuiTest, CommandsOfLaterWindowsStayVisibleAndDisabledUntilEnabled)
 {
     wxMenuBar* bar = gui->GetMenuBar();
     for (int id : {MainCommand::LeaveConference, MainCommand::ManageProfiles, MainCommand::Webshop,
-                   MainCommand::Preview, MainCommand::ArrangeRows, MainCommand::HideApplication})
+                   MainCommand::Support, MainCommand::Manual, MainCommand::HideApplication})
     {
         ASSERT_NE(bar->FindItem(id), nullptr) << id;
         EXPECT_FALSE(bar->IsEnabled(id)) << id;
@@ -313,6 +313,8 @@ TEST_F(GuiTest, CommandsOfLaterWindowsStayVisibleAndDisabledUntilEnabled)
     EXPECT_TRUE(bar->IsEnabled(MainCommand::About));
     EXPECT_TRUE(bar->IsEnabled(MainCommand::FileTransfer));
     EXPECT_TRUE(bar->IsEnabled(MainCommand::Options));
+    EXPECT_TRUE(bar->IsEnabled(MainCommand::Preview));
+    EXPECT_TRUE(bar->IsEnabled(MainCommand::ArrangeRows));
     gui->EnableCommand(MainCommand::LeaveConference, true);
     EXPECT_TRUE(bar->IsEnabled(MainCommand::LeaveConference));
     EXPECT_TRUE(gui->GetMainToolBar()->GetToolEnabled(MainCommand::LeaveConference));
