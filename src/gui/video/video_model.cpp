@@ -403,7 +403,7 @@ void VideoModel::AppendToShownList(uint32_t userId)
     SerializableUserID item(userId);
     if (shownList_->Find(item) != static_cast<uint32_t>(-1))
         return;
-    shownList_->Append(item, ownUserId_, false);
+    shownList_->Append(item, 0, false);
 }
 
 void VideoModel::DeleteFromShownList(uint32_t userId)
