@@ -17,7 +17,7 @@ void RegisterConferenceCommands(CommandRegistry& registry)
     registry.Register(MainCommand::Invite, kFamily,
                       [](wxWindow*) { ConferenceControl::GetInstance()->ShowInviteDialog(); });
     registry.Register(MainCommand::LeaveConference, kFamily,
-                      [](wxWindow*) { ConferenceControl::GetInstance()->Leave(); });
+                      [](wxWindow*) { ConferenceControl::GetInstance()->LeaveAsked(); });
     registry.Register(
         MainCommand::History, kFamily,
         [](wxWindow* mainWindow)

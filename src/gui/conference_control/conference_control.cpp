@@ -517,6 +517,15 @@ void ConferenceControl::Leave()
     Send(RefPtr<Event>(new GcpLeaveRequestEvent()));
 }
 
+void ConferenceControl::LeaveAsked()
+{
+    if (!GetModel().IsInConference())
+        return;
+    if (around_.mayLeave && !around_.mayLeave())
+        return;
+    Leave();
+}
+
 int ConferenceControl::AskLeaveBeforeQuit()
 {
     if (!GetModel().IsInConference())

@@ -58,6 +58,9 @@ public:
         std::function<void()> showApplication;
         // Whether the program is quitting (no new dialogs then).
         std::function<bool()> quitting;
+        // Asked before the Leave command leaves: false keeps the conference (the user chose
+        // not to break a running file transfer). Unset: always leave.
+        std::function<bool()> mayLeave;
     };
 
     static ConferenceControl* GetInstance();
@@ -91,6 +94,8 @@ public:
     // Calls a SIP contact (an address-book contact whose address is a SIP address).
     void InviteSipContact(const std::string& address, int32_t contactId, const std::string& name);
     void Leave();
+    // The Leave command: leaves once the surroundings agree (mayLeave).
+    void LeaveAsked();
     void ShowWaitingDialog();
     // Asked before the program quits: 0 not in a conference, 1 the user agreed to leave it
     // (the leave is requested and the log ended), -1 the user wants to stay.

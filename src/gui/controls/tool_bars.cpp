@@ -1,6 +1,8 @@
 // The factory's tool bars.
 #include "gui/controls/tool_bars.h"
 
+#include <wx/artprov.h>
+#include <wx/dcmemory.h>
 #include <wx/image.h>
 
 #include "config/config.h"
@@ -32,6 +34,34 @@ bool UseSmallIcons()
 
 } // namespace
 
+wxBitmap ThemeToolImage(const char* iconName, char letter, int size)
+{
+    // A theme may hold only the symbolic form of a name.
+    wxBitmap image =
+        iconName ? wxArtProvider::GetBitmap(iconName, wxART_TOOLBAR, wxSize(size, size)) : wxBitmap();
+    if (iconName && !image.IsOk())
+        image = wxArtProvider::GetBitmap(wxString(iconName) + "-symbolic", wxART_TOOLBAR, wxSize(size, size));
+    if (image.IsOk() && image.GetWidth() == size)
+        return image;
+    if (image.IsOk())
+        return wxBitmap(image.ConvertToImage().Rescale(size, size, wxIMAGE_QUALITY_HIGH));
+    // No theme image: a plain square with the tool's letter.
+    wxBitmap drawn(size, size);
+    wxMemoryDC dc(drawn);
+    dc.SetBackground(wxBrush(wxColour(249, 158, 52)));
+    dc.Clear();
+    dc.SetTextForeground(*wxWHITE);
+    wxFont font = dc.GetFont();
+    font.SetPixelSize(wxSize(0, size * 2 / 3));
+    font.MakeBold();
+    dc.SetFont(font);
+    const wxString text(letter);
+    const wxSize extent = dc.GetTextExtent(text);
+    dc.DrawText(text, (size - extent.x) / 2, (size - extent.y) / 2);
+    dc.SelectObject(wxNullBitmap);
+    return drawn;
+}
+
 KeyedToolBar::KeyedToolBar(wxWindow* parent, wxWindowID id, const std::string& labelKey, long style,
                            const std::vector<Tool>& tools, wxItemKind kind, bool smallIcons)
     : wxToolBar(parent, id, wxDefaultPosition, wxDefaultSize, style), AbstractControl(labelKey), tools_(tools)
@@ -42,7 +72,9 @@ KeyedToolBar::KeyedToolBar(wxWindow* parent, wxWindowID id, const std::string& l
     Language* language = Language::GetInstance();
     for (const Tool& tool : tools)
     {
-        const wxBitmap image = ToolImage(smallIcons ? tool.smallImage : tool.largeImage, pixels);
+        const wxBitmap image = tool.themeIcon != nullptr
+                                   ? ThemeToolImage(tool.themeIcon, tool.letter, pixels)
+                                   : ToolImage(smallIcons ? tool.smallImage : tool.largeImage, pixels);
         AddTool(tool.id, ToWx(language->Translate(tool.labelKey)), image,
                 ToWx(language->Translate(tool.helpKey)), kind);
     }
@@ -74,11 +106,12 @@ void KeyedToolBar::OnLanguageChanged()
 const std::vector<KeyedToolBar::Tool>& FtToolBar::Tools()
 {
     static const std::vector<Tool> tools = {
-        {221, "Add File", "Add file to send list", "files_add_icon", "files_add_16_icon"},
+        {221, "Add File", "Add file to send list", "files_add_icon", "files_add_16_icon", "document-open",
+         'A'},
         {223, "Select Recipients", "Select recipients for marked file in send or receive list",
-         "recipients_add_icon", "recipients_add_16_icon"},
+         "recipients_add_icon", "recipients_add_16_icon", "system-users", 'S'},
         {222, "Remove Files", "Remove marked files from send or receive list", "files_delete_icon",
-         "files_delete_16_icon"},
+         "files_delete_16_icon", "user-trash", 'R'},
     };
     return tools;
 }

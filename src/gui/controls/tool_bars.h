@@ -10,6 +10,10 @@
 
 #include "gui/controls/controls.h"
 
+// The desktop theme's icon of that freedesktop name (or its symbolic form) at size x size
+// pixels; without one, a plain square with the letter.
+wxBitmap ThemeToolImage(const char* iconName, char letter, int size);
+
 class KeyedToolBar : public wxToolBar, public AbstractControl
 {
 public:
@@ -20,6 +24,10 @@ public:
         const char* helpKey;
         const char* largeImage; // null: a text-only tool
         const char* smallImage;
+        // The desktop theme's icon by its freedesktop name, in place of the resource images;
+        // letter: drawn on a plain square when the theme has no such icon.
+        const char* themeIcon = nullptr;
+        char letter = 0;
     };
 
     // smallIcons: the 16x16 images in place of the large ones.
@@ -34,7 +42,7 @@ private:
 };
 
 // Tools 221 "Add File", 223 "Select Recipients" and 222 "Remove Files", with the texts of the
-// language tables.
+// language tables and the desktop theme's icons.
 class FtToolBar : public KeyedToolBar
 {
 public:

@@ -5,7 +5,9 @@
 
 #include "gui/controls/command_registry.h"
 #include "gui/controls/main_commands.h"
+#include "gui/dialogs/message_box_w.h"
 #include "gui/filetransfer/ft_view.h"
+#include "languages/service/language.h"
 #include "mods/ftm/ftm_events.h"
 
 namespace
@@ -43,7 +45,7 @@ void DeleteWindow()
     delete doomed;
 }
 
-void OnModuleEvent(const RefPtr<Event>& event)
+Notice OnModuleEvent(const RefPtr<Event>& event)
 {
     FtView* view = GetWindow();
     switch (event->GetTypeId())
@@ -52,7 +54,12 @@ void OnModuleEvent(const RefPtr<Event>& event)
         view->OnFileOffered(static_cast<const FtmFileOfferedEvent&>(*event));
         break;
     case EventId::FtmFileCompleted:
-        view->OnFileCompleted(static_cast<const FtmFileCompletedEvent&>(*event));
+        if (view->OnFileCompleted(static_cast<const FtmFileCompletedEvent&>(*event)))
+            return Notice::FileReceived;
+        break;
+    case EventId::FtmFileUploadCompleted:
+        if (static_cast<const FtmFileUploadCompletedEvent&>(*event).kind == kFtWindowFileKind)
+            return Notice::FileSent;
         break;
     case EventId::FtmFileError:
         view->OnFileError(static_cast<const FtmFileErrorEvent&>(*event));
@@ -66,6 +73,7 @@ void OnModuleEvent(const RefPtr<Event>& event)
     default:
         break;
     }
+    return Notice::None;
 }
 
 void OnMemberLeft(uint32_t userId)
@@ -93,6 +101,18 @@ void OnTick()
 int CountActiveTransfers()
 {
     return window != nullptr ? window->CountActiveTransfers() : 0;
+}
+
+bool MayLeaveConference(wxWindow* parent)
+{
+    if (CountActiveTransfers() <= 0)
+        return true;
+    MessageBoxW question(parent, wxID_ANY, Translate("Leave Conference"),
+                         Translate("Some files are currently transferred.\n\nDo you really want to leave the "
+                                   "conferenc and so \nbreak the transfer?"),
+                         MessageBoxW::IconQuestion, MessageBoxW::ButtonYes | MessageBoxW::ButtonNo);
+    question.CentreOnScreen(wxBOTH);
+    return question.ShowModal() == MessageBoxW::ResultYes;
 }
 } // namespace FileTransfer
 

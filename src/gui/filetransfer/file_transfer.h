@@ -9,6 +9,7 @@
 
 class CommandRegistry;
 class FtView;
+class wxWindow;
 
 namespace FileTransfer
 {
@@ -19,13 +20,24 @@ FtView* GetExistingWindow();
 // Destroys the window (its model unshares what is still shared) while the modules still run.
 void DeleteWindow();
 
+// What the user may be told of by a pop-up after a module report.
+enum class Notice
+{
+    None,
+    FileReceived, // a download of the window arrived whole and verified
+    FileSent,     // a member finished downloading a file of the window
+};
+
 // The module's report events and the group's leave events (GUI thread, from the event bridge).
-void OnModuleEvent(const RefPtr<Event>& event);
+Notice OnModuleEvent(const RefPtr<Event>& event);
 void OnMemberLeft(uint32_t userId);
 void OnConferenceLeft();
 void OnTick();
 // Transfers that leaving the conference would break.
 int CountActiveTransfers();
+// Asked before the user leaves a conference: true when no transfer runs or the user answered
+// Yes to breaking them.
+bool MayLeaveConference(wxWindow* parent);
 } // namespace FileTransfer
 
 // The main window's "File Transfer" entry (105).

@@ -174,7 +174,7 @@ void FtTransferGrid::OnMotion(wxMouseEvent& event)
 FtView::FtView(const std::string& titleKey)
     : wxFrame(nullptr, wxID_ANY, ToWx(Translate(titleKey)), wxDefaultPosition, wxSize(680, 450),
               wxDEFAULT_FRAME_STYLE, "frame"),
-      model(std::make_unique<FtModel>())
+      model(std::make_unique<FtModel>()), titleKey_(titleKey)
 {
     auto* splitter =
         new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_3D, "splitter");
@@ -205,10 +205,12 @@ FtView::FtView(const std::string& titleKey)
         wxEVT_MENU, [this](wxCommandEvent&) { Hide(); }, FtCommand::Hide);
     lastRefreshMs = NowMs();
     recipients = new FtSelectUsersDialog(this, *model);
+    languageAttachment_.Attach(*Language::GetInstance(), languageWatch_);
 }
 
 FtView::~FtView()
 {
+    languageAttachment_.Reset();
     // Entries still shared are unshared while the modules run.
     model.reset();
 }
@@ -221,6 +223,7 @@ wxWindow* FtView::CreateListPanel(wxWindow* parent, bool ownShares)
     auto* grid = new FtTransferGrid(panel, ownShares ? FtCommand::OwnGrid : FtCommand::ReceivedGrid, *model,
                                     ownShares, *this);
     (ownShares ? ownGrid : receivedGrid) = grid;
+    (ownShares ? ownCaption_ : receivedCaption_) = caption;
     sizer->Add(caption, 0, wxLEFT | wxTOP | wxBOTTOM, 2);
     sizer->Add(grid, 1, wxEXPAND);
     panel->SetSizer(sizer);
@@ -278,10 +281,12 @@ void FtView::OnFileOffered(const FtmFileOfferedEvent& event)
     dialog->Show();
 }
 
-void FtView::OnFileCompleted(const FtmFileCompletedEvent& event)
+bool FtView::OnFileCompleted(const FtmFileCompletedEvent& event)
 {
-    if (model->OnFileCompleted(event) != nullptr)
-        UpdateGrids();
+    if (model->OnFileCompleted(event) == nullptr)
+        return false;
+    UpdateGrids();
+    return true;
 }
 
 void FtView::OnFileError(const FtmFileErrorEvent& event)
@@ -451,4 +456,17 @@ void FtView::ContextMenu(bool ownShares, int row)
     menu.AppendSeparator();
     menu.Append(FtCommand::RemoveFiles, ToWx(Translate("Remove File")));
     PopupMenu(&menu);
+}
+
+void FtView::OnLanguageChanged()
+{
+    SetTitle(ToWx(Translate(titleKey_)));
+    ownCaption_->SetLabel(ToWx(Translate("My offers")));
+    receivedCaption_->SetLabel(ToWx(Translate("Offers to me")));
+    ownGrid->SetName(ToWx(Translate("My offers")));
+    receivedGrid->SetName(ToWx(Translate("Offers to me")));
+    ownGrid->SetColumnLabels();
+    receivedGrid->SetColumnLabels();
+    lastRefreshMs = NowMs();
+    Layout();
 }

@@ -13,11 +13,14 @@
 
 #include "base/event/event.h"
 #include "base/event/ref_ptr.h"
+#include "base/subject/observer.h"
+#include "base/subject/scoped_attachment.h"
 #include "gui/filetransfer/ft_model.h"
 
 class FtView;
 class FtSelectUsersDialog;
 class wxSplitterWindow;
+class wxStaticText;
 class wxToolBar;
 
 namespace FtCommand
@@ -67,7 +70,8 @@ public:
     void ClearSelections();
 
     void OnFileOffered(const FtmFileOfferedEvent& event);
-    void OnFileCompleted(const FtmFileCompletedEvent& event);
+    // True when it completed a download of the window.
+    bool OnFileCompleted(const FtmFileCompletedEvent& event);
     void OnFileError(const FtmFileErrorEvent& event);
     void OnFileState(const FtmFileStateEvent& event);
     void OnFileOfferCancelled(const FtmFileOfferCancelledEvent& event);
@@ -80,8 +84,22 @@ public:
     void OnSelectRecipients(wxCommandEvent& event);
     void OnRemoveFiles(wxCommandEvent& event);
     void ContextMenu(bool ownShares, int row);
+    // The language switch: the title, the list captions and the grids' column labels in the
+    // new language (the tool bar follows by itself).
+    void OnLanguageChanged();
 
 private:
+    // Tells the window of a language switch (the frame's own Update is the toolkit's repaint).
+    class LanguageWatch : public Observer
+    {
+    public:
+        explicit LanguageWatch(FtView& view) : view_(view) {}
+        void Update() override { view_.OnLanguageChanged(); }
+
+    private:
+        FtView& view_;
+    };
+
     wxWindow* CreateListPanel(wxWindow* parent, bool ownShares);
     void Message(const std::string& captionKey, const std::string& message, int icon);
 
@@ -91,4 +109,9 @@ private:
     FtSelectUsersDialog* recipients = nullptr;
     bool messageBoxOpen = false;
     int64_t lastRefreshMs = 0;
+    std::string titleKey_;
+    wxStaticText* ownCaption_ = nullptr;
+    wxStaticText* receivedCaption_ = nullptr;
+    LanguageWatch languageWatch_{*this};
+    ScopedAttachment languageAttachment_;
 };

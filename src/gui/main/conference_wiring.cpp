@@ -5,6 +5,7 @@
 #include "gui/conference_control/conference_control.h"
 #include "gui/controls/command_registry.h"
 #include "gui/controls/main_commands.h"
+#include "gui/filetransfer/file_transfer.h"
 #include "gui/main/gui.h"
 #include "gui/main/gui_controller.h"
 #include "gui/main/internal_event_controller.h"
@@ -57,6 +58,8 @@ void InstallConference(Gui* gui)
             window->Iconize(false);
     };
     around.quitting = [] { return GuiController::GetInstance()->IsQuitting(); };
+    around.mayLeave = []
+    { return FileTransfer::MayLeaveConference(GuiController::GetInstance()->GetVisibleGui()); };
     ConferenceControl* control = ConferenceControl::GetInstance();
     control->Install(around, InternalEventController::GetInstance(), gui->GetConferencePanel());
 

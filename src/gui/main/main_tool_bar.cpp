@@ -1,12 +1,11 @@
 // The main tool bar and the quick configuration tool bar of the main window.
 #include "gui/main/main_tool_bar.h"
 
-#include <wx/artprov.h>
-#include <wx/dcmemory.h>
 #include <wx/menu.h>
 
 #include "config/config.h"
 #include "gui/controls/main_commands.h"
+#include "gui/controls/tool_bars.h"
 #include "gui/dialogs/dialog.h"
 #include "languages/service/language.h"
 
@@ -47,29 +46,7 @@ int ImageSize()
 
 wxBitmap ToolImage(const char* artId, char letter, int size)
 {
-    // A theme may hold only the symbolic form of a name.
-    wxBitmap image = artId ? wxArtProvider::GetBitmap(artId, wxART_TOOLBAR, wxSize(size, size)) : wxBitmap();
-    if (artId && !image.IsOk())
-        image = wxArtProvider::GetBitmap(wxString(artId) + "-symbolic", wxART_TOOLBAR, wxSize(size, size));
-    if (image.IsOk() && image.GetWidth() == size)
-        return image;
-    if (image.IsOk())
-        return wxBitmap(image.ConvertToImage().Rescale(size, size, wxIMAGE_QUALITY_HIGH));
-    // No theme image: a plain square with the tool's letter.
-    wxBitmap drawn(size, size);
-    wxMemoryDC dc(drawn);
-    dc.SetBackground(wxBrush(wxColour(249, 158, 52)));
-    dc.Clear();
-    dc.SetTextForeground(*wxWHITE);
-    wxFont font = dc.GetFont();
-    font.SetPixelSize(wxSize(0, size * 2 / 3));
-    font.MakeBold();
-    dc.SetFont(font);
-    const wxString text(letter);
-    const wxSize extent = dc.GetTextExtent(text);
-    dc.DrawText(text, (size - extent.x) / 2, (size - extent.y) / 2);
-    dc.SelectObject(wxNullBitmap);
-    return drawn;
+    return ThemeToolImage(artId, letter, size);
 }
 
 long MainwindowToolBar::StyleFromSettings()

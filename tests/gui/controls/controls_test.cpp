@@ -12,6 +12,7 @@
 // observers in order, also on a long text that fails late; a position bar clamps its marker.
 #include <wx/accel.h>
 #include <wx/app.h>
+#include <wx/artprov.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
@@ -613,6 +614,33 @@ TEST_F(ControlsTest, ToolBarsHoldTheirToolsSendTheirIdsAndFollowASwitch)
         window->Destroy();
         wxTheApp->ProcessIdle();
     }
+}
+
+// The file-transfer tools show the desktop theme's icons by their freedesktop names, as the main
+// window's tool bars do, not the resource set's stand-ins for the names "files_add_icon" ...
+TEST_F(ControlsTest, FileTransferToolsShowTheThemesIcons)
+{
+    auto* window = new wxFrame(nullptr, wxID_ANY, "file transfer");
+    KeyedToolBar* bar = AbstractControlFactory::GetInstance()->CreateFtToolBar("File Transfer", window, -1);
+    window->SetToolBar(bar);
+    const struct
+    {
+        int id;
+        const char* icon;
+    } tools[] = {{221, "document-open"}, {223, "system-users"}, {222, "user-trash"}};
+    for (const auto& tool : tools)
+    {
+        SCOPED_TRACE(tool.icon);
+        const wxBitmap theme = wxArtProvider::GetBitmap(tool.icon, wxART_TOOLBAR, wxSize(32, 32));
+        if (!theme.IsOk())
+            GTEST_SKIP() << "the desktop theme has no " << tool.icon;
+        const wxImage expected = theme.ConvertToImage().Rescale(32, 32, wxIMAGE_QUALITY_HIGH);
+        const wxImage shown = bar->FindById(tool.id)->GetNormalBitmap().ConvertToImage();
+        ASSERT_EQ(shown.GetSize(), wxSize(32, 32));
+        EXPECT_TRUE(std::equal(shown.GetData(), shown.GetData() + 32 * 32 * 3, expected.GetData()));
+    }
+    window->Destroy();
+    wxTheApp->ProcessIdle();
 }
 
 TEST_F(ControlsTest, ValidatingFieldsMatchTrimmedTextsAndTellTheirObservers)

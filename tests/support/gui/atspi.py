@@ -361,6 +361,15 @@ class Program:
         except GuiTimeout:
             return ["(no application on the accessibility bus)"]
 
+    def main_window_id(self, timeout_s=DEFAULT_TIMEOUT_S):
+        """The X window id (text) of the program's visible main window, titled "VORLAN"."""
+        def lookup():
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.pid), "--name",
+                                    "^VORLAN$"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30)
+            ids = found.stdout.split()
+            return ids[0].decode() if ids else None
+        return wait_until(lookup, timeout_s, "the visible main window")
+
     def dump(self, timeout_s=DEFAULT_TIMEOUT_S):
         """The program's widgets as the test-hook build writes them on SIGUSR2 (parsed)."""
         try:
