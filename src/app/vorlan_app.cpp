@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/account_service_config.h"
 #include "app/app_instance_checker.h"
 #include "app/command_line.h"
 #include "app/modules/module_stack.h"
@@ -36,6 +37,7 @@
 #include "gui/main/gui_controller.h"
 #include "gui/main/internal_event_controller.h"
 #include "gui/main/splash_dialog.h"
+#include "gui/sip/sip_controller.h"
 #include "gui/video/video_frame_controller.h"
 #include "languages/service/language.h"
 
@@ -129,7 +131,8 @@ bool VorlanApp::OnInit()
 
     Debug::RegisterThreadName(std::this_thread::get_id(), "main");
 
-    if (SystemSettings().IsKioskMode())
+    const SystemSettings system;
+    if (system.IsKioskMode())
     {
         kioskMode = true;
         noUpdateCheck = true;
@@ -160,6 +163,9 @@ bool VorlanApp::OnInit()
     splash->wxDialog::Update();
     splash->Refresh(true);
 
+    // The account service is the administrator's setting, never built in.
+    SipController::GetInstance()->SetAccountService(InternalEventController::GetInstance(),
+                                                    AccountServiceFromSystemSettings(system));
     gui_->InitControls();
     gui_->CentreOnScreen(wxBOTH);
 

@@ -30,6 +30,7 @@
 #include "gui/main/main_menu.h"
 #include "gui/main/main_tool_bar.h"
 #include "gui/main/settings_wiring.h"
+#include "gui/main/sip_wiring.h"
 #include "gui/main/status_bar.h"
 #include "gui/main/window_families.h"
 #include "gui/video/video_windows.h"
@@ -109,6 +110,7 @@ Gui::~Gui()
     VideoWindows::DeleteInstance();
     registryAttachment_.Reset();
     languageAttachment_.Reset();
+    UninstallSip();
     controllerAttachment_.Reset();
     eventsAttachment_.Reset();
     if (controlsReady_)
@@ -198,6 +200,7 @@ void Gui::InitControls()
     video.listOwner = events;
     video.application = controller;
     VideoWindows::GetInstance()->Install(std::move(video));
+    InstallSip(this);
 }
 
 void Gui::ApplyTranslatedCaptions()
@@ -446,6 +449,7 @@ void Gui::OnProfileSwitched()
         RestoreLayout();
         ShowProfileState();
     }
+    StartSipProfile();
     const int32_t wizardPage = config->GetWizardPageIndex();
     if (!(config->GetWizardStarted() && (wizardPage == 0 || wizardPage == 1)))
         return;

@@ -1,6 +1,7 @@
 // GuiController: the controller singleton, the fixed shortcuts, the commands, the tray, notifications and
 // quitting.
 #include "gui/main/gui_controller.h"
+#include "gui/sip/sip_controller.h"
 
 #include "gui/filetransfer/file_transfer.h"
 #include "gui/main/internal_event_controller.h"
@@ -72,6 +73,7 @@ void GuiController::DeleteInstance()
     FileTransfer::DeleteWindow();
     delete instance;
     instance = nullptr;
+    SipController::DeleteInstance();
 }
 
 GuiController::GuiController()

@@ -64,6 +64,7 @@ InternalEventController::InternalEventController() : noticeShower_(&InternalEven
     ConnectMediaReports();
     ConnectChatEvents();
     ConnectFileTransferEvents();
+    ConnectSipEvents();
     // Finished HTTP requests are handed to this receiver directly, not broadcast.
     SetHandler(EventId::HttpConnectionResponse, &InternalEventController::OnHttpResponse);
 }
@@ -187,6 +188,7 @@ void InternalEventController::OnNetworkSocketResult(RefPtr<Event> event)
 {
     const auto* result = static_cast<NetworkSocketResultEvent*>(event.Get());
     SetNetworkState(result->result == 0 ? kSocketOpen : kSocketNotOpen);
+    OnSipSocketResult(result->result);
 }
 
 void InternalEventController::SetNetworkState(int state)

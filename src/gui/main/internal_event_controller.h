@@ -138,6 +138,12 @@ private:
     // (internal_event_controller_filetransfer.cpp).
     void ConnectFileTransferEvents();
     void OnFileTransferEvent(RefPtr<Event> event);
+    // The SIP module's registration results, the profile's shut-down and the socket state,
+    // handed to the SIP account controller (internal_event_controller_sip.cpp).
+    void ConnectSipEvents();
+    void OnSipRegisterResponse(RefPtr<Event> event);
+    void OnProfileShutdown(RefPtr<Event> event);
+    static void OnSipSocketResult(int32_t result);
     void OnAudioBandWidthUpdate(RefPtr<Event> event);
     void OnVideoBandWidthUpdate(RefPtr<Event> event);
     void OnVideoFrame(RefPtr<Event> event);
