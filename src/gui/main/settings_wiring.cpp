@@ -4,6 +4,7 @@
 #include "base/subject/aspects.h"
 #include "gui/main/gui.h"
 #include "gui/main/gui_controller.h"
+#include "gui/main/internal_event_controller.h"
 #include "gui/main/main_tool_bar.h"
 #include "gui/settings/settings.h"
 
@@ -18,6 +19,13 @@ public:
         GuiController* controller = GuiController::GetExisting();
         if (controller == nullptr)
             return;
+        if (aspect == Aspect::NetworkSocketState)
+        {
+            // The network pages reopen the socket: it counts as closed until the module reports.
+            if (InternalEventController* bridge = InternalEventController::GetExisting())
+                bridge->SetNetworkState(value);
+            return;
+        }
         if (aspect == Aspect::TrayIconSetting)
         {
             controller->ShowTrayIcon(value != 0);

@@ -3,5 +3,6 @@
 
 // The main window follows the options window's notices from now on: the tray icon comes or
 // goes with the applied tray setting, and the quick settings bar shows the invitation
-// behaviour picked on the General page at once (it answers the next invitation).
+// behaviour picked on the General page at once (it answers the next invitation), and the
+// network state counts as not open while the network pages reopen the socket.
 void InstallSettings();

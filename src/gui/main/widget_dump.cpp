@@ -21,6 +21,7 @@
 #include "gui/controls/menu_item.h"
 #include "gui/controls/widget_dump_fields.h"
 #include "gui/dialogs/dialog.h"
+#include "gui/main/gui_controller.h"
 
 namespace
 {
@@ -268,7 +269,11 @@ std::string DumpWidgetsAsJson()
         out += (first ? "" : ",") + WindowJson(window);
         first = false;
     }
-    return out + "]}\n";
+    // Whether the tray icon exists (the toolkit draws it outside every window).
+    const GuiController* controller = GuiController::GetExisting();
+    out += std::string("],\"trayIcon\":") +
+           (controller != nullptr && controller->HasTrayIcon() ? "true" : "false");
+    return out + "}\n";
 }
 
 #ifdef VORLAN_TEST_HOOKS

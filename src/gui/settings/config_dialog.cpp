@@ -7,6 +7,9 @@
 #include <wx/sizer.h>
 #include <wx/statline.h>
 
+#include <cstdlib>
+#include <cstring>
+
 #include "config/config.h"
 #include "config/start_flags.h"
 #include "gui/controls/control_factory.h"
@@ -15,14 +18,18 @@
 #include "gui/controls/tool_bars.h"
 #include "gui/controls/wx_text.h"
 #include "gui/dialogs/message_box_w.h"
+#include "gui/settings/audio_panel.h"
+#include "gui/settings/chat_panel.h"
 #include "gui/settings/general_panel.h"
 #include "gui/settings/language_panel.h"
+#include "gui/settings/network_panel.h"
+#include "gui/settings/notification_panel.h"
 #include "languages/service/language.h"
 
 namespace
 {
 
-OptionsModel::Hooks MakeHooks(Button** apply)
+OptionsModel::Hooks MakeHooks(Button** apply, AudioPanel** audio)
 {
     OptionsModel::Hooks hooks;
     hooks.saveSettings = [] { GlobalConfig::GetInstance()->SetClosing(false); };
@@ -30,6 +37,11 @@ OptionsModel::Hooks MakeHooks(Button** apply)
     {
         if (*apply != nullptr)
             (*apply)->Enable(enabled);
+    };
+    hooks.stopAudioTests = [audio]
+    {
+        if (*audio != nullptr)
+            (*audio)->StopTests();
     };
     return hooks;
 }
@@ -46,7 +58,7 @@ wxFont CaptionFont()
 
 ConfigDialog::ConfigDialog(wxWindow* parent, wxWindowID id, const std::string& titleKey)
     : wxFrame(parent, id, ToWx(Translate(titleKey)), wxDefaultPosition, wxSize(760, 600)),
-      AbstractControl(titleKey), model_(MakeHooks(&apply_), kioskMode)
+      AbstractControl(titleKey), model_(MakeHooks(&apply_, &audio_), kioskMode)
 {
     SetName("Options");
     wxIconBundle icons;
@@ -70,8 +82,18 @@ ConfigDialog::ConfigDialog(wxWindow* parent, wxWindowID id, const std::string& t
 
     general_ = new GeneralPanel(container_, wxID_ANY, GetOptionsPageRow(OptionsPage::General).titleKey);
     AddPage(OptionsPage::General, general_, general_);
+    network_ = new NetworkPanel(container_, wxID_ANY, GetOptionsPageRow(OptionsPage::Network).titleKey);
+    AddPage(OptionsPage::Network, network_, network_);
     language_ = new LanguagePanel(container_, wxID_ANY, GetOptionsPageRow(OptionsPage::Language).titleKey);
     AddPage(OptionsPage::Language, language_, language_);
+    audio_ = new AudioPanel(container_, wxID_ANY, GetOptionsPageRow(OptionsPage::Audio).titleKey);
+    AddPage(OptionsPage::Audio, audio_, audio_);
+    chat_ = new ChatPanel(container_, wxID_ANY, GetOptionsPageRow(OptionsPage::Chat).titleKey);
+    AddPage(OptionsPage::Chat, chat_, chat_);
+    notification_ =
+        new NotificationPanel(container_, wxID_ANY, GetOptionsPageRow(OptionsPage::Notification).titleKey);
+    AddPage(OptionsPage::Notification, notification_, notification_);
+    SetTestRefusal();
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->AddStretchSpacer();
@@ -100,6 +122,10 @@ ConfigDialog::ConfigDialog(wxWindow* parent, wxWindowID id, const std::string& t
     SetSizer(topSizer);
     BuildToolBar();
     ShowPage(0);
+    // Wide enough for every page tool (the tool bar would hide the last ones behind its arrow).
+    const int toolsWidth = toolBar_->GetBestSize().GetWidth();
+    if (toolsWidth > GetSize().GetWidth())
+        SetSize(wxSize(toolsWidth, GetSize().GetHeight()));
     Layout();
     SetMinSize(GetSize());
     Bind(wxEVT_CLOSE_WINDOW, &ConfigDialog::OnCloseBox, this);
@@ -174,6 +200,7 @@ void ConfigDialog::ShowPage(int position)
             byPosition_[index]->Show(static_cast<int>(index) == position);
     }
     container_->Layout();
+    network_->FitPresetColumn();
 }
 
 void ConfigDialog::OnPageTool(wxCommandEvent& event)
@@ -267,4 +294,19 @@ void ConfigDialog::OnLanguageChanged()
 {
     BuildToolBar();
     SetTitle(ToWx(Translate(GetLabelKey())));
+}
+
+void ConfigDialog::SetTestRefusal()
+{
+#ifdef VORLAN_TEST_HOOKS
+    const char* name = std::getenv("VORLAN_TEST_REFUSE_PAGE");
+    if (name == nullptr || *name == '\0')
+        return;
+    for (const OptionsPageRow& row : GetOptionsPageTable())
+    {
+        SettingsPage* page = model_.GetPage(row.page);
+        if (page != nullptr && std::strcmp(row.titleKey, name) == 0)
+            page->SetRefusalForTest("Invalid port");
+    }
+#endif
 }

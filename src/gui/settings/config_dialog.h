@@ -10,10 +10,14 @@
 #include "gui/controls/controls.h"
 #include "gui/settings/options_model.h"
 
+class AudioPanel;
 class Button;
+class ChatPanel;
 class ConfigurationToolBar;
 class GeneralPanel;
 class LanguagePanel;
+class NetworkPanel;
+class NotificationPanel;
 class TransparentLabel;
 class wxBoxSizer;
 class wxPanel;
@@ -45,6 +49,10 @@ public:
 
     GeneralPanel* GetGeneralPanel() const { return general_; }
     LanguagePanel* GetLanguagePanel() const { return language_; }
+    NetworkPanel* GetNetworkPanel() const { return network_; }
+    ChatPanel* GetChatPanel() const { return chat_; }
+    NotificationPanel* GetNotificationPanel() const { return notification_; }
+    AudioPanel* GetAudioPanel() const { return audio_; }
     void OnLanguageChanged() override;
 
 private:
@@ -58,6 +66,8 @@ private:
     void OnCloseBox(wxCloseEvent& event);
     // Shows the refusing page with its message.
     void ShowRefusal(const OptionsApplyResult& result);
+    // Test-hook builds: the page named by VORLAN_TEST_REFUSE_PAGE refuses every apply.
+    void SetTestRefusal();
 
     OptionsModel model_;
     wxPanel* container_ = nullptr;
@@ -69,4 +79,8 @@ private:
     std::array<wxWindow*, kOptionsPageCount> byPosition_{};
     GeneralPanel* general_ = nullptr;
     LanguagePanel* language_ = nullptr;
+    NetworkPanel* network_ = nullptr;
+    AudioPanel* audio_ = nullptr;
+    ChatPanel* chat_ = nullptr;
+    NotificationPanel* notification_ = nullptr;
 };

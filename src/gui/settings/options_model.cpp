@@ -112,7 +112,7 @@ OptionsApplyResult OptionsModel::Apply()
         SettingsPage* page = GetPage(kind);
         if (page == nullptr)
             continue;
-        std::string message = page->Validate();
+        std::string message = page->Check();
         if (message.empty())
             continue;
         DEBUG_INFO("Options: the page \"%s\" refuses its changes: %s", GetOptionsPageRow(kind).titleKey,

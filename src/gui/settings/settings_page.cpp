@@ -3,9 +3,16 @@
 
 #include "base/subject/aspects.h"
 
+std::string SettingsPage::Check()
+{
+    if (!refusalForTest_.empty())
+        return refusalForTest_;
+    return ValidateChanges();
+}
+
 bool SettingsPage::Apply()
 {
-    if (!Validate().empty())
+    if (!Check().empty())
         return false;
     Write();
     return true;

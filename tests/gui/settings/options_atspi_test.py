@@ -5,9 +5,14 @@ Apply, Apply stores the behaviour in the profile and disables Apply again, and a
 invitation is then refused with reason 1; the close box hides the window keeping an unapplied
 choice (Apply stays enabled), and Cancel puts the stored choice back; on the Language page
 "Deutsch" enables Apply without changing a text, and Apply stores it and switches the menus;
-in kiosk mode Apply and OK leave the profile's bytes as they were. Screenshots are kept."""
+in kiosk mode Apply and OK leave the profile's bytes as they were. The tray box applied takes
+the tray icon away and brings it back at once; "[HH:MM:SS]" applied on the Chat page gives a
+node's next chat line that prefix; a page made to refuse (a test-hook build) is shown with its
+message and leaves the profile's bytes as they were, also those of the pages before it.
+Screenshots are kept."""
 
 import os
+import re
 import subprocess
 import tempfile
 import unittest
@@ -29,6 +34,20 @@ def menu_item(client, name):
     return client.find(("menu item", "radio menu item", "check menu item"), name, showing=False)
 
 
+def log_text(client):
+    for window in atspi.windows_in_dump(client.dump()):
+        if window.get("name") == "chatLog":
+            return window.get("value", "")
+    return ""
+
+
+def recipients(client):
+    for window in atspi.windows_in_dump(client.dump()):
+        if window.get("name") == "comboBox":
+            return window.get("items", [])
+    return []
+
+
 class OptionsWindowTest(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.TemporaryDirectory(prefix="vorlan-options-")
@@ -41,8 +60,8 @@ class OptionsWindowTest(unittest.TestCase):
     def tearDown(self):
         self.folder.cleanup()
 
-    def start(self, *options):
-        client = atspi.Program([CLIENT, "--port", str(self.port)] + list(options), env=self.env)
+    def start(self, *options, env=None):
+        client = atspi.Program([CLIENT, "--port", str(self.port)] + list(options), env=dict(self.env, **(env or {})))
         client.find(atspi.WINDOW, "VORLAN")
         return client
 
@@ -64,18 +83,23 @@ class OptionsWindowTest(unittest.TestCase):
         return client.find("frame", shown("Options"))
 
     def quit(self, client, language="en"):
-        """Ctrl+Q in the main window, answered Yes."""
+        """Ctrl+Q in the main window, each question (leaving the conference, quitting) answered Yes."""
         found = atspi.wait_until(
             lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(client.pid), "--name",
                                     "^VORLAN$"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                    timeout=30).stdout.split() or None, what="the visible main window")
         subprocess.run(["xdotool", "windowfocus", "--sync", found[0].decode()], check=False, timeout=30)
         subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+q"], check=True, timeout=30)
-        title = atspi.shown_as(table_text(language, "Quit System"))
-        box = atspi.wait_until(lambda: client.find_all(atspi.WINDOW, title) or
-                               client.find_all(atspi.WINDOW, "Quit application") or None,
-                               what="the question on quitting")[0]
-        atspi.press(atspi.find(box, "push button", table_text(language, "Yes")))
+        titles = [atspi.shown_as(table_text(language, key)) for key in ("Quit System", "Leave Conference")]
+        for _ in range(2):
+            box = atspi.wait_until(lambda: [w for title in titles for w in client.find_all(atspi.WINDOW, title)] or
+                                   client.find_all(atspi.WINDOW, "Quit application") or None,
+                                   what="a question on quitting")[0]
+            atspi.press(atspi.find(box, "push button", table_text(language, "Yes")))
+            try:
+                return client.wait_exit(timeout_s=10)
+            except atspi.GuiTimeout:
+                continue
         return client.wait_exit()
 
     def test_reject_automatically_applied_refuses_a_nodes_invitation(self):
@@ -162,6 +186,93 @@ class OptionsWindowTest(unittest.TestCase):
             self.assertEqual(self.quit(client), 0, client.stderr())
         with open(self.profile, "rb") as stored:
             self.assertEqual(stored.read(), before)
+
+
+    def open_page(self, window, tool_key):
+        atspi.click(atspi.find(window, None, table_text("en", tool_key)))
+
+    def test_tray_box_applied_takes_the_icon_away_and_back(self):
+        with self.start() as client:
+            atspi.wait_until(lambda: client.dump().get("trayIcon") is True or None, what="the tray icon at start")
+            window = self.open_options(client)
+            tray = atspi.find(window, "check box", table_text("en", "Display VORLAN in system tray"))
+            apply_button = atspi.find(window, "push button", table_text("en", "Apply"))
+            for wanted in (False, True):
+                atspi.click(tray)
+                atspi.wait_until(lambda: atspi.is_checked(tray) == wanted or None, what="the tray box toggled")
+                atspi.wait_until(lambda: atspi.is_enabled(apply_button) or None, what="Apply enabled")
+                self.assertIs(client.dump().get("trayIcon"), not wanted, "nothing changes before Apply")
+                atspi.press(apply_button)
+                atspi.wait_until(lambda: client.dump().get("trayIcon") is wanted or None,
+                                 what="the tray icon %s" % ("back" if wanted else "gone"))
+                atspi.wait_until(lambda: self.stored("show_system_tray") == ("1" if wanted else "0") or None,
+                                 what="the profile holding the tray flag")
+            self.assertEqual(self.quit(client), 0, client.stderr())
+
+    def test_chat_prefix_applied_gives_the_next_line_its_form(self):
+        with self.start() as client:
+            self.assertEqual(self.quit(client), 0, client.stderr())
+        with open(self.profile, encoding="utf-8") as text:
+            lines = text.read().split("\n")
+        with open(self.profile, "w", encoding="utf-8") as text:
+            text.write("\n".join("auto_accept_invitation=1" if line.startswith("auto_accept_invitation=") else line
+                                 for line in lines))
+        named = os.path.join(self.folder.name, "node.ini")
+        with open(named, "w", encoding="utf-8") as text:
+            text.write("[user_info]\nforename=Zoe\n")
+        with nodes.Node(["--profile", named]) as node, self.start() as client:
+            node.send("invite 127.0.0.1:%d" % self.port)
+            node.wait_for("GcpJoinConfirmEvent")
+            atspi.wait_until(lambda: len(recipients(client)) == 3 or None,
+                             what="All, the node and Disabled in the chat's recipient box")
+            node.send("chat alpha")
+            atspi.wait_until(lambda: log_text(client).rstrip("\n").endswith("Zoe: alpha") or None,
+                             what="the node's first line in the log")
+            last = log_text(client).rstrip("\n").split("\n")[-1]
+            self.assertRegex(last, r"^\[\d\d:\d\d\] ", "the stored form [HH:MM] first")
+            window = self.open_options(client)
+            self.open_page(window, "Chat")
+            seconds = atspi.find(window, "radio button", table_text("en", "[HH:MM:SS]"))
+            atspi.click(seconds)
+            atspi.wait_until(lambda: atspi.is_checked(seconds) or None, what="[HH:MM:SS] checked")
+            atspi.press(atspi.find(window, "push button", table_text("en", "Apply")))
+            atspi.wait_until(lambda: self.stored("message_prefix_index") == "2" or None,
+                             what="the profile holding the prefix form")
+            atspi.screenshot(os.path.join(ARTEFACTS, "options_chat_prefix.png"))
+            node.send("chat omega")
+            atspi.wait_until(lambda: log_text(client).rstrip("\n").endswith("Zoe: omega") or None,
+                             what="the node's second line in the log")
+            last = log_text(client).rstrip("\n").split("\n")[-1]
+            self.assertRegex(last, r"^\[\d\d:\d\d:\d\d\] ", last)
+            self.assertEqual(self.quit(client), 0, client.stderr())
+
+    def test_a_refusing_page_leaves_the_profile_unchanged(self):
+        refusing = {"VORLAN_TEST_REFUSE_PAGE": "Notification Settings"}
+        with self.start(env=refusing) as client:
+            window = self.open_options(client)
+            with open(self.profile, "rb") as stored:
+                before = stored.read()
+            atspi.click(atspi.find(window, "radio button", table_text("en", "Reject automatically")))
+            self.open_page(window, "Notifications")
+            master = atspi.find(window, "check box", table_text("en", "Enable sound notification"))
+            atspi.click(master)
+            atspi.wait_until(lambda: not atspi.is_checked(master) or None, what="the sound master off")
+            apply_button = atspi.find(window, "push button", table_text("en", "Apply"))
+            self.open_page(window, "General")
+            # A click, not the accessible action: the refusal's message runs a modal loop.
+            atspi.click(apply_button)
+            refusal = atspi.wait_until(
+                lambda: [w for w in client.find_all(atspi.WINDOW)
+                         if atspi.find_all(w, "label", table_text("en", "Invalid port"))] or None,
+                what="the refusal's message")[0]
+            atspi.screenshot(os.path.join(ARTEFACTS, "options_refusing_page.png"))
+            atspi.press(atspi.find(refusal, "push button", table_text("en", "OK")))
+            self.assertTrue(atspi.find(window, "check box", table_text("en", "Enable sound notification")),
+                            "the refusing page is shown")
+            self.assertTrue(atspi.is_enabled(apply_button), "the changes stay pending")
+            with open(self.profile, "rb") as stored:
+                self.assertEqual(stored.read(), before)
+            self.assertEqual(self.quit(client), 0, client.stderr())
 
 
 if __name__ == "__main__":

@@ -25,7 +25,7 @@ public:
     {
     }
 
-    std::string Validate() override
+    std::string ValidateChanges() override
     {
         journal_.push_back("validate " + name_);
         return refusal_;
