@@ -52,9 +52,13 @@ NetworkCheckReport BuildNetworkCheckReport(const NetworkCheckResults& r)
     if (!servicesOk)
         report.rows.push_back({kErrorImage, InternetRowKey(r)});
     if (r.stunOk && !r.natOk)
+    {
         report.rows.push_back({kWarningImage, "NatTestFailedError"});
+    }
     else if (!(servicesOk && r.natOk))
+    {
         report.rows.push_back({kWarningImage, "NetworkCheckDescription"});
+    }
     const bool symmetricRow = r.natOk && r.symmetric;
     if (symmetricRow)
         report.rows.push_back({kWarningImage, "SymmetricNatDescription"});
@@ -111,7 +115,9 @@ bool NetworkCheck::Start()
     if (!updateDone_)
     {
         if (ports_.startUpdateCheck)
+        {
             ports_.startUpdateCheck();
+        }
         else
         {
             DEBUG_INFO("connection check: this program has no update service to ask");
@@ -119,7 +125,9 @@ bool NetworkCheck::Start()
         }
     }
     if (ports_.suggestUserName)
+    {
         ports_.suggestUserName();
+    }
     else
     {
         DEBUG_INFO("connection check: this program has no account service to ask");

@@ -191,18 +191,26 @@ bool NetworkProxyPanel::Apply()
     if (marks_[HttpPortMark])
     {
         if (TakePort(httpPort_, config->GetNetworkHttpProxyPort(), &port))
+        {
             config->SetNetworkHttpProxyPort(port);
+        }
         else
+        {
             accepted = false;
+        }
     }
     if (marks_[HttpsHostMark])
         config->SetNetworkHttpsProxyAddress(TrimEnd(FromWx(httpsHost_->GetValue())));
     if (marks_[HttpsPortMark])
     {
         if (TakePort(httpsPort_, config->GetNetworkHttpsProxyPort(), &port))
+        {
             config->SetNetworkHttpsProxyPort(port);
+        }
         else
+        {
             accepted = false;
+        }
     }
     marks_.fill(false);
     return accepted;

@@ -313,9 +313,13 @@ TEST(NetworkCheck, OutsideACheckFailuresRaiseTheirErrorWindows)
         Recorder recorder;
         NetworkCheck check(recorder.Ports());
         if (c.socketCode >= 0)
+        {
             check.SocketResult(c.socketCode);
+        }
         else
+        {
             check.PublicAddress(false, true, c.noServers, Address(c.local));
+        }
         EXPECT_EQ(recorder.journal, c.journal) << c.name;
     }
 }

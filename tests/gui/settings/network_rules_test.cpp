@@ -46,8 +46,10 @@ TEST(NetworkRules, TypedBandwidths)
                  {"50", true, 50},   {"2048", false, 2048}, {"300abc", true, 300},
                  {"abc", false, 50}, {"abc", true, 49},     {"99999999999999", false, 100000000}};
     for (const auto& c : cases)
+    {
         EXPECT_EQ(TypedBandwidth(c.text, c.uploadChanged), c.value)
             << "'" << c.text << "' " << c.uploadChanged;
+    }
 }
 
 TEST(NetworkRules, PortFields)
