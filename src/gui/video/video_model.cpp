@@ -403,7 +403,11 @@ void VideoModel::AppendToShownList(uint32_t userId)
     SerializableUserID item(userId);
     if (shownList_->Find(item) != static_cast<uint32_t>(-1))
         return;
-    shownList_->Append(item, 0, false);
+    // Owned by the member shown: the list manager takes the item away on every member when
+    // that member leaves. Without the member in the list's group (an unregistered list) the
+    // item is nobody's.
+    if (shownList_->Append(item, userId, false) == 0)
+        shownList_->Append(item, 0, false);
 }
 
 void VideoModel::DeleteFromShownList(uint32_t userId)

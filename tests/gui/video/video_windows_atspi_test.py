@@ -1,0 +1,257 @@
+"""Guards the video windows in the client, with real vorlan-node peers sending the test camera's
+pictures over loopback and the client in an X session of its own: with three members in the
+conference every member's window appears at its place in the row beside the preview, none
+overlapping another, and shows that member's pictures (the test camera's frame counter, read
+from a screenshot of the window, advances); the client's own shown-windows list asks for all
+three; a leaving member's window goes and the next joiner takes its place; closing a member's
+window takes the member off the list, and that member stops sending the client video. The
+"Video windows" menu lays the windows out in a column and makes them small, and a window moved
+by hand goes back to its place with "Arrange again". Screenshots are kept."""
+
+import os
+import subprocess
+import tempfile
+import unittest
+
+import atspi
+import nodes
+from text_tables import table_text
+
+BIN = os.environ.get("VORLAN_BIN_DIR", "build/test/bin")
+ARTEFACTS = os.environ.get("VORLAN_ARTEFACT_DIR", "/tmp")
+CLIENT = os.path.join(BIN, "vorlan")
+SCREEN = (1280, 1024)
+CAMERA_WIDTH = 320
+COUNTER_BITS = 32
+VIDEO_NODE = ["--video-in", "test", "--auto-answer", "accept"]
+
+
+def shown(key):
+    return atspi.shown_as(table_text("en", key))
+
+
+MENU_ITEMS = ("menu item", "radio menu item", "check menu item")
+
+
+def menu_entry(client, key):
+    return client.find(MENU_ITEMS, table_text("en", key).split("\t")[0].replace("&", ""), showing=False)
+
+
+def video_windows(client):
+    """The video windows of the dump by user id (0: the preview), each with its picture panel."""
+    found = {}
+    for window in atspi.windows_in_dump(client.dump(), "wxFrame"):
+        name = window.get("name", "")
+        if not name.startswith("videowindow "):
+            continue
+        panel = next((child for child in window.get("children", []) if child.get("name") == "Video"), {})
+        user = 0 if name == "videowindow preview" else int(name.split()[1])
+        found[user] = dict(window, panel=panel)
+    return found
+
+
+def overlap(a, b):
+    ax, ay, aw, ah = a
+    bx, by, bw, bh = b
+    return ax < bx + bw and bx < ax + aw and ay < by + bh and by < ay + ah
+
+
+def read_ppm(data):
+    """Width, height and RGB bytes of a binary PPM (P6)."""
+    fields = []
+    at = 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace():
+            at += 1
+        if data[at:at + 1] == b"#":
+            at = data.index(b"\n", at) + 1
+            continue
+        end = at
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[at:end])
+        at = end
+    assert fields[0] == b"P6" and fields[3] == b"255", fields
+    return int(fields[1]), int(fields[2]), data[at + 1:]
+
+
+def window_counter(xid, picture):
+    """The test camera's frame counter in the window's picture: 32 blocks of 8x8 at the top
+    left, most significant bit first, white for 1."""
+    shot = subprocess.run(["import", "-display", os.environ["DISPLAY"], "-window", str(xid), "-depth", "8", "ppm:-"],
+                          check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=60).stdout
+    width, height, pixels = read_ppm(shot)
+    left, top, shown_width, _ = picture
+    scale = shown_width / CAMERA_WIDTH
+    value = 0
+    for bit in range(COUNTER_BITS):
+        x = int(left + (8 * bit + 4) * scale)
+        y = int(top + 4 * scale)
+        assert x < width and y < height, (x, y, width, height)
+        r, g, b = pixels[3 * (y * width + x):3 * (y * width + x) + 3]
+        value = value << 1 | (1 if 0.299 * r + 0.587 * g + 0.114 * b > 128 else 0)
+    return value
+
+
+def sends_video_to(node, member_id):
+    node.send("qos-status")
+    return member_id in node.wait_for("QosStatus")["videoTo"]
+
+
+def x_geometry(xid):
+    found = subprocess.run(["xdotool", "getwindowgeometry", "--shell", str(xid)], stdout=subprocess.PIPE,
+                           stderr=subprocess.DEVNULL, text=True, timeout=30).stdout
+    values = dict(line.split("=", 1) for line in found.split() if "=" in line)
+    return [int(values.get(key, -1)) for key in ("X", "Y", "WIDTH", "HEIGHT")]
+
+
+def x_window_of(client, rect):
+    """The client's visible X window at the place and size the dump gives (members without names
+    have windows without titles)."""
+    return atspi.wait_until(lambda: next((w for w in atspi.x_windows(client.pid) if x_geometry(w) == rect), None),
+                            what="the X window at %s" % rect)
+
+
+class VideoWindowsTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory(prefix="vorlan-video-")
+        self.port = nodes.reserve_udp_port()
+        self.env = {"XDG_DATA_HOME": os.path.join(self.folder.name, "data"), "LANG": "en_US.UTF-8",
+                    "LC_ALL": "en_US.UTF-8"}
+        os.makedirs(ARTEFACTS, exist_ok=True)
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def start(self):
+        client = atspi.Program([CLIENT, "--port", str(self.port)], env=self.env)
+        client.find(atspi.WINDOW, "VORLAN")
+        return client
+
+    def conference(self, client, founder, joiners):
+        """The founder node invites the client (which accepts) and then each joiner."""
+        founder.send("invite 127.0.0.1:%d" % self.port)
+        dialog = client.find(atspi.WINDOW, shown("Incoming invitation"))
+        atspi.press(atspi.find(dialog, "push button", table_text("en", "Accept")))
+        founder.wait_for("GcpJoinConfirmEvent")
+        for joiner in joiners:
+            founder.send("invite " + joiner.address())
+            joiner.wait_for("GcpJoinConfirmEvent")
+
+    def client_id(self, node, node_ids):
+        """The member that is none of the nodes."""
+        members = node.members()
+        return next(m["id"] for m in members["members"] if m["id"] not in node_ids)
+
+    def own_id(self, node):
+        return node.members()["ownId"]
+
+    def wait_windows(self, client, ids, what):
+        """The dump's video windows once each member of ids has a shown window drawing pictures."""
+        def ready():
+            windows = video_windows(client)
+            shown_ids = {user for user, window in windows.items() if user != 0 and window.get("shown")}
+            if shown_ids != set(ids):
+                return None
+            if any(windows[user]["panel"].get("pictures", 0) < 2 for user in ids):
+                return None
+            return windows
+        return atspi.wait_until(ready, timeout_s=120, what=what)
+
+    def shown_list_items(self, node, client_id):
+        node.send("list-dump")
+        lists = node.wait_for("Lists")["lists"]
+        return next((entry["items"] for entry in lists if entry["kind"] == 8 and entry["name"] == str(client_id)), None)
+
+    def test_each_members_window_shows_its_pictures_in_its_place_and_follows_leaving_and_closing(self):
+        with self.start() as client, nodes.Node(VIDEO_NODE) as first, nodes.Node(VIDEO_NODE) as second, \
+                nodes.Node(VIDEO_NODE) as third, nodes.Node(VIDEO_NODE) as fourth:
+            self.conference(client, first, [second, third])
+            ids = [self.own_id(node) for node in (first, second, third)]
+            windows = self.wait_windows(client, ids, "three member windows with pictures")
+            atspi.screenshot(os.path.join(ARTEFACTS, "video_three_members.png"))
+
+            # In a row from the top left beside the preview, inside the screen, none overlapping.
+            preview = windows[0]
+            self.assertTrue(preview["shown"], preview)
+            self.assertEqual(preview["rect"][:2], [0, 0], preview)
+            rects = [preview["rect"]] + [windows[user]["rect"] for user in ids]
+            for index, rect in enumerate(rects):
+                x, y, width, height = rect
+                self.assertTrue(0 <= x and x + width <= SCREEN[0] and 0 <= y and y + height <= SCREEN[1], rects)
+                for other in rects[:index]:
+                    self.assertFalse(overlap(rect, other), rects)
+            self.assertEqual([rect[1] for rect in rects], [0, 0, 0, 0], rects)
+            self.assertEqual(sorted(rect[0] for rect in rects), [rect[0] for rect in rects], rects)
+
+            # Each window shows its member's camera: the frame counter advances.
+            for user in ids:
+                xid = x_window_of(client, windows[user]["rect"])
+                picture = windows[user]["panel"]["picture"]
+                self.assertEqual(windows[user]["panel"]["still"], "", windows[user])
+                before = window_counter(xid, picture)
+                atspi.wait_until(lambda: window_counter(xid, picture) > before, timeout_s=60,
+                                 what="member %d's frame counter advancing from %d" % (user, before))
+
+            # The client's own list asks for all three.
+            client_id = self.client_id(first, ids)
+            atspi.wait_until(lambda: self.shown_list_items(second, client_id) == 3, what="three on the client's list")
+
+            # The last member leaves: its window goes; the next joiner takes its place.
+            place = windows[ids[2]]["rect"]
+            third.send("leave")
+            atspi.wait_until(lambda: ids[2] not in video_windows(client), timeout_s=120, what="the leaver's window gone")
+            first.send("invite " + fourth.address())
+            fourth.wait_for("GcpJoinConfirmEvent")
+            joiner = self.own_id(fourth)
+            windows = self.wait_windows(client, [ids[0], ids[1], joiner], "the joiner's window with pictures")
+            self.assertEqual(windows[joiner]["rect"], place, windows[joiner])
+
+            # Closing the first member's window takes it off the client's list, and that member
+            # no longer sends the client its video.
+            atspi.wait_until(lambda: sends_video_to(first, client_id), what="the first member sending the client video")
+            atspi.request_close(x_window_of(client, windows[ids[0]]["rect"]))
+            atspi.wait_until(lambda: not video_windows(client)[ids[0]]["shown"] or None, what="the window hidden")
+            atspi.wait_until(lambda: self.shown_list_items(second, client_id) == 2, what="two on the client's list")
+            atspi.wait_until(lambda: not sends_video_to(first, client_id), timeout_s=60,
+                             what="the first member no longer sending the client video")
+            atspi.screenshot(os.path.join(ARTEFACTS, "video_window_closed.png"))
+            client.kill()
+
+    def test_the_menu_lays_the_windows_out_in_a_column_small_and_arrange_again_puts_a_moved_one_back(self):
+        with self.start() as client, nodes.Node(VIDEO_NODE) as first, nodes.Node(VIDEO_NODE) as second:
+            self.conference(client, first, [second])
+            ids = [self.own_id(node) for node in (first, second)]
+            self.wait_windows(client, ids, "two member windows with pictures")
+
+            atspi.press(menu_entry(client, "Layout in columns"))
+            atspi.press(menu_entry(client, "Small video windows"))
+
+            def column():
+                windows = video_windows(client)
+                rects = [windows[0]["rect"]] + [windows[user]["rect"] for user in ids]
+                if any(rect[2:] != rects[0][2:] for rect in rects) or rects[0][2] > 200:
+                    return None
+                if [rect[0] for rect in rects] != [0, 0, 0]:
+                    return None
+                return rects
+            rects = atspi.wait_until(column, what="the windows small in one column")
+            self.assertEqual([rect[1] for rect in rects], [0, rects[0][3], 2 * rects[0][3]], rects)
+            atspi.screenshot(os.path.join(ARTEFACTS, "video_small_column.png"))
+
+            # Moved by hand, the window leaves the arrangement; Arrange again puts it back.
+            windows = video_windows(client)
+            xid = x_window_of(client, windows[ids[1]]["rect"])
+            subprocess.run(["xdotool", "windowmove", "--sync", str(xid), "600", "500"], check=False, timeout=30)
+            atspi.wait_until(lambda: video_windows(client)[ids[1]]["rect"][:2] == [600, 500] or None,
+                             what="the window moved")
+            self.assertFalse(video_windows(client)[ids[1]]["inLayout"])
+            atspi.press(menu_entry(client, "Arrange again\tCtrl+Y"))
+            atspi.wait_until(lambda: video_windows(client)[ids[1]]["rect"] == rects[2] or None,
+                             what="the moved window back in its place")
+            self.assertTrue(video_windows(client)[ids[1]]["inLayout"])
+            client.kill()
+
+
+if __name__ == "__main__":
+    unittest.main()
