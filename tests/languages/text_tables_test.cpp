@@ -32,10 +32,10 @@ const std::string kNotCorrect =
 const std::vector<TableRules>& Rules()
 {
     static const std::vector<TableRules> rules = {
-        {"en", &EnglishTexts, 994, true, {}, {}, {}, {}},
+        {"en", &EnglishTexts, 998, true, {}, {}, {}, {}},
         {"de",
          &GermanTexts,
-         994,
+         998,
          true,
          {},
          {"Information and Statistics"},
@@ -43,14 +43,14 @@ const std::vector<TableRules>& Rules()
          {}},
         {"es",
          &SpanishTexts,
-         992,
+         996,
          true,
          {"Main Speaker", kNotCorrect},
          {"Information and Statistics"},
          {},
          {}},
-        {"pl", &PolishTexts, 993, true, {kNotCorrect}, {"Show All Participants"}, {}, {}},
-        {"fr", &FrenchTexts, 993, true, {kNotCorrect}, {}, {{"Maj", "Shift"}}, {"&Quick Dial"}},
+        {"pl", &PolishTexts, 997, true, {kNotCorrect}, {"Show All Participants"}, {}, {}},
+        {"fr", &FrenchTexts, 997, true, {kNotCorrect}, {}, {{"Maj", "Shift"}}, {"&Quick Dial"}},
     };
     return rules;
 }
@@ -182,7 +182,7 @@ std::map<std::string, std::string> EnglishTextsByKey()
 
 TEST(TextTables, EnglishCatalogueHoldsItsPairsAndTwoKeysTwice)
 {
-    ASSERT_EQ(EnglishTexts.count, 994u);
+    ASSERT_EQ(EnglishTexts.count, 998u);
     std::map<std::string, int> occurrences;
     for (const TextPair& pair : EnglishTexts)
     {

@@ -20,7 +20,7 @@ class VorlanTextsTest(unittest.TestCase):
     def test_counts(self):
         result = run("--counts")
         self.assertEqual(result.returncode, 0)
-        self.assertEqual(result.stdout, b"en 994\nde 994\nes 992\nfr 993\npl 993\n")
+        self.assertEqual(result.stdout, b"en 998\nde 998\nes 996\nfr 997\npl 997\n")
 
     def test_lookup(self):
         cases = [

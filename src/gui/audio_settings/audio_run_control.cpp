@@ -1,10 +1,11 @@
 // AudioSettingsController: when the audio devices run, device errors, levels, test sounds, tests and
 // calibration.
-#include <cmath>
+#include <algorithm>
 
 #include "base/timer/timer_clock.h"
 #include "config/config.h"
 #include "gui/audio_settings/audio_settings_controller.h"
+#include "gui/controls/resources.h"
 #include "languages/service/language.h"
 #include "mods/audio/audio.h"
 
@@ -284,53 +285,9 @@ void AudioSettingsController::ResetLevels()
         });
 }
 
-const std::vector<uint8_t>& AudioSettingsController::TestWave()
-{
-    // A two-tone chime at 22050 Hz, mono, 16 bit: 264,366 samples (about 11,989 ms).
-    static const std::vector<uint8_t> wave = []
-    {
-        constexpr uint32_t kRate = 22050;
-        constexpr uint32_t kDataBytes = 528732;
-        std::vector<uint8_t> bytes;
-        bytes.reserve(44 + kDataBytes);
-        auto text = [&bytes](const char* four) { bytes.insert(bytes.end(), four, four + 4); };
-        auto word = [&bytes](uint32_t value, int size)
-        {
-            for (int i = 0; i < size; ++i)
-                bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
-        };
-        text("RIFF");
-        word(36 + kDataBytes, 4);
-        text("WAVE");
-        text("fmt ");
-        word(16, 4);
-        word(1, 2); // PCM
-        word(1, 2); // mono
-        word(kRate, 4);
-        word(kRate * 2, 4);
-        word(2, 2);
-        word(16, 2);
-        text("data");
-        word(kDataBytes, 4);
-        const double pi = std::acos(-1.0);
-        for (uint32_t i = 0; i < kDataBytes / 2; ++i)
-        {
-            // A note of 0.5 s every second, alternating 660 and 880 Hz, faded in and out.
-            const double t = static_cast<double>(i) / kRate;
-            const double inSecond = t - std::floor(t);
-            const double frequency = (static_cast<int>(t) % 2 == 0) ? 660.0 : 880.0;
-            const double envelope = inSecond < 0.5 ? std::sin(pi * inSecond / 0.5) : 0.0;
-            const double sample = 0.4 * envelope * std::sin(2.0 * pi * frequency * t);
-            word(static_cast<uint16_t>(static_cast<int16_t>(std::lround(sample * 32767.0))), 2);
-        }
-        return bytes;
-    }();
-    return wave;
-}
-
 void AudioSettingsController::PlayTestSound(bool applicationSound)
 {
-    const std::vector<uint8_t>& wave = TestWave();
+    const std::vector<uint8_t>& wave = GetTestWave();
     // Volume 0 dB (as recorded) in the middle.
     Send(new PlayWaveEvent(std::string(), wave.data(), static_cast<int32_t>(wave.size()), 0.0, 0.0,
                            !applicationSound, applicationSound));

@@ -10,6 +10,7 @@
 
 #include "base/timer/timer_clock.h"
 #include "config/config.h"
+#include "gui/audio_settings/audio_test_dialogs.h"
 #include "gui/controls/wx_text.h"
 #include "languages/service/language.h"
 #include "mods/audio/audio.h"
@@ -61,6 +62,8 @@ AudioSettingsController::AudioSettingsController(wxWindow* parent,
                                                  std::unique_ptr<AudioSettingsPrompts> prompts, Clock clock)
     : parent_(parent), prompts_(std::move(prompts)), clock_(clock ? std::move(clock) : Clock(&GetTimeMs))
 {
+    if (!prompts_)
+        prompts_ = std::make_unique<AudioSettingsDialogs>();
     lastRunMs_ = Now();
     if (existing == nullptr)
         existing = this;

@@ -13,6 +13,7 @@
 #include "base/subject/observer.h"
 #include "base/subject/scoped_attachment.h"
 #include "gui/audio_settings/audio_settings_view.h"
+#include "gui/audio_settings/audio_view_values.h"
 
 struct AudioDeviceList;
 class wxWindow;
@@ -160,6 +161,11 @@ public:
     void SetDenoiser(AudioSettingsView* origin, bool on);
     void SetDereverberation(AudioSettingsView* origin, bool on);
     bool IsSeparateAudioOutputDevice() const;
+    // What the "Filter noise" box shows of the three filter switches.
+    FilterBoxState GetFilterState() const
+    {
+        return AudioViewValues::FilterState(echoCancellation_, denoiser_, dereverberation_);
+    }
 
     // report: a stored device that is gone is reported (off during the first-run wizard).
     void LoadConfig(bool report);
@@ -200,9 +206,6 @@ public:
     double GetMixerVolume() const { return mixerVolume_; }
     double GetInputVolume() const { return inputVolume_; }
     double GetSelectedRate(AudioList rates) const;
-
-    // The built-in test sound: RIFF WAVE, PCM mono 22050 Hz 16 bit, 528,776 bytes.
-    static const std::vector<uint8_t>& TestWave();
 
 private:
     enum Mark

@@ -29,6 +29,7 @@
 #include "gui/main/internal_event_controller.h"
 #include "gui/main/main_menu.h"
 #include "gui/main/main_tool_bar.h"
+#include "gui/main/media_settings_wiring.h"
 #include "gui/main/settings_wiring.h"
 #include "gui/main/sip_wiring.h"
 #include "gui/main/status_bar.h"
@@ -201,6 +202,7 @@ void Gui::InitControls()
     video.application = controller;
     VideoWindows::GetInstance()->Install(std::move(video));
     InstallSip(this);
+    InstallMediaSettings(this);
 }
 
 void Gui::ApplyTranslatedCaptions()

@@ -13,6 +13,7 @@
 #include "base/timer/timer_clock.h"
 #include "gui/dialogs/message_box_w.h"
 #include "gui/main/gui_controller.h"
+#include "gui/main/media_settings_wiring.h"
 #include "languages/service/language.h"
 #include "mods/http/http_connection.h"
 #include "mods/http/http_events.h"
@@ -74,7 +75,8 @@ std::atomic<bool> InternalEventController::tickWanted{false};
 void InternalEventController::RefreshTickWanted()
 {
     GuiController* gui = GuiController::GetExisting();
-    tickWanted = (gui != nullptr && !gui->GetNotifications().empty()) || ConferenceHasTickWork();
+    tickWanted = (gui != nullptr && !gui->GetNotifications().empty()) || ConferenceHasTickWork() ||
+                 MediaSettingsWantTick();
 }
 
 InternalEventController::~InternalEventController()
@@ -164,6 +166,7 @@ void InternalEventController::OnModuleInitialized(RefPtr<Event> event)
     const auto* report = static_cast<ModuleInitializedEvent*>(event.Get());
     ++initializedModules_;
     DEBUG_INFO("module %d started (%d of %d)", report->moduleNumber, initializedModules_, expectedModules_);
+    MediaSettingsModuleStarted(report->moduleNumber);
     CheckModulesStarted();
 }
 
@@ -182,6 +185,7 @@ void InternalEventController::OnTimer100ms(RefPtr<Event> event)
         controller->OnTimer100ms();
     OnConferenceTick();
     FileTransfer::OnTick();
+    MediaSettingsTick();
 }
 
 void InternalEventController::OnNetworkSocketResult(RefPtr<Event> event)

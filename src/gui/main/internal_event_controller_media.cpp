@@ -3,6 +3,7 @@
 #include "gui/conference_info/conference_info.h"
 #include "gui/main/gui_controller.h"
 #include "gui/main/internal_event_controller.h"
+#include "gui/main/media_settings_wiring.h"
 #include "gui/video/video_frame_controller.h"
 #include "mods/audio/audio_events.h"
 #include "mods/video/video_events.h"
@@ -12,6 +13,14 @@ void InternalEventController::ConnectMediaReports()
     EventReceiver::Connect(EventId::AudioBandWidthUpdate, &InternalEventController::OnAudioBandWidthUpdate);
     EventReceiver::Connect(EventId::VideoBandWidthUpdate, &InternalEventController::OnVideoBandWidthUpdate);
     EventReceiver::Connect(EventId::VideoFrame, &InternalEventController::OnVideoFrame);
+    EventReceiver::Connect(EventId::AudioRunResult, &InternalEventController::OnMediaSettingsEvent);
+    EventReceiver::Connect(EventId::AudioLevelUpdate, &InternalEventController::OnMediaSettingsEvent);
+}
+
+// Run results and levels go to the audio settings, whose views show them.
+void InternalEventController::OnMediaSettingsEvent(RefPtr<Event> event)
+{
+    MediaSettingsEvent(*event);
 }
 
 // While the program is hidden to the tray no picture is drawn.
