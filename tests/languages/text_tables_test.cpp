@@ -32,10 +32,10 @@ const std::string kNotCorrect =
 const std::vector<TableRules>& Rules()
 {
     static const std::vector<TableRules> rules = {
-        {"en", &EnglishTexts, 998, true, {}, {}, {}, {}},
+        {"en", &EnglishTexts, 1000, true, {}, {}, {}, {}},
         {"de",
          &GermanTexts,
-         998,
+         1000,
          true,
          {},
          {"Information and Statistics"},
@@ -43,14 +43,14 @@ const std::vector<TableRules>& Rules()
          {}},
         {"es",
          &SpanishTexts,
-         996,
+         998,
          true,
          {"Main Speaker", kNotCorrect},
          {"Information and Statistics"},
          {},
          {}},
-        {"pl", &PolishTexts, 997, true, {kNotCorrect}, {"Show All Participants"}, {}, {}},
-        {"fr", &FrenchTexts, 997, true, {kNotCorrect}, {}, {{"Maj", "Shift"}}, {"&Quick Dial"}},
+        {"pl", &PolishTexts, 999, true, {kNotCorrect}, {"Show All Participants"}, {}, {}},
+        {"fr", &FrenchTexts, 999, true, {kNotCorrect}, {}, {{"Maj", "Shift"}}, {"&Quick Dial"}},
     };
     return rules;
 }
@@ -182,7 +182,7 @@ std::map<std::string, std::string> EnglishTextsByKey()
 
 TEST(TextTables, EnglishCatalogueHoldsItsPairsAndTwoKeysTwice)
 {
-    ASSERT_EQ(EnglishTexts.count, 998u);
+    ASSERT_EQ(EnglishTexts.count, 1000u);
     std::map<std::string, int> occurrences;
     for (const TextPair& pair : EnglishTexts)
     {

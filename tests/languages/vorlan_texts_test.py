@@ -20,7 +20,7 @@ class VorlanTextsTest(unittest.TestCase):
     def test_counts(self):
         result = run("--counts")
         self.assertEqual(result.returncode, 0)
-        self.assertEqual(result.stdout, b"en 998\nde 998\nes 996\nfr 997\npl 997\n")
+        self.assertEqual(result.stdout, b"en 1000\nde 1000\nes 998\nfr 999\npl 999\n")
 
     def test_lookup(self):
         cases = [

@@ -2,6 +2,7 @@
 #include "gui/addressbook/address_book_view.h"
 
 #include <wx/accel.h>
+#include <wx/iconbndl.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
@@ -15,12 +16,19 @@
 #include "config/start_flags.h"
 #include "gui/addressbook/address_book_model.h"
 #include "gui/addressbook/contact_dialog.h"
+#include "gui/addressbook/contact_invite.h"
 #include "gui/addressbook/contact_list.h"
+#include "gui/addressbook/group_dialog.h"
 #include "gui/conference_control/conference_control.h"
 #include "gui/conference_control/conference_model.h"
 #include "gui/controls/accessibility.h"
 #include "gui/controls/command_registry.h"
+#include "gui/controls/control_factory.h"
+#include "gui/controls/controls.h"
 #include "gui/controls/main_commands.h"
+#include "gui/controls/menu_item.h"
+#include "gui/controls/resources.h"
+#include "gui/controls/tool_bars.h"
 #include "gui/controls/wx_text.h"
 #include "gui/dialogs/message_box_w.h"
 #include "languages/service/language.h"
@@ -33,6 +41,7 @@ constexpr int kContactsListId = 231;
 AddressBookView* instance = nullptr;
 
 const char* const kColumnKeys[kContactColumnCount] = {"Surname", "Forename", "Address"};
+const char* const kMenuKeys[] = {"&Address Book", "&Groups", "&Contacts"};
 
 } // namespace
 
@@ -61,52 +70,45 @@ void AddressBookView::ShowWindow()
 AddressBookView::AddressBookView()
     : wxFrame(nullptr, wxID_ANY, ToWx(Translate("Address Book")), wxDefaultPosition, wxSize(750, 500),
               wxDEFAULT_FRAME_STYLE, "frame"),
-      model(*AddressBookModel::GetInstance())
+      model_(*AddressBookModel::GetInstance())
 {
-    auto* bar = new wxMenuBar;
-    auto* bookMenu = new wxMenu;
-    bookMenu->Append(CloseCommand, ToWx(Translate("&Close\tCtrl+W")), ToWx(Translate("Close address book")));
-    auto* contactMenu = new wxMenu;
-    contactMenu->Append(AddContactCommand, ToWx(Translate("&Add Contact\tCtrl+N")),
-                        ToWx(Translate("Add new contact")));
-    contactMenu->Append(EditContactCommand, ToWx(Translate("&Edit Contact")),
-                        ToWx(Translate("Edit selected contact")));
-    contactMenu->Append(DeleteContactCommand, ToWx(Translate("&Delete Contact")),
-                        ToWx(Translate("Delete selected contact")));
-    contactMenu->AppendSeparator();
-    contactMenu->Append(InviteCommand, ToWx(Translate("Invite")), ToWx(Translate("Invite")));
-    bar->Append(bookMenu, ToWx(Translate("&Address Book")));
-    bar->Append(contactMenu, ToWx(Translate("&Contacts")));
-    SetMenuBar(bar);
+    CreateMenus();
+    {
+        wxIconBundle icons;
+        icons.AddIcon(GetResourceIcon("addressbook_16_logo"));
+        icons.AddIcon(GetResourceIcon("addressbook_logo"));
+        SetIcons(icons);
+    }
 
     auto* splitter =
         new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_3D, "splitter");
     auto* groupsPanel = new wxPanel(splitter, wxID_ANY);
-    groupsList = new wxListCtrl(groupsPanel, kGroupsListId, wxDefaultPosition, wxDefaultSize,
-                                wxLC_REPORT | wxBORDER_THEME, wxDefaultValidator, "groupsList");
-    groupsList->AppendColumn(ToWx(Translate("Groups")), wxLIST_FORMAT_LEFT, 120);
-    SetAccessibleName(groupsList, Translate("Groups"));
+    groupsList_ = new wxListCtrl(groupsPanel, kGroupsListId, wxDefaultPosition, wxDefaultSize,
+                                 wxLC_REPORT | wxBORDER_THEME, wxDefaultValidator, "groupsList");
+    groupsList_->AppendColumn(ToWx(Translate("Groups")), wxLIST_FORMAT_LEFT, 120);
+    SetAccessibleName(groupsList_, Translate("Groups"));
     auto* groupsSizer = new wxBoxSizer(wxVERTICAL);
-    groupsSizer->Add(groupsList, 1, wxEXPAND | wxALL, 10);
+    groupsSizer->Add(groupsList_, 1, wxEXPAND | wxALL, 10);
     groupsPanel->SetSizer(groupsSizer);
 
     auto* contactsPanel = new wxPanel(splitter, wxID_ANY);
     auto* searchRow = new wxBoxSizer(wxHORIZONTAL);
-    searchRow->Add(new wxStaticText(contactsPanel, wxID_ANY, ToWx(Translate("Search: "))), 0,
-                   wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
-    search = new wxTextCtrl(contactsPanel, wxID_ANY);
-    SetAccessibleName(search, "Search");
-    searchRow->Add(search, 1);
-    contactsList = new wxListCtrl(contactsPanel, kContactsListId, wxDefaultPosition, wxSize(200, 200),
-                                  wxLC_REPORT | wxLC_HRULES | wxLC_VRULES | wxBORDER_THEME,
-                                  wxDefaultValidator, "contactsList");
-    SetAccessibleName(contactsList, Translate("Contacts"));
+    searchRow->Add(
+        AbstractControlFactory::GetInstance()->CreateLabel(contactsPanel, wxID_ANY, "Search: ", 0, -1), 0,
+        wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
+    search_ = new wxTextCtrl(contactsPanel, wxID_ANY);
+    SetAccessibleName(search_, "Search");
+    searchRow->Add(search_, 1);
+    contactsList_ = new wxListCtrl(contactsPanel, kContactsListId, wxDefaultPosition, wxSize(200, 200),
+                                   wxLC_REPORT | wxLC_HRULES | wxLC_VRULES | wxBORDER_THEME,
+                                   wxDefaultValidator, "contactsList");
+    SetAccessibleName(contactsList_, Translate("Contacts"));
     const int widths[kContactColumnCount] = {150, 100, 150};
     for (int column = 0; column < kContactColumnCount; ++column)
-        contactsList->AppendColumn(ToWx(Translate(kColumnKeys[column])), wxLIST_FORMAT_LEFT, widths[column]);
+        contactsList_->AppendColumn(ToWx(Translate(kColumnKeys[column])), wxLIST_FORMAT_LEFT, widths[column]);
     auto* contactsSizer = new wxBoxSizer(wxVERTICAL);
     contactsSizer->Add(searchRow, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
-    contactsSizer->Add(contactsList, 1, wxEXPAND | wxALL, 10);
+    contactsSizer->Add(contactsList_, 1, wxEXPAND | wxALL, 10);
     contactsPanel->SetSizer(contactsSizer);
 
     splitter->SetMinimumPaneSize(150);
@@ -119,7 +121,10 @@ AddressBookView::AddressBookView()
                                  wxAcceleratorEntry(wxACCEL_CTRL, 'N', AddContactCommand)};
     SetAcceleratorTable(wxAcceleratorTable(2, keys));
 
-    Bind(wxEVT_MENU, [this](wxCommandEvent& event) { OnCommand(event.GetId()); });
+    // Run once the caller (a menu, a tool, an accessibility action) has returned: several
+    // commands ask modally.
+    Bind(wxEVT_MENU,
+         [this](wxCommandEvent& event) { CallAfter([this, id = event.GetId()] { OnCommand(id); }); });
     Bind(wxEVT_CLOSE_WINDOW,
          [this](wxCloseEvent& event)
          {
@@ -131,84 +136,115 @@ AddressBookView::AddressBookView()
              else
                  Destroy();
          });
-    groupsList->Bind(wxEVT_LIST_ITEM_SELECTED, &AddressBookView::OnGroupSelected, this);
-    groupsList->Bind(wxEVT_LIST_ITEM_DESELECTED, &AddressBookView::OnGroupSelected, this);
-    contactsList->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { CollectSelectedContacts(); });
-    contactsList->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) { CollectSelectedContacts(); });
-    contactsList->Bind(wxEVT_LIST_ITEM_ACTIVATED,
-                       [this](wxListEvent&)
-                       {
-                           CollectSelectedContacts();
-                           EditSelectedContacts();
-                       });
-    contactsList->Bind(wxEVT_LIST_KEY_DOWN,
-                       [this](wxListEvent& event)
-                       {
-                           if (event.GetKeyCode() == WXK_DELETE)
-                               DeleteSelectedContacts();
-                       });
-    contactsList->Bind(wxEVT_LIST_COL_CLICK, &AddressBookView::OnColumnClick, this);
-    search->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { FillContacts(); });
+    groupsList_->Bind(wxEVT_LIST_ITEM_SELECTED, &AddressBookView::OnGroupSelected, this);
+    groupsList_->Bind(wxEVT_LIST_ITEM_DESELECTED, &AddressBookView::OnGroupSelected, this);
+    groupsList_->Bind(wxEVT_LIST_ITEM_ACTIVATED,
+                      [this](wxListEvent& event)
+                      {
+                          currentGroup_ = static_cast<int32_t>(event.GetIndex());
+                          CollectSelectedGroups();
+                          EditSelectedGroups();
+                      });
+    groupsList_->Bind(wxEVT_LIST_KEY_DOWN,
+                      [this](wxListEvent& event)
+                      {
+                          if (event.GetKeyCode() == WXK_DELETE)
+                              DeleteSelectedGroups();
+                      });
+    contactsList_->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { CollectSelectedContacts(); });
+    contactsList_->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) { CollectSelectedContacts(); });
+    contactsList_->Bind(wxEVT_LIST_ITEM_ACTIVATED,
+                        [this](wxListEvent&)
+                        {
+                            CollectSelectedContacts();
+                            EditSelectedContacts();
+                        });
+    contactsList_->Bind(wxEVT_LIST_KEY_DOWN,
+                        [this](wxListEvent& event)
+                        {
+                            if (event.GetKeyCode() == WXK_DELETE)
+                                DeleteSelectedContacts();
+                        });
+    contactsList_->Bind(wxEVT_LIST_COL_CLICK, &AddressBookView::OnColumnClick, this);
+    contactsList_->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK,
+                        [this](wxListEvent& event)
+                        {
+                            CollectSelectedContacts();
+                            ShowContextMenu(event.GetPoint());
+                        });
+    Bind(wxEVT_MENU_OPEN,
+         [this](wxMenuEvent& event)
+         {
+             event.Skip();
+             if (wxMenuBar* bar = GetMenuBar())
+                 bar->Enable(InviteCommand, IsInviteAvailable());
+         });
+    search_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { FillContacts(); });
 
-    attachment.Attach(model, *this);
+    CreateToolBar();
+    attachment_.Attach(model_, *this);
+    languageAttachment_.Attach(*Language::GetInstance(), languageWatch_);
     FillLists();
 }
 
 AddressBookView::~AddressBookView()
 {
-    attachment.Reset();
+    languageAttachment_.Reset();
+    attachment_.Reset();
     if (instance == this)
         instance = nullptr;
 }
 
 void AddressBookView::FillLists()
 {
-    filling = true;
-    groupsList->DeleteAllItems();
-    if (model.GetGroupCount() == 0)
-        model.CreatePredefinedGroups();
-    for (int32_t position = 0; position < model.GetGroupCount(); ++position)
-        groupsList->InsertItem(position, ToWx(model.GetGroupName(position)));
-    currentGroup = 0;
-    if (groupsList->GetItemCount() > 0)
-        groupsList->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
-                                 wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-    filling = false;
+    filling_ = true;
+    groupsList_->DeleteAllItems();
+    if (model_.GetGroupCount() == 0)
+        model_.CreatePredefinedGroups();
+    for (int32_t position = 0; position < model_.GetGroupCount(); ++position)
+        groupsList_->InsertItem(position, ToWx(model_.GetGroupName(position)));
+    currentGroup_ = 0;
+    if (groupsList_->GetItemCount() > 0)
+    {
+        groupsList_->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                                  wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    }
+    filling_ = false;
     CollectSelectedGroups();
     FillContacts();
 }
 
 void AddressBookView::FillContacts()
 {
-    contactsList->DeleteAllItems();
+    contactsList_->DeleteAllItems();
     const std::vector<ContactRow> rows =
-        ContactRowsOfGroup(model, currentGroup, FromWx(search->GetValue()),
-                           ContactSortCode(model.GetOrderedColumn(), model.IsOrderedDesc()));
+        ContactRowsOfGroup(model_, currentGroup_, FromWx(search_->GetValue()),
+                           ContactSortCode(model_.GetOrderedColumn(), model_.IsOrderedDesc()));
     for (size_t index = 0; index < rows.size(); ++index)
     {
-        const long row = contactsList->InsertItem(static_cast<long>(index), ToWx(rows[index].surname));
-        contactsList->SetItem(row, 1, ToWx(rows[index].forename));
-        contactsList->SetItem(row, 2, ToWx(rows[index].address));
-        contactsList->SetItemData(row, rows[index].id);
+        const long row = contactsList_->InsertItem(static_cast<long>(index), ToWx(rows[index].surname));
+        contactsList_->SetItem(row, 1, ToWx(rows[index].forename));
+        contactsList_->SetItem(row, 2, ToWx(rows[index].address));
+        contactsList_->SetItemData(row, rows[index].id);
     }
-    SortContacts(model.GetOrderedColumn(), model.IsOrderedDesc());
-    selectedContacts.clear();
-    model.SetSelectedContacts(selectedContacts);
+    SortContacts(model_.GetOrderedColumn(), model_.IsOrderedDesc());
+    selectedContacts_.clear();
+    model_.SetSelectedContacts(selectedContacts_);
 }
 
 void AddressBookView::SortContacts(int32_t column, bool descending)
 {
-    const size_t rows = static_cast<size_t>(contactsList->GetItemCount());
+    const size_t rows = static_cast<size_t>(contactsList_->GetItemCount());
     if (rows < 2)
         return;
-    contactsList->SortItems(
+    contactsList_->SortItems(
         [](wxIntPtr first, wxIntPtr second, wxIntPtr code)
         {
             return CompareContacts(*AddressBookModel::GetInstance(), static_cast<int32_t>(first),
                                    static_cast<int32_t>(second), static_cast<int32_t>(code));
         },
         ContactSortCode(column, descending));
-    StoreSortedColumn(model, column, rows);
+    StoreSortedColumn(model_, column, rows);
 }
 
 void AddressBookView::OnColumnClick(wxListEvent& event)
@@ -216,41 +252,41 @@ void AddressBookView::OnColumnClick(wxListEvent& event)
     const int32_t column = event.GetColumn();
     if (column < 0 || column >= kContactColumnCount)
         return;
-    const bool descending = ClickColumn(model, column);
+    const bool descending = ClickColumn(model_, column);
     SortContacts(column, descending);
 }
 
 void AddressBookView::CollectSelectedGroups()
 {
-    selectedGroups.clear();
-    for (long row = groupsList->GetItemCount() - 1; row >= 0; --row)
+    selectedGroups_.clear();
+    for (long row = groupsList_->GetItemCount() - 1; row >= 0; --row)
     {
-        if (groupsList->GetItemState(row, wxLIST_STATE_SELECTED) != 0)
-            selectedGroups.push_back(static_cast<int32_t>(row));
+        if (groupsList_->GetItemState(row, wxLIST_STATE_SELECTED) != 0)
+            selectedGroups_.push_back(static_cast<int32_t>(row));
     }
-    model.SetSelectedGroups(selectedGroups);
+    model_.SetSelectedGroups(selectedGroups_);
 }
 
 void AddressBookView::CollectSelectedContacts()
 {
-    selectedContacts.clear();
-    for (long row = contactsList->GetItemCount() - 1; row >= 0; --row)
+    selectedContacts_.clear();
+    for (long row = contactsList_->GetItemCount() - 1; row >= 0; --row)
     {
-        if (contactsList->GetItemState(row, wxLIST_STATE_SELECTED) != 0)
-            selectedContacts.push_back(static_cast<int32_t>(contactsList->GetItemData(row)));
+        if (contactsList_->GetItemState(row, wxLIST_STATE_SELECTED) != 0)
+            selectedContacts_.push_back(static_cast<int32_t>(contactsList_->GetItemData(row)));
     }
-    model.SetSelectedContacts(selectedContacts);
+    model_.SetSelectedContacts(selectedContacts_);
 }
 
 void AddressBookView::OnGroupSelected(wxListEvent& event)
 {
-    if (filling)
+    if (filling_)
         return;
     CollectSelectedGroups();
     if (event.GetEventType() == wxEVT_LIST_ITEM_SELECTED)
-        currentGroup = static_cast<int32_t>(event.GetIndex());
+        currentGroup_ = static_cast<int32_t>(event.GetIndex());
     else
-        currentGroup = selectedGroups.empty() ? 0 : selectedGroups.back();
+        currentGroup_ = selectedGroups_.empty() ? 0 : selectedGroups_.back();
     FillContacts();
 }
 
@@ -273,6 +309,18 @@ void AddressBookView::OnCommand(int id)
     case InviteCommand:
         InviteSelectedContacts();
         break;
+    case AddGroupCommand:
+    {
+        auto* dialog = new GroupDialog(this, "Add new group");
+        dialog->Show();
+        break;
+    }
+    case EditGroupCommand:
+        EditSelectedGroups();
+        break;
+    case DeleteGroupCommand:
+        DeleteSelectedGroups();
+        break;
     default:
         break;
     }
@@ -288,9 +336,9 @@ void AddressBookView::EditSelectedContacts()
 {
     wxPoint previous;
     bool first = true;
-    for (int32_t id : selectedContacts)
+    for (int32_t id : selectedContacts_)
     {
-        Contact* contact = model.GetContactById(id);
+        Contact* contact = model_.GetContactById(id);
         if (contact == nullptr)
             continue;
         auto* dialog = new ContactDialog(this, "Edit contact", false);
@@ -305,54 +353,194 @@ void AddressBookView::EditSelectedContacts()
 
 void AddressBookView::DeleteSelectedContacts()
 {
-    if (selectedContacts.empty())
+    if (selectedContacts_.empty())
         return;
     MessageBoxW box(this, wxID_ANY, Translate("Delete contact"),
-                    Translate(selectedContacts.size() == 1
+                    Translate(selectedContacts_.size() == 1
                                   ? "Do you really want to\ndelete selected contact?"
                                   : "Do you really want to\ndelete selected contacts?"),
                     MessageBoxW::IconQuestion, MessageBoxW::ButtonYes | MessageBoxW::ButtonNo);
     box.CentreOnParent();
     if (box.ShowModal() != MessageBoxW::ResultYes)
         return;
-    model.SetSelectedContacts(selectedContacts);
-    model.RemoveSelectedContacts();
-    selectedContacts.clear();
-    model.SetSelectedContacts(selectedContacts);
+    model_.SetSelectedContacts(selectedContacts_);
+    model_.RemoveSelectedContacts();
+    selectedContacts_.clear();
+    model_.SetSelectedContacts(selectedContacts_);
 }
 
 void AddressBookView::InviteSelectedContacts()
 {
-    if (selectedContacts.empty())
+    if (selectedContacts_.empty() || !IsInviteAvailable())
         return;
-    ConferenceModel* conference = ConferenceModel::GetInstance();
-    const int needed = conference->GetMemberCount() + static_cast<int>(selectedContacts.size()) +
-                       (conference->IsInConference() ? 0 : 1);
-    const int limit = std::min(conference->GetGroupLimit(), static_cast<int>(ConferenceModel::kMaxMembers));
-    if (limit < needed)
+    InviteContacts(this, model_, selectedContacts_);
+}
+
+void AddressBookView::EditSelectedGroups()
+{
+    if (selectedGroups_.empty())
+        return;
+    if (selectedGroups_.back() == 0)
     {
-        std::string text = Translate("You cannot be in a conference with more than %d paricipants.");
-        const size_t mark = text.find("%d");
-        if (mark != std::string::npos)
-            text.replace(mark, 2, std::to_string(limit));
-        MessageBoxW box(this, wxID_ANY, Translate("Warning"), text, MessageBoxW::IconInformation,
+        MessageBoxW box(this, wxID_ANY, Translate("Information"), Translate("You cannot edit the group All."),
+                        MessageBoxW::IconInformation, MessageBoxW::ButtonOk);
+        box.CentreOnParent();
+        box.ShowModal();
+        return;
+    }
+    wxPoint previous;
+    bool first = true;
+    for (int32_t position : std::vector<int32_t>(selectedGroups_))
+    {
+        if (model_.GetGroupByIndex(position) == nullptr)
+            continue;
+        auto* dialog = new GroupDialog(this, "Edit Group");
+        dialog->SetGroup(position);
+        if (!first)
+            dialog->Move(previous.x + 50, previous.y);
+        previous = dialog->GetPosition();
+        first = false;
+        dialog->Show();
+    }
+}
+
+void AddressBookView::DeleteSelectedGroups()
+{
+    if (selectedGroups_.empty())
+        return;
+    if (selectedGroups_.back() < AddressBookModel::kPredefinedGroupCount)
+    {
+        MessageBoxW box(this, wxID_ANY, Translate("Information"),
+                        Translate("You cannot remove predefined groups."), MessageBoxW::IconInformation,
                         MessageBoxW::ButtonOk);
         box.CentreOnParent();
         box.ShowModal();
         return;
     }
-    const std::vector<int32_t> ids = selectedContacts;
-    for (int32_t id : ids)
+    MessageBoxW box(this, wxID_ANY, Translate("Delete Group"),
+                    Translate(selectedGroups_.size() == 1
+                                  ? "Do you really want to delete\nthe selected group?"
+                                  : "Do you really want to delete\nthe selected groups?"),
+                    MessageBoxW::IconQuestion, MessageBoxW::ButtonYes | MessageBoxW::ButtonNo);
+    box.CentreOnParent();
+    if (box.ShowModal() != MessageBoxW::ResultYes)
+        return;
+    // Highest position first, so that each removal leaves the positions still to come; the
+    // model removes each by its position, never by its name.
+    model_.SetSelectedGroups(selectedGroups_);
+    model_.RemoveSelectedGroups();
+}
+
+void AddressBookView::CreateMenus()
+{
+    AbstractControlFactory* factory = AbstractControlFactory::GetInstance();
+    struct Entry
     {
-        Contact* contact = model.GetContactById(id);
-        if (contact == nullptr)
-            break;
-        const std::string name = contact->GetFullName();
-        if (contact->IsHostAddress())
-            ConferenceControl::GetInstance()->InviteAddress(contact->GetAddress(), name);
-        else
-            ConferenceControl::GetInstance()->InviteSipContact(contact->GetAddress(), id, name);
+        int menu;
+        int id;
+        const char* label;
+        const char* help;
+        const char* bitmap;
+    };
+    static const Entry entries[] = {
+        {0, CloseCommand, "&Close\tCtrl+W", "Close address book", "quit_16_icon"},
+        {1, AddGroupCommand, "&Add Group", "Add new group", "add_group_16_icon"},
+        {1, EditGroupCommand, "&Edit Group", "Edit selected group", "edit_group_16_icon"},
+        {1, DeleteGroupCommand, "&Delete Group", "Delete selected group", "delete_group_16_icon"},
+        {2, AddContactCommand, "&Add Contact\tCtrl+N", "Add new contact", "add_contact_16_icon"},
+        {2, EditContactCommand, "&Edit Contact", "Edit selected contact", "edit_contact_16_icon"},
+        {2, DeleteContactCommand, "&Delete Contact", "Delete selected contact", "delete_contact_16_icon"},
+        {2, 0, nullptr, nullptr, nullptr},
+        {2, InviteCommand, "Invite", "Invite", "invite_16_icon"},
+    };
+    auto* bar = new wxMenuBar;
+    std::vector<wxMenu*> menus;
+    for (const char* key : kMenuKeys)
+        menus.push_back(factory->CreateMenu(key));
+    for (const Entry& entry : entries)
+    {
+        wxMenu* menu = menus[static_cast<size_t>(entry.menu)];
+        if (entry.label == nullptr)
+        {
+            menu->AppendSeparator();
+            continue;
+        }
+        MenuItem* item = factory->CreateMenuItem(menu, entry.id, entry.label, entry.help, 0);
+        item->SetBitmap(GetResourceBitmap(entry.bitmap));
+        menu->Append(item);
     }
+    for (size_t index = 0; index < menus.size(); ++index)
+        bar->Append(menus[index], ToWx(Translate(kMenuKeys[index])));
+    SetMenuBar(bar);
+}
+
+void AddressBookView::CreateToolBar()
+{
+    if (wxToolBar* old = GetToolBar())
+    {
+        SetToolBar(nullptr);
+        old->Destroy();
+    }
+    ContactToolBar* bar =
+        AbstractControlFactory::GetInstance()->CreateContactToolBar("Contacts", this, wxID_ANY);
+    SetToolBar(bar);
+    bar->Realize();
+}
+
+void AddressBookView::ShowContextMenu(const wxPoint& position)
+{
+    AbstractControlFactory* factory = AbstractControlFactory::GetInstance();
+    contextMenu_.reset(factory->CreateMenu("Context Menu"));
+    struct Entry
+    {
+        int id;
+        const char* key;
+        const char* bitmap;
+    };
+    static const Entry entries[] = {{EditContactCommand, "Edit contact", "edit_contact_16_icon"},
+                                    {DeleteContactCommand, "Delete contact", "delete_contact_16_icon"},
+                                    {0, nullptr, nullptr},
+                                    {InviteCommand, "Invite", "invite_16_icon"}};
+    for (const Entry& entry : entries)
+    {
+        if (entry.key == nullptr)
+        {
+            contextMenu_->AppendSeparator();
+            continue;
+        }
+        MenuItem* item = factory->CreateMenuItem(contextMenu_.get(), entry.id, entry.key, entry.key, 0);
+        item->SetBitmap(GetResourceBitmap(entry.bitmap));
+        contextMenu_->Append(item);
+    }
+    // No invitation while the socket is closed or the conference is full.
+    contextMenu_->Enable(InviteCommand, IsInviteAvailable());
+    contactsList_->PopupMenu(contextMenu_.get(), position);
+}
+
+void AddressBookView::OnLanguageChanged()
+{
+    SetTitle(ToWx(Translate("Address Book")));
+    if (wxMenuBar* bar = GetMenuBar())
+    {
+        for (size_t index = 0; index < std::size(kMenuKeys) && index < bar->GetMenuCount(); ++index)
+            bar->SetMenuLabel(index, ToWx(Translate(kMenuKeys[index])));
+    }
+    for (int32_t row = 0; row < AddressBookModel::kPredefinedGroupCount && row < groupsList_->GetItemCount();
+         ++row)
+        groupsList_->SetItemText(row, ToWx(model_.GetGroupName(row)));
+    wxListItem header;
+    header.SetMask(wxLIST_MASK_TEXT);
+    header.SetText(ToWx(Translate("Groups")));
+    groupsList_->SetColumn(0, header);
+    for (int column = 0; column < kContactColumnCount; ++column)
+    {
+        header.SetText(ToWx(Translate(kColumnKeys[column])));
+        contactsList_->SetColumn(column, header);
+    }
+    SetAccessibleName(groupsList_, Translate("Groups"));
+    SetAccessibleName(contactsList_, Translate("Contacts"));
+    CreateToolBar();
+    Layout();
 }
 
 void AddressBookView::ExplicitUpdate(int32_t aspect, int32_t value)
@@ -361,27 +549,33 @@ void AddressBookView::ExplicitUpdate(int32_t aspect, int32_t value)
     {
     case Aspect::BookContactRemoved:
     {
-        for (long row = 0; row < contactsList->GetItemCount(); ++row)
+        for (long row = 0; row < contactsList_->GetItemCount(); ++row)
         {
-            if (static_cast<int32_t>(contactsList->GetItemData(row)) == value)
+            if (static_cast<int32_t>(contactsList_->GetItemData(row)) == value)
             {
-                contactsList->DeleteItem(row);
+                contactsList_->DeleteItem(row);
                 break;
             }
         }
         // Saved whether or not the contact was shown in the current group.
-        model.Save();
+        model_.Save();
         break;
     }
-    case Aspect::BookContactAdded:
     case Aspect::BookContactChanged:
+        // A group dialog renamed a group or changed its members.
+        for (int32_t row = 0; row < groupsList_->GetItemCount() && row < model_.GetGroupCount(); ++row)
+            groupsList_->SetItemText(row, ToWx(model_.GetGroupName(row)));
+        if (!filling_)
+            FillContacts();
+        break;
+    case Aspect::BookContactAdded:
     case Aspect::BookPredefinedCreated:
-        if (!filling)
+        if (!filling_)
             FillContacts();
         break;
     case Aspect::BookCleared:
-        groupsList->DeleteAllItems();
-        contactsList->DeleteAllItems();
+        groupsList_->DeleteAllItems();
+        contactsList_->DeleteAllItems();
         break;
     case Aspect::BookLoadEnded:
         FillLists();
@@ -391,13 +585,32 @@ void AddressBookView::ExplicitUpdate(int32_t aspect, int32_t value)
     }
 }
 
-void AddressBookView::UpdateText(int32_t aspect, std::string)
+void AddressBookView::UpdateText(int32_t aspect, std::string text)
 {
-    if (aspect == Aspect::BookGroupAdded || aspect == Aspect::BookGroupsRemoved)
+    if (filling_)
+        return;
+    if (aspect == Aspect::BookGroupAdded)
     {
-        if (!filling)
-            FillLists();
+        // The new group is appended and selected.
+        groupsList_->InsertItem(groupsList_->GetItemCount(), ToWx(text));
+        SelectGroupRow(groupsList_->GetItemCount() - 1);
     }
+    else if (aspect == Aspect::BookGroupsRemoved)
+    {
+        FillLists();
+        model_.Save();
+    }
+}
+
+void AddressBookView::SelectGroupRow(long row)
+{
+    for (long index = 0; index < groupsList_->GetItemCount(); ++index)
+        groupsList_->SetItemState(index, 0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    if (row < 0 || row >= groupsList_->GetItemCount())
+        return;
+    // Raises the selection event, which shows the group's contacts.
+    groupsList_->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                              wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
 }
 
 void RegisterAddressBookCommands(CommandRegistry& registry)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "base/subject/scoped_attachment.h"
 
 class wxListCtrl;
+class wxMenu;
 class wxListEvent;
 class wxTextCtrl;
 class AddressBookModel;
@@ -29,6 +31,9 @@ public:
         EditContactCommand = 222,
         InviteCommand = 223,
         DeleteContactCommand = 224,
+        AddGroupCommand = 225,
+        EditGroupCommand = 226,
+        DeleteGroupCommand = 227,
     };
 
     // The window of the run; made on first use.
@@ -56,16 +61,33 @@ private:
     void EditSelectedContacts();
     void DeleteSelectedContacts();
     void InviteSelectedContacts();
+    void CreateMenus();
+    void CreateToolBar();
+    void EditSelectedGroups();
+    void DeleteSelectedGroups();
+    void SelectGroupRow(long row);
+    void ShowContextMenu(const wxPoint& position);
+    void OnLanguageChanged();
 
-    AddressBookModel& model;
-    ScopedAttachment attachment;
-    wxListCtrl* groupsList = nullptr;
-    wxListCtrl* contactsList = nullptr;
-    wxTextCtrl* search = nullptr;
-    int32_t currentGroup = 0;
-    std::vector<int32_t> selectedGroups;
-    std::vector<int32_t> selectedContacts;
-    bool filling = false;
+    struct LanguageWatch : Observer
+    {
+        explicit LanguageWatch(AddressBookView* view) : view(view) {}
+        void Update() override { view->OnLanguageChanged(); }
+        AddressBookView* view;
+    };
+
+    AddressBookModel& model_;
+    ScopedAttachment attachment_;
+    wxListCtrl* groupsList_ = nullptr;
+    wxListCtrl* contactsList_ = nullptr;
+    wxTextCtrl* search_ = nullptr;
+    int32_t currentGroup_ = 0;
+    std::vector<int32_t> selectedGroups_;
+    std::vector<int32_t> selectedContacts_;
+    bool filling_ = false;
+    std::unique_ptr<wxMenu> contextMenu_;
+    LanguageWatch languageWatch_{this};
+    ScopedAttachment languageAttachment_;
 };
 
 // The address book's command of the main window (menu entry and tool).

@@ -23,6 +23,7 @@
 #include "gui/dialogs/dialog.h"
 #include "gui/dialogs/message_box_w.h"
 #include "gui/dialogs/system_close_dialog.h"
+#include "gui/main/addressbook_wiring.h"
 #include "gui/main/chat_wiring.h"
 #include "gui/main/conference_wiring.h"
 #include "gui/main/gui_controller.h"
@@ -195,6 +196,7 @@ void Gui::InitControls()
     ShowAddresses(*events);
     InstallConference(this);
     InstallChat(this);
+    InstallAddressBook(this);
     InstallSettings();
     VideoWindows::Surroundings video;
     video.mainWindow = [this] { return static_cast<wxFrame*>(this); };

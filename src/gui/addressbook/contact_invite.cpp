@@ -1,0 +1,84 @@
+// Inviting address-book contacts through the conference family.
+#include "gui/addressbook/contact_invite.h"
+
+#include <algorithm>
+#include <string>
+
+#include "gui/addressbook/address_book_model.h"
+#include "gui/conference_control/conference_control.h"
+#include "gui/conference_control/conference_model.h"
+#include "gui/dialogs/message_box_w.h"
+#include "languages/service/language.h"
+
+namespace
+{
+
+BookSurroundings& Surroundings()
+{
+    static BookSurroundings surroundings;
+    return surroundings;
+}
+
+} // namespace
+
+void SetBookSurroundings(BookSurroundings surroundings)
+{
+    Surroundings() = std::move(surroundings);
+}
+
+bool IsInviteAvailable()
+{
+    const BookSurroundings& around = Surroundings();
+    return !around.inviteAvailable || around.inviteAvailable();
+}
+
+int NeededPlaces(int memberCount, bool inConference, int count)
+{
+    return memberCount + count + (inConference ? 0 : 1);
+}
+
+bool InviteContacts(wxWindow* parent, AddressBookModel& model, const std::vector<int32_t>& ids)
+{
+    if (ids.empty())
+        return false;
+    ConferenceModel* conference = ConferenceModel::GetInstance();
+    const int limit = std::min(conference->GetGroupLimit(), static_cast<int>(ConferenceModel::kMaxMembers));
+    if (limit < NeededPlaces(conference->GetMemberCount(), conference->IsInConference(),
+                             static_cast<int>(ids.size())))
+    {
+        std::string text = Translate("You cannot be in a conference with more than %d paricipants.");
+        const size_t mark = text.find("%d");
+        if (mark != std::string::npos)
+            text.replace(mark, 2, std::to_string(limit));
+        MessageBoxW box(parent, wxID_ANY, Translate("Warning"), text, MessageBoxW::IconInformation,
+                        MessageBoxW::ButtonOk);
+        box.CentreOnParent();
+        box.ShowModal();
+        if (conference->GetMemberCount() + 1 == ConferenceModel::kMaxMembers &&
+            Surroundings().disallowInvitations)
+            Surroundings().disallowInvitations();
+        return false;
+    }
+    bool invited = false;
+    for (int32_t id : std::vector<int32_t>(ids))
+    {
+        const Contact* contact = model.GetContactById(id);
+        if (contact == nullptr)
+            break;
+        const std::string name = contact->GetFullName();
+        const std::string address = contact->GetAddress();
+        const bool host = contact->IsHostAddress();
+        if (host)
+        {
+            ConferenceControl::GetInstance()->InviteAddress(address, name);
+        }
+        else
+        {
+            ConferenceControl::GetInstance()->InviteSipContact(address, id, name);
+        }
+        // The quick-dial list keeps the recently called contacts (saved with it).
+        model.AddToQuickDial(id);
+        invited = true;
+    }
+    return invited;
+}
