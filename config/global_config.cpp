@@ -377,10 +377,10 @@ void GlobalConfig::ReadAddressBooks(int32_t bookNumber)
         std::string path;
         file.ReadText(Format1("/address_books/address_book%d/name", id), &name);
         file.ReadText(Format1("/address_books/address_book%d/file", id), &path);
-        if (!IsConfinedRelativePath(path))
+        if (!IsAddressBookFile(path))
         {
             DEBUG_ERROR("address book %d of config.ini %s (\"%s\"); it is left out", n,
-                        path.empty() ? "names no file" : "names a file outside the data directory",
+                        path.empty() ? "names no file" : "names a file that is not an address book's",
                         LogSafeText(path, 128).c_str());
             continue;
         }
@@ -395,6 +395,24 @@ void GlobalConfig::ReadAddressBooks(int32_t bookNumber)
     {
         AddAddressBook(book.release());
     }
+}
+
+bool GlobalConfig::IsAddressBookFile(const std::string& file)
+{
+    static const std::string kFolderAndBase = "/contacts/addressbook";
+    static const std::string kExtension = ".xml";
+    if (file.size() < kFolderAndBase.size() + kExtension.size() ||
+        file.compare(0, kFolderAndBase.size(), kFolderAndBase) != 0 ||
+        file.compare(file.size() - kExtension.size(), kExtension.size(), kExtension) != 0)
+    {
+        return false;
+    }
+    const std::string number =
+        file.substr(kFolderAndBase.size(), file.size() - kFolderAndBase.size() - kExtension.size());
+    // No number (the first book), or up to nine digits without a leading zero.
+    return number.empty() ||
+           (number.size() <= 9 && number[0] != '0' &&
+            std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }));
 }
 
 // Start-up ------------------------------------------------------------------------------
@@ -991,7 +1009,7 @@ bool GlobalConfig::RemoveAddressBook(int32_t id)
     }
     const std::string file = (*found)->GetFile();
     addressBooks_.erase(found);
-    if (!kioskMode && IsConfinedRelativePath(file))
+    if (!kioskMode && IsAddressBookFile(file))
     {
         unlink((dataDirectory_ + file).c_str()); // a file that is already gone is fine
     }
@@ -1027,7 +1045,7 @@ void GlobalConfig::SetActiveAddressBook(int32_t id)
     {
         return;
     }
-    if (IsConfinedRelativePath(book->GetFile()))
+    if (IsAddressBookFile(book->GetFile()))
     {
         GetUi()->LoadAddressBook(dataDirectory_ + book->GetFile());
     }

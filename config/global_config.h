@@ -79,6 +79,12 @@ public:
     static constexpr const char* FirstProfileFile = "/vorlan_config.ini";
     static constexpr const char* FirstAddressBookFile = "/contacts/addressbook.xml";
 
+    // Whether a book's file (relative to the data directory) has the form the program gives its
+    // books: "/contacts/addressbook.xml" (the first book) or "/contacts/addressbook<n>.xml". Only
+    // such files are read, written, copied or deleted as books, so that a crafted config.ini
+    // cannot name another file of the data folder (a profile's settings) to overwrite or delete.
+    static bool IsAddressBookFile(const std::string& file);
+
     // The instance, created on first use: it opens config.ini but reads nothing yet.
     static GlobalConfig* GetInstance();
     // Destroys the instance (pending key writes are flushed) and its records.

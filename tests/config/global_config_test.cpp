@@ -305,9 +305,9 @@ TEST_F(GlobalConfigTest, NewProfileWithCancelledWizardIsRemovedAndTheSelectionRe
 
 TEST_F(GlobalConfigTest, ProfileWhoseBookIsGoneGetsTheFirstBook)
 {
-    std::string records =
-        ProfileRecord(1, 1, "/profile/profile1.ini", 9, "P1") +
-        "[address_books]\nid1=4\n[address_books/address_book4]\nname=Four\nfile=/contacts/four.xml\n[]\n";
+    std::string records = ProfileRecord(1, 1, "/profile/profile1.ini", 9, "P1") +
+                          "[address_books]\nid1=4\n[address_books/address_book4]\nname=Four\nfile=/contacts/"
+                          "addressbook4.xml\n[]\n";
     WriteConfigIni(records, 1, 1);
     mkdir(Path("/profile").c_str(), 0700);
     WriteFile(Path("/profile/profile1.ini"), "");
@@ -315,7 +315,7 @@ TEST_F(GlobalConfigTest, ProfileWhoseBookIsGoneGetsTheFirstBook)
     GlobalConfig::SetUi(&ui);
     ASSERT_TRUE(Global()->Load());
     EXPECT_EQ(Global()->FindProfile(1)->GetAddressBookId(), 4);
-    EXPECT_EQ(ui.loadedBooks, std::vector<std::string>{Path("/contacts/four.xml")});
+    EXPECT_EQ(ui.loadedBooks, std::vector<std::string>{Path("/contacts/addressbook4.xml")});
 }
 
 // --- records ---------------------------------------------------------------------------------
@@ -446,12 +446,12 @@ TEST_F(GlobalConfigTest, ConfigIniWithGapsYieldsTheNumberedProfilesOnly)
 TEST_F(GlobalConfigTest, RecordsWithATakenOrMissingIdGetFreeIdsAndSurviveTheNextStart)
 {
     LogCapture log;
-    const std::string records =
-        ProfileRecord(1, 2, "/profile/profile2.ini", 1, "Two") +
-        "id2=5\n[profile5]\nprofile_name=Copy\nfile=/profile/copy.ini\nid=2\n[]\n"
-        "id3=7\n[profile7]\nprofile_name=NoId\nfile=/profile/noid.ini\n[]\n"
-        "id4=2\n" // the first record once more
-        "[address_books]\nid1=1\nid2=1\n[address_books/address_book1]\nname=B\nfile=/contacts/b.xml\n[]\n";
+    const std::string records = ProfileRecord(1, 2, "/profile/profile2.ini", 1, "Two") +
+                                "id2=5\n[profile5]\nprofile_name=Copy\nfile=/profile/copy.ini\nid=2\n[]\n"
+                                "id3=7\n[profile7]\nprofile_name=NoId\nfile=/profile/noid.ini\n[]\n"
+                                "id4=2\n" // the first record once more
+                                "[address_books]\nid1=1\nid2=1\n[address_books/address_book1]\nname=B\nfile=/"
+                                "contacts/addressbook.xml\n[]\n";
     WriteConfigIni(records, 4, 2, 2);
     mkdir(Path("/profile").c_str(), 0700);
     WriteFile(Path("/profile/profile2.ini"), "[app]\nconfig_file_version=1\n");
@@ -480,7 +480,8 @@ TEST_F(GlobalConfigTest, PathsThatLeaveTheDataDirectoryAreIgnored)
         ProfileRecord(1, 1, "/profile/profile1.ini", 1, "Good") +
         ProfileRecord(2, 2, "/../../etc/passwd", 1, "Up") + ProfileRecord(3, 3, "", 1, "Empty") +
         ProfileRecord(4, 4, "relative.ini", 1, "Relative") +
-        "[address_books]\nid1=1\nid2=2\n[address_books/address_book1]\nname=B\nfile=/contacts/b.xml\n"
+        "[address_books]\nid1=1\nid2=2\n[address_books/address_book1]\nname=B\nfile=/contacts/"
+        "addressbook.xml\n"
         "[address_books/address_book2]\nname=Evil\nfile=/contacts/../../../tmp/x.xml\n"
         "[conference_history/files]\nfile1=/history/a.hst\nfile2=/../outside.hst\nfile3=/history/b.hst\n[]\n";
     WriteConfigIni(records, 4, 2);
@@ -492,8 +493,56 @@ TEST_F(GlobalConfigTest, PathsThatLeaveTheDataDirectoryAreIgnored)
     FileHistory* history = Global()->GetConferenceHistory();
     ASSERT_EQ(history->GetCount(), 2);
     EXPECT_EQ(history->GetHistoryFile(1), "/history/b.hst");
-    EXPECT_GE(log.Count("outside the data directory"), 3u);
+    EXPECT_GE(log.Count("outside the data directory"), 2u);
+    // The book's file is refused for not being a book's file at all.
+    EXPECT_EQ(log.Count("not an address book's"), 1u);
     EXPECT_EQ(log.Count("names no settings file"), 1u); // the empty one, told apart
+}
+
+TEST_F(GlobalConfigTest, OnlyTheProgramsOwnBookFilesAreTakenAsBooks)
+{
+    struct Case
+    {
+        const char* file;
+        bool book;
+    };
+    const Case cases[] = {
+        {"/contacts/addressbook.xml", true},    {"/contacts/addressbook1.xml", true},
+        {"/contacts/addressbook42.xml", true},  {"/profile/profile1.ini", false},
+        {"/contacts/notes.xml", false},         {"/contacts/addressbook01.xml", false},
+        {"/contacts/addressbook-1.xml", false}, {"/contacts/addressbook1.xml.bad", false},
+        {"/contacts/../profile/x.xml", false},  {"/contacts/addressbook1234567890.xml", false},
+        {"contacts/addressbook1.xml", false},   {"", false},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(GlobalConfig::IsAddressBookFile(c.file), c.book) << c.file;
+    }
+
+    // A book record naming a profile's settings file is left out: that file is neither read as a
+    // book, nor written by a save, nor deleted with a removal.
+    LogCapture log;
+    std::string records = ProfileRecord(1, 1, "/profile/profile1.ini", 1, "One") +
+                          "[address_books]\nid1=1\nid2=2\n[address_books/address_book1]\nname=Crafted\n"
+                          "file=/profile/profile1.ini\n[address_books/address_book2]\nname=Real\n"
+                          "file=/contacts/addressbook2.xml\n[]\n";
+    WriteConfigIni(records, 1, 2);
+    mkdir(Path("/profile").c_str(), 0700);
+    const std::string settings = "[app]\nconfig_file_version=1\n";
+    WriteFile(Path("/profile/profile1.ini"), settings);
+    ScriptedUi ui;
+    GlobalConfig::SetUi(&ui);
+    ASSERT_TRUE(Global()->Load());
+    ASSERT_EQ(Global()->GetAddressBookCount(), 1);
+    EXPECT_EQ(Global()->GetAddressBook(0)->GetFile(), "/contacts/addressbook2.xml");
+    EXPECT_EQ(log.Count("not an address book's"), 1u);
+    for (const std::string& loaded : ui.loadedBooks)
+    {
+        EXPECT_NE(loaded, Path("/profile/profile1.ini"));
+    }
+    EXPECT_EQ(Global()->FindAddressBook(1), nullptr);
+    EXPECT_FALSE(Global()->RemoveAddressBook(1));
+    EXPECT_TRUE(Exists(Path("/profile/profile1.ini")));
 }
 
 TEST_F(GlobalConfigTest, HugeCountsInConfigIniEndQuickly)

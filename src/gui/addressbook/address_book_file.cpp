@@ -993,9 +993,9 @@ void AddressBookModel::Save()
         global->AddAddressBook(book);
         profile->SetAddressBookId(book->GetId());
     }
-    if (!IsConfinedRelativePath(book->GetFile()))
+    if (!GlobalConfig::IsAddressBookFile(book->GetFile()))
     {
-        DEBUG_ERROR("address book file %s lies outside the data directory; not saved",
+        DEBUG_ERROR("address book file %s is not an address book's; not saved",
                     LogSafeText(book->GetFile()).c_str());
         return;
     }
