@@ -24,6 +24,7 @@
 #include "gui/settings/language_panel.h"
 #include "gui/settings/network_panel.h"
 #include "gui/settings/notification_panel.h"
+#include "gui/settings/sip_panel.h"
 #include "languages/service/language.h"
 
 namespace
@@ -93,6 +94,8 @@ ConfigDialog::ConfigDialog(wxWindow* parent, wxWindowID id, const std::string& t
     notification_ =
         new NotificationPanel(container_, wxID_ANY, GetOptionsPageRow(OptionsPage::Notification).titleKey);
     AddPage(OptionsPage::Notification, notification_, notification_);
+    auto* sip = new SipPanel(container_, wxID_ANY, GetOptionsPageRow(OptionsPage::Sip).titleKey);
+    AddPage(OptionsPage::Sip, sip, sip->GetSettingsPage());
     SetTestRefusal();
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
