@@ -77,7 +77,7 @@ private:
     {
     public:
         explicit Page(SipPanel& panel) : panel_(panel) {}
-        std::string Validate() override { return panel_.CheckInput(); }
+        std::string ValidateChanges() override { return panel_.CheckInput(); }
         void Write() override { panel_.Write(); }
         void Cancel() override { panel_.Cancel(); }
         void LoadConfig() override { panel_.LoadConfig(); }
