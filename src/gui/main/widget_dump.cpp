@@ -255,6 +255,9 @@ std::string WindowJson(wxWindow* window)
 
 } // namespace
 
+// The main loop probe's figures since the last dump (test-hook builds), else empty.
+std::string LoopLatenessJson();
+
 std::string DumpWindowAsJson(wxWindow* window)
 {
     return WindowJson(window);
@@ -273,14 +276,20 @@ std::string DumpWidgetsAsJson()
     const GuiController* controller = GuiController::GetExisting();
     out += std::string("],\"trayIcon\":") +
            (controller != nullptr && controller->HasTrayIcon() ? "true" : "false");
+    out += LoopLatenessJson();
     return out + "}\n";
 }
 
 #ifdef VORLAN_TEST_HOOKS
 
 #include <fcntl.h>
+#include <wx/timer.h>
+
+#include <algorithm>
+#include <chrono>
 #include <signal.h>
 #include <unistd.h>
+#include <vector>
 
 #include <wx/evtloop.h>
 #include <wx/evtloopsrc.h>
@@ -292,6 +301,55 @@ namespace
 {
 
 int signalPipe[2] = {-1, -1};
+
+// With VORLAN_LOOP_PROBE=1 a 20 ms timer measures how late the main loop runs it (a
+// benchmark's probe of the GUI thread's responsiveness).
+class LoopProbe : public wxTimer
+{
+public:
+    static constexpr int kPeriodMs = 20;
+    static constexpr size_t kMaxSamples = 200000;
+
+    void Start() { wxTimer::Start(kPeriodMs); }
+    void Notify() override
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (started_)
+        {
+            const double late = std::chrono::duration<double, std::milli>(now - last_).count() -
+                                static_cast<double>(kPeriodMs);
+            if (samples_.size() < kMaxSamples)
+                samples_.push_back(std::max(late, 0.0));
+        }
+        started_ = true;
+        last_ = now;
+    }
+    // The samples since the last call: count, median, 99th percentile and largest, in ms.
+    std::string TakeJson()
+    {
+        std::vector<double> sorted;
+        sorted.swap(samples_);
+        std::sort(sorted.begin(), sorted.end());
+        auto at = [&sorted](double share)
+        {
+            return sorted.empty()
+                       ? 0.0
+                       : sorted[static_cast<size_t>(share * static_cast<double>(sorted.size() - 1))];
+        };
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      ",\"loopLateness\":{\"samples\":%zu,\"p50Ms\":%.3f,\"p99Ms\":%.3f,\"maxMs\":%.3f}",
+                      sorted.size(), at(0.5), at(0.99), sorted.empty() ? 0.0 : sorted.back());
+        return text;
+    }
+
+private:
+    std::chrono::steady_clock::time_point last_;
+    bool started_ = false;
+    std::vector<double> samples_;
+};
+
+LoopProbe* loopProbe = nullptr;
 
 void OnDumpSignal(int)
 {
@@ -333,8 +391,19 @@ private:
 
 } // namespace
 
+std::string LoopLatenessJson()
+{
+    return loopProbe != nullptr ? loopProbe->TakeJson() : std::string();
+}
+
 void InstallWidgetDumpOnSignal()
 {
+    const char* probe = std::getenv("VORLAN_LOOP_PROBE");
+    if (probe != nullptr && std::string(probe) == "1" && loopProbe == nullptr)
+    {
+        loopProbe = new LoopProbe(); // lives as long as the program
+        loopProbe->Start();
+    }
     const char* path = std::getenv("VORLAN_GUI_DUMP");
     if (!path || !*path || signalPipe[0] >= 0)
         return;
@@ -354,6 +423,11 @@ void InstallWidgetDumpOnSignal()
 }
 
 #else
+
+std::string LoopLatenessJson()
+{
+    return std::string();
+}
 
 void InstallWidgetDumpOnSignal() {}
 

@@ -19,6 +19,8 @@ std::string DumpWindowAsJson(wxWindow* window);
 
 // Test-hook builds only (elsewhere it does nothing): when VORLAN_GUI_DUMP names a file,
 // SIGUSR2 makes the program write DumpWidgetsAsJson() to that file (whole, by renaming a
-// temporary file into place) from its main loop, modal dialogs included. Call once the
+// temporary file into place) from its main loop, modal dialogs included. With
+// VORLAN_LOOP_PROBE=1 a 20 ms timer measures the main loop's lateness, and each dump adds
+// "loopLateness" (samples, p50Ms, p99Ms, maxMs since the dump before). Call once the
 // application object runs.
 void InstallWidgetDumpOnSignal();

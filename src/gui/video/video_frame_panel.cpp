@@ -77,7 +77,10 @@ bool VideoFramePanel::IsShownForFrames() const
 void VideoFramePanel::OnVideoFrame(const RefPtr<Event>& handle, const VideoFrameEvent& frame)
 {
     if (VideoDisplay::IsStale(GetTimeMs(), frame.createdMs))
+    {
+        ++stale_;
         return;
+    }
     current_ = handle;
     still_.reset();
     stillName_.clear();
@@ -136,7 +139,8 @@ std::string VideoFramePanel::DumpFields() const
     const VideoSize size = display_.DisplaySize();
     const VideoPoint origin = display_.PictureOrigin();
     return ",\"user\":" + std::to_string(userId_) + ",\"registered\":" + (registered_ ? "true" : "false") +
-           ",\"still\":\"" + stillName_ + "\",\"pictures\":" + std::to_string(pictures_) + ",\"picture\":[" +
-           std::to_string(origin.x) + "," + std::to_string(origin.y) + "," + std::to_string(size.width) +
-           "," + std::to_string(size.height) + "],\"mirrored\":" + (mirrored_ ? "true" : "false");
+           ",\"still\":\"" + stillName_ + "\",\"pictures\":" + std::to_string(pictures_) +
+           ",\"stale\":" + std::to_string(stale_) + ",\"picture\":[" + std::to_string(origin.x) + "," +
+           std::to_string(origin.y) + "," + std::to_string(size.width) + "," + std::to_string(size.height) +
+           "],\"mirrored\":" + (mirrored_ ? "true" : "false");
 }

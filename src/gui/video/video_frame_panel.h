@@ -37,8 +37,8 @@ public:
     void OnVideoFrame(const RefPtr<Event>& handle, const VideoFrameEvent& frame) override;
     void OnUnregistered() override { registered_ = false; }
 
-    // The member, the still image's name (empty while pictures show), the pictures drawn,
-    // the picture's size and place in the panel, and whether the last one was mirrored.
+    // The member, the still image's name (empty while pictures show), the pictures drawn and those dropped as
+    // too old, the picture's size and place in the panel, and whether the last one was mirrored.
     std::string DumpFields() const override;
 
 private:
@@ -59,5 +59,6 @@ private:
     bool bitmapValid_ = false;
     std::string stillName_;
     uint64_t pictures_ = 0;
+    uint64_t stale_ = 0; // pictures too old to show
     bool mirrored_ = false;
 };
