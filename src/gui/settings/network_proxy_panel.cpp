@@ -32,10 +32,10 @@ wxString PortText(uint16_t port)
 
 } // namespace
 
-ProxySettings ReadProxySettings()
+ProxyPageValues ReadProxySettings()
 {
     Config* config = Config::GetInstance();
-    ProxySettings proxy;
+    ProxyPageValues proxy;
     if (!config->GetNetworkUseProxy())
         return proxy;
     proxy.httpHost = config->GetNetworkHttpProxyAddress();
@@ -175,7 +175,7 @@ bool NetworkProxyPanel::Apply()
     Config* config = Config::GetInstance();
     bool accepted = true;
     // The proxy is used exactly while a host is given.
-    ProxySettings typed;
+    ProxyPageValues typed;
     typed.httpHost = TrimEnd(FromWx(httpHost_->GetValue()));
     typed.httpsHost = TrimEnd(FromWx(httpsHost_->GetValue()));
     if (forAllState_)

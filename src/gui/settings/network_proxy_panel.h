@@ -70,4 +70,4 @@ private:
 };
 
 // The proxy keys of the active profile, as a web request reads them before it is sent.
-ProxySettings ReadProxySettings();
+ProxyPageValues ReadProxySettings();

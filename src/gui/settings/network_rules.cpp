@@ -92,12 +92,12 @@ PortField ReadPortField(const std::string& text)
     return field;
 }
 
-bool ProxyInUse(const ProxySettings& proxy)
+bool ProxyInUse(const ProxyPageValues& proxy)
 {
     return !proxy.httpHost.empty() || !proxy.httpsHost.empty();
 }
 
-std::string ProxyForRequest(const ProxySettings& proxy, bool https)
+std::string ProxyForRequest(const ProxyPageValues& proxy, bool https)
 {
     const bool viaHttp = !https || proxy.forAll;
     const std::string& host = viaHttp ? proxy.httpHost : proxy.httpsHost;

@@ -51,7 +51,7 @@ struct PortField
 PortField ReadPortField(const std::string& text);
 
 // The proxy keys' values as the proxy page and the HTTP requests read them.
-struct ProxySettings
+struct ProxyPageValues
 {
     std::string httpHost;
     uint16_t httpPort = 3128;
@@ -60,10 +60,10 @@ struct ProxySettings
     bool forAll = false;
 };
 // The proxy is used exactly while a host is given (the page writes false once both are empty).
-bool ProxyInUse(const ProxySettings& proxy);
+bool ProxyInUse(const ProxyPageValues& proxy);
 // "host:port" of the proxy a request goes through (https: the HTTPS proxy, or the HTTP one when it
 // serves all protocols); empty without one.
-std::string ProxyForRequest(const ProxySettings& proxy, bool https);
+std::string ProxyForRequest(const ProxyPageValues& proxy, bool https);
 
 // The working copy of the STUN server list (first = asked first) and its editing rules.
 class StunListEditor

@@ -79,7 +79,7 @@ TEST(NetworkRules, PortFields)
 
 TEST(NetworkRules, TheProxyIsUsedExactlyWhileAHostIsGiven)
 {
-    ProxySettings proxy;
+    ProxyPageValues proxy;
     EXPECT_FALSE(ProxyInUse(proxy));
     EXPECT_EQ(ProxyForRequest(proxy, false), "");
     proxy.httpHost = "proxy.example";
@@ -89,7 +89,7 @@ TEST(NetworkRules, TheProxyIsUsedExactlyWhileAHostIsGiven)
     EXPECT_EQ(ProxyForRequest(proxy, true), "") << "no HTTPS proxy of its own";
     proxy.forAll = true;
     EXPECT_EQ(ProxyForRequest(proxy, true), "proxy.example:8080");
-    proxy = ProxySettings();
+    proxy = ProxyPageValues();
     proxy.httpsHost = "secure.example";
     proxy.httpsPort = 3129;
     EXPECT_TRUE(ProxyInUse(proxy));
