@@ -6,7 +6,9 @@ from a screenshot of the window, advances); the client's own shown-windows list 
 three; a leaving member's window goes and the next joiner takes its place; closing a member's
 window takes the member off the list, and that member stops sending the client video. The
 "Video windows" menu lays the windows out in a column and makes them small, and a window moved
-by hand goes back to its place with "Arrange again". Screenshots are kept."""
+by hand goes back to its place with "Arrange again". Hidden in the tray (a click on the tray
+icon), the program takes its video windows along and stops asking for the members' video; back
+from the tray, they show the members' pictures again. Screenshots are kept."""
 
 import os
 import subprocess
@@ -250,6 +252,52 @@ class VideoWindowsTest(unittest.TestCase):
             atspi.wait_until(lambda: video_windows(client)[ids[1]]["rect"] == rects[2] or None,
                              what="the moved window back in its place")
             self.assertTrue(video_windows(client)[ids[1]]["inLayout"])
+            client.kill()
+
+    def tray_icon(self, client):
+        """The middle of the tray icon's window in the session's tray host (at the screen's top
+        right)."""
+        def lookup():
+            found = subprocess.run(["xdotool", "search", "--name", "^vorlan$"], stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL, text=True, timeout=30).stdout.split()
+            for xid in found:
+                x, y, width, height = x_geometry(xid)
+                if 16 <= width <= 48 and 16 <= height <= 48 and y < 48 and x > SCREEN[0] - 200:
+                    return (x + width // 2, y + height // 2)
+            return None
+        return atspi.wait_until(lookup, what="the tray icon")
+
+    def click_at(self, point):
+        subprocess.run(["xdotool", "mousemove", "--sync", str(point[0]), str(point[1]), "click", "1"], check=True,
+                       timeout=30)
+
+    def test_the_windows_go_into_the_tray_with_the_program_and_come_back_with_it(self):
+        with self.start() as client, nodes.Node(VIDEO_NODE) as first:
+            atspi.wait_until(lambda: client.dump().get("trayIcon") is True or None, what="the tray icon")
+            self.conference(client, first, [])
+            member = self.own_id(first)
+            self.wait_windows(client, [member], "the member's window with pictures")
+            client_id = self.client_id(first, [member])
+            atspi.wait_until(lambda: sends_video_to(first, client_id), what="the member sending the client video")
+
+            icon = self.tray_icon(client)
+            self.click_at(icon)
+            hint = client.find(atspi.WINDOW, shown("Information"))
+            atspi.press(atspi.find(hint, "push button", table_text("en", "OK")))
+            atspi.wait_until(lambda: not any(w["shown"] for w in video_windows(client).values()) or None,
+                             what="every video window hidden with the program")
+            atspi.wait_until(lambda: self.shown_list_items(first, client_id) == 0, what="the client's list emptied")
+            atspi.wait_until(lambda: not sends_video_to(first, client_id), timeout_s=60,
+                             what="the member no longer sending the client video")
+            atspi.screenshot(os.path.join(ARTEFACTS, "video_in_tray.png"))
+
+            before = video_windows(client)[member]["panel"]["pictures"]
+            self.click_at(icon)
+            atspi.wait_until(lambda: video_windows(client)[member]["shown"] or None, what="the window back")
+            self.assertTrue(video_windows(client)[0]["shown"], "the preview back")
+            atspi.wait_until(lambda: self.shown_list_items(first, client_id) == 1, what="the member asked for again")
+            atspi.wait_until(lambda: video_windows(client)[member]["panel"]["pictures"] > before + 2 or None,
+                             timeout_s=60, what="the member's pictures drawn again")
             client.kill()
 
 
