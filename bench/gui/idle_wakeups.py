@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Wake-ups and CPU of the client at rest (a benchmark, not a test).
 
-Starts the client on a private Xvfb with a fresh data folder and no conference, waits until
-its main window ("VORLAN") is visible and it has settled (5 s), then counts for a while (30 s
-by default) the context switches of all its threads (voluntary and involuntary, from
+Starts the client on a private Xvfb with a fresh data folder holding a configured profile
+(tests/support/gui/bench_session.py) and no conference, waits until its main window
+("VORLAN") is visible and it has settled (5 s), then counts for a while (30 s by default) the
+context switches of all its threads (voluntary and involuntary, from
 /proc/PID/task/*/status: each one is a thread that went to sleep and was woken, or was put
 off the processor) and its CPU time (utime + stime of /proc/PID/stat). Prints one line per
 thread name with its switches per second, then one JSON object with the totals.
@@ -17,35 +18,14 @@ import collections
 import json
 import os
 import shutil
-import signal
-import subprocess
 import sys
-import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
+                                "tests", "support", "gui"))
+import bench_session  # noqa: E402
+
 REFERENCE = "for comparison: other desktop conferencing clients at rest 17-49 wake-ups a second"
-
-
-def start_xvfb():
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten",
-                               "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            raise RuntimeError("Xvfb did not start")
-        number += chunk
-    os.close(read_end)
-    return server, ":" + number.decode().strip()
-
-
-def window_visible(display, pid):
-    result = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", "^VORLAN$"],
-                            env=dict(os.environ, DISPLAY=display), stdout=subprocess.PIPE,
-                            stderr=subprocess.DEVNULL)
-    return result.returncode == 0 and result.stdout.strip() != b""
 
 
 def thread_switches(pid):
@@ -73,40 +53,20 @@ def cpu_seconds(pid):
 
 
 def run_once(client, seconds):
-    server, display = start_xvfb()
-    folder = tempfile.mkdtemp(prefix="vorlan-bench-")
-    runtime = os.path.join(folder, "run")
-    os.mkdir(runtime, 0o700)
-    env = dict(os.environ, DISPLAY=display, XDG_DATA_HOME=os.path.join(folder, "data"), XDG_RUNTIME_DIR=runtime,
-               NO_AT_BRIDGE="1")
-    try:
-        process = subprocess.Popen([client], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 60
-        while not window_visible(display, process.pid):
-            if process.poll() is not None or time.monotonic() > deadline:
-                raise RuntimeError("the main window did not appear")
-            time.sleep(0.05)
+    with bench_session.ClientSession(client) as session:
+        pid = session.process.pid
+        session.wait_for_main_window(poll_s=0.05)
         time.sleep(5)
-        before, cpu_before, started = thread_switches(process.pid), cpu_seconds(process.pid), time.monotonic()
+        before, cpu_before, started = thread_switches(pid), cpu_seconds(pid), time.monotonic()
         time.sleep(seconds)
-        after, cpu_after, ended = thread_switches(process.pid), cpu_seconds(process.pid), time.monotonic()
+        after, cpu_after, ended = thread_switches(pid), cpu_seconds(pid), time.monotonic()
         elapsed = ended - started
         per_name = collections.Counter()
         for tid, (name, count) in after.items():
             per_name[name] += count - before.get(tid, (name, 0))[1]
-        process.send_signal(signal.SIGTERM)
-        try:
-            process.wait(timeout=60)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
         return {"perThread": {name: count / elapsed for name, count in per_name.items()},
                 "wakeupsPerS": sum(per_name.values()) / elapsed,
                 "cpuPct": 100.0 * (cpu_after - cpu_before) / elapsed, "threads": len(after)}
-    finally:
-        server.terminate()
-        server.wait()
-        shutil.rmtree(folder, ignore_errors=True)
 
 
 def main():

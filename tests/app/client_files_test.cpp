@@ -90,7 +90,7 @@ void GoodConfig(Dirs& dirs)
 {
     Mkdir(dirs.Data());
     WriteTextFile(dirs.Data("config.ini"), kOneProfile, 0600);
-    WriteTextFile(dirs.Data("vorlan_config.ini"), "[app]\nconfig_file_version=1\n", 0600);
+    WriteTextFile(dirs.Data("vorlan_config.ini"), ConfiguredProfileText(), 0600);
 }
 
 // The login name the client's lock file is named after.

@@ -7,10 +7,12 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +22,7 @@
 
 #include "app_test_support.h"
 #include "support/child_wait.h"
+#include "support/file_io.h"
 #include "support/udp_port.h"
 
 namespace
@@ -122,6 +125,36 @@ std::string GuiLeakSuppressions()
     return std::string(VORLAN_SOURCE_DIR) + "/tests/app/gui_leaks.supp";
 }
 
+std::string ConfiguredProfileText()
+{
+    return "[app]\nconfig_file_version=1\n[user_info]\nforename=Tess\nsurname=Tester\n"
+           "[gui/wizard]\nstarted=0\npage_index=0\n";
+}
+
+void WriteConfiguredProfileIfFresh(const std::string& dataHome, std::optional<std::pair<uid_t, gid_t>> owner)
+{
+    const std::string folder = dataHome + "/vorlan";
+    const std::string file = folder + "/vorlan_config.ini";
+    struct stat info;
+    if (lstat((folder + "/config.ini").c_str(), &info) == 0 || lstat(file.c_str(), &info) == 0)
+        return;
+    std::vector<std::string> made;
+    for (const std::string& path : {dataHome, folder})
+    {
+        if (mkdir(path.c_str(), 0700) == 0)
+            made.push_back(path);
+    }
+    if (WriteTextFile(file, ConfiguredProfileText(), 0600))
+        made.push_back(file);
+    if (!owner)
+        return;
+    for (const std::string& path : made)
+    {
+        if (chown(path.c_str(), owner->first, owner->second) != 0)
+            fprintf(stderr, "cannot give %s to the client's user: %s\n", path.c_str(), strerror(errno));
+    }
+}
+
 ClientProcess::ClientProcess(std::string dataHome, std::string runtimeDir)
     : dataHome_(std::move(dataHome)), runtimeDir_(std::move(runtimeDir))
 {
@@ -153,6 +186,8 @@ bool ClientProcess::Start(const std::vector<std::string>& args, const std::strin
         argv.insert(argv.end(), {"--port", std::to_string(port)});
     }
     argv.insert(argv.end(), args.begin(), args.end());
+    if (program.empty() && !freshProfile_)
+        WriteConfiguredProfileIfFresh(dataHome_, runAs_);
     std::map<std::string, std::string> childEnv = env_;
     childEnv.emplace("DISPLAY", display);
     childEnv.emplace("XDG_DATA_HOME", dataHome_);

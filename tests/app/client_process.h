@@ -31,6 +31,9 @@ public:
 
     // Further environment for the client (set before Start).
     void SetEnv(const std::string& name, const std::string& value) { env_[name] = value; }
+    // Leaves a fresh data home as it is (the first start asks for the names and runs the
+    // first-run wizard); by default Start gives it a configured profile first.
+    void KeepFreshProfile() { freshProfile_ = true; }
     // Runs the client as another user (uid and gid), for tests that run as root.
     void RunAs(uid_t uid, gid_t gid) { runAs_ = {uid, gid}; }
 
@@ -73,7 +76,17 @@ private:
     std::optional<std::pair<uid_t, gid_t>> runAs_;
     pid_t pid_ = -1;
     std::optional<int> exitCode_;
+    bool freshProfile_ = false;
 };
+
+// The text of a profile with the user's names whose first-run wizard has finished, so that
+// the client starts without the names question and the wizard.
+std::string ConfiguredProfileText();
+// Writes it as the first profile's file (<dataHome>/vorlan/vorlan_config.ini) when the data
+// home holds neither config.ini nor that file; an existing configuration is left alone. The
+// folders and the file it makes are given to owner when one is named.
+void WriteConfiguredProfileIfFresh(const std::string& dataHome,
+                                   std::optional<std::pair<uid_t, gid_t>> owner = std::nullopt);
 
 // The programs the client tests run beside the client (the X server, window look-ups and
 // screenshots), with their packages: a test that needs them checks them first.

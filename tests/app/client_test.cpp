@@ -139,12 +139,17 @@ TEST_F(ClientTest, ThreadThatCannotStartEndsStartUpAfterStoppingTheOthers)
 
 TEST_F(ClientTest, KioskModeOptionWritesNoSettings)
 {
+    // The configured profile is the only settings file before and after the run, unchanged.
+    WriteConfiguredProfileIfFresh(data.Path());
+    const std::string listing = "find '" + data.Path() + "' -name '*.ini' | sort | xargs -r sha256sum";
+    const std::string before = Capture(listing);
+    ASSERT_NE(before.find("vorlan_config.ini"), std::string::npos) << before;
     ClientProcess* client = NewClient();
     const unsigned long window = StartUntilWindow(client, {"--kiosk-mode"});
     ASSERT_NE(window, 0u) << client->Stderr();
     ASSERT_TRUE(client->RequestClose(window));
     ASSERT_EQ(client->WaitForExit(kEndMs), std::optional<int>(0)) << client->Stderr();
-    EXPECT_EQ(Shell("test -z \"$(find '" + data.Path() + "' -name '*.ini')\""), 0);
+    EXPECT_EQ(Capture(listing), before);
 }
 
 TEST_F(ClientTest, PortableModeOnlyForExactlyOneWritesLauncherAndRecoveryFile)
@@ -627,7 +632,7 @@ TEST_F(ClientTest, SettingsOfOneRunAreReadByTheNext)
     };
     const Edit edits[] = {
         {"\nperformance_level=2\n", "\nperformance_level=1\n"},
-        {"\nforename=\n", "\nforename=Ada\n"},
+        {"\nforename=Tess\n", "\nforename=Ada\n"}, // the configured test profile's name
         {"\nuse_small_icons=0\n", "\nuse_small_icons=1\n"},
     };
     std::string text = ReadTextFile(profile);

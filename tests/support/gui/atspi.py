@@ -33,6 +33,8 @@ warnings.filterwarnings("ignore", category=DeprecationWarning)
 
 import pyatspi  # noqa: E402
 
+import profiles  # noqa: E402
+
 # Sanitizer builds start slowly on a busy machine.
 DEFAULT_TIMEOUT_S = float(os.environ.get("VORLAN_GUI_TIMEOUT_S", "60"))
 POLL_S = 0.05
@@ -319,10 +321,23 @@ def x_window_name(window_id):
 
 # --- the program under test ---------------------------------------------------------------
 
-class Program:
-    """A program started in the session, with its output kept and its widget dump named."""
+# Name of the client program: a client started by Program gets a configured profile.
+CLIENT_NAME = "vorlan"
 
-    def __init__(self, args, env=None, folder=None):
+
+def _runs_client(args):
+    return any(os.path.basename(str(arg)) == CLIENT_NAME for arg in args)
+
+
+class Program:
+    """A program started in the session, with its output kept and its widget dump named.
+
+    A client started on a fresh data folder (XDG_DATA_HOME) gets a profile with names whose
+    first-run wizard counts as finished (profiles.write_configured), so that neither the
+    names question nor the wizard comes up; fresh_profile=True leaves the folder as it is,
+    for the tests of a first start."""
+
+    def __init__(self, args, env=None, folder=None, fresh_profile=False):
         self._own_folder = None
         if folder is None:
             self._own_folder = tempfile.TemporaryDirectory(prefix="vorlan-gui-")
@@ -335,6 +350,8 @@ class Program:
         full_env.setdefault("XDG_DATA_HOME", os.path.join(folder, "data"))
         full_env["VORLAN_GUI_DUMP"] = self.dump_path
         full_env.update(env or {})
+        if not fresh_profile and _runs_client(args):
+            profiles.ensure_configured(full_env["XDG_DATA_HOME"])
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             self.process = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
                                             env=full_env)
