@@ -85,12 +85,6 @@ class ChatWindowTest(unittest.TestCase):
         with open(profile, "w", encoding="utf-8") as text:
             text.write("\n".join(changed))
 
-    def profile(self, forename):
-        path = os.path.join(self.folder.name, forename + ".ini")
-        with open(path, "w", encoding="utf-8") as text:
-            text.write("[user_info]\nforename=%s\n" % forename)
-        return ["--profile", path]
-
     def input_field(self, client):
         def editable():
             for field in client.find_all("text"):
@@ -111,8 +105,8 @@ class ChatWindowTest(unittest.TestCase):
         with self.start() as client:
             self.assertEqual(self.quit(client), 0, client.stderr())
         self.set_profile("auto_accept_invitation", "1")
-        with nodes.Node(self.profile("Zo\u00eb")) as first, \
-                nodes.Node(["--auto-answer", "accept"] + self.profile("Bob")) as second, \
+        with nodes.Node(forename="Zo\u00eb") as first, \
+                nodes.Node(["--auto-answer", "accept"], forename="Bob") as second, \
                 self.start() as client:
             first.send("invite 127.0.0.1:%d" % self.port)
             first.wait_for("GcpJoinConfirmEvent")

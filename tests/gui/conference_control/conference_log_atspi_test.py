@@ -79,7 +79,8 @@ class ConferenceLogWindowTest(unittest.TestCase):
         atspi.wait_gone(client.app(), atspi.WINDOW, shown("Create invitation"))
 
     def test_the_log_window_follows_the_conference(self):
-        with nodes.Node(["--auto-answer", "accept"]) as first, nodes.Node(["--auto-answer", "accept"]) as second, \
+        with nodes.Node(["--auto-answer", "accept"], forename="Ann") as first, \
+                nodes.Node(["--auto-answer", "accept"], forename="Bob") as second, \
                 atspi.Program([CLIENT, "--port", str(self.port)], env=self.env) as client:
             client.find(atspi.WINDOW, "VORLAN")
             # Extras > History from the keyboard.

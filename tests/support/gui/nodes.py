@@ -63,16 +63,24 @@ def reserve_udp_port():
 
 
 class Node:
-    """A vorlan-node with a data folder of its own; its JSON lines are kept in order."""
+    """A vorlan-node with a data folder of its own; its JSON lines are kept in order. With a
+    forename it runs on a profile that carries that name (--profile), as a peer the client
+    shows by name."""
 
-    def __init__(self, args=None, port=None):
+    def __init__(self, args=None, port=None, forename=None):
         self.folder = tempfile.TemporaryDirectory(prefix="vorlan-node-")
+        args = list(args or [])
+        if forename is not None:
+            profile = os.path.join(self.folder.name, "profile.ini")
+            with open(profile, "w", encoding="utf-8") as text:
+                text.write("[user_info]\nforename=%s\n" % forename)
+            args += ["--profile", profile]
         env = dict(os.environ)
         env["XDG_DATA_HOME"] = os.path.join(self.folder.name, "data")
         env["XDG_RUNTIME_DIR"] = os.path.join(self.folder.name, "run")
         os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
         self.port_arg = port if port is not None else reserve_udp_port()
-        command = [os.path.join(BIN, "vorlan-node"), "--port", str(self.port_arg)] + list(args or [])
+        command = [os.path.join(BIN, "vorlan-node"), "--port", str(self.port_arg)] + args
         self.process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, env=env, text=True, bufsize=1)
         self.lines = queue.Queue()
