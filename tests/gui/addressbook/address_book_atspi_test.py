@@ -13,6 +13,7 @@ import unittest
 
 import atspi
 import pyatspi
+import client_window
 import nodes
 from text_tables import table_text
 
@@ -45,17 +46,7 @@ class AddressBookWindowTest(unittest.TestCase):
         return "\n".join(texts)
 
     def quit(self, client):
-        subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+q"], check=True, timeout=30)
-        for _ in range(2):
-            boxes = atspi.wait_until(
-                lambda: client.find_all(atspi.WINDOW, atspi.shown_as(table_text("en", "Quit System"))) or None,
-                what="the question on quitting")
-            atspi.press(atspi.find(boxes[0], "push button", table_text("en", "Yes")))
-            try:
-                return client.wait_exit(timeout_s=10)
-            except atspi.GuiTimeout:
-                continue
-        return client.wait_exit()
+        return client_window.quit(client)
 
     def focus(self, field):
         atspi.focus(field)

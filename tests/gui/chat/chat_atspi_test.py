@@ -8,11 +8,11 @@ through the widget dump. Screenshots are kept."""
 import os
 import subprocess
 import tempfile
-import time
 import unittest
 
 import atspi
 import pyatspi
+import client_window
 import nodes
 from text_tables import table_text
 
@@ -63,18 +63,7 @@ class ChatWindowTest(unittest.TestCase):
         return client
 
     def quit(self, client):
-        subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+q"], check=True, timeout=30)
-        for _ in range(2):
-            boxes = atspi.wait_until(
-                lambda: client.find_all(atspi.WINDOW, atspi.shown_as(table_text("en", "Leave Conference"))) +
-                client.find_all(atspi.WINDOW, atspi.shown_as(table_text("en", "Quit System"))) or None,
-                what="a question on quitting")
-            atspi.press(atspi.find(boxes[0], "push button", table_text("en", "Yes")))
-            try:
-                return client.wait_exit(timeout_s=10)
-            except atspi.GuiTimeout:
-                continue
-        return client.wait_exit()
+        return client_window.quit(client)
 
     def set_profile(self, key, value):
         profile = os.path.join(self.data, "vorlan", "vorlan_config.ini")

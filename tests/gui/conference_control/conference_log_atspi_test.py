@@ -7,11 +7,11 @@ conference", and Escape closes the window. Screenshots are kept."""
 
 import os
 import re
-import subprocess
 import tempfile
 import unittest
 
 import atspi
+import client_window
 import nodes
 from text_tables import table_text
 
@@ -23,21 +23,6 @@ ENTRY = r"^\[\d\d:\d\d:\d\d\]  "
 
 def shown(key):
     return atspi.shown_as(table_text("en", key))
-
-
-def main_window(client):
-    def lookup():
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(client.pid), "--name", "^VORLAN$"],
-                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30)
-        ids = found.stdout.split()
-        return ids[0].decode() if ids else None
-    return atspi.wait_until(lookup, what="the visible main window")
-
-
-def keys(window, *names):
-    subprocess.run(["xdotool", "windowfocus", "--sync", window], check=False, timeout=30)
-    for name in names:
-        subprocess.run(["xdotool", "key", "--clearmodifiers", name], check=True, timeout=30)
 
 
 def entries(text, pattern):
@@ -56,20 +41,10 @@ class ConferenceLogWindowTest(unittest.TestCase):
         self.folder.cleanup()
 
     def quit(self, client):
-        keys(main_window(client), "ctrl+q")
-        for _ in range(2):
-            boxes = atspi.wait_until(lambda: client.find_all(atspi.WINDOW, shown("Leave Conference")) +
-                                     client.find_all(atspi.WINDOW, shown("Quit System")) or None,
-                                     what="a question on quitting")
-            atspi.press(atspi.find(boxes[0], "push button", table_text("en", "Yes")))
-            try:
-                return client.wait_exit(timeout_s=10)
-            except atspi.GuiTimeout:
-                continue
-        return client.wait_exit()
+        return client_window.quit(client)
 
     def invite_by_dialog(self, client, address):
-        keys(main_window(client), "ctrl+i")
+        client_window.keys(client, "ctrl+i")
         dialog = client.find(atspi.WINDOW, shown("Create invitation"))
         field = atspi.find(dialog, "text")
         atspi.focus(field)
@@ -84,9 +59,9 @@ class ConferenceLogWindowTest(unittest.TestCase):
                 atspi.Program([CLIENT, "--port", str(self.port)], env=self.env) as client:
             client.find(atspi.WINDOW, "VORLAN")
             # Extras > History from the keyboard.
-            keys(main_window(client), "alt+x")
+            client_window.keys(client, "alt+x")
             client.find("menu item", table_text("en", "&History").replace("&", ""))
-            keys(main_window(client), "h")
+            client_window.keys(client, "h")
             window = client.find(atspi.WINDOW, shown("Conference Log"))
             log = atspi.find(window, "text", table_text("en", "Conference Log"))
             atspi.wait_until(lambda: atspi.is_focused(log) or None, what="the log text focused")
