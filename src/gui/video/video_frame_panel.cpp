@@ -53,7 +53,7 @@ void VideoFramePanel::ShowImage(const wxBitmap& source, const std::string& name)
         still_.reset();
     }
     current_.Release();
-    RenderCurrent();
+    renderPending_ = true;
     Refresh(false);
     if (controller_ && registered_)
         controller_->RemoveView(this);
@@ -84,8 +84,10 @@ void VideoFramePanel::OnVideoFrame(const RefPtr<Event>& handle, const VideoFrame
     current_ = handle;
     still_.reset();
     stillName_.clear();
-    RenderCurrent();
     ++pictures_;
+    // Made ready for the screen when it is painted: pictures that come faster than the
+    // window paints cost nothing.
+    renderPending_ = true;
     Refresh(false);
 }
 
@@ -120,6 +122,11 @@ void VideoFramePanel::OnPaint(wxPaintEvent&)
     wxAutoBufferedPaintDC dc(this);
     dc.SetBackground(*wxBLACK_BRUSH);
     dc.Clear();
+    if (renderPending_)
+    {
+        renderPending_ = false;
+        RenderCurrent();
+    }
     if (!bitmapValid_)
         return;
     const VideoPoint origin = display_.PictureOrigin();
@@ -129,7 +136,7 @@ void VideoFramePanel::OnPaint(wxPaintEvent&)
 void VideoFramePanel::OnSize(wxSizeEvent& event)
 {
     display_.SetPanelSize(VideoSize{GetClientSize().GetWidth(), GetClientSize().GetHeight()});
-    RenderCurrent();
+    renderPending_ = true;
     Refresh(false);
     event.Skip();
 }

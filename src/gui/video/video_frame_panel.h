@@ -57,6 +57,7 @@ private:
     wxImage image_;
     wxBitmap bitmap_;
     bool bitmapValid_ = false;
+    bool renderPending_ = false; // a new picture or size waits for the next paint
     std::string stillName_;
     uint64_t pictures_ = 0;
     uint64_t stale_ = 0; // pictures too old to show

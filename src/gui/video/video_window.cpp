@@ -84,6 +84,7 @@ VideoWindow::VideoWindow(uint32_t userId, VideoFrameController* frames, VideoWin
                             std::max(outer.GetHeight() - client.GetHeight(), 0)};
     SetVideoSize(kMedium, true);
     InitTitle();
+    languageAttachment_.Attach(*Language::GetInstance(), languageWatcher_);
     panel_->SetUser(userId_);
 
     wxAcceleratorEntry keys[] = {
@@ -122,7 +123,10 @@ VideoWindow::VideoWindow(uint32_t userId, VideoFrameController* frames, VideoWin
     panel_->Bind(wxEVT_MOTION, &VideoWindow::OnMotion, this);
 }
 
-VideoWindow::~VideoWindow() = default;
+VideoWindow::~VideoWindow()
+{
+    languageAttachment_.Reset();
+}
 
 std::string VideoWindow::DumpFields() const
 {

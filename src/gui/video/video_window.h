@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "base/subject/observer.h"
+#include "base/subject/scoped_attachment.h"
 #include "gui/controls/widget_dump_fields.h"
 #include "gui/video/video_model.h"
 
@@ -89,6 +91,14 @@ public:
     std::string DumpFields() const override;
 
 private:
+    // The language service's notification: the preview's title follows the language.
+    struct LanguageWatcher : Observer
+    {
+        explicit LanguageWatcher(VideoWindow* window) : window(window) {}
+        void Update() override { window->InitTitle(); }
+        VideoWindow* window;
+    };
+
     void InitTitle();
     void OnClose(wxCloseEvent& event);
     void OnMenu(wxCommandEvent& event);
@@ -114,6 +124,8 @@ private:
     wxPoint layoutPosition_{-100000, -100000};
     wxPoint grabOffset_;
     bool dragging_ = false;
+    LanguageWatcher languageWatcher_{this};
+    ScopedAttachment languageAttachment_;
 };
 
 // The window as the model's arrangement drives it. Owns its window: the handle's end destroys

@@ -128,7 +128,10 @@ VideoWindows::~VideoWindows()
 {
     applicationAttachment_.Reset();
     if (model_)
+    {
+        SaveGeometry();
         model_->DestroyAllVideoWindows();
+    }
     model_.reset();
 }
 
@@ -189,6 +192,28 @@ void VideoWindows::InitPreview()
         return;
     model_->InitPreviewWindow();
     SyncMenuChecks();
+}
+
+void VideoWindows::SaveGeometry()
+{
+    Config* config = Config::GetInstance();
+    if (const VideoModelWindow* preview = model_->GetPreview())
+    {
+        config->SetVideoWindowsLocalvideoPosition(IntPair(preview->lastPosition.x, preview->lastPosition.y));
+        const auto* handle = static_cast<const VideoWindowHandle*>(preview);
+        if (const VideoWindow* window = handle->GetWindow())
+        {
+            const wxSize client = window->GetClientSize();
+            if (client.GetWidth() > 0 && client.GetHeight() > 0)
+                config->SetVideoWindowsLocalvideoSize(IntPair(client.GetWidth(), client.GetHeight()));
+        }
+    }
+    const auto& members = model_->GetLayout().MemberWindows();
+    if (!members.empty() && !config->GetVideoWindowsArrangePreviewChecked())
+    {
+        const VideoPoint first = members.front()->lastPosition;
+        config->SetVideoWindowsFirstmemberVideoPosition(IntPair(first.x, first.y));
+    }
 }
 
 void VideoWindows::OnListCreated(const RefPtr<DList>& list)

@@ -61,6 +61,9 @@ public:
 
 private:
     VideoWindows();
+    // The preview's place and size, and the first member window's place when the preview does
+    // not lead the arrangement, go into the profile.
+    void SaveGeometry();
     ~VideoWindows() override;
 
     Surroundings around_;
