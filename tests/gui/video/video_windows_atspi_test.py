@@ -6,7 +6,8 @@ from a screenshot of the window, advances); the client's own shown-windows list 
 three; a leaving member's window goes and the next joiner takes its place; closing a member's
 window takes the member off the list, and that member stops sending the client video. The
 "Video windows" menu lays the windows out in a column and makes them small, and a window moved
-by hand goes back to its place with "Arrange again". Hidden in the tray (a click on the tray
+by hand goes back to its place with "Arrange again"; "Hide all participants" takes every
+member off the client's list and "Show all participants" asks for them again. Hidden in the tray (a click on the tray
 icon), the program takes its video windows along and stops asking for the members' video; back
 from the tray, they show the members' pictures again. Screenshots are kept."""
 
@@ -252,6 +253,17 @@ class VideoWindowsTest(unittest.TestCase):
             atspi.wait_until(lambda: video_windows(client)[ids[1]]["rect"] == rects[2] or None,
                              what="the moved window back in its place")
             self.assertTrue(video_windows(client)[ids[1]]["inLayout"])
+
+            # Hide all participants takes every member off the client's list; Show all asks again.
+            client_id = self.client_id(first, ids)
+            atspi.wait_until(lambda: self.shown_list_items(second, client_id) == 2, what="two on the client's list")
+            atspi.press(menu_entry(client, "Hide All Participants"))
+            atspi.wait_until(lambda: not any(video_windows(client)[user]["shown"] for user in ids) or None,
+                             what="the member windows hidden")
+            atspi.wait_until(lambda: self.shown_list_items(second, client_id) == 0, what="the client's list emptied")
+            atspi.press(menu_entry(client, "Show All Participants"))
+            self.wait_windows(client, ids, "the member windows back")
+            atspi.wait_until(lambda: self.shown_list_items(second, client_id) == 2, what="both asked for again")
             client.kill()
 
     def tray_icon(self, client):
