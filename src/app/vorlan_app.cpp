@@ -22,6 +22,7 @@
 #include "app/system_settings.h"
 #include "app/test_hooks.h"
 #include "app/update_hand_over.h"
+#include "app/update_setup.h"
 #include "base/debug/debug.h"
 #include "base/thread/thread.h"
 #include "config/config.h"
@@ -81,6 +82,7 @@ wxBEGIN_EVENT_TABLE(VorlanApp, wxApp) EVT_QUERY_END_SESSION(VorlanApp::OnQueryEn
 
 VorlanApp::~VorlanApp()
 {
+    RemoveUpdates(); // its transfers end while the HTTP module runs
     delete modules_; // the tick first, then top down: audio ... network, the HTTP connection manager
     modules_ = nullptr;
     // The windows are gone; the conference family and its models go before the bridge.
@@ -173,6 +175,7 @@ bool VorlanApp::OnInit()
     SetSignalHandler(SIGINT, &VorlanApp::OnTerminationSignal);
 
     InstallTestHooks();
+    InstallUpdates();
     CreateModules();
     ConnectModules();
     if (!RunThreads())
@@ -193,6 +196,7 @@ int VorlanApp::OnExit()
 {
     if (exitDone_)
         return 1;
+    RemoveUpdates();
     GuiController::DeleteInstance();
     if (!StopThreads())
     {

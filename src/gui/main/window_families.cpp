@@ -12,6 +12,7 @@
 #include "gui/main/gui_controller.h"
 #include "gui/main/main_tool_bar.h"
 #include "gui/settings/settings.h"
+#include "gui/update/updates.h"
 #include "gui/video/video_windows.h"
 #include "languages/service/language.h"
 
@@ -42,6 +43,7 @@ const std::vector<WindowFamily>& GetWindowFamilies()
         {"filetransfer", &RegisterFileTransferCommands},
         {"addressbook", &RegisterAddressBookCommands},
         {"settings", &RegisterSettingsCommands},
+        {"update", &RegisterUpdateCommands},
         {"video", &RegisterVideoCommands},
     };
     return families;

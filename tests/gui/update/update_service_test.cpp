@@ -1,0 +1,216 @@
+// Guards the update check against a real update service (nginx on 127.0.0.1, HTTP and HTTPS):
+// the request carries the build, product line, platform and language as the service's log
+// shows; over HTTPS an answer from a server the configured CA does not vouch for is no answer;
+// a newer build is offered to the views and in the update-available dialog and stored; an
+// answer for another product line ("line=205") or with the own build offers nothing; a second
+// check while one runs changes nothing.
+#include <curl/curl.h>
+#include <wx/app.h>
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "config/config.h"
+#include "config/global_config.h"
+#include "gui/update/update_controller.h"
+#include "gui/update/update_dialogs.h"
+#include "http_test_peers.h"
+#include "languages/service/language.h"
+#include "mods/http/http_connection.h"
+#include "mods/http/http_connection_manager.h"
+#include "support/gui/toolkit_on_test_display.h"
+#include "support/require.h"
+
+namespace
+{
+
+using namespace http_test;
+
+struct Peers
+{
+    TempDir dir;
+    TestCertificates certs;
+    NginxPeer nginx;
+};
+
+// What a view was told.
+class RecordingView : public UpdateView
+{
+public:
+    void UpdateInfoReceived(const UpdateCheckParams& info) override
+    {
+        if (info.parsed)
+            offered = info;
+    }
+    void CheckingChanged(bool now) override { checking = now; }
+    void CheckFinished(bool answered) override
+    {
+        finished = true;
+        this->answered = answered;
+    }
+    UpdateCheckParams offered;
+    bool checking = false;
+    bool finished = false;
+    bool answered = false;
+};
+
+class UpdateServiceTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        curl_global_init(CURL_GLOBAL_ALL);
+        toolkit_ = StartToolkitOnTestDisplay("update_service_test");
+        HttpConnectionManager::GetInstance()->Run(HttpConnectionManager::kThreadName);
+        peers_ = new Peers();
+        started_ = peers_->certs.Make(peers_->dir) && peers_->nginx.Start(peers_->dir, peers_->certs);
+    }
+    static void TearDownTestSuite()
+    {
+        delete peers_;
+        peers_ = nullptr;
+        HttpConnectionManager::GetInstance()->Stop();
+        HttpConnectionManager::GetInstance()->Wait(10000);
+        HttpConnectionManager::DeleteInstance();
+        if (toolkit_)
+            StopToolkit();
+        curl_global_cleanup();
+    }
+    void SetUp() override
+    {
+        if (!toolkit_)
+            SKIP_WITHOUT("no X server (Xvfb) available");
+        ASSERT_TRUE(started_) << "could not start nginx";
+        Language::GetInstance()->SetLanguage(0);
+        ASSERT_TRUE(Config::GetInstance()->Load(profile_.File("profile.ini")));
+        Config::GetInstance()->SetUpdateRemind(false);
+        Config::GetInstance()->SetUpdateNewerVersionNumber(0);
+    }
+    void TearDown() override
+    {
+        view_.DetachFromController();
+        controller_.reset();
+        wxTheApp->ProcessIdle();
+        Config::DeleteInstance();
+    }
+
+    // The service's answer to the check.
+    static void Answer(const std::string& text)
+    {
+        ASSERT_TRUE(WriteTextFile(peers_->dir.File("www/svc/updatechecker.php"), text));
+    }
+
+    void MakeController(const std::string& address, const std::string& caFile)
+    {
+        UpdateSurroundings around;
+        around.serviceAddress = address;
+        around.caFile = caFile;
+        around.dataDirectory = profile_.Path();
+        controller_ = std::make_unique<UpdateController>(around);
+        view_.AttachToController(controller_.get());
+    }
+
+    // Waits for the running check's request to end and hands it over as the event bridge does.
+    void Deliver()
+    {
+        RefPtr<HttpConnection> request = controller_->GetCheckRequest();
+        ASSERT_TRUE(request);
+        ASSERT_TRUE(WaitUntil([&] { return request->GetResult() != HttpResult::NotRun; }, 30000));
+        controller_->OnHttpResponse(request);
+    }
+
+    static bool toolkit_;
+    static bool started_;
+    static Peers* peers_;
+    TempDir profile_;
+    std::unique_ptr<UpdateController> controller_;
+    RecordingView view_;
+};
+
+bool UpdateServiceTest::toolkit_ = false;
+bool UpdateServiceTest::started_ = false;
+Peers* UpdateServiceTest::peers_ = nullptr;
+
+const char kOffer[] = "line=19\nos=linux\nbuild=99999\n"
+                      "line=20\nos=linux\nbuild=2788\nname=VORLAN 1.5.2788\ndate=2026-12-29\n"
+                      "binary=https://127.0.0.1/vorlan\nlicensetext=https://127.0.0.1/license.txt\n"
+                      "info=https://127.0.0.1/changes.html\nnote=\"Faster file transfer\"\n";
+
+TEST_F(UpdateServiceTest, ANewerBuildOverHttpsIsOfferedAndStored)
+{
+    mkdir(peers_->dir.File("www/svc").c_str(), 0755);
+    Answer(kOffer);
+    MakeController(peers_->nginx.HttpsUrl("/svc"), peers_->certs.caCert);
+    const int32_t own = GlobalConfig::GetInstance()->GetBuildNumber();
+    controller_->CheckForUpdate(false, false, true, false);
+    EXPECT_TRUE(view_.checking);
+    // A second check while this one runs changes nothing.
+    const RefPtr<HttpConnection> first = controller_->GetCheckRequest();
+    controller_->CheckForUpdate(true, true, false, true);
+    EXPECT_TRUE(controller_->GetCheckRequest() == first);
+    Deliver();
+    EXPECT_FALSE(view_.checking);
+    EXPECT_TRUE(view_.finished && view_.answered);
+    EXPECT_EQ(view_.offered.build, 2788);
+    EXPECT_EQ(view_.offered.name, "VORLAN 1.5.2788");
+    EXPECT_EQ(view_.offered.note, "Faster file transfer");
+    EXPECT_TRUE(controller_->GetInfo().IsValid());
+    // The first check's flags hold: the offer is shown (the reminder is off, but the build is new).
+    ASSERT_NE(controller_->GetCheckDialog(), nullptr);
+    EXPECT_TRUE(controller_->GetCheckDialog()->IsShown());
+    EXPECT_EQ(Config::GetInstance()->GetUpdateNewerVersionNumber(), 2788);
+    EXPECT_EQ(Config::GetInstance()->GetUpdateLastCheckedProductLine(), 20);
+    const std::string query =
+        "GET /svc/updatechecker.php?current=" + std::to_string(own) + "&line=20&os=linux&lang=en&ver=0";
+    const std::string log = peers_->nginx.AccessLog();
+    EXPECT_NE(log.find(std::to_string(peers_->nginx.httpsPort) + " " + query), std::string::npos) << log;
+}
+
+TEST_F(UpdateServiceTest, AServerTheCaDoesNotVouchForGivesNoAnswer)
+{
+    mkdir(peers_->dir.File("www/svc").c_str(), 0755);
+    Answer(kOffer);
+    MakeController(peers_->nginx.HttpsUrl("/svc"), peers_->certs.otherCaCert);
+    controller_->CheckForUpdate(false, false, true, false);
+    Deliver();
+    EXPECT_TRUE(view_.finished);
+    EXPECT_FALSE(view_.answered);
+    EXPECT_FALSE(view_.offered.parsed);
+    EXPECT_EQ(controller_->GetCheckDialog(), nullptr);
+}
+
+TEST_F(UpdateServiceTest, AnotherProductLineOrTheOwnBuildOffersNothing)
+{
+    mkdir(peers_->dir.File("www/svc").c_str(), 0755);
+    const std::string own = std::to_string(GlobalConfig::GetInstance()->GetBuildNumber());
+    const std::string links = "binary=http://127.0.0.1/vorlan\nlicensetext=http://127.0.0.1/license.txt\n";
+    for (const std::string& answer :
+         {"line=205\nos=linux\nbuild=99999\n" + links, "line=20\nos=linux\nbuild=" + own + "\n" + links,
+          "line=20\nos=windows\nbuild=99999\n" + links})
+    {
+        SCOPED_TRACE(answer);
+        Answer(answer);
+        view_ = RecordingView();
+        MakeController(peers_->nginx.HttpUrl("/svc"), std::string());
+        controller_->CheckForUpdate(false, false, true, true);
+        Deliver();
+        EXPECT_TRUE(view_.finished && view_.answered);
+        EXPECT_FALSE(view_.offered.parsed);
+        EXPECT_EQ(controller_->GetCheckDialog(), nullptr);
+        view_.DetachFromController();
+        controller_.reset();
+    }
+}
+
+TEST_F(UpdateServiceTest, NoServiceNoCheck)
+{
+    MakeController(std::string(), std::string());
+    controller_->CheckForUpdate(false, false, true, true);
+    EXPECT_TRUE(view_.finished);
+    EXPECT_FALSE(view_.answered);
+    EXPECT_FALSE(controller_->IsChecking());
+}
+
+} // namespace
