@@ -34,14 +34,22 @@ std::string ReadValue(const std::string& block, size_t start)
             continue;
         }
         const char next = block[++i];
-        if (next == 'n')
+        switch (next)
+        {
+        case 'n':
             value += '\n';
-        else if (next == 't')
+            break;
+        case 't':
             value += '\t';
-        else if (next == '\\')
+            break;
+        case '\\':
             value += '\\';
-        else
+            break;
+        default:
+            // Kept as written, a line break too; the value goes on.
             value += std::string(1, '\\') + next;
+            break;
+        }
     }
     while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back())))
         value.pop_back();
@@ -188,9 +196,13 @@ ProgressTexts FormatProgress(int64_t received, int64_t total, int64_t elapsedMs)
                                       : static_cast<double>(receivedKb);
     char rateText[48];
     if (rate < 10)
+    {
         std::snprintf(rateText, sizeof rateText, "%.1f kB/s", rate);
+    }
     else
+    {
         std::snprintf(rateText, sizeof rateText, "%lld kB/s", static_cast<long long>(rate));
+    }
     char line[96];
     std::snprintf(line, sizeof line, "%lld kB  ( %s )", static_cast<long long>(receivedKb), rateText);
     texts.received = line;
@@ -200,8 +212,10 @@ ProgressTexts FormatProgress(int64_t received, int64_t total, int64_t elapsedMs)
     // In 64 bits and as a fraction first, so a large file's percentage cannot overflow.
     texts.percent = static_cast<int>(static_cast<double>(received) / static_cast<double>(total) * 100.0);
     if (rate > 0)
+    {
         texts.remaining =
             FormatDuration(static_cast<int64_t>(static_cast<double>(total - received) / (rate * 1024)));
+    }
     std::snprintf(line, sizeof line, "%lld kB", static_cast<long long>(total >> 10));
     texts.fileSize = line;
     return texts;

@@ -20,6 +20,7 @@
 #include "config/config.h"
 #include "gui/controls/browser.h"
 #include "gui/controls/resources.h"
+#include "gui/controls/tool_bars.h"
 #include "gui/dialogs/about_dialog.h"
 #include "gui/dialogs/message_box_w.h"
 #include "languages/service/language.h"
@@ -54,6 +55,12 @@ wxBoxSizer* CentredButtons(std::initializer_list<wxWindow*> buttons)
         row->Add(button, 0, wxALL, 5);
     row->AddStretchSpacer();
     return row;
+}
+
+// The desktop theme's arrows (down: the details can be opened).
+wxBitmap ToggleImage(bool collapsed)
+{
+    return ThemeToolImage(collapsed ? "go-down" : "go-up", collapsed ? 'v' : '^', 16);
 }
 
 wxStaticText* ValueBox(wxWindow* parent, int minWidth)
@@ -94,7 +101,7 @@ UpdateCheckPanel::UpdateCheckPanel(wxWindow* parent, wxWindow* owner, bool fit, 
     details_ = new wxBoxSizer(wxVERTICAL);
     details_->Add(new wxStaticLine(this), 0, wxEXPAND | wxBOTTOM, 5);
     auto* toggleRow = new wxBoxSizer(wxHORIZONTAL);
-    toggle_ = new wxBitmapButton(this, kToggleId, GetResourceBitmap("collapse_down_16_icon"));
+    toggle_ = new wxBitmapButton(this, kToggleId, ToggleImage(true));
     toggleLabel_ = new wxStaticText(this, wxID_ANY, wxEmptyString);
     toggleRow->Add(toggle_, 0, wxALIGN_CENTRE_VERTICAL);
     toggleRow->AddSpacer(10);
@@ -171,7 +178,7 @@ void UpdateCheckPanel::ApplyInfo()
 void UpdateCheckPanel::SetDetailsCollapsed(bool collapsed)
 {
     collapsed_ = collapsed;
-    toggle_->SetBitmap(GetResourceBitmap(collapsed ? "collapse_down_16_icon" : "collapse_up_16_icon"));
+    toggle_->SetBitmap(ToggleImage(collapsed));
     const std::string text = Translate(collapsed ? "Show update details" : "Hide update details");
     toggle_->SetToolTip(ToWx(text));
     toggle_->SetLabel(ToWx(text)); // its accessible name
@@ -277,9 +284,13 @@ void UpdateCheckDialog::OnInstall()
 void UpdateCheckDialog::OnClose()
 {
     if (IsModal())
+    {
         EndModal(wxID_CANCEL);
+    }
     else
+    {
         Hide();
+    }
 }
 
 void UpdateCheckDialog::UpdateTexts()

@@ -11,12 +11,14 @@
 #include "base/net_message/product_version.h"
 #include "config/config.h"
 #include "gui/controls/resources.h"
+#include "gui/controls/tool_bars.h"
 #include "languages/service/language.h"
 #include "languages/text_keys.h"
 
 namespace
 {
 constexpr int kWrapWidth = 300;
+constexpr int kPictureSize = 48;
 } // namespace
 
 UpdateSuccessDialog::UpdateSuccessDialog(wxWindow* parent, const std::string& version)
@@ -31,7 +33,9 @@ UpdateSuccessDialog::UpdateSuccessDialog(wxWindow* parent, const std::string& ve
     auto* content = new wxPanel(this, wxID_ANY);
     content->SetBackgroundColour(*wxWHITE);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticBitmap(content, wxID_ANY, GetResourceBitmap("success")), 0, wxALIGN_CENTRE_VERTICAL);
+    // The desktop theme's "done" emblem (the resource set holds only a stand-in for "success").
+    row->Add(new wxStaticBitmap(content, wxID_ANY, ThemeToolImage("emblem-default", '+', kPictureSize)), 0,
+             wxALIGN_CENTRE_VERTICAL);
     row->AddSpacer(20);
     message_ = new wxStaticText(content, kMessageId, wxEmptyString);
     row->Add(message_, 1, wxALIGN_CENTRE_VERTICAL | wxTOP, 6);

@@ -34,6 +34,13 @@ def shown(key):
     return atspi.shown_as(en(key))
 
 
+def wrapped(text, blank_for=None):
+    """A pattern of a text as a label wraps it: any white space where it has some; blank_for
+    (a placeholder in it) stands for one word of any characters."""
+    words = [r"\S+" if word == blank_for else re.escape(word) for word in text.split()]
+    return re.compile(r"^\s*" + r"\s+".join(words) + r"\s*$")
+
+
 class UpdateTest(unittest.TestCase):
     def setUp(self):
         # The replaced program is the copy's child; it becomes this process's child when the copy ends.
@@ -126,8 +133,7 @@ class UpdateTest(unittest.TestCase):
             return None
         app = atspi.wait_until(success_app, timeout_s=120, what="the new build's Update successful box")
         self.stray.append(app.get_process_id())
-        before, after = en("VORLAN was updated to version %s successfully.").split("%s")
-        atspi.find(app, "label", re.compile(re.escape(before) + r"\d+\.\d+\.\d+" + re.escape(after)))
+        atspi.find(app, "label", wrapped(en("VORLAN was updated to version %s successfully."), "%s"))
         atspi.screenshot(os.path.join(ARTEFACTS, "update_successful.png"))
         with open(self.installed, "rb") as program:
             self.assertEqual(program.read(), self.new_bytes)
@@ -145,7 +151,7 @@ class UpdateTest(unittest.TestCase):
             self.check_from_menu(client)
             self.install(client)
             box = client.find(atspi.WINDOW, shown("Error"), timeout_s=120)
-            atspi.find(box, "label", atspi.shown_as(en("LoadUpdateFailedError")))
+            atspi.find(box, "label", wrapped(en("LoadUpdateFailedError")))
             atspi.screenshot(os.path.join(ARTEFACTS, "update_bad_signature.png"))
             self.assertFalse(os.path.exists(os.path.join(folder, "vorlan")))
             self.assertEqual(os.stat(os.path.join(self.data, "vorlan", "update")).st_mode & 0o777, 0o700)

@@ -3,7 +3,8 @@
 // shows; over HTTPS an answer from a server the configured CA does not vouch for is no answer;
 // a newer build is offered to the views and in the update-available dialog and stored; an
 // answer for another product line ("line=205") or with the own build offers nothing; a second
-// check while one runs changes nothing.
+// check while one runs changes nothing; "Install now..." is off during a conference; no check
+// runs in kiosk mode, and none at start-up with --no-update-check.
 #include <curl/curl.h>
 #include <wx/app.h>
 
@@ -14,8 +15,12 @@
 
 #include "config/config.h"
 #include "config/global_config.h"
+#include "config/start_flags.h"
+#include "gui/controls/command_registry.h"
+#include "gui/controls/main_commands.h"
 #include "gui/update/update_controller.h"
 #include "gui/update/update_dialogs.h"
+#include "gui/update/updates.h"
 #include "http_test_peers.h"
 #include "languages/service/language.h"
 #include "mods/http/http_connection.h"
@@ -160,6 +165,14 @@ TEST_F(UpdateServiceTest, ANewerBuildOverHttpsIsOfferedAndStored)
     // The first check's flags hold: the offer is shown (the reminder is off, but the build is new).
     ASSERT_NE(controller_->GetCheckDialog(), nullptr);
     EXPECT_TRUE(controller_->GetCheckDialog()->IsShown());
+    // Installing waits until the conference is left.
+    wxWindow* install = controller_->GetCheckDialog()->FindWindow(wxID_OK);
+    ASSERT_NE(install, nullptr);
+    EXPECT_TRUE(install->IsEnabled());
+    controller_->SetInConference(true);
+    EXPECT_FALSE(install->IsEnabled());
+    controller_->SetInConference(false);
+    EXPECT_TRUE(install->IsEnabled());
     EXPECT_EQ(Config::GetInstance()->GetUpdateNewerVersionNumber(), 2788);
     EXPECT_EQ(Config::GetInstance()->GetUpdateLastCheckedProductLine(), 20);
     const std::string query =
@@ -202,6 +215,41 @@ TEST_F(UpdateServiceTest, AnotherProductLineOrTheOwnBuildOffersNothing)
         view_.DetachFromController();
         controller_.reset();
     }
+}
+
+TEST_F(UpdateServiceTest, KioskModeChecksNeverAndTheSwitchStopsTheStartupCheck)
+{
+    const struct
+    {
+        bool kiosk;
+        bool noUpdateCheck;
+        bool checkForUpdates; // the options' switch
+        bool wizardRunning;
+        bool allowed;
+        bool atStartup;
+    } cases[] = {
+        {false, false, true, false, true, true}, {true, false, true, false, false, false},
+        {false, true, true, false, true, false}, {false, false, false, false, true, false},
+        {false, false, true, true, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << c.kiosk << c.noUpdateCheck << c.checkForUpdates << c.wizardRunning);
+        kioskMode = c.kiosk;
+        noUpdateCheck = c.noUpdateCheck;
+        Config::GetInstance()->SetGeneralCheckForUpdates(c.checkForUpdates);
+        Config::GetInstance()->SetWizardStarted(c.wizardRunning);
+        EXPECT_EQ(Updates::IsCheckAllowed(), c.allowed);
+        EXPECT_EQ(Updates::IsStartupCheckWanted(), c.atStartup);
+        // The menu's "Check for updates" follows.
+        CommandRegistry& registry = CommandRegistry::Get();
+        RegisterUpdateCommands(registry);
+        EXPECT_EQ(registry.IsAvailable(MainCommand::CheckForUpdates), c.allowed);
+        registry.Unregister(MainCommand::CheckForUpdates);
+    }
+    kioskMode = false;
+    noUpdateCheck = false;
 }
 
 TEST_F(UpdateServiceTest, NoServiceNoCheck)
