@@ -1,7 +1,7 @@
 // ProxyFromSettings: the proxy address of a request from the profile's proxy rows.
 #include "mods/http/vorlan_http.h"
 
-ProxyUrl ProxyFromSettings(const ProxySettings& settings, bool secure)
+ProxyUrl ProxyFromSettings(const HttpProxySettings& settings, bool secure)
 {
     if (!settings.useProxy)
     {

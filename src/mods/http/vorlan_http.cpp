@@ -3,10 +3,10 @@
 
 #include "config/config.h"
 
-ProxySettings ConfiguredProxySettings()
+HttpProxySettings ConfiguredProxySettings()
 {
     Config* config = Config::GetInstance();
-    ProxySettings settings;
+    HttpProxySettings settings;
     settings.useProxy = config->GetNetworkUseProxy();
     settings.useProxyForAll = config->GetNetworkUseProxyForAll();
     settings.httpAddress = config->GetNetworkHttpProxyAddress();

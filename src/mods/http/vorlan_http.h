@@ -7,7 +7,7 @@
 #include "mods/http/http.h"
 
 // The proxy rows of the profile.
-struct ProxySettings
+struct HttpProxySettings
 {
     bool useProxy = false;       // "gui/network/use_proxy"
     bool useProxyForAll = false; // "gui/network/use_proxy_for_all"
@@ -18,13 +18,13 @@ struct ProxySettings
 };
 
 // The proxy rows as the active profile holds them now.
-ProxySettings ConfiguredProxySettings();
+HttpProxySettings ConfiguredProxySettings();
 
 // The proxy for plain (secure false) or TLS requests: none unless the proxy is switched
 // on; the HTTP proxy for plain requests and the HTTPS proxy for TLS ones, or the HTTP
 // proxy for both when one proxy serves all protocols. No address gives no proxy; an IPv6
 // address is bracketed before its port.
-ProxyUrl ProxyFromSettings(const ProxySettings& settings, bool secure);
+ProxyUrl ProxyFromSettings(const HttpProxySettings& settings, bool secure);
 
 // Applies the configured proxy before every request.
 class VorlanHttp : public Http

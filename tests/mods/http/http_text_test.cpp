@@ -280,15 +280,15 @@ namespace
 struct ProxyCase
 {
     const char* name;
-    ProxySettings settings;
+    HttpProxySettings settings;
     bool secure;
     const char* expected; // "" for no proxy
 };
 
-ProxySettings Rows(bool use, bool forAll, const char* http, uint16_t httpPort, const char* https,
-                   uint16_t httpsPort)
+HttpProxySettings Rows(bool use, bool forAll, const char* http, uint16_t httpPort, const char* https,
+                       uint16_t httpsPort)
 {
-    ProxySettings settings;
+    HttpProxySettings settings;
     settings.useProxy = use;
     settings.useProxyForAll = forAll;
     settings.httpAddress = http;
@@ -321,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProxyCase{"one for all", Rows(true, true, "web", 8080, "tls", 8443), true, "web:8080"},
         ProxyCase{"no address", Rows(true, false, "", 8080, "tls", 8443), false, ""},
         ProxyCase{"no secure address", Rows(true, false, "web", 8080, "", 8443), true, ""},
-        ProxyCase{"defaults", ProxySettings(), false, ""},
+        ProxyCase{"defaults", HttpProxySettings(), false, ""},
         ProxyCase{"ipv6", Rows(true, false, "::1", 3128, "", 0), false, "[::1]:3128"},
         ProxyCase{"bracketed ipv6", Rows(true, false, "[::1]", 3128, "", 0), false, "[::1]:3128"},
         ProxyCase{"non-ascii host", Rows(true, false, "pr\xC3\xB6xy", 3128, "", 0), false, ""}));
