@@ -4,12 +4,20 @@
 // a newer build is offered to the views and in the update-available dialog and stored; an
 // answer for another product line ("line=205") or with the own build offers nothing; a second
 // check while one runs changes nothing; "Install now..." is off during a conference; no check
-// runs in kiosk mode, and none at start-up with --no-update-check.
+// runs in kiosk mode, and none at start-up with --no-update-check; after an update the news page
+// opens once, and the news and the details' links open only as web addresses.
 #include <curl/curl.h>
+#include <sys/stat.h>
 #include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/hyperlink.h>
+#include <wx/log.h>
+#include <wx/textctrl.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +76,8 @@ protected:
     {
         curl_global_init(CURL_GLOBAL_ALL);
         toolkit_ = StartToolkitOnTestDisplay("update_service_test");
+        // As in the client: the toolkit's own log boxes would wait for a click.
+        wxLog::EnableLogging(false);
         HttpConnectionManager::GetInstance()->Run(HttpConnectionManager::kThreadName);
         peers_ = new Peers();
         started_ = peers_->certs.Make(peers_->dir) && peers_->nginx.Start(peers_->dir, peers_->certs);
@@ -107,11 +117,12 @@ protected:
         ASSERT_TRUE(WriteTextFile(peers_->dir.File("www/svc/updatechecker.php"), text));
     }
 
-    void MakeController(const std::string& address, const std::string& caFile)
+    void MakeController(const std::string& address, const std::string& caFile, bool justUpdated = false)
     {
         UpdateSurroundings around;
         around.serviceAddress = address;
         around.caFile = caFile;
+        around.justUpdated = justUpdated;
         around.dataDirectory = profile_.Path();
         controller_ = std::make_unique<UpdateController>(around);
         view_.AttachToController(controller_.get());
@@ -259,6 +270,94 @@ TEST_F(UpdateServiceTest, NoServiceNoCheck)
     EXPECT_TRUE(view_.finished);
     EXPECT_FALSE(view_.answered);
     EXPECT_FALSE(controller_->IsChecking());
+}
+
+// After an update the first answer's news page opens once, and only a web address opens (without
+// a shell); links clicked in the details open only as web addresses too.
+class UpdateLinksTest : public UpdateServiceTest
+{
+protected:
+    void SetUp() override
+    {
+        UpdateServiceTest::SetUp();
+        ASSERT_TRUE(WriteTextFile(tools_.File("xdg-open"),
+                                  "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + tools_.File("opened") + "'\n",
+                                  0755));
+        const char* path = std::getenv("PATH");
+        savedPath_ = path != nullptr ? path : "";
+        setenv("PATH", (tools_.Path() + ":" + savedPath_).c_str(), 1);
+        mkdir(peers_->dir.File("www/svc").c_str(), 0755);
+    }
+    void TearDown() override
+    {
+        setenv("PATH", savedPath_.c_str(), 1);
+        UpdateServiceTest::TearDown();
+    }
+    void Check(const std::string& news)
+    {
+        Answer("line=20\nos=linux\nbuild=1\nnews=" + news + "\n");
+        controller_->CheckForUpdate(false, false, false, false);
+        Deliver();
+    }
+    // Waits until the opener was handed the address, and gives all it was handed.
+    std::string OpenedAfter(const std::string& url)
+    {
+        EXPECT_TRUE(WaitUntil(
+            [&] { return ReadTextFile(tools_.File("opened")).find(url) != std::string::npos; }, 20000));
+        return ReadTextFile(tools_.File("opened"));
+    }
+
+    TempDir tools_;
+    std::string savedPath_;
+};
+
+TEST_F(UpdateLinksTest, TheNewsPageOpensOnceAfterAnUpdateAndOnlyAsAWebAddress)
+{
+    MakeController(peers_->nginx.HttpUrl("/svc"), std::string(), true);
+    Check("file:///etc/passwd"); // not a web address; the news is done for this run
+    Check("http://127.0.0.1/later");
+    view_.DetachFromController();
+    MakeController(peers_->nginx.HttpUrl("/svc"), std::string(), false);
+    Check("http://127.0.0.1/not-after-an-update");
+    view_.DetachFromController();
+    MakeController(peers_->nginx.HttpUrl("/svc"), std::string(), true);
+    Check("https://127.0.0.1/news");
+    Check("https://127.0.0.1/again");
+    view_.DetachFromController();
+    MakeController(peers_->nginx.HttpUrl("/svc"), std::string(), true);
+    Check("https://127.0.0.1/last");
+    EXPECT_EQ(OpenedAfter("https://127.0.0.1/last"), "https://127.0.0.1/news\nhttps://127.0.0.1/last\n");
+}
+
+TEST_F(UpdateLinksTest, TheDetailsOfferTheDownloadPageAndOpenOnlyWebAddresses)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "details");
+    auto* panel = new UpdateCheckPanel(frame, nullptr, false, nullptr);
+    UpdateCheckParams info;
+    info.Parse("name=VORLAN 2\ndownload=file:///etc/passwd\ninfo=https://127.0.0.1/changes\nnote=\"\"\n");
+    panel->UpdateInfoReceived(info);
+    // Not installable from here: the details open by themselves with the download page.
+    EXPECT_FALSE(panel->IsCollapsed());
+    std::vector<wxHyperlinkCtrl*> links;
+    for (wxWindow* child : panel->GetChildren())
+    {
+        if (auto* link = dynamic_cast<wxHyperlinkCtrl*>(child))
+            links.push_back(link);
+    }
+    ASSERT_EQ(links.size(), 2u);
+    for (wxHyperlinkCtrl* link : links)
+    {
+        EXPECT_TRUE(link->IsShown());
+        wxHyperlinkEvent click(link, link->GetId(), link->GetURL());
+        link->GetEventHandler()->ProcessEvent(click);
+    }
+    // A note of two quotes is no note.
+    auto* note = dynamic_cast<wxTextCtrl*>(panel->FindWindow("note"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->IsShown());
+    EXPECT_EQ(OpenedAfter("https://127.0.0.1/changes"), "https://127.0.0.1/changes\n");
+    frame->Destroy();
+    wxTheApp->ProcessIdle();
 }
 
 } // namespace
