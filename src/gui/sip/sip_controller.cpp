@@ -458,6 +458,7 @@ void SipController::SipRegisterResponseEvent(int32_t result)
     const int32_t number = result + TextKeys::kSipLoginNumberOffset;
     const bool registered = result >= 200 && result <= 299;
     const bool failure = result == 0 || result == 1 || result == 2 || result >= 400;
+    bool showBox = false;
     if (registered)
     {
         accountState_ = SipAccountState::kRegistered;
@@ -470,18 +471,18 @@ void SipController::SipRegisterResponseEvent(int32_t result)
         errorNumber_ = number;
         errorText_ = Translate(TextKeys::SipLoginMessage(result));
         DEBUG_INFO("SIP login failed with %d", result);
-        if (showErrors_)
-        {
-            SipFlowUi::Box box;
-            box.caption =
-                TextKeys::FillPlaceholders(Translate("Login error (no. %d)"), {std::to_string(number)});
-            box.message = errorText_;
-            box.icon = SipFlowUi::Icon::Error;
-            ShowBox(BoxParent(), box);
-        }
+        showBox = showErrors_;
     }
     const int32_t state = accountState_;
     TellViews([state](SipView& view) { view.SetRegistrationResult(state); });
+    if (showBox && ui_)
+    {
+        SipFlowUi::Box box;
+        box.caption = TextKeys::FillPlaceholders(Translate("Login error (no. %d)"), {std::to_string(number)});
+        box.message = errorText_;
+        box.icon = SipFlowUi::Icon::Error;
+        ui_->ShowNotice(BoxParent(), box);
+    }
     messageParent_ = nullptr;
     showErrors_ = true;
 }

@@ -153,7 +153,8 @@ void SipController::SuggestUserNameResult(int32_t cookie, const SuggestResponse&
                                                  {std::to_string(outcome.number)});
         box.message = Translate(outcome.key);
         box.icon = SipFlowUi::Icon::Error;
-        ShowBox(request.parent != nullptr ? request.parent : BoxParent(), box);
+        if (ui_)
+            ui_->ShowNotice(request.parent != nullptr ? request.parent : BoxParent(), box);
     }
     const std::vector<std::string> names = suggestedNames_;
     const int32_t code = response.returnCode;
@@ -261,7 +262,8 @@ void SipController::RequestFailed(int32_t cookie, AccountRequestKind kind, const
             TextKeys::FillPlaceholders(Translate("Suggest username failed (no. %d)"), {std::to_string(code)});
         box.message = message;
         box.icon = SipFlowUi::Icon::Error;
-        ShowBox(request.parent != nullptr ? request.parent : BoxParent(), box);
+        if (ui_)
+            ui_->ShowNotice(request.parent != nullptr ? request.parent : BoxParent(), box);
     }
     TellViews([](SipView& view) { view.SuggestFailed(); });
 }

@@ -1,6 +1,9 @@
 // SipFlowDialogs: the waiting dialog and the boxes of the SIP account flows.
 #include "gui/sip/sip_flow_dialogs.h"
 
+#include <wx/app.h>
+#include <wx/weakref.h>
+
 #include "gui/dialogs/generic_waiting_dialog.h"
 #include "gui/dialogs/message_box_w.h"
 
@@ -33,4 +36,18 @@ int SipFlowDialogs::ShowBox(wxWindow* parent, const Box& box)
                        MessageBoxW::CheckBoxNone, question ? box.yesKey : "Yes", question ? box.noKey : "No");
     dialog.CentreOnParent();
     return dialog.ShowModal();
+}
+
+void SipFlowDialogs::ShowNotice(wxWindow* parent, const Box& box)
+{
+    if (wxTheApp == nullptr)
+        return;
+    wxWeakRef<wxWindow> owner(parent);
+    wxTheApp->CallAfter(
+        [this, owner, box]
+        {
+            // A parent closed meanwhile leaves the box without one.
+            wxWindow* shownOver = owner.get();
+            ShowBox(shownOver, box);
+        });
 }

@@ -14,6 +14,7 @@ public:
     void EndWaiting(int result) override;
     bool IsWaiting() const override { return dialog_ != nullptr; }
     int ShowBox(wxWindow* parent, const Box& box) override;
+    void ShowNotice(wxWindow* parent, const Box& box) override;
 
 private:
     GenericWaitingDialog* dialog_ = nullptr;

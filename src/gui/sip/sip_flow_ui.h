@@ -56,4 +56,7 @@ public:
     virtual void EndWaiting(int result) = 0;
     virtual bool IsWaiting() const = 0;
     virtual int ShowBox(wxWindow* parent, const Box& box) = 0;
+    // A box with one OK button shown once the running event handler has returned, so that
+    // the module events behind it are handled while the box is open.
+    virtual void ShowNotice(wxWindow* parent, const Box& box) { ShowBox(parent, box); }
 };

@@ -33,6 +33,11 @@ def shown(key):
     return atspi.shown_as(text(key))
 
 
+def field(key):
+    """A field's accessible name: its label's text without the colon."""
+    return text(key).rstrip(" :")
+
+
 def caption(key, number):
     return atspi.shown_as(text(key).replace("%d", str(number)))
 
@@ -88,7 +93,7 @@ class SipAccountTest(unittest.TestCase):
         atspi.press(entry)
         window = client.find("frame", shown("Options"))
         atspi.click(atspi.find(window, None, text("User account")))
-        atspi.click(atspi.find(window, "page tab", text(tab)))
+        self.sip_tab(window, tab)
         return window
 
     def login_fields(self, window, registrar_port, password):
@@ -96,11 +101,17 @@ class SipAccountTest(unittest.TestCase):
         if not atspi.is_checked(login):
             atspi.click(login)
             atspi.wait_until(lambda: atspi.is_checked(login) or None, what="Login contact address checked")
-        type_into(atspi.find(window, "text", "SIP address"), "alice@127.0.0.1")
-        type_into(atspi.find(window, "password text", "Password"), password)
-        atspi.click(atspi.find(window, "page tab", text("Advanced")))
-        type_into(atspi.find(window, "text", "SIP Port"), str(registrar_port))
-        atspi.click(atspi.find(window, "page tab", text("Contact address")))
+        type_into(atspi.find(window, "text", field("SIP address: ")), "alice@127.0.0.1")
+        type_into(atspi.find(window, "password text", field("Password: ")), password)
+        self.sip_tab(window, "Advanced")
+        type_into(atspi.find(window, "text", field("SIP Port: ")), str(registrar_port))
+        self.sip_tab(window, "Contact address")
+
+    @staticmethod
+    def sip_tab(window, key):
+        """Raises a tab of the User account page (other pages have tabs of the same name)."""
+        tabs = atspi.find(window, "page tab", text("User information"), showing=False).parent
+        atspi.click(atspi.find(tabs, "page tab", text(key), showing=False))
 
     def test_login_from_the_page_registers_and_a_wrong_password_shows_its_error_once(self):
         folder = self.folder.name
@@ -117,7 +128,7 @@ class SipAccountTest(unittest.TestCase):
             atspi.press(atspi.find(box, "push button", text("OK")))
             atspi.wait_gone(client.app(), atspi.WINDOW, caption("Login error (no. %d)", 6401))
 
-            type_into(atspi.find(window, "password text", "Password"), "secret")
+            type_into(atspi.find(window, "password text", field("Password: ")), "secret")
             atspi.wait_until(lambda: atspi.is_enabled(test) or None, what="Test login enabled again")
             atspi.click(test)
             registrar.wait_for_line("SAVED user=alice")
@@ -150,8 +161,8 @@ class SipAccountTest(unittest.TestCase):
         window = self.open_page(client, "Contact address")
         atspi.click(atspi.find(window, "push button", text("Import")))
         dialog = client.find(atspi.WINDOW, shown("Import VORLAN contact address"))
-        type_into(atspi.find(dialog, "text", "Username"), "Alice")
-        type_into(atspi.find(dialog, "password text", "Password"), PASSWORD)
+        type_into(atspi.find(dialog, "text", field("Username: ")), "Alice")
+        type_into(atspi.find(dialog, "password text", field("Password: ")), PASSWORD)
         import_button = atspi.find(dialog, "push button", text("Import"))
         atspi.wait_until(lambda: atspi.is_enabled(import_button) or None, what="Import enabled")
         atspi.click(import_button)
@@ -171,10 +182,10 @@ class SipAccountTest(unittest.TestCase):
         window = client.find("frame", shown("Options"))
         atspi.click(atspi.find(window, "push button", text("Create")))
         dialog = client.find(atspi.WINDOW, shown("Create VORLAN contact address"))
-        type_into(atspi.find(dialog, "text", "Desired username"), "taken.name")
-        type_into(atspi.find(dialog, "password text", "Desired password"), PASSWORD)
-        type_into(atspi.find(dialog, "password text", "Password confirmation"), PASSWORD)
-        type_into(atspi.find(dialog, "text", "Available E-Mail"), "ann@example.org")
+        type_into(atspi.find(dialog, "text", field("Desired username: ")), "taken.name")
+        type_into(atspi.find(dialog, "password text", field("Desired password: ")), PASSWORD)
+        type_into(atspi.find(dialog, "password text", field("Password confirmation: ")), PASSWORD)
+        type_into(atspi.find(dialog, "text", field("Available E-Mail: ")), "ann@example.org")
         create = atspi.find(dialog, "push button", text("Create"))
         atspi.wait_until(lambda: atspi.is_enabled(create) or None, what="Create enabled")
         atspi.click(create)
@@ -182,7 +193,7 @@ class SipAccountTest(unittest.TestCase):
         atspi.screenshot(os.path.join(ARTEFACTS, "sip_create_refused.png"))
         atspi.press(atspi.find(box, "push button", text("Adapt input")))
         dialog = client.find(atspi.WINDOW, shown("Create VORLAN contact address"))
-        self.assertEqual(atspi.text_of(atspi.find(dialog, "text", "Desired username")), "taken.name")
+        self.assertEqual(atspi.text_of(atspi.find(dialog, "text", field("Desired username: "))), "taken.name")
         # The service now leaves the request unanswered: a failure, never a created account.
         atspi.click(create)
         box = client.find(atspi.WINDOW, caption("Account creation failed (no. %d)", 4052))
