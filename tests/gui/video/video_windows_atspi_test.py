@@ -6,10 +6,11 @@ from a screenshot of the window, advances); the client's own shown-windows list 
 three; a leaving member's window goes and the next joiner takes its place; closing a member's
 window takes the member off the list, and that member stops sending the client video. The
 "Video windows" menu lays the windows out in a column and makes them small, and a window moved
-by hand goes back to its place with "Arrange again"; "Hide all participants" takes every
-member off the client's list and "Show all participants" asks for them again. Hidden in the tray (a click on the tray
-icon), the program takes its video windows along and stops asking for the members' video; back
-from the tray, they show the members' pictures again. Screenshots are kept."""
+by hand goes back to its place with "Arrange again"; a window's Ctrl+3 makes it large and
+Ctrl+W closes it; "Hide all participants" takes every member off the client's list and "Show
+all participants" asks for them again. Hidden in the tray (a click on the tray icon), the
+program takes its video windows along and stops asking for the members' video; back from the
+tray, they show the members' pictures again. Screenshots are kept."""
 
 import os
 import subprocess
@@ -203,7 +204,8 @@ class VideoWindowsTest(unittest.TestCase):
             # The last member leaves: its window goes; the next joiner takes its place.
             place = windows[ids[2]]["rect"]
             third.send("leave")
-            atspi.wait_until(lambda: ids[2] not in video_windows(client), timeout_s=120, what="the leaver's window gone")
+            atspi.wait_until(lambda: ids[2] not in video_windows(client), timeout_s=120,
+                             what="the leaver's window gone")
             first.send("invite " + fourth.address())
             fourth.wait_for("GcpJoinConfirmEvent")
             joiner = self.own_id(fourth)
@@ -253,6 +255,21 @@ class VideoWindowsTest(unittest.TestCase):
             atspi.wait_until(lambda: video_windows(client)[ids[1]]["rect"] == rects[2] or None,
                              what="the moved window back in its place")
             self.assertTrue(video_windows(client)[ids[1]]["inLayout"])
+
+            # The window's own shortcuts: Ctrl+3 makes it large, Ctrl+W closes it.
+            windows = video_windows(client)
+            xid = x_window_of(client, windows[ids[0]]["rect"])
+            subprocess.run(["xdotool", "windowfocus", "--sync", str(xid)], check=False, timeout=30)
+            subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+3"], check=True, timeout=30)
+            atspi.wait_until(lambda: video_windows(client)[ids[0]]["rect"][2:] == [640, 480] or None,
+                             what="the window large after Ctrl+3")
+            xid = x_window_of(client, video_windows(client)[ids[0]]["rect"])
+            subprocess.run(["xdotool", "windowfocus", "--sync", str(xid)], check=False, timeout=30)
+            subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+w"], check=True, timeout=30)
+            atspi.wait_until(lambda: not video_windows(client)[ids[0]]["shown"] or None,
+                             what="the window closed by Ctrl+W")
+            atspi.press(menu_entry(client, "Show All Participants"))
+            self.wait_windows(client, ids, "both member windows shown again")
 
             # Hide all participants takes every member off the client's list; Show all asks again.
             client_id = self.client_id(first, ids)
