@@ -5,7 +5,8 @@ and offers the build with its version, date and note; Install now..., the licenc
 the download verified hand over to the new build: the old process ends, the installed program
 file is the new build and the new process says "Update successful". A build whose signature does
 not verify is refused with the error box, deleted and never started; an answer for another
-product line ("line=205") offers nothing. Screenshots are kept."""
+product line ("line=205") offers nothing. At start-up the client checks by itself and shows the
+offer, but not with --no-update-check. Screenshots are kept."""
 
 import ctypes
 import os
@@ -83,8 +84,9 @@ class UpdateTest(unittest.TestCase):
                          ("line=%s\nos=linux\nbuild=%d\nname=VORLAN 1.5.%d\ndate=2026-12-29\n%s"
                           "note=\"Faster file transfer\"\n" % (line, build, build, links)).encode())
 
-    def start(self):
-        client = atspi.Program([self.installed, "--port", str(nodes.reserve_udp_port())], env=self.env)
+    def start(self, *options):
+        client = atspi.Program([self.installed, "--port", str(nodes.reserve_udp_port())] + list(options),
+                               env=self.env)
         client.find(atspi.WINDOW, "VORLAN")
         return client
 
@@ -169,6 +171,26 @@ class UpdateTest(unittest.TestCase):
             atspi.screenshot(os.path.join(ARTEFACTS, "update_current.png"))
             self.assertEqual(atspi.find_all(client.app(), "push button", en("Install now...")), [])
             atspi.press(atspi.find(box, "push button", en("OK")))
+
+
+    def queries(self):
+        return self.service.log().count("GET /svc/updatechecker.php?")
+
+    def test_the_start_up_check_offers_by_itself_but_not_with_no_update_check(self):
+        self.answer()
+        with self.start() as client:
+            client.find(atspi.WINDOW, shown("Check for updates ..."))
+            atspi.screenshot(os.path.join(ARTEFACTS, "update_offer_at_start.png"))
+            self.assertEqual(self.queries(), 1)
+        self.answer(line="205")
+        with self.start("--no-update-check") as client:
+            # Two checks from the menu; none of its own.
+            for done in (1, 2):
+                self.check_from_menu(client)
+                box = client.find(atspi.WINDOW, shown("Check for updates ..."))
+                atspi.press(atspi.find(box, "push button", en("OK")))
+                atspi.wait_gone(client.app(), atspi.WINDOW, shown("Check for updates ..."))
+                self.assertEqual(self.queries(), 1 + done)
 
 
 if __name__ == "__main__":
