@@ -67,6 +67,14 @@ public:
     SipUserInfo BuildLoginInfo() const;
     // Whether the address field holds more than "sip:" and blanks.
     bool HasSipAddress() const;
+    TextControl* GetAddressField() const { return address_; }
+    TextControl* GetPasswordField() const { return password_; }
+    TextControl* GetAuthIdField() const { return authId_; }
+    TextControl* GetRegistrarField() const { return registrar_; }
+    TextControl* GetPortField() const { return port_; }
+    TextControl* GetPeriodField() const { return period_; }
+    TextControl* GetForenameField() const { return forename_; }
+
     // The image a state shows (0-3 the gear frames).
     static const char* StateImage(int32_t state);
 

@@ -40,6 +40,11 @@ public:
     void SetUserName(const std::string& name);
     void StopAnimation();
 
+    ValidatingTextPanel* GetUserNameField() const { return userName_; }
+    ValidatingTextPanel* GetPasswordField() const { return password_; }
+    ValidatingTextPanel* GetConfirmationField() const { return confirmation_; }
+    ValidatingTextPanel* GetEmailField() const { return email_; }
+
     // The menu the last suggestion answer made (null before one), for tests.
     wxMenu* GetSuggestionMenu() const { return menu_.get(); }
     bool IsSuggestionPending() const { return pending_; }
@@ -103,6 +108,9 @@ public:
 
     void UpdateText(int32_t aspect, std::string text) override;
     bool OnImport();
+    ValidatingTextPanel* GetUserNameField() const { return userName_; }
+    ValidatingTextPanel* GetPasswordField() const { return password_; }
+    Button* GetImportButton() const { return import_; }
     void UpdateTexts() override;
 
 private:
