@@ -710,6 +710,30 @@ void VideoModel::UpdateVideoWindowPicture(uint32_t userId)
         window->ShowStandbyPicture(picture);
 }
 
+void VideoModel::OnCapabilitiesChanged(uint32_t userId)
+{
+    VideoState* state = states_.Find(userId);
+    if (state == nullptr || !around_.hasVideo)
+        return;
+    const bool hadVideo = state->hasVideo;
+    state->hasVideo = around_.hasVideo(userId);
+    const bool own = ownKnown_ && userId == ownUserId_;
+    if (!own)
+    {
+        VideoModelWindow* window = FindVideoWindow(userId);
+        if (window != nullptr && state->hasVideo != hadVideo)
+        {
+            // The picture follows the capability; without video the list is left alone.
+            window->ShowStandbyPicture(state->hasVideo ? StandbyPicture::WaitingForVideo
+                                                       : StandbyPicture::NoVideo);
+            if (state->hasVideo && window->IsShown() && hiddenState_ == VideoHiddenState::NotHidden)
+                AppendToShownList(userId);
+        }
+        UpdateVideoWindowPicture(userId);
+    }
+    NotifyValue(Aspect::VideoCapabilitySet, static_cast<int32_t>(userId));
+}
+
 void VideoModel::ResetVideoWindows()
 {
     ownUserId_ = 0;

@@ -125,6 +125,9 @@ public:
     // window is hidden and the member taken off the own shown-windows list.
     void CloseWindow(uint32_t userId);
     void UpdateVideoWindowPicture(uint32_t userId);
+    // A member's capabilities changed: whether it sends video is read again (notification
+    // 154). A member whose video came only now is asked for when its window is shown.
+    void OnCapabilitiesChanged(uint32_t userId);
     // Every window goes, the preview too (the main window's end).
     void DestroyAllVideoWindows();
     // The settings changed (a menu command): the arrangement takes them at the next layout.

@@ -17,6 +17,7 @@
 #include "gui/video/video_model.h"
 #include "gui/video/video_window.h"
 #include "mods/dlm/dlm.h"
+#include "mods/gcp/gcp.h"
 
 namespace
 {
@@ -63,10 +64,17 @@ VideoRect WorkArea()
 
 bool MemberHasVideo(uint32_t userId)
 {
-    const ConferenceMember* member = ConferenceModel::GetInstance()->FindMember(userId);
-    if (member == nullptr)
-        return false;
-    return (member->GetInfo().GetCapabilities().GetMediaCapabilities().GetFlags() & kVideoCapability) != 0;
+    // The member table holds the capabilities as they are now; the conference's record
+    // those of the join.
+    UserInfo record;
+    if (!GroupInfo::GetInstance()->GetUserInfo(userId, record))
+    {
+        const ConferenceMember* member = ConferenceModel::GetInstance()->FindMember(userId);
+        if (member == nullptr)
+            return false;
+        record = member->GetInfo();
+    }
+    return (record.GetCapabilities().GetMediaCapabilities().GetFlags() & kVideoCapability) != 0;
 }
 
 RefPtr<DList> CreateShownWindowsList(uint32_t ownId)
@@ -220,6 +228,12 @@ void VideoWindows::OnListCreated(const RefPtr<DList>& list)
 {
     if (instance != nullptr && instance->model_ && ConferenceModel::GetInstance()->IsInConference())
         instance->model_->OnListCreated(list);
+}
+
+void VideoWindows::OnCapabilitiesChanged(uint32_t memberId)
+{
+    if (instance != nullptr && instance->model_ && ConferenceModel::GetInstance()->IsInConference())
+        instance->model_->OnCapabilitiesChanged(memberId);
 }
 
 void VideoWindows::OnListEvent(const Event& event)

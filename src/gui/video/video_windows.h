@@ -2,6 +2,7 @@
 // lists, the "Video windows" menu's commands, and hiding the windows with the program.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -49,6 +50,8 @@ public:
     // The event bridge's list events (in a conference); the lists of other kinds pass by.
     static void OnListCreated(const RefPtr<DList>& list);
     static void OnListEvent(const Event& event);
+    // The QoS module's report that a member's capabilities changed.
+    static void OnCapabilitiesChanged(uint32_t memberId);
 
     // Runs a command of the "Video windows" menu.
     void RunCommand(int id);

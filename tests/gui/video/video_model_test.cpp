@@ -7,7 +7,8 @@
 // entitled member; the video-off list shows "will not"; auditorium mode hides the windows and
 // takes the members off the list, and another mode brings them back; the tray hides them and a
 // member joining meanwhile comes back with the others; a leaver's place goes to the next joiner;
-// leaving the conference lets go of the lists and the windows.
+// leaving the conference lets go of the lists and the windows; a member whose video comes only
+// after it joined is asked for then.
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -366,6 +367,24 @@ TEST_F(VideoModelTest, ALeaversPlaceGoesToTheNextJoinerAndLeavingLetsGoOfEveryth
     EXPECT_EQ(model->FindVideoWindow(2), nullptr);
     // Only the preview is left.
     EXPECT_EQ(live.size(), 1U);
+}
+
+TEST_F(VideoModelTest, AMemberWhoseVideoComesLaterIsAskedForThen)
+{
+    withoutVideo = 3;
+    Join({2, 3});
+    EXPECT_EQ(Ids(shownList), (std::vector<uint32_t>{2}));
+    EXPECT_EQ(Window(3)->GetStandbyPicture(), StandbyPicture::NoVideo);
+    withoutVideo = 0;
+    model->OnCapabilitiesChanged(3);
+    EXPECT_TRUE(model->HasVideo(3));
+    EXPECT_EQ(Ids(shownList), (std::vector<uint32_t>{2, 3}));
+    EXPECT_EQ(Window(3)->GetStandbyPicture(), StandbyPicture::WaitingForVideo);
+    // Losing it again changes the picture only.
+    withoutVideo = 3;
+    model->OnCapabilitiesChanged(3);
+    EXPECT_FALSE(model->HasVideo(3));
+    EXPECT_EQ(Window(3)->GetStandbyPicture(), StandbyPicture::NoVideo);
 }
 
 } // namespace
