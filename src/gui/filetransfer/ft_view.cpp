@@ -8,6 +8,7 @@
 #include <wx/splitter.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -29,6 +30,12 @@ int64_t NowMs()
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
+
+// Every text the state column shows, and the room a cell keeps around its text.
+const char* const kStateKeys[] = {"Shared",      "Uploading", "Completed", "Transfering",
+                                  "Downloading", "Waiting",   "Failed",    "Cancelled"};
+constexpr int kStateColumnWidth = 80;
+constexpr int kCellPadding = 12;
 
 const char* const kOwnColumns[] = {"Name", "Size", "State", "Uploads", "Upload Rate"};
 const char* const kReceivedColumns[] = {"Name",    "Size",          "State",   "Progress",
@@ -74,6 +81,11 @@ void FtTransferGrid::SetColumnLabels()
     BeginBatch();
     for (int c = 0; c < GetNumberCols(); ++c)
         SetColLabelValue(c, ToWx(Translate(ownShares ? kOwnColumns[c] : kReceivedColumns[c])));
+    // The state column holds its longest state in the current language ("Abgeschlossen" was cut).
+    int stateWidth = kStateColumnWidth;
+    for (const char* key : kStateKeys)
+        stateWidth = std::max(stateWidth, GetTextExtent(ToWx(Translate(key))).x + kCellPadding);
+    SetColSize(2, stateWidth);
     EndBatch();
     RefreshRows();
 }
