@@ -20,13 +20,12 @@ import unittest
 import atspi
 import nodes
 from text_tables import table_text
+from video_frames import video_windows, window_counter, x_geometry, x_window_of
 
 BIN = os.environ.get("VORLAN_BIN_DIR", "build/test/bin")
 ARTEFACTS = os.environ.get("VORLAN_ARTEFACT_DIR", "/tmp")
 CLIENT = os.path.join(BIN, "vorlan")
 SCREEN = (1280, 1024)
-CAMERA_WIDTH = 320
-COUNTER_BITS = 32
 VIDEO_NODE = ["--video-in", "test", "--auto-answer", "accept"]
 
 
@@ -41,79 +40,15 @@ def menu_entry(client, key):
     return client.find(MENU_ITEMS, table_text("en", key).split("\t")[0].replace("&", ""), showing=False)
 
 
-def video_windows(client):
-    """The video windows of the dump by user id (0: the preview), each with its picture panel."""
-    found = {}
-    for window in atspi.windows_in_dump(client.dump(), "wxFrame"):
-        name = window.get("name", "")
-        if not name.startswith("videowindow "):
-            continue
-        panel = next((child for child in window.get("children", []) if child.get("name") == "Video"), {})
-        user = 0 if name == "videowindow preview" else int(name.split()[1])
-        found[user] = dict(window, panel=panel)
-    return found
-
-
 def overlap(a, b):
     ax, ay, aw, ah = a
     bx, by, bw, bh = b
     return ax < bx + bw and bx < ax + aw and ay < by + bh and by < ay + ah
 
 
-def read_ppm(data):
-    """Width, height and RGB bytes of a binary PPM (P6)."""
-    fields = []
-    at = 0
-    while len(fields) < 4:
-        while data[at:at + 1].isspace():
-            at += 1
-        if data[at:at + 1] == b"#":
-            at = data.index(b"\n", at) + 1
-            continue
-        end = at
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[at:end])
-        at = end
-    assert fields[0] == b"P6" and fields[3] == b"255", fields
-    return int(fields[1]), int(fields[2]), data[at + 1:]
-
-
-def window_counter(xid, picture):
-    """The test camera's frame counter in the window's picture: 32 blocks of 8x8 at the top
-    left, most significant bit first, white for 1."""
-    shot = subprocess.run(["import", "-display", os.environ["DISPLAY"], "-window", str(xid), "-depth", "8", "ppm:-"],
-                          check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=60).stdout
-    width, height, pixels = read_ppm(shot)
-    left, top, shown_width, _ = picture
-    scale = shown_width / CAMERA_WIDTH
-    value = 0
-    for bit in range(COUNTER_BITS):
-        x = int(left + (8 * bit + 4) * scale)
-        y = int(top + 4 * scale)
-        assert x < width and y < height, (x, y, width, height)
-        r, g, b = pixels[3 * (y * width + x):3 * (y * width + x) + 3]
-        value = value << 1 | (1 if 0.299 * r + 0.587 * g + 0.114 * b > 128 else 0)
-    return value
-
-
 def sends_video_to(node, member_id):
     node.send("qos-status")
     return member_id in node.wait_for("QosStatus")["videoTo"]
-
-
-def x_geometry(xid):
-    found = subprocess.run(["xdotool", "getwindowgeometry", "--shell", str(xid)], stdout=subprocess.PIPE,
-                           stderr=subprocess.DEVNULL, text=True, timeout=30).stdout
-    values = dict(line.split("=", 1) for line in found.split() if "=" in line)
-    return [int(values.get(key, -1)) for key in ("X", "Y", "WIDTH", "HEIGHT")]
-
-
-def x_window_of(client, rect):
-    """The client's visible X window at the place and size the dump gives (members without names
-    have windows without titles)."""
-    return atspi.wait_until(lambda: next((w for w in atspi.x_windows(client.pid) if x_geometry(w) == rect), None),
-                            what="the X window at %s" % rect)
 
 
 class VideoWindowsTest(unittest.TestCase):
