@@ -150,12 +150,13 @@ class SipAccountTest(unittest.TestCase):
             account = {"username": "alice", "authid": "alice", "domain": "127.0.0.1", "registrar": "127.0.0.1",
                        "port": registrar.port, "expires": 600}
             plan = {"import_account": [{"returncode": 200, "body": account}],
-                    "create_account": [{"returncode": 441}, {"close": True}]}
+                    "create_account": [{"returncode": 441}, {"close": True}, {"returncode": 200, "body": account}]}
             with sip_peers.AccountService(folder, plan) as service:
                 self.env["VORLAN_SYSTEM_INI"] = service.system_ini
                 with self.start() as client:
                     self.import_account(client, service, registrar)
                     self.create_refused(client, service)
+                    self.create_accepted(client, service, registrar)
 
     def import_account(self, client, service, registrar):
         window = self.open_page(client, "Contact address")
@@ -178,16 +179,36 @@ class SipAccountTest(unittest.TestCase):
         self.assertEqual(request["fields"]["password"], PASSWORD)
         self.assertEqual(sorted(request["fields"]), ["cookie", "password", "username", "version"])
 
-    def create_refused(self, client, service):
+    def fill_creation(self, client, name):
         window = client.find("frame", shown("Options"))
         atspi.click(atspi.find(window, "push button", text("Create")))
         dialog = client.find(atspi.WINDOW, shown("Create VORLAN contact address"))
-        type_into(atspi.find(dialog, "text", field("Desired username: ")), "taken.name")
+        type_into(atspi.find(dialog, "text", field("Desired username: ")), name)
         type_into(atspi.find(dialog, "password text", field("Desired password: ")), PASSWORD)
         type_into(atspi.find(dialog, "password text", field("Password confirmation: ")), PASSWORD)
         type_into(atspi.find(dialog, "text", field("Available E-Mail: ")), "ann@example.org")
         create = atspi.find(dialog, "push button", text("Create"))
         atspi.wait_until(lambda: atspi.is_enabled(create) or None, what="Create enabled")
+        return dialog, create
+
+    def create_accepted(self, client, service, registrar):
+        saved = registrar.count_lines("SAVED user=alice")
+        dialog, create = self.fill_creation(client, "Alice")
+        atspi.click(create)
+        box = client.find(atspi.WINDOW, shown("Successful account creation"))
+        atspi.wait_until(lambda: registrar.count_lines("SAVED user=alice") > saved or None,
+                         what="the created account registered at kamailio")
+        atspi.screenshot(os.path.join(ARTEFACTS, "sip_create_success.png"))
+        atspi.press(atspi.find(box, "push button", text("OK")))
+        atspi.wait_gone(client.app(), atspi.WINDOW, shown("Create VORLAN contact address"))
+        created = [r for r in service.requests() if r["path"] == "/request/create_account"]
+        self.assertEqual(created[-1]["fields"]["username"], "alice")
+        self.assertEqual(created[-1]["fields"]["password"], PASSWORD)
+        self.assertEqual(created[-1]["fields"]["email"], "ann@example.org")
+        self.wait_contact(client, text("%s logged in").replace("%s", "alice@127.0.0.1"))
+
+    def create_refused(self, client, service):
+        dialog, create = self.fill_creation(client, "taken.name")
         atspi.click(create)
         box = client.find(atspi.WINDOW, caption("Account creation failed (no. %d)", 2441))
         atspi.screenshot(os.path.join(ARTEFACTS, "sip_create_refused.png"))
