@@ -8,9 +8,10 @@ window takes the member off the list, and that member stops sending the client v
 "Video windows" menu lays the windows out in a column and makes them small, and a window moved
 by hand goes back to its place with "Arrange again"; a window's Ctrl+3 makes it large and
 Ctrl+W closes it; "Hide all participants" takes every member off the client's list and "Show
-all participants" asks for them again. Hidden in the tray (a click on the tray icon), the
-program takes its video windows along and stops asking for the members' video; back from the
-tray, they show the members' pictures again. Screenshots are kept."""
+all participants" asks for them again; quitting with the windows open ends cleanly. Hidden in
+the tray (a click on the tray icon), the program takes its video windows along and stops asking
+for the members' video; back from the tray, they show the members' pictures again. Screenshots
+are kept."""
 
 import os
 import subprocess
@@ -66,6 +67,23 @@ class VideoWindowsTest(unittest.TestCase):
         client = atspi.Program([CLIENT, "--port", str(self.port)], env=self.env)
         client.find(atspi.WINDOW, "VORLAN")
         return client
+
+    def quit(self, client):
+        """Ctrl+Q in the main window, the questions answered Yes (the conference is left first)."""
+        main = atspi.wait_until(lambda: next((w for w in atspi.x_windows(client.pid)
+                                              if atspi.x_window_name(w) == "VORLAN"), None), what="the main window")
+        subprocess.run(["xdotool", "windowfocus", "--sync", str(main)], check=False, timeout=30)
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+q"], check=True, timeout=30)
+        for _ in range(2):
+            boxes = atspi.wait_until(lambda: client.find_all(atspi.WINDOW, shown("Leave Conference")) +
+                                     client.find_all(atspi.WINDOW, shown("Quit System")) or None,
+                                     what="a question on quitting")
+            atspi.press(atspi.find(boxes[0], "push button", table_text("en", "Yes")))
+            try:
+                return client.wait_exit(timeout_s=10)
+            except atspi.GuiTimeout:
+                continue
+        return client.wait_exit()
 
     def conference(self, client, founder, joiners):
         """The founder node invites the client (which accepts) and then each joiner."""
@@ -216,7 +234,8 @@ class VideoWindowsTest(unittest.TestCase):
             atspi.press(menu_entry(client, "Show All Participants"))
             self.wait_windows(client, ids, "the member windows back")
             atspi.wait_until(lambda: self.shown_list_items(second, client_id) == 2, what="both asked for again")
-            client.kill()
+            # Quitting with the windows open ends the program cleanly.
+            self.assertEqual(self.quit(client), 0, client.stderr())
 
     def tray_icon(self, client):
         """The middle of the tray icon's window in the session's tray host (at the screen's top
