@@ -7,7 +7,7 @@ JOBS=$(nproc 2>/dev/null || echo 4)
 # What the client needs to build and run.
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config
   libwxgtk3.2-dev libspeex-dev libspeexdsp-dev libtheora-dev libogg-dev libbz2-dev
-  libosip2-dev libcurl4-openssl-dev libssl-dev libexpat1-dev libasound2-dev libswscale-dev ca-certificates)
+  libosip2-dev libcurl4-openssl-dev libssl-dev libexpat1-dev libasound2-dev libswscale-dev libgtk-3-dev ca-certificates)
 # What the tests need beyond that: test frameworks, the fuzzing compiler, real peers and tools.
 # clang-format-14 is the formatter the repository's format is pinned to (tests/style/check_format.sh).
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang clang-format-14 clang-tidy libclang-rt-14-dev

@@ -2,6 +2,7 @@
 // face towards the arrangement.
 #include "gui/video/video_window.h"
 
+#include <gtk/gtk.h>
 #include <wx/accel.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
@@ -439,14 +440,26 @@ void VideoWindowHandle::Move(VideoPoint position)
 
 void VideoWindowHandle::Show(bool show)
 {
-    if (window_)
+    if (!window_)
+        return;
+    // A video window that appears (a member joins, the preview starts) must not take the
+    // keyboard from the window the user is typing in; it takes it only when clicked.
+    if (show && !window_->IsShown())
+        window_->ShowWithoutActivating();
+    else
         window_->Show(show);
 }
 
 void VideoWindowHandle::Raise()
 {
-    if (window_)
-        window_->Raise();
+    // The toolkit's Raise() of a frame presents it, which also takes the keyboard focus; the
+    // layout only puts windows on top of others, so it raises the frame's X window alone.
+    if (!window_)
+        return;
+    GtkWidget* widget = window_->GetHandle();
+    GdkWindow* gdkWindow = widget ? gtk_widget_get_window(widget) : nullptr;
+    if (gdkWindow)
+        gdk_window_raise(gdkWindow);
 }
 
 void VideoWindowHandle::Iconize(bool iconize)
