@@ -41,7 +41,7 @@ def xdotool(*args):
 
 def main_window(client):
     def lookup():
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(client.pid), "--name", "^VORLAN$"],
+        found = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(client.pid), "--name", "^VORLAN$"],
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30)
         ids = found.stdout.split()
         return ids[0].decode() if ids else None
@@ -205,12 +205,15 @@ class ConferenceWindowTest(unittest.TestCase):
             atspi.wait_until(lambda: len(members_shown(client)) == 2 or None, what="two members in the pane")
             atspi.screenshot(os.path.join(ARTEFACTS, "conference_invited_a_node.png"))
             # The client founded the conference: its six lists reach the node in their order
-            # (audio permission, video permission, video off, mode, speakers, leaders).
+            # (audio permission, video permission, video off, mode, speakers, leaders), beside
+            # the client's own shown-windows list (kind 8) that every member keeps.
             def kinds():
                 node.send("list-dump")
                 found = [entry["kind"] for entry in node.wait_for("Lists")["lists"]]
-                return found if len(found) >= 6 else None
-            self.assertEqual(atspi.wait_until(kinds, what="the founder's lists at the node"), [7, 6, 9, 1, 4, 3])
+                return found if len(found) >= 7 else None
+            found = atspi.wait_until(kinds, what="the founder's lists at the node")
+            self.assertEqual([kind for kind in found if kind != 8], [7, 6, 9, 1, 4, 3])
+            self.assertEqual(found.count(8), 1, found)
             # Leave from the menu: back to "Not in conference", and Leave is off again.
             leave = menu_item(client, table_text("en", "&Leave Conference").replace("&", ""))
             atspi.wait_until(lambda: atspi.is_enabled(leave) or None, what="Leave enabled")

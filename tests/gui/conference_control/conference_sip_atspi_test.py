@@ -39,7 +39,7 @@ def shown(key):
 
 def main_window(client):
     def lookup():
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(client.pid), "--name", "^VORLAN$"],
+        found = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(client.pid), "--name", "^VORLAN$"],
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30)
         ids = found.stdout.split()
         return ids[0].decode() if ids else None

@@ -32,7 +32,7 @@ def xdotool(*args):
 def main_window_id(client):
     """The X window of the client's main window, once it is visible."""
     def lookup():
-        result = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(client.pid), "--name",
+        result = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(client.pid), "--name",
                                  "^VORLAN$"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30)
         ids = result.stdout.split()
         return ids[0].decode() if ids else None

@@ -85,7 +85,7 @@ class OptionsWindowTest(unittest.TestCase):
     def quit(self, client, language="en"):
         """Ctrl+Q in the main window, each question (leaving the conference, quitting) answered Yes."""
         found = atspi.wait_until(
-            lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(client.pid), "--name",
+            lambda: subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(client.pid), "--name",
                                     "^VORLAN$"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                    timeout=30).stdout.split() or None, what="the visible main window")
         subprocess.run(["xdotool", "windowfocus", "--sync", found[0].decode()], check=False, timeout=30)

@@ -308,7 +308,7 @@ def request_close(window_id):
 
 def x_windows(pid):
     """The ids of the visible top-level X windows of a process (xdotool)."""
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+    found = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid)],
                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, timeout=30)
     return [int(line) for line in found.stdout.split()]
 
@@ -381,7 +381,7 @@ class Program:
     def main_window_id(self, timeout_s=DEFAULT_TIMEOUT_S):
         """The X window id (text) of the program's visible main window, titled "VORLAN"."""
         def lookup():
-            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.pid), "--name",
+            found = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.pid), "--name",
                                     "^VORLAN$"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30)
             ids = found.stdout.split()
             return ids[0].decode() if ids else None

@@ -36,7 +36,7 @@ def start_xvfb():
 
 
 def window_visible(display, pid):
-    result = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", MAIN_WINDOW],
+    result = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid), "--name", MAIN_WINDOW],
                             env=dict(os.environ, DISPLAY=display), stdout=subprocess.PIPE,
                             stderr=subprocess.DEVNULL)
     return result.returncode == 0 and result.stdout.strip() != b""

@@ -17,7 +17,7 @@ MAIN_TITLE = "^VORLAN$"
 def main_window(client):
     """The X window id (text) of the client's visible main window, once there is one."""
     def lookup():
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(client.pid), "--name", MAIN_TITLE],
+        found = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(client.pid), "--name", MAIN_TITLE],
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30)
         ids = found.stdout.split()
         return ids[0].decode() if ids else None
