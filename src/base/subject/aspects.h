@@ -50,6 +50,7 @@
     X(PublicAddress, 201)      /* value: the public port; GetPublicAddress, GetLocalAddress */               \
     X(NatType, 202) /* value: the NAT type, 0..8 or another number; sent right before NatDescription */      \
     X(NoLocalAddress, 203) /* value 0; the network state is 1 until the socket opens again */                \
+    X(SocketResult, 217)   /* value: the socket's opening: 0 opened, 2 the port not bound, else not made */  \
     /* The options' chat page. */                                                                            \
     X(ChatSettingsApplied, 83) /* text empty: the chat settings were applied */                              \
     /* The splash window (SplashDialog). */                                                                  \

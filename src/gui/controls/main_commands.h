@@ -28,6 +28,7 @@ constexpr int ResetConfiguration = 115;
 constexpr int FirstLanguage = 2000;
 // "&?"
 constexpr int ConnectionType = 107;
+constexpr int ConnectionCheck = 116;
 constexpr int Manual = 119; // F1
 constexpr int Support = 120;
 constexpr int CheckForUpdates = 121;

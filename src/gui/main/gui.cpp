@@ -197,7 +197,7 @@ void Gui::InitControls()
     InstallConference(this);
     InstallChat(this);
     InstallAddressBook(this);
-    InstallSettings();
+    InstallSettings(this);
     VideoWindows::Surroundings video;
     video.mainWindow = [this] { return static_cast<wxFrame*>(this); };
     video.listOwner = events;

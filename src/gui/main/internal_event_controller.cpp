@@ -193,6 +193,7 @@ void InternalEventController::OnNetworkSocketResult(RefPtr<Event> event)
     const auto* result = static_cast<NetworkSocketResultEvent*>(event.Get());
     SetNetworkState(result->result == 0 ? kSocketOpen : kSocketNotOpen);
     OnSipSocketResult(result->result);
+    NotifyValue(Aspect::SocketResult, result->result);
 }
 
 void InternalEventController::SetNetworkState(int state)

@@ -151,6 +151,7 @@ wxMenu* HelpMenu()
     Add(menu, MainCommand::Manual, "Manual\tF1", "Show user manual");
     Add(menu, MainCommand::Support, "&Support", "Open support dialog");
     Add(menu, MainCommand::ConnectionType, "Show connection &type", "Show network address");
+    Add(menu, MainCommand::ConnectionCheck, "Connection Check", "");
     Add(menu, MainCommand::CheckForUpdates, "Check for &updates", "Check for updates");
     Add(menu, MainCommand::Webshop, "Visit &webshop", "Visit webshop");
     menu->AppendSeparator();

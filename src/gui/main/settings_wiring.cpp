@@ -6,6 +6,7 @@
 #include "gui/main/gui_controller.h"
 #include "gui/main/internal_event_controller.h"
 #include "gui/main/main_tool_bar.h"
+#include "gui/settings/network_check_controller.h"
 #include "gui/settings/settings.h"
 
 namespace
@@ -41,11 +42,50 @@ public:
     }
 };
 
+// The bridge's network results, for the connection check and its windows.
+class NetworkResults : public Observer
+{
+public:
+    void ExplicitUpdate(int32_t aspect, int32_t value) override
+    {
+        NetworkCheckController* check = NetworkCheckController::GetExisting();
+        InternalEventController* bridge = InternalEventController::GetExisting();
+        if (check == nullptr || bridge == nullptr)
+            return;
+        if (aspect == Aspect::SocketResult)
+        {
+            check->NetworkSocketResult(value);
+        }
+        else if (aspect == Aspect::PublicAddress)
+        {
+            check->IcePublicIp(bridge->HasPublicAddress(), bridge->IsAddressSearchEnded(),
+                               bridge->HasNoStunServer(), bridge->GetLocalAddress());
+        }
+        else if (aspect == Aspect::NatType)
+        {
+            check->StunTestResult(value, bridge->GetNatDescription());
+        }
+    }
+    void UpdateText(int32_t aspect, std::string text) override
+    {
+        // The description again in a new language.
+        if (aspect == Aspect::NatDescription)
+        {
+            if (NetworkCheckController* check = NetworkCheckController::GetExisting())
+                check->SetNatDescription(text);
+        }
+    }
+};
+
 } // namespace
 
-void InstallSettings()
+void InstallSettings(wxWindow* mainWindow)
 {
     static SettingsNotices notices;
     static ScopedAttachment attachment;
     attachment.Attach(Settings::GetNotices(), notices);
+    NetworkCheckController::GetInstance()->SetParentWindow(mainWindow);
+    static NetworkResults results;
+    static ScopedAttachment bridge;
+    bridge.Attach(*InternalEventController::GetInstance(), results);
 }

@@ -14,6 +14,7 @@
 #include "gui/controls/choice_controls.h"
 #include "gui/controls/control_factory.h"
 #include "gui/controls/wx_text.h"
+#include "gui/settings/network_check_controller.h"
 #include "gui/settings/settings.h"
 #include "languages/service/language.h"
 #include "mods/ice/ice_events.h"
@@ -282,7 +283,7 @@ bool NetworkAdvancedPanel::Apply(bool suppressEvents)
         config->SetNetworkRandomPort(random_->GetValue());
         keptRandom_ = random_->GetValue();
     }
-    uint16_t portToOpen = config->GetNetworkDefaultPort();
+    uint16_t portToOpen = NetworkCheckController::GetInstance()->GetPortInUse();
     if (marks_[PortMark])
     {
         const PortField field = ReadPortField(FromWx(port_->GetValue()));
@@ -312,6 +313,7 @@ bool NetworkAdvancedPanel::Apply(bool suppressEvents)
             DEBUG_INFO("network settings: the socket is opened again on port %u",
                        static_cast<unsigned>(portToOpen));
             Send(OpenNetworkSocketEvent::ForPort(portToOpen));
+            NetworkCheckController::GetInstance()->SetPortInUse(portToOpen);
         }
         keptPort_ = portToOpen;
     }

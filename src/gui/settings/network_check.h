@@ -95,6 +95,13 @@ public:
 
     explicit NetworkCheck(Ports ports) : ports_(std::move(ports)) {}
 
+    // How the update and account services are asked from now on (empty: the program has none).
+    void SetServices(std::function<void()> startUpdateCheck, std::function<void()> suggestUserName)
+    {
+        ports_.startUpdateCheck = std::move(startUpdateCheck);
+        ports_.suggestUserName = std::move(suggestUserName);
+    }
+
     // Starts a check; true when it must wait for probes (the waiting window is then up until
     // WaitingEnded), false when every probe is done already.
     bool Start();

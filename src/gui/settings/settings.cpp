@@ -1,6 +1,7 @@
 // Settings: the options window's family and its command.
 #include "gui/settings/settings.h"
 
+#include <wx/app.h>
 #include <wx/window.h>
 
 #include "base/subject/aspects.h"
@@ -9,6 +10,7 @@
 #include "gui/controls/main_commands.h"
 #include "gui/settings/config_dialog.h"
 #include "gui/settings/general_panel.h"
+#include "gui/settings/network_check_controller.h"
 
 namespace
 {
@@ -87,4 +89,19 @@ void RegisterSettingsCommands(CommandRegistry& registry)
 {
     registry.Register(MainCommand::Options, "settings",
                       [](wxWindow* mainWindow) { Settings::GetInstance()->Show(mainWindow); });
+    registry.Register(MainCommand::ConnectionType, "settings",
+                      [](wxWindow* mainWindow)
+                      {
+                          NetworkCheckController* check = NetworkCheckController::GetInstance();
+                          check->SetParentWindow(mainWindow);
+                          check->ShowConnectionType();
+                      });
+    registry.Register(MainCommand::ConnectionCheck, "settings",
+                      [](wxWindow* mainWindow)
+                      {
+                          NetworkCheckController::GetInstance()->SetParentWindow(mainWindow);
+                          // Once the command's caller has returned: the check runs modal loops.
+                          wxTheApp->CallAfter([mainWindow]
+                                              { NetworkCheckController::GetInstance()->Run(mainWindow); });
+                      });
 }

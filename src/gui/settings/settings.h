@@ -38,5 +38,5 @@ private:
     ScopedAttachment profiles_;
 };
 
-// The family's commands: "Options".
+// The family's commands: "Options", "Show connection type" and "Connection Check".
 void RegisterSettingsCommands(CommandRegistry& registry);

@@ -221,8 +221,9 @@ TEST_F(InternalEventControllerTest, SocketResultsSetTheNetworkState)
         SendFromModuleThread({RefPtr<Event>(new NetworkSocketResultEvent(result))});
         RunGuiTurn();
         EXPECT_EQ(controller->GetNetworkState(), state);
-        EXPECT_EQ(recorder.aspects, std::vector<int32_t>{Aspect::NetworkSocketState});
-        EXPECT_EQ(recorder.values, std::vector<int32_t>{state});
+        // The state, then the result itself (the connection check tells a bind failure apart).
+        EXPECT_EQ(recorder.aspects, (std::vector<int32_t>{Aspect::NetworkSocketState, Aspect::SocketResult}));
+        EXPECT_EQ(recorder.values, (std::vector<int32_t>{state, result}));
     }
 }
 

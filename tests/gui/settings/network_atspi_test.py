@@ -1,0 +1,276 @@
+"""Guards the network pages, the network windows and the connection check in the client with
+real processes on loopback: a port typed on the Advanced tab and applied reopens the socket at
+once (the old port is free, the new one bound) and a vorlan-node's invitation to the new port is
+answered there; a port held by another socket raises "Could not bind the socket to port ..."; a
+typed upload of 30 is stored as 50 after the warning; a STUN server added to the list reaches ICE
+and the status bar shows the public address a loopback stund reports; the connection check
+against a STUN server that does not answer shows the Internet row of a restricted connection;
+"Determine connection type" shows the open-Internet result of stund's two-address test. Screenshots are kept."""
+
+import os
+import random
+import socket
+import subprocess
+import tempfile
+import unittest
+
+import atspi
+import nodes
+from text_tables import table_text
+
+BIN = os.environ.get("VORLAN_BIN_DIR", "build/test/bin")
+ARTEFACTS = os.environ.get("VORLAN_ARTEFACT_DIR", "/tmp")
+CLIENT = os.path.join(BIN, "vorlan")
+STUND = "/usr/sbin/stund"
+
+
+def shown(key):
+    return atspi.shown_as(table_text("en", key))
+
+
+def menu_item(client, name):
+    return client.find(("menu item", "radio menu item", "check menu item"), name, showing=False)
+
+
+def bound_udp_ports():
+    """The local ports of every UDP socket of this network namespace."""
+    ports = set()
+    with open("/proc/net/udp", encoding="ascii") as table:
+        next(table)
+        for line in table:
+            local = line.split()[1]
+            ports.add(int(local.split(":")[1], 16))
+    return ports
+
+
+def status_fields(client):
+    for window in atspi.windows_in_dump(client.dump()):
+        if "fields" in window:
+            return window["fields"]
+    return []
+
+
+def window_with_label(client, text):
+    """A top-level window of the client holding a label that starts with the text."""
+    for window in client.find_all(atspi.WINDOW):
+        for label in atspi.find_all(window, "label"):
+            if (atspi.name(label) or "").startswith(text):
+                return window
+    return None
+
+
+class NetworkSettingsTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory(prefix="vorlan-network-")
+        self.data = os.path.join(self.folder.name, "data")
+        self.port = nodes.reserve_udp_port()
+        self.env = {"XDG_DATA_HOME": self.data, "LANG": "en_US.UTF-8", "LC_ALL": "en_US.UTF-8"}
+        self.profile = os.path.join(self.data, "vorlan", "vorlan_config.ini")
+        self.processes = []
+        os.makedirs(ARTEFACTS, exist_ok=True)
+
+    def tearDown(self):
+        for process in self.processes:
+            process.kill()
+            process.wait()
+        self.folder.cleanup()
+
+    def start(self, *options):
+        client = atspi.Program([CLIENT, "--port", str(self.port), "--no-update-check"] + list(options),
+                               env=self.env)
+        client.find(atspi.WINDOW, "VORLAN")
+        return client
+
+    def stored(self, key):
+        try:
+            with open(self.profile, encoding="utf-8") as text:
+                for line in text:
+                    if line.startswith(key + "="):
+                        return line.rstrip("\n").split("=", 1)[1]
+        except FileNotFoundError:
+            return None
+        return None
+
+    def write_stun_list(self, servers):
+        """Starts and quits a client once, then puts the STUN list into its profile."""
+        with self.start() as client:
+            self.assertEqual(self.quit(client), 0, client.stderr())
+        with open(self.profile, encoding="utf-8") as text:
+            lines = [line for line in text.read().split("\n")
+                     if not line.startswith("stun_server")]
+        section = lines.index("[ice/network]") if "[ice/network]" in lines else None
+        entries = ["stun_server_count=%d" % len(servers)] + [
+            "stun_server%d=%s" % (index, server) for index, server in enumerate(servers)]
+        if section is None:
+            lines += ["[ice/network]"] + entries
+        else:
+            lines[section + 1:section + 1] = entries
+        with open(self.profile, "w", encoding="utf-8") as text:
+            text.write("\n".join(lines) + "\n")
+
+    def start_stund(self):
+        """stund on the STUN ports of two loopback addresses of its own; the first address."""
+        if not os.access(STUND, os.X_OK):
+            self.skipTest("stund is not installed")
+        first = random.randint(3, 249)
+        primary, secondary = "127.0.0.%d" % first, "127.0.0.%d" % (first + 1)
+        for address in (primary, secondary):
+            for port in (3478, 3479):
+                probe = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+                try:
+                    probe.bind((address, port))
+                except OSError:
+                    self.skipTest("%s:%d is taken" % (address, port))
+                finally:
+                    probe.close()
+        process = subprocess.Popen([STUND, "-h", primary, "-a", secondary, "-p", "3478", "-o", "3479"],
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.processes.append(process)
+        atspi.wait_until(lambda: 3478 in bound_udp_ports() or None, what="stund listening")
+        return primary
+
+    def quit(self, client):
+        found = atspi.wait_until(
+            lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(client.pid), "--name",
+                                    "^VORLAN$"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                   timeout=30).stdout.split() or None, what="the visible main window")
+        subprocess.run(["xdotool", "windowfocus", "--sync", found[0].decode()], check=False, timeout=30)
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+q"], check=True, timeout=30)
+        box = atspi.wait_until(lambda: client.find_all(atspi.WINDOW, shown("Quit System")) or None,
+                               what="the question on quitting")[0]
+        atspi.press(atspi.find(box, "push button", table_text("en", "Yes")))
+        return client.wait_exit()
+
+    def open_network(self, client, tab=None):
+        entry = menu_item(client, "Options...")
+        atspi.wait_until(lambda: atspi.is_enabled(entry) or None, what="the Options entry enabled")
+        atspi.press(entry)
+        window = client.find("frame", shown("Options"))
+        atspi.click(atspi.find(window, None, atspi.shown_as(table_text("en", " Network "))))
+        if tab:
+            atspi.click(atspi.find(window, "page tab", table_text("en", tab)))
+        return window
+
+    def type_into(self, field, text):
+        atspi.click(field)
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+a", "BackSpace"], check=True, timeout=30)
+        subprocess.run(["xdotool", "type", "--delay", "30", text], check=True, timeout=60)
+        atspi.wait_until(lambda: atspi.text_of(field) == text or None, what="%r typed" % text)
+
+    def apply(self, window):
+        # A click, not the accessible action: a message the apply raises runs a modal loop.
+        atspi.click(atspi.find(window, "push button", table_text("en", "Apply")))
+
+    def test_a_changed_port_reopens_the_socket_and_a_node_reaches_it(self):
+        new_port = nodes.reserve_udp_port()
+        with nodes.Node() as node, self.start() as client:
+            atspi.wait_until(lambda: self.port in bound_udp_ports() or None, what="the client's socket")
+            window = self.open_network(client, "Advanced")
+            field = atspi.find(window, "text", table_text("en", "Use Port: ").rstrip(": "))
+            self.type_into(field, str(new_port))
+            atspi.click(atspi.find(window, None, table_text("en", "General")))
+            atspi.click(atspi.find(window, "radio button", table_text("en", "Reject automatically")))
+            self.apply(window)
+            atspi.wait_until(lambda: new_port in bound_udp_ports() and self.port not in bound_udp_ports() or None,
+                             what="the socket moved to the new port")
+            atspi.screenshot(os.path.join(ARTEFACTS, "network_port_applied.png"))
+            node.send("invite 127.0.0.1:%d" % new_port)
+            refused = node.wait_for("GcpJoinRefuseEvent")
+            self.assertEqual(refused["code"], 1, refused)
+            self.assertEqual(self.quit(client), 0, client.stderr())
+
+    def test_a_port_held_by_another_socket_is_reported(self):
+        held = nodes.reserve_udp_port()
+        holder = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        holder.bind(("0.0.0.0", held))
+        try:
+            with self.start() as client:
+                window = self.open_network(client, "Advanced")
+                field = atspi.find(window, "text", table_text("en", "Use Port: ").rstrip(": "))
+                self.type_into(field, str(held))
+                self.apply(window)
+                text = table_text("en", "Could not bind the socket to port: %d.\nAnother program already uses this "
+                                        "port.\nPlease configure a new port in network\nsettings in configuration "
+                                        "dialog.").replace("%d", str(held))
+                try:
+                    error = atspi.wait_until(lambda: window_with_label(client, text[:40]), what="the bind error")
+                except atspi.GuiTimeout:
+                    atspi.screenshot("/tmp/x/held.png")
+                    print("DEBUG", [(atspi.role(w), atspi.name(w)) for w in client.find_all(atspi.WINDOW)], client.stderr()[-3000:])
+                    raise
+                atspi.screenshot(os.path.join(ARTEFACTS, "network_port_held.png"))
+                atspi.press(atspi.find(error, "push button", table_text("en", "OK")))
+                self.assertEqual(self.quit(client), 0, client.stderr())
+        finally:
+            holder.close()
+
+    def test_a_typed_upload_of_30_is_stored_as_50_after_the_warning(self):
+        with self.start() as client:
+            window = self.open_network(client)
+            upload = atspi.find(window, "text", table_text("en", "Upload: ").rstrip(": "))
+            self.type_into(upload, "30")
+            self.apply(window)
+            warning = atspi.wait_until(lambda: window_with_label(
+                client, table_text("en", "The currently set upload bandwidth is too low.\nMinimum bandwidth is set.")
+                .split("\n")[0]), what="the upload warning")
+            self.assertIsNone(window_with_label(client, table_text(
+                "en", "The currently set download bandwidth is too low.\nMinimum bandwidth is set.").split("\n")[0]))
+            atspi.screenshot(os.path.join(ARTEFACTS, "network_upload_too_low.png"))
+            atspi.press(atspi.find(warning, "push button", table_text("en", "OK")))
+            atspi.wait_until(lambda: self.stored("user_upload") == "50" or None, what="50 stored")
+            self.assertEqual(atspi.text_of(upload), "50")
+            self.assertEqual(self.quit(client), 0, client.stderr())
+
+    def test_an_added_stun_server_gives_the_public_address(self):
+        server = self.start_stund()
+        self.write_stun_list([])
+        with self.start() as client:
+            window = self.open_network(client, "Advanced")
+            self.type_into(atspi.find(window, "text", table_text("en", "Add")), server)
+            atspi.click(atspi.find(window, "push button", table_text("en", "Add")))
+            atspi.wait_until(lambda: atspi.find_all(window, None, server) or None, what="the server listed")
+            self.assertFalse(any("127.0.0.1:" in field for field in status_fields(client)))
+            self.apply(window)
+            atspi.wait_until(lambda: self.stored("stun_server0") == server or None, what="the list stored")
+            public = "127.0.0.1:%d" % self.port
+            atspi.wait_until(lambda: any(public in field for field in status_fields(client)) or None,
+                             what="the public address in the status bar")
+            atspi.screenshot(os.path.join(ARTEFACTS, "network_public_address.png"))
+            self.assertEqual(self.quit(client), 0, client.stderr())
+
+    def test_the_check_against_a_silent_stun_server_names_the_restricted_connection(self):
+        # Nothing listens on the STUN port of this loopback address.
+        silent = "127.0.0.%d" % random.randint(3, 250)
+        probe = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        try:
+            probe.bind((silent, 3478))
+        except OSError:
+            self.skipTest("%s:3478 is taken" % silent)
+        finally:
+            probe.close()
+        self.write_stun_list([silent])
+        with self.start() as client:
+            atspi.press(menu_item(client, table_text("en", "Connection Check")))
+            row = table_text("en", "NetworkCheckErrorStun").split("\n")[0]
+            result = atspi.wait_until(lambda: window_with_label(client, row), what="the result row", timeout_s=180)
+            atspi.screenshot(os.path.join(ARTEFACTS, "network_check_stun.png"))
+            atspi.click(atspi.find(result, "push button", table_text("en", "Continue wizard")))
+            self.assertEqual(self.quit(client), 0, client.stderr())
+
+    def test_determine_connection_type_shows_the_nat_result(self):
+        self.write_stun_list([self.start_stund()])
+        with self.start() as client:
+            atspi.press(menu_item(client, table_text("en", "Show connection &type").replace("&", "")))
+            window = client.find(atspi.WINDOW, shown("Connection type information"))
+            button = atspi.find(window, "push button", table_text("en", "Determine connection type"))
+            atspi.click(button)
+            text = atspi.find(window, "text")
+            found = atspi.wait_until(lambda: atspi.text_of(text) or None, what="a NAT result", timeout_s=120)
+            atspi.screenshot(os.path.join(ARTEFACTS, "network_connection_type.png"))
+            self.assertTrue(atspi.is_enabled(button))
+            self.assertEqual(found, table_text("en", "NAT_Open"))
+            self.assertEqual(self.quit(client), 0, client.stderr())
+
+
+if __name__ == "__main__":
+    unittest.main()
