@@ -5,27 +5,21 @@
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
 
+#include "gui/audio_settings/audio_device_panels.h"
+#include "gui/audio_settings/audio_settings_controller.h"
 #include "gui/controls/wx_text.h"
 #include "languages/service/language.h"
 
 namespace
 {
-AudioPageViews& Registered()
+wxScrolledWindow* MakeTab(wxNotebook* notebook)
 {
-    static AudioPageViews views;
-    return views;
+    auto* tab = new wxScrolledWindow(notebook, wxID_ANY);
+    tab->SetScrollRate(5, 5);
+    tab->SetSizer(new wxBoxSizer(wxVERTICAL));
+    return tab;
 }
 } // namespace
-
-void SetAudioPageViews(AudioPageViews views)
-{
-    Registered() = std::move(views);
-}
-
-const AudioPageViews& GetAudioPageViews()
-{
-    return Registered();
-}
 
 AudioPanel::AudioPanel(wxWindow* parent, wxWindowID id, const std::string& titleKey)
     : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER),
@@ -33,10 +27,18 @@ AudioPanel::AudioPanel(wxWindow* parent, wxWindowID id, const std::string& title
 {
     SetName(ToWx(Translate(titleKey)));
     notebook_ = new wxNotebook(this, wxID_ANY);
-    const AudioPageViews& views = GetAudioPageViews();
+    wxScrolledWindow* general = MakeTab(notebook_);
+    wxScrolledWindow* advanced = MakeTab(notebook_);
+    // The views attach to the controller themselves; without one there is nothing to show.
+    hasViews_ = AudioSettingsController::GetExisting() != nullptr;
+    if (hasViews_)
+    {
+        general->GetSizer()->Add(new AudioDevicePanel(general, this), 1, wxEXPAND | wxALL, 10);
+        advanced->GetSizer()->Add(new AudioAdvancedPanel(advanced, this), 1, wxEXPAND | wxALL, 10);
+    }
     // Both tabs are added as the selected one, so "Advanced" shows first.
-    notebook_->AddPage(MakeTab(views.makeGeneral), ToWx(Translate("General")), true);
-    notebook_->AddPage(MakeTab(views.makeAdvanced), ToWx(Translate("Advanced")), true);
+    notebook_->AddPage(general, ToWx(Translate("General")), true);
+    notebook_->AddPage(advanced, ToWx(Translate("Advanced")), true);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(notebook_, 1, wxEXPAND | wxALL, 10);
     SetSizer(sizer);
@@ -48,39 +50,22 @@ AudioPanel::~AudioPanel()
     DetachFromLanguage();
 }
 
-wxWindow* AudioPanel::MakeTab(const AudioPageViews::MakeView& make)
-{
-    auto* tab = new wxScrolledWindow(notebook_, wxID_ANY);
-    tab->SetScrollRate(5, 5);
-    auto* column = new wxBoxSizer(wxVERTICAL);
-    if (make)
-    {
-        if (wxWindow* view = make(tab, [this] { NotifyChanged(); }))
-        {
-            column->Add(view, 1, wxEXPAND | wxALL, 10);
-            hasViews_ = true;
-        }
-    }
-    tab->SetSizer(column);
-    return tab;
-}
-
 void AudioPanel::StopTests()
 {
-    if (GetAudioPageViews().stopTests)
-        GetAudioPageViews().stopTests();
+    if (AudioSettingsController* controller = AudioSettingsController::GetExisting())
+        controller->CloseTests();
 }
 
 void AudioPanel::Write()
 {
-    if (GetAudioPageViews().apply)
-        GetAudioPageViews().apply();
+    if (AudioSettingsController* controller = AudioSettingsController::GetExisting())
+        controller->SaveConfig(this, false, false);
 }
 
 void AudioPanel::Cancel()
 {
-    if (GetAudioPageViews().cancel)
-        GetAudioPageViews().cancel();
+    if (AudioSettingsController* controller = AudioSettingsController::GetExisting())
+        controller->RevertConfig();
 }
 
 void AudioPanel::OnLanguageChanged()

@@ -3,40 +3,20 @@
 
 #include <wx/panel.h>
 
-#include <functional>
 #include <string>
 
+#include "gui/audio_settings/audio_settings_view.h"
 #include "gui/controls/controls.h"
 #include "gui/settings/settings_page.h"
 
 class wxNotebook;
 
-// What the audio settings family hands the Audio page. Register it once at start-up (before the
-// options window is first opened, for example from the family's command registration); the page
-// made afterwards shows the views. Any member may be empty.
-struct AudioPageViews
-{
-    // Makes the view of the "General" tab (the devices) or of the "Advanced" tab in the parent.
-    // The view calls changed after every user change; the page then enables Apply.
-    using MakeView = std::function<wxWindow*(wxWindow* parent, std::function<void()> changed)>;
-    MakeView makeGeneral;
-    MakeView makeAdvanced;
-    // Writes the audio settings changed in the views (the controller's Apply, both flags off).
-    std::function<void()> apply;
-    // Drops the unapplied audio changes (the controller's Cancel).
-    std::function<void()> cancel;
-    // Ends a running microphone, voice or sound test (OK, Cancel and the close box).
-    std::function<void()> stopTests;
-};
-
-// Replaces the registered views (an empty record: none).
-void SetAudioPageViews(AudioPageViews views);
-const AudioPageViews& GetAudioPageViews();
-
-// Two tabs, "General" and "Advanced" (shown first), each holding the registered family's view
-// with a 10-pixel border, or nothing while none is registered. Follows the page contract: a
-// view's change enables Apply, Apply and Cancel go to the registered family. GUI thread.
-class AudioPanel : public wxPanel, public AbstractControl, public SettingsPage
+// Two tabs, "General" with the audio devices view and "Advanced" (shown first) with the advanced
+// audio view of the audio settings family, each with a 10-pixel border; while the program has no
+// audio settings controller the tabs stay empty. Follows the page contract: a change in either
+// view enables Apply; Apply writes the changed audio settings, Cancel drops them, and the
+// window's OK, Cancel and close box end a running test (StopTests). GUI thread.
+class AudioPanel : public wxPanel, public AbstractControl, public SettingsPage, public AudioSettingsObserver
 {
 public:
     AudioPanel(wxWindow* parent, wxWindowID id, const std::string& titleKey);
@@ -45,13 +25,12 @@ public:
     void StopTests();
     bool HasViews() const { return hasViews_; }
 
+    void SettingsChanged() override { NotifyChanged(); }
     void Write() override;
     void Cancel() override;
     void OnLanguageChanged() override;
 
 private:
-    wxWindow* MakeTab(const AudioPageViews::MakeView& make);
-
     wxNotebook* notebook_ = nullptr;
     bool hasViews_ = false;
 };

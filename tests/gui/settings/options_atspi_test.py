@@ -8,8 +8,9 @@ choice (Apply stays enabled), and Cancel puts the stored choice back; on the Lan
 in kiosk mode Apply and OK leave the profile's bytes as they were. The tray box applied takes
 the tray icon away and brings it back at once; "[HH:MM:SS]" applied on the Chat page gives a
 node's next chat line that prefix; a page made to refuse (a test-hook build) is shown with its
-message and leaves the profile's bytes as they were, also those of the pages before it.
-Screenshots are kept."""
+message and leaves the profile's bytes as they were, also those of the pages before it; the
+Audio page opens on its "Advanced" tab with the audio settings views, a change there enables
+Apply and Cancel takes it back. Screenshots are kept."""
 
 import os
 import re
@@ -244,6 +245,27 @@ class OptionsWindowTest(unittest.TestCase):
                              what="the node's second line in the log")
             last = log_text(client).rstrip("\n").split("\n")[-1]
             self.assertRegex(last, r"^\[\d\d:\d\d:\d\d\] ", last)
+            self.assertEqual(self.quit(client), 0, client.stderr())
+
+    def test_audio_page_hosts_the_audio_views(self):
+        with self.start() as client:
+            window = self.open_options(client)
+            self.open_page(window, "Audio")
+            advanced = atspi.find(window, "page tab", table_text("en", "Advanced"))
+            atspi.wait_until(lambda: atspi.states(advanced).contains(atspi.pyatspi.STATE_SELECTED) or None,
+                             what="the Advanced tab shown first")
+            mute = atspi.find(window, "check box", table_text("en", "Mute playback"))
+            apply_button = atspi.find(window, "push button", table_text("en", "Apply"))
+            self.assertFalse(atspi.is_enabled(apply_button))
+            was = atspi.is_checked(mute)
+            atspi.click(mute)
+            atspi.wait_until(lambda: atspi.is_enabled(apply_button) or None, what="Apply enabled by the audio view")
+            atspi.screenshot(os.path.join(ARTEFACTS, "options_audio.png"))
+            atspi.press(atspi.find(window, "push button", table_text("en", "Cancel")))
+            atspi.wait_gone(client.app(), "frame", shown("Options"))
+            window = self.open_options(client)
+            mute = atspi.find(window, "check box", table_text("en", "Mute playback"))
+            atspi.wait_until(lambda: atspi.is_checked(mute) == was or None, what="Cancel taking the change back")
             self.assertEqual(self.quit(client), 0, client.stderr())
 
     def test_a_refusing_page_leaves_the_profile_unchanged(self):
