@@ -2,7 +2,8 @@
 real processes on loopback: a port typed on the Advanced tab and applied reopens the socket at
 once (the old port is free, the new one bound) and a vorlan-node's invitation to the new port is
 answered there; a port held by another socket raises "Could not bind the socket to port ..."; a
-typed upload of 30 is stored as 50 after the warning; a STUN server added to the list reaches ICE
+typed upload of 30 is stored as 50 after the warning; a proxy host switches the proxy on and an
+emptied host switches it off again; a STUN server added to the list reaches ICE
 and the status bar shows the public address a loopback stund reports; the connection check
 against a STUN server that does not answer shows the Internet row of a restricted connection;
 "Determine connection type" shows the open-Internet result of stund's two-address test. Screenshots are kept."""
@@ -203,6 +204,27 @@ class NetworkSettingsTest(unittest.TestCase):
                 self.assertEqual(self.quit(client), 0, client.stderr())
         finally:
             holder.close()
+
+    def test_the_proxy_is_used_exactly_while_a_host_is_given(self):
+        def name(key):
+            return table_text("en", key).strip().rstrip(":").strip()
+        with self.start() as client:
+            window = self.open_network(client, "Proxy")
+            host = atspi.find(window, "text", name("HTTP-Proxy: "))
+            port = atspi.find(window, "text", name("HTTP-Proxy: ") + " " + name("Port: "))
+            self.type_into(host, "127.0.0.1")
+            self.type_into(port, "8888")
+            self.apply(window)
+            atspi.wait_until(lambda: self.stored("use_proxy") == "1" or None, what="the proxy switched on")
+            self.assertEqual(self.stored("http_proxy_address"), "127.0.0.1")
+            self.assertEqual(self.stored("http_proxy_port"), "8888")
+            atspi.screenshot(os.path.join(ARTEFACTS, "network_proxy.png"))
+            self.type_into(host, "")
+            self.apply(window)
+            atspi.wait_until(lambda: self.stored("use_proxy") == "0" or None,
+                             what="the proxy switched off with its host gone")
+            self.assertEqual(self.stored("http_proxy_address"), "")
+            self.assertEqual(self.quit(client), 0, client.stderr())
 
     def test_a_typed_upload_of_30_is_stored_as_50_after_the_warning(self):
         with self.start() as client:
