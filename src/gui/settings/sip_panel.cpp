@@ -5,6 +5,7 @@
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
+#include <wx/tipwin.h>
 
 #include <cstdlib>
 
@@ -16,6 +17,7 @@
 #include "gui/sip/sip_account_dialogs.h"
 #include "gui/sip/sip_controller.h"
 #include "languages/service/language.h"
+#include "languages/text_keys.h"
 #include "mods/sip/sip_user_info.h"
 
 namespace
@@ -96,7 +98,7 @@ SipPanel::~SipPanel()
 }
 
 TextControl* SipPanel::AddField(wxWindow* parent, wxSizer* grid, const std::string& labelKey, long style,
-                                int limit)
+                                int limit, const std::string& helpKey)
 {
     AbstractControlFactory* factory = AbstractControlFactory::GetInstance();
     grid->Add(factory->CreateLabel(parent, wxID_ANY, labelKey, 0, -1), 0, wxALIGN_CENTER_VERTICAL);
@@ -107,7 +109,28 @@ TextControl* SipPanel::AddField(wxWindow* parent, wxSizer* grid, const std::stri
     SetAccessibleName(field, LabelName(labelKey));
     field->SetName(ToWx(LabelName(labelKey)));
     grid->Add(field, 1, wxEXPAND);
+    if (!helpKey.empty())
+        grid->Add(AddHelp(parent, labelKey, helpKey), 0, wxALIGN_CENTER_VERTICAL);
     return field;
+}
+
+wxWindow* SipPanel::AddHelp(wxWindow* parent, const std::string& labelKey, const std::string& helpKey)
+{
+    // A small "?" button: the help image of the resource set is only a stand-in, too faint to see.
+    Button* help = AbstractControlFactory::GetInstance()->CreateButton(parent, wxID_ANY, "?", wxBU_EXACTFIT);
+    const auto helpText = [helpKey]
+    {
+        const std::string text = Translate(helpKey);
+        return helpKey.find("%d") == std::string::npos
+                   ? text
+                   : TextKeys::FillPlaceholders(text, {std::to_string(SipController::kMinRegistrationTimeS),
+                                                       std::to_string(SipController::kMaxRegistrationTimeS)});
+    };
+    SetAccessibleName(help, LabelName(labelKey) + " ?");
+    help->SetToolTip(ToWx(helpText()));
+    help->Bind(wxEVT_BUTTON,
+               [help, helpText](wxCommandEvent&) { new wxTipWindow(help, ToWx(helpText()), 250); });
+    return help;
 }
 
 wxWindow* SipPanel::BuildUserTab(wxWindow* parent)
@@ -173,37 +196,40 @@ wxWindow* SipPanel::BuildContactTab(wxWindow* parent)
                              "To be available with one address in a simple way and all over the world, "
                              "you can import alternativly create your\nVORLAN contact address. You do not "
                              "need to configure any further settings.",
-                             0, -1),
+                             0, 560),
         0, wxALL, 5);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    Button* import = factory->CreateButton(box, kImportId, "Import", 0);
+    Button* importButton = factory->CreateButton(box, kImportId, "Import", 0);
     Button* create = factory->CreateButton(box, kCreateId, "Create", 0);
-    import->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RunImportDialog(this);
-});
-create->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RunCreateDialog(this); });
-buttons->Add(import);
-buttons->AddSpacer(kBorder);
-buttons->Add(create);
-setup->Add(buttons, 0, wxALL, 5);
-column->Add(setup, 0, wxEXPAND | wxLEFT | wxRIGHT, kBorder);
-column->AddSpacer(kBorder);
+    importButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RunImportDialog(this); });
+    create->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RunCreateDialog(this); });
+    buttons->Add(importButton);
+    buttons->AddSpacer(kBorder);
+    buttons->Add(create);
+    setup->Add(buttons, 0, wxALL, 5);
+    column->Add(setup, 0, wxEXPAND | wxLEFT | wxRIGHT, kBorder);
+    column->AddSpacer(kBorder);
 
-wxStaticBoxSizer* data = factory->CreateGroupBox(wxVERTICAL, tab, "Login data");
-login_ = factory->CreateCheckBox(data->GetStaticBox(), kLoginId, "Login contact address", 0);
-login_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnLoginToggled(); });
-data->Add(login_, 0, wxALL, 5);
-loginPanel_ = new wxPanel(data->GetStaticBox(), wxID_ANY);
-auto* grid = new wxFlexGridSizer(3, 2, 3, 3);
-grid->AddGrowableCol(1);
-address_ = AddField(loginPanel_, grid, "SIP address: ", 0, 0);
-password_ = AddField(loginPanel_, grid, "Password: ", wxTE_PASSWORD, 0);
-grid->AddSpacer(0);
-grid->Add(AddTestLogin(loginPanel_, 0));
-loginPanel_->SetSizer(grid);
-data->Add(loginPanel_, 0, wxEXPAND | wxALL, 5);
-column->Add(data, 0, wxEXPAND | wxLEFT | wxRIGHT, kBorder);
-tab->SetSizer(column);
-return tab;
+    wxStaticBoxSizer* data = factory->CreateGroupBox(wxVERTICAL, tab, "Login data");
+    login_ = factory->CreateCheckBox(data->GetStaticBox(), kLoginId, "Login contact address", 0);
+    login_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnLoginToggled(); });
+    data->Add(login_, 0, wxALL, 5);
+    loginPanel_ = new wxPanel(data->GetStaticBox(), wxID_ANY);
+    auto* grid = new wxFlexGridSizer(3, 3, 3, 3);
+    grid->AddGrowableCol(1);
+    address_ = AddField(loginPanel_, grid, "SIP address: ", 0, 0,
+                        "Please enter your SIP address here, that you have got from your SIP provider.");
+    password_ =
+        AddField(loginPanel_, grid, "Password: ", wxTE_PASSWORD, 0,
+                 "Please enter the password here, which you have entered at creation of your SIP account.");
+    grid->AddSpacer(0);
+    grid->Add(AddTestLogin(loginPanel_, 0));
+    grid->AddSpacer(0);
+    loginPanel_->SetSizer(grid);
+    data->Add(loginPanel_, 0, wxEXPAND | wxALL, 5);
+    column->Add(data, 0, wxEXPAND | wxLEFT | wxRIGHT, kBorder);
+    tab->SetSizer(column);
+    return tab;
 }
 
 wxWindow* SipPanel::BuildAdvancedTab(wxWindow* parent)
@@ -213,13 +239,23 @@ wxWindow* SipPanel::BuildAdvancedTab(wxWindow* parent)
     auto* column = new wxBoxSizer(wxVERTICAL);
     wxStaticBoxSizer* group = factory->CreateGroupBox(wxVERTICAL, tab, "Advanced SIP Settings");
     wxWindow* box = group->GetStaticBox();
-    auto* grid = new wxFlexGridSizer(5, 2, 7, 7);
+    auto* grid = new wxFlexGridSizer(5, 3, 7, 7);
     grid->AddGrowableCol(1);
-    authId_ = AddField(box, grid, "Auth.-ID: ", 0, 0);
-    registrar_ = AddField(box, grid, "SIP Registrar: ", 0, 0);
-    proxy_ = AddField(box, grid, "SIP Proxy: ", 0, 0);
-    port_ = AddField(box, grid, "SIP Port: ", 0, 5);
-    period_ = AddField(box, grid, "Registration period: ", 0, 4);
+    authId_ =
+        AddField(box, grid, "Auth.-ID: ", 0, 0,
+                 "Please enter a authentication id here only if the id differs to your user name (the front "
+                 "part of your sip address). The authentication id can also be called user identification or "
+                 "something like that.");
+    registrar_ = AddField(box, grid, "SIP Registrar: ", 0, 0,
+                          "Please enter a registrar here only if your provider tells you a value.");
+    proxy_ = AddField(box, grid, "SIP Proxy: ", 0, 0,
+                      "Please enter a proxy here only if your provider tells you a value.");
+    port_ = AddField(box, grid, "SIP Port: ", 0, 5,
+                     "Please enter a port here only if he differs to SIP standard port 5060.");
+    period_ =
+        AddField(box, grid, "Registration period: ", 0, 4,
+                 "Please enter registration time between %d and %d seconds here only if your provider tells "
+                 "you a value. Before the registration time expires VORLAN automatically renews your login.");
     for (TextControl* numeric : {port_, period_})
     {
         numeric->Bind(wxEVT_CHAR,

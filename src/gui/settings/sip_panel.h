@@ -107,8 +107,10 @@ private:
     wxWindow* BuildUserTab(wxWindow* parent);
     wxWindow* BuildContactTab(wxWindow* parent);
     wxWindow* BuildAdvancedTab(wxWindow* parent);
-    TextControl* AddField(wxWindow* parent, wxSizer* grid, const std::string& labelKey, long style,
-                          int limit);
+    TextControl* AddField(wxWindow* parent, wxSizer* grid, const std::string& labelKey, long style, int limit,
+                          const std::string& helpKey = std::string());
+    // The help button beside a field: its tip window with the translated help text.
+    static wxWindow* AddHelp(wxWindow* parent, const std::string& labelKey, const std::string& helpKey);
     wxSizer* AddTestLogin(wxWindow* parent, int index);
     void Changed(Mark mark);
     void OnLoginToggled();
