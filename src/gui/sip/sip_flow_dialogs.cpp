@@ -6,6 +6,7 @@
 
 #include "gui/dialogs/generic_waiting_dialog.h"
 #include "gui/dialogs/message_box_w.h"
+#include "gui/sip/sip_controller.h"
 
 int SipFlowDialogs::RunWaiting(wxWindow* parent, const Waiting& waiting)
 {
@@ -46,8 +47,11 @@ void SipFlowDialogs::ShowNotice(wxWindow* parent, const Box& box)
     wxTheApp->CallAfter(
         [this, owner, box]
         {
-            // A parent closed meanwhile leaves the box without one.
-            wxWindow* shownOver = owner.get();
-            ShowBox(shownOver, box);
+            // Nothing once the controller (which owns this) has gone at the end of the GUI; a
+            // parent closed meanwhile leaves the box without one.
+            SipController* controller = SipController::GetExisting();
+            if (controller == nullptr || controller->GetFlowUi() != this)
+                return;
+            ShowBox(owner.get(), box);
         });
 }
