@@ -34,6 +34,13 @@ struct ChatLine
     ChatRgb nameColour; // prefix and name
     bool nameBold = false;
     bool nameItalic = false;
+    // The same on screen (received is not shown).
+    bool operator==(const ChatLine& other) const
+    {
+        return shown == other.shown && prefix == other.prefix && name == other.name && text == other.text &&
+               nameColour == other.nameColour && nameBold == other.nameBold && nameItalic == other.nameItalic;
+    }
+    bool operator!=(const ChatLine& other) const { return !(*this == other); }
 };
 
 // Builds the line of a record. Peer text (names, chat text) is cleaned of control characters

@@ -3,6 +3,8 @@
 
 #include <wx/sizer.h>
 
+#include <algorithm>
+
 #include "base/debug/debug.h"
 #include "config/config.h"
 #include "gui/controls/browser.h"
@@ -43,6 +45,7 @@ void ChatLogPanel::ApplyFonts()
     int size = Config::GetInstance()->GetChatFontSize();
     if (size < 4 || size > 72)
         size = 10;
+    fontSize_ = size;
     normalFont_ = wxFont(wxFontInfo(size));
     boldFont_ = wxFont(wxFontInfo(size).Bold());
     boldItalicFont_ = wxFont(wxFontInfo(size).Bold().Italic());
@@ -82,16 +85,130 @@ void ChatLogPanel::Rebuild()
             records.push_back(*entry);
         newest = room.GetCount();
     }
+    const int fontSizeBefore = fontSize_;
     ApplyFonts();
     const ChatLineSettings settings = ReadSettings();
+    std::vector<ChatLine> lines;
+    lines.reserve(records.size());
+    for (const ChatMessage& record : records)
+    {
+        ChatLine line = RenderChatLine(record, settings, ChatLineTexts{&Translate, &DisplayName});
+        if (line.shown)
+            lines.push_back(std::move(line));
+    }
+    // At most the newest 1000 lines, as appending them one by one would leave.
+    if (lines.size() > ChatLinePositions::kMaxLines)
+        lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(ChatLinePositions::kMaxLines));
+    bool sameEntries = newest == lastShown_ && fontSizeBefore == fontSize_ && lines.size() == shown_.size() &&
+                       !lines.empty();
+    if (sameEntries)
+    {
+        // Replacing line by line pays only while few lines change (a new time prefix or
+        // colours change them all).
+        const size_t changed = static_cast<size_t>(std::count_if(
+            lines.begin(), lines.end(),
+            [this, i = size_t{0}](const ChatLine& line) mutable { return line != shown_[i++]; }));
+        sameEntries = changed <= lines.size() / 4;
+    }
+    lastShown_ = newest;
+    if (sameEntries)
+        ReplaceChangedLines(lines);
+    else
+        ShowAnew(lines);
+    ScrollToEnd();
+}
+
+void ChatLogPanel::ShowAnew(const std::vector<ChatLine>& lines)
+{
     view_->Freeze();
     view_->Clear();
     positions_.Clear();
-    lastShown_ = newest;
-    for (const ChatMessage& record : records)
-        RenderLine(record, settings, true);
+    shown_.clear();
+    if (!InsertLines(lines))
+    {
+        // The view counted the text differently: build it line by line from its own positions.
+        view_->Clear();
+        positions_.Clear();
+        shown_.clear();
+        for (const ChatLine& line : lines)
+            AppendLine(line);
+    }
     view_->Thaw();
-    ScrollToEnd();
+}
+
+void ChatLogPanel::ReplaceChangedLines(const std::vector<ChatLine>& lines)
+{
+    // The view stays attached to its buffer, so only the replaced lines are laid out again.
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        if (lines[i] == shown_[i])
+            continue;
+        const long start = positions_.Start(i);
+        // A line ends before the next line's break, the last one at the view's end.
+        const long end = i + 1 < shown_.size() ? positions_.Start(i + 1) - 1 : view_->GetLastPosition();
+        view_->Remove(start, end);
+        view_->SetInsertionPoint(start);
+        WriteLine(lines[i]);
+        positions_.Shift(i, view_->GetInsertionPoint() - end);
+        shown_[i] = lines[i];
+    }
+}
+
+bool ChatLogPanel::InsertLines(const std::vector<ChatLine>& lines)
+{
+    // The whole log goes in as one text and is then styled by ranges: one insertion in place
+    // of three per line.
+    wxString all;
+    std::vector<long> starts;
+    starts.reserve(lines.size());
+    for (const ChatLine& line : lines)
+    {
+        if (!starts.empty())
+            all += '\n';
+        starts.push_back(static_cast<long>(all.length()));
+        all += ToWx(line.prefix);
+        all += ToWx(line.name);
+        all += ToWx(line.text);
+    }
+    view_->SetDefaultStyle(wxTextAttr(*wxBLACK, wxNullColour, normalFont_));
+    view_->AppendText(all);
+    if (view_->GetLastPosition() != static_cast<long>(all.length()))
+    {
+        DEBUG_INFO("chat log: the view counts %ld positions for %zu characters", view_->GetLastPosition(),
+                   all.length());
+        return false;
+    }
+    // Each range takes only what differs from the black text in the normal font: the colour
+    // over prefix and name, the name's font over the name.
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        const ChatLine& line = lines[i];
+        const long nameStart = starts[i] + static_cast<long>(ToWx(line.prefix).length());
+        const long nameEnd = nameStart + static_cast<long>(ToWx(line.name).length());
+        const wxColour colour = ToColour(line.nameColour);
+        if (colour != *wxBLACK && nameEnd > starts[i])
+        {
+            wxTextAttr colourOnly;
+            colourOnly.SetTextColour(colour);
+            view_->SetStyle(starts[i], nameEnd, colourOnly);
+        }
+        if (line.nameBold && nameEnd > nameStart)
+        {
+            wxTextAttr fontOnly;
+            fontOnly.SetFont(NameFont(line));
+            view_->SetStyle(nameStart, nameEnd, fontOnly);
+        }
+        positions_.Appended(starts[i]);
+        shown_.push_back(line);
+    }
+    return true;
+}
+
+const wxFont& ChatLogPanel::NameFont(const ChatLine& line) const
+{
+    if (!line.nameBold)
+        return normalFont_;
+    return line.nameItalic ? boldItalicFont_ : boldFont_;
 }
 
 bool ChatLogPanel::RenderLine(const ChatMessage& record, const ChatLineSettings& settings, bool write)
@@ -108,19 +225,26 @@ void ChatLogPanel::AppendLine(const ChatLine& line)
     {
         view_->Remove(0, positions_.OldestLineEnd());
         positions_.RemovedOldest();
+        shown_.pop_front();
     }
-    const wxColour nameColour = ToColour(line.nameColour);
-    const wxTextAttr prefixStyle(nameColour, wxNullColour, normalFont_);
-    view_->SetDefaultStyle(prefixStyle);
+    view_->SetInsertionPointEnd();
+    view_->SetDefaultStyle(wxTextAttr(ToColour(line.nameColour), wxNullColour, normalFont_));
     if (positions_.Count() > 0)
-        view_->AppendText("\n");
+        view_->WriteText("\n");
     positions_.Appended(view_->GetLastPosition());
-    view_->AppendText(ToWx(line.prefix));
-    const wxFont& nameFont = line.nameBold ? (line.nameItalic ? boldItalicFont_ : boldFont_) : normalFont_;
-    view_->SetDefaultStyle(wxTextAttr(nameColour, wxNullColour, nameFont));
-    view_->AppendText(ToWx(line.name));
+    shown_.push_back(line);
+    WriteLine(line);
+}
+
+void ChatLogPanel::WriteLine(const ChatLine& line)
+{
+    const wxColour nameColour = ToColour(line.nameColour);
+    view_->SetDefaultStyle(wxTextAttr(nameColour, wxNullColour, normalFont_));
+    view_->WriteText(ToWx(line.prefix));
+    view_->SetDefaultStyle(wxTextAttr(nameColour, wxNullColour, NameFont(line)));
+    view_->WriteText(ToWx(line.name));
     view_->SetDefaultStyle(wxTextAttr(*wxBLACK, wxNullColour, normalFont_));
-    view_->AppendText(ToWx(line.text));
+    view_->WriteText(ToWx(line.text));
 }
 
 void ChatLogPanel::ScrollToEnd()

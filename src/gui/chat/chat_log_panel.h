@@ -4,6 +4,7 @@
 #include <wx/textctrl.h>
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "gui/chat/chat_line.h"
@@ -26,7 +27,10 @@ public:
     bool AddMessage(const ChatMessageEvent& event);
     // Shows the whole history again (language, settings or membership changed). The entries
     // are copied under the history's lock and rendered after it is released, so the chat
-    // thread never waits for the GUI.
+    // thread never waits for the GUI. When the same entries are shown already in the same
+    // font, only the lines whose text or style changed are replaced (a language switch
+    // changes few), so the view lays out only those; otherwise the view is filled anew with
+    // one insertion.
     void Rebuild();
 
     wxTextCtrl* GetView() const { return view_; }
@@ -36,6 +40,15 @@ private:
     ChatLineSettings ReadSettings() const;
     bool RenderLine(const ChatMessage& record, const ChatLineSettings& settings, bool write);
     void AppendLine(const ChatLine& line);
+    // Writes the line's three parts at the insertion point with their styles.
+    void WriteLine(const ChatLine& line);
+    // Fills the empty view with the lines in one insertion; false when the view's positions
+    // do not count the text as expected.
+    bool InsertLines(const std::vector<ChatLine>& lines);
+    // Replaces each shown line that differs from the new one (the same number of lines).
+    void ReplaceChangedLines(const std::vector<ChatLine>& lines);
+    void ShowAnew(const std::vector<ChatLine>& lines);
+    const wxFont& NameFont(const ChatLine& line) const;
     void ApplyFonts();
     void ScrollToEnd();
     void OnTextUrl(wxTextUrlEvent& event);
@@ -44,6 +57,8 @@ private:
     wxTextCtrl* view_ = nullptr;
     int32_t lastShown_ = 0;
     ChatLinePositions positions_;
+    std::deque<ChatLine> shown_; // the lines shown, oldest first, as positions_ counts them
+    int fontSize_ = 0;
     wxFont normalFont_;
     wxFont boldFont_;
     wxFont boldItalicFont_;

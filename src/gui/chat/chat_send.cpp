@@ -160,6 +160,12 @@ long ChatLinePositions::OldestLineEnd() const
     return starts_[1] - removed_;
 }
 
+void ChatLinePositions::Shift(size_t after, long delta)
+{
+    for (size_t i = after + 1; i < starts_.size(); ++i)
+        starts_[i] += delta;
+}
+
 void ChatLinePositions::RemovedOldest()
 {
     if (starts_.size() < 2)

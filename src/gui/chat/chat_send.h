@@ -88,6 +88,10 @@ public:
     long OldestLineEnd() const;
     // The oldest line was removed from the view (all later positions move down).
     void RemovedOldest();
+    // The view's position of the first character of the line at index (0 the oldest).
+    long Start(size_t index) const { return starts_[index] - removed_; }
+    // The line at index changed its length by delta: the lines after it move.
+    void Shift(size_t after, long delta);
 
 private:
     std::deque<long> starts_; // view position + removed_ at the time of appending
