@@ -112,9 +112,13 @@ void ChatLogPanel::Rebuild()
     }
     lastShown_ = newest;
     if (sameEntries)
+    {
         ReplaceChangedLines(lines);
+    }
     else
+    {
         ShowAnew(lines);
+    }
     ScrollToEnd();
 }
 

@@ -188,7 +188,12 @@ void ConferenceControl::Install(Surroundings surroundings, EventReceiver* listOw
     if (pane != nullptr)
     {
         pane->DestroyChildren();
-        view_ = new ConferenceView(pane, model);
+        ConferenceView::Surroundings forView;
+        forView.nameColour = around_.memberColour;
+        forView.ownBandWidth = []
+        { return Config::GetInstance()->GetUserInfo().GetCapabilities().GetBandWidthCapabilities(); };
+        forView.toggleVideo = around_.toggleVideo;
+        view_ = new ConferenceView(pane, model, std::move(forView));
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(view_, 1, wxEXPAND);
         pane->SetSizer(sizer);
@@ -267,6 +272,27 @@ void ConferenceControl::OnJoinIndication(const GcpJoinIndicationEvent& event)
     const int behaviour =
         around_.invitationBehaviour ? around_.invitationBehaviour() : IncomingInvitations::Ask;
     incoming_->OnIndication(event, name, behaviour, IncomingInvitations::Clock::now());
+}
+
+void ConferenceControl::OnCapabilitiesChanged(uint32_t userId, const QosBandWidthCapabilities* bandWidth,
+                                              const QosMediaCapabilities* media)
+{
+    ConferenceModel& model = GetModel();
+    const ConferenceMember* member = model.FindMember(userId);
+    if (member == nullptr)
+        return;
+    if (member->IsOwn())
+    {
+        // The own record as the settings hold it now (the media modules change it there).
+        const Capabilities own = Config::GetInstance()->GetUserInfo().GetCapabilities();
+        const QosBandWidthCapabilities ownBandWidth = own.GetBandWidthCapabilities();
+        const QosMediaCapabilities ownMedia = own.GetMediaCapabilities();
+        model.UpdateMemberCapabilities(userId, &ownBandWidth, &ownMedia);
+    }
+    else
+        model.UpdateMemberCapabilities(userId, bandWidth, media);
+    if (view_ != nullptr)
+        view_->OnCapabilitiesChanged(userId);
 }
 
 void ConferenceControl::OnJoinAbort(const GcpJoinAbortEvent& event)

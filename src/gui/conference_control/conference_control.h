@@ -9,6 +9,7 @@
 #include "base/event/event.h"
 #include "base/event/ref_ptr.h"
 #include "gui/conference_control/invite_address.h"
+#include "gui/conference_control/member_list.h"
 
 class wxWindow;
 class ConferenceLog;
@@ -61,6 +62,10 @@ public:
         // Asked before the Leave command leaves: false keeps the conference (the user chose
         // not to break a running file transfer). Unset: always leave.
         std::function<bool()> mayLeave;
+        // A member's name colour in the member list (the member's chat colour).
+        std::function<MemberRgb(uint32_t)> memberColour;
+        // A row's role button: the member's video window or, on the own row, the preview.
+        std::function<void(uint32_t)> toggleVideo;
     };
 
     static ConferenceControl* GetInstance();
@@ -85,6 +90,10 @@ public:
     // The SIP module's answer to a call of a contact: the address found is invited through
     // the group protocol, a failure is shown in the waiting list.
     void OnSipCallResult(const SipReturnedIpEvent& event);
+    // A member's capabilities changed: the stored record takes the records given (none: the
+    // own record from the settings for the own member) and its row shows them.
+    void OnCapabilitiesChanged(uint32_t userId, const QosBandWidthCapabilities* bandWidth,
+                               const QosMediaCapabilities* media);
 
     // ---- commands ----
     void ShowInviteDialog();

@@ -1,72 +1,150 @@
-// ConferenceView: the state line and the member list, rebuilt from the model on each change.
+// ConferenceView: the header and the member rows, following the member list model.
 #include "gui/conference_control/conference_view.h"
 
-#include <wx/listbox.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
+#include <wx/statline.h>
 
 #include "gui/conference_control/conference_model.h"
+#include "gui/conference_control/member_row_panel.h"
 #include "gui/controls/control_factory.h"
 #include "gui/controls/controls.h"
-#include "gui/controls/wx_text.h"
+#include "gui/controls/resources.h"
+#include "gui/controls/special_panels.h"
+#include "languages/service/language.h"
 
-ConferenceView::ConferenceView(wxWindow* parent, ConferenceModel& model)
+namespace
+{
+constexpr int kHeaderId = 292;
+constexpr int kListPanelId = 290;
+constexpr int kRoleSpacerPixels = 70;
+} // namespace
+
+ConferenceView::ConferenceView(wxWindow* parent, ConferenceModel& model, Surroundings surroundings)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "conferenceView"),
-      model_(model)
+      model_(model), around_(std::move(surroundings))
 {
     SetBackgroundColour(*wxWHITE);
-    AbstractControlFactory* factory = AbstractControlFactory::GetInstance();
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    state_ = factory->CreateLabel(this, wxID_ANY, "Not in conference", 0, -1);
-    sizer->Add(state_, 0, wxALL, 8);
-    members_ = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxSize(-1, 100), 0, nullptr, wxLB_SINGLE,
-                             wxDefaultValidator, "conferenceMembers");
-    sizer->Add(members_, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+
+    header_ = new ConferenceModePanel(this, kHeaderId, "", 0,
+                                      GetResourceBitmap("conference_mode_background_offline"));
+    // A narrow pane shortens the state line at its end rather than wrapping it out of sight.
+    state_ = AbstractControlFactory::GetInstance()->CreateLabel(header_, wxID_ANY, "Not in conference",
+                                                                wxST_ELLIPSIZE_END, -1);
+    wxFont font = wxNORMAL_FONT->Bold();
+    font.SetPointSize(font.GetPointSize() + 2);
+    font.SetFamily(wxFONTFAMILY_SWISS);
+    state_->SetFont(font);
+    auto* line = new wxBoxSizer(wxHORIZONTAL);
+    line->AddSpacer(kRoleSpacerPixels);
+    line->Add(state_, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
+    auto* headerSizer = new wxBoxSizer(wxVERTICAL);
+    headerSizer->Add(line, 1, wxEXPAND | wxALL, 10);
+    header_->SetSizer(headerSizer);
+    sizer->Add(header_, 0, wxEXPAND);
+    sizer->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND);
+
+    rowsPanel_ = new wxScrolledWindow(this, kListPanelId, wxDefaultPosition, wxSize(300, 100),
+                                      wxVSCROLL | wxHSCROLL | wxBORDER_SUNKEN, "conferenceMembers");
+    rowsPanel_->SetBackgroundColour(*wxWHITE);
+    rowsPanel_->SetScrollRate(2, 2);
+    rowsPanel_->SetMinSize(wxSize(310, 100));
+    rowsPanel_->SetSizer(new wxBoxSizer(wxVERTICAL));
+    sizer->Add(rowsPanel_, 2, wxEXPAND);
     SetSizer(sizer);
-    model.Attach(this);
-    ShowConference();
+
+    MemberList::Surroundings forList;
+    forList.translate = [](const std::string& key) { return Translate(key); };
+    forList.nameColour = around_.nameColour;
+    forList.ownBandWidth = around_.ownBandWidth;
+    forList.changed = [this](MemberList::Change change, int index) { OnListChanged(change, index); };
+    list_ = std::make_unique<MemberList>(model_, std::move(forList));
+    for (int i = 0; i < static_cast<int>(list_->Rows().size()); ++i)
+        OnListChanged(MemberList::Change::Added, i);
+    languageAttachment_.Attach(*Language::GetInstance(), *this);
+    ShowHeader();
 }
 
 ConferenceView::~ConferenceView()
 {
-    model_.Detach(this);
+    // The rows go with the window; the model must not tell them anything from now on.
+    list_.reset();
 }
 
-void ConferenceView::SetConnecting(bool value)
+void ConferenceView::SetConnecting(bool connecting)
 {
-    connecting_ = value;
-    ShowConference();
+    list_->SetConnecting(connecting);
 }
 
-void ConferenceView::UpdateText(int32_t aspect, std::string text)
+void ConferenceView::OnCapabilitiesChanged(uint32_t userId)
 {
-    (void)text;
-    if (aspect == ConferenceModel::AspectInConference)
+    list_->OnCapabilitiesChanged(userId);
+}
+
+void ConferenceView::Update()
+{
+    list_->Retranslate();
+}
+
+void ConferenceView::OnListChanged(MemberList::Change change, int index)
+{
+    const std::vector<MemberRow>& rows = list_->Rows();
+    switch (change)
     {
-        connecting_ = false;
-        ShowConference();
+    case MemberList::Change::Added:
+    {
+        MemberRowPanel::Actions actions;
+        actions.click = [this](uint32_t userId) { list_->Click(userId); };
+        actions.toggleVideo = around_.toggleVideo;
+        auto* row = new MemberRowPanel(rowsPanel_, rows[static_cast<size_t>(index)], std::move(actions));
+        row->SetMinSize(wxSize(80, wxNORMAL_FONT->GetPointSize() + 15));
+        rows_.push_back(row);
+        rowsPanel_->GetSizer()->Add(row, 0, wxEXPAND);
+        FitRows();
+        break;
+    }
+    case MemberList::Change::Removed:
+    {
+        MemberRowPanel* row = rows_[static_cast<size_t>(index)];
+        rows_.erase(rows_.begin() + index);
+        rowsPanel_->GetSizer()->Detach(row);
+        row->Destroy();
+        FitRows();
+        break;
+    }
+    case MemberList::Change::Cleared:
+        for (MemberRowPanel* row : rows_)
+            row->Destroy();
+        rows_.clear();
+        rowsPanel_->GetSizer()->Clear(false);
+        FitRows();
+        break;
+    case MemberList::Change::Row:
+        rows_[static_cast<size_t>(index)]->ShowRow(rows[static_cast<size_t>(index)]);
+        break;
+    case MemberList::Change::Header:
+        ShowHeader();
+        break;
     }
 }
 
-void ConferenceView::ExplicitUpdate(int32_t aspect, int32_t value)
+void ConferenceView::FitRows()
 {
-    (void)value;
-    if (aspect == ConferenceModel::AspectMemberAdded || aspect == ConferenceModel::AspectMemberRemoved)
-        CallAfter(&ConferenceView::ShowConference); // a removed member is still listed while 102 runs
+    rowsPanel_->FitInside();
+    rowsPanel_->Layout();
+    rowsPanel_->Refresh();
 }
 
-void ConferenceView::ShowConference()
+void ConferenceView::ShowHeader()
 {
-    const char* key = model_.IsInConference()
-                          ? "In conference"
-                          : (connecting_ ? "Connecting to participants" : "Not in conference");
-    state_->SetLabelKey(key);
+    const MemberList::Header& header = list_->GetHeader();
+    header_->SetMode(header.mode);
+    header_->SetUserRole(header.roleIcon);
+    state_->SetLabelKey(header.stateKey);
     state_->OnLanguageChanged();
-    wxArrayString names;
-    for (int i = 0; i < model_.GetMemberCount(); ++i)
-    {
-        const ConferenceMember* member = model_.GetMemberAt(i);
-        names.Add(ToWx(member->GetDisplayName()));
-    }
-    members_->Set(names);
+    state_->InvalidateBestSize();
+    header_->Layout();
+    header_->Refresh();
     Layout();
 }

@@ -22,6 +22,7 @@ void InstallChat(Gui* gui)
         return;
     ChatController::Surroundings around;
     around.send = [](const RefPtr<Event>& event) { EventDistributor::GetInstance()->Dispatch(event); };
+    around.reading = [] { GuiController::GetInstance()->ChatRead(); };
     auto* controller = new ChatController(*ConferenceModel::GetInstance(), std::move(around));
     GroupChatWindow* window =
         controller->CreateChatWindow(pane, kChatWindowId, ChatShared::GetInstance(), 0, 0);

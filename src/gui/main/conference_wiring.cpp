@@ -2,6 +2,7 @@
 #include "gui/main/conference_wiring.h"
 
 #include "config/config.h"
+#include "gui/chat/chat_color.h"
 #include "gui/conference_control/conference_control.h"
 #include "gui/controls/command_registry.h"
 #include "gui/controls/main_commands.h"
@@ -60,6 +61,11 @@ void InstallConference(Gui* gui)
     around.quitting = [] { return GuiController::GetInstance()->IsQuitting(); };
     around.mayLeave = []
     { return FileTransfer::MayLeaveConference(GuiController::GetInstance()->GetVisibleGui()); };
+    around.memberColour = [](uint32_t userId)
+    {
+        const ChatRgb colour = ChatColor::GetColor(userId);
+        return MemberRgb{colour.red, colour.green, colour.blue};
+    };
     ConferenceControl* control = ConferenceControl::GetInstance();
     control->Install(around, InternalEventController::GetInstance(), gui->GetConferencePanel());
 

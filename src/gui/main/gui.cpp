@@ -394,6 +394,9 @@ void Gui::ExplicitUpdate(int32_t aspect, int32_t value)
     case Aspect::TrayIconShown:
         EnableCommand(MainCommand::HideApplication, value != 0);
         break;
+    case Aspect::ChatRead:
+        statusBar_->SetChatUnread(false);
+        break;
     case Aspect::CommandsChanged:
         // A family registered, unregistered, enabled or disabled a command.
         if (value != MainCommand::HideApplication)

@@ -24,6 +24,7 @@
 #include "gui/dialogs/message_box_w.h"
 #include "gui/main/gui.h"
 #include "gui/main/notification_window.h"
+#include "gui/main/status_bar.h"
 #include "gui/main/task_bar_icon.h"
 #include "gui/video/video_window.h"
 #include "languages/service/language.h"
@@ -354,6 +355,23 @@ void GuiController::ShowNotification(const std::string& text, const std::string&
     const std::string title = titleKey.empty() ? std::string() : Translate(titleKey);
     notifications_.push_back(new NotificationWindow(title, text, image, slot));
     InternalEventController::RefreshTickWanted(); // the windows' display time runs on the tick
+}
+
+void GuiController::SetChatUnread()
+{
+    if (chatUnread_)
+        return;
+    chatUnread_ = true;
+    if (Gui* window = GetGui())
+        window->GetMainStatusBar()->SetChatUnread(true);
+}
+
+void GuiController::ChatRead()
+{
+    if (!chatUnread_)
+        return;
+    chatUnread_ = false;
+    NotifyValue(Aspect::ChatRead, 0);
 }
 
 void GuiController::OnNotificationClosed(NotificationWindow* window)

@@ -105,6 +105,12 @@ public:
                                    const std::string& titleKey = std::string());
     // Whether the notification settings allow a pop-up of this kind.
     static bool IsNotificationEnabled(NotificationKind kind);
+    // A chat line another member wrote arrived: the status bar's unread-chat mark comes on.
+    void SetChatUnread();
+    // The user types into the chat input: while the mark is on, observers get Aspect::ChatRead
+    // (value 0) and the status bar ends the mark.
+    void ChatRead();
+    bool IsChatUnread() const { return chatUnread_; }
     // The notification windows on screen now, the newest last.
     const std::vector<NotificationWindow*>& GetNotifications() const { return notifications_; }
     // Called by a notification window when it goes.
@@ -134,6 +140,7 @@ private:
     Gui* gui_ = nullptr;
     bool quitting_ = false;
     bool applicationHidden_ = false;
+    bool chatUnread_ = false;
     bool hideHintOpen_ = false; // the hint of HideApplication is on screen
     bool profileSeen_ = false;  // a profile was loaded since the program started
     std::unique_ptr<TaskBarIcon> trayIcon_;

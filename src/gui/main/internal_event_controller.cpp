@@ -167,6 +167,9 @@ void InternalEventController::OnModuleInitialized(RefPtr<Event> event)
     ++initializedModules_;
     DEBUG_INFO("module %d started (%d of %d)", report->moduleNumber, initializedModules_, expectedModules_);
     MediaSettingsModuleStarted(report->moduleNumber);
+    // The video module tells the own record what the own client can send.
+    if (report->moduleNumber == ModuleNumber::Video)
+        OwnCapabilitiesChanged();
     CheckModulesStarted();
 }
 

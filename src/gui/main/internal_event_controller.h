@@ -159,6 +159,10 @@ private:
     void OnGcpJoinRefuse(RefPtr<Event> event);
     void OnSipReturnedIp(RefPtr<Event> event);
     void OnDListCreated(RefPtr<Event> event);
+    // A member's capabilities changed (aspect 144 follows); for the own member also once the
+    // video module has started.
+    void OnQosCapabilitiesChanged(RefPtr<Event> event);
+    void OwnCapabilitiesChanged();
     void OnDListChange(RefPtr<Event> event);
     void CheckModulesStarted();
     void AttachToLanguage();

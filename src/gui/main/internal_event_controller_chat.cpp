@@ -23,6 +23,7 @@ void InternalEventController::OnChatMessage(RefPtr<Event> event)
     GuiController* controller = GuiController::GetExisting();
     if (controller == nullptr)
         return;
+    controller->SetChatUnread();
     // One new-message pop-up at a time: a burst of lines must not bury the desktop in windows
     // (the open pop-up already says that messages arrived).
     static const NotificationWindow* open = nullptr;

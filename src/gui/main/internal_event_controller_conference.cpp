@@ -1,12 +1,14 @@
 // InternalEventController: the handlers of the group's and the shared lists' events, run for the conference.
 #include "base/subject/aspects.h"
 #include "gui/conference_control/conference_control.h"
+#include "gui/conference_control/conference_model.h"
 #include "gui/conference_control/incoming_invitations.h"
 #include "gui/filetransfer/file_transfer.h"
 #include "gui/main/internal_event_controller.h"
 #include "gui/video/video_windows.h"
 #include "mods/dlm/dlm_events.h"
 #include "mods/gcp/gcp_events.h"
+#include "mods/qos/qos_events.h"
 #include "mods/sip/sip_events.h"
 
 namespace
@@ -30,6 +32,8 @@ void InternalEventController::ConnectConferenceEvents()
     EventReceiver::Connect(EventId::GcpJoinRefuse, &InternalEventController::OnGcpJoinRefuse);
     EventReceiver::Connect(EventId::SipReturnedIp, &InternalEventController::OnSipReturnedIp);
     EventReceiver::Connect(EventId::DLMDListCreated, &InternalEventController::OnDListCreated);
+    EventReceiver::Connect(EventId::QosCapabilitiesChanged,
+                           &InternalEventController::OnQosCapabilitiesChanged);
     // The list changes come straight from the conference list observer, not broadcast.
     for (int32_t type : {EventId::DLMAddAt, EventId::DLMDelete, EventId::DLMMoveTo,
                          EventId::DLMReplaceWithNewMember, EventId::DLMSetDList})
@@ -42,6 +46,27 @@ void InternalEventController::SetInvitationAllowed(bool allowed)
         return;
     invitationAllowed_ = allowed;
     NotifyValue(Aspect::InvitationsAllowed, allowed ? 1 : 0);
+}
+
+void InternalEventController::OnQosCapabilitiesChanged(RefPtr<Event> event)
+{
+    const auto& changed = static_cast<const QosCapabilitiesChangedEvent&>(*event);
+    if (ConferenceControl* control = Control())
+    {
+        control->OnCapabilitiesChanged(changed.memberId, changed.hasBandWidth ? &changed.bandWidth : nullptr,
+                                       changed.hasMedia ? &changed.media : nullptr);
+    }
+    NotifyValue(Aspect::MemberCapabilitiesChanged, static_cast<int32_t>(changed.memberId));
+}
+
+void InternalEventController::OwnCapabilitiesChanged()
+{
+    ConferenceControl* control = Control();
+    if (control == nullptr || !control->GetModel().IsInConference())
+        return;
+    const uint32_t ownId = control->GetModel().GetOwnUserId();
+    control->OnCapabilitiesChanged(ownId, nullptr, nullptr);
+    NotifyValue(Aspect::MemberCapabilitiesChanged, static_cast<int32_t>(ownId));
 }
 
 void InternalEventController::OnGcpJoinConfirm(RefPtr<Event> event)

@@ -93,8 +93,9 @@ std::string AddressText(const sockaddr_in& address)
 StatusBar::StatusBar(wxWindow* parent, wxWindowID id)
     : wxStatusBar(parent, id, wxSTB_DEFAULT_STYLE, "status_bar")
 {
-    const int widths[FieldCount] = {-1, -1, -1, -1};
-    SetFieldsCount(FieldCount, widths);
+    // The chat field is there only while it shows the mark.
+    const int widths[FieldCount - 1] = {-1, -1, -1, -1};
+    SetFieldsCount(FieldCount - 1, widths);
     Bind(wxEVT_MOTION, &StatusBar::OnMouseMotion, this);
     Bind(wxEVT_RIGHT_UP, &StatusBar::OnRightClick, this);
     Redraw();
@@ -155,6 +156,14 @@ void StatusBar::SetContactAddress(int state, const std::string& address)
 {
     contactState_ = state;
     contactAddress_ = address;
+    Redraw();
+}
+
+void StatusBar::SetChatUnread(bool unread)
+{
+    if (unread == chatUnread_)
+        return;
+    chatUnread_ = unread;
     Redraw();
 }
 
@@ -239,10 +248,20 @@ void StatusBar::Redraw()
     // information field takes the rest.
     auto fitted = [this](int field)
     { return GetTextExtent(ToWx(shown_[field])).x + 2 * kFieldPaddingPixels; };
-    const int widths[FieldCount] = {fitted(ConferenceField), -1, fitted(InternetField), fitted(ContactField)};
-    SetStatusWidths(FieldCount, widths);
+    shown_[ChatField] = chatUnread_ ? Translate("New message") : std::string();
+    const int widths[FieldCount] = {fitted(ConferenceField), -1, fitted(InternetField), fitted(ContactField),
+                                    fitted(ChatField)};
+    const int shownFields = chatUnread_ ? FieldCount : FieldCount - 1;
+    if (GetFieldsCount() != shownFields)
+        SetFieldsCount(shownFields, widths);
+    SetStatusWidths(shownFields, widths);
     for (int field = 0; field < FieldCount; ++field)
     {
+        if (field >= shownFields)
+        {
+            toolTips_[field].clear();
+            continue;
+        }
         if (field != InternetField)
             toolTips_[field] = shown_[field];
         SetStatusText(ToWx(shown_[field]), field);
@@ -265,7 +284,7 @@ void StatusBar::Redraw()
 
 int StatusBar::FieldAt(const wxPoint& point) const
 {
-    for (int field = 0; field < FieldCount; ++field)
+    for (int field = 0; field < GetFieldsCount(); ++field)
     {
         wxRect rect;
         if (GetFieldRect(field, rect) && rect.Contains(point))

@@ -18,7 +18,8 @@
 //   port-forwarding warning when the NAT test found a symmetric NAT, or "No internet
 //   connection detected" when no public address is known. Its tool tip holds the whole text:
 //   the warning (if any), an empty line and the address lines;
-// - contact address: "%s logged in", "%s erroneous" or "No contact address".
+// - contact address: "%s logged in", "%s erroneous" or "No contact address";
+// - chat: "New message" while a chat line another member wrote is unread, else empty.
 // A right click on a field offers "Copy to clipboard" for that field's text.
 class StatusBar : public wxStatusBar
 {
@@ -29,7 +30,8 @@ public:
         InformationField = 1,
         InternetField = 2,
         ContactField = 3,
-        FieldCount = 4
+        ChatField = 4,
+        FieldCount = 5
     };
     enum ConferenceState
     {
@@ -57,6 +59,9 @@ public:
     void SetNatType(int natType);
     // Registration state (4, 6, 7; others show the address alone) and the contact address.
     void SetContactAddress(int state, const std::string& address);
+    // The unread-chat mark: on when a chat line of another member arrives, off once read.
+    void SetChatUnread(bool unread);
+    bool IsChatUnread() const { return chatUnread_; }
 
     void OnLanguageChanged();
 
@@ -80,6 +85,7 @@ private:
     int natType_ = -1;
     int contactState_ = kContactNone;
     std::string contactAddress_;
+    bool chatUnread_ = false;
     std::string shown_[FieldCount];
     std::string toolTips_[FieldCount];
     int toolTipField_ = -1;

@@ -8,9 +8,11 @@
 #include <wx/grid.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
+#include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/textentry.h>
+#include <wx/tooltip.h>
 #include <wx/toplevel.h>
 #include <wx/treectrl.h>
 
@@ -189,6 +191,16 @@ std::string WindowJson(wxWindow* window)
     }
     if (auto* fields = dynamic_cast<WidgetDumpFields*>(window))
         out += fields->DumpFields();
+
+    if (wxToolTip* tip = window->GetToolTip())
+        out += ",\"tooltip\":" + Quoted(tip->GetTip());
+    // Colours the program set itself (the toolkit draws the rest from its theme).
+    if (window->UseBgCol())
+        out += ",\"background\":" + Quoted(window->GetBackgroundColour().GetAsString(wxC2S_HTML_SYNTAX));
+    if (window->UseForegroundColour())
+        out += ",\"foreground\":" + Quoted(window->GetForegroundColour().GetAsString(wxC2S_HTML_SYNTAX));
+    if (dynamic_cast<wxStaticText*>(window) != nullptr)
+        out += std::string(",\"bold\":") + Bool(window->GetFont().GetWeight() >= wxFONTWEIGHT_BOLD);
 
     if (auto* status = dynamic_cast<wxStatusBar*>(window))
         out += ",\"fields\":" +

@@ -187,7 +187,8 @@ void Qos::OnOwnCapabilitiesChanged(RefPtr<Event>)
     lastSendMs_ = GetTimeMs() - kAnnounceIntervalMs;
     ReloadOwnCapabilities();
     Recompute();
-    SendEvent(RefPtr<Event>(new QosCapabilitiesChangedEvent(view_->GetMyUserID())));
+    SendEvent(
+        RefPtr<Event>(new QosCapabilitiesChangedEvent(view_->GetMyUserID(), &ownBandWidth_, &ownMedia_)));
 }
 
 // ---- capability messages ----
@@ -279,9 +280,10 @@ void Qos::StoreInMemberTable(uint32_t senderId, const QosBandWidthCapabilities* 
                              const QosMediaCapabilities* media)
 {
     // The report goes out while the table is locked, so that it names a member.
-    view_->UpdateCapabilities(senderId, bandWidth, media,
-                              [this, senderId]
-                              { SendEvent(RefPtr<Event>(new QosCapabilitiesChangedEvent(senderId))); });
+    view_->UpdateCapabilities(
+        senderId, bandWidth, media,
+        [this, senderId, bandWidth, media]
+        { SendEvent(RefPtr<Event>(new QosCapabilitiesChangedEvent(senderId, bandWidth, media))); });
 }
 
 // ---- computations ----

@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "base/event/event.h"
+#include "base/net_message/qos_band_width_capabilities.h"
+#include "base/net_message/qos_media_capabilities.h"
 
 // Who consumes what:
 //   103 QosSetAudioBitRateEvent      audio module: the own audio send rate, bit/s
@@ -76,14 +78,27 @@ public:
     QosSetVideoReceiverListEvent() : QosReceiverListEvent(EventId::QosSetVideoReceiverList) {}
 };
 
+// A member's capabilities changed; the records that changed come along, so that a receiver
+// need not read the member table under its lock.
 class QosCapabilitiesChangedEvent : public Event
 {
 public:
-    explicit QosCapabilitiesChangedEvent(uint32_t memberId)
-        : Event(EventId::QosCapabilitiesChanged), memberId(memberId)
+    explicit QosCapabilitiesChangedEvent(uint32_t memberId,
+                                         const QosBandWidthCapabilities* bandWidth = nullptr,
+                                         const QosMediaCapabilities* media = nullptr)
+        : Event(EventId::QosCapabilitiesChanged), memberId(memberId), hasBandWidth(bandWidth != nullptr),
+          hasMedia(media != nullptr)
     {
+        if (bandWidth != nullptr)
+            this->bandWidth = *bandWidth;
+        if (media != nullptr)
+            this->media = *media;
     }
     const uint32_t memberId;
+    const bool hasBandWidth;
+    const bool hasMedia;
+    QosBandWidthCapabilities bandWidth;
+    QosMediaCapabilities media;
 };
 
 class QosClusterUpdateEvent : public Event

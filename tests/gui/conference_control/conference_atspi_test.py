@@ -21,6 +21,7 @@ import unittest
 
 import atspi
 import nodes
+from widgets import children_named
 from text_tables import table_text
 
 BIN = os.environ.get("VORLAN_BIN_DIR", "build/test/bin")
@@ -65,8 +66,10 @@ def status_fields(client):
 
 
 def members_shown(client):
+    """The names of the member rows in the conference pane."""
     window = in_dump(client, name="conferenceMembers")
-    return window.get("items", []) if window else []
+    rows = children_named(window, "memberRow") if window else []
+    return [children_named(row, "memberName")[0].get("label") for row in rows]
 
 
 def waiting_rows(client):

@@ -1,0 +1,198 @@
+// MemberRowPanel: a member row's controls, its theme images and its clicks.
+#include "gui/conference_control/member_row_panel.h"
+
+#include <wx/artprov.h>
+#include <wx/bmpbuttn.h>
+#include <wx/image.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+
+#include "gui/controls/resources.h"
+#include "gui/controls/wx_text.h"
+#include "languages/service/language.h"
+
+namespace
+{
+constexpr int kRoleButtonId = 330;
+constexpr int kStaticId = 5105;
+constexpr int kImagePixels = 16;
+
+// The desktop theme's picture for each image name; "_disabled" forms and a member's own
+// switched-off video are the same picture greyed.
+struct ThemeImage
+{
+    const char* name;
+    const char* artId;
+    bool greyed;
+};
+constexpr ThemeImage kThemeImages[] = {
+    {"user_16", "avatar-default", false},
+    {"user_disabled_16", "avatar-default", true},
+    {"speaker_16", "audio-speakers", false},
+    {"speaker_disabled_16", "audio-speakers", true},
+    {"moderator_16", "starred", false},
+    {"moderator_disabled_16", "starred", true},
+    {"moderator_speaker_16", "audio-volume-high", false},
+    {"moderator_speaker_disabled_16", "audio-volume-high", true},
+    {"audio_available_16", "audio-input-microphone", false},
+    {"audio_not_available_16", "microphone-hardware-disabled", false},
+    {"audio_restricted_16", "microphone-disabled", false},
+    {"video_available_16", "camera-web", false},
+    {"video_not_available_16", "camera-hardware-disabled", false},
+    {"video_restricted_16", "camera-disabled", false},
+    {"video_by_user_disabled_16", "camera-web", true},
+};
+
+wxBitmap ThemeBitmap(const char* artId)
+{
+    const wxSize size(kImagePixels, kImagePixels);
+    wxBitmap image = wxArtProvider::GetBitmap(artId, wxART_OTHER, size);
+    if (!image.IsOk())
+        image = wxArtProvider::GetBitmap(wxString(artId) + "-symbolic", wxART_OTHER, size);
+    if (image.IsOk() && image.GetWidth() != kImagePixels)
+        image = wxBitmap(image.ConvertToImage().Rescale(kImagePixels, kImagePixels, wxIMAGE_QUALITY_HIGH));
+    return image;
+}
+
+wxColour ToColour(const MemberRgb& rgb)
+{
+    return {rgb.red, rgb.green, rgb.blue};
+}
+} // namespace
+
+wxBitmap MemberRowPanel::RowImage(const std::string& name)
+{
+    if (name.empty())
+        return wxBitmap();
+    for (const ThemeImage& entry : kThemeImages)
+    {
+        if (name != entry.name)
+            continue;
+        wxBitmap image = ThemeBitmap(entry.artId);
+        if (!image.IsOk())
+            break;
+        if (!entry.greyed)
+            return image;
+        wxImage grey = image.ConvertToImage().ConvertToGreyscale();
+        if (grey.HasAlpha())
+        {
+            unsigned char* alpha = grey.GetAlpha();
+            for (int i = 0; i < grey.GetWidth() * grey.GetHeight(); ++i)
+                alpha[i] = static_cast<unsigned char>(alpha[i] / 2);
+        }
+        return wxBitmap(grey);
+    }
+    // No theme picture: the program's own image of that name.
+    return GetResourceBitmap(name);
+}
+
+MemberRowPanel::MemberRowPanel(wxWindow* parent, const MemberRow& row, Actions actions)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS, "memberRow"),
+      userId_(row.userId), actions_(std::move(actions))
+{
+    role_ = new wxBitmapButton(this, kRoleButtonId, RowImage("user_16"), wxDefaultPosition, wxDefaultSize,
+                               wxBORDER_NONE, wxDefaultValidator, "memberRole");
+    name_ = new wxStaticText(this, kStaticId, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                             wxST_ELLIPSIZE_END, "memberName");
+    name_->SetMinSize(wxSize(120, 30));
+    icons_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "memberMedia");
+    audio_ = new wxStaticBitmap(icons_, kStaticId, wxBitmap(), wxDefaultPosition,
+                                wxSize(kImagePixels, kImagePixels), 0, "memberAudio");
+    video_ = new wxStaticBitmap(icons_, kStaticId, wxBitmap(), wxDefaultPosition,
+                                wxSize(kImagePixels, kImagePixels), 0, "memberVideo");
+    auto* iconSizer = new wxBoxSizer(wxHORIZONTAL);
+    iconSizer->Add(audio_, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 10);
+    iconSizer->Add(video_, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 10);
+    icons_->SetSizer(iconSizer);
+
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    sizer->AddSpacer(5);
+    sizer->Add(role_, 0, wxALIGN_CENTER_VERTICAL);
+    sizer->AddSpacer(10);
+    sizer->Add(name_, 1, wxALIGN_CENTER_VERTICAL | wxTOP, 5);
+    sizer->AddSpacer(10);
+    sizer->Add(icons_, 0, wxEXPAND);
+    SetSizer(sizer);
+
+    for (wxWindow* window :
+         {static_cast<wxWindow*>(this), static_cast<wxWindow*>(name_), static_cast<wxWindow*>(icons_),
+          static_cast<wxWindow*>(audio_), static_cast<wxWindow*>(video_)})
+    {
+        // A quick second click arrives as a double click; it flips the selection back.
+        window->Bind(wxEVT_LEFT_DOWN, &MemberRowPanel::OnClick, this);
+        window->Bind(wxEVT_LEFT_DCLICK, &MemberRowPanel::OnClick, this);
+    }
+    Bind(wxEVT_CHAR_HOOK, &MemberRowPanel::OnKey, this);
+    role_->Bind(wxEVT_BUTTON,
+                [this](wxCommandEvent&)
+                {
+                    if (actions_.toggleVideo)
+                        actions_.toggleVideo(userId_);
+                });
+    ShowRow(row);
+}
+
+void MemberRowPanel::SetImage(wxStaticBitmap* icon, const std::string& name, std::string& shown)
+{
+    if (name == shown && icon->GetLabel() == ToWx(name))
+        return;
+    shown = name;
+    icon->SetBitmap(RowImage(name));
+    // The image's name stands in its label: screen readers and the widget dump read it.
+    icon->SetLabel(ToWx(name));
+}
+
+void MemberRowPanel::ShowRow(const MemberRow& row)
+{
+    const wxColour background = ToColour(row.background);
+    SetBackgroundColour(background);
+    icons_->SetBackgroundColour(background);
+    role_->SetBackgroundColour(background);
+
+    name_->SetLabel(ToWx(row.name));
+    name_->SetForegroundColour(ToColour(row.colour));
+    wxFont font = name_->GetFont();
+    font.SetWeight(row.own ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL);
+    name_->SetFont(font);
+    // The row's accessible name is the member's name, its description the tool tip.
+    SetLabel(ToWx(row.name));
+
+    if (row.role != roleShown_)
+    {
+        roleShown_ = row.role;
+        role_->SetBitmap(RowImage(row.role.empty() ? "user_16" : row.role));
+        role_->SetLabel(ToWx(row.role));
+    }
+    role_->SetToolTip(ToWx(Translate("Show or hide video of conference member")));
+    SetImage(audio_, row.media.audio, audioShown_);
+    SetImage(video_, row.media.video, videoShown_);
+    icons_->Show(!row.mediaHidden);
+
+    if (row.toolTip != toolTip_)
+    {
+        toolTip_ = row.toolTip;
+        SetToolTip(ToWx(row.toolTip));
+        name_->SetToolTip(ToWx(row.toolTip));
+    }
+    Layout();
+    Refresh();
+}
+
+void MemberRowPanel::OnClick(wxMouseEvent& event)
+{
+    if (actions_.click)
+        actions_.click(userId_);
+    event.Skip();
+}
+
+void MemberRowPanel::OnKey(wxKeyEvent& event)
+{
+    // Space on the focused row works as a click; the role button keeps its own Space.
+    if (event.GetKeyCode() == WXK_SPACE && FindFocus() == this && actions_.click)
+    {
+        actions_.click(userId_);
+        return;
+    }
+    event.Skip();
+}
