@@ -147,7 +147,6 @@ private:
     void OnAudioBandWidthUpdate(RefPtr<Event> event);
     void OnVideoBandWidthUpdate(RefPtr<Event> event);
     void OnVideoFrame(RefPtr<Event> event);
-    void OnQosCapabilitiesChanged(RefPtr<Event> event);
     void OnMediaSettingsEvent(RefPtr<Event> event);
     static bool ConferenceHasTickWork();
     void OnGcpJoinConfirm(RefPtr<Event> event);

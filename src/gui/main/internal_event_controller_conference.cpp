@@ -51,6 +51,8 @@ void InternalEventController::SetInvitationAllowed(bool allowed)
 void InternalEventController::OnQosCapabilitiesChanged(RefPtr<Event> event)
 {
     const auto& changed = static_cast<const QosCapabilitiesChangedEvent&>(*event);
+    // Whether a member sends video decides its window's picture and whether it is asked for.
+    VideoWindows::OnCapabilitiesChanged(changed.memberId);
     if (ConferenceControl* control = Control())
     {
         control->OnCapabilitiesChanged(changed.memberId, changed.hasBandWidth ? &changed.bandWidth : nullptr,

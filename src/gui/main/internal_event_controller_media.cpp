@@ -5,9 +5,7 @@
 #include "gui/main/internal_event_controller.h"
 #include "gui/main/media_settings_wiring.h"
 #include "gui/video/video_frame_controller.h"
-#include "gui/video/video_windows.h"
 #include "mods/audio/audio_events.h"
-#include "mods/qos/qos_events.h"
 #include "mods/video/video_events.h"
 
 void InternalEventController::ConnectMediaReports()
@@ -17,14 +15,6 @@ void InternalEventController::ConnectMediaReports()
     EventReceiver::Connect(EventId::VideoFrame, &InternalEventController::OnVideoFrame);
     EventReceiver::Connect(EventId::AudioRunResult, &InternalEventController::OnMediaSettingsEvent);
     EventReceiver::Connect(EventId::AudioLevelUpdate, &InternalEventController::OnMediaSettingsEvent);
-    EventReceiver::Connect(EventId::QosCapabilitiesChanged,
-                           &InternalEventController::OnQosCapabilitiesChanged);
-}
-
-// Whether a member sends video decides its window's picture and whether it is asked for.
-void InternalEventController::OnQosCapabilitiesChanged(RefPtr<Event> event)
-{
-    VideoWindows::OnCapabilitiesChanged(static_cast<const QosCapabilitiesChangedEvent&>(*event).memberId);
 }
 
 // Run results and levels go to the audio settings, whose views show them.
