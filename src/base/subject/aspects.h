@@ -51,8 +51,7 @@
     X(NatType, 202) /* value: the NAT type, 0..8 or another number; sent right before NatDescription */      \
     X(NoLocalAddress, 203) /* value 0; the network state is 1 until the socket opens again */                \
     X(SocketResult, 217)   /* value: the socket's opening: 0 opened, 2 the port not bound, else not made */  \
-    X(MemberCapabilitiesChanged,                                                                             \
-      144) /* value: the member's user id (own id: after the video module started) */                        \
+    X(MemberCapabilitiesChanged, 144) /* value: user id; the own id also once the video module started */    \
     /* The options' chat page. */                                                                            \
     X(ChatSettingsApplied, 83) /* text empty: the chat settings were applied */                              \
     /* The splash window (SplashDialog). */                                                                  \
