@@ -6,6 +6,8 @@
 #include <wx/sizer.h>
 #include <wx/valtext.h>
 
+#include <algorithm>
+
 #include "base/subject/aspects.h"
 #include "config/config.h"
 #include "gui/controls/accessibility.h"
@@ -103,7 +105,9 @@ void NetworkPanel::BuildGeneralTab(wxWindow* tab)
         box, 0,
         "DSL Types: ", wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL | wxLC_HRULES | wxBORDER_SUNKEN);
     presets_->SetBackgroundColour(*wxWHITE);
-    presets_->SetMinSize(wxSize(200, 145));
+    // Tall enough for every preset (rows are about a line and a half high, with their rules).
+    presets_->SetMinSize(
+        wxSize(200, std::max(145, kDslPresetCount * (presets_->GetCharHeight() * 3 / 2 + 3) + 8)));
     presets_->InsertColumn(0, "");
     for (int index = 0; index < kDslPresetCount; ++index)
         presets_->InsertItem(index, ToWx(PresetName(index)));

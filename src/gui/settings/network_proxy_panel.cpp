@@ -32,20 +32,6 @@ wxString PortText(uint16_t port)
 
 } // namespace
 
-ProxyPageValues ReadProxySettings()
-{
-    Config* config = Config::GetInstance();
-    ProxyPageValues proxy;
-    if (!config->GetNetworkUseProxy())
-        return proxy;
-    proxy.httpHost = config->GetNetworkHttpProxyAddress();
-    proxy.httpPort = config->GetNetworkHttpProxyPort();
-    proxy.httpsHost = config->GetNetworkHttpsProxyAddress();
-    proxy.httpsPort = config->GetNetworkHttpsProxyPort();
-    proxy.forAll = config->GetNetworkUseProxyForAll();
-    return proxy;
-}
-
 NetworkProxyPanel::NetworkProxyPanel(wxWindow* parent, wxWindowID id, const std::string& labelKey)
     : wxPanel(parent, id, wxDefaultPosition, wxSize(400, 300), wxTAB_TRAVERSAL | wxNO_BORDER, "panel"),
       AbstractControl(labelKey)

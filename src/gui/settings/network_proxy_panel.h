@@ -25,7 +25,7 @@ public:
 // Every change notifies Aspect::SettingChanged. Apply writes the changed fields; the proxy is
 // switched on exactly while a host is given and off once both are empty. With "Use this proxy
 // server for all protocols" the HTTPS fields follow the HTTP ones. Only ports are checked.
-// The web requests read the keys before each request (ReadProxySettings). GUI thread.
+// The HTTP module reads the keys before each request. GUI thread.
 class NetworkProxyPanel : public wxPanel, public AbstractControl, public Subject
 {
 public:
@@ -68,6 +68,3 @@ private:
     bool forAllState_ = false;
     std::array<bool, MarkCount> marks_{};
 };
-
-// The proxy keys of the active profile, as a web request reads them before it is sent.
-ProxyPageValues ReadProxySettings();

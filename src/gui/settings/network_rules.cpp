@@ -97,15 +97,6 @@ bool ProxyInUse(const ProxyPageValues& proxy)
     return !proxy.httpHost.empty() || !proxy.httpsHost.empty();
 }
 
-std::string ProxyForRequest(const ProxyPageValues& proxy, bool https)
-{
-    const bool viaHttp = !https || proxy.forAll;
-    const std::string& host = viaHttp ? proxy.httpHost : proxy.httpsHost;
-    if (host.empty())
-        return {};
-    return host + ":" + std::to_string(viaHttp ? proxy.httpPort : proxy.httpsPort);
-}
-
 bool StunListEditor::Add(const std::string& text)
 {
     const std::string server = TrimEnd(text);

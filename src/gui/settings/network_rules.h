@@ -50,7 +50,7 @@ struct PortField
 };
 PortField ReadPortField(const std::string& text);
 
-// The proxy keys' values as the proxy page and the HTTP requests read them.
+// The proxy hosts as the proxy page applies them (the HTTP module reads the keys itself).
 struct ProxyPageValues
 {
     std::string httpHost;
@@ -61,9 +61,6 @@ struct ProxyPageValues
 };
 // The proxy is used exactly while a host is given (the page writes false once both are empty).
 bool ProxyInUse(const ProxyPageValues& proxy);
-// "host:port" of the proxy a request goes through (https: the HTTPS proxy, or the HTTP one when it
-// serves all protocols); empty without one.
-std::string ProxyForRequest(const ProxyPageValues& proxy, bool https);
 
 // The working copy of the STUN server list (first = asked first) and its editing rules.
 class StunListEditor

@@ -218,6 +218,8 @@ class NetworkSettingsTest(unittest.TestCase):
             atspi.wait_until(lambda: self.stored("use_proxy") == "1" or None, what="the proxy switched on")
             self.assertEqual(self.stored("http_proxy_address"), "127.0.0.1")
             self.assertEqual(self.stored("http_proxy_port"), "8888")
+            apply_button = atspi.find(window, "push button", table_text("en", "Apply"))
+            atspi.wait_until(lambda: not atspi.is_enabled(apply_button) or None, what="Apply disabled after applying")
             atspi.screenshot(os.path.join(ARTEFACTS, "network_proxy.png"))
             self.type_into(host, "")
             self.apply(window)

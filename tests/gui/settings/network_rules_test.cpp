@@ -79,22 +79,20 @@ TEST(NetworkRules, PortFields)
 
 TEST(NetworkRules, TheProxyIsUsedExactlyWhileAHostIsGiven)
 {
-    ProxyPageValues proxy;
-    EXPECT_FALSE(ProxyInUse(proxy));
-    EXPECT_EQ(ProxyForRequest(proxy, false), "");
-    proxy.httpHost = "proxy.example";
-    proxy.httpPort = 8080;
-    EXPECT_TRUE(ProxyInUse(proxy));
-    EXPECT_EQ(ProxyForRequest(proxy, false), "proxy.example:8080");
-    EXPECT_EQ(ProxyForRequest(proxy, true), "") << "no HTTPS proxy of its own";
-    proxy.forAll = true;
-    EXPECT_EQ(ProxyForRequest(proxy, true), "proxy.example:8080");
-    proxy = ProxyPageValues();
-    proxy.httpsHost = "secure.example";
-    proxy.httpsPort = 3129;
-    EXPECT_TRUE(ProxyInUse(proxy));
-    EXPECT_EQ(ProxyForRequest(proxy, true), "secure.example:3129");
-    EXPECT_EQ(ProxyForRequest(proxy, false), "");
+    const struct
+    {
+        const char* http;
+        const char* https;
+        bool used;
+    } cases[] = {
+        {"", "", false}, {"proxy.example", "", true}, {"", "secure.example", true}, {"a", "b", true}};
+    for (const auto& c : cases)
+    {
+        ProxyPageValues proxy;
+        proxy.httpHost = c.http;
+        proxy.httpsHost = c.https;
+        EXPECT_EQ(ProxyInUse(proxy), c.used) << "'" << c.http << "' '" << c.https << "'";
+    }
 }
 
 TEST(NetworkRules, StunListEditor)
