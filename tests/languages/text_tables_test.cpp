@@ -32,10 +32,10 @@ const std::string kNotCorrect =
 const std::vector<TableRules>& Rules()
 {
     static const std::vector<TableRules> rules = {
-        {"en", &EnglishTexts, 1000, true, {}, {}, {}, {}},
+        {"en", &EnglishTexts, 1001, true, {}, {}, {}, {}},
         {"de",
          &GermanTexts,
-         1000,
+         1001,
          true,
          {},
          {"Information and Statistics"},
@@ -43,14 +43,14 @@ const std::vector<TableRules>& Rules()
          {}},
         {"es",
          &SpanishTexts,
-         998,
+         999,
          true,
          {"Main Speaker", kNotCorrect},
          {"Information and Statistics"},
          {},
          {}},
-        {"pl", &PolishTexts, 999, true, {kNotCorrect}, {"Show All Participants"}, {}, {}},
-        {"fr", &FrenchTexts, 999, true, {kNotCorrect}, {}, {{"Maj", "Shift"}}, {"&Quick Dial"}},
+        {"pl", &PolishTexts, 1000, true, {kNotCorrect}, {"Show All Participants"}, {}, {}},
+        {"fr", &FrenchTexts, 1000, true, {kNotCorrect}, {}, {{"Maj", "Shift"}}, {"&Quick Dial"}},
     };
     return rules;
 }
@@ -182,7 +182,7 @@ std::map<std::string, std::string> EnglishTextsByKey()
 
 TEST(TextTables, EnglishCatalogueHoldsItsPairsAndTwoKeysTwice)
 {
-    ASSERT_EQ(EnglishTexts.count, 1000u);
+    ASSERT_EQ(EnglishTexts.count, 1001u);
     std::map<std::string, int> occurrences;
     for (const TextPair& pair : EnglishTexts)
     {

@@ -20,7 +20,7 @@ class VorlanTextsTest(unittest.TestCase):
     def test_counts(self):
         result = run("--counts")
         self.assertEqual(result.returncode, 0)
-        self.assertEqual(result.stdout, b"en 1000\nde 1000\nes 998\nfr 999\npl 999\n")
+        self.assertEqual(result.stdout, b"en 1001\nde 1001\nes 999\nfr 1000\npl 1000\n")
 
     def test_lookup(self):
         cases = [

@@ -19,6 +19,7 @@
 #include "gui/addressbook/contact_invite.h"
 #include "gui/addressbook/contact_list.h"
 #include "gui/addressbook/group_dialog.h"
+#include "gui/addressbook/manage_address_book_dialog.h"
 #include "gui/conference_control/conference_control.h"
 #include "gui/conference_control/conference_model.h"
 #include "gui/controls/accessibility.h"
@@ -620,4 +621,6 @@ void RegisterAddressBookCommands(CommandRegistry& registry)
         return;
     registry.Register(MainCommand::AddressBook, "addressbook",
                       [](wxWindow*) { AddressBookView::ShowWindow(); });
+    registry.Register(MainCommand::ManageAddressBooks, "addressbook",
+                      [](wxWindow*) { ManageAddressbookDialog::ShowDialog(); });
 }

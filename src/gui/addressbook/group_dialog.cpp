@@ -54,8 +54,9 @@ GroupDialog::GroupDialog(wxWindow* parent, const std::string& titleKey)
     left->Add(choice_, 0, wxEXPAND | wxBOTTOM, 5);
     candidates_ =
         new wxListCtrl(content, kCandidatesId, wxDefaultPosition, wxSize(120, 120),
-                       wxLC_REPORT | wxLC_NO_HEADER | wxBORDER_THEME, wxDefaultValidator, "groupCandidates");
+                       wxLC_REPORT | wxLC_NO_HEADER | wxBORDER_SIMPLE, wxDefaultValidator, "groupCandidates");
     candidates_->AppendColumn(ToWx(Translate("Contacts")));
+    candidates_->SetMinSize(wxSize(160, 150));
     left->Add(candidates_, 1, wxEXPAND);
 
     auto* middle = new wxBoxSizer(wxVERTICAL);
@@ -70,9 +71,10 @@ GroupDialog::GroupDialog(wxWindow* parent, const std::string& titleKey)
 
     members_ =
         new wxListCtrl(content, kMembersId, wxDefaultPosition, wxSize(100, 80),
-                       wxLC_REPORT | wxLC_NO_HEADER | wxBORDER_THEME, wxDefaultValidator, "groupMembers");
+                       wxLC_REPORT | wxLC_NO_HEADER | wxBORDER_SIMPLE, wxDefaultValidator, "groupMembers");
     members_->AppendColumn(ToWx(Translate("Selected")));
 
+    members_->SetMinSize(wxSize(160, 150));
     auto* lists = new wxBoxSizer(wxHORIZONTAL);
     lists->Add(left, 1, wxEXPAND);
     lists->Add(middle, 0, wxEXPAND);
@@ -91,8 +93,7 @@ GroupDialog::GroupDialog(wxWindow* parent, const std::string& titleKey)
     buttons->Add(save, 0, wxALL, 5);
     buttons->Add(cancel, 0, wxALL, 5);
     InitLayoutWithButtons(content, buttons, GetLabelKey());
-    SetMinSize(wxSize(420, 360));
-    SetSize(wxSize(460, 400));
+    SetMinSize(GetSize());
     UpdateTexts();
 
     SetIcon(GetResourceIcon("group_logo"));

@@ -24,6 +24,10 @@ constexpr int Options = 112;
 constexpr int Wizard = 113;
 constexpr int ManageProfiles = 114;
 constexpr int ResetConfiguration = 115;
+constexpr int ManageAddressBooks = 117;
+// The "&Active profile" submenu: FirstProfile + the profile's position in the list.
+constexpr int FirstProfile = 2100;
+constexpr int MaxProfileEntries = 100;
 // The language submenu: FirstLanguage + language index.
 constexpr int FirstLanguage = 2000;
 // "&?"

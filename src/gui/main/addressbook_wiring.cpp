@@ -9,6 +9,7 @@
 #include "gui/addressbook/quick_dial_panel.h"
 #include "gui/main/gui.h"
 #include "gui/main/internal_event_controller.h"
+#include "gui/profiles/profile_actions.h"
 
 namespace
 {
@@ -37,6 +38,10 @@ void InstallAddressBook(Gui* gui)
     };
     around.disallowInvitations = [] { InternalEventController::GetInstance()->SetInvitationAllowed(false); };
     SetBookSurroundings(std::move(around));
+    // Activating another profile keeps this profile's window layout first.
+    ProfileSurroundings profiles;
+    profiles.saveLayout = [gui] { gui->SaveLayout(false); };
+    SetProfileSurroundings(std::move(profiles));
     Fill<BuddyListPanel>(gui->GetToolsNotebook(), Gui::ContactsTab);
     Fill<QuickDialPanel>(gui->GetToolsNotebook(), Gui::QuickDialTab);
 }

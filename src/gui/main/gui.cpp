@@ -389,7 +389,14 @@ void Gui::ExplicitUpdate(int32_t aspect, int32_t value)
         OnModulesStarted();
         break;
     case Aspect::ProfileSwitched:
+        RefreshProfileMenu();
         OnProfileSwitched();
+        break;
+    case Aspect::ProfileAdded:
+    case Aspect::ProfileEdited:
+    case Aspect::ProfileRemoved:
+    case Aspect::AddressBookRenamed:
+        RefreshProfileMenu();
         break;
     case Aspect::TrayIconShown:
         EnableCommand(MainCommand::HideApplication, value != 0);
@@ -443,6 +450,19 @@ void Gui::UpdateText(int32_t aspect, std::string text)
         statusBar_->SetMemberJoined(text);
     else if (aspect == Aspect::MemberLeft)
         statusBar_->SetMemberLeft(text);
+}
+
+void Gui::RefreshProfileMenu()
+{
+    if (!controlsReady_)
+        return;
+    menuBar_->UpdateProfileMenu();
+    for (int index = 0; index < MainCommand::MaxProfileEntries; ++index)
+    {
+        const int id = MainCommand::FirstProfile + index;
+        if (menuBar_->FindItem(id))
+            menuBar_->Enable(id, CommandRegistry::Get().IsAvailable(id));
+    }
 }
 
 void Gui::OnProfileSwitched()

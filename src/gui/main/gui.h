@@ -114,6 +114,8 @@ private:
     void OnCommand(wxCommandEvent& event);
     void OnModulesStarted();
     void OnProfileSwitched();
+    // The "Active profile" submenu follows the profile list and the active profile.
+    void RefreshProfileMenu();
     void ShowProfileState();
     // The status bar's address lines from the event bridge's last addresses.
     void ShowAddresses(const InternalEventController& events);

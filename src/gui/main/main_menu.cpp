@@ -1,11 +1,15 @@
 // MainMenuBar: the menus of the main window, their entries and command ids.
 #include "gui/main/main_menu.h"
 
+#include <algorithm>
 #include <iterator>
+
+#include "config/global_config.h"
 
 #include "gui/controls/control_factory.h"
 #include "gui/controls/main_commands.h"
 #include "gui/controls/menu_item.h"
+#include "gui/controls/wx_text.h"
 #include "gui/dialogs/dialog.h"
 #include "languages/service/language.h"
 
@@ -133,12 +137,15 @@ wxMenu* LanguageMenu()
     return menu;
 }
 
-wxMenu* SettingsMenu()
+wxMenu* SettingsMenu(wxMenu* profileMenu)
 {
     wxMenu* menu = AbstractControlFactory::GetInstance()->CreateMenu("&Settings");
     Add(menu, MainCommand::Options, "&Options", "Open options dialog");
     Add(menu, MainCommand::Wizard, "Start Configuration &Wizard", "Start configuration wizard");
     Add(menu, MainCommand::ManageProfiles, "Manage profiles...", "Create, edit or activate profiles");
+    Add(menu, MainCommand::ManageAddressBooks, "Manage address books...",
+        "Create, edit or delete address books");
+    AddSubMenu(menu, "Active profile", profileMenu);
     AddSubMenu(menu, "&Language", LanguageMenu());
     menu->AppendSeparator();
     Add(menu, MainCommand::ResetConfiguration, "Reset &configuration", "Resets configuration");
@@ -166,7 +173,9 @@ MainMenuBar::MainMenuBar()
     AddMenu(ConferenceMenu(), "&Conference");
     AddMenu(ExtrasMenu(), "E&xtras");
     AddMenu(VideoMenu(), "&Video windows");
-    AddMenu(SettingsMenu(), "&Settings");
+    profileMenu_ = AbstractControlFactory::GetInstance()->CreateMenu("Active profile");
+    AddMenu(SettingsMenu(profileMenu_), "&Settings");
+    UpdateProfileMenu();
     AddMenu(HelpMenu(), "&?");
     OnLanguageChanged();
 }
@@ -175,6 +184,24 @@ void MainMenuBar::AddMenu(wxMenu* menu, const std::string& titleKey)
 {
     titleKeys_.push_back(titleKey);
     Append(menu, ToWx(Translate(titleKey)));
+}
+
+void MainMenuBar::UpdateProfileMenu()
+{
+    while (profileMenu_->GetMenuItemCount() > 0)
+        profileMenu_->Destroy(profileMenu_->FindItemByPosition(0));
+    GlobalConfig* config = GlobalConfig::GetInstance();
+    const int32_t count = std::min<int32_t>(config->GetProfileCount(), MainCommand::MaxProfileEntries);
+    for (int32_t index = 0; index < count; ++index)
+    {
+        const Profile* profile = config->GetProfile(index);
+        if (profile == nullptr)
+            continue;
+        // Profile names are the user's: shown as they are, never looked up.
+        wxMenuItem* item = profileMenu_->AppendRadioItem(
+            MainCommand::FirstProfile + index, ToWx(config->GetProfileDisplayName(profile->GetId())));
+        item->Check(profile->GetId() == config->GetActiveProfileId());
+    }
 }
 
 void MainMenuBar::OnLanguageChanged()

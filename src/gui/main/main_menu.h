@@ -18,6 +18,10 @@ public:
     // Re-sets the menu titles from their keys and checks the current language.
     void OnLanguageChanged();
 
+    // Re-fills the "&Active profile" submenu: one entry per profile (FirstProfile + its position),
+    // the active one checked.
+    void UpdateProfileMenu();
+
     // The title keys of the menus, in bar order.
     const std::vector<std::string>& GetTitleKeys() const { return titleKeys_; }
 
@@ -25,4 +29,5 @@ private:
     void AddMenu(wxMenu* menu, const std::string& titleKey);
 
     std::vector<std::string> titleKeys_;
+    wxMenu* profileMenu_ = nullptr;
 };

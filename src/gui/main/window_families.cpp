@@ -11,6 +11,7 @@
 #include "gui/main/gui.h"
 #include "gui/main/gui_controller.h"
 #include "gui/main/main_tool_bar.h"
+#include "gui/profiles/profiles.h"
 #include "gui/settings/settings.h"
 #include "gui/update/updates.h"
 #include "gui/video/video_windows.h"
@@ -44,6 +45,7 @@ const std::vector<WindowFamily>& GetWindowFamilies()
         {"addressbook", &RegisterAddressBookCommands},
         {"settings", &RegisterSettingsCommands},
         {"update", &RegisterUpdateCommands},
+        {"profiles", &RegisterProfileCommands},
         {"video", &RegisterVideoCommands},
     };
     return families;

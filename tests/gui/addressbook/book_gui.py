@@ -78,6 +78,12 @@ def book_with(contacts):
 
 
 def quit_client(client):
+    # Ctrl+Q is the main window's: another window (a video window) may have the keyboard.
+    window = atspi.wait_until(lambda: next((w for w in atspi.x_windows(client.pid)
+                                            if atspi.x_window_name(w) == "VORLAN"), None),
+                              what="the main window")
+    subprocess.run(["xdotool", "windowactivate", "--sync", str(window)], timeout=30)
+    subprocess.run(["xdotool", "windowfocus", "--sync", str(window)], timeout=30)
     subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+q"], check=True, timeout=30)
     for _ in range(2):
         boxes = atspi.wait_until(
