@@ -150,11 +150,14 @@ class SipAccountTest(unittest.TestCase):
             account = {"username": "alice", "authid": "alice", "domain": "127.0.0.1", "registrar": "127.0.0.1",
                        "port": registrar.port, "expires": 600}
             plan = {"import_account": [{"returncode": 200, "body": account}],
-                    "create_account": [{"returncode": 441}, {"close": True}, {"returncode": 200, "body": account}]}
+                    "create_account": [{"returncode": 441}, {"close": True}, {"returncode": 200, "body": account}],
+                    "suggest_username": [{"returncode": 200,
+                                          "body": {"username": ["ann.lee", "ann_l"], "domain": "127.0.0.1"}}]}
             with sip_peers.AccountService(folder, plan) as service:
                 self.env["VORLAN_SYSTEM_INI"] = service.system_ini
                 with self.start() as client:
                     self.import_account(client, service, registrar)
+                    self.suggested(client)
                     self.create_refused(client, service)
                     self.create_accepted(client, service, registrar)
 
@@ -190,6 +193,20 @@ class SipAccountTest(unittest.TestCase):
         create = atspi.find(dialog, "push button", text("Create"))
         atspi.wait_until(lambda: atspi.is_enabled(create) or None, what="Create enabled")
         return dialog, create
+
+    def suggested(self, client):
+        """Suggest offers the service's names in a menu; the one picked fills the user-name field."""
+        window = client.find("frame", shown("Options"))
+        atspi.click(atspi.find(window, "push button", text("Create")))
+        dialog = client.find(atspi.WINDOW, shown("Create VORLAN contact address"))
+        atspi.click(atspi.find(dialog, "push button", text("Suggest")))
+        item = client.find("menu item", "ann_l")
+        atspi.screenshot(os.path.join(ARTEFACTS, "sip_suggestions.png"))
+        atspi.press(item)
+        name = atspi.find(dialog, "text", field("Desired username: "))
+        atspi.wait_until(lambda: atspi.text_of(name) == "ann_l" or None, what="the picked name in the field")
+        atspi.press(atspi.find(dialog, "push button", text("Cancel")))
+        atspi.wait_gone(client.app(), atspi.WINDOW, shown("Create VORLAN contact address"))
 
     def create_accepted(self, client, service, registrar):
         saved = registrar.count_lines("SAVED user=alice")
