@@ -30,6 +30,7 @@ constexpr int kStepMs = 60000; // sanitizer builds start slowly
 const char kMainWindow[] = "^VORLAN$";
 const char kDamagedConfiguration[] = "^Damaged configuration$";
 const char kDamagedProfile[] = "^Damaged profile$";
+const char kNamesQuestion[] = "^First name or last name missing$"; // "Forename or surname missing"
 const char kInstances[] = "^Multiple VORLAN instances$";
 const char kScript[] = "#!/bin/sh\necho a script, not settings\n";
 
@@ -171,6 +172,17 @@ protected:
         const unsigned long window = client.WaitForWindow(kMainWindow, kStepMs);
         ASSERT_NE(window, 0u) << "no main window: " << client.Stderr()
                               << Capture("xwininfo -root -tree -display " + TestDisplay::Get());
+        // A profile that had to be made anew has no names: the names question comes, and
+        // its Cancel ends the program.
+        ASSERT_TRUE(client.WaitForStderr("start-up questions: ", kStepMs)) << client.Stderr();
+        if (client.Stderr().find("start-up questions: none") == std::string::npos)
+        {
+            const unsigned long names = client.WaitForWindow(kNamesQuestion, kStepMs);
+            ASSERT_NE(names, 0u) << client.Stderr();
+            ASSERT_TRUE(client.RequestClose(names));
+            EXPECT_EQ(client.WaitForExit(kStepMs), std::optional<int>(0)) << client.Stderr();
+            return;
+        }
         ASSERT_TRUE(client.RequestClose(window));
         EXPECT_EQ(client.WaitForExit(kStepMs), std::optional<int>(0)) << client.Stderr();
     }

@@ -10,7 +10,6 @@
 
 namespace
 {
-const wxColour kCaptionColour(249, 158, 52);
 constexpr int kTextId = 5105;
 } // namespace
 
@@ -23,18 +22,6 @@ SystemCloseDialog::SystemCloseDialog(wxWindow* parent, wxWindowID id, const std:
     SetTitle(ToWx(Config::GetInstance()->GetProductVersion().GetProductName()));
     AbstractControlFactory* factory = AbstractControlFactory::GetInstance();
 
-    auto* caption = new wxPanel(this, wxID_ANY);
-    caption->SetBackgroundColour(kCaptionColour);
-    Label* captionText = factory->CreateLabel(
-        caption, wxID_ANY, "Do you want to hide VORLAN in system tray or quit VORLAN?", 0, -1);
-    captionText->SetForegroundColour(*wxWHITE);
-    wxFont bold = captionText->GetFont();
-    bold.MakeBold();
-    captionText->SetFont(bold);
-    auto* captionSizer = new wxBoxSizer(wxVERTICAL);
-    captionSizer->Add(captionText, 0, wxALL, 10);
-    caption->SetSizer(captionSizer);
-
     auto* content = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
     content->SetBackgroundColour(*wxWHITE);
     auto* contentSizer = new wxBoxSizer(wxVERTICAL);
@@ -43,7 +30,7 @@ SystemCloseDialog::SystemCloseDialog(wxWindow* parent, wxWindowID id, const std:
         factory->CreateLabel(content, kTextId,
                              "If you hide VORLAN in system tray it will\nrun in background so you "
                              "can be called by\nother VORLAN users.",
-                             0, -1),
+                             wxALIGN_CENTRE_HORIZONTAL, -1),
         0, wxEXPAND | wxLEFT | wxRIGHT, 25);
     contentSizer->AddSpacer(20);
     askAgain_ = factory->CreateCheckBox(content, wxID_ANY, "Ask me again", 0);
@@ -52,9 +39,10 @@ SystemCloseDialog::SystemCloseDialog(wxWindow* parent, wxWindowID id, const std:
     contentSizer->AddSpacer(25);
     content->SetSizer(contentSizer);
 
-    Button* quit = factory->CreateButton(this, wxID_ANY, "Quit", 0);
-    Button* hide = factory->CreateButton(this, wxID_ANY, "Hide", 0);
-    Button* cancel = factory->CreateButton(this, wxID_ANY, "Cancel", 0);
+    // The buttons carry their results as window ids.
+    Button* quit = factory->CreateButton(this, ResultQuit, "Quit", 0);
+    Button* hide = factory->CreateButton(this, ResultHide, "Hide", 0);
+    Button* cancel = factory->CreateButton(this, ResultCancel, "Cancel", 0);
     quit->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Choose(ResultQuit); });
     hide->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Choose(ResultHide); });
     cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Choose(ResultCancel); });
@@ -64,12 +52,7 @@ SystemCloseDialog::SystemCloseDialog(wxWindow* parent, wxWindowID id, const std:
     buttons->Add(hide);
     buttons->AddStretchSpacer();
     buttons->Add(cancel);
-
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(caption, 0, wxEXPAND);
-    sizer->Add(content, 1, wxEXPAND);
-    sizer->Add(buttons, 0, wxEXPAND | wxALL, 10);
-    SetSizerAndFit(sizer);
+    InitLayoutWithButtons(content, buttons, "Do you want to hide VORLAN in system tray or quit VORLAN?");
     // Escape and the close box answer Cancel, and the focus starts there too: a stray Enter or
     // Space neither quits nor hides the program.
     SetEscapeId(wxID_NONE);

@@ -21,6 +21,7 @@
 #include "gui/controls/main_commands.h"
 #include "gui/controls/resources.h"
 #include "gui/dialogs/dialog.h"
+#include "gui/dialogs/enter_names_dialog.h"
 #include "gui/dialogs/message_box_w.h"
 #include "gui/dialogs/system_close_dialog.h"
 #include "gui/main/addressbook_wiring.h"
@@ -512,6 +513,26 @@ void Gui::OnModulesStarted()
     Raise();
     if (VideoWindows* video = VideoWindows::GetExisting())
         video->InitPreview();
+    // The questions of a start come once the window is up and this notification has returned.
+    CallAfter([this] { AskStartupQuestions(); });
+}
+
+void Gui::AskStartupQuestions()
+{
+    GuiController* controller = GuiController::GetInstance();
+    if (controller->IsQuitting())
+        return;
+    Config* config = Config::GetInstance();
+    if (!AreNamesMissing(config->GetUserInfoForename(), config->GetUserInfoSurname()))
+    {
+        DEBUG_INFO("start-up questions: none");
+        return;
+    }
+    DEBUG_INFO("start-up questions: the profile has no forename or surname; asking for them");
+    EnterNamesDialog names(this);
+    names.CentreOnParent();
+    if (names.ShowModal() == EnterNamesDialog::kCancelId)
+        controller->QuitProgram(true, true);
 }
 
 void Gui::SaveLayout(bool geometryOnly)

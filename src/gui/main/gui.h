@@ -113,6 +113,8 @@ private:
     int AskCloseAction();
     void OnCommand(wxCommandEvent& event);
     void OnModulesStarted();
+    // At start-up: a profile without forename or surname is asked for them; Cancel quits.
+    void AskStartupQuestions();
     void OnProfileSwitched();
     // The "Active profile" submenu follows the profile list and the active profile.
     void RefreshProfileMenu();

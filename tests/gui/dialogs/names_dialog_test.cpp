@@ -1,7 +1,8 @@
 // Guards the names question on real toolkit windows under a private X server: "OK" stays
 // disabled until a text change leaves both fields valid (also when both stored names were
 // valid), names of 1 to 40 characters are taken trimmed and 41 or blanks only are not, and
-// storing puts both names into the settings.
+// storing puts both names into the settings. The close question's buttons carry their results
+// as window ids.
 #include <wx/app.h>
 
 #include <string>
@@ -16,6 +17,7 @@
 #include "gui/controls/controls.h"
 #include "gui/controls/special_panels.h"
 #include "gui/dialogs/enter_names_dialog.h"
+#include "gui/dialogs/system_close_dialog.h"
 #include "languages/service/language.h"
 #include "support/file_io.h"
 #include "support/gui/toolkit_on_test_display.h"
@@ -102,6 +104,40 @@ TEST_F(NamesDialogTest, OkFollowsBothFieldsAndStoresTheTrimmedNames)
     const std::string text = ReadTextFile(profile);
     EXPECT_NE(text.find("forename=Grace\n"), std::string::npos) << text;
     EXPECT_NE(text.find("surname=Hopper\n"), std::string::npos) << text;
+}
+
+// The close question's buttons carry their results as window ids (Quit 1, Hide 0, Cancel 2),
+// its text is the static text 5105, its title the product's name and its caption the question;
+// each button ends the modal dialog with its own result.
+TEST_F(NamesDialogTest, CloseQuestionButtonsCarryTheirResultsAsIds)
+{
+    const struct
+    {
+        int id;
+        const char* label;
+    } buttons[] = {{SystemCloseDialog::ResultQuit, "Quit"},
+                   {SystemCloseDialog::ResultHide, "Hide"},
+                   {SystemCloseDialog::ResultCancel, "Cancel"}};
+    for (const auto& button : buttons)
+    {
+        SystemCloseDialog dialog(nullptr, wxID_ANY, "");
+        EXPECT_EQ(FromWx(dialog.GetTitle()), Config::GetInstance()->GetProductVersion().GetProductName());
+        ASSERT_NE(dialog.GetCaptionLabel(), nullptr) << "the standard caption band";
+        EXPECT_EQ(FromWx(dialog.GetCaptionLabel()->GetLabel()),
+                  Translate("Do you want to hide VORLAN in system tray or quit VORLAN?"));
+        EXPECT_NE(wxWindow::FindWindowById(5105, &dialog), nullptr);
+        wxWindow* found = wxWindow::FindWindowById(button.id, &dialog);
+        ASSERT_NE(found, nullptr) << button.label;
+        EXPECT_EQ(FromWx(found->GetLabel()), Translate(button.label));
+        wxTheApp->CallAfter(
+            [found]
+            {
+                wxCommandEvent press(wxEVT_BUTTON, found->GetId());
+                press.SetEventObject(found);
+                found->GetEventHandler()->ProcessEvent(press);
+            });
+        EXPECT_EQ(dialog.ShowModal(), button.id) << button.label;
+    }
 }
 
 } // namespace
