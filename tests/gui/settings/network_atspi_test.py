@@ -1,7 +1,8 @@
 """Guards the network pages, the network windows and the connection check in the client with
 real processes on loopback: a port typed on the Advanced tab and applied reopens the socket at
 once (the old port is free, the new one bound) and a vorlan-node's invitation to the new port is
-answered there; a port held by another socket raises "Could not bind the socket to port ..."; a
+answered there; an invalid port refuses the whole apply (nothing is written) and shows the port
+in use again; a port held by another socket raises "Could not bind the socket to port ..."; a
 typed upload of 30 is stored as 50 after the warning; a proxy host switches the proxy on and an
 emptied host switches it off again; a STUN server added to the list reaches ICE
 and the status bar shows the public address a loopback stund reports; the connection check
@@ -178,6 +179,28 @@ class NetworkSettingsTest(unittest.TestCase):
             node.send("invite 127.0.0.1:%d" % new_port)
             refused = node.wait_for("GcpJoinRefuseEvent")
             self.assertEqual(refused["code"], 1, refused)
+            self.assertEqual(self.quit(client), 0, client.stderr())
+
+    def test_an_invalid_port_refuses_the_apply(self):
+        with self.start() as client:
+            atspi.wait_until(lambda: self.port in bound_udp_ports() or None, what="the client's socket")
+            window = self.open_network(client, "Advanced")
+            field = atspi.find(window, "text", table_text("en", "Use Port: ").rstrip(": "))
+            self.type_into(field, "0")
+            atspi.click(atspi.find(window, None, table_text("en", "General")))
+            atspi.click(atspi.find(window, "radio button", table_text("en", "Reject automatically")))
+            with open(self.profile, "rb") as stored:
+                before = stored.read()
+            self.apply(window)
+            text = table_text("en", "You have edited an invalid port.\nUse original port now.")
+            refusal = atspi.wait_until(lambda: window_with_label(client, text[:20]), what="the invalid port's message")
+            atspi.screenshot(os.path.join(ARTEFACTS, "network_invalid_port.png"))
+            atspi.press(atspi.find(refusal, "push button", table_text("en", "OK")))
+            self.assertEqual(atspi.text_of(field), str(self.port), "the port in use shown again")
+            self.assertTrue(atspi.is_enabled(atspi.find(window, "push button", table_text("en", "Apply"))))
+            with open(self.profile, "rb") as stored:
+                self.assertEqual(stored.read(), before, "nothing written, the General page's choice neither")
+            self.assertIn(self.port, bound_udp_ports())
             self.assertEqual(self.quit(client), 0, client.stderr())
 
     def test_a_port_held_by_another_socket_is_reported(self):
