@@ -193,6 +193,7 @@ void ConferenceControl::Install(Surroundings surroundings, EventReceiver* listOw
         forView.ownBandWidth = []
         { return Config::GetInstance()->GetUserInfo().GetCapabilities().GetBandWidthCapabilities(); };
         forView.toggleVideo = around_.toggleVideo;
+        forView.video = around_.memberVideo;
         view_ = new ConferenceView(pane, model, std::move(forView));
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(view_, 1, wxEXPAND);
@@ -293,6 +294,12 @@ void ConferenceControl::OnCapabilitiesChanged(uint32_t userId, const QosBandWidt
         model.UpdateMemberCapabilities(userId, bandWidth, media);
     if (view_ != nullptr)
         view_->OnCapabilitiesChanged(userId);
+}
+
+void ConferenceControl::OnVideoChanged(uint32_t userId)
+{
+    if (view_ != nullptr)
+        view_->OnVideoChanged(userId);
 }
 
 void ConferenceControl::OnJoinAbort(const GcpJoinAbortEvent& event)

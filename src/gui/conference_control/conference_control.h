@@ -66,6 +66,8 @@ public:
         std::function<MemberRgb(uint32_t)> memberColour;
         // A row's role button: the member's video window or, on the own row, the preview.
         std::function<void(uint32_t)> toggleVideo;
+        // What the video windows know of a member (permission, switched off, window state).
+        std::function<MemberVideoFacts(uint32_t)> memberVideo;
     };
 
     static ConferenceControl* GetInstance();
@@ -94,6 +96,8 @@ public:
     // own record from the settings for the own member) and its row shows them.
     void OnCapabilitiesChanged(uint32_t userId, const QosBandWidthCapabilities* bandWidth,
                                const QosMediaCapabilities* media);
+    // The video windows changed something of a member: its row shows it.
+    void OnVideoChanged(uint32_t userId);
 
     // ---- commands ----
     void ShowInviteDialog();

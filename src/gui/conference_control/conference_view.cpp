@@ -58,6 +58,7 @@ ConferenceView::ConferenceView(wxWindow* parent, ConferenceModel& model, Surroun
     forList.translate = [](const std::string& key) { return Translate(key); };
     forList.nameColour = around_.nameColour;
     forList.ownBandWidth = around_.ownBandWidth;
+    forList.video = around_.video;
     forList.changed = [this](MemberList::Change change, int index) { OnListChanged(change, index); };
     list_ = std::make_unique<MemberList>(model_, std::move(forList));
     for (int i = 0; i < static_cast<int>(list_->Rows().size()); ++i)
@@ -80,6 +81,11 @@ void ConferenceView::SetConnecting(bool connecting)
 void ConferenceView::OnCapabilitiesChanged(uint32_t userId)
 {
     list_->OnCapabilitiesChanged(userId);
+}
+
+void ConferenceView::OnVideoChanged(uint32_t userId)
+{
+    list_->OnVideoChanged(userId);
 }
 
 void ConferenceView::Update()

@@ -30,6 +30,8 @@ public:
         std::function<MemberRgb(uint32_t)> nameColour;
         // The own record's link capacities as the settings hold them now.
         std::function<QosBandWidthCapabilities()> ownBandWidth;
+        // What the video windows know of a member (none: nothing known).
+        std::function<MemberVideoFacts(uint32_t)> video;
         // The role button of a row was pressed (the member's video window, the own preview).
         std::function<void(uint32_t)> toggleVideo;
     };
@@ -40,6 +42,8 @@ public:
     void SetConnecting(bool connecting);
     // A member's capabilities changed (the conference model holds the new record).
     void OnCapabilitiesChanged(uint32_t userId);
+    // The video windows changed something of a member.
+    void OnVideoChanged(uint32_t userId);
     MemberList& GetList() { return *list_; }
 
     // A language switch: the state line and the tool tips.

@@ -279,6 +279,7 @@ MemberRow MemberList::MakeRow(uint32_t userId) const
     const uint32_t media = member->GetInfo().GetCapabilities().GetMediaCapabilities().GetFlags();
     row.audioCapable = (media & kAudioCapture) != 0;
     row.videoCapable = (media & kVideoCapture) != 0;
+    TakeWindowState(row);
     row.role = MemberRoleImage(model_.GetModerationModel().FindMemberStatus(static_cast<int32_t>(userId)),
                                row.videoShown);
     row.mediaHidden = MemberMediaHidden(model_.GetModerationModel().GetConferenceMode(), OwnFlags());
@@ -375,12 +376,21 @@ void MemberList::OnCapabilitiesChanged(uint32_t userId)
     RefreshRow(index, true);
 }
 
-void MemberList::OnVideoChanged(uint32_t userId, bool videoShown)
+void MemberList::TakeWindowState(MemberRow& row) const
+{
+    if (!around_.video)
+        return;
+    const int32_t state = around_.video(row.userId).windowState;
+    if (state == 3 || state == 4)
+        row.videoShown = state == 4;
+}
+
+void MemberList::OnVideoChanged(uint32_t userId)
 {
     const int index = IndexOf(userId);
     if (index < 0)
         return;
-    rows_[static_cast<size_t>(index)].videoShown = videoShown;
+    TakeWindowState(rows_[static_cast<size_t>(index)]);
     RefreshRow(index, false);
 }
 

@@ -27,11 +27,13 @@ struct MemberRgb
 };
 
 // What the video side knows of a member: permission 0 unset, 1 restricted, 2 allowed; whether
-// the member switched his video off. Without a video model every member is unset and on.
+// the member switched his video off; the state of his video window (own member: the preview)
+// 3 hidden, 4 shown, 0 not known. Without a video model every member is unset, on and shown.
 struct MemberVideoFacts
 {
     int32_t permission = 0;
     bool switchedOff = false;
+    int32_t windowState = 0;
 };
 
 // The images of a row by the names of the resource set ("" for an empty image).
@@ -145,8 +147,9 @@ public:
     bool Click(uint32_t userId);
     // The member's capabilities changed (the model holds the new record): tool tip and images.
     void OnCapabilitiesChanged(uint32_t userId);
-    // The video side changed something of the member (permission, switched off, window shown).
-    void OnVideoChanged(uint32_t userId, bool videoShown);
+    // The video side changed something of the member (permission, switched off, window
+    // shown or hidden): the row reads its facts again.
+    void OnVideoChanged(uint32_t userId);
     // Texts again in the current language (tool tips, names by the display-name rule).
     void Retranslate();
 
@@ -155,6 +158,8 @@ public:
 
 private:
     MemberRow MakeRow(uint32_t userId) const;
+    // The window state of the facts: 3 hidden, 4 shown; any other value keeps what the row had.
+    void TakeWindowState(MemberRow& row) const;
     int IndexOf(uint32_t userId) const;
     void Tell(Change change, int index);
     void AddRow(uint32_t userId);

@@ -8,6 +8,7 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
+#include "gui/controls/accessibility.h"
 #include "gui/controls/resources.h"
 #include "gui/controls/wx_text.h"
 #include "languages/service/language.h"
@@ -164,7 +165,10 @@ void MemberRowPanel::ShowRow(const MemberRow& row)
         role_->SetBitmap(RowImage(row.role.empty() ? "user_16" : row.role));
         role_->SetLabel(ToWx(row.role));
     }
-    role_->SetToolTip(ToWx(Translate("Show or hide video of conference member")));
+    const std::string roleTip = Translate("Show or hide video of conference member");
+    role_->SetToolTip(ToWx(roleTip));
+    // Screen readers name the button by what it does and whose video it is.
+    SetAccessibleName(role_, roleTip + ": " + row.name);
     SetImage(audio_, row.media.audio, audioShown_);
     SetImage(video_, row.media.video, videoShown_);
     icons_->Show(!row.mediaHidden);

@@ -1,9 +1,12 @@
 // InstallConference: the conference family's ties to the main window, the status bar and the bridge.
 #include "gui/main/conference_wiring.h"
 
+#include "base/subject/aspects.h"
+#include "base/subject/scoped_attachment.h"
 #include "config/config.h"
 #include "gui/chat/chat_color.h"
 #include "gui/conference_control/conference_control.h"
+#include "gui/conference_control/conference_model.h"
 #include "gui/controls/command_registry.h"
 #include "gui/controls/main_commands.h"
 #include "gui/filetransfer/file_transfer.h"
@@ -12,6 +15,97 @@
 #include "gui/main/internal_event_controller.h"
 #include "gui/main/main_tool_bar.h"
 #include "gui/main/status_bar.h"
+#include "gui/video/video_model.h"
+#include "gui/video/video_states.h"
+#include "gui/video/video_windows.h"
+
+namespace
+{
+VideoModel* Video()
+{
+    VideoWindows* windows = VideoWindows::GetExisting();
+    return windows != nullptr ? windows->GetModel() : nullptr;
+}
+
+bool IsOwn(uint32_t userId)
+{
+    return userId != 0 && userId == ConferenceControl::GetInstance()->GetModel().GetOwnUserId();
+}
+
+MemberVideoFacts VideoFactsOf(uint32_t userId)
+{
+    MemberVideoFacts facts;
+    VideoModel* video = Video();
+    if (video == nullptr)
+        return facts;
+    facts.permission = video->GetVideoState(userId);
+    facts.switchedOff = video->IsVideoDisabled(userId);
+    if (IsOwn(userId))
+    {
+        const VideoModelWindow* preview = video->GetPreview();
+        facts.windowState = preview == nullptr
+                                ? 0
+                                : (preview->IsShown() ? VideoWindowState::Shown : VideoWindowState::Hidden);
+    }
+    else
+    {
+        facts.windowState = video->GetWindowState(userId);
+    }
+    return facts;
+}
+
+// A row's role button: the own row toggles the preview as the menu does, another member's
+// shows or hides his window.
+void ToggleVideo(uint32_t userId)
+{
+    VideoModel* video = Video();
+    if (video == nullptr)
+        return;
+    if (IsOwn(userId))
+    {
+        VideoWindows::GetExisting()->RunCommand(MainCommand::Preview);
+        return;
+    }
+    const int32_t state = video->GetWindowState(userId);
+    if (state == VideoWindowState::Hidden || state == VideoWindowState::Shown)
+        video->ShowVideoWindow(userId, state == VideoWindowState::Hidden);
+}
+
+// The video model's changes of a member reach his row.
+class VideoToRows : public Observer
+{
+public:
+    void ExplicitUpdate(int32_t aspect, int32_t value) override
+    {
+        ConferenceControl* control = ConferenceControl::GetExisting();
+        if (control == nullptr)
+            return;
+        switch (aspect)
+        {
+        case Aspect::VideoPermissionSet:
+        case Aspect::VideoWindowStateSet:
+        case Aspect::VideoSwitchedOff:
+        case Aspect::VideoSwitchedOn:
+        case Aspect::VideoCapabilitySet:
+            control->OnVideoChanged(static_cast<uint32_t>(value));
+            break;
+        case Aspect::PreviewHidden:
+            control->OnVideoChanged(control->GetModel().GetOwnUserId());
+            break;
+        default:
+            break;
+        }
+    }
+    ScopedAttachment attachment;
+};
+VideoToRows videoToRows;
+} // namespace
+
+void ConnectConferenceToVideo()
+{
+    if (VideoModel* video = Video())
+        videoToRows.attachment.Attach(*video, videoToRows);
+}
 
 void InstallConference(Gui* gui)
 {
@@ -66,6 +160,8 @@ void InstallConference(Gui* gui)
         const ChatRgb colour = ChatColor::GetColor(userId);
         return MemberRgb{colour.red, colour.green, colour.blue};
     };
+    around.memberVideo = [](uint32_t userId) { return VideoFactsOf(userId); };
+    around.toggleVideo = [](uint32_t userId) { ToggleVideo(userId); };
     ConferenceControl* control = ConferenceControl::GetInstance();
     control->Install(around, InternalEventController::GetInstance(), gui->GetConferencePanel());
 

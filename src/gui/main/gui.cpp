@@ -204,6 +204,7 @@ void Gui::InitControls()
     video.listOwner = events;
     video.application = controller;
     VideoWindows::GetInstance()->Install(std::move(video));
+    ConnectConferenceToVideo();
     InstallSip(this);
     InstallMediaSettings(this);
 }

@@ -133,6 +133,9 @@ class MemberListTest(unittest.TestCase):
                                             row["video"] == "video_available_16" for row in r),
                       "Bob's row with audio and video")
 
+            # Bob's role button is named for screen readers by what it does and whose it is.
+            atspi.find(client.app(), "push button", table_text("en", "Show or hide video of conference member") + ": Bob")
+
             # Bob leaves: his row goes, the others keep theirs.
             second.send("leave")
             shown = wait_rows(client, lambda r: len(r) == 2, "two rows after the leave")

@@ -42,6 +42,7 @@ protected:
         forList.translate = [](const std::string& key) { return key; };
         forList.nameColour = [](uint32_t id) { return MemberRgb{static_cast<uint8_t>(id), 0, 0}; };
         forList.ownBandWidth = [this] { return ownBandWidth; };
+        forList.video = [this](uint32_t id) { return id == 2 ? beaVideo : MemberVideoFacts{}; };
         forList.changed = [this](MemberList::Change change, int index) {
             changes.push_back({change, index});
         };
@@ -68,6 +69,7 @@ protected:
     ConferenceModel::Surroundings around;
     ConferenceModel model;
     QosBandWidthCapabilities ownBandWidth;
+    MemberVideoFacts beaVideo;
     std::vector<std::pair<MemberList::Change, int>> changes;
     std::unique_ptr<MemberList> list;
 };
@@ -342,6 +344,25 @@ TEST_F(MemberListTest, TheOwnCapacitiesComeFromTheSettingsAndAChangeReachesTheRo
     EXPECT_EQ(list->Find(2)->media.audio, "audio_available_16");
     EXPECT_EQ(changes, (std::vector<std::pair<MemberList::Change, int>>{{MemberList::Change::Row, 1}}));
     EXPECT_FALSE(model.UpdateMemberCapabilities(9, &bandWidth, nullptr));
+}
+
+TEST_F(MemberListTest, TheVideoWindowsStateAndPermissionReachTheRow)
+{
+    // Bea's window starts hidden and her video is restricted.
+    beaVideo = MemberVideoFacts{1, false, 3};
+    Join({Record(1, "Own"), Record(2, "Bea", 2)});
+    EXPECT_EQ(list->Find(2)->role, "user_disabled_16");
+    EXPECT_EQ(list->Find(2)->media.video, "video_restricted_16");
+    // Allowed, switched off by her, and her window shown.
+    beaVideo = MemberVideoFacts{2, true, 4};
+    list->OnVideoChanged(2);
+    EXPECT_EQ(list->Find(2)->role, "user_16");
+    EXPECT_EQ(list->Find(2)->media.video, "video_by_user_disabled_16");
+    // A state that is neither hidden nor shown keeps what the row shows.
+    beaVideo = MemberVideoFacts{2, false, 0};
+    list->OnVideoChanged(2);
+    EXPECT_EQ(list->Find(2)->role, "user_16");
+    EXPECT_EQ(list->Find(2)->media.video, "video_available_16");
 }
 
 TEST_F(MemberListTest, OnlyTheModeratorOrLeaderSelectsAndLosingTheRightsDeselects)
