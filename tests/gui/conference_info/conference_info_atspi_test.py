@@ -120,7 +120,16 @@ class ConferenceInfoTest(unittest.TestCase):
         full_env = dict(self.env)
         full_env.update(env or {})
         client = atspi.Program([CLIENT, "--port", str(self.port)] + list(extra_args), env=full_env)
-        client.find(atspi.WINDOW, "VORLAN")
+        # With sound devices present and none stored in the profile yet, the first start offers a
+        # silence calibration before the main window; the test declines it by closing the box.
+        offer = table_text("en", "Audio configuration")
+        first = atspi.wait_until(lambda: client.find_all(atspi.WINDOW, "VORLAN") +
+                                 client.find_all(atspi.WINDOW, offer) or None, what="the main window")
+        if atspi.name(first[0]) == offer:
+            for window in atspi.x_windows(client.pid):
+                if atspi.x_window_name(window) == offer:
+                    atspi.request_close(window)
+            client.find(atspi.WINDOW, "VORLAN")
         return client
 
     def test_about_shows_the_version_and_hands_the_licence_address_to_the_browser(self):
