@@ -3,6 +3,7 @@
 
 #include "gui/addressbook/address_book_view.h"
 #include "gui/conference_control/conference_commands.h"
+#include "gui/conference_control/conference_model.h"
 #include "gui/conference_info/conference_info.h"
 #include "gui/controls/command_registry.h"
 #include "gui/controls/main_commands.h"
@@ -15,6 +16,7 @@
 #include "gui/settings/settings.h"
 #include "gui/update/updates.h"
 #include "gui/video/video_windows.h"
+#include "gui/wizard/config_wizard.h"
 #include "languages/service/language.h"
 
 namespace
@@ -33,6 +35,25 @@ void OnMainWindow(CommandRegistry& registry, int id, void (*action)(Gui& gui))
                       });
 }
 
+// The wizard's view of the program: the conference state (the connection check and the
+// update installation are not part of the program yet, so those steps pass).
+WizardServices MakeWizardServices()
+{
+    WizardServices services;
+    services.inConference = []
+    {
+        ConferenceModel* model = ConferenceModel::GetExisting();
+        return model != nullptr && model->IsInConference();
+    };
+    return services;
+}
+
+void RegisterWizardFamily(CommandRegistry& registry)
+{
+    SetWizardServicesSource(&MakeWizardServices);
+    RegisterWizardCommands(registry);
+}
+
 } // namespace
 
 const std::vector<WindowFamily>& GetWindowFamilies()
@@ -47,6 +68,7 @@ const std::vector<WindowFamily>& GetWindowFamilies()
         {"update", &RegisterUpdateCommands},
         {"profiles", &RegisterProfileCommands},
         {"video", &RegisterVideoCommands},
+        {"wizard", &RegisterWizardFamily},
     };
     return families;
 }

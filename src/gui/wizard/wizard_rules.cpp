@@ -67,7 +67,7 @@ WizardBandwidthRow FindWizardPreset(int upload, int download)
     return found;
 }
 
-int32_t LeadingNumber(const std::string& text)
+int32_t LeadingDecimal(const std::string& text)
 {
     int64_t value = 0;
     for (char c : text)
@@ -95,7 +95,7 @@ int TypedWizardBandwidth(const std::string& text)
     const std::string trimmed = TrimBoth(text);
     if (trimmed.empty())
         return kWizardMinimumKbps;
-    const int value = LeadingNumber(trimmed);
+    const int value = LeadingDecimal(trimmed);
     return value < kWizardMinimumKbps ? kWizardMinimumKbps : value;
 }
 
@@ -124,7 +124,7 @@ bool InRangeOrEmpty(const std::string& text, int32_t low, int32_t high)
         return true;
     if (!AllDigits(trimmed))
         return false;
-    const int32_t value = LeadingNumber(trimmed);
+    const int32_t value = LeadingDecimal(trimmed);
     return value >= low && value <= high;
 }
 

@@ -41,7 +41,7 @@ bool AreWizardNamesComplete(const std::string& forename, const std::string& surn
 
 // The leading decimal number of a text (0 when it has none; values past the 32-bit range are
 // capped there).
-int32_t LeadingNumber(const std::string& text);
+int32_t LeadingDecimal(const std::string& text);
 // The provider's port: empty, or 1-65535.
 bool IsSipPortText(const std::string& text);
 // The registration period: empty, or 300-3600 seconds.

@@ -321,6 +321,7 @@ TEST_F(GuiTest, CommandsOfLaterWindowsStayVisibleAndDisabledUntilEnabled)
     EXPECT_TRUE(bar->IsEnabled(MainCommand::ManageProfiles));
     EXPECT_TRUE(bar->IsEnabled(MainCommand::ManageAddressBooks));
     EXPECT_TRUE(bar->IsEnabled(MainCommand::Options));
+    EXPECT_TRUE(bar->IsEnabled(MainCommand::Wizard));
     EXPECT_TRUE(bar->IsEnabled(MainCommand::Preview));
     EXPECT_TRUE(bar->IsEnabled(MainCommand::ArrangeRows));
     gui->EnableCommand(MainCommand::LeaveConference, true);

@@ -1,0 +1,380 @@
+// ConfigWizard: the first-run wizard's window.
+#include "gui/wizard/config_wizard.h"
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/sizer.h>
+
+#include "base/event/event.h"
+#include "config/config.h"
+#include "config/global_config.h"
+#include "config/start_flags.h"
+#include "gui/controls/command_registry.h"
+#include "gui/controls/main_commands.h"
+#include "gui/controls/resources.h"
+#include "gui/controls/wx_text.h"
+#include "gui/dialogs/message_box_w.h"
+#include "gui/sip/sip_controller.h"
+#include "gui/wizard/wizard_pages.h"
+#include "languages/service/language.h"
+#include "mods/network/network_events.h"
+
+namespace
+{
+
+constexpr char kFamily[] = "wizard";
+
+std::function<WizardServices()>& ServicesSource()
+{
+    static std::function<WizardServices()> source;
+    return source;
+}
+
+} // namespace
+
+ConfigWizard::ConfigWizard(wxWindow* parent, wxWindowID id, const std::string& titleKey,
+                           const wxBitmap& bitmap, WizardServices services)
+    : wxWizard(parent, id, ToWx(Translate(titleKey)), bitmap, wxDefaultPosition,
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
+      AbstractControl(titleKey), services_(std::move(services))
+{
+    SetName("configWizard");
+    introduction_ = new IntroductionWizardPage(this);
+    network_ = new NetworkWizardPage(this);
+    update_ = new UpdateWizardPage(this);
+    userProfile_ = new UserProfileWizardPage(this);
+    sipChoice_ = new SipChoiceWizardPage(this);
+    sipAccount_ = new SipWizardPage(this);
+    audio_ = new AudioWizardPage(this);
+    video_ = new VideoWizardPage(this);
+    last_ = new LastWizardPage(this);
+    pages_ = {introduction_, network_, update_, userProfile_, sipChoice_, sipAccount_, audio_, video_, last_};
+    SetSipMode(SipChoice::Create);
+    AttachToLanguage();
+    Bind(wxEVT_WIZARD_PAGE_CHANGING, &ConfigWizard::OnPageChanging, this);
+    Bind(wxEVT_WIZARD_PAGE_CHANGED, &ConfigWizard::OnPageChanged, this);
+    Bind(wxEVT_WIZARD_CANCEL, &ConfigWizard::OnCancel, this);
+    Bind(wxEVT_WIZARD_FINISHED, &ConfigWizard::OnFinished, this);
+}
+
+ConfigWizard::~ConfigWizard()
+{
+    DetachFromLanguage();
+}
+
+void ConfigWizard::SetAbortFlags(bool quitOnAbort, bool removeProfileOnAbort)
+{
+    quitOnAbort_ = quitOnAbort;
+    removeProfileOnAbort_ = removeProfileOnAbort;
+}
+
+wxWizardPage* ConfigWizard::GetIntroductionPage() const
+{
+    return introduction_;
+}
+
+wxWizardPage* ConfigWizard::GetStartPage() const
+{
+    Config* config = Config::GetInstance();
+    return PageOf(ResumePage(config->GetWizardStarted(), config->GetWizardPageIndex()));
+}
+
+void ConfigWizard::SetSipMode(int32_t mode)
+{
+    navigation_.SetSipMode(mode);
+    sipAccount_->SetMode(mode);
+}
+
+WizardPage ConfigWizard::Current() const
+{
+    const auto* page = dynamic_cast<const WizardPageBase*>(GetCurrentPage());
+    return page != nullptr ? page->GetPage() : WizardPage::Introduction;
+}
+
+void ConfigWizard::EnableForward(bool enabled)
+{
+    if (wxWindow* forward = FindWindow(wxID_FORWARD))
+        forward->Enable(enabled);
+}
+
+void ConfigWizard::LabelButtons()
+{
+    if (wxWindow* back = FindWindow(wxID_BACKWARD))
+        back->SetLabel(ToWx(Translate("Back")));
+    if (wxWindow* cancel = FindWindow(wxID_CANCEL))
+        cancel->SetLabel(ToWx(Translate("Cancel")));
+    if (wxWindow* forward = FindWindow(wxID_FORWARD))
+        forward->SetLabel(ToWx(Translate(Current() == WizardPage::Last ? "Finish" : "Next")));
+}
+
+void ConfigWizard::OnLanguageChanged()
+{
+    SetTitle(ToWx(Translated()));
+    for (WizardPageBase* page : pages_)
+        page->OnLanguageSwitched();
+    LabelButtons();
+    Layout();
+}
+
+void ConfigWizard::OnPageChanging(wxWizardEvent& event)
+{
+    const auto* page = dynamic_cast<const WizardPageBase*>(event.GetPage());
+    if (page == nullptr)
+        return;
+    const WizardNavigation::Step step =
+        event.GetDirection() ? navigation_.Forward(page->GetPage()) : navigation_.Backward(page->GetPage());
+    if (!step.veto)
+        return;
+    event.Veto();
+    if (step.endUnfinished)
+    {
+        CallAfter([this] { EndModal(0); });
+    }
+    else if (step.show)
+    {
+        // Shown as a backward move, so that the forward rules of the page left do not run again.
+        const WizardPage target = step.target;
+        CallAfter([this, target] { ShowPage(PageOf(target), false); });
+    }
+    else if (step.pressBack)
+    {
+        CallAfter(
+            [this]
+            {
+                if (wxWindow* back = FindWindow(wxID_BACKWARD))
+                {
+                    wxCommandEvent press(wxEVT_BUTTON, wxID_BACKWARD);
+                    press.SetEventObject(back);
+                    back->GetEventHandler()->ProcessEvent(press);
+                }
+            });
+    }
+}
+
+void ConfigWizard::OnPageChanged(wxWizardEvent& event)
+{
+    (void)event;
+    const WizardPage now = Current();
+    navigation_.Changed(now);
+    if (now == WizardPage::UserProfile)
+        userProfile_->FocusFirst();
+    LabelButtons();
+}
+
+void ConfigWizard::OnCancel(wxWizardEvent& event)
+{
+    AbortAnswer answer = AbortAnswer::Leave;
+    if (quitOnAbort_ || removeProfileOnAbort_)
+    {
+        const std::string text =
+            quitOnAbort_
+                ? "Its necessary to run the wizard once. If you abort the wizard, vorlan is closed and the "
+                  "wizard is continued next time at current page."
+                : "Its necessary to run the wizard once.\nIf you abort the wizard, this new\nunconfigured "
+                  "profile will be removed.";
+        MessageBoxW question(this, wxID_ANY, Translate("Abort wizard?"), Translate(text),
+                             MessageBoxW::IconWarning, MessageBoxW::ButtonYes | MessageBoxW::ButtonNo,
+                             MessageBoxW::CheckBoxNone, quitOnAbort_ ? "Quit VORLAN" : "Remove profile",
+                             "Continue wizard");
+        question.CentreOnParent();
+        answer = question.ShowModal() == MessageBoxW::ResultYes ? AbortAnswer::Leave : AbortAnswer::Continue;
+    }
+    if (!navigation_.Cancel(Current(), answer))
+    {
+        event.Veto();
+        return;
+    }
+    if (!kioskMode)
+        GlobalConfig::GetInstance()->Save();
+}
+
+void ConfigWizard::OnFinished(wxWizardEvent& event)
+{
+    (void)event;
+    navigation_.Finished();
+}
+
+// --- the steps over the pages --------------------------------------------------------------
+
+void ConfigWizard::StorePageIndex(int32_t index)
+{
+    Config::GetInstance()->SetWizardPageIndex(index);
+}
+
+bool ConfigWizard::IsInConference()
+{
+    return services_.inConference && services_.inConference();
+}
+
+void ConfigWizard::StoreLanguage()
+{
+    introduction_->StoreLanguage();
+}
+
+void ConfigWizard::ApplyNetwork()
+{
+    network_->Apply();
+}
+
+int32_t ConfigWizard::RunConnectionCheck()
+{
+    if (services_.connectionCheck)
+        return services_.connectionCheck(this);
+    // Without the check, which opens the socket on the configured port, the socket that a
+    // wizard on its first pages leaves closed is opened here.
+    EventDistributor::GetInstance()->Dispatch(
+        RefPtr<Event>(OpenNetworkSocketEvent::ForPort(Config::GetInstance()->GetNetworkDefaultPort())));
+    return 0;
+}
+
+void ConfigWizard::SetInstallChecked(bool checked)
+{
+    update_->SetInstallChecked(checked);
+}
+
+bool ConfigWizard::IsInstallChecked()
+{
+    return update_->IsInstallChecked();
+}
+
+bool ConfigWizard::InstallUpdate()
+{
+    return services_.installUpdate && services_.installUpdate(this);
+}
+
+bool ConfigWizard::ApplyUserProfile(bool silent)
+{
+    return userProfile_->Apply(silent);
+}
+
+int32_t ConfigWizard::GetSipActivated()
+{
+    return Config::GetInstance()->GetSipActivated();
+}
+
+void ConfigWizard::SetSipChoiceSelection(int32_t activated)
+{
+    sipChoice_->SetSelection(activated);
+}
+
+int32_t ConfigWizard::GetSipChoice()
+{
+    return sipChoice_->GetSelection();
+}
+
+void ConfigWizard::SwitchSipOff()
+{
+    SipController* controller = SipController::GetInstance();
+    controller->SetActivated(nullptr, 0);
+    controller->SaveConfig(false, false);
+}
+
+void ConfigWizard::PrepareSipAccount(int32_t mode, bool modeChanged)
+{
+    if (modeChanged)
+        sipAccount_->SetMode(mode);
+    sipAccount_->ReloadSettings();
+    sipAccount_->FocusFirstField();
+    // "Keep my settings" keeps the stored activation (marking it 2 would turn another
+    // provider's account into one of the own service).
+    if (mode != SipChoice::Keep)
+        SipController::GetInstance()->SetActivated(nullptr, mode == SipChoice::OtherProvider ? 1 : 2);
+}
+
+bool ConfigWizard::ApplySipAccount()
+{
+    return sipAccount_->Apply();
+}
+
+int32_t ConfigWizard::GetSipFailureChoice()
+{
+    return SipController::GetInstance()->GetLastAnswer();
+}
+
+void ConfigWizard::RevertSip()
+{
+    SipController::GetInstance()->RevertChanges();
+}
+
+void ConfigWizard::ApplyAudio()
+{
+    audio_->Apply();
+}
+
+void ConfigWizard::ApplyVideo()
+{
+    video_->Apply();
+}
+
+void ConfigWizard::FocusVideoDevices()
+{
+    video_->FocusDevices();
+}
+
+void ConfigWizard::StartVideoPreview()
+{
+    video_->StartPreview();
+}
+
+void ConfigWizard::StopVideoPreview()
+{
+    video_->StopPreview();
+}
+
+void ConfigWizard::StopAudioTests()
+{
+    audio_->StopTests();
+}
+
+void ConfigWizard::MarkCalibrationNeeded()
+{
+    audio_->MarkCalibrationNeeded();
+}
+
+bool ConfigWizard::IsPageComplete(WizardPage page)
+{
+    if (page == WizardPage::UserProfile)
+        return userProfile_->IsComplete();
+    if (page == WizardPage::SipAccount)
+        return sipAccount_->IsComplete();
+    return true;
+}
+
+// --- running it ----------------------------------------------------------------------------
+
+bool RunConfigWizard(int32_t startIndex, bool quitOnAbort, bool removeProfileOnAbort, WizardServices services)
+{
+    auto* wizard = new ConfigWizard(nullptr, wxID_ANY, "Configuration Wizard",
+                                    GetResourceBitmap("wizard_bitmap"), std::move(services));
+    wizard->SetAbortFlags(quitOnAbort, removeProfileOnAbort);
+    wxWizardPage* start = startIndex == -1 ? wizard->GetIntroductionPage() : wizard->GetStartPage();
+    wizard->FitToPage(start);
+    const bool finished = wizard->RunWizard(start);
+    Config::GetInstance()->SetWizardStarted(!finished);
+    GlobalConfig::GetInstance()->SaveProfile();
+    wizard->Destroy();
+    return finished;
+}
+
+void SetWizardServicesSource(std::function<WizardServices()> source)
+{
+    ServicesSource() = std::move(source);
+}
+
+void RegisterWizardCommands(CommandRegistry& registry)
+{
+    registry.Register(MainCommand::Wizard, kFamily,
+                      [](wxWindow* window)
+                      {
+                          (void)window;
+                          // Run once the command's caller has returned.
+                          wxTheApp->CallAfter(
+                              []
+                              {
+                                  WizardServices services;
+                                  if (ServicesSource())
+                                      services = ServicesSource()();
+                                  RunConfigWizard(-1, false, false, std::move(services));
+                              });
+                      });
+}

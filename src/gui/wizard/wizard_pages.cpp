@@ -1,0 +1,712 @@
+// The first-run wizard's pages.
+#include "gui/wizard/wizard_pages.h"
+
+#include <wx/listctrl.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/valtext.h>
+
+#include <algorithm>
+
+#include "config/config.h"
+#include "config/config_events.h"
+#include "gui/audio_settings/audio_device_panels.h"
+#include "gui/audio_settings/audio_settings_controller.h"
+#include "gui/controls/accessibility.h"
+#include "gui/controls/control_factory.h"
+#include "gui/controls/controls.h"
+#include "gui/controls/special_panels.h"
+#include "gui/controls/wx_text.h"
+#include "gui/dialogs/message_box_w.h"
+#include "gui/sip/account_records.h"
+#include "gui/sip/sip_account_dialogs.h"
+#include "gui/sip/sip_controller.h"
+#include "gui/wizard/config_wizard.h"
+#include "gui/wizard/wizard_rules.h"
+#include "languages/service/language.h"
+
+namespace
+{
+
+constexpr int kWrap = 500;
+
+AbstractControlFactory* Factory()
+{
+    return AbstractControlFactory::GetInstance();
+}
+
+// A text field's text trimmed at both ends.
+std::string Trimmed(const TextControl* field)
+{
+    return TrimBoth(FromWx(field->GetValue()));
+}
+
+} // namespace
+
+// --- the common frame ----------------------------------------------------------------------
+
+WizardPageBase::WizardPageBase(ConfigWizard* wizard, WizardPage page, const std::string& titleKey)
+    : wxWizardPage(wizard), wizard_(wizard), page_(page)
+{
+    box_ = Factory()->CreateGroupBox(wxVERTICAL, this, titleKey);
+}
+
+wxWizardPage* WizardPageBase::GetPrev() const
+{
+    if (page_ == WizardPage::Introduction)
+        return nullptr;
+    return wizard_->PageOf(wizard_->GetNavigation().Previous(page_));
+}
+
+wxWizardPage* WizardPageBase::GetNext() const
+{
+    if (page_ == WizardPage::Last)
+        return nullptr;
+    return wizard_->PageOf(wizard_->GetNavigation().Next(page_));
+}
+
+void WizardPageBase::AddText(const std::string& key)
+{
+    box_->Add(Factory()->CreateLabel(box_->GetStaticBox(), wxID_ANY, key, 0, kWrap), 0, wxALL, 10);
+}
+
+void WizardPageBase::FinishLayout()
+{
+    auto* outer = new wxBoxSizer(wxVERTICAL);
+    outer->Add(box_, 1, wxEXPAND);
+    SetSizer(outer);
+    wizard_->GetPageAreaSizer()->Add(this);
+}
+
+// --- introduction --------------------------------------------------------------------------
+
+IntroductionWizardPage::IntroductionWizardPage(ConfigWizard* wizard)
+    : WizardPageBase(wizard, WizardPage::Introduction, "Introduction")
+{
+    wxWindow* box = GetBox()->GetStaticBox();
+    AddText(
+        "This wizard will help you to configure VORLAN. You\nneed to fill it out completely to accomplish a "
+        "full\nfunctioning system.");
+    AddText("You can change all information in configuration dialog after finishing this wizard.");
+    GetBox()->AddSpacer(20);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(Factory()->CreateLabel(box, wxID_ANY, "Select your preferred language: ", 0, -1), 0,
+             wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
+    languages_ = Factory()->CreateComboBox(box, 0, "Select your preferred language: ", wxCB_READONLY);
+    languages_->SetMinSize(wxSize(200, -1));
+    SetAccessibleName(languages_, Translate("Select your preferred language: "));
+    row->Add(languages_, 0);
+    GetBox()->Add(row, 0, wxALL, 10);
+
+    // A fresh start takes the system's language at once; otherwise the stored one.
+    Config* config = Config::GetInstance();
+    int index = -1;
+    if (config->GetWizardStarted() && config->GetWizardPageIndex() == 0)
+    {
+        index = Language::GetDefaultLanguageIndex();
+        Language::GetInstance()->SetLanguage(index);
+    }
+    else
+    {
+        index = config->GetLanguageIndex();
+    }
+    if (index < 0 || index >= Language::kLanguageCount)
+        index = Language::GetDefaultLanguageIndex();
+    FillLanguages();
+    languages_->SetSelection(index);
+    languages_->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { OnLanguageSelected(); });
+    FinishLayout();
+}
+
+void IntroductionWizardPage::FillLanguages()
+{
+    languages_->Clear();
+    for (int i = 0; i < Language::kLanguageCount; ++i)
+        languages_->Append(ToWx(Language::GetLanguageName(i)));
+}
+
+void IntroductionWizardPage::OnLanguageSelected()
+{
+    const int selection = languages_->GetSelection();
+    if (selection < 0)
+        return;
+    Config::GetInstance()->SetLanguageIndex(selection);
+    // The whole program, the wizard included, switches at once.
+    Language::GetInstance()->SetLanguage(selection);
+}
+
+void IntroductionWizardPage::StoreLanguage()
+{
+    if (languages_->GetSelection() >= 0)
+        Config::GetInstance()->SetLanguageIndex(languages_->GetSelection());
+}
+
+void IntroductionWizardPage::OnLanguageSwitched()
+{
+    const int selection = languages_->GetSelection();
+    FillLanguages();
+    languages_->SetSelection(selection);
+}
+
+// --- network -------------------------------------------------------------------------------
+
+NetworkWizardPage::NetworkWizardPage(ConfigWizard* wizard)
+    : WizardPageBase(wizard, WizardPage::Network, "Network")
+{
+    for (int row = 0; row < kUserDefined; ++row)
+    {
+        upload_[row] = WizardPresets()[row].upload;
+        download_[row] = WizardPresets()[row].download;
+    }
+    wxWindow* box = GetBox()->GetStaticBox();
+    AddText("network wizard text1");
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    auto* left = new wxBoxSizer(wxVERTICAL);
+    left->Add(Factory()->CreateLabel(box, wxID_ANY, "DSL Types: ", 0, -1), 0, wxBOTTOM, 5);
+    list_ = Factory()->CreateListControl(
+        box, 0, "DSL Types: ", wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL | wxBORDER_SUNKEN);
+    list_->SetName("dslTypes");
+    SetAccessibleName(list_, Translate("DSL Types: "));
+    list_->SetMinSize(wxSize(200, 145));
+    list_->InsertColumn(0, "DSL Styles", wxLIST_FORMAT_LEFT, 180);
+    left->Add(list_, 1, wxEXPAND);
+    row->Add(left, 0, wxEXPAND);
+    auto* grid = new wxFlexGridSizer(2, 3, 5, 5);
+    const wxTextValidator digits(wxFILTER_DIGITS);
+    grid->Add(Factory()->CreateLabel(box, wxID_ANY, "Download: ", 0, -1), 0, wxALIGN_CENTER_VERTICAL);
+    downloadField_ = Factory()->CreateTextControl(box, 1, "", 0, this);
+    downloadField_->SetValidator(digits);
+    downloadField_->SetName("download");
+    SetAccessibleName(downloadField_, Translate("Download: "));
+    grid->Add(downloadField_, 0);
+    grid->Add(Factory()->CreateLabel(box, wxID_ANY, " kbit/s", 0, -1), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(Factory()->CreateLabel(box, wxID_ANY, "Upload: ", 0, -1), 0, wxALIGN_CENTER_VERTICAL);
+    uploadField_ = Factory()->CreateTextControl(box, 2, "", 0, this);
+    uploadField_->SetValidator(digits);
+    uploadField_->SetName("upload");
+    SetAccessibleName(uploadField_, Translate("Upload: "));
+    grid->Add(uploadField_, 0);
+    grid->Add(Factory()->CreateLabel(box, wxID_ANY, " kbit/s", 0, -1), 0, wxALIGN_CENTER_VERTICAL);
+    row->Add(grid, 0, wxLEFT, 20);
+    GetBox()->Add(row, 1, wxEXPAND | wxALL, 10);
+    FillPresets();
+    list_->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& event) { SelectPreset(event.GetIndex()); });
+    LoadConfig();
+    list_->SetFocus();
+    FinishLayout();
+}
+
+void NetworkWizardPage::FillPresets()
+{
+    list_->DeleteAllItems();
+    for (int row = 0; row < kPresetCount; ++row)
+    {
+        const char* name = WizardPresets()[row].name;
+        list_->InsertItem(row, ToWx(row == kUserDefined ? Translate(name) : std::string(name)));
+    }
+}
+
+void NetworkWizardPage::OnLanguageSwitched()
+{
+    list_->SetItemText(kUserDefined, ToWx(Translate(WizardPresets()[kUserDefined].name)));
+}
+
+void NetworkWizardPage::LoadConfig()
+{
+    Config* config = Config::GetInstance();
+    const WizardBandwidthRow found =
+        FindWizardPreset(config->GetNetworkUserUpload(), config->GetNetworkUserDownload());
+    upload_[kUserDefined] = found.userUpload;
+    download_[kUserDefined] = found.userDownload;
+    selected_ = found.row;
+    suppressList_ = true;
+    list_->SetItemState(selected_, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                        wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    suppressList_ = false;
+    ShowValues();
+}
+
+void NetworkWizardPage::ShowValues()
+{
+    suppressText_ = true;
+    downloadField_->ChangeValue(ToWx(std::to_string(download_[selected_])));
+    uploadField_->ChangeValue(ToWx(std::to_string(upload_[selected_])));
+    suppressText_ = false;
+}
+
+void NetworkWizardPage::SelectPreset(int row)
+{
+    if (suppressList_ || row < 0 || row >= kPresetCount)
+        return;
+    selected_ = row;
+    ShowValues();
+}
+
+void NetworkWizardPage::OnTextChanged(TextControl& control)
+{
+    (void)control;
+    if (suppressText_)
+        return;
+    selected_ = kUserDefined;
+    suppressList_ = true;
+    list_->SetItemState(kUserDefined, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    suppressList_ = false;
+    download_[kUserDefined] = TypedWizardBandwidth(FromWx(downloadField_->GetValue()));
+    upload_[kUserDefined] = TypedWizardBandwidth(FromWx(uploadField_->GetValue()));
+}
+
+void NetworkWizardPage::Apply()
+{
+    Config* config = Config::GetInstance();
+    config->SetNetworkDslSelection(selected_);
+    config->SetNetworkUserDownload(download_[selected_]);
+    config->SetNetworkUserUpload(upload_[selected_]);
+    SendUpdateQosBandWidthEvent();
+}
+
+// --- update --------------------------------------------------------------------------------
+
+UpdateWizardPage::UpdateWizardPage(ConfigWizard* wizard)
+    : WizardPageBase(wizard, WizardPage::Update, "Update")
+{
+    wxWindow* box = GetBox()->GetStaticBox();
+    GetBox()->Add(
+        Factory()->CreateLabel(box, wxID_ANY, "A new program version of VORLAN is available!", 0, -1), 0,
+        wxALL, 10);
+    AddText("UpdateAvailableDescription");
+    install_ = Factory()->CreateCheckBox(box, 2, "Install update now", 0);
+    install_->SetValue(true);
+    GetBox()->Add(install_, 0, wxALL, 10);
+    FinishLayout();
+}
+
+void UpdateWizardPage::SetInstallChecked(bool checked)
+{
+    install_->SetValue(checked && installable_);
+}
+
+bool UpdateWizardPage::IsInstallChecked() const
+{
+    return install_->GetValue();
+}
+
+// --- user profile --------------------------------------------------------------------------
+
+UserProfileWizardPage::UserProfileWizardPage(ConfigWizard* wizard)
+    : WizardPageBase(wizard, WizardPage::UserProfile, "User profile")
+{
+    wxWindow* box = GetBox()->GetStaticBox();
+    AddText(
+        "The user profile stores your name. These data will\nbe send to all persons you are in conference "
+        "with.");
+    GetBox()->AddSpacer(20);
+    auto* grid = new wxFlexGridSizer(3, 2, 10, 5);
+    grid->AddGrowableCol(1);
+    struct Row
+    {
+        const char* key;
+        TextControl** field;
+        bool bold;
+        int id;
+    };
+    for (const Row& row : {Row{"Forename: ", &forename_, true, 0}, Row{"Surname: ", &surname_, true, 1},
+                           Row{"Nickname: ", &nickname_, false, 2}})
+    {
+        Label* label = Factory()->CreateLabel(box, wxID_ANY, row.key, 0, -1);
+        if (row.bold)
+            label->SetFont(label->GetFont().Bold());
+        grid->Add(label, 0, wxALIGN_CENTER_VERTICAL);
+        *row.field = Factory()->CreateTextControl(box, row.id, "", 0, this);
+        (*row.field)->SetMaxLength(kWizardNameLimit);
+        (*row.field)->SetMinSize(wxSize(200, -1));
+        (*row.field)->SetName(row.key);
+        SetAccessibleName(*row.field, Translate(row.key));
+        grid->Add(*row.field, 1, wxEXPAND);
+    }
+    GetBox()->Add(grid, 0, wxEXPAND | wxALL, 10);
+    Config* config = Config::GetInstance();
+    loading_ = true;
+    forename_->SetValue(ToWx(config->GetUserInfoForename()));
+    surname_->SetValue(ToWx(config->GetUserInfoSurname()));
+    nickname_->SetValue(ToWx(config->GetUserInfoNickname()));
+    loading_ = false;
+    FinishLayout();
+}
+
+void UserProfileWizardPage::FocusFirst()
+{
+    forename_->SetFocus();
+    forename_->SelectAll();
+}
+
+bool UserProfileWizardPage::IsComplete() const
+{
+    return AreWizardNamesComplete(Trimmed(forename_), Trimmed(surname_));
+}
+
+void UserProfileWizardPage::OnTextChanged(TextControl& control)
+{
+    if (loading_ || &control == nickname_)
+        return;
+    GetWizard()->EnableForward(IsComplete());
+}
+
+bool UserProfileWizardPage::Apply(bool silent)
+{
+    if (IsComplete())
+    {
+        Config* config = Config::GetInstance();
+        config->SetUserInfoForename(Trimmed(forename_));
+        config->SetUserInfoSurname(Trimmed(surname_));
+        config->SetUserInfoNickname(Trimmed(nickname_));
+        return true;
+    }
+    if (!silent)
+    {
+        MessageBoxW box(this, wxID_ANY, Translate("Information"),
+                        Translate("Please enter your forename and surname in your user profile."),
+                        MessageBoxW::IconInformation, MessageBoxW::ButtonOk);
+        box.ShowModal();
+    }
+    return false;
+}
+
+// --- SIP choice ----------------------------------------------------------------------------
+
+SipChoiceWizardPage::SipChoiceWizardPage(ConfigWizard* wizard)
+    : WizardPageBase(wizard, WizardPage::SipChoice, "Setup user account")
+{
+    wxWindow* box = GetBox()->GetStaticBox();
+    AddText(
+        "To be available with one address in a simple way and all over the world, you should\nconfigure your "
+        "user account. You can setup a contact address at our VORLAN own service or another SIP "
+        "provider.\n\nNotice: VORLAN can not ensure the efficiency if you use another provider.");
+    struct Choice
+    {
+        RadioButton** button;
+        int id;
+        const char* key;
+        long style;
+    };
+    for (const Choice& choice : {Choice{&keep_, 6, "I don't want to change my settings.", wxRB_GROUP},
+                                 Choice{&create_, 3, "I want to create a VORLAN contact address.", 0},
+                                 Choice{&import_, 4, "I already own a VORLAN contact address.", 0},
+                                 Choice{&provider_, 5, "I already own a SIP account of another provider.", 0},
+                                 Choice{&noSip_, 2, "I don't want to use SIP.", 0}})
+    {
+        *choice.button = Factory()->CreateRadioButton(box, choice.id, choice.key, choice.style);
+        GetBox()->Add(*choice.button, 0, wxALL, 10);
+    }
+    const struct
+    {
+        RadioButton* button;
+        bool link;
+        int32_t mode;
+    } links[] = {{create_, true, SipChoice::Create},
+                 {import_, true, SipChoice::Import},
+                 {provider_, true, SipChoice::OtherProvider},
+                 {keep_, false, 0},
+                 {noSip_, false, 0}};
+    for (const auto& link : links)
+    {
+        link.button->Bind(wxEVT_RADIOBUTTON,
+                          [this, link](wxCommandEvent&)
+                          {
+                              GetWizard()->GetNavigation().LinkSipPage(link.link);
+                              if (link.link)
+                                  GetWizard()->SetSipMode(link.mode);
+                          });
+    }
+    SetSelection(Config::GetInstance()->GetSipActivated());
+    FinishLayout();
+}
+
+int32_t SipChoiceWizardPage::GetSelection() const
+{
+    if (noSip_->GetValue())
+        return SipChoice::NoSip;
+    if (import_->GetValue())
+        return SipChoice::Import;
+    if (provider_->GetValue())
+        return SipChoice::OtherProvider;
+    if (keep_->GetValue() && keep_->IsShown())
+        return SipChoice::Keep;
+    return SipChoice::Create;
+}
+
+void SipChoiceWizardPage::SetSelection(int32_t activated)
+{
+    // Without a choice ever made there is nothing to keep.
+    keep_->Show(activated >= 0);
+    (activated < 0 ? create_ : keep_)->SetValue(true);
+    Layout();
+}
+
+// --- SIP account ---------------------------------------------------------------------------
+
+SipWizardPage::SipWizardPage(ConfigWizard* wizard)
+    : WizardPageBase(wizard, WizardPage::SipAccount, "Create VORLAN contact address")
+{
+    wxWindow* box = GetBox()->GetStaticBox();
+    // Creating an account: the account dialogs' own panel.
+    createPanel_ = new wxPanel(box, wxID_ANY);
+    auto* createSizer = new wxBoxSizer(wxVERTICAL);
+    createSizer->Add(
+        Factory()->CreateLabel(createPanel_, wxID_ANY,
+                               "To get your contact address you have to create a VORLAN user account. "
+                               "Please fill out the following text fields. You can also\nlet suggest "
+                               "you an username.",
+                               0, kWrap),
+        0, wxBOTTOM, 10);
+    create_ = new SipCreatePanel(createPanel_, wxID_ANY, this);
+    createSizer->Add(create_, 0, wxEXPAND);
+    createPanel_->SetSizer(createSizer);
+    GetBox()->Add(createPanel_, 0, wxEXPAND | wxALL, 10);
+
+    // Importing one: user name (or contact address) and password.
+    importPanel_ = new wxPanel(box, wxID_ANY);
+    auto* importSizer = new wxBoxSizer(wxVERTICAL);
+    importSizer->Add(
+        Factory()->CreateLabel(importPanel_, wxID_ANY,
+                               "To import your VORLAN SIP account please enter your username and "
+                               "password.",
+                               0, kWrap),
+        0, wxBOTTOM, 10);
+    auto* importGrid = new wxFlexGridSizer(2, 2, 10, 5);
+    importGrid->AddGrowableCol(1);
+    importGrid->Add(Factory()->CreateLabel(importPanel_, wxID_ANY, "Username: ", 0, -1), 0,
+                    wxALIGN_CENTER_VERTICAL);
+    importName_ = Factory()->CreateTextControl(importPanel_, wxID_ANY, "", 0, this);
+    importName_->SetMaxLength(kImportUserNameLimit);
+    importName_->SetName("Username: ");
+    SetAccessibleName(importName_, Translate("Username: "));
+    importGrid->Add(importName_, 1, wxEXPAND);
+    importGrid->Add(Factory()->CreateLabel(importPanel_, wxID_ANY, "Password: ", 0, -1), 0,
+                    wxALIGN_CENTER_VERTICAL);
+    importPassword_ = Factory()->CreateTextControl(importPanel_, wxID_ANY, "", wxTE_PASSWORD, this);
+    importPassword_->SetMaxLength(kImportPasswordLimit);
+    importPassword_->SetName("Password: ");
+    SetAccessibleName(importPassword_, Translate("Password: "));
+    importGrid->Add(importPassword_, 1, wxEXPAND);
+    importSizer->Add(importGrid, 0, wxEXPAND);
+    importPanel_->SetSizer(importSizer);
+    GetBox()->Add(importPanel_, 0, wxEXPAND | wxALL, 10);
+
+    // Another provider's account: address, password and the advanced settings.
+    providerPanel_ = new wxPanel(box, wxID_ANY);
+    auto* providerSizer = new wxBoxSizer(wxVERTICAL);
+    providerSizer->Add(
+        Factory()->CreateLabel(providerPanel_, wxID_ANY,
+                               "To configure a SIP account of an alternatively provider please enter "
+                               "your SIP address and\nalternatively your password. Further data you "
+                               "can configure in advanced settings.",
+                               0, kWrap),
+        0, wxBOTTOM, 10);
+    auto* grid = new wxFlexGridSizer(7, 2, 7, 7);
+    grid->AddGrowableCol(1);
+    const wxTextValidator digits(wxFILTER_DIGITS);
+    struct Field
+    {
+        const char* key;
+        TextControl** field;
+        int id;
+        long style;
+        bool numeric;
+    };
+    for (const Field& f :
+         {Field{"SIP address: ", &address_, 5, 0, false},
+          Field{"Password: ", &password_, 6, wxTE_PASSWORD, false},
+          Field{"Auth.-ID: ", &authId_, 7, 0, false}, Field{"SIP Registrar: ", &registrar_, 8, 0, false},
+          Field{"SIP Proxy: ", &proxy_, 9, 0, false}, Field{"SIP Port: ", &port_, 10, 0, true},
+          Field{"Registration period: ", &period_, 11, 0, true}})
+    {
+        grid->Add(Factory()->CreateLabel(providerPanel_, wxID_ANY, f.key, 0, -1), 0, wxALIGN_CENTER_VERTICAL);
+        *f.field = Factory()->CreateTextControl(providerPanel_, f.id, "", f.style, this);
+        (*f.field)->SetName(f.key);
+        SetAccessibleName(*f.field, Translate(f.key));
+        if (f.numeric)
+            (*f.field)->SetValidator(digits);
+        grid->Add(*f.field, 1, wxEXPAND);
+    }
+    providerSizer->Add(grid, 0, wxEXPAND);
+    providerPanel_->SetSizer(providerSizer);
+    GetBox()->Add(providerPanel_, 0, wxEXPAND | wxALL, 10);
+    importPanel_->Hide();
+    providerPanel_->Hide();
+    FinishLayout();
+}
+
+void SipWizardPage::SetMode(int32_t mode)
+{
+    mode_ = mode;
+    const char* title = nullptr;
+    if (mode == SipChoice::Create)
+        title = "Create VORLAN contact address";
+    else if (mode == SipChoice::Import)
+        title = "Import VORLAN contact address";
+    else if (mode == SipChoice::OtherProvider)
+        title = "Configure a SIP account";
+    if (title == nullptr)
+        return;
+    GetBox()->GetStaticBox()->SetLabel(ToWx(Translate(title)));
+    createPanel_->Show(mode == SipChoice::Create);
+    importPanel_->Show(mode == SipChoice::Import);
+    providerPanel_->Show(mode == SipChoice::OtherProvider);
+    Layout();
+}
+
+void SipWizardPage::ReloadSettings()
+{
+    SipController* controller = SipController::GetInstance();
+    controller->LoadConfig(true);
+    std::string address = controller->GetSipAddress();
+    if (address.rfind("sip:", 0) == 0)
+        address.erase(0, 4);
+    address_->ChangeValue(ToWx(address));
+    authId_->ChangeValue(ToWx(controller->GetAuthId()));
+    registrar_->ChangeValue(ToWx(controller->GetRegistrar()));
+    proxy_->ChangeValue(ToWx(controller->GetProxy()));
+    port_->ChangeValue(controller->GetPort() > 0 ? ToWx(std::to_string(controller->GetPort())) : wxString());
+    period_->ChangeValue(controller->GetRegistrationTime() > 0
+                             ? ToWx(std::to_string(controller->GetRegistrationTime()))
+                             : wxString());
+    loginTested_ = false;
+}
+
+void SipWizardPage::FocusFirstField()
+{
+    if (mode_ == SipChoice::Import)
+    {
+        importName_->SetFocus();
+    }
+    else if (mode_ == SipChoice::OtherProvider)
+    {
+        address_->SetFocus();
+        address_->SelectAll();
+    }
+}
+
+bool SipWizardPage::IsComplete()
+{
+    switch (mode_)
+    {
+    case SipChoice::Create:
+        return create_->Validate();
+    case SipChoice::Import:
+        return IsImportUserName(Trimmed(importName_)) && IsImportPassword(Trimmed(importPassword_));
+    case SipChoice::OtherProvider:
+        return !Trimmed(address_).empty() && IsSipPortText(FromWx(port_->GetValue())) &&
+               IsRegistrationPeriodText(FromWx(period_->GetValue()));
+    default:
+        return true;
+    }
+}
+
+void SipWizardPage::OnTextChanged(TextControl& control)
+{
+    loginTested_ = false;
+    if (&control == importName_ || &control == importPassword_)
+    {
+        if (GetWizard()->GetCurrentPage() == this)
+            GetWizard()->EnableForward(IsComplete());
+        return;
+    }
+    SipController* controller = SipController::GetInstance();
+    const std::string text = FromWx(control.GetValue());
+    if (&control == address_)
+        controller->SetSipAddress(nullptr, TrimBoth(text));
+    else if (&control == password_)
+        controller->SetPassword(nullptr, text);
+    else if (&control == authId_)
+        controller->SetAuthId(nullptr, TrimBoth(text));
+    else if (&control == registrar_)
+        controller->SetRegistrar(nullptr, TrimBoth(text));
+    else if (&control == proxy_)
+        controller->SetProxy(nullptr, TrimBoth(text));
+    else if (&control == port_)
+        controller->SetPort(nullptr, LeadingDecimal(text));
+    else if (&control == period_)
+        controller->SetRegistrationTime(nullptr, LeadingDecimal(text));
+    if (GetWizard()->GetCurrentPage() == this)
+        GetWizard()->EnableForward(IsComplete());
+}
+
+bool SipWizardPage::Apply()
+{
+    SipController* controller = SipController::GetInstance();
+    switch (mode_)
+    {
+    case SipChoice::OtherProvider:
+        controller->SetActivated(nullptr, 1);
+        if (loginTested_)
+            return controller->SaveConfig(false, true);
+        loginTested_ = controller->ApplySettingsAndLogin(GetWizard());
+        return loginTested_;
+    case SipChoice::Import:
+        controller->SetActivated(nullptr, 2);
+        return controller->ImportAccount(Trimmed(importName_), Trimmed(importPassword_), GetWizard(), true);
+    case SipChoice::Create:
+    {
+        controller->SetActivated(nullptr, 2);
+        Config* config = Config::GetInstance();
+        std::string lowered = create_->GetUserName();
+        std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        const CreateUser request(config->GetUserInfoForename(), config->GetUserInfoSurname(),
+                                 config->GetUserInfoNickname(), lowered, create_->GetPassword(),
+                                 create_->GetEmail(), Language::GetInstance()->GetLanguageCode());
+        return controller->CreateAccount(request, GetWizard(), true);
+    }
+    default:
+        return false;
+    }
+}
+
+// --- audio, video, last --------------------------------------------------------------------
+
+AudioWizardPage::AudioWizardPage(ConfigWizard* wizard) : WizardPageBase(wizard, WizardPage::Audio, " Audio ")
+{
+    AddText("Audio configuration is needed to configure your microphone (input)\nand playback (output) audio "
+            "devices.");
+    if (AudioSettingsController::GetExisting() != nullptr)
+    {
+        devices_ = new AudioDevicePanel(GetBox()->GetStaticBox(), nullptr);
+        GetBox()->Add(devices_, 0, wxEXPAND | wxALL, 10);
+    }
+    FinishLayout();
+}
+
+void AudioWizardPage::Apply()
+{
+    if (AudioSettingsController* controller = AudioSettingsController::GetExisting())
+        controller->SaveConfig(this, true, false);
+}
+
+void AudioWizardPage::StopTests()
+{
+    if (AudioSettingsController* controller = AudioSettingsController::GetExisting())
+    {
+        controller->ShowVoiceInputTest(this, false, nullptr, false);
+        controller->ShowVoiceOutputTest(this, false, nullptr, false);
+        controller->ShowAudioOutputTest(this, false, nullptr, false);
+    }
+}
+
+void AudioWizardPage::MarkCalibrationNeeded()
+{
+    if (AudioSettingsController* controller = AudioSettingsController::GetExisting())
+        controller->MarkCalibrationAdvised();
+}
+
+VideoWizardPage::VideoWizardPage(ConfigWizard* wizard) : WizardPageBase(wizard, WizardPage::Video, " Video ")
+{
+    AddText("video intro 2");
+    FinishLayout();
+}
+
+LastWizardPage::LastWizardPage(ConfigWizard* wizard) : WizardPageBase(wizard, WizardPage::Last, " Finish ")
+{
+    GetBox()->AddSpacer(10);
+    AddText("last wizard page text");
+    FinishLayout();
+}

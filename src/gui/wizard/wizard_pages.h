@@ -1,0 +1,211 @@
+// The first-run wizard's pages: each loads and applies its own part of the settings; the
+// wizard (config_wizard.h) decides their order.
+#pragma once
+
+#include <wx/wizard.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "base/subject/observer.h"
+#include "base/subject/scoped_attachment.h"
+#include "gui/controls/choice_controls.h"
+#include "gui/wizard/wizard_navigation.h"
+
+class AudioDevicePanel;
+class CheckBox;
+class ComboBox;
+class ListControl;
+class RadioButton;
+class SipCreatePanel;
+class ConfigWizard;
+class wxBoxSizer;
+class wxStaticBoxSizer;
+
+// A page of the wizard: its place in the order (asked of the wizard's navigation) and the
+// common frame, a group box with the page title.
+class WizardPageBase : public wxWizardPage, public Observer
+{
+public:
+    WizardPageBase(ConfigWizard* wizard, WizardPage page, const std::string& titleKey);
+
+    wxWizardPage* GetPrev() const override;
+    wxWizardPage* GetNext() const override;
+    WizardPage GetPage() const { return page_; }
+    ConfigWizard* GetWizard() const { return wizard_; }
+    // After a language switch (the labels re-translate themselves).
+    virtual void OnLanguageSwitched() {}
+
+protected:
+    // The group box's sizer, below the support and manual row; the page adds its controls.
+    wxStaticBoxSizer* GetBox() const { return box_; }
+    // Wraps up the layout once the page's controls are in.
+    void FinishLayout();
+    // Descriptive text of the page (wrapped at 500 pixels).
+    void AddText(const std::string& key);
+
+private:
+    ConfigWizard* wizard_;
+    WizardPage page_;
+    wxStaticBoxSizer* box_ = nullptr;
+};
+
+class IntroductionWizardPage : public WizardPageBase
+{
+public:
+    explicit IntroductionWizardPage(ConfigWizard* wizard);
+    void StoreLanguage();
+    // The list refilled, the selection kept.
+    void OnLanguageSwitched() override;
+    ComboBox* GetLanguageChoice() const { return languages_; }
+
+private:
+    void FillLanguages();
+    void OnLanguageSelected();
+    ComboBox* languages_ = nullptr;
+};
+
+class NetworkWizardPage : public WizardPageBase, public TextControlObserver
+{
+public:
+    static constexpr int kPresetCount = 8;
+    static constexpr int kUserDefined = 7;
+    static constexpr int kMinimumKbps = 64;
+
+    explicit NetworkWizardPage(ConfigWizard* wizard);
+    void LoadConfig();
+    void Apply();
+    // "User defined" in the new language.
+    void OnLanguageSwitched() override;
+
+    void OnTextChanged(TextControl& control) override;
+    void OnTextEnter(TextControl& control) override { (void)control; }
+
+private:
+    void FillPresets();
+    void SelectPreset(int row);
+    void ShowValues();
+
+    std::array<int, kPresetCount> upload_{};
+    std::array<int, kPresetCount> download_{};
+    int selected_ = 2;
+    bool suppressText_ = false;
+    bool suppressList_ = false;
+    ListControl* list_ = nullptr;
+    TextControl* downloadField_ = nullptr;
+    TextControl* uploadField_ = nullptr;
+};
+
+class UpdateWizardPage : public WizardPageBase
+{
+public:
+    explicit UpdateWizardPage(ConfigWizard* wizard);
+    void SetInstallChecked(bool checked);
+    bool IsInstallChecked() const;
+
+private:
+    CheckBox* install_ = nullptr;
+    bool installable_ = false;
+};
+
+class UserProfileWizardPage : public WizardPageBase, public TextControlObserver
+{
+public:
+    explicit UserProfileWizardPage(ConfigWizard* wizard);
+    bool IsComplete() const;
+    bool Apply(bool silent);
+    void FocusFirst();
+
+    void OnTextChanged(TextControl& control) override;
+    void OnTextEnter(TextControl& control) override { (void)control; }
+
+private:
+    TextControl* forename_ = nullptr;
+    TextControl* surname_ = nullptr;
+    TextControl* nickname_ = nullptr;
+    bool loading_ = false;
+};
+
+class SipChoiceWizardPage : public WizardPageBase
+{
+public:
+    explicit SipChoiceWizardPage(ConfigWizard* wizard);
+    int32_t GetSelection() const;
+    void SetSelection(int32_t activated);
+
+private:
+    RadioButton* keep_ = nullptr;
+    RadioButton* create_ = nullptr;
+    RadioButton* import_ = nullptr;
+    RadioButton* provider_ = nullptr;
+    RadioButton* noSip_ = nullptr;
+};
+
+class SipWizardPage : public WizardPageBase, public TextControlObserver
+{
+public:
+    explicit SipWizardPage(ConfigWizard* wizard);
+
+    void SetMode(int32_t mode);
+    int32_t GetMode() const { return mode_; }
+    void ReloadSettings();
+    void FocusFirstField();
+    bool IsComplete();
+    bool Apply();
+
+    void OnTextChanged(TextControl& control) override;
+    void OnTextEnter(TextControl& control) override { (void)control; }
+
+private:
+    int32_t mode_ = SipChoice::Create;
+    bool loginTested_ = false;
+    wxWindow* createPanel_ = nullptr;
+    wxWindow* importPanel_ = nullptr;
+    wxWindow* providerPanel_ = nullptr;
+    SipCreatePanel* create_ = nullptr;
+    TextControl* importName_ = nullptr;
+    TextControl* importPassword_ = nullptr;
+    TextControl* address_ = nullptr;
+    TextControl* password_ = nullptr;
+    TextControl* authId_ = nullptr;
+    TextControl* registrar_ = nullptr;
+    TextControl* proxy_ = nullptr;
+    TextControl* port_ = nullptr;
+    TextControl* period_ = nullptr;
+};
+
+class AudioWizardPage : public WizardPageBase
+{
+public:
+    explicit AudioWizardPage(ConfigWizard* wizard);
+    void Apply();
+    void StopTests();
+    void MarkCalibrationNeeded();
+
+private:
+    AudioDevicePanel* devices_ = nullptr;
+};
+
+class VideoWizardPage : public WizardPageBase
+{
+public:
+    explicit VideoWizardPage(ConfigWizard* wizard);
+    void Apply() {}
+    void FocusDevices() {}
+    void StartPreview() { previewUsers_++; }
+    void StopPreview()
+    {
+        if (previewUsers_ > 0)
+            previewUsers_--;
+    }
+
+private:
+    int previewUsers_ = 0;
+};
+
+class LastWizardPage : public WizardPageBase
+{
+public:
+    explicit LastWizardPage(ConfigWizard* wizard);
+};

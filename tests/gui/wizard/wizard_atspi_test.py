@@ -1,0 +1,109 @@
+"""Guards the first-run wizard window, run from the main window's "Start wizard..." entry:
+the introduction's language list switches the whole wizard at once (Deutsch, then English
+again); Next walks the network page (bandwidth list), the user profile page with the stored
+names, the SIP choice ("I don't want to use SIP." leads straight to the audio page), the
+audio and video pages to the last page, whose forward button reads "Finish"; Finish stores the
+pages' settings and clears gui/wizard/started. A run cancelled on the network page stores that
+page as resume point and marks the wizard as started. Screenshots are kept."""
+
+import os
+import re
+import tempfile
+import unittest
+
+import atspi
+import client_window
+import profiles
+from text_tables import table_text
+
+BIN = os.environ.get("VORLAN_BIN_DIR", "build/test/bin")
+ARTEFACTS = os.environ.get("VORLAN_ARTEFACT_DIR", "/tmp")
+CLIENT = os.path.join(BIN, "vorlan")
+
+
+def shown(key, language="en"):
+    return atspi.shown_as(table_text(language, key))
+
+
+def wrapped(key):
+    """A pattern for a table text that the page wraps at its width (line breaks for blanks)."""
+    return re.compile(r"^\s*" + r"\s+".join(re.escape(word) for word in table_text("en", key).split()) + r"\s*$")
+
+
+class WizardWindowTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory(prefix="vorlan-wizard-")
+        self.data = os.path.join(self.folder.name, "data")
+        self.env = {"XDG_DATA_HOME": self.data, "LANG": "en_US.UTF-8", "LC_ALL": "en_US.UTF-8"}
+        os.makedirs(ARTEFACTS, exist_ok=True)
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def open_wizard(self, client):
+        client.find(atspi.WINDOW, "VORLAN")
+        entry = client.find("menu item", table_text("en", "Start Configuration &Wizard").replace("&", ""),
+                            showing=False)
+        atspi.wait_until(lambda: atspi.is_enabled(entry) or None, what="the wizard entry enabled")
+        atspi.press(entry)
+        return client.find(atspi.WINDOW, shown("Configuration Wizard"))
+
+    def forward(self, wizard, language="en", key="Next"):
+        button = atspi.find(wizard, "push button", shown(key, language))
+        atspi.wait_until(lambda: atspi.is_enabled(button) or None, what="%s enabled" % key)
+        atspi.press(button)
+
+    def test_next_through_every_page_and_finish(self):
+        with atspi.Program([CLIENT], env=self.env) as client:
+            wizard = self.open_wizard(client)
+            atspi.find(wizard, "label", shown("Select your preferred language: "))
+            # Deutsch switches the wizard at once; English switches it back.
+            languages = atspi.find(wizard, "combo box")
+            atspi.press(atspi.find(languages, "menu item", "Deutsch", showing=False))
+            wizard = client.find(atspi.WINDOW, shown("Configuration Wizard", "de"))
+            atspi.find(wizard, "push button", shown("Next", "de"))
+            atspi.screenshot(os.path.join(ARTEFACTS, "wizard_introduction_german.png"))
+            atspi.press(atspi.find(atspi.find(wizard, "combo box"), "menu item", "English", showing=False))
+            wizard = client.find(atspi.WINDOW, shown("Configuration Wizard"))
+            self.forward(wizard)
+            # The network page lists the line types with the stored values' row.
+            atspi.find(wizard, "label", shown("DSL Types: "))
+            atspi.screenshot(os.path.join(ARTEFACTS, "wizard_network.png"))
+            self.forward(wizard)
+            # The user profile page holds the stored names.
+            forename = atspi.find(wizard, "text", shown("Forename: "))
+            self.assertEqual(atspi.text_of(forename), profiles.FORENAME)
+            self.forward(wizard)
+            no_sip = atspi.find(wizard, "radio button", shown("I don't want to use SIP."))
+            atspi.click(no_sip)
+            atspi.wait_until(lambda: atspi.is_checked(no_sip) or None, what="no SIP chosen")
+            self.forward(wizard)
+            atspi.find(wizard, "label", wrapped("Audio configuration is needed to configure your microphone "
+                                                "(input)\nand playback (output) audio devices."))
+            self.forward(wizard)
+            atspi.find(wizard, "label", wrapped("video intro 2"))
+            self.forward(wizard)
+            atspi.find(wizard, "label", wrapped("last wizard page text"))
+            atspi.screenshot(os.path.join(ARTEFACTS, "wizard_last_page.png"))
+            self.forward(wizard, key="Finish")
+            atspi.wait_gone(client.app(), atspi.WINDOW, shown("Configuration Wizard"))
+            self.assertEqual(client_window.quit(client), 0, client.stderr())
+        self.assertEqual(profiles.stored(self.data, "gui/wizard/started"), "0")
+        self.assertEqual(profiles.stored(self.data, "gui/wizard/page_index"), "8")
+        self.assertEqual(profiles.stored(self.data, "gui/sip/activated"), "0")
+        self.assertEqual(profiles.stored(self.data, "user_info/forename"), profiles.FORENAME)
+
+    def test_cancel_on_the_network_page_keeps_it_as_resume_point(self):
+        with atspi.Program([CLIENT], env=self.env) as client:
+            wizard = self.open_wizard(client)
+            self.forward(wizard)
+            atspi.find(wizard, "label", shown("DSL Types: "))
+            atspi.press(atspi.find(wizard, "push button", shown("Cancel")))
+            atspi.wait_gone(client.app(), atspi.WINDOW, shown("Configuration Wizard"))
+            self.assertEqual(client_window.quit(client), 0, client.stderr())
+        self.assertEqual(profiles.stored(self.data, "gui/wizard/started"), "1")
+        self.assertEqual(profiles.stored(self.data, "gui/wizard/page_index"), "1")
+
+
+if __name__ == "__main__":
+    unittest.main()
