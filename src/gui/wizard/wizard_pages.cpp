@@ -541,11 +541,17 @@ void SipWizardPage::SetMode(int32_t mode)
     mode_ = mode;
     const char* title = nullptr;
     if (mode == SipChoice::Create)
+    {
         title = "Create VORLAN contact address";
+    }
     else if (mode == SipChoice::Import)
+    {
         title = "Import VORLAN contact address";
+    }
     else if (mode == SipChoice::OtherProvider)
+    {
         title = "Configure a SIP account";
+    }
     if (title == nullptr)
         return;
     GetBox()->GetStaticBox()->SetLabel(ToWx(Translate(title)));
@@ -614,19 +620,33 @@ void SipWizardPage::OnTextChanged(TextControl& control)
     SipController* controller = SipController::GetInstance();
     const std::string text = FromWx(control.GetValue());
     if (&control == address_)
+    {
         controller->SetSipAddress(nullptr, TrimBoth(text));
+    }
     else if (&control == password_)
+    {
         controller->SetPassword(nullptr, text);
+    }
     else if (&control == authId_)
+    {
         controller->SetAuthId(nullptr, TrimBoth(text));
+    }
     else if (&control == registrar_)
+    {
         controller->SetRegistrar(nullptr, TrimBoth(text));
+    }
     else if (&control == proxy_)
+    {
         controller->SetProxy(nullptr, TrimBoth(text));
+    }
     else if (&control == port_)
+    {
         controller->SetPort(nullptr, LeadingDecimal(text));
+    }
     else if (&control == period_)
+    {
         controller->SetRegistrationTime(nullptr, LeadingDecimal(text));
+    }
     if (GetWizard()->GetCurrentPage() == this)
         GetWizard()->EnableForward(IsComplete());
 }
