@@ -15,9 +15,10 @@ void InternalEventController::ConnectMediaReports()
     EventReceiver::Connect(EventId::VideoFrame, &InternalEventController::OnVideoFrame);
     EventReceiver::Connect(EventId::AudioRunResult, &InternalEventController::OnMediaSettingsEvent);
     EventReceiver::Connect(EventId::AudioLevelUpdate, &InternalEventController::OnMediaSettingsEvent);
+    EventReceiver::Connect(EventId::VideoRunResult, &InternalEventController::OnMediaSettingsEvent);
 }
 
-// Run results and levels go to the audio settings, whose views show them.
+// Run results and levels go to the audio and video settings, whose views show them.
 void InternalEventController::OnMediaSettingsEvent(RefPtr<Event> event)
 {
     MediaSettingsEvent(*event);

@@ -12,7 +12,11 @@
 #include "gui/audio_settings/audio_settings_controller.h"
 #include "gui/conference_control/conference_model.h"
 #include "gui/main/gui.h"
+#include "gui/video/video_model.h"
+#include "gui/video/video_windows.h"
+#include "gui/video_settings/video_settings_controller.h"
 #include "mods/audio/audio_events.h"
+#include "mods/video/video_events.h"
 
 namespace
 {
@@ -21,35 +25,62 @@ namespace
 class MediaSettings : public Observer
 {
 public:
-    explicit MediaSettings(Gui* gui) : audio_(gui)
+    explicit MediaSettings(Gui* gui) : audio_(gui), video_(gui)
     {
         profiles_.Attach(*GlobalConfig::GetInstance(), *this);
         conference_.Attach(*ConferenceModel::GetInstance(), *this);
+        if (VideoWindows* windows = VideoWindows::GetExisting())
+        {
+            if (VideoModel* model = windows->GetModel())
+            {
+                preview_.Attach(*model, *this);
+                if (model->GetPreview() != nullptr && model->GetPreview()->IsShown())
+                    ShowPreview(true);
+            }
+        }
     }
 
     void ModuleStarted(int32_t moduleNumber)
     {
-        if (moduleNumber != ModuleNumber::Audio)
-            return;
-        audioStarted_ = true;
-        audio_.InitDeviceList();
-        if (profileLoaded_)
-            LoadProfile();
+        if (moduleNumber == ModuleNumber::Audio)
+        {
+            audioStarted_ = true;
+            audio_.InitDeviceList();
+            if (profileLoaded_)
+                LoadAudioProfile();
+        }
+        else if (moduleNumber == ModuleNumber::Video)
+        {
+            videoStarted_ = true;
+            video_.InitDeviceList();
+            if (profileLoaded_)
+                LoadVideoProfile();
+        }
     }
 
-    void ExplicitUpdate(int32_t aspect, int32_t /*value*/) override
+    void ExplicitUpdate(int32_t aspect, int32_t value) override
     {
+        if (aspect == Aspect::PreviewHidden)
+        {
+            ShowPreview(value == 0);
+            return;
+        }
         if (aspect != Aspect::ProfileSwitched)
             return;
         profileLoaded_ = true;
         if (audioStarted_)
-            LoadProfile();
+            LoadAudioProfile();
+        if (videoStarted_)
+            LoadVideoProfile();
     }
 
     void UpdateText(int32_t aspect, std::string /*text*/) override
     {
-        if (aspect == Aspect::InConference)
-            audio_.SetInConference(ConferenceModel::GetInstance()->IsInConference());
+        if (aspect != Aspect::InConference)
+            return;
+        const bool in = ConferenceModel::GetInstance()->IsInConference();
+        audio_.SetInConference(in);
+        video_.SetInConference(in);
     }
 
     void OnEvent(const Event& event)
@@ -58,20 +89,43 @@ public:
             audio_.OnRunResult(event);
         else if (event.GetTypeId() == EventId::AudioLevelUpdate)
             audio_.OnLevels(event);
+        else if (event.GetTypeId() == EventId::VideoRunResult)
+            video_.OnRunResult(event);
     }
 
-    void Tick() { audio_.OnTimer100ms(); }
-    bool WantsTick() const { return audio_.WantsTick(); }
+    void Tick()
+    {
+        audio_.OnTimer100ms();
+        video_.OnTimer100ms();
+    }
+    bool WantsTick() const { return audio_.WantsTick() || video_.WantsTick(); }
 
 private:
     // A gone device is not reported while the first-run wizard runs (it chooses devices itself).
-    void LoadProfile() { audio_.LoadConfig(!Config::GetInstance()->GetWizardStarted()); }
+    void LoadAudioProfile() { audio_.LoadConfig(!Config::GetInstance()->GetWizardStarted()); }
+    void LoadVideoProfile() { video_.LoadConfig(!Config::GetInstance()->GetWizardStarted()); }
+
+    // The shown preview is one user of the camera.
+    void ShowPreview(bool shown)
+    {
+        if (shown == previewShown_)
+            return;
+        previewShown_ = shown;
+        if (shown)
+            video_.AddPreviewUser();
+        else
+            video_.RemovePreviewUser();
+    }
 
     AudioSettingsController audio_;
+    VideoSettingsController video_;
     ScopedAttachment profiles_;
     ScopedAttachment conference_;
+    ScopedAttachment preview_;
     bool audioStarted_ = false;
+    bool videoStarted_ = false;
     bool profileLoaded_ = false;
+    bool previewShown_ = false;
 };
 
 std::unique_ptr<MediaSettings> installed;

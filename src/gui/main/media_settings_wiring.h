@@ -8,10 +8,11 @@
 
 class Gui;
 
-// Creates the audio settings controller with the main window as the parent of its boxes; it
-// goes with the window. From then on: the audio module's start builds its device lists, every
-// profile start loads the profile's choices (reporting a gone device except during the first-run
-// wizard), entering and leaving a conference starts and stops audio.
+// Creates the audio and video settings controllers with the main window as the parent of their
+// boxes; they go with the window. From then on: a media module's start builds its device lists,
+// every profile start loads the profile's choices (reporting a gone device except during the
+// first-run wizard), entering and leaving a conference starts and stops audio and capture, and
+// the shown preview is a user of the camera.
 void InstallMediaSettings(Gui* gui);
 
 // From the event bridge, in the GUI thread.

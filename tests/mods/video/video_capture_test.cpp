@@ -1,5 +1,6 @@
 // Capture: the built-in test camera at 320x240 and 15 frames/s gives 60 +- 2 pictures in 4 s
-// with consecutive frame counters; a V4L2 camera where the kernel offers v4l2loopback.
+// with consecutive frame counters; its brightness and contrast change the bars' luminance but not
+// the counter; a V4L2 camera where the kernel offers v4l2loopback.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -75,6 +76,43 @@ TEST(VideoCapture, TestCameraDeliversTheAskedRateWithConsecutiveCounters)
     parameters.deviceIndex = index;
     parameters.width = 321;
     EXPECT_EQ(server.Run(parameters), VideoCaptureCode::NoSuchSize);
+}
+
+// The mean luminance below the counter row.
+double BarsLuma(double brightness, double contrast, int64_t* counter)
+{
+    constexpr int32_t w = 320;
+    constexpr int32_t h = 240;
+    std::vector<uint8_t> picture(w * h * 3 / 2);
+    VideoTestCamera::Draw(picture.data(), w, h, 12345, brightness, contrast);
+    *counter = VideoTestCamera::ReadCounter(picture.data(), w, h);
+    double sum = 0;
+    for (int32_t row = VideoTestCamera::kBlock; row < h; ++row)
+    {
+        for (int32_t column = 0; column < w; ++column)
+            sum += picture[static_cast<size_t>(row) * w + column];
+    }
+    return sum / ((h - VideoTestCamera::kBlock) * w);
+}
+
+TEST(VideoCapture, TestCameraOffersBrightnessAndContrastThatMoveTheBarsOnly)
+{
+    VideoTestCamera camera;
+    VideoDeviceList devices;
+    ASSERT_TRUE(camera.Enumerate(devices));
+    ASSERT_EQ(1u, devices.size());
+    EXPECT_EQ(1, devices[0].availability[0]);
+    EXPECT_EQ(1, devices[0].availability[1]);
+    EXPECT_EQ(0.5, devices[0].defaults[0]);
+    int64_t counter = 0;
+    const double neutral = BarsLuma(0.5, 0.5, &counter);
+    EXPECT_EQ(12345, counter);
+    EXPECT_GT(BarsLuma(0.8, 0.5, &counter), neutral + 40);
+    EXPECT_EQ(12345, counter);
+    EXPECT_LT(BarsLuma(0.2, 0.5, &counter), neutral - 40);
+    EXPECT_EQ(12345, counter);
+    // Contrast at 0 puts every bar at the middle grey.
+    EXPECT_NEAR(128.0, BarsLuma(0.5, 0.0, &counter), 0.5);
 }
 
 TEST(VideoCapture, V4l2CameraThroughV4l2loopback)

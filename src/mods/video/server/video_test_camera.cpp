@@ -1,6 +1,7 @@
 // VideoTestCamera: the pattern, its frame counter and the capture thread that paces it.
 #include "mods/video/server/video_test_camera.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -15,6 +16,16 @@ namespace
 // Colour bars (Y, Cb, Cr): white, yellow, cyan, green, magenta, red, blue, black.
 const uint8_t kBars[8][3] = {{235, 128, 128}, {210, 16, 146}, {170, 166, 16}, {145, 54, 34},
                              {106, 202, 222}, {81, 90, 240},  {41, 240, 110}, {16, 128, 128}};
+
+constexpr int kBrightness = 0;
+constexpr int kContrast = 1;
+
+// The bars' luminance after the picture properties, within the video range 16..235.
+uint8_t Adjusted(uint8_t luma, double brightness, double contrast)
+{
+    const double scaled = 128.0 + (luma - 128.0) * (contrast * 2.0) + (brightness - 0.5) * 200.0;
+    return static_cast<uint8_t>(std::lround(std::min(235.0, std::max(16.0, scaled))));
+}
 
 const std::pair<int32_t, int32_t> kSizes[] = {{160, 120}, {176, 144}, {320, 240}, {352, 288}, {640, 480}};
 
@@ -34,12 +45,31 @@ bool VideoTestCamera::Enumerate(VideoDeviceList& devices)
     }
     device.ports.push_back(port);
     device.defaultPort = 0;
+    for (int property : {kBrightness, kContrast})
+    {
+        device.availability[static_cast<size_t>(property)] = 1;
+        device.defaults[static_cast<size_t>(property)] = 0.5;
+    }
     devices.push_back(device);
     return true;
 }
 
-void VideoTestCamera::Draw(uint8_t* picture, int32_t w, int32_t h, uint32_t n)
+void VideoTestCamera::SetProperty(int32_t property, double value, bool /*automatic*/)
 {
+    if (!(value >= 0.0 && value <= 1.0))
+        return;
+    if (property == kBrightness)
+        brightness_ = value;
+    else if (property == kContrast)
+        contrast_ = value;
+}
+
+void VideoTestCamera::Draw(uint8_t* picture, int32_t w, int32_t h, uint32_t n, double brightness,
+                           double contrast)
+{
+    uint8_t bars[8];
+    for (int bar = 0; bar < 8; ++bar)
+        bars[bar] = Adjusted(kBars[bar][0], brightness, contrast);
     uint8_t* y = picture;
     uint8_t* u = picture + static_cast<size_t>(w) * h;
     uint8_t* v = u + static_cast<size_t>(w / 2) * (h / 2);
@@ -49,7 +79,7 @@ void VideoTestCamera::Draw(uint8_t* picture, int32_t w, int32_t h, uint32_t n)
         for (int32_t column = 0; column < w; ++column)
         {
             const int bar = static_cast<int>(((column + shift) % w) * 8 / w);
-            y[static_cast<size_t>(row) * w + column] = kBars[bar][0];
+            y[static_cast<size_t>(row) * w + column] = bars[bar];
             if (row % 2 == 0 && column % 2 == 0)
             {
                 const size_t at = static_cast<size_t>(row / 2) * (w / 2) + column / 2;
@@ -147,7 +177,7 @@ void VideoTestCamera::Run(VideoStreamParameters parameters)
             continue;
         }
         auto* frame = new VideoFrame(parameters.width, parameters.height, VideoColorFormat::Yuv420p);
-        Draw(frame->GetBuffer(), parameters.width, parameters.height, counter++);
+        Draw(frame->GetBuffer(), parameters.width, parameters.height, counter++, brightness_, contrast_);
         sender.SendEvent(RefPtr<Event>(new VideoCaptureEvent(frame, parameters, GetTimeMs())));
     }
 }

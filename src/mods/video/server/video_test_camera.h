@@ -9,7 +9,10 @@
 
 // Draws moving colour bars in YUV420P and, in the top-left corner, its 32-bit frame counter as
 // a row of 32 blocks of 8x8 pixels, most significant bit first: white (Y 235) for 1, black
-// (Y 16) for 0. It delivers at the asked rate (15 frames/s when none is asked).
+// (Y 16) for 0. It delivers at the asked rate (15 frames/s when none is asked). It offers
+// brightness and contrast (manual, default 0.5, which leaves the bars as drawn): brightness
+// moves the bars' luminance up or down by up to 100 levels, contrast scales it around the middle;
+// the counter stays as it is.
 class VideoTestCamera : public VideoCaptureBase
 {
 public:
@@ -22,11 +25,13 @@ public:
     bool Enumerate(VideoDeviceList& devices) override;
     int32_t Start(const VideoDeviceInfo& device, VideoStreamParameters& parameters) override;
     void Stop() override;
-    void SetProperty(int32_t, double, bool) override {}
+    void SetProperty(int32_t property, double value, bool automatic) override;
     int32_t GetFrameRate() const override { return running_ ? frameRate_ : 0; }
 
-    // Draws picture n of the pattern into a YUV420P buffer of w x h.
-    static void Draw(uint8_t* picture, int32_t w, int32_t h, uint32_t n);
+    // Draws picture n of the pattern into a YUV420P buffer of w x h, with the bars' luminance
+    // adjusted by brightness and contrast (0..1, 0.5 leaves it).
+    static void Draw(uint8_t* picture, int32_t w, int32_t h, uint32_t n, double brightness = 0.5,
+                     double contrast = 0.5);
     // The frame counter a picture carries (read back from its blocks), or -1 when unreadable.
     static int64_t ReadCounter(const uint8_t* luma, int32_t w, int32_t h);
 
@@ -35,5 +40,7 @@ private:
 
     std::thread thread_;
     std::atomic<bool> running_{false};
+    std::atomic<double> brightness_{0.5};
+    std::atomic<double> contrast_{0.5};
     int32_t frameRate_ = 0;
 };
