@@ -53,8 +53,9 @@ AudioVolumePanel::AudioVolumePanel(wxWindow* parent, AudioSettingsObserver* cont
     meter_->SetMaxSize(wxSize(16, 1000));
     slider_ = AbstractControlFactory::GetInstance()->CreateSlider(this, 0, std::string(), 0, minimum_,
                                                                   maximum_, wxSL_VERTICAL | wxSL_INVERSE);
-    slider_->SetMinSize(wxSize(20, 80));
-    slider_->SetMaxSize(wxSize(20, 1000));
+    // GTK draws a vertical scale's trough and knob only from about 30 pixels across.
+    slider_->SetMinSize(wxSize(30, 80));
+    slider_->SetMaxSize(wxSize(30, 1000));
     const std::string roleName = Translate(RoleKey(role_));
     meter_->SetName("level");
     slider_->SetName("volume");
@@ -67,7 +68,8 @@ AudioVolumePanel::AudioVolumePanel(wxWindow* parent, AudioSettingsObserver* cont
     grid->AddGrowableRow(0);
     grid->Add(meter_, 1, wxEXPAND | wxALL, 2);
     grid->Add(slider_, 1, wxEXPAND | wxALL, 2);
-    SetSizer(grid);
+    SetSizerAndFit(grid);
+    SetMinSize(GetBestSize());
     AttachToLanguage();
     AttachToController();
 }

@@ -5,10 +5,12 @@
 #include <wx/bookctrl.h>
 #include <wx/ctrlsub.h>
 #include <wx/frame.h>
+#include <wx/gauge.h>
 #include <wx/grid.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
+#include <wx/slider.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/textentry.h>
@@ -221,6 +223,11 @@ std::string WindowJson(wxWindow* window)
                ",\"selection\":" + std::to_string(book->GetSelection());
     else if (auto* text = dynamic_cast<wxTextCtrl*>(window))
         out += ",\"value\":" + Quoted(text->GetValue());
+    else if (auto* gauge = dynamic_cast<wxGauge*>(window))
+        out += ",\"value\":" + std::to_string(gauge->GetValue()) +
+               ",\"range\":" + std::to_string(gauge->GetRange());
+    else if (auto* slider = dynamic_cast<wxSlider*>(window))
+        out += ",\"value\":" + std::to_string(slider->GetValue());
     else if (auto* items = dynamic_cast<wxItemContainer*>(window))
     {
         out += ",\"items\":" +

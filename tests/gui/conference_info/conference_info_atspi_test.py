@@ -17,6 +17,7 @@ import wave
 
 import atspi
 import nodes
+from sound import SoundDevices
 from text_tables import table_text
 
 BIN = os.environ.get("VORLAN_BIN_DIR", "build/test/bin")
@@ -38,56 +39,6 @@ def in_dump(client, klass=None, name=None):
         if name is None or window.get("name") == name:
             return window
     return None
-
-
-class SoundDevices:
-    """A private PulseAudio daemon with null sinks, reached through ALSA PCMs NAME_in (the sink's
-    monitor, a microphone fed by feed()) and NAME_out (a speaker), as the C++ test support makes it."""
-
-    def __init__(self, folder, sinks):
-        self.folder = folder
-        self.server = "unix:" + os.path.join(folder, "native")
-        os.makedirs(os.path.join(folder, "runtime"), mode=0o700)
-        with open(os.path.join(folder, "daemon.pa"), "w") as script:
-            script.write("load-module module-native-protocol-unix auth-anonymous=1 socket=%s/native\n" % folder)
-            for sink in sinks:
-                script.write("load-module module-null-sink sink_name=%s rate=%d channels=1\n" % (sink, RATE))
-        self.asoundrc = os.path.join(folder, "asoundrc")
-        with open(self.asoundrc, "w") as rc:
-            rc.write("</usr/share/alsa/alsa.conf>\n")
-            # The client takes the default devices: the last sink's.
-            rc.write('pcm.!default { type pulse; server "%s"; device "%s" }\n' % (self.server, sinks[-1]))
-            rc.write('ctl.!default { type pulse; server "%s" }\n' % self.server)
-            for sink in sinks:
-                rc.write('pcm.%s_in { type pulse; server "%s"; device "%s.monitor" }\n' % (sink, self.server, sink))
-                rc.write('pcm.%s_out { type pulse; server "%s"; device "%s" }\n' % (sink, self.server, sink))
-        self.env = {"ALSA_CONFIG_PATH": self.asoundrc, "PULSE_SERVER": self.server, "JACK_NO_START_SERVER": "1"}
-        daemon_env = dict(os.environ)
-        daemon_env.update({"HOME": folder, "XDG_RUNTIME_DIR": os.path.join(folder, "runtime"),
-                           "XDG_CONFIG_HOME": folder, "PULSE_COOKIE": os.path.join(folder, "cookie")})
-        daemon_env.pop("DBUS_SESSION_BUS_ADDRESS", None)
-        self.log = open(os.path.join(folder, "daemon.log"), "wb")
-        self.daemon = subprocess.Popen(["pulseaudio", "-n", "-F", os.path.join(folder, "daemon.pa"),
-                                        "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                                        "--disallow-exit"], env=daemon_env, stdout=self.log, stderr=self.log)
-        self.children = []
-        atspi.wait_until(lambda: b"Server Name" in self.pactl("info") or None, what="PulseAudio answering")
-
-    def pactl(self, *args):
-        return subprocess.run(["pactl", "--server", self.server] + list(args), stdout=subprocess.PIPE,
-                              stderr=subprocess.DEVNULL, timeout=30).stdout
-
-    def feed(self, sink, wav_path):
-        """Plays a WAV into the sink in real time, over and over."""
-        child = subprocess.Popen(["sh", "-c", 'while pacat --server "$0" --device "$1" --playback "$2"; do :; done',
-                                  self.server, sink, wav_path], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.children.append(child)
-
-    def close(self):
-        for child in self.children + [self.daemon]:
-            child.kill()
-            child.wait()
-        self.log.close()
 
 
 def write_speech_like_wav(path, seconds=20):
