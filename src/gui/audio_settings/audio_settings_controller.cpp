@@ -667,6 +667,10 @@ int32_t AudioSettingsController::FindSampleRate(const std::vector<AudioSampleRat
 void AudioSettingsController::LoadInputConfig(bool report)
 {
     Config* config = Config::GetInstance();
+    // A profile that never stored a microphone takes the defaults without asking for a
+    // calibration (as it reports no missing device): nothing the user chose was lost.
+    const bool neverStored = config->GetAudioMicrophoneVoiceDeviceIndex() < 0 &&
+                             config->GetAudioMicrophoneVoiceDeviceName().empty();
     if (!inputDevices_.empty())
     {
         const int32_t index = config->GetAudioMicrophoneVoiceDeviceIndex();
@@ -676,7 +680,7 @@ void AudioSettingsController::LoadInputConfig(bool report)
         inputDevice_ = found;
         if (found < 0)
         {
-            calibrationAdvised_ = true;
+            calibrationAdvised_ = calibrationAdvised_ || !neverStored;
             inputDevice_ = DefaultPosition(inputDevices_, deviceList_->defaultVoiceCapture);
             if (report && !name.empty() && index >= 0)
                 ReportAudioError(-2000, name);
@@ -690,7 +694,7 @@ void AudioSettingsController::LoadInputConfig(bool report)
             const std::string portName = config->GetAudioMicrophoneVoicePortName();
             if (port < 0 || static_cast<size_t>(port) >= device->ports.size())
             {
-                calibrationAdvised_ = true;
+                calibrationAdvised_ = calibrationAdvised_ || !neverStored;
                 port = 0;
             }
             if (device->ports[port].name != portName)
@@ -704,7 +708,7 @@ void AudioSettingsController::LoadInputConfig(bool report)
                 else
                 {
                     port = inputPort_;
-                    calibrationAdvised_ = true;
+                    calibrationAdvised_ = calibrationAdvised_ || !neverStored;
                 }
             }
             inputPort_ = port;
@@ -722,7 +726,7 @@ void AudioSettingsController::LoadInputConfig(bool report)
         if (mixerVolume_ < 0.0 || mixerVolume_ > 1.0)
         {
             mixerVolume_ = 0.5;
-            calibrationAdvised_ = true;
+            calibrationAdvised_ = calibrationAdvised_ || !neverStored;
         }
     }
     if (marks_[InputVolumeMark])

@@ -99,6 +99,7 @@ public:
         video_.OnTimer100ms();
     }
     bool WantsTick() const { return audio_.WantsTick() || video_.WantsTick(); }
+    const VideoSettingsController& Video() const { return video_; }
 
 private:
     // A gone device is not reported while the first-run wizard runs (it chooses devices itself).
@@ -167,4 +168,16 @@ void MediaSettingsTick()
 bool MediaSettingsWantTick()
 {
     return installed && installed->WantsTick();
+}
+
+std::string MediaSettingsDumpJson()
+{
+    if (!installed)
+        return std::string();
+    const VideoSettingsController& video = installed->Video();
+    auto flag = [](bool on) { return on ? "true" : "false"; };
+    return std::string(",\"videoCapture\":{\"running\":") + flag(video.IsCaptureRunning()) +
+           ",\"pending\":" + flag(video.IsRunPending()) +
+           ",\"previewUsers\":" + std::to_string(video.GetPreviewUsers()) +
+           ",\"sinceStartMs\":" + std::to_string(video.MsSinceLastStart()) + "}";
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "base/event/event.h"
 
@@ -21,3 +22,6 @@ void MediaSettingsEvent(const Event& event);
 void MediaSettingsTick();
 // Whether the settings controllers need the 100 ms tick now (a start waits, a test sound plays).
 bool MediaSettingsWantTick();
+// For the widget dump: ,"videoCapture":{"running":B,"pending":B,"previewUsers":N,"sinceStartMs":N}
+// (empty before the controllers exist): whether the camera runs, which no window shows.
+std::string MediaSettingsDumpJson();

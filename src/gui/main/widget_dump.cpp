@@ -26,6 +26,7 @@
 #include "gui/controls/widget_dump_fields.h"
 #include "gui/dialogs/dialog.h"
 #include "gui/main/gui_controller.h"
+#include "gui/main/media_settings_wiring.h"
 
 namespace
 {
@@ -296,6 +297,7 @@ std::string DumpWidgetsAsJson()
     out += std::string("],\"trayIcon\":") +
            (controller != nullptr && controller->HasTrayIcon() ? "true" : "false");
     out += LoopLatenessJson();
+    out += MediaSettingsDumpJson();
     return out + "}\n";
 }
 

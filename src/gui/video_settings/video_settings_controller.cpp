@@ -622,6 +622,11 @@ void VideoSettingsController::StopVideo()
     captureRunning_ = false;
 }
 
+int32_t VideoSettingsController::MsSinceLastStart() const
+{
+    return TimeDiffMs(Now(), lastRunMs_);
+}
+
 bool VideoSettingsController::CaptureWanted() const
 {
     return (previewUsers_ > 0 || inConference_) && !GetBool(CaptureDeactivated);

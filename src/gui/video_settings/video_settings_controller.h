@@ -145,6 +145,8 @@ public:
     bool WantsTick() const;
     bool IsCaptureRunning() const { return captureRunning_; }
     bool IsRunPending() const { return runPending_; }
+    // Milliseconds since the last start was sent.
+    int32_t MsSinceLastStart() const;
 
     // The device's defaults for every property (0.5 where it offers none).
     void LoadPropertyDefaults(bool keepUnchanged);

@@ -222,6 +222,20 @@ TEST_F(AudioSettingsControllerTest, AStoredDeviceThatIsGoneIsReportedOnce)
     EXPECT_TRUE(prompts_->errors.empty());
 }
 
+// A configured profile that never chose a microphone starts without a calibration box.
+TEST_F(AudioSettingsControllerTest, AProfileWithoutAStoredMicrophoneIsNotOfferedACalibration)
+{
+    controller_->InitDeviceList(TwoEach());
+    controller_->LoadConfig(true);
+    EXPECT_EQ(0, prompts_->offers);
+    EXPECT_FALSE(controller_->IsCalibrationAdvised());
+    EXPECT_EQ("mic_a", Config::GetInstance()->GetAudioMicrophoneVoiceDeviceName());
+    // Choosing one advises it.
+    controller_->SetInputDevice(nullptr, 1);
+    controller_->SaveConfig(nullptr, false, false);
+    EXPECT_EQ(1, prompts_->offers);
+}
+
 TEST_F(AudioSettingsControllerTest, NoReportWithoutAStoredDeviceOrWithReportingOff)
 {
     struct Case
