@@ -2,6 +2,8 @@
 // and the conference.
 #include "gui/main/media_settings_wiring.h"
 
+#include <wx/weakref.h>
+
 #include <memory>
 
 #include "base/event/core_events.h"
@@ -13,8 +15,10 @@
 #include "gui/conference_control/conference_model.h"
 #include "gui/main/gui.h"
 #include "gui/video/video_model.h"
+#include "gui/video/video_window.h"
 #include "gui/video/video_windows.h"
 #include "gui/video_settings/video_settings_controller.h"
+#include "gui/video_settings/video_settings_panels.h"
 #include "mods/audio/audio_events.h"
 #include "mods/video/video_events.h"
 
@@ -133,17 +137,35 @@ std::unique_ptr<MediaSettings> installed;
 
 } // namespace
 
+// The preview's "Video control" dialog: made once with the preview as parent, shown and raised.
+void OpenVideoControl(wxWindow* preview)
+{
+    static wxWeakRef<VideoControlFrame> frame;
+    if (!frame)
+    {
+        frame = new VideoControlFrame(preview, wxID_ANY, "Video control");
+        // Beside the preview, so the picture it changes stays in sight.
+        const wxRect place = preview->GetScreenRect();
+        frame->Move(place.GetRight() + 10, place.GetTop());
+    }
+    frame->Show();
+    frame->Raise();
+}
+
 void InstallMediaSettings(Gui* gui)
 {
     if (installed)
         return;
     installed = std::make_unique<MediaSettings>(gui);
+    VideoWindow::SetVideoControlOpener(&OpenVideoControl);
     gui->Bind(wxEVT_DESTROY,
               [gui](wxWindowDestroyEvent& event)
               {
                   event.Skip();
-                  if (event.GetEventObject() == gui)
-                      installed.reset();
+                  if (event.GetEventObject() != gui)
+                      return;
+                  VideoWindow::SetVideoControlOpener(nullptr);
+                  installed.reset();
               });
 }
 

@@ -199,6 +199,20 @@ void VideoWindow::MoveByLayout(wxPoint position)
     Move(position);
 }
 
+namespace
+{
+std::function<void(wxWindow*)>& VideoControlOpener()
+{
+    static std::function<void(wxWindow*)> opener;
+    return opener;
+}
+} // namespace
+
+void VideoWindow::SetVideoControlOpener(std::function<void(wxWindow* window)> opener)
+{
+    VideoControlOpener() = std::move(opener);
+}
+
 void VideoWindow::BuildContextMenu()
 {
     AbstractControlFactory* factory = AbstractControlFactory::GetInstance();
@@ -226,7 +240,7 @@ void VideoWindow::BuildContextMenu()
     contextMenu_->Check(VideoWindowCommand::AlwaysOnTop, alwaysOnTop_);
     // The video control window comes with the video settings.
     if (contextMenu_->FindItem(VideoWindowCommand::VideoControl))
-        contextMenu_->Enable(VideoWindowCommand::VideoControl, false);
+        contextMenu_->Enable(VideoWindowCommand::VideoControl, static_cast<bool>(VideoControlOpener()));
 }
 
 wxMenu* VideoWindow::GetContextMenu()
@@ -299,6 +313,10 @@ void VideoWindow::RunCommand(int id)
         break;
     case VideoWindowCommand::AlwaysOnTop:
         ApplyAlwaysOnTop(!alwaysOnTop_);
+        break;
+    case VideoWindowCommand::VideoControl:
+        if (userId_ == 0 && VideoControlOpener())
+            VideoControlOpener()(this);
         break;
     case VideoWindowCommand::ShowAll:
         if (actions_.showAll)

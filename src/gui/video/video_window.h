@@ -59,6 +59,10 @@ struct VideoWindowActions
 class VideoWindow : public wxFrame, public WidgetDumpFields
 {
 public:
+    // What the preview's "Video control" entry opens, with the window as parent (the video
+    // settings give it; none: the entry stays disabled).
+    static void SetVideoControlOpener(std::function<void(wxWindow* window)> opener);
+
     static constexpr int kScaleStep = 16;
 
     VideoWindow(uint32_t userId, VideoFrameController* frames, VideoWindowActions actions);

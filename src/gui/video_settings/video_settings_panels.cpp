@@ -310,7 +310,8 @@ VideoPropertyPanel::VideoPropertyPanel(wxWindow* parent, VideoSettingsObserver* 
         row.label = factory->CreateLabel(this, wxID_ANY, kPropertyKeys[p], 0, -1);
         row.slider =
             factory->CreateSlider(this, kFirstSliderId + p, std::string(), 50, 0, 100, wxSL_HORIZONTAL);
-        row.slider->SetMinSize(wxSize(145, 20));
+        // GTK draws a horizontal scale's trough and knob only from about 30 pixels high.
+        row.slider->SetMinSize(wxSize(145, 30));
         row.slider->SetName(Bare(kPropertyKeys[p]));
         row.automatic = factory->CreateCheckBox(this, kFirstAutoId + p, std::string(), 0);
         row.automatic->SetName(Bare(kPropertyKeys[p]) + " auto");
@@ -501,7 +502,7 @@ VideoControlFrame::VideoControlFrame(wxWindow* parent, wxWindowID id, const std:
     buttons->Add(cancel);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(inner, 1, wxEXPAND | wxALL, 15);
-    sizer->Add(buttons, 0, wxEXPAND | wxALIGN_CENTER | wxLEFT | wxRIGHT, 15);
+    sizer->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT, 15);
     sizer->AddSpacer(10);
     SetSizerAndFit(sizer);
     ApplyButtonRule();
