@@ -2,7 +2,6 @@
 #include "gui/main/window_families.h"
 
 #include "gui/addressbook/address_book_view.h"
-#include "gui/audio_settings/audio_settings.h"
 #include "gui/conference_control/conference_commands.h"
 #include "gui/conference_control/conference_model.h"
 #include "gui/conference_info/conference_info.h"
@@ -68,7 +67,6 @@ const std::vector<WindowFamily>& GetWindowFamilies()
         {"settings", &RegisterSettingsCommands},
         {"update", &RegisterUpdateCommands},
         {"profiles", &RegisterProfileCommands},
-        {"audio_settings", &RegisterAudioSettingsCommands},
         {"video", &RegisterVideoCommands},
         {"wizard", &RegisterWizardFamily},
     };
