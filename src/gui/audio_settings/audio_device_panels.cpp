@@ -180,11 +180,17 @@ void AudioDevicePanel::OnTest(wxCommandEvent& event)
     if (controller == nullptr)
         return;
     if (event.GetId() == kMicrophoneTestId)
+    {
         controller->ShowVoiceInputTest(this, true, this, false);
+    }
     else if (event.GetId() == kVoiceTestId)
+    {
         controller->ShowVoiceOutputTest(this, true, this, false);
+    }
     else
+    {
         controller->ShowAudioOutputTest(this, true, this, false);
+    }
 }
 
 void AudioDevicePanel::MicrophoneDevicesChanged()
@@ -371,11 +377,17 @@ void AudioAdvancedPanel::OnChoice(wxCommandEvent& event)
         return;
     const int position = event.GetSelection();
     if (event.GetId() == kMicrophoneRateId)
+    {
         controller->SetInputSampleRate(this, position);
+    }
     else if (event.GetId() == kVoiceRateId)
+    {
         controller->SetVoiceOutputSampleRate(this, position);
+    }
     else
+    {
         controller->SetAudioOutputSampleRate(this, position);
+    }
     TellContainer();
 }
 
@@ -386,9 +398,13 @@ void AudioAdvancedPanel::OnMute(wxCommandEvent& event)
     if (controller == nullptr)
         return;
     if (event.GetId() == kMuteMicrophoneId)
+    {
         controller->SetInputMuted(this, muteMicrophone_->GetValue(), false);
+    }
     else
+    {
         controller->SetOutputMuted(this, mutePlayback_->GetValue(), false);
+    }
     TellContainer();
 }
 
@@ -415,11 +431,17 @@ void AudioAdvancedPanel::OnSlider(wxScrollEvent& event)
     if (controller != nullptr)
     {
         if (event.GetId() == kAmplifierId)
+        {
             controller->SetInputVolume(this, amplifier_->GetValue(), false);
+        }
         else if (event.GetId() == kVoiceLatencyId)
+        {
             controller->SetVoiceOutputLatency(this, voiceLatency_->GetValue() * 0.001);
+        }
         else
+        {
             controller->SetAudioOutputLatency(this, soundLatency_->GetValue() * 0.001);
+        }
     }
     RefreshLabels();
     TellContainer();

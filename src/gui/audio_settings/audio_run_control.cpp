@@ -60,15 +60,25 @@ void StoreLastError(int32_t code)
 {
     Config* config = Config::GetInstance();
     if (code == kDeviceNotFoundInput || (code >= -1000 && code <= -997))
+    {
         config->SetAudioMicrophoneVoiceLastError(code);
+    }
     else if (code == kDeviceNotFoundVoice)
+    {
         config->SetAudioPlaybackVoiceLastError(code);
+    }
     else if (code == kDeviceNotFoundSound)
+    {
         config->SetAudioPlaybackAudioLastError(code);
+    }
     else if (code >= -995 && code <= -992)
+    {
         config->SetAudioPlaybackLastError(code);
+    }
     else
+    {
         config->SetAudioLastError(code);
+    }
 }
 
 // The device name replaces the one "%s" of the translated text; the name is shown as text,
@@ -222,9 +232,13 @@ void AudioSettingsController::OnTimer100ms()
     if (runPending_)
     {
         if (AudioWanted())
+        {
             RunAudio(pendingReport_);
+        }
         else
+        {
             runPending_ = false;
+        }
     }
     if (!voiceSoundPlaying_ && !appSoundPlaying_)
         return;
@@ -373,6 +387,61 @@ void AudioSettingsController::CloseTests()
     ShowTest(AudioTest::SoundPlayback, nullptr, false, nullptr, false);
 }
 
+void AudioSettingsController::OpenTest(AudioTest test, wxWindow* parent, AudioSettingsObserver* observer,
+                                       bool modal)
+{
+    std::unique_ptr<AudioTestWindow>& window = testWindows_[static_cast<int>(test)];
+    const bool first = !AnyTestOpen();
+    const bool microphone = test == AudioTest::Microphone;
+    if (microphone)
+    {
+        if (first)
+            RunAudio(true);
+        if (inputMuted_)
+            SetInputMuted(nullptr, false, true);
+        if (outputMuted_)
+            SetOutputMuted(nullptr, false, true);
+        AdviseCalibration(parent);
+    }
+    if (!window && prompts_)
+        window.reset(prompts_->CreateTestDialog(test, parent));
+    if (window)
+    {
+        window->View().SetSettingsObserver(observer);
+        if (!modal)
+            window->ShowModeless();
+    }
+    if (microphone)
+        return;
+    const bool applicationSound = test == AudioTest::SoundPlayback;
+    if (first)
+        RunAudio(true);
+    if (outputMuted_)
+        SetOutputMuted(nullptr, false, true);
+    if (!(applicationSound ? appSoundPlaying_ : voiceSoundPlaying_))
+        PlayTestSound(applicationSound);
+    UpdateTestPlaying();
+}
+
+void AudioSettingsController::CloseTest(AudioTest test)
+{
+    std::unique_ptr<AudioTestWindow>& window = testWindows_[static_cast<int>(test)];
+    if (window)
+    {
+        // The window goes with the toolkit's deferred destruction; it must not call back.
+        window->View().DetachFromController();
+        window->Close();
+        window.reset();
+    }
+    if (test == AudioTest::Microphone)
+        return;
+    const bool applicationSound = test == AudioTest::SoundPlayback;
+    Send(new StopAudioStreamsEvent());
+    (applicationSound ? appSoundPlaying_ : voiceSoundPlaying_) = false;
+    if (applicationSound ? voiceSoundPlaying_ : appSoundPlaying_)
+        PlayTestSound(!applicationSound);
+}
+
 void AudioSettingsController::ShowTest(AudioTest test, wxWindow* parent, bool show,
                                        AudioSettingsObserver* observer, bool modal)
 {
@@ -384,59 +453,16 @@ void AudioSettingsController::ShowTest(AudioTest test, wxWindow* parent, bool sh
             window->Raise();
         return;
     }
-    const bool microphone = test == AudioTest::Microphone;
-    const bool applicationSound = test == AudioTest::SoundPlayback;
     if (show)
     {
-        const bool first = !AnyTestOpen();
-        if (microphone)
-        {
-            if (first)
-                RunAudio(true);
-            if (inputMuted_)
-                SetInputMuted(nullptr, false, true);
-            if (outputMuted_)
-                SetOutputMuted(nullptr, false, true);
-            AdviseCalibration(parent);
-        }
-        if (!window && prompts_)
-            window.reset(prompts_->CreateTestDialog(test, parent));
-        if (window)
-        {
-            window->View().SetSettingsObserver(observer);
-            if (!modal)
-                window->ShowModeless();
-        }
-        if (!microphone)
-        {
-            if (first)
-                RunAudio(true);
-            if (outputMuted_)
-                SetOutputMuted(nullptr, false, true);
-            if (!(applicationSound ? appSoundPlaying_ : voiceSoundPlaying_))
-                PlayTestSound(applicationSound);
-            UpdateTestPlaying();
-        }
+        OpenTest(test, parent, observer, modal);
     }
     else
     {
-        if (window)
-        {
-            // The window goes with the toolkit's deferred destruction; it must not call back.
-            window->View().DetachFromController();
-            window->Close();
-            window.reset();
-        }
-        if (!microphone)
-        {
-            Send(new StopAudioStreamsEvent());
-            (applicationSound ? appSoundPlaying_ : voiceSoundPlaying_) = false;
-            if (applicationSound ? voiceSoundPlaying_ : appSoundPlaying_)
-                PlayTestSound(!applicationSound);
-        }
+        CloseTest(test);
     }
     testOpen_[slot] = show;
-    if (microphone)
+    if (test == AudioTest::Microphone)
     {
         Send(new AudioSwitchEvent(EventId::SetAudioMonitor, show));
     }

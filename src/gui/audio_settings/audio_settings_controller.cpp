@@ -374,9 +374,13 @@ void AudioSettingsController::NotifyInputAvailability(AudioSettingsView* view)
         v.SetMixerAvailable(mixerAvailable_);
     };
     if (view != nullptr)
+    {
         tell(*view);
+    }
     else
+    {
         TellAll(tell);
+    }
 }
 
 void AudioSettingsController::NotifyOutputAvailability(AudioSettingsView* view)
@@ -389,9 +393,13 @@ void AudioSettingsController::NotifyOutputAvailability(AudioSettingsView* view)
         v.SetAudioAvailable(hasDevice(sound_));
     };
     if (view != nullptr)
+    {
         tell(*view);
+    }
     else
+    {
         TellAll(tell);
+    }
     TellAll(
         [this](AudioSettingsView& v)
         {
@@ -664,6 +672,40 @@ int32_t AudioSettingsController::FindSampleRate(const std::vector<AudioSampleRat
     return kFallbackRatePosition;
 }
 
+// The stored port by its index, else by its name, else the device's current port.
+void AudioSettingsController::RestoreInputPort(bool neverStored)
+{
+    Config* config = Config::GetInstance();
+    const AudioDeviceInfo* device = DeviceOf(inputDevices_, inputDevice_);
+    if (device == nullptr || device->ports.empty())
+    {
+        inputPort_ = -1;
+        return;
+    }
+    int32_t port = config->GetAudioMicrophoneVoicePortIndex();
+    const std::string portName = config->GetAudioMicrophoneVoicePortName();
+    if (port < 0 || static_cast<size_t>(port) >= device->ports.size())
+    {
+        calibrationAdvised_ = calibrationAdvised_ || !neverStored;
+        port = 0;
+    }
+    if (device->ports[port].name != portName)
+    {
+        auto named = std::find_if(device->ports.begin(), device->ports.end(),
+                                  [&portName](const AudioPortInfo& p) { return p.name == portName; });
+        if (named != device->ports.end())
+        {
+            port = static_cast<int32_t>(named - device->ports.begin());
+        }
+        else
+        {
+            port = inputPort_;
+            calibrationAdvised_ = calibrationAdvised_ || !neverStored;
+        }
+    }
+    inputPort_ = port;
+}
+
 void AudioSettingsController::LoadInputConfig(bool report)
 {
     Config* config = Config::GetInstance();
@@ -687,36 +729,7 @@ void AudioSettingsController::LoadInputConfig(bool report)
         }
         BuildSampleRateList(inputDevices_, inputDevice_, &inputRates_, &inputRate_, 0.0);
         BuildInputPortList();
-        const AudioDeviceInfo* device = DeviceOf(inputDevices_, inputDevice_);
-        if (device != nullptr && !device->ports.empty())
-        {
-            int32_t port = config->GetAudioMicrophoneVoicePortIndex();
-            const std::string portName = config->GetAudioMicrophoneVoicePortName();
-            if (port < 0 || static_cast<size_t>(port) >= device->ports.size())
-            {
-                calibrationAdvised_ = calibrationAdvised_ || !neverStored;
-                port = 0;
-            }
-            if (device->ports[port].name != portName)
-            {
-                auto named = std::find_if(device->ports.begin(), device->ports.end(),
-                                          [&portName](const AudioPortInfo& p) { return p.name == portName; });
-                if (named != device->ports.end())
-                {
-                    port = static_cast<int32_t>(named - device->ports.begin());
-                }
-                else
-                {
-                    port = inputPort_;
-                    calibrationAdvised_ = calibrationAdvised_ || !neverStored;
-                }
-            }
-            inputPort_ = port;
-        }
-        else
-        {
-            inputPort_ = -1;
-        }
+        RestoreInputPort(neverStored);
         UpdateMixerVolume();
         inputRate_ = FindSampleRate(inputRates_, config->GetAudioMicrophoneVoiceSampleRate());
     }
@@ -733,25 +746,32 @@ void AudioSettingsController::LoadInputConfig(bool report)
         inputVolume_ = config->GetAudioMicrophoneVoiceVolume();
 }
 
+// The stored device of a playback role, else the default (a gone one reported).
+void AudioSettingsController::RestorePlaybackDevice(bool voice, bool report)
+{
+    Config* config = Config::GetInstance();
+    Playback& role = voice ? voice_ : sound_;
+    const int32_t index =
+        voice ? config->GetAudioPlaybackVoiceDeviceIndex() : config->GetAudioPlaybackAudioDeviceIndex();
+    const std::string name =
+        voice ? config->GetAudioPlaybackVoiceDeviceName() : config->GetAudioPlaybackAudioDeviceName();
+    const std::string hostApi =
+        voice ? config->GetAudioPlaybackVoiceHostApiName() : config->GetAudioPlaybackAudioHostApiName();
+    role.device = FindDevice(role.devices, index, name, hostApi);
+    if (role.device >= 0)
+        return;
+    role.device = DefaultPosition(role.devices, deviceList_->defaultVoicePlayback);
+    if (report && !name.empty() && index >= 0)
+        ReportAudioError(voice ? -1999 : -1998, name);
+}
+
 void AudioSettingsController::LoadPlaybackConfig(bool voice, bool report)
 {
     Config* config = Config::GetInstance();
     Playback& role = voice ? voice_ : sound_;
     if (!role.devices.empty())
     {
-        const int32_t index =
-            voice ? config->GetAudioPlaybackVoiceDeviceIndex() : config->GetAudioPlaybackAudioDeviceIndex();
-        const std::string name =
-            voice ? config->GetAudioPlaybackVoiceDeviceName() : config->GetAudioPlaybackAudioDeviceName();
-        const std::string hostApi =
-            voice ? config->GetAudioPlaybackVoiceHostApiName() : config->GetAudioPlaybackAudioHostApiName();
-        role.device = FindDevice(role.devices, index, name, hostApi);
-        if (role.device < 0)
-        {
-            role.device = DefaultPosition(role.devices, deviceList_->defaultVoicePlayback);
-            if (report && !name.empty() && index >= 0)
-                ReportAudioError(voice ? -1999 : -1998, name);
-        }
+        RestorePlaybackDevice(voice, report);
         BuildSampleRateList(role.devices, role.device, &role.rates, &role.rate, 0.0);
         role.rate = FindSampleRate(role.rates, voice ? config->GetAudioPlaybackVoiceSampleRate()
                                                      : config->GetAudioPlaybackAudioSampleRate());
@@ -855,6 +875,12 @@ void AudioSettingsController::WriteMarked()
         config->SetAudioPlaybackAudioSampleRate(static_cast<int32_t>(sound_.rates[sound_.rate].rate));
     if (marks_[SoundLatencyMark])
         config->SetAudioPlaybackAudioLatency(sound_.latency);
+    WriteValues();
+}
+
+void AudioSettingsController::WriteValues()
+{
+    Config* config = Config::GetInstance();
     if (marks_[MixerVolumeMark])
         config->SetAudioMicrophoneVoiceMixerVolume(mixerVolume_);
     if (marks_[InputVolumeMark])

@@ -257,6 +257,9 @@ private:
     void LoadPlaybackConfig(bool voice, bool report);
     void ReloadChangedSwitches();
     void WriteMarked();
+    void WriteValues();
+    void RestoreInputPort(bool neverStored);
+    void RestorePlaybackDevice(bool voice, bool report);
     void SetMark(int mark, bool keepUnchanged);
     void SetMarks(bool on);
     void AfterSelection(bool clearErrors);
@@ -281,6 +284,8 @@ private:
     void UpdateTestProgress();
     void UpdateTestPlaying();
     void ShowTest(AudioTest test, wxWindow* parent, bool show, AudioSettingsObserver* observer, bool modal);
+    void OpenTest(AudioTest test, wxWindow* parent, AudioSettingsObserver* observer, bool modal);
+    void CloseTest(AudioTest test);
     void Send(Event* event);
     uint32_t Now() const { return clock_(); }
 

@@ -161,11 +161,17 @@ void AudioTestDialog::OnCloseRequest()
     if (controller == nullptr)
         return;
     if (test_ == AudioTest::Microphone)
+    {
         controller->ShowVoiceInputTest(this, false, nullptr, false);
+    }
     else if (test_ == AudioTest::VoicePlayback)
+    {
         controller->ShowVoiceOutputTest(this, false, nullptr, false);
+    }
     else
+    {
         controller->ShowAudioOutputTest(this, false, nullptr, false);
+    }
 }
 
 CalibrationDialog::CalibrationDialog(wxWindow* parent)

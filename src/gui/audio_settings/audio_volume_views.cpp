@@ -88,11 +88,17 @@ void AudioVolumePanel::OnScroll(wxScrollEvent& event)
         return;
     const int value = slider_->GetValue();
     if (role_ == Role::MicrophoneMixer)
+    {
         controller->SetInputMixerVolume(this, value * 0.01, false);
+    }
     else if (role_ == Role::VoicePlayback)
+    {
         controller->SetVoiceOutputVolume(this, value, false);
+    }
     else
+    {
         controller->SetAudioOutputVolume(this, value, false);
+    }
     TellContainer();
 }
 
@@ -208,9 +214,13 @@ void TestSoundPanel::Play(bool play)
     if (controller == nullptr)
         return;
     if (applicationSound_)
+    {
         controller->PlayAudioTestSound(play);
+    }
     else
+    {
         controller->PlayVoiceTestSound(play);
+    }
 }
 
 void TestSoundPanel::ShowPlaying(bool playing)

@@ -90,11 +90,17 @@ public:
     void OnEvent(const Event& event)
     {
         if (event.GetTypeId() == EventId::AudioRunResult)
+        {
             audio_.OnRunResult(event);
+        }
         else if (event.GetTypeId() == EventId::AudioLevelUpdate)
+        {
             audio_.OnLevels(event);
+        }
         else if (event.GetTypeId() == EventId::VideoRunResult)
+        {
             video_.OnRunResult(event);
+        }
     }
 
     void Tick()
@@ -117,9 +123,13 @@ private:
             return;
         previewShown_ = shown;
         if (shown)
+        {
             video_.AddPreviewUser();
+        }
         else
+        {
             video_.RemovePreviewUser();
+        }
     }
 
     AudioSettingsController audio_;

@@ -687,9 +687,13 @@ void VideoSettingsController::OnTimer100ms()
     if (!runPending_)
         return;
     if (CaptureWanted())
+    {
         RunVideo(pendingReport_);
+    }
     else
+    {
         runPending_ = false;
+    }
 }
 
 bool VideoSettingsController::WantsTick() const
@@ -753,6 +757,60 @@ int32_t VideoSettingsController::FindDevice(int32_t index, const std::string& na
     return -1;
 }
 
+// The stored device found again (else the module's default, its defaults loaded, a gone one
+// reported) and then its port.
+void VideoSettingsController::RestoreDevice(bool reportMissing)
+{
+    Config* config = Config::GetInstance();
+    const int32_t index = config->GetVideoDeviceIndex();
+    const std::string name = config->GetVideoInputDeviceName();
+    const std::string description = config->GetVideoInputDeviceDescrName();
+    int32_t found = FindDevice(index, name, description, config->GetVideoInputDeviceBusInfo(),
+                               config->GetVideoInputHostApiName());
+    int32_t position = 0;
+    for (size_t i = 0; i < devices_.size(); ++i)
+    {
+        if (devices_[i].deviceIndex == (found >= 0 ? found : moduleDefault_))
+            position = static_cast<int32_t>(i);
+    }
+    values_[DeviceIndex] = position;
+    BuildPortList();
+    if (found < 0)
+    {
+        LoadPropertyDefaults(false);
+        const std::string label = description.empty() ? name : name + " (" + description + ")";
+        if (reportMissing && index >= 0 && !label.empty())
+            ReportVideoError(kDeviceGoneCode, label);
+    }
+    RestorePort();
+}
+
+// The stored port by its index when its name still matches, else by its name, else the default.
+void VideoSettingsController::RestorePort()
+{
+    Config* config = Config::GetInstance();
+    const VideoDeviceInfo* device = SelectedDevice();
+    if (device == nullptr || device->ports.empty())
+        return;
+    int32_t port = config->GetVideoInputChannelIndex();
+    if (port < 0 || static_cast<size_t>(port) >= device->ports.size())
+        port = 0;
+    const std::string portName = config->GetVideoInputChannelName();
+    if (device->ports[port].name != portName)
+    {
+        port = GetInt(PortIndex);
+        for (size_t p = 0; p < device->ports.size(); ++p)
+        {
+            if (device->ports[p].name == portName)
+            {
+                port = static_cast<int32_t>(p);
+                break;
+            }
+        }
+    }
+    values_[PortIndex] = port;
+}
+
 void VideoSettingsController::RestoreConfig(bool reportMissing)
 {
     Config* config = Config::GetInstance();
@@ -769,49 +827,7 @@ void VideoSettingsController::RestoreConfig(bool reportMissing)
         config->SetVideoDeactivateCapture(true);
     }
     if (!devices_.empty())
-    {
-        const int32_t index = config->GetVideoDeviceIndex();
-        const std::string name = config->GetVideoInputDeviceName();
-        const std::string description = config->GetVideoInputDeviceDescrName();
-        int32_t found = FindDevice(index, name, description, config->GetVideoInputDeviceBusInfo(),
-                                   config->GetVideoInputHostApiName());
-        int32_t position = 0;
-        for (size_t i = 0; i < devices_.size(); ++i)
-        {
-            if (devices_[i].deviceIndex == (found >= 0 ? found : moduleDefault_))
-                position = static_cast<int32_t>(i);
-        }
-        values_[DeviceIndex] = position;
-        BuildPortList();
-        if (found < 0)
-        {
-            LoadPropertyDefaults(false);
-            const std::string label = description.empty() ? name : name + " (" + description + ")";
-            if (reportMissing && index >= 0 && !label.empty())
-                ReportVideoError(kDeviceGoneCode, label);
-        }
-        const VideoDeviceInfo* device = SelectedDevice();
-        if (device != nullptr && !device->ports.empty())
-        {
-            int32_t port = config->GetVideoInputChannelIndex();
-            if (port < 0 || static_cast<size_t>(port) >= device->ports.size())
-                port = 0;
-            const std::string portName = config->GetVideoInputChannelName();
-            if (device->ports[port].name != portName)
-            {
-                port = GetInt(PortIndex);
-                for (size_t p = 0; p < device->ports.size(); ++p)
-                {
-                    if (device->ports[p].name == portName)
-                    {
-                        port = static_cast<int32_t>(p);
-                        break;
-                    }
-                }
-            }
-            values_[PortIndex] = port;
-        }
-    }
+        RestoreDevice(reportMissing);
     const int32_t width = config->GetVideoTransmissionResolutionX();
     const int32_t height = config->GetVideoTransmissionResolutionY();
     int32_t resolution = 0;
@@ -908,9 +924,13 @@ void VideoSettingsController::RestoreProperty(int property, bool automatic)
     const Setting setting = static_cast<Setting>((automatic ? FirstPropertyAuto : FirstProperty) + property);
     const double stored = Keys()[setting].read(*Config::GetInstance());
     if (automatic)
+    {
         SetPropertyAuto(nullptr, property, stored != 0.0, true);
+    }
     else
+    {
         SetProperty(nullptr, property, stored, true);
+    }
 }
 
 void VideoSettingsController::Update()

@@ -181,6 +181,8 @@ private:
     void UpdateCaptureState(bool forceRun);
     bool CaptureWanted() const;
     void RestoreConfig(bool reportMissing);
+    void RestoreDevice(bool reportMissing);
+    void RestorePort();
     void ReadSetting(Setting setting);
     void WriteSetting(Setting setting);
     int32_t FindDevice(int32_t index, const std::string& name, const std::string& description,

@@ -108,11 +108,17 @@ void VideoDevicePanel::OnChoice(wxCommandEvent& event)
     if (controller == nullptr)
         return;
     if (event.GetId() == kDeviceId)
+    {
         controller->SetDevice(this, event.GetSelection(), false);
+    }
     else if (event.GetId() == kPortId)
+    {
         controller->SetPort(this, event.GetSelection(), false);
+    }
     else
+    {
         controller->SetResolution(this, event.GetSelection(), false);
+    }
     TellContainer();
 }
 
