@@ -13,6 +13,7 @@
 #include "config/start_flags.h"
 #include "gui/main/gui_controller.h"
 #include "gui/main/internal_event_controller.h"
+#include "gui/main/network_check_wiring.h"
 #include "gui/update/updates.h"
 
 namespace
@@ -72,12 +73,16 @@ void InstallUpdates()
     };
     around.justUpdated = justUpdated;
     around.dataDirectory = DataDirectory();
+    const bool serviceConfigured = !around.serviceAddress.empty();
     Updates::Install(std::move(around));
+    // The connection check asks the same service (and the account service).
+    InstallNetworkCheckProbes(Updates::GetController(), serviceConfigured);
     readyAttachment.Attach(*InternalEventController::GetInstance(), readyWatch);
 }
 
 void RemoveUpdates()
 {
     readyAttachment.Reset();
+    RemoveNetworkCheckProbes();
     Updates::DeleteController();
 }
