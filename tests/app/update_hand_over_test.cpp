@@ -63,8 +63,13 @@ protected:
                   0);
     }
 
-    std::unique_ptr<ClientProcess> NewOld()
+    // names: the profile has the user's names (else the start-up question for them is open
+    // while the hand-over quits the program).
+    std::unique_ptr<ClientProcess> NewOld(bool names = true)
     {
+        // The installed copy is started by path: its profile is written here.
+        if (names)
+            WriteConfiguredProfileIfFresh(data.Path());
         auto client = std::make_unique<ClientProcess>(data.Path(), runtime.Path());
         client->SetEnv("VORLAN_SYSTEM_INI", systemIni);
         client->SetEnv("VORLAN_TEST_INSTALL_UPDATE", downloaded);
@@ -129,6 +134,35 @@ TEST_F(UpdateHandOverTest, SignedSecondBuildReplacesTheProgramAndStarts)
     ASSERT_TRUE(ended);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     // Reap the copy, which ended with start-up refused (255).
+    while (waitpid(-1, nullptr, WNOHANG) > 0)
+    {
+    }
+}
+
+TEST_F(UpdateHandOverTest, AHandOverWhileTheNamesQuestionIsOpenEndsTheOldProgramCleanly)
+{
+    Sign(downloaded);
+    auto old = NewOld(false);
+    ASSERT_TRUE(old->Start({"--no-update-check", "--port", std::to_string(ReserveUdpPort())}, installed));
+    // The question is a child of the main window, which went while the question's loop ran.
+    ASSERT_EQ(old->WaitForExit(kEndMs), std::optional<int>(0)) << old->Stderr();
+    EXPECT_EQ(old->Stderr().find("AddressSanitizer"), std::string::npos) << old->Stderr();
+    // The replaced program asks for the names in its turn; it is not what this test is about.
+    const std::string display = TestDisplay::Get();
+    std::string pid;
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        {
+            pid = Capture("DISPLAY=" + display +
+                          " xdotool search --onlyvisible --name '^VORLAN$' getwindowpid "
+                          "2>/dev/null");
+            return std::atol(pid.c_str()) > 0;
+        },
+        kStartMs));
+    const pid_t replaced = static_cast<pid_t>(std::atol(pid.c_str()));
+    kill(replaced, SIGKILL);
+    int status = 0;
+    WaitForChild(replaced, kEndMs, &status);
     while (waitpid(-1, nullptr, WNOHANG) > 0)
     {
     }

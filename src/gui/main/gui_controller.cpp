@@ -192,7 +192,12 @@ bool GuiController::QuitProgram(bool skipConferenceQuestion, bool skipUnreachabl
         }
         window->Destroy();
     }
-    if (gui_)
+    // A program dialog ended above runs its loop until its ShowModal returns, and the main window,
+    // the parent of most of them, would destroy it under its caller (often on the caller's stack):
+    // the main window goes once every such dialog has returned.
+    if (openModalDialogs_ > 0)
+        destroyGuiAfterModal_ = true;
+    else if (gui_)
         gui_->Destroy();
     return true;
 }
@@ -395,7 +400,14 @@ const std::vector<Dialog*>& GuiController::GetDialogs() const
 
 void GuiController::OnModalDialogChanged(int openModalDialogs)
 {
+    openModalDialogs_ = openModalDialogs;
     NotifyValue(Aspect::ModalDialogOpen, openModalDialogs);
+    if (openModalDialogs == 0 && destroyGuiAfterModal_)
+    {
+        destroyGuiAfterModal_ = false;
+        if (gui_)
+            gui_->Destroy();
+    }
 }
 
 void GuiController::OnTimer100ms()

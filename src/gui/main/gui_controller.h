@@ -139,6 +139,9 @@ private:
 
     Gui* gui_ = nullptr;
     bool quitting_ = false;
+    // The program dialogs in their modal loop, and whether the main window goes once they returned.
+    int openModalDialogs_ = 0;
+    bool destroyGuiAfterModal_ = false;
     bool applicationHidden_ = false;
     bool chatUnread_ = false;
     bool hideHintOpen_ = false; // the hint of HideApplication is on screen
