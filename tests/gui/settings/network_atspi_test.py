@@ -7,7 +7,9 @@ typed upload of 30 is stored as 50 after the warning; a proxy host switches the 
 emptied host switches it off again; a STUN server added to the list reaches ICE
 and the status bar shows the public address a loopback stund reports; the connection check
 against a STUN server that does not answer shows the Internet row of a restricted connection;
-"Determine connection type" shows the open-Internet result of stund's two-address test. Screenshots are kept."""
+"Determine connection type" shows the open-Internet result of stund's two-address test; the
+connection check asks the update service of the system settings (a local HTTPS service) and passes
+while it answers, and names the restricted connection once it is down. Screenshots are kept."""
 
 import os
 import random
@@ -18,6 +20,7 @@ import unittest
 
 import atspi
 import nodes
+import update_service
 from text_tables import table_text
 
 BIN = os.environ.get("VORLAN_BIN_DIR", "build/test/bin")
@@ -77,9 +80,9 @@ class NetworkSettingsTest(unittest.TestCase):
             process.wait()
         self.folder.cleanup()
 
-    def start(self, *options):
-        client = atspi.Program([CLIENT, "--port", str(self.port), "--no-update-check"] + list(options),
-                               env=self.env)
+    def start(self, *options, update_checks=False):
+        switches = [] if update_checks else ["--no-update-check"]
+        client = atspi.Program([CLIENT, "--port", str(self.port)] + switches + list(options), env=self.env)
         client.find(atspi.WINDOW, "VORLAN")
         return client
 
@@ -303,6 +306,42 @@ class NetworkSettingsTest(unittest.TestCase):
             atspi.screenshot(os.path.join(ARTEFACTS, "network_check_stun.png"))
             atspi.click(atspi.find(result, "push button", table_text("en", "Continue wizard")))
             self.assertEqual(self.quit(client), 0, client.stderr())
+
+    def check_windows(self, client):
+        """The connection check's windows shown now (its waiting window and its result window)."""
+        title = table_text("en", "Connection Check")
+        return [window for window in atspi.windows_in_dump(client.dump())
+                if window.get("title") == title and window.get("shown")]
+
+    def test_the_check_asks_the_update_service_and_names_it_once_it_is_down(self):
+        self.write_stun_list([self.start_stund()])
+        with update_service.UpdateService() as service:
+            # This build itself: nothing newer is offered.
+            service.put("/svc/updatechecker.php", b"line=20\nos=linux\nbuild=2787\nname=VORLAN\n")
+            system_ini = os.path.join(self.folder.name, "system.ini")
+            with open(system_ini, "w", encoding="utf-8") as text:
+                text.write("update-service=%s\nupdate-ca-file=%s\n" % (service.url("/svc"), service.ca_file))
+            self.env["VORLAN_SYSTEM_INI"] = system_ini
+
+            def checks():
+                return service.log().count("updatechecker")
+            with self.start(update_checks=True) as client:
+                atspi.wait_until(lambda: checks() >= 1 or None, what="the start-up check")
+                asked = checks()
+                atspi.press(menu_item(client, table_text("en", "Connection Check")))
+                atspi.wait_until(lambda: self.check_windows(client) or None, what="the waiting window")
+                # The result window follows the waiting window at once when there is one to show.
+                atspi.wait_until(lambda: not self.check_windows(client) or None, what="the check passed",
+                                 timeout_s=180)
+                self.assertGreater(checks(), asked, "the check asked the update service")
+                service.stop()
+                atspi.press(menu_item(client, table_text("en", "Connection Check")))
+                row = table_text("en", "NetworkCheckErrorUpdate").split("\n")[0]
+                result = atspi.wait_until(lambda: window_with_label(client, row), what="the restricted row",
+                                          timeout_s=180)
+                atspi.screenshot(os.path.join(ARTEFACTS, "network_check_update_down.png"))
+                atspi.click(atspi.find(result, "push button", table_text("en", "Continue wizard")))
+                self.assertEqual(self.quit(client), 0, client.stderr())
 
     def test_determine_connection_type_shows_the_nat_result(self):
         self.write_stun_list([self.start_stund()])
