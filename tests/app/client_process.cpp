@@ -186,7 +186,8 @@ bool ClientProcess::Start(const std::vector<std::string>& args, const std::strin
         argv.insert(argv.end(), {"--port", std::to_string(port)});
     }
     argv.insert(argv.end(), args.begin(), args.end());
-    if (program.empty() && !freshProfile_)
+    // Copies of the client (an update's old and new build) get the configured profile too.
+    if (!freshProfile_)
         WriteConfiguredProfileIfFresh(dataHome_, runAs_);
     std::map<std::string, std::string> childEnv = env_;
     childEnv.emplace("DISPLAY", display);

@@ -530,8 +530,11 @@ void Gui::AskStartupQuestions()
         return;
     }
     DEBUG_INFO("start-up questions: the profile has no forename or surname; asking for them");
-    EnterNamesDialog names(this);
-    names.CentreOnParent();
+    // Without a parent: a quit from elsewhere while the question is open (a signal, an update's
+    // hand-over) ends its modal loop and destroys the main window, which would otherwise delete
+    // this dialog, still on the stack here, with its children.
+    EnterNamesDialog names(nullptr);
+    names.CentreOnScreen();
     if (names.ShowModal() == EnterNamesDialog::kCancelId)
         controller->QuitProgram(true, true);
 }
