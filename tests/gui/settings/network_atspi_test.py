@@ -9,7 +9,9 @@ and the status bar shows the public address a loopback stund reports; the connec
 against a STUN server that does not answer shows the Internet row of a restricted connection;
 "Determine connection type" shows the open-Internet result of stund's two-address test; the
 connection check asks the update service of the system settings (a local HTTPS service) and passes
-while it answers, and names the restricted connection once it is down. Screenshots are kept."""
+while it answers, and names the restricted connection once it is down; the same for the account
+service (its stand-in answering the empty suggestion with an error code still counts as
+reachable). Screenshots are kept."""
 
 import os
 import random
@@ -20,6 +22,7 @@ import unittest
 
 import atspi
 import nodes
+import sip_peers
 import update_service
 from text_tables import table_text
 
@@ -340,6 +343,32 @@ class NetworkSettingsTest(unittest.TestCase):
                 result = atspi.wait_until(lambda: window_with_label(client, row), what="the restricted row",
                                           timeout_s=180)
                 atspi.screenshot(os.path.join(ARTEFACTS, "network_check_update_down.png"))
+                atspi.click(atspi.find(result, "push button", table_text("en", "Continue wizard")))
+                self.assertEqual(self.quit(client), 0, client.stderr())
+
+    def test_the_check_asks_the_account_service_and_names_it_once_it_is_down(self):
+        self.write_stun_list([self.start_stund()])
+        folder = os.path.join(self.folder.name, "account")
+        os.makedirs(folder)
+        # An error code: the service answers, which is all the check asks of it.
+        with sip_peers.AccountService(folder, {"suggest_username": [{"returncode": 441}]}) as service:
+            self.env["VORLAN_SYSTEM_INI"] = service.system_ini
+            with self.start() as client:
+                atspi.press(menu_item(client, table_text("en", "Connection Check")))
+                atspi.wait_until(lambda: self.check_windows(client) or None, what="the waiting window")
+                atspi.wait_until(lambda: not self.check_windows(client) or None, what="the check passed",
+                                 timeout_s=180)
+                asked = [request for request in service.requests() if request["path"].endswith("suggest_username")]
+                self.assertEqual(len(asked), 1, service.requests())
+                self.assertEqual({name: value for name, value in asked[0]["fields"].items()
+                                  if name in ("first_name", "last_name", "nick_name", "language")},
+                                 {"first_name": "", "last_name": "", "nick_name": "", "language": ""})
+                service.__exit__(None, None, None)
+                atspi.press(menu_item(client, table_text("en", "Connection Check")))
+                row = table_text("en", "NetworkCheckErrorUpdate").split("\n")[0]
+                result = atspi.wait_until(lambda: window_with_label(client, row), what="the restricted row",
+                                          timeout_s=180)
+                atspi.screenshot(os.path.join(ARTEFACTS, "network_check_account_down.png"))
                 atspi.click(atspi.find(result, "push button", table_text("en", "Continue wizard")))
                 self.assertEqual(self.quit(client), 0, client.stderr())
 
