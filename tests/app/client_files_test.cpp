@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "client_process.h"
 #include "support/require.h"
 #include "tests/support/node_process.h"
+#include "tests/support/wait_until.h"
 
 using namespace app_test;
 
@@ -31,6 +33,7 @@ const char kMainWindow[] = "^VORLAN$";
 const char kDamagedConfiguration[] = "^Damaged configuration$";
 const char kDamagedProfile[] = "^Damaged profile$";
 const char kNamesQuestion[] = "^First name or last name missing$"; // "Forename or surname missing"
+const char kWizard[] = "^Configuration wizard$";                   // "Configuration Wizard"
 const char kInstances[] = "^Multiple VORLAN instances$";
 const char kScript[] = "#!/bin/sh\necho a script, not settings\n";
 
@@ -167,6 +170,24 @@ protected:
         if (c.ends)
         {
             EXPECT_EQ(client.WaitForExit(kStepMs), c.ends) << client.Stderr();
+            return;
+        }
+        // A profile that had to be made anew has its first-run wizard pending: the start runs
+        // the wizard in place of the main window, and a termination signal ends both.
+        ASSERT_TRUE(WaitUntil(
+            [&client]
+            {
+                const std::string log = client.Stderr();
+                return log.find("start-up wizard: ") != std::string::npos ||
+                       log.find("start-up questions: ") != std::string::npos;
+            },
+            kStepMs))
+            << client.Stderr();
+        if (client.Stderr().find("start-up wizard: ") != std::string::npos)
+        {
+            ASSERT_NE(client.WaitForWindow(kWizard, kStepMs), 0u) << client.Stderr();
+            client.Signal(SIGTERM);
+            EXPECT_EQ(client.WaitForExit(kStepMs), std::optional<int>(0)) << client.Stderr();
             return;
         }
         const unsigned long window = client.WaitForWindow(kMainWindow, kStepMs);

@@ -37,6 +37,7 @@
 #include "gui/main/status_bar.h"
 #include "gui/main/window_families.h"
 #include "gui/video/video_windows.h"
+#include "gui/wizard/config_wizard.h"
 #include "languages/service/language.h"
 #include "mods/network/network_events.h"
 
@@ -510,6 +511,40 @@ void Gui::OnModulesStarted()
     RestoreLayout();
     ShowProfileState();
     profileShown_ = true;
+    if (Config::GetInstance()->GetWizardStarted() && !kioskMode)
+    {
+        // A profile whose first-run wizard is pending runs it before the main window shows,
+        // once this notification has returned.
+        CallAfter([this] { RunStartupWizard(); });
+        return;
+    }
+    ShowAfterStart();
+}
+
+void Gui::RunStartupWizard()
+{
+    GuiController* controller = GuiController::GetInstance();
+    if (controller->IsQuitting())
+        return;
+    const int32_t page = Config::GetInstance()->GetWizardPageIndex();
+    DEBUG_INFO("start-up wizard: resuming at stored page %d", page);
+    const bool finished = RunProgramWizard(page, true, false);
+    // A quit while the wizard ran (a termination signal) has ended it and the windows.
+    if (controller->IsQuitting())
+        return;
+    if (!finished)
+    {
+        // Not finished: the program ends, and the next start resumes at the stored page.
+        DEBUG_INFO("start-up wizard: not finished; quitting");
+        controller->QuitProgram(true, true);
+        return;
+    }
+    DEBUG_INFO("start-up wizard: finished");
+    ShowAfterStart();
+}
+
+void Gui::ShowAfterStart()
+{
     Show();
     Raise();
     if (VideoWindows* video = VideoWindows::GetExisting())
@@ -524,6 +559,17 @@ void Gui::AskStartupQuestions()
     if (controller->IsQuitting())
         return;
     Config* config = Config::GetInstance();
+    if (kioskMode && config->GetWizardStarted())
+    {
+        // In kiosk mode nothing may be configured here: the user is sent to the administrator.
+        DEBUG_INFO("start-up questions: kiosk mode with the first-run wizard pending");
+        MessageBoxW notice(
+            this, wxID_ANY, "VORLAN",
+            Translate("VORLAN is not configured well.\n\nPlease contact the administrator to do so."),
+            MessageBoxW::IconWarning, MessageBoxW::ButtonOk);
+        notice.CentreOnParent();
+        notice.ShowModal();
+    }
     if (!AreNamesMissing(config->GetUserInfoForename(), config->GetUserInfoSurname()))
     {
         DEBUG_INFO("start-up questions: none");

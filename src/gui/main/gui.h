@@ -115,6 +115,11 @@ private:
     void OnModulesStarted();
     // At start-up: a profile without forename or surname is asked for them; Cancel quits.
     void AskStartupQuestions();
+    // At start-up with the first-run wizard pending: the wizard from the stored page; a run
+    // that is not finished quits the program, a finished one shows the main window.
+    void RunStartupWizard();
+    // The main window shown once the profile is ready, then the start-up questions.
+    void ShowAfterStart();
     void OnProfileSwitched();
     // The "Active profile" submenu follows the profile list and the active profile.
     void RefreshProfileMenu();

@@ -356,6 +356,14 @@ bool RunConfigWizard(int32_t startIndex, bool quitOnAbort, bool removeProfileOnA
     return finished;
 }
 
+bool RunProgramWizard(int32_t startIndex, bool quitOnAbort, bool removeProfileOnAbort)
+{
+    WizardServices services;
+    if (ServicesSource())
+        services = ServicesSource()();
+    return RunConfigWizard(startIndex, quitOnAbort, removeProfileOnAbort, std::move(services));
+}
+
 void SetWizardServicesSource(std::function<WizardServices()> source)
 {
     ServicesSource() = std::move(source);
@@ -368,13 +376,6 @@ void RegisterWizardCommands(CommandRegistry& registry)
                       {
                           (void)window;
                           // Run once the command's caller has returned.
-                          wxTheApp->CallAfter(
-                              []
-                              {
-                                  WizardServices services;
-                                  if (ServicesSource())
-                                      services = ServicesSource()();
-                                  RunConfigWizard(-1, false, false, std::move(services));
-                              });
+                          wxTheApp->CallAfter([] { RunProgramWizard(-1, false, false); });
                       });
 }

@@ -109,6 +109,9 @@ private:
 bool RunConfigWizard(int32_t startIndex, bool quitOnAbort, bool removeProfileOnAbort,
                      WizardServices services);
 
+// RunConfigWizard with the program's services (from the source the main window set).
+bool RunProgramWizard(int32_t startIndex, bool quitOnAbort, bool removeProfileOnAbort);
+
 // The main window's "Start wizard..." command (from the introduction, neither abort flag).
 class CommandRegistry;
 void RegisterWizardCommands(CommandRegistry& registry);

@@ -14,6 +14,7 @@ import unittest
 import atspi
 import client_window
 import profiles
+import wizard_walk
 from text_tables import table_text
 
 BIN = os.environ.get("VORLAN_BIN_DIR", "build/test/bin")
@@ -103,6 +104,68 @@ class WizardWindowTest(unittest.TestCase):
             self.assertEqual(client_window.quit(client), 0, client.stderr())
         self.assertEqual(profiles.stored(self.data, "gui/wizard/started"), "1")
         self.assertEqual(profiles.stored(self.data, "gui/wizard/page_index"), "1")
+
+
+class StartupWizardTest(unittest.TestCase):
+    """A fresh data folder: the start runs the wizard in place of the main window; Finish
+    gives the main window, a run ended by "Quit VORLAN" ends the program and the next start
+    resumes on the page it was left on."""
+
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory(prefix="vorlan-startup-wizard-")
+        self.data = os.path.join(self.folder.name, "data")
+        self.env = {"XDG_DATA_HOME": self.data, "LANG": "en_US.UTF-8", "LC_ALL": "en_US.UTF-8"}
+        os.makedirs(ARTEFACTS, exist_ok=True)
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def start(self):
+        client = atspi.Program([CLIENT], env=self.env, fresh_profile=True)
+        wizard = client.find(atspi.WINDOW, wizard_walk.TITLE)
+        self.assertEqual(client.find_all(atspi.WINDOW, "VORLAN"), [],
+                         "the main window shows while the start-up wizard runs")
+        return client, wizard
+
+    def quit_from(self, client, wizard):
+        atspi.click(atspi.find(wizard, "push button", shown("Cancel")))
+        question = client.find(atspi.WINDOW, shown("Abort wizard?"))
+        atspi.click(atspi.find(question, "push button", shown("Quit VORLAN")))
+        self.assertEqual(client.wait_exit(), 0, client.stderr())
+
+    def test_finish_shows_the_main_window(self):
+        client, wizard = self.start()
+        with client:
+            atspi.screenshot(os.path.join(ARTEFACTS, "wizard_at_start.png"))
+            wizard_walk.finish(wizard, "Ada", "Lovelace")
+            atspi.wait_gone(client.app(), atspi.WINDOW, wizard_walk.TITLE)
+            client.find(atspi.WINDOW, "VORLAN")
+            self.assertEqual(client_window.quit(client), 0, client.stderr())
+        self.assertEqual(profiles.stored(self.data, "gui/wizard/started"), "0")
+        self.assertEqual(profiles.stored(self.data, "user_info/forename"), "Ada")
+        self.assertEqual(profiles.stored(self.data, "user_info/surname"), "Lovelace")
+
+    def test_quit_on_a_middle_page_ends_the_program_and_the_next_start_resumes_there(self):
+        client, wizard = self.start()
+        with client:
+            wizard_walk.to_sip_choice(wizard, "Ada", "Lovelace")
+            atspi.click(atspi.find(wizard, "push button", shown("Cancel")))
+            question = client.find(atspi.WINDOW, shown("Abort wizard?"))
+            atspi.screenshot(os.path.join(ARTEFACTS, "wizard_abort_at_start.png"))
+            # "Continue wizard" keeps it open on the same page.
+            atspi.click(atspi.find(question, "push button", shown("Continue wizard")))
+            atspi.wait_gone(client.app(), atspi.WINDOW, shown("Abort wizard?"))
+            atspi.find(wizard, "radio button", shown("I don't want to use SIP."))
+            self.quit_from(client, wizard)
+        self.assertEqual(profiles.stored(self.data, "gui/wizard/started"), "1")
+        self.assertEqual(profiles.stored(self.data, "gui/wizard/page_index"), "4")
+        self.assertEqual(profiles.stored(self.data, "user_info/forename"), "Ada")
+        client, wizard = self.start()
+        with client:
+            atspi.find(wizard, "radio button", shown("I don't want to use SIP."))
+            atspi.screenshot(os.path.join(ARTEFACTS, "wizard_resumed_at_start.png"))
+            self.quit_from(client, wizard)
+        self.assertEqual(profiles.stored(self.data, "gui/wizard/page_index"), "4")
 
 
 if __name__ == "__main__":

@@ -237,6 +237,15 @@ def focus(acc):
     return acc.queryComponent().grabFocus()
 
 
+def type_into(field, text, timeout_s=DEFAULT_TIMEOUT_S):
+    """Focuses the text field and types the text through the keyboard (the program sees
+    every key, as with a user), then waits until the field holds exactly that text."""
+    focus(field)
+    wait_until(lambda: is_focused(field) or None, timeout_s, "the focus in the field")
+    subprocess.run(["xdotool", "type", "--delay", "20", text], check=True, timeout=60)
+    wait_until(lambda: text_of(field) == text or None, timeout_s, "the typed text %r" % text)
+
+
 _xlib = None
 
 
