@@ -14,6 +14,7 @@ import subprocess
 import unittest
 
 import atspi
+import profiles
 import pyatspi
 from book_gui import (ARTEFACTS, DataFolder, book_with, click_at, dumped, focus, press_entry,
                       quit_client, rows, text, type_into)
@@ -173,7 +174,8 @@ class BooksAndProfilesTest(unittest.TestCase):
     def test_crafted_book_path_leaves_its_file(self):
         notes = "these are my notes, not an address book\n"
         self.folder.write("notes.xml", notes)
-        self.folder.write("vorlan_config.ini", "")
+        # The profile has names and a finished wizard, so that no start-up question comes first.
+        profiles.write_configured(self.folder.data)
         self.folder.write("contacts/addressbook2.xml", book_with([("Anna", "127.0.0.1:5601")]))
         self.folder.write("config.ini", "\n".join([
             "profile_number=1", "ask_for_profile_on_startup=0", "active_profile=1", "id1=1", "[profile1]",
