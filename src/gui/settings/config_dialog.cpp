@@ -25,6 +25,7 @@
 #include "gui/settings/network_panel.h"
 #include "gui/settings/notification_panel.h"
 #include "gui/settings/sip_panel.h"
+#include "gui/settings/video_panel.h"
 #include "languages/service/language.h"
 
 namespace
@@ -87,6 +88,8 @@ ConfigDialog::ConfigDialog(wxWindow* parent, wxWindowID id, const std::string& t
     AddPage(OptionsPage::Network, network_, network_);
     language_ = new LanguagePanel(container_, wxID_ANY, GetOptionsPageRow(OptionsPage::Language).titleKey);
     AddPage(OptionsPage::Language, language_, language_);
+    video_ = new VideoPanel(container_, wxID_ANY, GetOptionsPageRow(OptionsPage::Video).titleKey);
+    AddPage(OptionsPage::Video, video_, video_);
     audio_ = new AudioPanel(container_, wxID_ANY, GetOptionsPageRow(OptionsPage::Audio).titleKey);
     AddPage(OptionsPage::Audio, audio_, audio_);
     chat_ = new ChatPanel(container_, wxID_ANY, GetOptionsPageRow(OptionsPage::Chat).titleKey);

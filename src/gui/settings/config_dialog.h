@@ -19,6 +19,7 @@ class LanguagePanel;
 class NetworkPanel;
 class NotificationPanel;
 class TransparentLabel;
+class VideoPanel;
 class wxBoxSizer;
 class wxPanel;
 
@@ -53,6 +54,7 @@ public:
     ChatPanel* GetChatPanel() const { return chat_; }
     NotificationPanel* GetNotificationPanel() const { return notification_; }
     AudioPanel* GetAudioPanel() const { return audio_; }
+    VideoPanel* GetVideoPanel() const { return video_; }
     void OnLanguageChanged() override;
 
 private:
@@ -81,6 +83,7 @@ private:
     LanguagePanel* language_ = nullptr;
     NetworkPanel* network_ = nullptr;
     AudioPanel* audio_ = nullptr;
+    VideoPanel* video_ = nullptr;
     ChatPanel* chat_ = nullptr;
     NotificationPanel* notification_ = nullptr;
 };

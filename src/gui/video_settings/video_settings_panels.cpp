@@ -194,6 +194,7 @@ VideoGeneralPanel::VideoGeneralPanel(wxWindow* parent, VideoSettingsObserver* co
     column->Add(7, 7);
     column->Add(boxes_[MirrorBox], 0, wxEXPAND);
     local->Add(column, 0, wxEXPAND | wxALL, 10);
+    // The stretch puts the button at the right (a horizontal sizer takes only vertical alignment).
     local->AddStretchSpacer();
     Button* preview = factory->CreateButton(localBox, 0, "Preview", 0);
     preview->Bind(wxEVT_BUTTON,
@@ -206,7 +207,7 @@ VideoGeneralPanel::VideoGeneralPanel(wxWindow* parent, VideoSettingsObserver* co
                               model->ShowPreviewWindow(true);
                       }
                   });
-    local->Add(preview, 0, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL | wxRIGHT, 40);
+    local->Add(preview, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 40);
     sizer->Add(local, 0, wxEXPAND | wxBOTTOM, 20);
 
     wxStaticBoxSizer* capture = factory->CreateGroupBox(wxVERTICAL, this, "Capture Settings");

@@ -3,7 +3,9 @@ camera; hiding, showing, hiding and showing it again within 500 ms and hiding it
 after the held start would have come (the held start is dropped by the stop). The capture state is
 read from the widget dump. The preview's "Video control" dialog starts with OK disabled; its
 brightness slider moved brightens the preview's picture (a shot of its window) and enables OK,
-and Cancel takes the change back. Screenshots are kept."""
+and Cancel takes the change back. The options window's Video page lists the test camera; another
+resolution chosen there and applied is stored in the profile and makes the preview's 1:1 size
+that of the new pictures. Screenshots are kept."""
 
 import os
 import subprocess
@@ -12,6 +14,9 @@ import unittest
 
 import atspi
 import nodes
+import profiles
+import video_frames
+import widgets
 from text_tables import table_text
 
 BIN = os.environ.get("VORLAN_BIN_DIR", "build/test/bin")
@@ -125,6 +130,72 @@ class VideoSettingsTest(unittest.TestCase):
             atspi.press(atspi.find(dialog, "push button", table_text("en", "Cancel")))
             atspi.wait_until(lambda: (lambda v: v if v and v[0] < before + 10 else None)(self.preview_luma(client)),
                              what="the preview back to its brightness after Cancel")
+
+    def preview_at_original_size(self, client, size):
+        """The preview's "1:1" entry (its context menu) until its picture has the size."""
+        def picture_size():
+            preview = video_frames.video_windows(client).get(0)
+            return preview and preview["panel"].get("picture", [0, 0, 0, 0])[2:]
+
+        def original():
+            rect = video_frames.video_windows(client)[0]["rect"]
+            xid = video_frames.x_window_of(client, rect)
+            subprocess.run(["xdotool", "mousemove", "--window", str(xid), "40", "40", "click", "3"], check=True,
+                           timeout=30)
+            atspi.press(client.find("menu item", table_text("en", "1:1")))
+            return atspi.wait_until(lambda: picture_size() == size or None, timeout_s=5,
+                                    what="the preview's picture at %r" % (size,))
+
+        # The pictures of a new size follow the restart; 1:1 takes the size of the last one shown.
+        atspi.wait_until(lambda: self.try_once(original), what="the preview at 1:1 showing %r" % (size,))
+
+    @staticmethod
+    def try_once(step):
+        try:
+            return step()
+        except atspi.GuiTimeout:
+            subprocess.run(["xdotool", "key", "Escape"], check=False, timeout=30)
+            return None
+
+    def test_a_resolution_applied_on_the_video_page_is_stored_and_sizes_the_preview(self):
+        client = atspi.Program([CLIENT, "--port", str(nodes.reserve_udp_port())], env=self.env)
+        data = self.env["XDG_DATA_HOME"]
+        with client:
+            client.find(atspi.WINDOW, "VORLAN")
+            atspi.wait_until(lambda: (lambda c: c if c and c["running"] else None)(self.capture(client)),
+                             what="the test camera running for the preview")
+            self.preview_at_original_size(client, [320, 240])
+            entry = client.find(("menu item",), "Options...", showing=False)
+            atspi.wait_until(lambda: atspi.is_enabled(entry) or None, what="the Options entry enabled")
+            atspi.press(entry)
+            window = client.find("frame", shown("Options"))
+            atspi.click(atspi.find(window, None, table_text("en", "Video")))
+            general = atspi.find(window, "page tab", table_text("en", "General"))
+            atspi.wait_until(lambda: atspi.states(general).contains(atspi.pyatspi.STATE_SELECTED) or None,
+                             what="the General tab shown first")
+            device = atspi.wait_until(lambda: (lambda w: w if w and w.get("items") else None)(
+                widgets.in_dump(client, name="video device")), what="the video devices listed")
+            self.assertIn("Test camera", device["items"])
+            self.assertEqual(device.get("value"), "Test camera")
+            apply_button = atspi.find(window, "push button", table_text("en", "Apply"))
+            self.assertFalse(atspi.is_enabled(apply_button), "nothing changed yet")
+            box = atspi.find(window, "combo box", table_text("en", "Resolution:"))
+            atspi.press(atspi.find(box, "menu item", "640 x 480", showing=False))
+            atspi.wait_until(lambda: atspi.is_enabled(apply_button) or None, what="Apply enabled by the choice")
+            atspi.wait_until(lambda: (lambda w: w and w.get("value") == "640 x 480" or None)(
+                widgets.in_dump(client, name="resolution")), what="the resolution box showing the choice")
+            self.assertNotEqual(profiles.stored(data, "gui/video/transmission_resolution_x"), "640",
+                                "nothing stored before Apply")
+            atspi.screenshot(os.path.join(ARTEFACTS, "options_video_page.png"))
+            atspi.press(apply_button)
+            atspi.wait_until(lambda: not atspi.is_enabled(apply_button) or None, what="Apply done")
+            atspi.wait_until(lambda: profiles.stored(data, "gui/video/transmission_resolution_x") == "640" or None,
+                             what="the profile holding the width")
+            self.assertEqual(profiles.stored(data, "gui/video/transmission_resolution_y"), "480")
+            atspi.press(atspi.find(window, "push button", table_text("en", "Cancel")))
+            atspi.wait_gone(client.app(), "frame", shown("Options"))
+            self.preview_at_original_size(client, [640, 480])
+            atspi.screenshot(os.path.join(ARTEFACTS, "video_preview_640.png"))
 
 
 if __name__ == "__main__":
