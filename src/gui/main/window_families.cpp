@@ -12,6 +12,7 @@
 #include "gui/main/gui.h"
 #include "gui/main/gui_controller.h"
 #include "gui/main/main_tool_bar.h"
+#include "gui/profiles/profile_actions.h"
 #include "gui/profiles/profiles.h"
 #include "gui/settings/settings.h"
 #include "gui/update/updates.h"
@@ -51,6 +52,9 @@ WizardServices MakeWizardServices()
 void RegisterWizardFamily(CommandRegistry& registry)
 {
     SetWizardServicesSource(&MakeWizardServices);
+    // A profile activated with its wizard pending runs it from its stored page; a run that is
+    // not finished makes the activation switch back and remove the new profile.
+    SetProfileWizardRunner([](int32_t page) { return RunProgramWizard(page, false, true); });
     RegisterWizardCommands(registry);
 }
 

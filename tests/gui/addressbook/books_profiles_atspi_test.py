@@ -16,6 +16,7 @@ import unittest
 import atspi
 import profiles
 import pyatspi
+import wizard_walk
 from book_gui import (ARTEFACTS, DataFolder, book_with, click_at, dumped, focus, press_entry,
                       quit_client, rows, text, type_into)
 
@@ -129,7 +130,11 @@ class BooksAndProfilesTest(unittest.TestCase):
             create = client.find(atspi.WINDOW, text("Create new profile"))
             type_into(atspi.find(create, "text", "Profile name"), "Work")
             atspi.screenshot(os.path.join(ARTEFACTS, "create_profile.png"))
-            atspi.press(atspi.find(create, "push button", text("OK")))
+            # OK activates the new profile, which runs its first-run wizard (modally, so the
+            # button is clicked rather than pressed); finished, the profile stays.
+            atspi.click(atspi.find(create, "push button", text("OK")))
+            wizard_walk.finish(client.find(atspi.WINDOW, wizard_walk.TITLE), "Wendy", "Worker")
+            atspi.wait_gone(client.app(), atspi.WINDOW, wizard_walk.TITLE)
             atspi.wait_gone(client.app(), atspi.WINDOW, text("Create new profile"))
 
             def active_name():
@@ -167,6 +172,37 @@ class BooksAndProfilesTest(unittest.TestCase):
             atspi.wait_until(lambda: not os.path.exists(self.folder.path(work_file)) or None,
                              what="Work's settings file gone")
             self.assertEqual(config_ini(self.folder).get("top", "profile_number"), "1")
+            atspi.press(atspi.find(dialog, "push button", text("Close")))
+            atspi.wait_gone(client.app(), atspi.WINDOW, text("Manage profiles"))
+            self.assertEqual(quit_client(client), 0, client.stderr())
+
+    def test_new_profile_whose_wizard_is_cancelled_is_removed(self):
+        with self.folder.start() as client:
+            main = client.find(atspi.WINDOW, "VORLAN")
+            press_entry(main, "Manage profiles...")
+            dialog = client.find(atspi.WINDOW, text("Manage profiles"))
+            atspi.press(atspi.find(dialog, "push button", text("New")))
+            create = client.find(atspi.WINDOW, text("Create new profile"))
+            type_into(atspi.find(create, "text", "Profile name"), "Work")
+            atspi.click(atspi.find(create, "push button", text("OK")))
+            wizard = client.find(atspi.WINDOW, wizard_walk.TITLE)
+            wizard_walk.forward(wizard)
+            atspi.find(wizard, "label", wizard_walk.shown("DSL Types: "))
+            atspi.click(atspi.find(wizard, "push button", text("Cancel")))
+            question = client.find(atspi.WINDOW, atspi.shown_as(text("Abort wizard?")))
+            atspi.screenshot(os.path.join(ARTEFACTS, "new_profile_wizard_abort.png"))
+            atspi.click(atspi.find(question, "push button", text("Remove profile")))
+            atspi.wait_gone(client.app(), atspi.WINDOW, wizard_walk.TITLE)
+
+            # Back on the first profile, and Work is gone from config.ini with its file.
+            def rolled_back():
+                ini = config_ini(self.folder)
+                active = ini.get("profile%s" % ini.get("top", "active_profile", fallback=""), "profile_name",
+                                 fallback=None)
+                return ini.get("top", "profile_number", fallback="") == "1" and active == text("Profile") + "1"
+            atspi.wait_until(lambda: rolled_back() or None, what="the new profile removed and the first one active")
+            self.assertEqual(sorted(name for name in os.listdir(self.folder.root) if name.endswith(".ini")),
+                             ["config.ini", "vorlan_config.ini"])
             atspi.press(atspi.find(dialog, "push button", text("Close")))
             atspi.wait_gone(client.app(), atspi.WINDOW, text("Manage profiles"))
             self.assertEqual(quit_client(client), 0, client.stderr())
