@@ -210,12 +210,15 @@ class ConferenceWindowTest(unittest.TestCase):
             # The client founded the conference: its six lists reach the node in their order
             # (audio permission, video permission, video off, mode, speakers, leaders), beside
             # the client's own shown-windows list (kind 8) that every member keeps.
+            # The members' LAN-neighbour lists (kind 11) may come too, as ICE finds them.
+            founders = (7, 6, 9, 1, 4, 3)
+
             def kinds():
                 node.send("list-dump")
                 found = [entry["kind"] for entry in node.wait_for("Lists")["lists"]]
-                return found if len(found) >= 7 else None
+                return found if 8 in found and len([k for k in found if k in founders]) >= 6 else None
             found = atspi.wait_until(kinds, what="the founder's lists at the node")
-            self.assertEqual([kind for kind in found if kind != 8], [7, 6, 9, 1, 4, 3])
+            self.assertEqual([kind for kind in found if kind in founders], [7, 6, 9, 1, 4, 3])
             self.assertEqual(found.count(8), 1, found)
             # Leave from the menu: back to "Not in conference", and Leave is off again.
             leave = menu_item(client, table_text("en", "&Leave Conference").replace("&", ""))

@@ -76,8 +76,7 @@ class WizardWindowTest(unittest.TestCase):
             self.assertEqual(atspi.text_of(forename), profiles.FORENAME)
             self.forward(wizard)
             no_sip = atspi.find(wizard, "radio button", shown("I don't want to use SIP."))
-            atspi.click(no_sip)
-            atspi.wait_until(lambda: atspi.is_checked(no_sip) or None, what="no SIP chosen")
+            wizard_walk.choose(no_sip)
             self.forward(wizard)
             atspi.find(wizard, "label", wrapped("Audio configuration is needed to configure your microphone "
                                                 "(input)\nand playback (output) audio devices."))

@@ -37,15 +37,23 @@ def quit(client, language="en"):
     answered Yes. The exit code."""
     keys(client, "ctrl+q")
     titles = [atspi.shown_as(table_text(language, key)) for key in ("Leave Conference", "Quit System")]
+
+    def question_or_end():
+        # Leaving a conference may take a while on a loaded machine: the program may end
+        # before a further question is looked for, or after one came.
+        if client.process.poll() is not None:
+            return "ended"
+        return [box for title in titles for box in client.find_all(atspi.WINDOW, title)] or None
+
     for _ in range(2):
         try:
-            boxes = atspi.wait_until(lambda: [box for title in titles for box in client.find_all(atspi.WINDOW, title)]
-                                     or None, what="a question on quitting")
+            found = atspi.wait_until(question_or_end, what="a question on quitting or the program's end")
         except atspi.GuiTimeout as error:
             raise atspi.GuiTimeout("%s\n%s\nstderr:\n%s" % (error, "\n".join(client.tree()), client.stderr()[-3000:]))
-        atspi.press(atspi.find(boxes[0], "push button", table_text(language, "Yes")))
-        try:
-            return client.wait_exit(timeout_s=10)
-        except atspi.GuiTimeout:
-            continue
+        if found == "ended":
+            return client.wait_exit()
+        asked = atspi.name(found[0])
+        atspi.press(atspi.find(found[0], "push button", table_text(language, "Yes")))
+        atspi.wait_until(lambda: client.process.poll() is not None or
+                         not client.find_all(atspi.WINDOW, asked) or None, what="the question answered")
     return client.wait_exit()

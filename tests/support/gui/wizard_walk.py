@@ -43,11 +43,20 @@ def to_sip_choice(wizard, forename, surname):
     return atspi.find(wizard, "radio button", shown("I don't want to use SIP."))
 
 
+def choose(radio):
+    """Clicks a radio button until it is checked: on a loaded machine a click may land before
+    the page that was just shown has its final layout."""
+    def chosen():
+        if atspi.is_checked(radio):
+            return True
+        atspi.click(radio)
+        return None
+    atspi.wait_until(chosen, what="%r chosen" % atspi.name(radio))
+
+
 def finish(wizard, forename, surname):
     """From the introduction to Finish, without SIP."""
-    no_sip = to_sip_choice(wizard, forename, surname)
-    atspi.click(no_sip)
-    atspi.wait_until(lambda: atspi.is_checked(no_sip) or None, what="no SIP chosen")
+    choose(to_sip_choice(wizard, forename, surname))
     forward(wizard)
     atspi.find(wizard, "label", wrapped("Audio configuration is needed to configure your microphone "
                                         "(input)\nand playback (output) audio devices."))
