@@ -151,12 +151,19 @@ class TrayTest(unittest.TestCase):
             cancel = client.find("push button", atspi.shown_as("Cancel"))
             # The session has no window manager: the question (titled with the product's name)
             # gets the keyboard as one would give it, and its first focus shows.
-            def question_window():
-                ids = [w for w in x("xdotool", "search", "--onlyvisible", "--name", "^VORLAN").split()
-                       if int(w) != int(window) and re.search(r'Window id: \S+ "VORLAN', x("xwininfo", "-id", w))]
-                return ids[0] if ids else None
-            x("xdotool", "windowfocus", "--sync", atspi.wait_until(question_window, what="the question's window"))
-            atspi.wait_until(lambda: atspi.is_focused(cancel), what="the focus on Cancel")
+            def question_windows():
+                return [w for w in x("xdotool", "search", "--onlyvisible", "--name", "^VORLAN").split()
+                        if int(w) != int(window) and re.search(r'Window id: \S+ "VORLAN', x("xwininfo", "-id", w))]
+
+            # More than one window may carry the title while the question maps: each is given
+            # the keyboard in turn until Cancel, where the question's focus starts, has it.
+            def cancel_focused():
+                for candidate in question_windows():
+                    x("xdotool", "windowfocus", "--sync", candidate)
+                    if atspi.is_focused(cancel):
+                        return True
+                return None
+            atspi.wait_until(cancel_focused, what="the focus on Cancel")
             self.assertFalse(atspi.is_focused(quit_button))
             atspi.key("Escape")
             atspi.wait_gone(client.app(), "push button", "Quit")
