@@ -131,9 +131,11 @@ function(vorlan_gui_test)
   endif()
   add_test(NAME ${ARG_NAME} COMMAND ${CMAKE_SOURCE_DIR}/tests/support/gui/run_in_x_session ${tray}
     /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_SCRIPT})
-  if(NOT ARG_TIMEOUT)
+  # A GUI test runs an X server, the client under the sanitizers and often several peers: it
+  # counts as two of CTest's jobs, and on a loaded machine it may take up to 900 s.
+  if(NOT ARG_TIMEOUT OR ARG_TIMEOUT LESS 900)
     set(ARG_TIMEOUT 900)
   endif()
-  set_tests_properties(${ARG_NAME} PROPERTIES TIMEOUT ${ARG_TIMEOUT} SKIP_RETURN_CODE 77
+  set_tests_properties(${ARG_NAME} PROPERTIES TIMEOUT ${ARG_TIMEOUT} SKIP_RETURN_CODE 77 PROCESSORS 2
     ENVIRONMENT "VORLAN_BIN_DIR=${CMAKE_BINARY_DIR}/bin;VORLAN_SOURCE_DIR=${CMAKE_SOURCE_DIR};VORLAN_ARTEFACT_DIR=${CMAKE_BINARY_DIR}/Testing/gui;PYTHONPATH=${CMAKE_SOURCE_DIR}/tests/support/gui;PYTHONDONTWRITEBYTECODE=1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/app/gui_leaks.supp:print_suppressions=0;${ARG_ENV}")
 endfunction()
