@@ -41,6 +41,7 @@
 #include "gui/sip/sip_controller.h"
 #include "gui/video/video_frame_controller.h"
 #include "languages/service/language.h"
+#include "mods/audio/server/audio_device_list.h"
 
 namespace
 {
@@ -75,6 +76,7 @@ wxBEGIN_EVENT_TABLE(VorlanApp, wxApp) EVT_QUERY_END_SESSION(VorlanApp::OnQueryEn
     // loads a software renderer (tens of megabytes) on displays without GL drivers. A value
     // the user set stays.
     setenv("GDK_GL", "disable", 0);
+    AudioDeviceList::KeepSoundServersFromStarting();
     // The program reports through its own log only.
     wxLog::EnableLogging(false);
     Debug::SetDataDirectory(DataDirectory());

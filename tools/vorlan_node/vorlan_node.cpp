@@ -13,6 +13,7 @@
 #include "base/debug/debug.h"
 #include "base/event/event.h"
 #include "config/config.h"
+#include "mods/audio/server/audio_device_list.h"
 #include "mods/network/network.h"
 #include "node_events.h"
 #include "node_output.h"
@@ -166,6 +167,8 @@ int main(int argc, char** argv)
         return kExitUsage;
     }
     signal(SIGPIPE, SIG_IGN);
+    // The environment changes only here, before any thread runs.
+    AudioDeviceList::KeepSoundServersFromStarting();
 
     const std::string dataDirectory = DataDirectory();
     if (CreateDirectories(dataDirectory))

@@ -169,12 +169,19 @@ bool AudioDeviceList::ProbeAlsaPcm(const std::string& name, const std::string& d
     return probe->capture || probe->playback;
 }
 
+void AudioDeviceList::KeepSoundServersFromStarting()
+{
+    ::setenv("JACK_NO_START_SERVER", "1", 0);
+}
+
 std::vector<AudioPcmProbe> AudioDeviceList::ProbeAlsa(const std::vector<std::string>& extraNames)
 {
     std::vector<AudioPcmProbe> probes;
     std::vector<std::string> seen;
-    // Probing must never start a sound server of its own.
-    ::setenv("JACK_NO_START_SERVER", "1", 0);
+    // Probing must never start a sound server of its own. The programs set this at their
+    // start; only a caller that did not (a unit test) has it set here.
+    if (!std::getenv("JACK_NO_START_SERVER"))
+        KeepSoundServersFromStarting();
     RouteJackMessagesToLog();
     snd_lib_error_set_handler(QuietAlsaError);
     void** hints = nullptr;

@@ -72,6 +72,10 @@ struct AudioDeviceList
     // preferred PCM when it is listed, else the first record of that direction.
     static AudioDeviceList Build(const std::vector<AudioPcmProbe>& probes,
                                  const std::string& preferredName = kPreferredName);
+    // Keeps the sound libraries that probing loads from starting a sound server of their own.
+    // It changes the process environment, so a program calls it once at its start, before it
+    // runs any other thread: a change while another thread reads the environment can crash it.
+    static void KeepSoundServersFromStarting();
     // Probes the PCMs that ALSA's device hints list (and the extra names, when not listed).
     static std::vector<AudioPcmProbe> ProbeAlsa(const std::vector<std::string>& extraNames = {});
     // Probes one PCM; false when neither direction can be opened.
