@@ -157,9 +157,12 @@ class BooksAndProfilesTest(unittest.TestCase):
             client.close_window(text("Options"))
 
             # The submenu takes the first profile back.
-            first = [item for item in atspi.find_all(main, "radio menu item", None, showing=False)
-                     if atspi.name(item).startswith(text("Profile") + "1")]
-            self.assertTrue(first)
+            # The submenu is refilled when the profiles change: its entries are looked for
+            # until they are there again.
+            first = atspi.wait_until(
+                lambda: [item for item in atspi.find_all(main, "radio menu item", None, showing=False)
+                         if atspi.name(item).startswith(text("Profile") + "1")] or None,
+                what="Profile1 in the Active profile submenu")
             atspi.press(first[0])
             atspi.wait_until(lambda: active_name() == text("Profile") + "1" or None, what="Profile1 active again")
 

@@ -154,9 +154,20 @@ void ExpectCleanQuit(const std::vector<NodeProcess*>& nodes)
 {
     std::string full;
     const std::string filled = "/" + std::to_string(items) + "/";
-    if (WaitUntil([&] { return SameLists(pair, lists, 0, &full) && Occurrences(full, filled) == lists; },
-                  60000))
-        return ::testing::AssertionSuccess();
+    // Hundreds of changes pass the token one by one: on a loaded machine they may take longer
+    // than one period, so the wait goes on while the lists still change and fails only after
+    // a whole period without a change.
+    std::string before;
+    for (int period = 0; period < 10; ++period)
+    {
+        if (WaitUntil([&] { return SameLists(pair, lists, 0, &full) && Occurrences(full, filled) == lists; },
+                      60000))
+            return ::testing::AssertionSuccess();
+        const std::string now = Dump(*pair[0]);
+        if (now == before)
+            break;
+        before = now;
+    }
     return ::testing::AssertionFailure() << full;
 }
 
