@@ -15,6 +15,7 @@
 #include "gui/controls/wx_text.h"
 #include "gui/dialogs/message_box_w.h"
 #include "gui/sip/sip_controller.h"
+#include "gui/wizard/wizard_media_pages.h"
 #include "gui/wizard/wizard_pages.h"
 #include "languages/service/language.h"
 #include "mods/network/network_events.h"

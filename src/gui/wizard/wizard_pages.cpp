@@ -10,8 +10,6 @@
 
 #include "config/config.h"
 #include "config/config_events.h"
-#include "gui/audio_settings/audio_device_panels.h"
-#include "gui/audio_settings/audio_settings_controller.h"
 #include "gui/controls/accessibility.h"
 #include "gui/controls/control_factory.h"
 #include "gui/controls/controls.h"
@@ -682,47 +680,7 @@ bool SipWizardPage::Apply()
     }
 }
 
-// --- audio, video, last --------------------------------------------------------------------
-
-AudioWizardPage::AudioWizardPage(ConfigWizard* wizard) : WizardPageBase(wizard, WizardPage::Audio, " Audio ")
-{
-    AddText("Audio configuration is needed to configure your microphone (input)\nand playback (output) audio "
-            "devices.");
-    if (AudioSettingsController::GetExisting() != nullptr)
-    {
-        devices_ = new AudioDevicePanel(GetBox()->GetStaticBox(), nullptr);
-        GetBox()->Add(devices_, 0, wxEXPAND | wxALL, 10);
-    }
-    FinishLayout();
-}
-
-void AudioWizardPage::Apply()
-{
-    if (AudioSettingsController* controller = AudioSettingsController::GetExisting())
-        controller->SaveConfig(this, true, false);
-}
-
-void AudioWizardPage::StopTests()
-{
-    if (AudioSettingsController* controller = AudioSettingsController::GetExisting())
-    {
-        controller->ShowVoiceInputTest(this, false, nullptr, false);
-        controller->ShowVoiceOutputTest(this, false, nullptr, false);
-        controller->ShowAudioOutputTest(this, false, nullptr, false);
-    }
-}
-
-void AudioWizardPage::MarkCalibrationNeeded()
-{
-    if (AudioSettingsController* controller = AudioSettingsController::GetExisting())
-        controller->MarkCalibrationAdvised();
-}
-
-VideoWizardPage::VideoWizardPage(ConfigWizard* wizard) : WizardPageBase(wizard, WizardPage::Video, " Video ")
-{
-    AddText("video intro 2");
-    FinishLayout();
-}
+// --- last ----------------------------------------------------------------------------------
 
 LastWizardPage::LastWizardPage(ConfigWizard* wizard) : WizardPageBase(wizard, WizardPage::Last, " Finish ")
 {

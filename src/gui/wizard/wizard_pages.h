@@ -13,7 +13,6 @@
 #include "gui/controls/choice_controls.h"
 #include "gui/wizard/wizard_navigation.h"
 
-class AudioDevicePanel;
 class CheckBox;
 class ComboBox;
 class ListControl;
@@ -173,35 +172,6 @@ private:
     TextControl* proxy_ = nullptr;
     TextControl* port_ = nullptr;
     TextControl* period_ = nullptr;
-};
-
-class AudioWizardPage : public WizardPageBase
-{
-public:
-    explicit AudioWizardPage(ConfigWizard* wizard);
-    void Apply();
-    void StopTests();
-    void MarkCalibrationNeeded();
-
-private:
-    AudioDevicePanel* devices_ = nullptr;
-};
-
-class VideoWizardPage : public WizardPageBase
-{
-public:
-    explicit VideoWizardPage(ConfigWizard* wizard);
-    void Apply() {}
-    void FocusDevices() {}
-    void StartPreview() { previewUsers_++; }
-    void StopPreview()
-    {
-        if (previewUsers_ > 0)
-            previewUsers_--;
-    }
-
-private:
-    int previewUsers_ = 0;
 };
 
 class LastWizardPage : public WizardPageBase
