@@ -10,7 +10,6 @@ the user's existing file at the target stays as it was. Screenshots are kept."""
 import hashlib
 import os
 import re
-import signal
 import subprocess
 import tempfile
 import unittest
@@ -164,24 +163,23 @@ class FileTransferWindowTest(unittest.TestCase):
             self.assertEqual(row[0], "large.bin")
             self.assertEqual(row[2], table_text("en", "Downloading"))
             atspi.screenshot(os.path.join(ARTEFACTS, "filetransfer_downloading.png"))
-            # The node holds still while the client is asked, so the download stays unfinished.
-            os.kill(node.process.pid, signal.SIGSTOP)
-            try:
-                # Conference > Leave conference by keyboard in the main window (the question
-                # is modal, so the entry is not pressed through the accessibility bus).
-                subprocess.run(["xdotool", "windowfocus", "--sync", client.main_window_id()], check=False, timeout=30)
-                subprocess.run(["xdotool", "key", "--clearmodifiers", "alt+c"], check=True, timeout=30)
-                atspi.find(client.app(), "menu item", table_text("en", "&Leave Conference").replace("&", ""))
-                subprocess.run(["xdotool", "key", "--clearmodifiers", "l"], check=True, timeout=30)
-                box = client.find(atspi.WINDOW, atspi.shown_as(table_text("en", "Leave Conference")))
-                atspi.find(box, "label", re.compile(re.escape("Some files are currently")))
-                atspi.screenshot(os.path.join(ARTEFACTS, "filetransfer_leave_question.png"))
-                atspi.press(atspi.find(box, "push button", table_text("en", "No")))
-                atspi.wait_gone(client.app(), atspi.WINDOW, atspi.shown_as(table_text("en", "Leave Conference")))
-                # The withdrawal is queued before the node runs again.
-                node.send("cancel %s" % md5(large))
-            finally:
-                os.kill(node.process.pid, signal.SIGCONT)
+            # The node keeps sending while the client is asked: a member stopped for that long
+            # would be excluded for silence. 256 MB take minutes on loopback, so the download is
+            # still unfinished when the node withdraws the file.
+            # Conference > Leave conference by keyboard in the main window (the question
+            # is modal, so the entry is not pressed through the accessibility bus).
+            subprocess.run(["xdotool", "windowfocus", "--sync", client.main_window_id()], check=False, timeout=30)
+            subprocess.run(["xdotool", "key", "--clearmodifiers", "alt+c"], check=True, timeout=30)
+            atspi.find(client.app(), "menu item", table_text("en", "&Leave Conference").replace("&", ""))
+            subprocess.run(["xdotool", "key", "--clearmodifiers", "l"], check=True, timeout=30)
+            box = client.find(atspi.WINDOW, atspi.shown_as(table_text("en", "Leave Conference")))
+            atspi.find(box, "label", re.compile(re.escape("Some files are currently")))
+            atspi.screenshot(os.path.join(ARTEFACTS, "filetransfer_leave_question.png"))
+            atspi.press(atspi.find(box, "push button", table_text("en", "No")))
+            atspi.wait_gone(client.app(), atspi.WINDOW, atspi.shown_as(table_text("en", "Leave Conference")))
+            _, rows = grid(client, received)
+            self.assertEqual(rows[0][2], table_text("en", "Downloading"))
+            node.send("cancel %s" % md5(large))
             box = client.find(atspi.WINDOW, table_text("en", "File transfer cancelled"))
             withdrawn = table_text("en", "Sharing of %s was retreated by %s\nbefore file transfer finished.\n\n"
                                          "The stored file\n    %s\nis not complete.")
