@@ -14,6 +14,7 @@
 #include "gui/main/main_tool_bar.h"
 #include "gui/profiles/profile_actions.h"
 #include "gui/profiles/profiles.h"
+#include "gui/settings/network_check_controller.h"
 #include "gui/settings/settings.h"
 #include "gui/update/updates.h"
 #include "gui/video/video_windows.h"
@@ -36,8 +37,8 @@ void OnMainWindow(CommandRegistry& registry, int id, void (*action)(Gui& gui))
                       });
 }
 
-// The wizard's view of the program: the conference state (the connection check and the
-// update installation are not part of the program yet, so those steps pass).
+// The wizard's view of the program: the conference state, the connection check (run modally
+// over the wizard) and the update controller's installation of the offered build.
 WizardServices MakeWizardServices()
 {
     WizardServices services;
@@ -45,6 +46,12 @@ WizardServices MakeWizardServices()
     {
         ConferenceModel* model = ConferenceModel::GetExisting();
         return model != nullptr && model->IsInConference();
+    };
+    services.connectionCheck = [](wxWindow* parent) { return NetworkCheckController::GetInstance()->Run(parent); };
+    services.installUpdate = [](wxWindow* parent)
+    {
+        UpdateController* update = Updates::GetController();
+        return update != nullptr && update->InstallUpdate(parent);
     };
     return services;
 }

@@ -19,6 +19,8 @@
 #include "gui/sip/account_records.h"
 #include "gui/sip/sip_account_dialogs.h"
 #include "gui/sip/sip_controller.h"
+#include "gui/update/update_dialogs.h"
+#include "gui/update/updates.h"
 #include "gui/wizard/config_wizard.h"
 #include "gui/wizard/wizard_rules.h"
 #include "languages/service/language.h"
@@ -272,10 +274,32 @@ UpdateWizardPage::UpdateWizardPage(ConfigWizard* wizard)
         Factory()->CreateLabel(box, wxID_ANY, "A new program version of VORLAN is available!", 0, -1), 0,
         wxALL, 10);
     AddText("UpdateAvailableDescription");
+    details_ = new UpdateCheckPanel(box, this, false, Updates::GetController());
+    details_->SetMinSize(wxSize(500, -1));
+    GetBox()->Add(details_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
+    GetBox()->AddSpacer(30);
     install_ = Factory()->CreateCheckBox(box, 2, "Install update now", 0);
     install_->SetValue(true);
     GetBox()->Add(install_, 0, wxALL, 10);
     FinishLayout();
+    // The controller tells the page its last answer at once.
+    AttachToController(Updates::GetController());
+    if (GetController() == nullptr)
+        install_->Hide();
+}
+
+UpdateWizardPage::~UpdateWizardPage()
+{
+    DetachFromController();
+}
+
+void UpdateWizardPage::UpdateInfoReceived(const UpdateCheckParams& info)
+{
+    installable_ = info.IsValid();
+    if (!installable_)
+        install_->SetValue(false);
+    install_->Show(installable_);
+    Layout();
 }
 
 void UpdateWizardPage::SetInstallChecked(bool checked)

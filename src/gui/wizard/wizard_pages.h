@@ -11,6 +11,7 @@
 #include "base/subject/observer.h"
 #include "base/subject/scoped_attachment.h"
 #include "gui/controls/choice_controls.h"
+#include "gui/update/update_controller.h"
 #include "gui/wizard/wizard_navigation.h"
 
 class CheckBox;
@@ -18,6 +19,7 @@ class ComboBox;
 class ListControl;
 class RadioButton;
 class SipCreatePanel;
+class UpdateCheckPanel;
 class ConfigWizard;
 class wxBoxSizer;
 class wxStaticBoxSizer;
@@ -96,14 +98,22 @@ private:
     TextControl* uploadField_ = nullptr;
 };
 
-class UpdateWizardPage : public WizardPageBase
+// Offers the build the connection check found; watches the update controller, so that
+// "Install update now" is shown, and can be ticked, only while the offer can be installed
+// from here (a licence text and a program file to download).
+class UpdateWizardPage : public WizardPageBase, public UpdateView
 {
 public:
     explicit UpdateWizardPage(ConfigWizard* wizard);
+    ~UpdateWizardPage() override;
     void SetInstallChecked(bool checked);
     bool IsInstallChecked() const;
+    bool IsInstallable() const { return installable_; }
+
+    void UpdateInfoReceived(const UpdateCheckParams& info) override;
 
 private:
+    UpdateCheckPanel* details_ = nullptr;
     CheckBox* install_ = nullptr;
     bool installable_ = false;
 };

@@ -1,10 +1,18 @@
 """Guards the first-run wizard window, run from the main window's "Start wizard..." entry:
 the introduction's language list switches the whole wizard at once (Deutsch, then English
-again); Next walks the network page (bandwidth list), the user profile page with the stored
-names, the SIP choice ("I don't want to use SIP." leads straight to the audio page), the
-audio and video pages to the last page, whose forward button reads "Finish"; Finish stores the
-pages' settings and clears gui/wizard/started. A run cancelled on the network page stores that
-page as resume point and marks the wizard as started. Screenshots are kept."""
+again); Next walks the network page (bandwidth list) and its connection check against a
+loopback STUN server, the user profile page with the stored names, the SIP choice ("I don't
+want to use SIP." leads straight to the audio page), the audio and video pages to the last
+page, whose forward button reads "Finish"; Finish stores the pages' settings and clears
+gui/wizard/started. A run cancelled on the network page stores that page as resume point and
+marks the wizard as started. At start-up: a fresh data folder runs the wizard in place of the
+main window (its check, without a STUN server, names the restricted connection and "Continue
+wizard" goes on); the network page's Next shows the check's waiting window, which ends by
+itself against a loopback stund, and the user profile page follows; with an update service
+offering a newer build the check leads to the update page with "Install update now" ticked,
+Back returns to the network page, a ticked Next hands over to the update controller (its
+licence cancelled keeps the update page) and an unticked Next goes on to the user profile page.
+Screenshots are kept."""
 
 import os
 import re
@@ -13,13 +21,18 @@ import unittest
 
 import atspi
 import client_window
+import nodes
 import profiles
+import stun_server
+import update_service
 import wizard_walk
 from text_tables import table_text
 
 BIN = os.environ.get("VORLAN_BIN_DIR", "build/test/bin")
 ARTEFACTS = os.environ.get("VORLAN_ARTEFACT_DIR", "/tmp")
 CLIENT = os.path.join(BIN, "vorlan")
+# This build's number, as the update service is told it.
+OWN_BUILD = 2787
 
 
 def shown(key, language="en"):
@@ -36,10 +49,16 @@ class WizardWindowTest(unittest.TestCase):
         self.folder = tempfile.TemporaryDirectory(prefix="vorlan-wizard-")
         self.data = os.path.join(self.folder.name, "data")
         self.env = {"XDG_DATA_HOME": self.data, "LANG": "en_US.UTF-8", "LC_ALL": "en_US.UTF-8"}
+        self.stun = stun_server.StunServer()
+        profiles.write_configured(self.data, extra=self.stun.profile_keys())
         os.makedirs(ARTEFACTS, exist_ok=True)
 
     def tearDown(self):
+        self.stun.stop()
         self.folder.cleanup()
+
+    def start(self):
+        return atspi.Program([CLIENT, "--port", str(nodes.reserve_udp_port())], env=self.env)
 
     def open_wizard(self, client):
         client.find(atspi.WINDOW, "VORLAN")
@@ -55,7 +74,7 @@ class WizardWindowTest(unittest.TestCase):
         atspi.press(button)
 
     def test_next_through_every_page_and_finish(self):
-        with atspi.Program([CLIENT], env=self.env) as client:
+        with self.start() as client:
             wizard = self.open_wizard(client)
             atspi.find(wizard, "label", shown("Select your preferred language: "))
             # Deutsch switches the wizard at once; English switches it back.
@@ -70,7 +89,8 @@ class WizardWindowTest(unittest.TestCase):
             # The network page lists the line types with the stored values' row.
             atspi.find(wizard, "label", shown("DSL Types: "))
             atspi.screenshot(os.path.join(ARTEFACTS, "wizard_network.png"))
-            self.forward(wizard)
+            # The check passes against the loopback STUN server: no result window.
+            self.assertEqual(wizard_walk.past_network_check(wizard).problems, [])
             # The user profile page holds the stored names.
             forename = atspi.find(wizard, "text", shown("Forename: "))
             self.assertEqual(atspi.text_of(forename), profiles.FORENAME)
@@ -94,7 +114,7 @@ class WizardWindowTest(unittest.TestCase):
         self.assertEqual(profiles.stored(self.data, "user_info/forename"), profiles.FORENAME)
 
     def test_cancel_on_the_network_page_keeps_it_as_resume_point(self):
-        with atspi.Program([CLIENT], env=self.env) as client:
+        with self.start() as client:
             wizard = self.open_wizard(client)
             self.forward(wizard)
             atspi.find(wizard, "label", shown("DSL Types: "))
@@ -105,22 +125,29 @@ class WizardWindowTest(unittest.TestCase):
         self.assertEqual(profiles.stored(self.data, "gui/wizard/page_index"), "1")
 
 
-class StartupWizardTest(unittest.TestCase):
-    """A fresh data folder: the start runs the wizard in place of the main window; Finish
-    gives the main window, a run ended by "Quit VORLAN" ends the program and the next start
-    resumes on the page it was left on."""
+class StartupWizardCase(unittest.TestCase):
+    """A client started on its own data folder, which runs the wizard at start-up."""
 
     def setUp(self):
         self.folder = tempfile.TemporaryDirectory(prefix="vorlan-startup-wizard-")
         self.data = os.path.join(self.folder.name, "data")
         self.env = {"XDG_DATA_HOME": self.data, "LANG": "en_US.UTF-8", "LC_ALL": "en_US.UTF-8"}
+        self.port = nodes.reserve_udp_port()
+        self.stun = None
         os.makedirs(ARTEFACTS, exist_ok=True)
 
     def tearDown(self):
+        if self.stun is not None:
+            self.stun.stop()
         self.folder.cleanup()
 
-    def start(self):
-        client = atspi.Program([CLIENT], env=self.env, fresh_profile=True)
+    def seed_with_stun_server(self):
+        """A first start whose profile names only a loopback STUN server (wizard pending)."""
+        self.stun = stun_server.StunServer()
+        profiles.write_pending(self.data, self.stun.profile_keys())
+
+    def start(self, *options):
+        client = atspi.Program([CLIENT, "--port", str(self.port)] + list(options), env=self.env, fresh_profile=True)
         wizard = client.find(atspi.WINDOW, wizard_walk.TITLE)
         self.assertEqual(client.find_all(atspi.WINDOW, "VORLAN"), [],
                          "the main window shows while the start-up wizard runs")
@@ -132,11 +159,23 @@ class StartupWizardTest(unittest.TestCase):
         atspi.click(atspi.find(question, "push button", shown("Quit VORLAN")))
         self.assertEqual(client.wait_exit(), 0, client.stderr())
 
+
+class StartupWizardTest(StartupWizardCase):
+    """A fresh data folder: the start runs the wizard in place of the main window; Finish
+    gives the main window, a run ended by "Quit VORLAN" ends the program and the next start
+    resumes on the page it was left on."""
+
     def test_finish_shows_the_main_window(self):
         client, wizard = self.start()
         with client:
             atspi.screenshot(os.path.join(ARTEFACTS, "wizard_at_start.png"))
-            wizard_walk.finish(wizard, "Ada", "Lovelace")
+            # A fresh profile of a test build has no STUN server: the check names the
+            # restricted connection, and "Continue wizard" goes on to the user profile page.
+            seen = wizard_walk.through_network(wizard)
+            restricted = table_text("en", "NetworkCheckErrorStun").split("\n")[0]
+            self.assertTrue([text for text in seen.problems if restricted in text], seen.problems)
+            no_sip = wizard_walk.names_to_sip_choice(wizard, "Ada", "Lovelace")
+            wizard_walk.finish_from_sip_choice(wizard, no_sip)
             atspi.wait_gone(client.app(), atspi.WINDOW, wizard_walk.TITLE)
             client.find(atspi.WINDOW, "VORLAN")
             self.assertEqual(client_window.quit(client), 0, client.stderr())
@@ -145,6 +184,7 @@ class StartupWizardTest(unittest.TestCase):
         self.assertEqual(profiles.stored(self.data, "user_info/surname"), "Lovelace")
 
     def test_quit_on_a_middle_page_ends_the_program_and_the_next_start_resumes_there(self):
+        self.seed_with_stun_server()
         client, wizard = self.start()
         with client:
             wizard_walk.to_sip_choice(wizard, "Ada", "Lovelace")
@@ -165,6 +205,93 @@ class StartupWizardTest(unittest.TestCase):
             atspi.screenshot(os.path.join(ARTEFACTS, "wizard_resumed_at_start.png"))
             self.quit_from(client, wizard)
         self.assertEqual(profiles.stored(self.data, "gui/wizard/page_index"), "4")
+
+
+class ConnectionCheckWizardTest(StartupWizardCase):
+    """The network page's Next runs the connection check against loopback servers: the
+    waiting window, then the page that follows; an offered update leads to the update page."""
+
+    def setUp(self):
+        super().setUp()
+        self.seed_with_stun_server()
+
+    def test_the_check_shows_its_waiting_window_and_goes_on_to_the_user_profile_page(self):
+        client, wizard = self.start("--no-update-check")
+        with client:
+            seen = wizard_walk.through_network(wizard, os.path.join(ARTEFACTS, "wizard_connection_check.png"))
+            self.assertTrue(seen.waited, "no waiting window")
+            # stund answered the address search and the NAT type test: nothing to report.
+            self.assertEqual(seen.problems, [])
+            atspi.find(wizard, "text", shown("Forename: "))
+            self.assertEqual(atspi.find_all(wizard, "label", shown("A new program version of VORLAN is available!")),
+                             [])
+            atspi.screenshot(os.path.join(ARTEFACTS, "wizard_after_check.png"))
+            # Back from the user profile page returns to the network page.
+            atspi.press(atspi.find(wizard, "push button", shown("Back")))
+            atspi.find(wizard, "label", shown("DSL Types: "))
+            self.quit_from(client, wizard)
+        self.assertEqual(profiles.stored(self.data, "gui/wizard/page_index"), "1")
+
+    def offer_update(self, service):
+        """The service offers the next build, installable from here (licence and program file)."""
+        service.put("/files/vorlan", b"the next build")
+        service.put("/files/license.txt", b"The licence of the test build.\n")
+        links = "binary=%s\nlicensetext=%s\n" % (service.url("/files/vorlan"), service.url("/files/license.txt"))
+        service.put("/svc/updatechecker.php",
+                    ("line=20\nos=linux\nbuild=%d\nname=VORLAN 1.5.%d\ndate=2026-12-29\n%s"
+                     % (OWN_BUILD + 1, OWN_BUILD + 1, links)).encode())
+        system_ini = os.path.join(self.folder.name, "system.ini")
+        with open(system_ini, "w", encoding="utf-8") as text:
+            text.write("update-public-key=%s\nupdate-service=%s\nupdate-ca-file=%s\n"
+                       % (service.public_key, service.url("/svc"), service.ca_file))
+        self.env["VORLAN_SYSTEM_INI"] = system_ini
+
+    def window_holding(self, client, role, name):
+        """The top-level window that shows an object of the role and name, once there is one."""
+        def lookup():
+            return next((window for window in client.find_all(atspi.WINDOW)
+                         if atspi.find_all(window, role, name)), None)
+        return atspi.wait_until(lookup, timeout_s=90, what="a window with %s %r" % (role, name))
+
+    def test_an_offered_update_leads_to_the_update_page(self):
+        with update_service.UpdateService() as service:
+            self.offer_update(service)
+            client, wizard = self.start()
+            with client:
+                self.assertEqual(wizard_walk.through_network(wizard).problems, [])
+                self.assertIn("updatechecker.php", service.log())
+                atspi.find(wizard, "label", shown("A new program version of VORLAN is available!"))
+                atspi.find(wizard, "label", "VORLAN 1.5.%d" % (OWN_BUILD + 1))
+                install = atspi.find(wizard, "check box", shown("Install update now"))
+                self.assertTrue(atspi.is_checked(install))
+                atspi.screenshot(os.path.join(ARTEFACTS, "wizard_update_page.png"))
+
+                # Back returns to the network page; its Next checks again.
+                atspi.press(atspi.find(wizard, "push button", shown("Back")))
+                atspi.find(wizard, "label", shown("DSL Types: "))
+                self.assertEqual(wizard_walk.past_network_check(wizard).problems, [])
+                install = atspi.find(wizard, "check box", shown("Install update now"))
+                self.assertTrue(atspi.is_checked(install))
+
+                # Ticked, Next hands over to the update controller; its licence cancelled,
+                # the installation is refused and the update page stays.
+                atspi.click(atspi.find(wizard, "push button", shown("Next")))
+                accept = table_text("en", "I have read and accepted all terms of the license agreement.")
+                licence = self.window_holding(client, "radio button", accept)
+                atspi.screenshot(os.path.join(ARTEFACTS, "wizard_update_licence.png"))
+                atspi.press(atspi.find(licence, "push button", shown("Cancel")))
+                atspi.wait_until(lambda: not client.find_all("radio button", accept) or None,
+                                 what="the licence gone")
+                atspi.find(wizard, "label", shown("A new program version of VORLAN is available!"))
+
+                # Not ticked, Next goes on to the user profile page.
+                atspi.press(install)
+                atspi.wait_until(lambda: not atspi.is_checked(install) or None, what="the box cleared")
+                wizard_walk.forward(wizard)
+                atspi.find(wizard, "text", shown("Forename: "))
+                self.quit_from(client, wizard)
+        self.assertEqual(profiles.stored(self.data, "gui/wizard/started"), "1")
+        self.assertEqual(profiles.stored(self.data, "gui/wizard/page_index"), "3")
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@ configured (the wizard finished); atspi.Program writes it into a fresh data fold
 test asks for a fresh profile. Tests read and change profile keys through the helpers here.
 
     profiles.write_configured(data_home)              # before the client's first start
+    profiles.write_pending(data_home, extra)          # the wizard still to run, with some settings
     profiles.stored(data_home, "user_info/forename")  # a key's value, or None
 """
 
@@ -35,6 +36,19 @@ def write_configured(data_home, forename=FORENAME, surname=SURNAME, extra=None):
     values = {"app/config_file_version": "1", "user_info/forename": forename, "user_info/surname": surname,
               "gui/wizard/started": "0", "gui/wizard/page_index": "0"}
     values.update(extra or {})
+    _write(data_home, values)
+
+
+def write_pending(data_home, extra=None):
+    """Writes the first profile's file with no names and the first-run wizard pending from its
+    first page, plus the "group/key": value pairs of extra (a loopback STUN list, say): the
+    client's first start runs the wizard as on a fresh data folder, with those settings."""
+    values = {"app/config_file_version": "1", "gui/wizard/started": "1", "gui/wizard/page_index": "0"}
+    values.update(extra or {})
+    _write(data_home, values)
+
+
+def _write(data_home, values):
     groups = {}
     for key, value in values.items():
         group, name = key.rsplit("/", 1)

@@ -1,17 +1,31 @@
 """Walks the first-run wizard the way a user does, for tests that meet it (a first start, a new
-profile activated): Next from the introduction over the network page, the names typed where the
-user profile page has none, "I don't want to use SIP.", the audio and video pages, Finish.
+profile activated): Next from the introduction over the network page and through the connection
+check it runs (its waiting window left to end by itself, its result window, when one comes,
+answered with "Continue wizard"), the names typed where the user profile page has none,
+"I don't want to use SIP.", the audio and video pages, Finish.
 
     wizard = client.find(atspi.WINDOW, wizard_walk.TITLE)
     wizard_walk.finish(wizard, "Ada", "Lovelace")
+
+A client that is to pass the check points its STUN list at a loopback server (stun_server.py);
+a profile without one (as a test build's defaults have it) gets the result window.
 """
 
+import collections
 import re
 
 import atspi
 from text_tables import table_text
 
 TITLE = atspi.shown_as(table_text("en", "Configuration Wizard"))
+# The connection check's waiting window and its result window carry the same title.
+CHECK_TITLE = atspi.shown_as(table_text("en", "Connection Check"))
+# The check can ask an update service up to four times within 30 s, on a loaded machine.
+CHECK_TIMEOUT_S = max(atspi.DEFAULT_TIMEOUT_S, 180)
+
+# What a walk past the network page saw of the check: whether its waiting window showed, and
+# the texts of the result window's labels (empty when none came).
+CheckSeen = collections.namedtuple("CheckSeen", "waited problems")
 
 
 def shown(key):
@@ -29,18 +43,65 @@ def forward(wizard, key="Next"):
     atspi.press(button)
 
 
-def to_sip_choice(wizard, forename, surname):
-    """From the introduction to the SIP choice page, typing the names where the fields are empty."""
+def _buttons(window):
+    return {atspi.name(button).strip(): button for button in atspi.find_all(window, "push button")}
+
+
+def past_network_check(wizard, screenshot=None, timeout_s=CHECK_TIMEOUT_S):
+    """Next on the network page, and the connection check it runs, until the wizard shows the
+    page that follows (the user profile page, or the update page when an update is offered).
+    The waiting window ends by itself; a result window is answered as a user who reads it and
+    goes on: "Continue wizard", or "OK" where it names only a symmetric NAT. Returns CheckSeen;
+    with screenshot (a path), the waiting window is photographed when it is first seen."""
+    app = wizard.getApplication()
+    network = atspi.find(wizard, "label", shown("DSL Types: "))
+    next_button = atspi.find(wizard, "push button", shown("Next"))
+    atspi.wait_until(lambda: atspi.is_enabled(next_button) or None, what="Next enabled")
+    # Clicked: the check's modal windows hold back the answer to a press until they close.
+    atspi.click(next_button)
+    seen = {"waited": False, "problems": []}
+    go_on = (table_text("en", "Continue wizard").strip(), table_text("en", "OK").strip())
+
+    def left_network_page():
+        for window in atspi.find_all(app, atspi.WINDOW, CHECK_TITLE):
+            buttons = _buttons(window)
+            if table_text("en", "Skip").strip() in buttons:
+                if not seen["waited"] and screenshot:
+                    atspi.screenshot(screenshot)
+                seen["waited"] = True
+                return None
+            answer = next((buttons[key] for key in go_on if key in buttons), None)
+            if answer is not None:
+                seen["problems"] = [atspi.name(label) for label in atspi.find_all(window, "label")]
+                atspi.press(answer)
+            return None
+        return not atspi.is_showing(network) or None
+    atspi.wait_until(left_network_page, timeout_s, "the wizard past the connection check")
+    return CheckSeen(seen["waited"], seen["problems"])
+
+
+def through_network(wizard, screenshot=None):
+    """From the introduction past the network page and its connection check; CheckSeen."""
     atspi.find(wizard, "label", shown("Select your preferred language: "))
     forward(wizard)
-    atspi.find(wizard, "label", shown("DSL Types: "))
-    forward(wizard)
+    return past_network_check(wizard, screenshot)
+
+
+def names_to_sip_choice(wizard, forename, surname):
+    """From the user profile page to the SIP choice page, typing the names where the fields
+    are empty; the radio button "I don't want to use SIP."."""
     for label, name in (("Forename: ", forename), ("Surname: ", surname)):
         field = atspi.find(wizard, "text", shown(label))
         if not atspi.text_of(field):
             atspi.type_into(field, name)
     forward(wizard)
     return atspi.find(wizard, "radio button", shown("I don't want to use SIP."))
+
+
+def to_sip_choice(wizard, forename, surname):
+    """From the introduction to the SIP choice page, typing the names where the fields are empty."""
+    through_network(wizard)
+    return names_to_sip_choice(wizard, forename, surname)
 
 
 def choose(radio):
@@ -54,9 +115,9 @@ def choose(radio):
     atspi.wait_until(chosen, what="%r chosen" % atspi.name(radio))
 
 
-def finish(wizard, forename, surname):
-    """From the introduction to Finish, without SIP."""
-    choose(to_sip_choice(wizard, forename, surname))
+def finish_from_sip_choice(wizard, no_sip):
+    """From the SIP choice page to Finish, without SIP (no_sip: its radio button)."""
+    choose(no_sip)
     forward(wizard)
     atspi.find(wizard, "label", wrapped("Audio configuration is needed to configure your microphone "
                                         "(input)\nand playback (output) audio devices."))
@@ -65,3 +126,8 @@ def finish(wizard, forename, surname):
     forward(wizard)
     atspi.find(wizard, "label", wrapped("last wizard page text"))
     forward(wizard, key="Finish")
+
+
+def finish(wizard, forename, surname):
+    """From the introduction to Finish, without SIP."""
+    finish_from_sip_choice(wizard, to_sip_choice(wizard, forename, surname))
