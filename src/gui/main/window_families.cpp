@@ -47,7 +47,8 @@ WizardServices MakeWizardServices()
         ConferenceModel* model = ConferenceModel::GetExisting();
         return model != nullptr && model->IsInConference();
     };
-    services.connectionCheck = [](wxWindow* parent) { return NetworkCheckController::GetInstance()->Run(parent); };
+    services.connectionCheck = [](wxWindow* parent)
+    { return NetworkCheckController::GetInstance()->Run(parent); };
     services.installUpdate = [](wxWindow* parent)
     {
         UpdateController* update = Updates::GetController();
