@@ -1,9 +1,12 @@
 // ConferenceView: the header and the member rows, following the member list model.
 #include "gui/conference_control/conference_view.h"
 
+#include <wx/aui/framemanager.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/statline.h>
+
+#include <algorithm>
 
 #include "gui/conference_control/conference_model.h"
 #include "gui/conference_control/member_row_panel.h"
@@ -11,6 +14,7 @@
 #include "gui/controls/controls.h"
 #include "gui/controls/resources.h"
 #include "gui/controls/special_panels.h"
+#include "gui/controls/wx_text.h"
 #include "languages/service/language.h"
 
 namespace
@@ -18,6 +22,10 @@ namespace
 constexpr int kHeaderId = 292;
 constexpr int kListPanelId = 290;
 constexpr int kRoleSpacerPixels = 70;
+constexpr int kStateRightBorder = 15;
+constexpr int kHeaderBorder = 10;
+// Every text the state line can show.
+const char* const kStateKeys[] = {"Not in conference", "Connecting", "In conference"};
 } // namespace
 
 ConferenceView::ConferenceView(wxWindow* parent, ConferenceModel& model, Surroundings surroundings)
@@ -29,18 +37,20 @@ ConferenceView::ConferenceView(wxWindow* parent, ConferenceModel& model, Surroun
 
     header_ = new ConferenceModePanel(this, kHeaderId, "", 0,
                                       GetResourceBitmap("conference_mode_background_offline"));
-    // A narrow pane shortens the state line at its end rather than wrapping it out of sight.
+    // A pane the user narrows shortens the state line at its end rather than wrapping it out of
+    // sight; at its own size the pane shows the whole line (see FitStateLine).
     state_ = AbstractControlFactory::GetInstance()->CreateLabel(header_, wxID_ANY, "Not in conference",
                                                                 wxST_ELLIPSIZE_END, -1);
+    state_->SetName("conferenceState");
     wxFont font = wxNORMAL_FONT->Bold();
     font.SetPointSize(font.GetPointSize() + 2);
     font.SetFamily(wxFONTFAMILY_SWISS);
     state_->SetFont(font);
     auto* line = new wxBoxSizer(wxHORIZONTAL);
     line->AddSpacer(kRoleSpacerPixels);
-    line->Add(state_, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
+    line->Add(state_, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, kStateRightBorder);
     auto* headerSizer = new wxBoxSizer(wxVERTICAL);
-    headerSizer->Add(line, 1, wxEXPAND | wxALL, 10);
+    headerSizer->Add(line, 1, wxEXPAND | wxALL, kHeaderBorder);
     header_->SetSizer(headerSizer);
     sizer->Add(header_, 0, wxEXPAND);
     sizer->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND);
@@ -64,7 +74,41 @@ ConferenceView::ConferenceView(wxWindow* parent, ConferenceModel& model, Surroun
     for (int i = 0; i < static_cast<int>(list_->Rows().size()); ++i)
         OnListChanged(MemberList::Change::Added, i);
     languageAttachment_.Attach(*Language::GetInstance(), *this);
+    FitStateLine();
     ShowHeader();
+}
+
+int ConferenceView::GetHeaderWidth() const
+{
+    return kRoleSpacerPixels + state_->GetMinSize().x + kStateRightBorder + 2 * kHeaderBorder;
+}
+
+void ConferenceView::FitStateLine()
+{
+    // The line's least width is that of its longest text in the current language, so that the
+    // pane's own width never cuts it.
+    int widest = 0;
+    for (const char* key : kStateKeys)
+        widest = std::max(widest, state_->GetTextExtent(ToWx(Translate(key))).x);
+    state_->SetMinSize(wxSize(widest, -1));
+    FitPane();
+}
+
+void ConferenceView::FitPane()
+{
+    // The pane manager gives the pane its width; it must not be narrower than the header.
+    wxWindow* pane = GetParent();
+    wxAuiManager* manager = pane != nullptr ? wxAuiManager::GetManager(pane) : nullptr;
+    if (manager == nullptr)
+        return;
+    wxAuiPaneInfo& info = manager->GetPane(pane);
+    const int width = GetHeaderWidth();
+    if (!info.IsOk() || info.min_size.x == width)
+        return;
+    info.MinSize(width, info.min_size.y);
+    if (info.best_size.x < width)
+        info.BestSize(width, info.best_size.y);
+    manager->Update();
 }
 
 ConferenceView::~ConferenceView()
@@ -90,6 +134,7 @@ void ConferenceView::OnVideoChanged(uint32_t userId)
 
 void ConferenceView::Update()
 {
+    FitStateLine();
     list_->Retranslate();
 }
 

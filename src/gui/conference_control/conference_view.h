@@ -45,6 +45,8 @@ public:
     // The video windows changed something of a member.
     void OnVideoChanged(uint32_t userId);
     MemberList& GetList() { return *list_; }
+    // The width the header needs to show the longest state text whole.
+    int GetHeaderWidth() const;
 
     // A language switch: the state line and the tool tips.
     void Update() override;
@@ -52,6 +54,8 @@ public:
 private:
     void OnListChanged(MemberList::Change change, int index);
     void ShowHeader();
+    void FitStateLine();
+    void FitPane();
     void FitRows();
 
     ConferenceModel& model_;

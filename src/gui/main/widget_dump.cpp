@@ -1,6 +1,7 @@
 // WidgetDump: the program's windows and their contents as JSON, and the test-hook signal.
 #include "gui/main/widget_dump.h"
 
+#include <wx/arrstr.h>
 #include <wx/aui/framemanager.h>
 #include <wx/bookctrl.h>
 #include <wx/ctrlsub.h>
@@ -18,6 +19,7 @@
 #include <wx/toplevel.h>
 #include <wx/treectrl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -177,6 +179,17 @@ std::string PaneContents(wxAuiManager* manager)
     return out + "]";
 }
 
+// Whether a shown label is narrower than its widest line, so that the toolkit cuts its text.
+bool IsClipped(wxStaticText* label)
+{
+    if (!label->IsShown())
+        return false;
+    int widest = 0;
+    for (const wxString& line : wxSplit(label->GetLabelText(), '\n', '\0'))
+        widest = std::max(widest, label->GetTextExtent(line).x);
+    return label->GetSize().x < widest;
+}
+
 std::string WindowJson(wxWindow* window)
 {
     std::string out = "{\"class\":" + Quoted(wxString(window->GetClassInfo()->GetClassName()));
@@ -202,8 +215,11 @@ std::string WindowJson(wxWindow* window)
         out += ",\"background\":" + Quoted(window->GetBackgroundColour().GetAsString(wxC2S_HTML_SYNTAX));
     if (window->UseForegroundColour())
         out += ",\"foreground\":" + Quoted(window->GetForegroundColour().GetAsString(wxC2S_HTML_SYNTAX));
-    if (dynamic_cast<wxStaticText*>(window) != nullptr)
+    if (auto* label = dynamic_cast<wxStaticText*>(window))
+    {
         out += std::string(",\"bold\":") + Bool(window->GetFont().GetWeight() >= wxFONTWEIGHT_BOLD);
+        out += std::string(",\"clipped\":") + Bool(IsClipped(label));
+    }
 
     if (auto* status = dynamic_cast<wxStatusBar*>(window))
         out += ",\"fields\":" +

@@ -6,7 +6,9 @@ features; a node announcing a microphone and a camera changes its row's audio an
 images at once; a click selects a row only once the founder's leader list makes the own
 member the conference leader (the media images of the rows are hidden then) (the header then shows the leader's role), and a second click
 deselects it; a chat line from a node sets the status bar's "New message" mark, which typing
-into the chat input ends. Rows are read through the widget dump and the accessibility bus.
+into the chat input ends. At the window's own size the pane's header shows its state line whole
+("Not in conference", then "In conference"), in English and in German, whose texts are the
+longest. Rows are read through the widget dump and the accessibility bus.
 Screenshots are kept."""
 
 import os
@@ -36,6 +38,7 @@ CHAT_COLOURS = [
     (120, 141, 57), (114, 128, 172), (115, 0, 0), (120, 120, 79), (191, 45, 142), (136, 99, 63),
     (98, 159, 185), (255, 0, 0), (0, 38, 76), (180, 136, 189), (0, 255, 255), (128, 62, 95)]
 SELECTED = "#8CC8FF"
+LOCALES = {"en": "en_US", "de": "de_DE"}
 
 
 def colour_of(user_id):
@@ -80,14 +83,15 @@ class MemberListTest(unittest.TestCase):
                                   extra={"gui/general/mainwindow/auto_accept_invitation": "1"})
         os.makedirs(ARTEFACTS, exist_ok=True)
 
-    def start(self):
+    def start(self, language="en"):
         client = atspi.Program([CLIENT, "--port", str(self.port)],
-                               env={"XDG_DATA_HOME": self.data, "LANG": "en_US.UTF-8", "LC_ALL": "en_US.UTF-8"})
+                               env={"XDG_DATA_HOME": self.data, "LANG": "%s.UTF-8" % LOCALES[language],
+                                    "LC_ALL": "%s.UTF-8" % LOCALES[language]})
         client.find(atspi.WINDOW, "VORLAN")
         return client
 
-    def quit(self, client):
-        self.assertEqual(client_window.quit(client), 0, client.stderr())
+    def quit(self, client, language="en"):
+        self.assertEqual(client_window.quit(client, language), 0, client.stderr())
 
     def node_with_link(self, forename, upload, download, args):
         """A node whose profile names its user and its link's capacities."""
@@ -142,6 +146,25 @@ class MemberListTest(unittest.TestCase):
             self.assertEqual(sorted(row["name"] for row in shown), sorted([OWN_NAME, "Zo\u00eb"]))
             atspi.screenshot(os.path.join(ARTEFACTS, "member_list_after_leave.png"))
             self.quit(client)
+
+    def test_the_header_shows_its_whole_state_line(self):
+        for language, index in (("en", 0), ("de", 1)):
+            with self.subTest(language=language):
+                profiles.write_configured(self.data, forename="Cleo",
+                                          extra={"gui/general/mainwindow/auto_accept_invitation": "1",
+                                                 "gui/language/index": str(index)})
+                with nodes.Node(forename="Zo\u00eb") as node, self.start(language) as client:
+                    def state_line(key):
+                        line = in_dump(client, name="conferenceState")
+                        return line if line and line.get("label") == table_text(language, key) else None
+                    line = atspi.wait_until(lambda: state_line("Not in conference"), what="the state line")
+                    self.assertFalse(line["clipped"], line)
+                    node.send("invite 127.0.0.1:%d" % self.port)
+                    node.wait_for("GcpJoinConfirmEvent")
+                    line = atspi.wait_until(lambda: state_line("In conference"), what="in conference")
+                    self.assertFalse(line["clipped"], line)
+                    atspi.screenshot(os.path.join(ARTEFACTS, "member_list_header_%s.png" % language))
+                    self.quit(client, language)
 
     def test_only_the_conference_leader_selects_rows(self):
         with nodes.Node(forename="Zo\u00eb") as founder, self.start() as client:
