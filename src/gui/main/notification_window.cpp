@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include "gui/controls/tool_bars.h"
 #include "gui/dialogs/dialog.h"
 #include "gui/main/gui_controller.h"
 
@@ -24,8 +25,29 @@ constexpr int kSlideStepPixels = 12;
 const wxColour kBackground(255, 250, 235);
 const wxColour kFrame(249, 158, 52);
 
+constexpr int kPicturePixels = 32;
+
+// The pictures the pop-ups name, drawn from the desktop's icon theme: the resource set holds
+// only plain stand-in marks of these names. The letter stands in where the theme has no icon.
+struct ThemePicture
+{
+    const char* image;
+    const char* themeIcon;
+    char letter;
+};
+const ThemePicture kThemePictures[] = {
+    {"invite_icon", "contact-new", '+'},         // a member joined
+    {"leave_icon", "system-log-out", '-'},       // a member left
+    {"filetransfer_icon", "document-send", 'F'}, // a file was received or sent
+};
+
 wxBitmap ImageFor(const std::string& name)
 {
+    for (const ThemePicture& picture : kThemePictures)
+    {
+        if (name == picture.image)
+            return ThemeToolImage(picture.themeIcon, picture.letter, kPicturePixels);
+    }
     if (!name.empty())
     {
         // A picture the resources do not hold is no error: the plain mark stands in.
@@ -49,7 +71,8 @@ NotificationWindow::NotificationWindow(const std::string& title, const std::stri
     auto* panel = new wxPanel(this, wxID_ANY);
     panel->SetBackgroundColour(kBackground);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    auto* picture = new wxStaticBitmap(panel, wxID_ANY, ImageFor(image));
+    picture_ = ImageFor(image);
+    auto* picture = new wxStaticBitmap(panel, wxID_ANY, picture_);
     row->Add(picture, 0, wxALL, kMargin);
     auto* column = new wxBoxSizer(wxVERTICAL);
     if (!title.empty())

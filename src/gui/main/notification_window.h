@@ -1,6 +1,7 @@
 // NotificationWindow: a small pop-up that slides in at the corner of the screen with a short message.
 #pragma once
 
+#include <wx/bitmap.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
 
@@ -16,8 +17,9 @@ public:
     // Ticks of 100 ms that a notification stays.
     static constexpr int kDisplayTicks = 60;
 
-    // title and text are shown as given; image names a picture of the program's resources
-    // (a plain information mark when it has none of that name). slot: the place counted from
+    // title and text are shown as given; image names the picture: "invite_icon", "leave_icon"
+    // and "filetransfer_icon" come from the icon theme, other names from the program's
+    // resources (a plain information mark when it has none of that name). slot: the place counted from
     // the bottom (0 the lowest).
     NotificationWindow(const std::string& title, const std::string& text, const std::string& image, int slot);
     ~NotificationWindow() override;
@@ -25,6 +27,7 @@ public:
     const std::string& GetTitleText() const { return title_; }
     const std::string& GetText() const { return text_; }
     int GetSlot() const { return slot_; }
+    const wxBitmap& GetPicture() const { return picture_; }
     // Where the window ends its slide (screen coordinates).
     wxPoint GetTargetPosition() const { return target_; }
 
@@ -44,5 +47,6 @@ private:
     int ticksLeft_ = kDisplayTicks;
     bool dismissed_ = false;
     wxPoint target_;
+    wxBitmap picture_;
     wxTimer slideTimer_;
 };

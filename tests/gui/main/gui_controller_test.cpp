@@ -4,7 +4,8 @@
 // the windows that were open (only where a tray exists, with the tray menu naming the
 // state), quitting while an answered dialog's ShowModal has not yet returned (the dialog stays
 // its owner's to destroy), and notification pop-ups that appear only as the settings
-// allow, stack upwards and go after their display time.
+// allow, stack upwards and go after their display time, each with its own picture from the
+// icon theme rather than the resources' plain stand-in mark.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,10 +15,12 @@
 #include <wx/checkbox.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
+#include <wx/image.h>
 #include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/taskbar.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -29,6 +32,7 @@
 #include "client_process.h"
 #include "config/config.h"
 #include "gui/controls/main_commands.h"
+#include "gui/controls/resources.h"
 #include "gui/dialogs/dialog.h"
 #include "gui/dialogs/message_box_w.h"
 #include "gui/main/gui.h"
@@ -461,6 +465,39 @@ TEST_F(GuiControllerTest, NotificationsStackAndGoAfterTheirTime)
                     return false;
             return true;
         }));
+}
+
+// Two pictures are the same when their sizes and every pixel agree.
+bool SamePicture(const wxBitmap& one, const wxBitmap& other)
+{
+    if (!one.IsOk() || !other.IsOk() || one.GetSize() != other.GetSize())
+        return false;
+    const wxImage a = one.ConvertToImage();
+    const wxImage b = other.ConvertToImage();
+    const size_t bytes = size_t(a.GetWidth()) * size_t(a.GetHeight()) * 3;
+    return std::equal(a.GetData(), a.GetData() + bytes, b.GetData());
+}
+
+TEST_F(GuiControllerTest, NotificationsShowTheirOwnThemePictures)
+{
+    GuiController* controller = GuiController::GetInstance();
+    const char* const images[] = {"invite_icon", "leave_icon", "filetransfer_icon"};
+    std::vector<wxBitmap> pictures;
+    for (const char* image : images)
+    {
+        SCOPED_TRACE(image);
+        controller->ShowNotification("Anna Smith", image);
+        const wxBitmap picture = controller->GetNotifications().back()->GetPicture();
+        ASSERT_TRUE(picture.IsOk());
+        EXPECT_EQ(picture.GetSize(), wxSize(32, 32));
+        // Not the resources' stand-in mark of that name.
+        EXPECT_FALSE(SamePicture(picture, GetResourceBitmap(image)));
+        for (const wxBitmap& earlier : pictures)
+            EXPECT_FALSE(SamePicture(picture, earlier));
+        pictures.push_back(picture);
+    }
+    for (NotificationWindow* window : std::vector<NotificationWindow*>(controller->GetNotifications()))
+        window->Dismiss();
 }
 
 } // namespace
