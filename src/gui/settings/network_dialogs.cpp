@@ -7,6 +7,8 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
+#include <functional>
+
 #include "base/event/event.h"
 #include "config/config.h"
 #include "gui/controls/accessibility.h"
@@ -49,6 +51,37 @@ wxSizer* OkCancelRow(wxWindow* dialog)
     row->AddSpacer(10);
     row->Add(factory->CreateButton(dialog, wxID_CANCEL, "Cancel", 0), 0, wxALL, 5);
     return row;
+}
+
+// A dialog around one settings page: OK applies the page, Cancel and the close box read the
+// settings back into it; each ends the dialog (a dialog shown without a modal loop hides).
+void BindPanelButtons(Dialog* dialog, std::function<void()> apply, std::function<void()> reload)
+{
+    dialog->Bind(
+        wxEVT_BUTTON,
+        [dialog, apply](wxCommandEvent&)
+        {
+            apply();
+            dialog->EndModal(0);
+        },
+        wxID_OK);
+    dialog->Bind(
+        wxEVT_BUTTON,
+        [dialog, reload](wxCommandEvent&)
+        {
+            reload();
+            dialog->EndModal(0);
+        },
+        wxID_CANCEL);
+    dialog->Bind(wxEVT_CLOSE_WINDOW,
+                 [dialog, reload](wxCloseEvent&)
+                 {
+                     reload();
+                     if (dialog->IsModal())
+                         dialog->EndModal(0);
+                     else
+                         dialog->Hide();
+                 });
 }
 
 const char* ErrorKey(NetworkErrorKind kind)
@@ -156,35 +189,8 @@ NetworkAdvancedDialog::NetworkAdvancedDialog(wxWindow* parent)
     panel_ = new NetworkAdvancedPanel(content, wxID_ANY, "Advanced Network Settings");
     column->Add(panel_, 1, wxEXPAND | wxALL, 20);
     content->SetSizer(column);
-    Bind(
-        wxEVT_BUTTON,
-        [this](wxCommandEvent&)
-        {
-            panel_->Apply(true);
-            EndModal(0);
-        },
-        wxID_OK);
-    Bind(
-        wxEVT_BUTTON,
-        [this](wxCommandEvent&)
-        {
-            panel_->LoadConfig();
-            EndModal(0);
-        },
-        wxID_CANCEL);
-    Bind(wxEVT_CLOSE_WINDOW,
-         [this](wxCloseEvent&)
-         {
-             panel_->LoadConfig();
-             if (IsModal())
-             {
-                 EndModal(0);
-             }
-             else
-             {
-                 Hide();
-             }
-         });
+    BindPanelButtons(
+        this, [this] { panel_->Apply(true); }, [this] { panel_->LoadConfig(); });
     InitLayoutWithButtons(content, OkCancelRow(this), "Please fill out the following text fields.");
 }
 
@@ -207,36 +213,9 @@ ProxyDialog::ProxyDialog(wxWindow* parent)
     panel_ = new NetworkProxyPanel(content, wxID_ANY, "Proxy Settings");
     column->Add(panel_, 1, wxEXPAND | wxALL, 20);
     content->SetSizer(column);
-    Bind(
-        wxEVT_BUTTON,
-        [this](wxCommandEvent&)
-        {
-            // A refused port is told by the page's own message; the dialog closes all the same.
-            panel_->Apply();
-            EndModal(0);
-        },
-        wxID_OK);
-    Bind(
-        wxEVT_BUTTON,
-        [this](wxCommandEvent&)
-        {
-            panel_->LoadConfig();
-            EndModal(0);
-        },
-        wxID_CANCEL);
-    Bind(wxEVT_CLOSE_WINDOW,
-         [this](wxCloseEvent&)
-         {
-             panel_->LoadConfig();
-             if (IsModal())
-             {
-                 EndModal(0);
-             }
-             else
-             {
-                 Hide();
-             }
-         });
+    // A refused port is told by the page's own message; the dialog closes all the same.
+    BindPanelButtons(
+        this, [this] { panel_->Apply(); }, [this] { panel_->LoadConfig(); });
     InitLayoutWithButtons(content, OkCancelRow(this), "Please fill out the following text fields.");
 }
 

@@ -31,26 +31,22 @@ struct EventRow
     void (Config::*setSound)(bool);
 };
 
+// The row of the settings gui/notification/text/<key> and gui/notification/sound/<key>.
+#define VORLAN_EVENT_ROW(labelKey, id, Setting)                                                              \
+    {                                                                                                        \
+        labelKey, id, &Config::GetNotificationText##Setting, &Config::SetNotificationText##Setting,          \
+            &Config::GetNotificationSound##Setting, &Config::SetNotificationSound##Setting                   \
+    }
+
 const EventRow kRows[NotificationPanel::kRowCount] = {
-    {"Incoming invitation", 3, &Config::GetNotificationTextIncomingInvitation,
-     &Config::SetNotificationTextIncomingInvitation, &Config::GetNotificationSoundIncomingInvitation,
-     &Config::SetNotificationSoundIncomingInvitation},
-    {"Joining conference", 4, &Config::GetNotificationTextJoiningConference,
-     &Config::SetNotificationTextJoiningConference, &Config::GetNotificationSoundJoiningConference,
-     &Config::SetNotificationSoundJoiningConference},
-    {"Left conference", 5, &Config::GetNotificationTextLeavingConference,
-     &Config::SetNotificationTextLeavingConference, &Config::GetNotificationSoundLeavingConference,
-     &Config::SetNotificationSoundLeavingConference},
-    {"New member joined conference", 6, &Config::GetNotificationTextNewMember,
-     &Config::SetNotificationTextNewMember, &Config::GetNotificationSoundNewMember,
-     &Config::SetNotificationSoundNewMember},
-    {"Member left conference", 7, &Config::GetNotificationTextLeavingMember,
-     &Config::SetNotificationTextLeavingMember, &Config::GetNotificationSoundLeavingMember,
-     &Config::SetNotificationSoundLeavingMember},
-    {"Received chat message", 9, &Config::GetNotificationTextReceivedChatMessage,
-     &Config::SetNotificationTextReceivedChatMessage, &Config::GetNotificationSoundReceivedChatMessage,
-     &Config::SetNotificationSoundReceivedChatMessage},
+    VORLAN_EVENT_ROW("Incoming invitation", 3, IncomingInvitation),
+    VORLAN_EVENT_ROW("Joining conference", 4, JoiningConference),
+    VORLAN_EVENT_ROW("Left conference", 5, LeavingConference),
+    VORLAN_EVENT_ROW("New member joined conference", 6, NewMember),
+    VORLAN_EVENT_ROW("Member left conference", 7, LeavingMember),
+    VORLAN_EVENT_ROW("Received chat message", 9, ReceivedChatMessage),
 };
+#undef VORLAN_EVENT_ROW
 
 // One reminder in display order: id, label, its setting and the notice Config sends for it.
 struct ReminderRow

@@ -28,31 +28,6 @@ def shown(key):
     return atspi.shown_as(table_text("en", key))
 
 
-def read_ppm(data):
-    """Width, height and RGB bytes of a binary PPM (P6)."""
-    fields = []
-    at = 0
-    while len(fields) < 4:
-        while data[at:at + 1].isspace():
-            at += 1
-        if data[at:at + 1] == b"#":
-            at = data.index(b"\n", at) + 1
-            continue
-        end = at
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[at:end])
-        at = end
-    return int(fields[1]), int(fields[2]), data[at + 1:]
-
-
-def x_geometry(xid):
-    found = subprocess.run(["xdotool", "getwindowgeometry", "--shell", str(xid)], stdout=subprocess.PIPE,
-                           stderr=subprocess.DEVNULL, text=True, timeout=30).stdout
-    values = dict(line.split("=", 1) for line in found.split() if "=" in line)
-    return [int(values.get(key, -1)) for key in ("X", "Y", "WIDTH", "HEIGHT")]
-
-
 class VideoSettingsTest(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.TemporaryDirectory(prefix="vorlan-video-")
@@ -94,12 +69,11 @@ class VideoSettingsTest(unittest.TestCase):
                 break
         else:
             return None
-        xid = atspi.wait_until(lambda: next((w for w in atspi.x_windows(client.pid) if x_geometry(w) == rect), None),
-                               what="the preview's X window")
+        xid = video_frames.x_window_of(client, rect)
         shot = subprocess.run(["import", "-display", os.environ["DISPLAY"], "-window", str(xid), "-depth", "8",
                                "ppm:-"], check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                               timeout=60).stdout
-        width, height, pixels = read_ppm(shot)
+        width, height, pixels = video_frames.read_ppm(shot)
         total = 0.0
         count = 0
         for at in range(0, width * height * 3, 3 * 7):  # every seventh pixel is enough for a mean
