@@ -78,9 +78,13 @@ void BindPanelButtons(Dialog* dialog, std::function<void()> apply, std::function
                  {
                      reload();
                      if (dialog->IsModal())
+                     {
                          dialog->EndModal(0);
+                     }
                      else
+                     {
                          dialog->Hide();
+                     }
                  });
 }
 
