@@ -129,7 +129,13 @@ void ConfigWizard::OnPageChanging(wxWizardEvent& event)
     event.Veto();
     if (step.endUnfinished)
     {
-        CallAfter([this] { EndModal(0); });
+        // The update's hand-over quits the program, which may have ended the wizard already.
+        CallAfter(
+            [this]
+            {
+                if (IsModal())
+                    EndModal(0);
+            });
     }
     else if (step.show)
     {

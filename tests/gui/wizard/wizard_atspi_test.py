@@ -11,11 +11,15 @@ wizard" goes on); the network page's Next shows the check's waiting window, whic
 itself against a loopback stund, and the user profile page follows; with an update service
 offering a newer build the check leads to the update page with "Install update now" ticked,
 Back returns to the network page, a ticked Next hands over to the update controller (its
-licence cancelled keeps the update page) and an unticked Next goes on to the user profile page.
-Screenshots are kept."""
+licence cancelled keeps the update page) and an unticked Next goes on to the user profile page;
+the licence accepted, the hand-over ends the wizard unfinished and the program, and the new
+build resumes the wizard on the user profile page. Screenshots are kept."""
 
+import ctypes
 import os
 import re
+import shutil
+import signal
 import tempfile
 import unittest
 
@@ -33,6 +37,7 @@ ARTEFACTS = os.environ.get("VORLAN_ARTEFACT_DIR", "/tmp")
 CLIENT = os.path.join(BIN, "vorlan")
 # This build's number, as the update service is told it.
 OWN_BUILD = 2787
+PR_SET_CHILD_SUBREAPER = 36
 
 
 def shown(key, language="en"):
@@ -134,9 +139,16 @@ class StartupWizardCase(unittest.TestCase):
         self.env = {"XDG_DATA_HOME": self.data, "LANG": "en_US.UTF-8", "LC_ALL": "en_US.UTF-8"}
         self.port = nodes.reserve_udp_port()
         self.stun = None
+        self.stray = []
         os.makedirs(ARTEFACTS, exist_ok=True)
 
     def tearDown(self):
+        for pid in self.stray:
+            try:
+                os.kill(pid, signal.SIGKILL)
+                os.waitpid(pid, 0)
+            except (ProcessLookupError, ChildProcessError):
+                pass
         if self.stun is not None:
             self.stun.stop()
         self.folder.cleanup()
@@ -146,8 +158,9 @@ class StartupWizardCase(unittest.TestCase):
         self.stun = stun_server.StunServer()
         profiles.write_pending(self.data, self.stun.profile_keys())
 
-    def start(self, *options):
-        client = atspi.Program([CLIENT, "--port", str(self.port)] + list(options), env=self.env, fresh_profile=True)
+    def start(self, *options, program=CLIENT):
+        client = atspi.Program([program, "--port", str(self.port)] + list(options), env=self.env,
+                               fresh_profile=True)
         wizard = client.find(atspi.WINDOW, wizard_walk.TITLE)
         self.assertEqual(client.find_all(atspi.WINDOW, "VORLAN"), [],
                          "the main window shows while the start-up wizard runs")
@@ -232,9 +245,11 @@ class ConnectionCheckWizardTest(StartupWizardCase):
             self.quit_from(client, wizard)
         self.assertEqual(profiles.stored(self.data, "gui/wizard/page_index"), "1")
 
-    def offer_update(self, service):
+    def offer_update(self, service, build=b"the next build", signed=False):
         """The service offers the next build, installable from here (licence and program file)."""
-        service.put("/files/vorlan", b"the next build")
+        binary = service.put("/files/vorlan", build)
+        if signed:
+            service.sign(binary)
         service.put("/files/license.txt", b"The licence of the test build.\n")
         links = "binary=%s\nlicensetext=%s\n" % (service.url("/files/vorlan"), service.url("/files/license.txt"))
         service.put("/svc/updatechecker.php",
@@ -292,6 +307,50 @@ class ConnectionCheckWizardTest(StartupWizardCase):
                 self.quit_from(client, wizard)
         self.assertEqual(profiles.stored(self.data, "gui/wizard/started"), "1")
         self.assertEqual(profiles.stored(self.data, "gui/wizard/page_index"), "3")
+
+
+    def test_an_accepted_installation_ends_the_wizard_and_the_new_build_resumes_it(self):
+        # The new build is started by the old one; it becomes this process's child when the old ends.
+        ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+        installed = os.path.join(self.folder.name, "install", "vorlan")
+        os.makedirs(os.path.dirname(installed))
+        shutil.copy2(CLIENT, installed)
+        with open(installed, "rb") as program:
+            new_build = program.read() + b"second build"
+        with update_service.UpdateService() as service:
+            self.offer_update(service, new_build, signed=True)
+            client, wizard = self.start(program=installed)
+            with client:
+                self.assertEqual(wizard_walk.through_network(wizard).problems, [])
+                self.assertTrue(atspi.is_checked(atspi.find(wizard, "check box", shown("Install update now"))))
+                atspi.click(atspi.find(wizard, "push button", shown("Next")))
+                accept = table_text("en", "I have read and accepted all terms of the license agreement.")
+                licence = self.window_holding(client, "radio button", accept)
+                atspi.press(atspi.find(licence, "radio button", accept))
+                install = atspi.find(licence, "push button", shown("Install"))
+                atspi.wait_until(lambda: atspi.is_enabled(install) or None, what="Install enabled")
+                atspi.click(install)
+                # The hand-over ends the wizard unfinished and the old program.
+                self.assertEqual(client.wait_exit(timeout_s=120), 0, client.stderr())
+            self.assertEqual(profiles.stored(self.data, "gui/wizard/started"), "1")
+            self.assertEqual(profiles.stored(self.data, "gui/wizard/page_index"), "3")
+
+            def resumed():
+                for app in atspi.applications():
+                    try:
+                        if app.get_process_id() == client.pid:
+                            continue
+                        for window in atspi.find_all(app, atspi.WINDOW, wizard_walk.TITLE):
+                            if atspi.find_all(window, "text", shown("Forename: ")):
+                                return app
+                    except Exception:
+                        continue
+                return None
+            app = atspi.wait_until(resumed, timeout_s=120, what="the new build's wizard on the user profile page")
+            self.stray.append(app.get_process_id())
+            atspi.screenshot(os.path.join(ARTEFACTS, "wizard_resumed_after_update.png"))
+        with open(installed, "rb") as program:
+            self.assertEqual(program.read(), new_build)
 
 
 if __name__ == "__main__":
