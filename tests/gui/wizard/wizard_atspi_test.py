@@ -7,8 +7,9 @@ page, whose forward button reads "Finish"; Finish stores the pages' settings and
 gui/wizard/started. A run cancelled on the network page stores that page as resume point and
 marks the wizard as started. At start-up: a fresh data folder runs the wizard in place of the
 main window (its check, without a STUN server, names the restricted connection and "Continue
-wizard" goes on); the network page's Next shows the check's waiting window, which ends by
-itself against a loopback stund, and the user profile page follows; with an update service
+wizard" goes on, "Change settings" stays on the network page); the network page's Next shows
+the check's waiting window, whose "Back" stays on the network page and which ends by itself
+against a loopback stund, and the user profile page follows; with an update service
 offering a newer build the check leads to the update page with "Install update now" ticked,
 Back returns to the network page, a ticked Next hands over to the update controller (its
 licence cancelled keeps the update page) and an unticked Next goes on to the user profile page;
@@ -173,6 +174,27 @@ class StartupWizardCase(unittest.TestCase):
         self.assertEqual(client.wait_exit(), 0, client.stderr())
 
 
+    def answer_check(self, client, wizard, key, screenshot=None):
+        """Next on the network page, and the button of that key in the check's window (the
+        waiting or the result window): the wizard stays on the network page."""
+        atspi.find(wizard, "label", shown("DSL Types: "))
+        atspi.click(atspi.find(wizard, "push button", shown("Next")))
+
+        def button():
+            for window in client.find_all(atspi.WINDOW, wizard_walk.CHECK_TITLE):
+                found = atspi.find_all(window, "push button", shown(key))
+                if found:
+                    return found[0]
+            return None
+        found = atspi.wait_until(button, wizard_walk.CHECK_TIMEOUT_S, "%r in the check's window" % key)
+        if screenshot:
+            atspi.screenshot(screenshot)
+        atspi.press(found)
+        atspi.wait_gone(client.app(), atspi.WINDOW, wizard_walk.CHECK_TITLE)
+        atspi.find(wizard, "label", shown("DSL Types: "))
+        self.assertEqual(atspi.find_all(wizard, "text", shown("Forename: ")), [])
+
+
 class StartupWizardTest(StartupWizardCase):
     """A fresh data folder: the start runs the wizard in place of the main window; Finish
     gives the main window, a run ended by "Quit VORLAN" ends the program and the next start
@@ -183,8 +205,11 @@ class StartupWizardTest(StartupWizardCase):
         with client:
             atspi.screenshot(os.path.join(ARTEFACTS, "wizard_at_start.png"))
             # A fresh profile of a test build has no STUN server: the check names the
-            # restricted connection, and "Continue wizard" goes on to the user profile page.
-            seen = wizard_walk.through_network(wizard)
+            # restricted connection. "Change settings" stays on the network page; the next
+            # check's "Continue wizard" goes on to the user profile page.
+            wizard_walk.forward(wizard)
+            self.answer_check(client, wizard, "Change settings", os.path.join(ARTEFACTS, "wizard_check_result.png"))
+            seen = wizard_walk.past_network_check(wizard)
             restricted = table_text("en", "NetworkCheckErrorStun").split("\n")[0]
             self.assertTrue([text for text in seen.problems if restricted in text], seen.problems)
             no_sip = wizard_walk.names_to_sip_choice(wizard, "Ada", "Lovelace")
@@ -231,7 +256,10 @@ class ConnectionCheckWizardTest(StartupWizardCase):
     def test_the_check_shows_its_waiting_window_and_goes_on_to_the_user_profile_page(self):
         client, wizard = self.start("--no-update-check")
         with client:
-            seen = wizard_walk.through_network(wizard, os.path.join(ARTEFACTS, "wizard_connection_check.png"))
+            # The waiting window's "Back" stays on the network page.
+            wizard_walk.forward(wizard)
+            self.answer_check(client, wizard, "Back")
+            seen = wizard_walk.past_network_check(wizard, os.path.join(ARTEFACTS, "wizard_connection_check.png"))
             self.assertTrue(seen.waited, "no waiting window")
             # stund answered the address search and the NAT type test: nothing to report.
             self.assertEqual(seen.problems, [])
