@@ -112,7 +112,9 @@ class UpdateTest(unittest.TestCase):
         atspi.press(accept)
         atspi.wait_until(lambda: atspi.is_enabled(install) or None, what="Install enabled")
         atspi.screenshot(os.path.join(ARTEFACTS, "update_licence.png"))
-        atspi.click(install)
+        # Looked up again: the accessible found before the radio button was pressed may be
+        # stale by now on a loaded machine.
+        atspi.click(client.find("push button", en("Install")))
 
     def test_check_offers_the_newer_build_and_install_hands_over(self):
         self.service.sign(self.binary)
