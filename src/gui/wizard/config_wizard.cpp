@@ -17,6 +17,7 @@
 #include "gui/sip/sip_controller.h"
 #include "gui/wizard/wizard_media_pages.h"
 #include "gui/wizard/wizard_pages.h"
+#include "gui/wizard/wizard_sip_pages.h"
 #include "languages/service/language.h"
 #include "mods/network/network_events.h"
 

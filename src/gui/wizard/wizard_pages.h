@@ -17,8 +17,6 @@
 class CheckBox;
 class ComboBox;
 class ListControl;
-class RadioButton;
-class SipCreatePanel;
 class UpdateCheckPanel;
 class ConfigWizard;
 class wxBoxSizer;
@@ -134,54 +132,6 @@ private:
     TextControl* surname_ = nullptr;
     TextControl* nickname_ = nullptr;
     bool loading_ = false;
-};
-
-class SipChoiceWizardPage : public WizardPageBase
-{
-public:
-    explicit SipChoiceWizardPage(ConfigWizard* wizard);
-    int32_t GetSelection() const;
-    void SetSelection(int32_t activated);
-
-private:
-    RadioButton* keep_ = nullptr;
-    RadioButton* create_ = nullptr;
-    RadioButton* import_ = nullptr;
-    RadioButton* provider_ = nullptr;
-    RadioButton* noSip_ = nullptr;
-};
-
-class SipWizardPage : public WizardPageBase, public TextControlObserver
-{
-public:
-    explicit SipWizardPage(ConfigWizard* wizard);
-
-    void SetMode(int32_t mode);
-    int32_t GetMode() const { return mode_; }
-    void ReloadSettings();
-    void FocusFirstField();
-    bool IsComplete();
-    bool Apply();
-
-    void OnTextChanged(TextControl& control) override;
-    void OnTextEnter(TextControl& control) override { (void)control; }
-
-private:
-    int32_t mode_ = SipChoice::Create;
-    bool loginTested_ = false;
-    wxWindow* createPanel_ = nullptr;
-    wxWindow* importPanel_ = nullptr;
-    wxWindow* providerPanel_ = nullptr;
-    SipCreatePanel* create_ = nullptr;
-    TextControl* importName_ = nullptr;
-    TextControl* importPassword_ = nullptr;
-    TextControl* address_ = nullptr;
-    TextControl* password_ = nullptr;
-    TextControl* authId_ = nullptr;
-    TextControl* registrar_ = nullptr;
-    TextControl* proxy_ = nullptr;
-    TextControl* port_ = nullptr;
-    TextControl* period_ = nullptr;
 };
 
 class LastWizardPage : public WizardPageBase
