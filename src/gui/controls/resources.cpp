@@ -165,12 +165,150 @@ void DrawPicture(wxImage& image, const std::string& name)
     image.SetRGB(wxRect(w / 4 + 4, h / 4 + 4, w / 2 - 8, h / 2 - 8), 250, 250, 250);
 }
 
+// Mixes a colour into a pixel with the given opacity (0-1); pixels outside are left.
+void Blend(wxImage& image, int x, int y, const wxImage::RGBValue& colour, double opacity)
+{
+    if (x < 0 || y < 0 || x >= image.GetWidth() || y >= image.GetHeight() || opacity <= 0)
+        return;
+    opacity = std::min(1.0, opacity);
+    const auto mix = [opacity](unsigned char from, unsigned char to)
+    { return static_cast<unsigned char>(std::lround(from + (to - from) * opacity)); };
+    image.SetRGB(x, y, mix(image.GetRed(x, y), colour.red), mix(image.GetGreen(x, y), colour.green),
+                 mix(image.GetBlue(x, y), colour.blue));
+}
+
+// A disc with a soft one-pixel edge.
+void DrawDisc(wxImage& image, double cx, double cy, double radius, const wxImage::RGBValue& colour,
+              double opacity)
+{
+    for (int y = static_cast<int>(cy - radius - 1); y <= static_cast<int>(cy + radius + 1); ++y)
+    {
+        for (int x = static_cast<int>(cx - radius - 1); x <= static_cast<int>(cx + radius + 1); ++x)
+        {
+            const double edge = radius - std::hypot(x - cx, y - cy) + 0.5;
+            Blend(image, x, y, colour, opacity * std::clamp(edge, 0.0, 1.0));
+        }
+    }
+}
+
+// A line of the given width, drawn as a row of discs.
+void DrawLine(wxImage& image, double x0, double y0, double x1, double y1, double width,
+              const wxImage::RGBValue& colour, double opacity)
+{
+    const int steps = std::max(1, static_cast<int>(std::hypot(x1 - x0, y1 - y0)));
+    for (int i = 0; i <= steps; i += 2)
+    {
+        const double t = double(i) / steps;
+        DrawDisc(image, x0 + (x1 - x0) * t, y0 + (y1 - y0) * t, width / 2, colour, opacity);
+    }
+}
+
+// The letters of the word mark in a 5 x 7 block font.
+const char* const* Glyph(char letter)
+{
+    static const char* const v[7] = {"X...X", "X...X", "X...X", "X...X", ".X.X.", ".X.X.", "..X.."};
+    static const char* const o[7] = {".XXX.", "X...X", "X...X", "X...X", "X...X", "X...X", ".XXX."};
+    static const char* const r[7] = {"XXXX.", "X...X", "X...X", "XXXX.", "X.X..", "X..X.", "X...X"};
+    static const char* const l[7] = {"X....", "X....", "X....", "X....", "X....", "X....", "XXXXX"};
+    static const char* const a[7] = {".XXX.", "X...X", "X...X", "XXXXX", "X...X", "X...X", "X...X"};
+    static const char* const n[7] = {"X...X", "XX..X", "X.X.X", "X.X.X", "X..XX", "X...X", "X...X"};
+    switch (letter)
+    {
+    case 'V':
+        return v;
+    case 'O':
+        return o;
+    case 'R':
+        return r;
+    case 'L':
+        return l;
+    case 'A':
+        return a;
+    default:
+        return n;
+    }
+}
+
+// The wizard's picture column: the word mark over a ring of four people joined to each other,
+// as the members of a conference are, on the caption colour's gradient.
+void DrawWizardPicture(wxImage& image)
+{
+    DrawGradient(image, 249, 158, 52);
+    const wxImage::RGBValue white(255, 255, 255);
+    const wxImage::RGBValue deep(196, 104, 18);
+    const int width = image.GetWidth();
+    const char word[] = "VORLAN";
+    const int scale = 3;
+    const int letters = static_cast<int>(sizeof word) - 1;
+    const int wordWidth = letters * 5 * scale + (letters - 1) * scale;
+    const int left = (width - wordWidth) / 2;
+    const int top = 34;
+    for (int i = 0; i < letters; ++i)
+    {
+        const char* const* glyph = Glyph(word[i]);
+        for (int row = 0; row < 7; ++row)
+        {
+            for (int column = 0; column < 5; ++column)
+            {
+                if (glyph[row][column] != 'X')
+                    continue;
+                for (int dy = 0; dy < scale; ++dy)
+                {
+                    for (int dx = 0; dx < scale; ++dx)
+                    {
+                        const int x = left + i * 6 * scale + column * scale + dx;
+                        const int y = top + row * scale + dy;
+                        Blend(image, x + 1, y + 1, deep, 0.5);
+                        Blend(image, x, y, white, 1.0);
+                    }
+                }
+            }
+        }
+    }
+    DrawLine(image, left, top + 7 * scale + 10, left + wordWidth, top + 7 * scale + 10, 2, white, 0.8);
+
+    // Four people on a ring, each joined to every other.
+    const double cx = width / 2.0;
+    const double cy = 185;
+    const double ring = 52;
+    const double pi = std::acos(-1.0);
+    double px[4];
+    double py[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        px[i] = cx + ring * std::cos(pi / 4 + i * pi / 2);
+        py[i] = cy + ring * std::sin(pi / 4 + i * pi / 2);
+    }
+    for (int i = 0; i < 4; ++i)
+    {
+        for (int j = i + 1; j < 4; ++j)
+            DrawLine(image, px[i], py[i], px[j], py[j], 2.5, white, 0.55);
+    }
+    for (int i = 0; i < 4; ++i)
+    {
+        DrawDisc(image, px[i] + 1.5, py[i] + 1.5, 19, deep, 0.35);
+        DrawDisc(image, px[i], py[i], 19, white, 1.0);
+        DrawDisc(image, px[i], py[i] - 5, 6, deep, 1.0);
+        // The shoulders: the upper half of a disc, cut at the badge's edge.
+        for (int y = static_cast<int>(py[i] + 3); y <= static_cast<int>(py[i] + 15); ++y)
+        {
+            for (int x = static_cast<int>(px[i] - 12); x <= static_cast<int>(px[i] + 12); ++x)
+            {
+                const double edge = 11 - std::hypot(x - px[i], y - (py[i] + 14)) + 0.5;
+                if (std::hypot(x - px[i], y - py[i]) < 18)
+                    Blend(image, x, y, deep, std::clamp(edge, 0.0, 1.0));
+            }
+        }
+    }
+}
+
 wxImage DrawImage(const std::string& name)
 {
     const wxSize size = ImageSize(name);
     wxImage image(size.x, size.y);
-    if (Contains(name, "caption_panel") || name == "wizard_bitmap" ||
-        name == "conference_mode_background_offline")
+    if (name == "wizard_bitmap")
+        DrawWizardPicture(image);
+    else if (Contains(name, "caption_panel") || name == "conference_mode_background_offline")
         DrawGradient(image, 249, 158, 52);
     else if (name == "sort_asc" || name == "sort_desc")
         DrawSortArrow(image, name == "sort_asc");

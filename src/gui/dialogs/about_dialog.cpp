@@ -11,9 +11,6 @@
 #include <wx/statline.h>
 #include <wx/stattext.h>
 
-#include <cctype>
-#include <cstdio>
-
 #include "base/net_message/product_version.h"
 #include "config/config.h"
 #include "config/global_config.h"
@@ -21,16 +18,13 @@
 #include "gui/controls/control_factory.h"
 #include "gui/controls/controls.h"
 #include "gui/controls/resources.h"
+#include "gui/dialogs/support_site.h"
 #include "languages/service/language.h"
 
 namespace
 {
 const char kCodeName[] = "Oru";
 const char kMakerSite[] = "https://www.vorlan.example/";
-const char kLicensePage[] =
-    "https://support.vorlan.example/license.php?current=%d&line=%d&os=%s&lang=%s&ver=0";
-constexpr int kProductLine = 20;
-const char kSystemName[] = "linux";
 constexpr int kSide = 22;
 
 std::string Tr(const std::string& key)
@@ -62,18 +56,7 @@ const char* GetMakerSiteUrl()
 
 std::string GetLicenseUrl(int buildNumber, const std::string& languageCode)
 {
-    // Only letters, digits and '-' of the code go into the query.
-    std::string code;
-    for (char c : languageCode)
-    {
-        if (std::isalnum(static_cast<unsigned char>(c)) || c == '-')
-            code += c;
-        if (code.size() >= 16)
-            break;
-    }
-    char url[256];
-    std::snprintf(url, sizeof url, kLicensePage, buildNumber, kProductLine, kSystemName, code.c_str());
-    return url;
+    return GetSupportSiteUrl("license.php", buildNumber, languageCode);
 }
 
 AboutDialog::AboutDialog(wxWindow* parent, wxWindowID id, const std::string& titleKey)

@@ -129,7 +129,10 @@ void Dialog::FitToCaption()
     wxSizer* sizer = GetSizer();
     if (!sizer || !captionLabel_)
         return;
+    // The label's smallest size was taken with the font it was made with; the caption's own
+    // larger bold font needs its size measured again, or the text is cut.
     captionLabel_->InvalidateBestSize();
+    captionLabel_->SetMinSize(captionLabel_->GetBestSize());
     sizer->Layout();
     Fit();
     const int wide = captionLabel_->GetBestSize().x + 40;

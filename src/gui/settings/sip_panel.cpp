@@ -4,7 +4,6 @@
 #include <wx/notebook.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
-#include <wx/statbmp.h>
 #include <wx/tipwin.h>
 
 #include <cstdlib>
@@ -12,21 +11,17 @@
 #include "config/config.h"
 #include "gui/controls/accessibility.h"
 #include "gui/controls/control_factory.h"
-#include "gui/controls/resources.h"
 #include "gui/controls/wx_text.h"
 #include "gui/sip/sip_account_dialogs.h"
 #include "gui/sip/sip_controller.h"
+#include "gui/sip/sip_login_form.h"
 #include "languages/service/language.h"
-#include "languages/text_keys.h"
 #include "mods/sip/sip_user_info.h"
 
 namespace
 {
 
 constexpr int kBorder = 10;
-constexpr int kTimerId = 7;
-constexpr int kAnimationMs = 333;
-constexpr int kFrameCount = 4;
 constexpr int kLoginId = 20;
 constexpr int kImportId = 21;
 constexpr int kCreateId = 22;
@@ -37,8 +32,6 @@ const char* const kDisplayRuleKeys[4] = {"Forename and Surname", "Surname, foren
                                          "Surname only"};
 // The stored displayed-name index of each radio button, in their order.
 constexpr int kDisplayIndex[4] = {2, 3, 0, 1};
-const char* const kFrames[kFrameCount] = {"animation_gear1_16", "animation_gear2_16", "animation_gear3_16",
-                                          "animation_gear4_16"};
 
 std::string LabelName(const std::string& labelKey)
 {
@@ -72,7 +65,7 @@ wxScrolledWindow* MakeTab(wxNotebook* notebook)
 
 SipPanel::SipPanel(wxWindow* parent, wxWindowID id, const std::string& titleKey)
     : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER),
-      AbstractControl(titleKey), timer_(this, kTimerId)
+      AbstractControl(titleKey)
 {
     SetName(ToWx(Translate(titleKey)));
     notebook_ = new wxNotebook(this, wxID_ANY);
@@ -83,7 +76,6 @@ SipPanel::SipPanel(wxWindow* parent, wxWindowID id, const std::string& titleKey)
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(notebook_, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, kBorder);
     SetSizer(sizer);
-    Bind(wxEVT_TIMER, &SipPanel::OnTimer, this, kTimerId);
     AttachToLanguage();
     loginPanel_->Enable(false);
     advanced_->Enable(false);
@@ -94,11 +86,10 @@ SipPanel::~SipPanel()
 {
     DetachFromController();
     DetachFromLanguage();
-    timer_.Stop();
 }
 
 TextControl* SipPanel::AddField(wxWindow* parent, wxSizer* grid, const std::string& labelKey, long style,
-                                int limit, const std::string& helpKey)
+                                int limit, const SipField* help)
 {
     AbstractControlFactory* factory = AbstractControlFactory::GetInstance();
     grid->Add(factory->CreateLabel(parent, wxID_ANY, labelKey, 0, -1), 0, wxALIGN_CENTER_VERTICAL);
@@ -109,27 +100,19 @@ TextControl* SipPanel::AddField(wxWindow* parent, wxSizer* grid, const std::stri
     SetAccessibleName(field, LabelName(labelKey));
     field->SetName(ToWx(LabelName(labelKey)));
     grid->Add(field, 1, wxEXPAND);
-    if (!helpKey.empty())
-        grid->Add(AddHelp(parent, labelKey, helpKey), 0, wxALIGN_CENTER_VERTICAL);
+    if (help != nullptr)
+        grid->Add(AddHelp(parent, labelKey, *help), 0, wxALIGN_CENTER_VERTICAL);
     return field;
 }
 
-wxWindow* SipPanel::AddHelp(wxWindow* parent, const std::string& labelKey, const std::string& helpKey)
+wxWindow* SipPanel::AddHelp(wxWindow* parent, const std::string& labelKey, SipField field)
 {
     // A small "?" button: the help image of the resource set is only a stand-in, too faint to see.
     Button* help = AbstractControlFactory::GetInstance()->CreateButton(parent, wxID_ANY, "?", wxBU_EXACTFIT);
-    const auto helpText = [helpKey]
-    {
-        const std::string text = Translate(helpKey);
-        return helpKey.find("%d") == std::string::npos
-                   ? text
-                   : TextKeys::FillPlaceholders(text, {std::to_string(SipController::kMinRegistrationTimeS),
-                                                       std::to_string(SipController::kMaxRegistrationTimeS)});
-    };
     SetAccessibleName(help, LabelName(labelKey) + " ?");
-    help->SetToolTip(ToWx(helpText()));
+    help->SetToolTip(ToWx(SipFieldHelpText(field)));
     help->Bind(wxEVT_BUTTON,
-               [help, helpText](wxCommandEvent&) { new wxTipWindow(help, ToWx(helpText()), 250); });
+               [help, field](wxCommandEvent&) { new wxTipWindow(help, ToWx(SipFieldHelpText(field)), 250); });
     return help;
 }
 
@@ -177,8 +160,7 @@ wxSizer* SipPanel::AddTestLogin(wxWindow* parent, int index)
     testLogin_[index]->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { TestLogin(); });
     testLogin_[index]->Enable(false);
     row->Add(testLogin_[index], 0, wxALIGN_CENTER_VERTICAL);
-    stateImage_[index] = new wxStaticBitmap(parent, wxID_ANY, GetResourceBitmap(StateImage(5)));
-    stateImage_[index]->SetName(index == 0 ? "loginState" : "advancedLoginState");
+    stateImage_[index] = new SipStatusImage(parent, index == 0 ? "loginState" : "advancedLoginState");
     row->Add(stateImage_[index], 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 10);
     return row;
 }
@@ -217,11 +199,10 @@ wxWindow* SipPanel::BuildContactTab(wxWindow* parent)
     loginPanel_ = new wxPanel(data->GetStaticBox(), wxID_ANY);
     auto* grid = new wxFlexGridSizer(3, 3, 3, 3);
     grid->AddGrowableCol(1);
-    address_ = AddField(loginPanel_, grid, "SIP address: ", 0, 0,
-                        "Please enter your SIP address here, that you have got from your SIP provider.");
-    password_ =
-        AddField(loginPanel_, grid, "Password: ", wxTE_PASSWORD, 0,
-                 "Please enter the password here, which you have entered at creation of your SIP account.");
+    const SipField addressHelp = SipField::Address;
+    const SipField passwordHelp = SipField::Password;
+    address_ = AddField(loginPanel_, grid, "SIP address: ", 0, 0, &addressHelp);
+    password_ = AddField(loginPanel_, grid, "Password: ", wxTE_PASSWORD, 0, &passwordHelp);
     grid->AddSpacer(0);
     grid->Add(AddTestLogin(loginPanel_, 0));
     grid->AddSpacer(0);
@@ -241,21 +222,13 @@ wxWindow* SipPanel::BuildAdvancedTab(wxWindow* parent)
     wxWindow* box = group->GetStaticBox();
     auto* grid = new wxFlexGridSizer(5, 3, 7, 7);
     grid->AddGrowableCol(1);
-    authId_ =
-        AddField(box, grid, "Auth.-ID: ", 0, 0,
-                 "Please enter a authentication id here only if the id differs to your user name (the front "
-                 "part of your sip address). The authentication id can also be called user identification or "
-                 "something like that.");
-    registrar_ = AddField(box, grid, "SIP Registrar: ", 0, 0,
-                          "Please enter a registrar here only if your provider tells you a value.");
-    proxy_ = AddField(box, grid, "SIP Proxy: ", 0, 0,
-                      "Please enter a proxy here only if your provider tells you a value.");
-    port_ = AddField(box, grid, "SIP Port: ", 0, 5,
-                     "Please enter a port here only if he differs to SIP standard port 5060.");
-    period_ =
-        AddField(box, grid, "Registration period: ", 0, 4,
-                 "Please enter registration time between %d and %d seconds here only if your provider tells "
-                 "you a value. Before the registration time expires VORLAN automatically renews your login.");
+    const SipField help[] = {SipField::AuthId, SipField::Registrar, SipField::Proxy, SipField::Port,
+                             SipField::Period};
+    authId_ = AddField(box, grid, "Auth.-ID: ", 0, 0, &help[0]);
+    registrar_ = AddField(box, grid, "SIP Registrar: ", 0, 0, &help[1]);
+    proxy_ = AddField(box, grid, "SIP Proxy: ", 0, 0, &help[2]);
+    port_ = AddField(box, grid, "SIP Port: ", 0, 5, &help[3]);
+    period_ = AddField(box, grid, "Registration period: ", 0, 4, &help[4]);
     for (TextControl* numeric : {port_, period_})
     {
         numeric->Bind(wxEVT_CHAR,
@@ -340,12 +313,7 @@ void SipPanel::OnLoginToggled()
 
 bool SipPanel::HasSipAddress() const
 {
-    std::string text = TextOf(address_);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.pop_back();
-    if (text.compare(0, 4, "sip:") == 0)
-        text.erase(0, 4);
-    return !text.empty();
+    return HasSipAddressText(TextOf(address_));
 }
 
 void SipPanel::RefreshTestButtons()
@@ -355,44 +323,16 @@ void SipPanel::RefreshTestButtons()
         button->Enable(enabled);
 }
 
-const char* SipPanel::StateImage(int32_t state)
-{
-    switch (state)
-    {
-    case SipAccountState::kRegistered:
-        return "invitation_accepted_16_icon";
-    case SipAccountState::kFailed:
-        return "invitation_error_16_icon";
-    default:
-        return state >= 0 && state < kFrameCount ? kFrames[state] : "warning_16_icon";
-    }
-}
-
 void SipPanel::ShowStateImage(int32_t state)
 {
-    for (wxStaticBitmap* image : stateImage_)
-    {
-        image->SetBitmap(GetResourceBitmap(StateImage(state)));
-        // The state reaches screen readers as the image's description.
-        image->SetToolTip(ToWx(std::to_string(state)));
-        if (image->GetContainingSizer() != nullptr)
-            image->GetContainingSizer()->Layout();
-    }
+    for (SipStatusImage* image : stateImage_)
+        image->ShowState(state);
 }
 
 void SipPanel::StartAnimation()
 {
-    frame_ = 0;
-    ShowStateImage(0);
-    timer_.Start(kAnimationMs, wxTIMER_ONE_SHOT);
-}
-
-void SipPanel::OnTimer(wxTimerEvent& event)
-{
-    (void)event;
-    frame_ = (frame_ + 1) % kFrameCount;
-    ShowStateImage(frame_);
-    timer_.Start(kAnimationMs, wxTIMER_ONE_SHOT);
+    for (SipStatusImage* image : stateImage_)
+        image->StartAnimation();
 }
 
 int32_t SipPanel::NumberOf(const TextControl* field)
@@ -405,45 +345,21 @@ int32_t SipPanel::NumberOf(const TextControl* field)
 
 SipUserInfo SipPanel::BuildLoginInfo() const
 {
-    SipUserInfo info;
-    std::string address = TextOf(address_);
-    std::string user;
-    if (!address.empty())
-    {
-        if (address.compare(0, 4, "sip:") == 0)
-        {
-            const size_t start = address.find(':') + 1;
-            user = address.substr(start, address.find('@', start) - start);
-        }
-        else
-        {
-            user = address.substr(0, address.find('@'));
-            address = "sip:" + address;
-        }
-        info.SetSipAddress(address);
-        info.SetUserName(user);
-    }
-    std::string authId = TextOf(authId_);
-    if (authId.empty())
-    {
-        for (char& c : user)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        authId = user;
-    }
-    info.SetAuthId(authId);
+    SipUserInfo info =
+        BuildTestLoginInfo({TextOf(address_), TextOf(password_), TextOf(authId_), TextOf(registrar_),
+                            TextOf(proxy_), TextOf(port_), TextOf(period_)});
+    // The page keeps the password as typed, blanks included.
     info.SetPassword(TextOf(password_));
-    std::string registrar = TextOf(registrar_);
-    while (!registrar.empty() && (registrar.back() == ' ' || registrar.back() == '\t'))
-        registrar.pop_back();
+    // The page fills what the user left empty: the address's domain as registrar, the
+    // standard port and registration time.
+    const std::string& address = info.GetSipAddress();
     const size_t at = address.find('@');
-    if (registrar.empty() && at != std::string::npos)
-        registrar = address.substr(at + 1);
-    info.SetRegistrar(registrar);
-    info.SetProxy(TextOf(proxy_));
-    const int32_t period = NumberOf(period_);
-    info.SetRegistrationTimeS(period > 0 ? period : SipUserInfo::kDefaultRegistrationTimeS);
-    const int32_t port = NumberOf(port_);
-    info.SetPort(port > 0 ? port : SipUserInfo::kDefaultPort);
+    if (info.GetRegistrar().empty() && at != std::string::npos)
+        info.SetRegistrar(address.substr(at + 1));
+    if (info.GetRegistrationTimeS() <= 0)
+        info.SetRegistrationTimeS(SipUserInfo::kDefaultRegistrationTimeS);
+    if (info.GetPort() <= 0)
+        info.SetPort(SipUserInfo::kDefaultPort);
     return info;
 }
 
@@ -522,7 +438,6 @@ void SipPanel::SetRegistrationState(int32_t state)
             button->Enable(false);
         return;
     }
-    timer_.Stop();
     if (login_->GetValue())
         RefreshTestButtons();
     ShowStateImage(state);
@@ -530,7 +445,8 @@ void SipPanel::SetRegistrationState(int32_t state)
 
 void SipPanel::SetRegistrationResult(int32_t state)
 {
-    timer_.Stop();
+    for (SipStatusImage* image : stateImage_)
+        image->StopAnimation();
     if (state != SipAccountState::kUnregistered)
     {
         for (Button* button : testLogin_)

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <wx/panel.h>
-#include <wx/timer.h>
 
 #include <array>
 #include <string>
@@ -16,9 +15,10 @@
 class Button;
 class CheckBox;
 class RadioButton;
+class SipStatusImage;
 class SipUserInfo;
 class wxNotebook;
-class wxStaticBitmap;
+enum class SipField;
 
 // Three tabs: the names sent to conference partners with the display rule, the contact
 // address (import or create an account at the account service, the login check box, the
@@ -75,9 +75,6 @@ public:
     TextControl* GetPeriodField() const { return period_; }
     TextControl* GetForenameField() const { return forename_; }
 
-    // The image a state shows (0-3 the gear frames).
-    static const char* StateImage(int32_t state);
-
 private:
     // The settings page of the options window, handing its calls to the panel (a window has a
     // Validate of its own, so the page is a part of the panel rather than one of its bases).
@@ -108,16 +105,15 @@ private:
     wxWindow* BuildContactTab(wxWindow* parent);
     wxWindow* BuildAdvancedTab(wxWindow* parent);
     TextControl* AddField(wxWindow* parent, wxSizer* grid, const std::string& labelKey, long style, int limit,
-                          const std::string& helpKey = std::string());
+                          const SipField* help = nullptr);
     // The help button beside a field: its tip window with the translated help text.
-    static wxWindow* AddHelp(wxWindow* parent, const std::string& labelKey, const std::string& helpKey);
+    static wxWindow* AddHelp(wxWindow* parent, const std::string& labelKey, SipField field);
     wxSizer* AddTestLogin(wxWindow* parent, int index);
     void Changed(Mark mark);
     void OnLoginToggled();
     void RefreshTestButtons();
     void ShowStateImage(int32_t state);
     void StartAnimation();
-    void OnTimer(wxTimerEvent& event);
     void TestLogin();
     void LoadNames();
     void ShowDisplayRule();
@@ -142,11 +138,9 @@ private:
     TextControl* port_ = nullptr;
     TextControl* period_ = nullptr;
     std::array<Button*, 2> testLogin_{};
-    std::array<wxStaticBitmap*, 2> stateImage_{};
+    std::array<SipStatusImage*, 2> stateImage_{};
     std::array<bool, MarkCount> marks_{};
     Page page_{*this};
-    wxTimer timer_;
-    int frame_ = 0;
     bool socketOpen_ = false;
     bool testRequestedHere_ = false;
     bool filling_ = false;

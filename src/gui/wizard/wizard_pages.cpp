@@ -14,6 +14,7 @@
 #include "gui/controls/special_panels.h"
 #include "gui/controls/wx_text.h"
 #include "gui/dialogs/message_box_w.h"
+#include "gui/dialogs/support_site.h"
 #include "gui/update/update_dialogs.h"
 #include "gui/update/updates.h"
 #include "gui/wizard/config_wizard.h"
@@ -40,10 +41,14 @@ std::string Trimmed(const TextControl* field)
 
 // --- the common frame ----------------------------------------------------------------------
 
-WizardPageBase::WizardPageBase(ConfigWizard* wizard, WizardPage page, const std::string& titleKey)
+WizardPageBase::WizardPageBase(ConfigWizard* wizard, WizardPage page, const std::string& titleKey,
+                               int supportId, int manualId)
     : wxWizardPage(wizard), wizard_(wizard), page_(page)
 {
     box_ = Factory()->CreateGroupBox(wxVERTICAL, this, titleKey);
+    // First the support and manual buttons, at the right.
+    box_->Add(new SupportButtonRow(box_->GetStaticBox(), supportId, manualId), 0,
+              wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 5);
 }
 
 wxWizardPage* WizardPageBase::GetPrev() const

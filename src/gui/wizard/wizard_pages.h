@@ -27,7 +27,9 @@ class wxStaticBoxSizer;
 class WizardPageBase : public wxWizardPage, public Observer
 {
 public:
-    WizardPageBase(ConfigWizard* wizard, WizardPage page, const std::string& titleKey);
+    // The support and manual buttons take the page's own ids (any when not given).
+    WizardPageBase(ConfigWizard* wizard, WizardPage page, const std::string& titleKey,
+                   int supportId = wxID_ANY, int manualId = wxID_ANY);
 
     wxWizardPage* GetPrev() const override;
     wxWizardPage* GetNext() const override;

@@ -236,3 +236,14 @@ bool IsImportPassword(const std::string& text)
     }
     return true;
 }
+
+bool IsProviderFormComplete(const std::string& address, const std::string& port, const std::string& period)
+{
+    return !TrimBoth(address).empty() && IsSipPortText(port) && IsRegistrationPeriodText(period);
+}
+
+std::string UserNameHelpWithExample(const std::string& help, const std::string& caption,
+                                    const std::string& name, const std::string& domain)
+{
+    return help + " " + caption + "  " + name + "@" + domain + ".\n";
+}

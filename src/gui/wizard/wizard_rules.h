@@ -57,3 +57,14 @@ bool IsImportUserName(const std::string& text);
 // 6 to 25 of the characters the account service accepts.
 constexpr size_t kImportPasswordLimit = 25;
 bool IsImportPassword(const std::string& text);
+
+// Whether another provider's account may go on: an address (trimmed) given, the port and the
+// registration period valid. All three together: a valid field typed after an invalid one
+// never lets an invalid value through.
+bool IsProviderFormComplete(const std::string& address, const std::string& port, const std::string& period);
+
+// The creation form's user-name help with the address a valid name would give:
+// help + " " + caption + "  " + name + "@" + domain + ".\n" (the name is the user's text and
+// is joined, never used as a format).
+std::string UserNameHelpWithExample(const std::string& help, const std::string& caption,
+                                    const std::string& name, const std::string& domain);

@@ -8,6 +8,7 @@
 #include "gui/controls/browser.h"
 #include "gui/dialogs/about_dialog.h"
 #include "gui/dialogs/enter_names_dialog.h"
+#include "gui/dialogs/support_site.h"
 
 namespace
 {
@@ -36,6 +37,29 @@ TEST(AboutAddressTest, LicensePageQuery)
     }
     EXPECT_TRUE(IsBrowserUrl(GetMakerSiteUrl()));
     EXPECT_STREQ(GetReleaseCodeName(), "Oru");
+}
+
+TEST(AboutAddressTest, SupportSitePagesShareTheQuery)
+{
+    const struct
+    {
+        const char* page;
+        int build;
+        const char* code;
+        const char* tail;
+    } rows[] = {
+        {"support.php", 12, "en", "/support.php?current=12&line=20&os=linux&lang=en&ver=0"},
+        {"manual.php", 12, "de", "/manual.php?current=12&line=20&os=linux&lang=de&ver=0"},
+        {"siplist.php", 3, "pl", "/siplist.php?current=3&line=20&os=linux&lang=pl&ver=0"},
+        {"manual.php", 3, "fr\n#x", "/manual.php?current=3&line=20&os=linux&lang=frx&ver=0"},
+    };
+    for (const auto& row : rows)
+    {
+        const std::string url = GetSupportSiteUrl(row.page, row.build, row.code);
+        EXPECT_TRUE(IsBrowserUrl(url)) << url;
+        ASSERT_GE(url.size(), std::string(row.tail).size());
+        EXPECT_EQ(url.substr(url.size() - std::string(row.tail).size()), row.tail) << url;
+    }
 }
 
 TEST(AboutAddressTest, NamesAreMissingWhenEitherIsEmpty)

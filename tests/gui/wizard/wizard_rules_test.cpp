@@ -141,4 +141,45 @@ TEST(WizardRulesTest, ImportUserNameOfRepeatedSeparatorsIsRefused)
     EXPECT_TRUE(IsImportUserName(name + "abc"));
 }
 
+TEST(WizardRulesTest, ProviderFormNeedsAnAddressAndValidNumbersTogether)
+{
+    const struct
+    {
+        const char* address;
+        const char* port;
+        const char* period;
+        bool complete;
+    } rows[] = {
+        {"alice@example.org", "", "", true},
+        {"  alice@example.org ", "5060", "600", true},
+        {"", "5060", "600", false},
+        {"   ", "", "", false},
+        // An address typed after a bad port or period does not let them through.
+        {"alice@example.org", "65536", "", false},
+        {"alice@example.org", "0", "", false},
+        {"alice@example.org", "", "299", false},
+        {"alice@example.org", "", "3601", false},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(IsProviderFormComplete(row.address, row.port, row.period), row.complete)
+            << row.address << " / " << row.port << " / " << row.period;
+}
+
+TEST(WizardRulesTest, UserNameHelpJoinsTheExampleAddress)
+{
+    const struct
+    {
+        const char* name;
+        const char* domain;
+        const char* expected;
+    } rows[] = {
+        {"ann.lee", "vorlan.example", "Help. Example:  ann.lee@vorlan.example.\n"},
+        // The user's text is joined as it stands, never read as a format.
+        {"%s%n%d", "x.org", "Help. Example:  %s%n%d@x.org.\n"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(UserNameHelpWithExample("Help.", "Example:", row.name, row.domain), row.expected)
+            << row.name;
+}
+
 } // namespace
