@@ -229,13 +229,56 @@ const char* const* Glyph(char letter)
     }
 }
 
+// A word in the block font, each pixel of a letter a square of scale pixels with a shadow.
+void DrawWord(wxImage& image, const char* word, int left, int top, int scale)
+{
+    const wxImage::RGBValue white(255, 255, 255);
+    const wxImage::RGBValue deep(196, 104, 18);
+    const int letters = static_cast<int>(std::strlen(word));
+    for (int i = 0; i < letters; ++i)
+    {
+        const char* const* glyph = Glyph(word[i]);
+        for (int cell = 0; cell < 5 * 7; ++cell)
+        {
+            if (glyph[cell / 5][cell % 5] != 'X')
+                continue;
+            const int x0 = left + i * 6 * scale + (cell % 5) * scale;
+            const int y0 = top + (cell / 5) * scale;
+            for (int pixel = 0; pixel < scale * scale; ++pixel)
+            {
+                Blend(image, x0 + pixel % scale + 1, y0 + pixel / scale + 1, deep, 0.5);
+                Blend(image, x0 + pixel % scale, y0 + pixel / scale, white, 1.0);
+            }
+        }
+    }
+}
+
+// A person on a round white badge: head and shoulders.
+void DrawPerson(wxImage& image, double x, double y)
+{
+    const wxImage::RGBValue white(255, 255, 255);
+    const wxImage::RGBValue deep(196, 104, 18);
+    DrawDisc(image, x + 1.5, y + 1.5, 19, deep, 0.35);
+    DrawDisc(image, x, y, 19, white, 1.0);
+    DrawDisc(image, x, y - 5, 6, deep, 1.0);
+    // The shoulders: the upper half of a disc, cut at the badge's edge.
+    for (int py = static_cast<int>(y + 3); py <= static_cast<int>(y + 15); ++py)
+    {
+        for (int px = static_cast<int>(x - 12); px <= static_cast<int>(x + 12); ++px)
+        {
+            const double edge = 11 - std::hypot(px - x, py - (y + 14)) + 0.5;
+            if (std::hypot(px - x, py - y) < 18)
+                Blend(image, px, py, deep, std::clamp(edge, 0.0, 1.0));
+        }
+    }
+}
+
 // The wizard's picture column: the word mark over a ring of four people joined to each other,
 // as the members of a conference are, on the caption colour's gradient.
 void DrawWizardPicture(wxImage& image)
 {
     DrawGradient(image, 249, 158, 52);
     const wxImage::RGBValue white(255, 255, 255);
-    const wxImage::RGBValue deep(196, 104, 18);
     const int width = image.GetWidth();
     const char word[] = "VORLAN";
     const int scale = 3;
@@ -243,28 +286,7 @@ void DrawWizardPicture(wxImage& image)
     const int wordWidth = letters * 5 * scale + (letters - 1) * scale;
     const int left = (width - wordWidth) / 2;
     const int top = 34;
-    for (int i = 0; i < letters; ++i)
-    {
-        const char* const* glyph = Glyph(word[i]);
-        for (int row = 0; row < 7; ++row)
-        {
-            for (int column = 0; column < 5; ++column)
-            {
-                if (glyph[row][column] != 'X')
-                    continue;
-                for (int dy = 0; dy < scale; ++dy)
-                {
-                    for (int dx = 0; dx < scale; ++dx)
-                    {
-                        const int x = left + i * 6 * scale + column * scale + dx;
-                        const int y = top + row * scale + dy;
-                        Blend(image, x + 1, y + 1, deep, 0.5);
-                        Blend(image, x, y, white, 1.0);
-                    }
-                }
-            }
-        }
-    }
+    DrawWord(image, word, left, top, scale);
     DrawLine(image, left, top + 7 * scale + 10, left + wordWidth, top + 7 * scale + 10, 2, white, 0.8);
 
     // Four people on a ring, each joined to every other.
@@ -285,21 +307,7 @@ void DrawWizardPicture(wxImage& image)
             DrawLine(image, px[i], py[i], px[j], py[j], 2.5, white, 0.55);
     }
     for (int i = 0; i < 4; ++i)
-    {
-        DrawDisc(image, px[i] + 1.5, py[i] + 1.5, 19, deep, 0.35);
-        DrawDisc(image, px[i], py[i], 19, white, 1.0);
-        DrawDisc(image, px[i], py[i] - 5, 6, deep, 1.0);
-        // The shoulders: the upper half of a disc, cut at the badge's edge.
-        for (int y = static_cast<int>(py[i] + 3); y <= static_cast<int>(py[i] + 15); ++y)
-        {
-            for (int x = static_cast<int>(px[i] - 12); x <= static_cast<int>(px[i] + 12); ++x)
-            {
-                const double edge = 11 - std::hypot(x - px[i], y - (py[i] + 14)) + 0.5;
-                if (std::hypot(x - px[i], y - py[i]) < 18)
-                    Blend(image, x, y, deep, std::clamp(edge, 0.0, 1.0));
-            }
-        }
-    }
+        DrawPerson(image, px[i], py[i]);
 }
 
 wxImage DrawImage(const std::string& name)

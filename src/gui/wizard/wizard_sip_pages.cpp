@@ -533,37 +533,42 @@ std::string SipWizardPage::FieldHelp() const
         if (row.field == focused)
             return SipFieldHelpText(row.help);
     }
-    if (focused == importName_)
-        return Translate(
-            "Please enter your username here, that you have chosen at VORLAN user account creation. "
-            "Alternatively you can enter your contact address.");
-    if (focused == importPassword_)
-        return Translate("Please enter the password here, which you entered at creation of your VORLAN user "
-                         "account.");
-    ValidatingTextPanel* userName = create_->GetUserNameField();
-    if (focused == userName->GetTextControl())
+    const struct
     {
-        const std::string help = Translate(
-            "Please enter a desired user name here. The user name is a part of your later contact "
-            "address. It has to have at least 3 and at most 64 characters. Following characters are "
-            "allowed: A-Z a-z 0-9 . - _");
-        std::string name;
-        if (!userName->GetValue(name))
-            return help;
-        return UserNameHelpWithExample(help, Translate("So your address could be for example:"), name,
-                                       SipController::GetInstance()->GetDomain());
+        const wxWindow* field;
+        const char* key;
+    } fixed[] = {
+        {importName_,
+         "Please enter your username here, that you have chosen at VORLAN user account creation. "
+         "Alternatively you can enter your contact address."},
+        {importPassword_,
+         "Please enter the password here, which you entered at creation of your VORLAN user account."},
+        {create_->GetPasswordField()->GetTextControl(),
+         "Please enter a password for your vorlan user account here. It has to have at least 6 and at most "
+         "25 "
+         "characters. Following characters are allowed: A-Z a-z 0-9 . ! # $ % && ' * + - / = ? ^ _ ` { | } "
+         "~"},
+        {create_->GetConfirmationField()->GetTextControl(), "To avoid typing errors repeat your password."},
+        {create_->GetEmailField()->GetTextControl(),
+         "Please enter your e-mail address here. To this address an activation link is sent."},
+    };
+    for (const auto& row : fixed)
+    {
+        if (row.field == focused)
+            return Translate(row.key);
     }
-    if (focused == create_->GetPasswordField()->GetTextControl())
-        return Translate(
-            "Please enter a password for your vorlan user account here. It has to have at least 6 and "
-            "at most 25 characters. Following characters are allowed: A-Z a-z 0-9 . ! # $ % && ' * + "
-            "- / = ? ^ _ ` { | } ~");
-    if (focused == create_->GetConfirmationField()->GetTextControl())
-        return Translate("To avoid typing errors repeat your password.");
-    if (focused == create_->GetEmailField()->GetTextControl())
-        return Translate(
-            "Please enter your e-mail address here. To this address an activation link is sent.");
-    return std::string();
+    ValidatingTextPanel* userName = create_->GetUserNameField();
+    if (focused != userName->GetTextControl())
+        return std::string();
+    const std::string help = Translate(
+        "Please enter a desired user name here. The user name is a part of your later contact address. "
+        "It has to have at least 3 and at most 64 characters. Following characters are allowed: A-Z a-z "
+        "0-9 . - _");
+    std::string name;
+    if (!userName->GetValue(name))
+        return help;
+    return UserNameHelpWithExample(help, Translate("So your address could be for example:"), name,
+                                   SipController::GetInstance()->GetDomain());
 }
 
 void SipWizardPage::ShowFieldHelp()

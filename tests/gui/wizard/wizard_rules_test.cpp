@@ -161,8 +161,10 @@ TEST(WizardRulesTest, ProviderFormNeedsAnAddressAndValidNumbersTogether)
         {"alice@example.org", "", "3601", false},
     };
     for (const auto& row : rows)
+    {
         EXPECT_EQ(IsProviderFormComplete(row.address, row.port, row.period), row.complete)
             << row.address << " / " << row.port << " / " << row.period;
+    }
 }
 
 TEST(WizardRulesTest, UserNameHelpJoinsTheExampleAddress)
