@@ -315,15 +315,25 @@ wxImage DrawImage(const std::string& name)
     const wxSize size = ImageSize(name);
     wxImage image(size.x, size.y);
     if (name == "wizard_bitmap")
+    {
         DrawWizardPicture(image);
+    }
     else if (Contains(name, "caption_panel") || name == "conference_mode_background_offline")
+    {
         DrawGradient(image, 249, 158, 52);
+    }
     else if (name == "sort_asc" || name == "sort_desc")
+    {
         DrawSortArrow(image, name == "sort_asc");
+    }
     else if (size.x > 48 || size.y > 48)
+    {
         DrawPicture(image, name);
+    }
     else
+    {
         DrawIcon(image, name);
+    }
     return image;
 }
 

@@ -1,6 +1,7 @@
 // Dialog: the program's dialog base.
 #include "gui/dialogs/dialog.h"
 
+#include <wx/arrstr.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statline.h>
@@ -129,13 +130,23 @@ void Dialog::FitToCaption()
     wxSizer* sizer = GetSizer();
     if (!sizer || !captionLabel_)
         return;
-    // The label's smallest size was taken with the font it was made with; the caption's own
-    // larger bold font needs its size measured again, or the text is cut.
+    // The label's smallest size was taken with the font it was made with, and the toolkit
+    // measures a label that is not shown yet with that font still; the caption's own larger
+    // bold font is measured here, line by line, or the text is cut.
     captionLabel_->InvalidateBestSize();
-    captionLabel_->SetMinSize(captionLabel_->GetBestSize());
+    wxSize text = captionLabel_->GetBestSize();
+    wxSize lines;
+    for (const wxString& line : wxSplit(captionLabel_->GetLabel(), '\n', '\0'))
+    {
+        const wxSize extent = captionLabel_->GetTextExtent(line.empty() ? wxString("M") : line);
+        lines.x = std::max(lines.x, extent.x);
+        lines.y += extent.y;
+    }
+    text.IncTo(lines);
+    captionLabel_->SetMinSize(text);
     sizer->Layout();
     Fit();
-    const int wide = captionLabel_->GetBestSize().x + 40;
+    const int wide = text.x + 2 * kCaptionBorder + 10;
     if (GetSize().x < wide)
         SetSize(wxSize(wide, GetSize().y));
     Layout();

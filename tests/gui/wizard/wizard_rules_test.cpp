@@ -180,8 +180,10 @@ TEST(WizardRulesTest, UserNameHelpJoinsTheExampleAddress)
         {"%s%n%d", "x.org", "Help. Example:  %s%n%d@x.org.\n"},
     };
     for (const auto& row : rows)
+    {
         EXPECT_EQ(UserNameHelpWithExample("Help.", "Example:", row.name, row.domain), row.expected)
             << row.name;
+    }
 }
 
 } // namespace
