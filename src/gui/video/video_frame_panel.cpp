@@ -145,9 +145,12 @@ std::string VideoFramePanel::DumpFields() const
 {
     const VideoSize size = display_.DisplaySize();
     const VideoPoint origin = display_.PictureOrigin();
+    const wxRect screen = GetScreenRect();
     return ",\"user\":" + std::to_string(userId_) + ",\"registered\":" + (registered_ ? "true" : "false") +
            ",\"still\":\"" + stillName_ + "\",\"pictures\":" + std::to_string(pictures_) +
            ",\"stale\":" + std::to_string(stale_) + ",\"picture\":[" + std::to_string(origin.x) + "," +
            std::to_string(origin.y) + "," + std::to_string(size.width) + "," + std::to_string(size.height) +
-           "],\"mirrored\":" + (mirrored_ ? "true" : "false");
+           "],\"mirrored\":" + (mirrored_ ? "true" : "false") + ",\"screen\":[" + std::to_string(screen.x) +
+           "," + std::to_string(screen.y) + "," + std::to_string(screen.width) + "," +
+           std::to_string(screen.height) + "]";
 }

@@ -38,7 +38,8 @@ public:
     void OnUnregistered() override { registered_ = false; }
 
     // The member, the still image's name (empty while pictures show), the pictures drawn and those dropped as
-    // too old, the picture's size and place in the panel, and whether the last one was mirrored.
+    // too old, the picture's size and place in the panel, whether the last one was mirrored, and the panel's
+    // place and size on the screen.
     std::string DumpFields() const override;
 
 private:

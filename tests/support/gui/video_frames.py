@@ -50,9 +50,10 @@ def read_ppm(data):
     return int(fields[1]), int(fields[2]), data[at + 1:]
 
 
-def window_counter(xid, picture):
+def window_counter(xid, picture, mirrored=False):
     """The test camera's frame counter in the window's picture: 32 blocks of 8x8 at the top
-    left, most significant bit first, white for 1."""
+    left, most significant bit first, white for 1 (at the top right, right to left, in a
+    mirrored picture). xid may be "root" for a picture placed on the screen."""
     shot = subprocess.run(["import", "-display", os.environ["DISPLAY"], "-window", str(xid), "-depth", "8", "ppm:-"],
                           check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=60).stdout
     width, height, pixels = read_ppm(shot)
@@ -60,7 +61,8 @@ def window_counter(xid, picture):
     scale = shown_width / CAMERA_WIDTH
     value = 0
     for bit in range(COUNTER_BITS):
-        x = int(left + (8 * bit + 4) * scale)
+        offset = int((8 * bit + 4) * scale)
+        x = left + shown_width - 1 - offset if mirrored else left + offset
         y = int(top + 4 * scale)
         assert x < width and y < height, (x, y, width, height)
         r, g, b = pixels[3 * (y * width + x):3 * (y * width + x) + 3]
