@@ -12,6 +12,7 @@ import tempfile
 import unittest
 
 import atspi
+import nodes
 import profiles
 import video_frames
 import wizard_walk
@@ -87,6 +88,10 @@ class WizardMediaPagesTest(unittest.TestCase):
         self.sound.close()
         self.folder.cleanup()
 
+    def start(self, fresh=False):
+        """The client on a port of its own (the default one may be taken by another test)."""
+        return atspi.Program([CLIENT, "--port", str(nodes.reserve_udp_port())], env=self.env, fresh_profile=fresh)
+
     def live_preview(self, client):
         """The preview panel once it shows the camera's pictures, and two frame counters read from
         screenshots one after the other."""
@@ -110,7 +115,7 @@ class WizardMediaPagesTest(unittest.TestCase):
         return panel, counters
 
     def test_audio_devices_listed_and_the_video_preview_live_while_the_page_shows(self):
-        client = atspi.Program([CLIENT], env=self.env, fresh_profile=True)
+        client = self.start(fresh=True)
         with client:
             wizard = client.find(atspi.WINDOW, wizard_walk.TITLE)
             wizard_walk.choose(wizard_walk.to_sip_choice(wizard, "Ada", "Lovelace"))
@@ -163,7 +168,7 @@ class WizardMediaPagesTest(unittest.TestCase):
 
     def test_cancel_on_the_video_page_gives_the_camera_up(self):
         """The wizard run from the menu of a configured profile, beside the main window's own preview."""
-        with atspi.Program([CLIENT], env=self.env) as client:
+        with self.start() as client:
             # The profile's microphone is new to it: the start offers a calibration first.
             offer = shown("Audio configuration")
             found = atspi.wait_until(lambda: client.find_all(atspi.WINDOW, offer) or
@@ -190,7 +195,7 @@ class WizardMediaPagesTest(unittest.TestCase):
             self.assertEqual(client.wait_exit(), 0, client.stderr())
 
     def test_a_start_resumed_on_the_video_page_shows_the_preview(self):
-        client = atspi.Program([CLIENT], env=self.env, fresh_profile=True)
+        client = self.start(fresh=True)
         with client:
             wizard = client.find(atspi.WINDOW, wizard_walk.TITLE)
             wizard_walk.choose(wizard_walk.to_sip_choice(wizard, "Ada", "Lovelace"))
@@ -210,7 +215,7 @@ class WizardMediaPagesTest(unittest.TestCase):
             atspi.click(atspi.find(question, "push button", shown("Quit VORLAN")))
             self.assertEqual(client.wait_exit(), 0, client.stderr())
         self.assertEqual(profiles.stored(self.data, "gui/wizard/page_index"), "7")
-        client = atspi.Program([CLIENT], env=self.env, fresh_profile=True)
+        client = self.start(fresh=True)
         with client:
             wizard = client.find(atspi.WINDOW, wizard_walk.TITLE)
             atspi.find(wizard, "label", wizard_walk.wrapped("video intro 2"))
