@@ -54,28 +54,6 @@ def capture(client, users):
                             what="the camera with %d preview users" % users)
 
 
-def calibrate(client, box):
-    """Takes a calibration offer: the calibration dialog runs its two seconds and closes by itself."""
-    atspi.click(atspi.find(box, "push button", table_text("en", "Start calibration")))
-    atspi.wait_gone(client.app(), atspi.WINDOW, shown("Audio configuration"))
-    atspi.wait_gone(client.app(), atspi.WINDOW, shown("Silence Calibration"))
-
-
-def leave_audio_page(client, wizard):
-    """Next on the audio page. With microphones there the audio settings offer a new silence
-    calibration first (modal, so Next is clicked): it is taken and runs its two seconds."""
-    button = atspi.find(wizard, "push button", shown("Next"))
-    atspi.wait_until(lambda: atspi.is_enabled(button) or None, what="Next enabled")
-    atspi.click(button)
-    intro = wizard_walk.wrapped("video intro 2")
-    offer = shown("Audio configuration")
-    found = atspi.wait_until(lambda: atspi.find_all(wizard, "label", intro) or client.find_all(atspi.WINDOW, offer)
-                             or None, what="the video page or the calibration offer")
-    if atspi.role(found[0]) != "label":
-        calibrate(client, found[0])
-    atspi.find(wizard, "label", intro)
-
-
 class WizardMediaPagesTest(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.TemporaryDirectory(prefix="vorlan-wizard-media-")
@@ -138,7 +116,7 @@ class WizardMediaPagesTest(unittest.TestCase):
             self.assertEqual(client.dump()["videoCapture"]["previewUsers"], 0)
 
             # The video page: the test camera listed and its pictures in the preview.
-            leave_audio_page(client, wizard)
+            wizard_walk.past_audio_page(wizard)
             device = listing(client, "video device", "Test camera")
             self.assertEqual(device.get("value"), "Test camera")
             capture(client, 1)
@@ -149,7 +127,7 @@ class WizardMediaPagesTest(unittest.TestCase):
             atspi.press(atspi.find(wizard, "push button", shown("Back")))
             listing(client, "microphone device", "mic_b_in")
             capture(client, 0)
-            leave_audio_page(client, wizard)
+            wizard_walk.past_audio_page(wizard)
             capture(client, 1)
             self.live_preview(client)
 
@@ -174,7 +152,9 @@ class WizardMediaPagesTest(unittest.TestCase):
             found = atspi.wait_until(lambda: client.find_all(atspi.WINDOW, offer) or
                                      client.find_all(atspi.WINDOW, "VORLAN") or None, what="the client's first window")
             if atspi.name(found[0]) != "VORLAN":
-                calibrate(client, found[0])
+                atspi.click(atspi.find(found[0], "push button", table_text("en", "Start calibration")))
+                atspi.wait_gone(client.app(), atspi.WINDOW, offer)
+                atspi.wait_gone(client.app(), atspi.WINDOW, shown("Silence Calibration"))
             client.find(atspi.WINDOW, "VORLAN")
             base = capture(client, 1)["previewUsers"]
             entry = client.find("menu item", table_text("en", "Start Configuration &Wizard").replace("&", ""),
@@ -185,7 +165,7 @@ class WizardMediaPagesTest(unittest.TestCase):
             wizard_walk.choose(wizard_walk.to_sip_choice(wizard, "Ada", "Lovelace"))
             wizard_walk.forward(wizard)
             listing(client, "voice device", "spk_out")
-            leave_audio_page(client, wizard)
+            wizard_walk.past_audio_page(wizard)
             capture(client, base + 1)
             self.live_preview(client)
             atspi.press(atspi.find(wizard, "push button", shown("Cancel")))
@@ -201,7 +181,7 @@ class WizardMediaPagesTest(unittest.TestCase):
             wizard_walk.choose(wizard_walk.to_sip_choice(wizard, "Ada", "Lovelace"))
             wizard_walk.forward(wizard)
             listing(client, "voice device", "spk_out")
-            leave_audio_page(client, wizard)
+            wizard_walk.past_audio_page(wizard)
             capture(client, 1)
             atspi.click(atspi.find(wizard, "push button", shown("Cancel")))
             question = client.find(atspi.WINDOW, shown("Abort wizard?"))

@@ -2,7 +2,8 @@
 profile activated): Next from the introduction over the network page and through the connection
 check it runs (its waiting window left to end by itself, its result window, when one comes,
 answered with "Continue wizard"), the names typed where the user profile page has none,
-"I don't want to use SIP.", the audio and video pages, Finish.
+"I don't want to use SIP.", the audio page (and the calibration it may offer), the video page,
+Finish.
 
     wizard = client.find(atspi.WINDOW, wizard_walk.TITLE)
     wizard_walk.finish(wizard, "Ada", "Lovelace")
@@ -115,14 +116,32 @@ def choose(radio):
     atspi.wait_until(chosen, what="%r chosen" % atspi.name(radio))
 
 
+def past_audio_page(wizard):
+    """Next on the audio page, until the video page shows. Where the client has microphones the
+    audio settings first offer a new silence calibration (modal, so Next is clicked): it is
+    taken and runs its two seconds."""
+    app = wizard.getApplication()
+    next_button = atspi.find(wizard, "push button", shown("Next"))
+    atspi.wait_until(lambda: atspi.is_enabled(next_button) or None, what="Next enabled")
+    atspi.click(next_button)
+    video = wrapped("video intro 2")
+    offer = shown("Audio configuration")
+    found = atspi.wait_until(lambda: atspi.find_all(wizard, "label", video) or atspi.find_all(app, atspi.WINDOW, offer)
+                             or None, what="the video page or the calibration offer")
+    if atspi.role(found[0]) != "label":
+        atspi.click(atspi.find(found[0], "push button", table_text("en", "Start calibration")))
+        atspi.wait_gone(app, atspi.WINDOW, offer)
+        atspi.wait_gone(app, atspi.WINDOW, shown("Silence Calibration"))
+    return atspi.find(wizard, "label", video)
+
+
 def finish_from_sip_choice(wizard, no_sip):
     """From the SIP choice page to Finish, without SIP (no_sip: its radio button)."""
     choose(no_sip)
     forward(wizard)
     atspi.find(wizard, "label", wrapped("Audio configuration is needed to configure your microphone "
                                         "(input)\nand playback (output) audio devices."))
-    forward(wizard)
-    atspi.find(wizard, "label", wrapped("video intro 2"))
+    past_audio_page(wizard)
     forward(wizard)
     atspi.find(wizard, "label", wrapped("last wizard page text"))
     forward(wizard, key="Finish")
