@@ -99,6 +99,12 @@ void ConfigWizard::EnableForward(bool enabled)
         forward->Enable(enabled);
 }
 
+void ConfigWizard::EnableBack(bool enabled)
+{
+    if (wxWindow* back = FindWindow(wxID_BACKWARD))
+        back->Enable(enabled);
+}
+
 void ConfigWizard::LabelButtons()
 {
     if (wxWindow* back = FindWindow(wxID_BACKWARD))
@@ -106,7 +112,7 @@ void ConfigWizard::LabelButtons()
     if (wxWindow* cancel = FindWindow(wxID_CANCEL))
         cancel->SetLabel(ToWx(Translate("Cancel")));
     if (wxWindow* forward = FindWindow(wxID_FORWARD))
-        forward->SetLabel(ToWx(Translate(Current() == WizardPage::Last ? "Finish" : "Next")));
+        forward->SetLabel(ToWx(Translate(ForwardLabel(Current()))));
 }
 
 void ConfigWizard::OnLanguageChanged()

@@ -50,6 +50,7 @@ public:
     void SetSipMode(int32_t mode);
 
     void EnableForward(bool enabled) override;
+    void EnableBack(bool enabled) override;
     void OnLanguageChanged() override;
 
 private:

@@ -27,6 +27,16 @@ WizardPage ResumePage(bool started, int32_t storedIndex)
     }
 }
 
+bool HasPreviousPage(WizardPage page)
+{
+    return page != WizardPage::Introduction;
+}
+
+const char* ForwardLabel(WizardPage page)
+{
+    return page == WizardPage::Last ? "Finish" : "Next";
+}
+
 namespace
 {
 int32_t Index(WizardPage page)
@@ -240,6 +250,9 @@ WizardNavigation::Step WizardNavigation::Backward(WizardPage from)
 
 void WizardNavigation::Changed(WizardPage now)
 {
+    // The toolkit leaves Back disabled on the page it started on; the backward rules hold
+    // there as well (a resumed run goes back from the stored page).
+    steps_.EnableBack(HasPreviousPage(now));
     switch (now)
     {
     case WizardPage::SipChoice:

@@ -47,6 +47,12 @@ constexpr int32_t ReviewSettings = 2;
 // introduction.
 WizardPage ResumePage(bool started, int32_t storedIndex);
 
+// Whether a page has a page before it (every page but the introduction, also when the wizard
+// started on it).
+bool HasPreviousPage(WizardPage page);
+// The text key of the forward button on a page.
+const char* ForwardLabel(WizardPage page);
+
 // What the wizard's pages, the settings and the SIP and update controllers do for a step;
 // the wizard window implements it over its pages, a test records the calls.
 class WizardSteps
@@ -87,6 +93,7 @@ public:
     virtual void StopAudioTests() = 0;
     virtual void MarkCalibrationNeeded() = 0;
     virtual void EnableForward(bool enabled) = 0;
+    virtual void EnableBack(bool enabled) = 0;
     // Whether the page's own rule enables the forward button when it is shown.
     virtual bool IsPageComplete(WizardPage page) = 0;
 };
@@ -126,7 +133,7 @@ public:
 
     Step Forward(WizardPage from);
     Step Backward(WizardPage from);
-    // The new page is shown.
+    // The new page is shown (the page the wizard starts on included).
     void Changed(WizardPage now);
     // The current page saved as the resume point before the wizard ends cancelled; false
     // (nothing stored) when the user chose to continue.

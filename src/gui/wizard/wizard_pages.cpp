@@ -53,7 +53,7 @@ WizardPageBase::WizardPageBase(ConfigWizard* wizard, WizardPage page, const std:
 
 wxWizardPage* WizardPageBase::GetPrev() const
 {
-    if (page_ == WizardPage::Introduction)
+    if (!HasPreviousPage(page_))
         return nullptr;
     return wizard_->PageOf(wizard_->GetNavigation().Previous(page_));
 }

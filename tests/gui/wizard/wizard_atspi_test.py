@@ -245,6 +245,67 @@ class StartupWizardTest(StartupWizardCase):
         self.assertEqual(profiles.stored(self.data, "gui/wizard/page_index"), "4")
 
 
+    def resumed_on_sip_choice(self, selected_key, keep_offered):
+        """A start resumed on the SIP choice page: the radio button of selected_key checked, "I
+        don't want to change my settings." offered only after a SIP choice was stored, and Back
+        enabled there, although the run started on that page."""
+        client, wizard = self.start()
+        selected = atspi.find(wizard, "radio button", shown(selected_key))
+        atspi.wait_until(lambda: atspi.is_checked(selected) or None, what="%r selected" % selected_key)
+        keep = atspi.find_all(wizard, "radio button", shown("I don't want to change my settings."))
+        self.assertEqual(bool(keep), keep_offered)
+        for key in ("I don't want to use SIP.", "I want to create a VORLAN contact address.",
+                    "I don't want to change my settings."):
+            if key != selected_key:
+                for other in atspi.find_all(wizard, "radio button", shown(key)):
+                    self.assertFalse(atspi.is_checked(other), key)
+        back = atspi.find(wizard, "push button", shown("Back"))
+        atspi.wait_until(lambda: atspi.is_enabled(back) or None, what="Back enabled on the resumed page")
+        return client, wizard, back
+
+    def test_a_run_resumed_on_the_sip_choice_page_shows_the_stored_choice_and_goes_back(self):
+        self.seed_with_stun_server()
+        client, wizard = self.start()
+        with client:
+            wizard_walk.choose(wizard_walk.to_sip_choice(wizard, "Ada", "Lovelace"))
+            self.quit_from(client, wizard)
+        # Cancel on the SIP choice page reverts the choice not yet applied.
+        self.assertEqual(profiles.stored(self.data, "gui/wizard/page_index"), "4")
+        self.assertNotEqual(profiles.stored(self.data, "gui/sip/activated"), "0")
+
+        # Nothing was chosen yet: "create" is selected; Back goes to the user profile page with
+        # the stored names, and Next returns to the SIP choice page. "I don't want to use SIP."
+        # applied leads to the audio page, whose Back returns to the SIP choice page.
+        client, wizard, back = self.resumed_on_sip_choice("I want to create a VORLAN contact address.", False)
+        with client:
+            atspi.screenshot(os.path.join(ARTEFACTS, "wizard_resumed_on_sip_choice.png"))
+            atspi.press(back)
+            forename = atspi.find(wizard, "text", shown("Forename: "))
+            self.assertEqual(atspi.text_of(forename), "Ada")
+            self.assertTrue(atspi.is_enabled(atspi.find(wizard, "push button", shown("Back"))))
+            no_sip = wizard_walk.names_to_sip_choice(wizard, "Ada", "Lovelace")
+            wizard_walk.choose(no_sip)
+            wizard_walk.forward(wizard)
+            atspi.find(wizard, "label", wizard_walk.wrapped(
+                "Audio configuration is needed to configure your microphone (input)\nand playback (output) audio "
+                "devices."))
+            atspi.press(atspi.find(wizard, "push button", shown("Back")))
+            atspi.find(wizard, "radio button", shown("I don't want to use SIP."))
+            self.quit_from(client, wizard)
+        self.assertEqual(profiles.stored(self.data, "gui/wizard/page_index"), "4")
+        self.assertEqual(profiles.stored(self.data, "gui/sip/activated"), "0")
+
+        # SIP switched off and stored: the page offers to keep that setting; Back goes to the
+        # user profile page, which is then stored as the resume point.
+        client, wizard, back = self.resumed_on_sip_choice("I don't want to change my settings.", True)
+        with client:
+            atspi.screenshot(os.path.join(ARTEFACTS, "wizard_resumed_keep_settings.png"))
+            atspi.press(back)
+            atspi.find(wizard, "text", shown("Forename: "))
+            self.quit_from(client, wizard)
+        self.assertEqual(profiles.stored(self.data, "gui/wizard/page_index"), "3")
+
+
 class ConnectionCheckWizardTest(StartupWizardCase):
     """The network page's Next runs the connection check against loopback servers: the
     waiting window, then the page that follows; an offered update leads to the update page."""

@@ -73,6 +73,7 @@ public:
     void StopAudioTests() override { calls.push_back("tests off"); }
     void MarkCalibrationNeeded() override { calls.push_back("calibrate"); }
     void EnableForward(bool enabled) override { calls.push_back(enabled ? "next on" : "next off"); }
+    void EnableBack(bool enabled) override { calls.push_back(enabled ? "back on" : "back off"); }
     bool IsPageComplete(WizardPage page) override
     {
         (void)page;
@@ -393,41 +394,46 @@ TEST(WizardNavigationTest, ShownPagesLinkEnableAndStartTheirParts)
          SipChoice::Create,
          true,
          true,
-         {"tests off"}},
+         {"back on", "tests off"}},
         {"SIP choice: other provider links it",
          WizardPage::SipChoice,
          SipChoice::OtherProvider,
          true,
          true,
-         {"tests off"}},
+         {"back on", "tests off"}},
         {"SIP choice: no SIP unlinks it",
          WizardPage::SipChoice,
          SipChoice::NoSip,
          true,
          false,
-         {"tests off"}},
-        {"SIP choice: keep unlinks it", WizardPage::SipChoice, SipChoice::Keep, true, false, {"tests off"}},
+         {"back on", "tests off"}},
+        {"SIP choice: keep unlinks it",
+         WizardPage::SipChoice,
+         SipChoice::Keep,
+         true,
+         false,
+         {"back on", "tests off"}},
         {"user profile complete",
          WizardPage::UserProfile,
          SipChoice::Create,
          true,
          false,
-         {"next on", "tests off"}},
+         {"back on", "next on", "tests off"}},
         {"user profile blank",
          WizardPage::UserProfile,
          SipChoice::Create,
          false,
          false,
-         {"next off", "tests off"}},
+         {"back on", "next off", "tests off"}},
         {"SIP account incomplete",
          WizardPage::SipAccount,
          SipChoice::Create,
          false,
          false,
-         {"next off", "tests off"}},
-        {"audio", WizardPage::Audio, SipChoice::Create, true, false, {"calibrate", "tests off"}},
-        {"video", WizardPage::Video, SipChoice::Create, true, false, {"preview on", "tests off"}},
-        {"last", WizardPage::Last, SipChoice::Create, true, false, {"tests off"}},
+         {"back on", "next off", "tests off"}},
+        {"audio", WizardPage::Audio, SipChoice::Create, true, false, {"back on", "calibrate", "tests off"}},
+        {"video", WizardPage::Video, SipChoice::Create, true, false, {"back on", "preview on", "tests off"}},
+        {"last", WizardPage::Last, SipChoice::Create, true, false, {"back on", "tests off"}},
     };
     for (const auto& row : rows)
     {
@@ -439,6 +445,247 @@ TEST(WizardNavigationTest, ShownPagesLinkEnableAndStartTheirParts)
         EXPECT_EQ(navigation.IsSipPageLinked(), row.linked) << row.what;
         EXPECT_EQ(steps.calls, row.calls) << row.what;
         EXPECT_TRUE(steps.stored.empty()) << row.what;
+    }
+}
+
+// A run resumed on the stored page: the page shown, its buttons and the SIP account page's link
+// as the wizard starts on it, and what Back does from there (the SIP choice page's own
+// selection for the stored activation is checked through the window).
+TEST(WizardNavigationTest, AResumedRunStartsOnTheStoredPageWithItsButtonsAndGoesBackFromIt)
+{
+    const struct
+    {
+        const char* what;
+        bool started;
+        int32_t index;
+        int32_t activated; // gui/sip/activated as stored
+        bool complete;     // the page's own forward rule
+        WizardPage page;
+        const char* forwardLabel;
+        bool linked;
+        Calls shownCalls;
+        WizardPage backTo;
+        Stored backStored;
+        Calls backCalls;
+    } rows[] = {
+        {"introduction",
+         true,
+         0,
+         -1,
+         true,
+         WizardPage::Introduction,
+         "Next",
+         false,
+         {"back off", "tests off"},
+         WizardPage::Introduction,
+         {},
+         {}},
+        {"network",
+         true,
+         1,
+         -1,
+         true,
+         WizardPage::Network,
+         "Next",
+         false,
+         {"back on", "tests off"},
+         WizardPage::Introduction,
+         {},
+         {}},
+        {"the update page is no resume point",
+         true,
+         2,
+         -1,
+         true,
+         WizardPage::Introduction,
+         "Next",
+         false,
+         {"back off", "tests off"},
+         WizardPage::Introduction,
+         {},
+         {}},
+        {"user profile with names",
+         true,
+         3,
+         -1,
+         true,
+         WizardPage::UserProfile,
+         "Next",
+         false,
+         {"back on", "next on", "tests off"},
+         WizardPage::Network,
+         {1},
+         {"next on"}},
+        {"user profile without names",
+         true,
+         3,
+         -1,
+         false,
+         WizardPage::UserProfile,
+         "Next",
+         false,
+         {"back on", "next off", "tests off"},
+         WizardPage::Network,
+         {1},
+         {"next on"}},
+        {"SIP choice, no choice ever made: create, the account page linked",
+         true,
+         4,
+         -1,
+         true,
+         WizardPage::SipChoice,
+         "Next",
+         true,
+         {"back on", "tests off"},
+         WizardPage::UserProfile,
+         {3},
+         {}},
+        {"SIP choice after SIP was switched off: keep",
+         true,
+         4,
+         0,
+         true,
+         WizardPage::SipChoice,
+         "Next",
+         false,
+         {"back on", "tests off"},
+         WizardPage::UserProfile,
+         {3},
+         {}},
+        {"SIP choice with an own-service account: keep",
+         true,
+         4,
+         2,
+         true,
+         WizardPage::SipChoice,
+         "Next",
+         false,
+         {"back on", "tests off"},
+         WizardPage::UserProfile,
+         {3},
+         {}},
+        {"SIP account, its form incomplete",
+         true,
+         5,
+         -1,
+         false,
+         WizardPage::SipAccount,
+         "Next",
+         false,
+         {"back on", "next off", "tests off"},
+         WizardPage::SipChoice,
+         {4},
+         {"select -1", "next on"}},
+        {"SIP account, its form complete",
+         true,
+         5,
+         1,
+         true,
+         WizardPage::SipAccount,
+         "Next",
+         false,
+         {"back on", "next on", "tests off"},
+         WizardPage::SipChoice,
+         {4},
+         {"select 1", "next on"}},
+        {"audio: back to the SIP choice page",
+         true,
+         6,
+         0,
+         true,
+         WizardPage::Audio,
+         "Next",
+         false,
+         {"back on", "calibrate", "tests off"},
+         WizardPage::SipChoice,
+         {4},
+         {}},
+        {"video",
+         true,
+         7,
+         0,
+         true,
+         WizardPage::Video,
+         "Next",
+         false,
+         {"back on", "preview on", "tests off"},
+         WizardPage::Audio,
+         {6},
+         {"preview off"}},
+        {"last page reads Finish",
+         true,
+         8,
+         0,
+         true,
+         WizardPage::Last,
+         "Finish",
+         false,
+         {"back on", "tests off"},
+         WizardPage::Video,
+         {7},
+         {}},
+        {"an index past the last page",
+         true,
+         9,
+         0,
+         true,
+         WizardPage::Introduction,
+         "Next",
+         false,
+         {"back off", "tests off"},
+         WizardPage::Introduction,
+         {},
+         {}},
+        {"a negative index",
+         true,
+         -2,
+         0,
+         true,
+         WizardPage::Introduction,
+         "Next",
+         false,
+         {"back off", "tests off"},
+         WizardPage::Introduction,
+         {},
+         {}},
+        {"a finished wizard starts from the introduction",
+         false,
+         5,
+         0,
+         true,
+         WizardPage::Introduction,
+         "Next",
+         false,
+         {"back off", "tests off"},
+         WizardPage::Introduction,
+         {},
+         {}},
+    };
+    for (const auto& row : rows)
+    {
+        RecordingSteps steps;
+        steps.sipActivated = row.activated;
+        steps.profileComplete = row.complete;
+        // The SIP choice page built with the stored activation: "create" without a choice ever
+        // made, "keep" after one.
+        steps.sipChoice = row.activated < 0 ? SipChoice::Create : SipChoice::Keep;
+        WizardNavigation navigation(steps);
+        const WizardPage page = ResumePage(row.started, row.index);
+        ASSERT_EQ(page, row.page) << row.what;
+        navigation.Changed(page);
+        EXPECT_EQ(steps.calls, row.shownCalls) << row.what;
+        EXPECT_STREQ(ForwardLabel(page), row.forwardLabel) << row.what;
+        EXPECT_EQ(navigation.IsSipPageLinked(), row.linked) << row.what;
+        EXPECT_TRUE(steps.stored.empty()) << row.what;
+
+        steps.calls.clear();
+        if (!HasPreviousPage(page))
+            continue;
+        EXPECT_EQ(navigation.Previous(page), row.backTo) << row.what;
+        const WizardNavigation::Step step = navigation.Backward(page);
+        EXPECT_FALSE(step.veto) << row.what;
+        EXPECT_EQ(steps.stored, row.backStored) << row.what;
+        EXPECT_EQ(steps.calls, row.backCalls) << row.what;
     }
 }
 
