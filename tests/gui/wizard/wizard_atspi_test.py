@@ -244,12 +244,10 @@ class StartupWizardTest(StartupWizardCase):
             self.quit_from(client, wizard)
         self.assertEqual(profiles.stored(self.data, "gui/wizard/page_index"), "4")
 
-
-    def resumed_on_sip_choice(self, selected_key, keep_offered):
-        """A start resumed on the SIP choice page: the radio button of selected_key checked, "I
-        don't want to change my settings." offered only after a SIP choice was stored, and Back
-        enabled there, although the run started on that page."""
-        client, wizard = self.start()
+    def resumed_on_sip_choice(self, wizard, selected_key, keep_offered):
+        """The wizard of a start resumed on the SIP choice page: the radio button of selected_key
+        checked, "I don't want to change my settings." offered only after a SIP choice was
+        stored, and Back enabled there, although the run started on that page; the Back button."""
         selected = atspi.find(wizard, "radio button", shown(selected_key))
         atspi.wait_until(lambda: atspi.is_checked(selected) or None, what="%r selected" % selected_key)
         keep = atspi.find_all(wizard, "radio button", shown("I don't want to change my settings."))
@@ -261,7 +259,7 @@ class StartupWizardTest(StartupWizardCase):
                     self.assertFalse(atspi.is_checked(other), key)
         back = atspi.find(wizard, "push button", shown("Back"))
         atspi.wait_until(lambda: atspi.is_enabled(back) or None, what="Back enabled on the resumed page")
-        return client, wizard, back
+        return back
 
     def test_a_run_resumed_on_the_sip_choice_page_shows_the_stored_choice_and_goes_back(self):
         self.seed_with_stun_server()
@@ -276,8 +274,9 @@ class StartupWizardTest(StartupWizardCase):
         # Nothing was chosen yet: "create" is selected; Back goes to the user profile page with
         # the stored names, and Next returns to the SIP choice page. "I don't want to use SIP."
         # applied leads to the audio page, whose Back returns to the SIP choice page.
-        client, wizard, back = self.resumed_on_sip_choice("I want to create a VORLAN contact address.", False)
+        client, wizard = self.start()
         with client:
+            back = self.resumed_on_sip_choice(wizard, "I want to create a VORLAN contact address.", False)
             atspi.screenshot(os.path.join(ARTEFACTS, "wizard_resumed_on_sip_choice.png"))
             atspi.press(back)
             forename = atspi.find(wizard, "text", shown("Forename: "))
@@ -291,14 +290,17 @@ class StartupWizardTest(StartupWizardCase):
                 "devices."))
             atspi.press(atspi.find(wizard, "push button", shown("Back")))
             atspi.find(wizard, "radio button", shown("I don't want to use SIP."))
+            # Back on the page the run started on, shown again.
+            atspi.wait_until(lambda: atspi.is_enabled(back) or None, what="Back enabled on the SIP choice page")
             self.quit_from(client, wizard)
         self.assertEqual(profiles.stored(self.data, "gui/wizard/page_index"), "4")
         self.assertEqual(profiles.stored(self.data, "gui/sip/activated"), "0")
 
         # SIP switched off and stored: the page offers to keep that setting; Back goes to the
         # user profile page, which is then stored as the resume point.
-        client, wizard, back = self.resumed_on_sip_choice("I don't want to change my settings.", True)
+        client, wizard = self.start()
         with client:
+            back = self.resumed_on_sip_choice(wizard, "I don't want to change my settings.", True)
             atspi.screenshot(os.path.join(ARTEFACTS, "wizard_resumed_keep_settings.png"))
             atspi.press(back)
             atspi.find(wizard, "text", shown("Forename: "))
