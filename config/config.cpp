@@ -275,6 +275,10 @@ bool Config::Load(const std::string& path)
     {
         RestrictFileMode(path);
     }
+    // The two toolbar settings have no setter: only a profile of other values changes them, and
+    // every window with a toolbar then builds it again.
+    const int64_t smallIcons = values_[IdGeneralMainwindowUseSmallIcons].integer;
+    const int64_t toolBarStyle = values_[IdGeneralMainwindowToolbarDisplayIndex].integer;
     ReadAllRows();
     RecomputeBandwidth();
     PublishConfiguredPort();
@@ -287,6 +291,16 @@ bool Config::Load(const std::string& path)
     if (!existed)
     {
         healthy = Save() && healthy;
+    }
+    if (values_[IdGeneralMainwindowUseSmallIcons].integer != smallIcons)
+    {
+        NotifyValue(Aspect::ToolBarIconSize,
+                    static_cast<int32_t>(values_[IdGeneralMainwindowUseSmallIcons].integer));
+    }
+    if (values_[IdGeneralMainwindowToolbarDisplayIndex].integer != toolBarStyle)
+    {
+        NotifyValue(Aspect::ToolBarStyle,
+                    static_cast<int32_t>(values_[IdGeneralMainwindowToolbarDisplayIndex].integer));
     }
     return healthy;
 }

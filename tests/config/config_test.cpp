@@ -646,6 +646,32 @@ TEST_F(ConfigTest, SettersWithAnAspectNotifyTheirObservers)
     config_->Detach(&recorder);
 }
 
+TEST_F(ConfigTest, AProfileOfOtherToolbarSettingsTellsTheToolbars)
+{
+    const std::string head = "[app]\nconfig_file_version=1\n[gui/general/mainwindow]\n";
+    LoadText(head);
+    AspectRecorder recorder;
+    config_->Attach(&recorder);
+    const struct
+    {
+        const char* settings;
+        std::vector<std::pair<int32_t, int32_t>> expected;
+    } rows[] = {
+        {"use_small_icons=1\n", {{80, 1}}},
+        {"use_small_icons=1\n", {}},
+        {"use_small_icons=1\ntoolbar_display_index=2\n", {{81, 2}}},
+        {"", {{80, 0}, {81, 0}}},
+        {"toolbar_display_index=0\nuse_small_icons=0\n", {}},
+    };
+    for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i)
+    {
+        recorder.seen.clear();
+        LoadText(head + rows[i].settings);
+        EXPECT_EQ(recorder.seen, rows[i].expected) << "row " << i;
+    }
+    config_->Detach(&recorder);
+}
+
 TEST_F(ConfigTest, BandwidthSettingsFeedTheOwnCapabilities)
 {
     ASSERT_TRUE(config_->Load(profile_));

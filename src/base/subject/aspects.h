@@ -28,6 +28,8 @@
     X(AskOrHintQuitOrHide, 159)                                                                              \
     X(AskOrHintCloseProgram, 160)                                                                            \
     X(AskOrHintResetStunServerList, 162)                                                                     \
+    X(ToolBarIconSize, 80) /* value: the "use small icons" flag a newly loaded profile holds */              \
+    X(ToolBarStyle, 81)    /* value: the toolbar display index a newly loaded profile holds */               \
     /* The profiles and address books (GlobalConfig). */                                                     \
     X(ProfileAdded, 166)       /* value: profile id */                                                       \
     X(ProfileEdited, 167)      /* value: profile id */                                                       \

@@ -11,6 +11,7 @@
 
 #include "base/subject/observer.h"
 #include "base/subject/scoped_attachment.h"
+#include "gui/controls/tool_bars.h"
 
 class wxListCtrl;
 class wxMenu;
@@ -88,6 +89,12 @@ private:
     std::unique_ptr<wxMenu> contextMenu_;
     LanguageWatch languageWatch_{this};
     ScopedAttachment languageAttachment_;
+    // A profile of another toolbar icon size or style: the tool bar is built again.
+    ToolBarSettingsWatch toolBarWatch_{[this]
+                                       {
+                                           CreateToolBar();
+                                           Layout();
+                                       }};
 };
 
 // The address book's command of the main window (menu entry and tool).

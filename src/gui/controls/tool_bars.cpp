@@ -5,6 +5,9 @@
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 
+#include <utility>
+
+#include "base/subject/aspects.h"
 #include "config/config.h"
 #include "gui/controls/resources.h"
 #include "gui/controls/wx_text.h"
@@ -60,6 +63,17 @@ wxBitmap ThemeToolImage(const char* iconName, char letter, int size)
     dc.DrawText(text, (size - extent.x) / 2, (size - extent.y) / 2);
     dc.SelectObject(wxNullBitmap);
     return drawn;
+}
+
+ToolBarSettingsWatch::ToolBarSettingsWatch(std::function<void()> rebuild) : rebuild_(std::move(rebuild))
+{
+    attachment_.Attach(*Config::GetInstance(), *this);
+}
+
+void ToolBarSettingsWatch::ExplicitUpdate(int32_t aspect, int32_t)
+{
+    if ((aspect == Aspect::ToolBarIconSize || aspect == Aspect::ToolBarStyle) && rebuild_)
+        rebuild_();
 }
 
 KeyedToolBar::KeyedToolBar(wxWindow* parent, wxWindowID id, const std::string& labelKey, long style,

@@ -5,14 +5,30 @@
 
 #include <wx/toolbar.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "base/subject/observer.h"
+#include "base/subject/scoped_attachment.h"
 #include "gui/controls/controls.h"
 
 // The desktop theme's icon of that freedesktop name (or its symbolic form) at size x size
 // pixels; without one, a plain square with the letter.
 wxBitmap ThemeToolImage(const char* iconName, char letter, int size);
+
+// Calls back when a newly loaded profile holds another toolbar icon size or display style
+// (the profile settings' notifications 80 and 81), so that its window builds its tool bar again.
+class ToolBarSettingsWatch : public Observer
+{
+public:
+    explicit ToolBarSettingsWatch(std::function<void()> rebuild);
+    void ExplicitUpdate(int32_t aspect, int32_t value) override;
+
+private:
+    std::function<void()> rebuild_;
+    ScopedAttachment attachment_;
+};
 
 class KeyedToolBar : public wxToolBar, public AbstractControl
 {

@@ -198,8 +198,7 @@ FtView::FtView(const std::string& titleKey)
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(splitter, 1, wxEXPAND);
     SetSizer(sizer);
-    SetToolBar(AbstractControlFactory::GetInstance()->CreateFtToolBar("File Transfer", this, wxID_ANY));
-    GetToolBar()->Realize();
+    CreateToolBar();
     SetMinSize(wxSize(350, 300));
     SetSize(wxSize(710, 450));
     Bind(wxEVT_CLOSE_WINDOW,
@@ -225,6 +224,17 @@ FtView::~FtView()
     languageAttachment_.Reset();
     // Entries still shared are unshared while the modules run.
     model.reset();
+}
+
+void FtView::CreateToolBar()
+{
+    if (wxToolBar* old = GetToolBar())
+    {
+        SetToolBar(nullptr);
+        old->Destroy();
+    }
+    SetToolBar(AbstractControlFactory::GetInstance()->CreateFtToolBar("File Transfer", this, wxID_ANY));
+    GetToolBar()->Realize();
 }
 
 wxWindow* FtView::CreateListPanel(wxWindow* parent, bool ownShares)

@@ -15,6 +15,7 @@
 #include "base/event/ref_ptr.h"
 #include "base/subject/observer.h"
 #include "base/subject/scoped_attachment.h"
+#include "gui/controls/tool_bars.h"
 #include "gui/filetransfer/ft_model.h"
 
 class FtView;
@@ -101,6 +102,7 @@ private:
     };
 
     wxWindow* CreateListPanel(wxWindow* parent, bool ownShares);
+    void CreateToolBar();
     void Message(const std::string& captionKey, const std::string& message, int icon);
 
     std::unique_ptr<FtModel> model;
@@ -114,4 +116,6 @@ private:
     wxStaticText* receivedCaption_ = nullptr;
     LanguageWatch languageWatch_{*this};
     ScopedAttachment languageAttachment_;
+    // A profile of another toolbar icon size or style: the tool bar is built again.
+    ToolBarSettingsWatch toolBarWatch_{[this] { CreateToolBar(); }};
 };

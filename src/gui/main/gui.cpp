@@ -113,6 +113,7 @@ Gui::~Gui()
     // The video windows go with the main window.
     VideoWindows::DeleteInstance();
     registryAttachment_.Reset();
+    toolBarWatch_.reset();
     languageAttachment_.Reset();
     UninstallSip();
     controllerAttachment_.Reset();
@@ -184,6 +185,12 @@ void Gui::InitControls()
     ApplyTranslatedCaptions();
     KeepFixedPanesShown();
     paneManager_.Update();
+    toolBarWatch_ = std::make_unique<ToolBarSettingsWatch>(
+        [this]
+        {
+            RebuildToolBars();
+            paneManager_.Update();
+        });
 
     // The entries of commands no family handles (windows not built yet) are shown disabled.
     for (int id : GetCommandIds())

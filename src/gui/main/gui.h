@@ -4,12 +4,14 @@
 #include <wx/aui/framemanager.h>
 #include <wx/frame.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "base/subject/observer.h"
 #include "base/subject/scoped_attachment.h"
+#include "gui/controls/tool_bars.h"
 
 class InternalEventController;
 class MainMenuBar;
@@ -153,4 +155,6 @@ private:
     ScopedAttachment eventsAttachment_;
     ScopedAttachment configAttachment_;
     ScopedAttachment registryAttachment_; // the command registry: entries follow it
+    // The profile's toolbar settings: both tool bars are built again when they change.
+    std::unique_ptr<ToolBarSettingsWatch> toolBarWatch_;
 };

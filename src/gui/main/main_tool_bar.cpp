@@ -74,6 +74,9 @@ MainwindowToolBar::MainwindowToolBar(wxWindow* parent, wxWindowID id, long style
 void MainwindowToolBar::Rebuild(const CommandEnabled& enabled)
 {
     ClearTools();
+    // The icon size and the style follow the profile loaded last.
+    SetWindowStyleFlag((GetWindowStyleFlag() & ~(wxTB_TEXT | wxTB_NOICONS | wxTB_HORZ_LAYOUT)) |
+                       StyleFromSettings());
     const int size = ImageSize();
     SetToolBitmapSize(wxSize(size, size));
     for (const ToolEntry& tool : kMainTools)

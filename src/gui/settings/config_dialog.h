@@ -8,6 +8,7 @@
 #include <string>
 
 #include "gui/controls/controls.h"
+#include "gui/controls/tool_bars.h"
 #include "gui/settings/options_model.h"
 
 class AudioPanel;
@@ -86,4 +87,6 @@ private:
     VideoPanel* video_ = nullptr;
     ChatPanel* chat_ = nullptr;
     NotificationPanel* notification_ = nullptr;
+    // A profile of another toolbar icon size or style: the page selector is built again.
+    ToolBarSettingsWatch toolBarWatch_{[this] { BuildToolBar(); }};
 };

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -461,6 +462,36 @@ TEST_F(GuiTest, ToolBarsUseTheThemesImagesAndTheWindowHasTheProgramsIcon)
         }
     }
     EXPECT_FALSE(gui->GetIcons().IsEmpty());
+}
+
+TEST_F(GuiTest, ToolBarFollowsTheIconSizeAndStyleOfAProfileLoaded)
+{
+    // The two settings have no setter: a profile holding other values is loaded, as a profile
+    // switch does.
+    const struct
+    {
+        const char* settings;
+        int iconPixels;
+        bool text;
+        bool icons;
+    } rows[] = {
+        {"use_small_icons=1\ntoolbar_display_index=2\n", 16, true, false},
+        {"use_small_icons=0\ntoolbar_display_index=1\n", 32, false, true},
+        {"use_small_icons=1\ntoolbar_display_index=0\n", 16, true, true},
+    };
+    int file = 0;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.settings);
+        const std::string path = profileDir->File("toolbars" + std::to_string(++file) + ".ini");
+        std::ofstream(path) << "[app]\nconfig_file_version=1\n[gui/general/mainwindow]\n" << row.settings;
+        ASSERT_TRUE(Config::GetInstance()->Load(path));
+        MainwindowToolBar* bar = gui->GetMainToolBar();
+        ASSERT_GT(bar->GetToolsCount(), 0u);
+        EXPECT_EQ(bar->GetToolByPos(0)->GetNormalBitmap().GetSize(), wxSize(row.iconPixels, row.iconPixels));
+        EXPECT_EQ(bar->HasFlag(wxTB_TEXT), row.text);
+        EXPECT_EQ(!bar->HasFlag(wxTB_NOICONS), row.icons);
+    }
 }
 
 TEST_F(GuiTest, StatusBarFollowsTheNetworkEvents)
