@@ -198,7 +198,7 @@ FtView::FtView(const std::string& titleKey)
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(splitter, 1, wxEXPAND);
     SetSizer(sizer);
-    CreateToolBar();
+    MakeToolBar();
     SetMinSize(wxSize(350, 300));
     SetSize(wxSize(710, 450));
     Bind(wxEVT_CLOSE_WINDOW,
@@ -226,7 +226,7 @@ FtView::~FtView()
     model.reset();
 }
 
-void FtView::CreateToolBar()
+void FtView::MakeToolBar()
 {
     if (wxToolBar* old = GetToolBar())
     {

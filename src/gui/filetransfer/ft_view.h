@@ -102,7 +102,7 @@ private:
     };
 
     wxWindow* CreateListPanel(wxWindow* parent, bool ownShares);
-    void CreateToolBar();
+    void MakeToolBar();
     void Message(const std::string& captionKey, const std::string& message, int icon);
 
     std::unique_ptr<FtModel> model;
@@ -117,5 +117,5 @@ private:
     LanguageWatch languageWatch_{*this};
     ScopedAttachment languageAttachment_;
     // A profile of another toolbar icon size or style: the tool bar is built again.
-    ToolBarSettingsWatch toolBarWatch_{[this] { CreateToolBar(); }};
+    ToolBarSettingsWatch toolBarWatch_{[this] { MakeToolBar(); }};
 };
