@@ -101,7 +101,7 @@
 
 namespace Aspect
 {
-#define VORLAN_ASPECT_CONSTANT(name, number) constexpr int32_t name = number;
+#define VORLAN_ASPECT_CONSTANT(name, number) inline constexpr int32_t name = number;
 VORLAN_ASPECTS(VORLAN_ASPECT_CONSTANT)
 #undef VORLAN_ASPECT_CONSTANT
 
