@@ -182,7 +182,7 @@ AddressBookView::AddressBookView()
          });
     search_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { FillContacts(); });
 
-    CreateToolBar();
+    MakeToolBar();
     attachment_.Attach(model_, *this);
     languageAttachment_.Attach(*Language::GetInstance(), languageWatch_);
     FillLists();
@@ -475,7 +475,7 @@ void AddressBookView::CreateMenus()
     SetMenuBar(bar);
 }
 
-void AddressBookView::CreateToolBar()
+void AddressBookView::MakeToolBar()
 {
     if (wxToolBar* old = GetToolBar())
     {
@@ -540,7 +540,7 @@ void AddressBookView::OnLanguageChanged()
     }
     SetAccessibleName(groupsList_, Translate("Groups"));
     SetAccessibleName(contactsList_, Translate("Contacts"));
-    CreateToolBar();
+    MakeToolBar();
     Layout();
 }
 

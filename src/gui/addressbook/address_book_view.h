@@ -63,7 +63,7 @@ private:
     void DeleteSelectedContacts();
     void InviteSelectedContacts();
     void CreateMenus();
-    void CreateToolBar();
+    void MakeToolBar();
     void EditSelectedGroups();
     void DeleteSelectedGroups();
     void SelectGroupRow(long row);
@@ -92,7 +92,7 @@ private:
     // A profile of another toolbar icon size or style: the tool bar is built again.
     ToolBarSettingsWatch toolBarWatch_{[this]
                                        {
-                                           CreateToolBar();
+                                           MakeToolBar();
                                            Layout();
                                        }};
 };
