@@ -307,9 +307,10 @@ bool NetworkAdvancedPanel::Apply(bool suppressEvents)
     if (marks_[RandomMark] || marks_[PortMark])
     {
         // The status bar shows the socket as closed until the network module reports again.
-        Settings::GetNotices().NotifyValue(Aspect::NetworkSocketState, 1);
+        // With the events held back the socket is left as it is, and so is its state.
         if (!suppressEvents)
         {
+            Settings::GetNotices().NotifyValue(Aspect::NetworkSocketState, 1);
             DEBUG_INFO("network settings: the socket is opened again on port %u",
                        static_cast<unsigned>(portToOpen));
             Send(OpenNetworkSocketEvent::ForPort(portToOpen));

@@ -71,7 +71,14 @@ NetworkCheck::Ports NetworkCheckController::MakePorts()
     ports.nowMs = [] { return GetTimeMs(); };
     ports.updateChecksOff = [] { return noUpdateCheck || kioskMode; };
     ports.stunListEmpty = [] { return Config::GetInstance()->GetIceNetworkStunServers().empty(); };
-    ports.openSocket = [this] { Send(OpenNetworkSocketEvent::ForPort(GetPortInUse())); };
+    // The stored port: the wizard's advanced dialog may have changed it without reopening.
+    ports.openSocket = [this]
+    {
+        const uint16_t port = Config::GetInstance()->GetNetworkDefaultPort();
+        DEBUG_INFO("connection check: the socket is opened on port %u", static_cast<unsigned>(port));
+        SetPortInUse(port);
+        Send(OpenNetworkSocketEvent::ForPort(port));
+    };
     ports.triggerNatTest = [] { Send(new TriggerNatTestEvent()); };
     if (services_.checkForUpdate)
         ports.startUpdateCheck = services_.checkForUpdate;

@@ -88,6 +88,15 @@ void BindPanelButtons(Dialog* dialog, std::function<void()> apply, std::function
                  });
 }
 
+// A dialog laid out and fitted again (its texts changed length with the language).
+void RefitDialog(wxDialog* dialog)
+{
+    if (dialog->GetSizer() == nullptr)
+        return;
+    dialog->Layout();
+    dialog->Fit();
+}
+
 const char* ErrorKey(NetworkErrorKind kind)
 {
     switch (kind)
@@ -193,14 +202,27 @@ NetworkAdvancedDialog::NetworkAdvancedDialog(wxWindow* parent)
     panel_ = new NetworkAdvancedPanel(content, wxID_ANY, "Advanced Network Settings");
     column->Add(panel_, 1, wxEXPAND | wxALL, 20);
     content->SetSizer(column);
+    // Cancel first undoes what the page already stored (the random-port choice) before the
+    // stored settings are shown again.
     BindPanelButtons(
-        this, [this] { panel_->Apply(true); }, [this] { panel_->LoadConfig(); });
+        this, [this] { panel_->Apply(true); },
+        [this]
+        {
+            panel_->Cancel();
+            panel_->LoadConfig();
+        });
     InitLayoutWithButtons(content, OkCancelRow(this), "Please fill out the following text fields.");
 }
 
 void NetworkAdvancedDialog::LoadConfig()
 {
     panel_->LoadConfig();
+}
+
+void NetworkAdvancedDialog::UpdateTexts()
+{
+    // Once every label of the page has its new text (they are told of the switch after us).
+    CallAfter([this] { RefitDialog(this); });
 }
 
 bool NetworkAdvancedDialog::Apply()
@@ -231,6 +253,11 @@ void ProxyDialog::LoadConfig()
 bool ProxyDialog::Apply()
 {
     return panel_->Apply();
+}
+
+void ProxyDialog::UpdateTexts()
+{
+    CallAfter([this] { RefitDialog(this); });
 }
 
 NetworkErrorDialog::NetworkErrorDialog(wxWindow* parent, NetworkErrorKind kind, uint16_t port)

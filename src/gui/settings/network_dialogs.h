@@ -39,16 +39,24 @@ private:
 };
 
 // The wizard's dialogs around the advanced network page and the proxy page. OK stores what the
-// page holds (the advanced page's events are held back: the wizard's page applies them with
-// Apply), Cancel and the close box show the stored settings again; both end the modal run with 0.
+// page holds (the advanced page tells the modules nothing: the socket is left as it is, the
+// connection check after the wizard's network page opens it on the stored port, and the STUN
+// list is read again with it); Cancel and the close box undo what the page changed ("Use random
+// port" is stored the moment it is toggled) and show the stored settings again. Both end the
+// modal run with 0; in between the dialog is only hidden, so its content survives.
 class NetworkAdvancedDialog : public Dialog
 {
 public:
     explicit NetworkAdvancedDialog(wxWindow* parent);
     void LoadConfig();
-    // Writes and sends what the page changed; false when its port was refused.
+    // Writes and sends what the page changed since it was last stored; false when its port was
+    // refused. After OK or Cancel the page holds no change, so this sends nothing.
     bool Apply();
     NetworkAdvancedPanel* GetPanel() const { return panel_; }
+
+protected:
+    // Fitted to its contents again in the new language.
+    void UpdateTexts() override;
 
 private:
     NetworkAdvancedPanel* panel_ = nullptr;
@@ -61,6 +69,9 @@ public:
     void LoadConfig();
     bool Apply();
     NetworkProxyPanel* GetPanel() const { return panel_; }
+
+protected:
+    void UpdateTexts() override;
 
 private:
     NetworkProxyPanel* panel_ = nullptr;
