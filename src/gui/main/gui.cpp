@@ -477,9 +477,10 @@ void Gui::RefreshProfileMenu()
 
 void Gui::OnProfileSwitched()
 {
-    // A profile whose first-run wizard is pending leaves the socket closed for the wizard to
-    // open. This client has no wizard yet, so the socket is opened on the profile's port
-    // (or the command line's) right away.
+    // The switch has opened the socket, unless the profile's first-run wizard is pending on
+    // its introduction or network page: then the connection check that follows the network
+    // page opens it, on the port chosen there (a wizard resumed further on got it from the
+    // switch). In kiosk mode that wizard never runs, so its socket is opened here, once.
     Config* config = Config::GetInstance();
     if (profileShown_)
     {
@@ -488,8 +489,10 @@ void Gui::OnProfileSwitched()
     }
     StartSipProfile();
     const int32_t wizardPage = config->GetWizardPageIndex();
-    if (!(config->GetWizardStarted() && (wizardPage == 0 || wizardPage == 1)))
+    const bool leftClosed = config->GetWizardStarted() && (wizardPage == 0 || wizardPage == 1);
+    if (!leftClosed || !kioskMode)
         return;
+    DEBUG_INFO("kiosk mode: the socket that the pending wizard would open is opened now");
     EventDistributor::GetInstance()->Dispatch(
         RefPtr<Event>(OpenNetworkSocketEvent::ForPort(config->GetNetworkDefaultPort())));
 }

@@ -15,6 +15,7 @@
 #include "gui/controls/wx_text.h"
 #include "gui/dialogs/message_box_w.h"
 #include "gui/dialogs/support_site.h"
+#include "gui/settings/network_dialogs.h"
 #include "gui/update/update_dialogs.h"
 #include "gui/update/updates.h"
 #include "gui/wizard/config_wizard.h"
@@ -189,11 +190,40 @@ NetworkWizardPage::NetworkWizardPage(ConfigWizard* wizard)
     grid->Add(Factory()->CreateLabel(box, wxID_ANY, " kbit/s", 0, -1), 0, wxALIGN_CENTER_VERTICAL);
     row->Add(grid, 0, wxLEFT, 20);
     GetBox()->Add(row, 1, wxEXPAND | wxALL, 10);
+    BuildDialogButtons();
     FillPresets();
     list_->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& event) { SelectPreset(event.GetIndex()); });
+    // Children of the page, so they go with it; between the runs they are only hidden.
+    advanced_ = new NetworkAdvancedDialog(this);
+    proxy_ = new ProxyDialog(this);
     LoadConfig();
     list_->SetFocus();
     FinishLayout();
+}
+
+void NetworkWizardPage::BuildDialogButtons()
+{
+    wxWindow* box = GetBox()->GetStaticBox();
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    Button* advanced = Factory()->CreateButton(box, kAdvancedId, "Advanced", 0);
+    advanced->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnAdvanced(); });
+    row->Add(advanced, 0, wxRIGHT, 10);
+    Button* proxy = Factory()->CreateButton(box, kProxyId, "Proxy", 0);
+    proxy->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnProxy(); });
+    row->Add(proxy, 0);
+    GetBox()->Add(row, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
+}
+
+void NetworkWizardPage::OnAdvanced()
+{
+    advanced_->CentreOnParent();
+    advanced_->ShowModal();
+}
+
+void NetworkWizardPage::OnProxy()
+{
+    proxy_->CentreOnParent();
+    proxy_->ShowModal();
 }
 
 void NetworkWizardPage::FillPresets()
@@ -224,6 +254,8 @@ void NetworkWizardPage::LoadConfig()
                         wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
     suppressList_ = false;
     ShowValues();
+    advanced_->LoadConfig();
+    proxy_->LoadConfig();
 }
 
 void NetworkWizardPage::ShowValues()
@@ -257,6 +289,9 @@ void NetworkWizardPage::OnTextChanged(TextControl& control)
 
 void NetworkWizardPage::Apply()
 {
+    // What the dialogs' OK stored is kept; a port the proxy dialog refuses is told by it.
+    advanced_->Apply();
+    proxy_->Apply();
     Config* config = Config::GetInstance();
     config->SetNetworkDslSelection(selected_);
     config->SetNetworkUserDownload(download_[selected_]);

@@ -14,9 +14,12 @@
 #include "gui/update/update_controller.h"
 #include "gui/wizard/wizard_navigation.h"
 
+class Button;
 class CheckBox;
 class ComboBox;
 class ListControl;
+class NetworkAdvancedDialog;
+class ProxyDialog;
 class UpdateCheckPanel;
 class ConfigWizard;
 class wxBoxSizer;
@@ -67,16 +70,27 @@ private:
     ComboBox* languages_ = nullptr;
 };
 
+// The bandwidth of the line, from the preset list or typed, and the buttons "Advanced" and
+// "Proxy" that open the page's own advanced network and proxy dialogs (made with the page,
+// kept while it lives, only shown and hidden). Their OK stores what they hold without telling
+// the modules; the page's Apply (Next, and the wizard's cancel) applies them again, and the
+// socket is opened by the connection check that follows Next.
 class NetworkWizardPage : public WizardPageBase, public TextControlObserver
 {
 public:
     static constexpr int kPresetCount = 8;
     static constexpr int kUserDefined = 7;
     static constexpr int kMinimumKbps = 64;
+    static constexpr int kAdvancedId = 5;
+    static constexpr int kProxyId = 6;
 
     explicit NetworkWizardPage(ConfigWizard* wizard);
+    // The bandwidth fields and both dialogs from the stored settings.
     void LoadConfig();
+    // Both dialogs, then the bandwidth, then QoS is told.
     void Apply();
+    NetworkAdvancedDialog* GetAdvancedDialog() const { return advanced_; }
+    ProxyDialog* GetProxyDialog() const { return proxy_; }
     // "User defined" in the new language.
     void OnLanguageSwitched() override;
 
@@ -87,6 +101,10 @@ private:
     void FillPresets();
     void SelectPreset(int row);
     void ShowValues();
+    void BuildDialogButtons();
+    // Shows a dialog modally over the wizard (the buttons' handlers).
+    void OnAdvanced();
+    void OnProxy();
 
     std::array<int, kPresetCount> upload_{};
     std::array<int, kPresetCount> download_{};
@@ -96,6 +114,8 @@ private:
     ListControl* list_ = nullptr;
     TextControl* downloadField_ = nullptr;
     TextControl* uploadField_ = nullptr;
+    NetworkAdvancedDialog* advanced_ = nullptr;
+    ProxyDialog* proxy_ = nullptr;
 };
 
 // Offers the build the connection check found; watches the update controller, so that

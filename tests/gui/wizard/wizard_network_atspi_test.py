@@ -1,0 +1,245 @@
+"""Guards the first-run wizard's network page with its "Advanced" and "Proxy" dialogs and the
+socket of a wizard at start-up: a fresh wizard leaves the socket closed on the introduction and
+network pages, also while the dialogs are used; a port and a STUN server changed in "Advanced"
+and an HTTP proxy set in "Proxy" (reached by Tab and opened by the space key) are stored by their
+OK (the profile file holds them once the wizard ends); Next runs the connection check, which opens the socket on the port chosen in the dialog
+(the stored port stays free). Cancel in a dialog drops what it held ("Use random port" toggled
+on and cancelled is stored off again, a typed proxy host is not stored, Escape closes like
+Cancel), reopening shows the stored values, and cancelling the wizard on the network page keeps
+what an OK stored with the network page as resume point. A wizard resumed past the network page
+has its socket open on the stored port. Screenshots are kept."""
+
+import os
+import subprocess
+import tempfile
+import unittest
+
+import atspi
+import nodes
+import profiles
+import stun_server
+import wizard_walk
+from text_tables import table_text
+
+BIN = os.environ.get("VORLAN_BIN_DIR", "build/test/bin")
+ARTEFACTS = os.environ.get("VORLAN_ARTEFACT_DIR", "/tmp")
+CLIENT = os.path.join(BIN, "vorlan")
+
+
+def shown(key):
+    return atspi.shown_as(table_text("en", key))
+
+
+def field_name(key):
+    """The accessible name of a field labelled by the key ("Use Port: " names "Use Port")."""
+    return table_text("en", key).strip().rstrip(":").strip()
+
+
+def bound_udp_ports():
+    """The local ports of every UDP socket of this network namespace."""
+    ports = set()
+    with open("/proc/net/udp", encoding="ascii") as table:
+        next(table)
+        for line in table:
+            ports.add(int(line.split()[1].split(":")[1], 16))
+    return ports
+
+
+class NetworkPageCase(unittest.TestCase):
+    """A client started on a data folder of its own whose profile has the wizard pending, its
+    STUN list on a loopback stund and its port stored in the profile (no --port, so that the
+    port chosen in the wizard is the one the socket opens on)."""
+
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory(prefix="vorlan-wizard-network-")
+        self.data = os.path.join(self.folder.name, "data")
+        self.env = {"XDG_DATA_HOME": self.data, "LANG": "en_US.UTF-8", "LC_ALL": "en_US.UTF-8"}
+        self.stored_port = nodes.reserve_udp_port()
+        self.chosen_port = nodes.reserve_udp_port()
+        self.stun = stun_server.StunServer()
+        os.makedirs(ARTEFACTS, exist_ok=True)
+
+    def tearDown(self):
+        self.stun.stop()
+        self.folder.cleanup()
+
+    def write_profile(self, extra=None):
+        values = dict(self.stun.profile_keys())
+        values["gui/network/default_port"] = str(self.stored_port)
+        values.update(extra or {})
+        profiles.write_pending(self.data, values)
+
+    def start(self):
+        client = atspi.Program([CLIENT, "--no-update-check"], env=self.env, fresh_profile=True)
+        return client, client.find(atspi.WINDOW, wizard_walk.TITLE)
+
+    def stored(self, key):
+        return profiles.stored(self.data, key)
+
+    def assert_socket_closed(self):
+        bound = bound_udp_ports()
+        self.assertNotIn(self.stored_port, bound, "the socket is open on the stored port")
+        self.assertNotIn(self.chosen_port, bound, "the socket is open on the chosen port")
+
+    def to_network_page(self, wizard):
+        atspi.find(wizard, "label", shown("Select your preferred language: "))
+        wizard_walk.forward(wizard)
+        atspi.find(wizard, "label", shown("DSL Types: "))
+
+    def open_dialog(self, client, wizard, button_key, title_key):
+        # Clicked: the dialog's modal loop holds back the answer to an accessible press.
+        atspi.click(atspi.find(wizard, "push button", shown(button_key)))
+        return client.find(atspi.WINDOW, shown(title_key))
+
+    def close_dialog(self, client, dialog, button_key, title_key):
+        atspi.click(atspi.find(dialog, "push button", shown(button_key)))
+        atspi.wait_gone(client.app(), atspi.WINDOW, shown(title_key))
+
+    def retype(self, field, text):
+        """Replaces the field's text by keys, as a user does."""
+        atspi.click(field)
+        atspi.wait_until(lambda: atspi.is_focused(field) or None, what="the focus in the field")
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+a", "BackSpace"], check=True, timeout=30)
+        if text:
+            subprocess.run(["xdotool", "type", "--delay", "30", text], check=True, timeout=60)
+        atspi.wait_until(lambda: atspi.text_of(field) == text or None, what="%r typed" % text)
+
+    def quit_from(self, client, wizard):
+        atspi.click(atspi.find(wizard, "push button", shown("Cancel")))
+        question = client.find(atspi.WINDOW, shown("Abort wizard?"))
+        atspi.click(atspi.find(question, "push button", shown("Quit VORLAN")))
+        self.assertEqual(client.wait_exit(), 0, client.stderr())
+
+
+class NetworkDialogsTest(NetworkPageCase):
+    def test_the_dialogs_values_are_stored_and_the_check_opens_the_chosen_port(self):
+        self.write_profile()
+        proxy_port = str(nodes.reserve_udp_port())
+        client, wizard = self.start()
+        with client:
+            self.to_network_page(wizard)
+
+            # "Advanced": the stored port shown; a new port and a STUN server put first.
+            advanced = self.open_dialog(client, wizard, "Advanced", "Advanced Network Settings")
+            port = atspi.find(advanced, "text", field_name("Use Port: "))
+            self.assertEqual(atspi.text_of(port), str(self.stored_port))
+            self.retype(port, str(self.chosen_port))
+            self.retype(atspi.find(advanced, "text", table_text("en", "Add")), self.stun.second_address)
+            atspi.click(atspi.find(advanced, "push button", shown("Add")))
+            atspi.find(advanced, None, self.stun.second_address)
+            atspi.screenshot(os.path.join(ARTEFACTS, "wizard_network_advanced.png"))
+            self.close_dialog(client, advanced, "OK", "Advanced Network Settings")
+
+            # "Proxy" by keyboard: Tab from the upload field passes "Advanced" to "Proxy",
+            # whose space key opens the dialog.
+            upload = atspi.find(wizard, "text", shown("Upload: "))
+            atspi.click(upload)
+            atspi.wait_until(lambda: atspi.is_focused(upload) or None, what="the focus in the upload field")
+            for key in ("Advanced", "Proxy"):
+                button = atspi.find(wizard, "push button", shown(key))
+                atspi.key("Tab")
+                atspi.wait_until(lambda: atspi.is_focused(button) or None, what="the focus on %r" % key)
+            atspi.key("space")
+            proxy = client.find(atspi.WINDOW, shown(" Proxy Settings "))
+            self.retype(atspi.find(proxy, "text", field_name("HTTP-Proxy: ")), "127.0.0.1")
+            self.retype(atspi.find(proxy, "text", field_name("HTTP-Proxy: ") + " " + field_name("Port: ")),
+                        proxy_port)
+            atspi.screenshot(os.path.join(ARTEFACTS, "wizard_network_proxy.png"))
+            self.close_dialog(client, proxy, "OK", " Proxy Settings ")
+
+            # Neither the start nor the dialogs opened the socket of the wizard's first pages.
+            self.assert_socket_closed()
+
+            # Next: the connection check opens it, on the port chosen in the dialog.
+            wizard_walk.past_network_check(wizard)
+            atspi.find(wizard, "text", shown("Forename: "))
+            atspi.wait_until(lambda: self.chosen_port in bound_udp_ports() or None,
+                             what="the socket open on the chosen port")
+            self.assertNotIn(self.stored_port, bound_udp_ports())
+            self.quit_from(client, wizard)
+        # The profile file is written when the wizard ends.
+        self.assertEqual(self.stored("gui/wizard/page_index"), "3")
+        self.assertEqual(self.stored("gui/network/default_port"), str(self.chosen_port))
+        self.assertEqual(self.stored("ice/network/stun_server_count"), "2")
+        self.assertEqual(self.stored("ice/network/stun_server0"), self.stun.second_address)
+        self.assertEqual(self.stored("ice/network/stun_server1"), self.stun.address)
+        self.assertEqual(self.stored("gui/network/http_proxy_address"), "127.0.0.1")
+        self.assertEqual(self.stored("gui/network/http_proxy_port"), proxy_port)
+        self.assertEqual(self.stored("gui/network/use_proxy"), "1")
+
+    def test_cancel_drops_what_a_dialog_held_and_the_wizard_cancel_keeps_what_ok_stored(self):
+        self.write_profile()
+        client, wizard = self.start()
+        with client:
+            self.to_network_page(wizard)
+            advanced = self.open_dialog(client, wizard, "Advanced", "Advanced Network Settings")
+            self.retype(atspi.find(advanced, "text", field_name("Use Port: ")), str(self.chosen_port))
+            self.close_dialog(client, advanced, "OK", "Advanced Network Settings")
+
+            # Reopened, it shows what OK stored. "Use random port" is stored the moment it is
+            # ticked; Cancel stores it off again and keeps the chosen port.
+            advanced = self.open_dialog(client, wizard, "Advanced", "Advanced Network Settings")
+            port = atspi.find(advanced, "text", field_name("Use Port: "))
+            self.assertEqual(atspi.text_of(port), str(self.chosen_port))
+            random_port = atspi.find(advanced, "check box", shown("Use random port"))
+            self.assertFalse(atspi.is_checked(random_port))
+            atspi.click(random_port)
+            atspi.wait_until(lambda: atspi.is_checked(random_port) or None, what="random port ticked")
+            atspi.wait_until(lambda: atspi.text_of(port) != str(self.chosen_port) or None,
+                             what="a random port shown")
+            self.close_dialog(client, advanced, "Cancel", "Advanced Network Settings")
+            advanced = self.open_dialog(client, wizard, "Advanced", "Advanced Network Settings")
+            random_port = atspi.find(advanced, "check box", shown("Use random port"))
+            self.assertFalse(atspi.is_checked(random_port))
+            self.assertEqual(atspi.text_of(atspi.find(advanced, "text", field_name("Use Port: "))),
+                             str(self.chosen_port))
+            self.close_dialog(client, advanced, "Cancel", "Advanced Network Settings")
+
+            # A proxy host typed and cancelled is not stored; reopened, the field is empty
+            # again, and Escape closes the dialog as Cancel does.
+            proxy = self.open_dialog(client, wizard, "Proxy", " Proxy Settings ")
+            self.retype(atspi.find(proxy, "text", field_name("HTTP-Proxy: ")), "127.0.0.9")
+            self.close_dialog(client, proxy, "Cancel", " Proxy Settings ")
+            proxy = self.open_dialog(client, wizard, "Proxy", " Proxy Settings ")
+            host = atspi.find(proxy, "text", field_name("HTTP-Proxy: "))
+            self.assertEqual(atspi.text_of(host), "")
+            self.retype(host, "127.0.0.9")
+            atspi.key("Escape")
+            atspi.wait_gone(client.app(), atspi.WINDOW, shown(" Proxy Settings "))
+            proxy = self.open_dialog(client, wizard, "Proxy", " Proxy Settings ")
+            self.assertEqual(atspi.text_of(atspi.find(proxy, "text", field_name("HTTP-Proxy: "))), "")
+            self.close_dialog(client, proxy, "Cancel", " Proxy Settings ")
+
+            # Cancelling the wizard applies the page: the stored port stays, nothing is opened.
+            self.assert_socket_closed()
+            self.quit_from(client, wizard)
+        self.assertEqual(self.stored("gui/wizard/started"), "1")
+        self.assertEqual(self.stored("gui/wizard/page_index"), "1")
+        self.assertEqual(self.stored("gui/network/default_port"), str(self.chosen_port))
+        self.assertNotEqual(self.stored("gui/network/random_port"), "1")
+        self.assertNotEqual(self.stored("gui/network/http_proxy_address"), "127.0.0.9")
+        self.assertNotEqual(self.stored("gui/network/use_proxy"), "1")
+
+
+class ResumedWizardSocketTest(NetworkPageCase):
+    def test_a_wizard_resumed_past_the_network_page_has_its_socket_open(self):
+        # The user profile page and the audio page: the switch opened the socket on the
+        # stored port before the wizard showed.
+        for index, sign in (("3", ("text", shown("Forename: "))),
+                            ("6", ("label", wizard_walk.wrapped(
+                                "Audio configuration is needed to configure your microphone (input)\nand "
+                                "playback (output) audio devices.")))):
+            with self.subTest(page_index=index):
+                self.write_profile({"gui/wizard/page_index": index, "user_info/forename": "Ada",
+                                    "user_info/surname": "Lovelace"})
+                client, wizard = self.start()
+                with client:
+                    atspi.find(wizard, *sign)
+                    atspi.wait_until(lambda: self.stored_port in bound_udp_ports() or None,
+                                     what="the socket open on the stored port")
+                    self.quit_from(client, wizard)
+                self.assertEqual(self.stored("gui/wizard/page_index"), index)
+
+
+if __name__ == "__main__":
+    unittest.main()
