@@ -3,7 +3,8 @@ its own: About shows the product, "Version: " with the version, the code name "O
 date, and "View license" hands the licence address (os=linux, the language code) to the browser
 (a recording xdg-open on the PATH) while the box stays open; with a vorlan-node peer that sends
 audio from a fed microphone and video from the test camera, the information window's grid shows
-the peer's audio above 0 with a totals row, and the duration advances. Screenshots
+the peer by its name with its audio and, once the peer's video window asks for its pictures, its
+video kbit/s and frame rate, all above 0, with a totals row; the duration advances. Screenshots
 are kept."""
 
 import math
@@ -119,9 +120,12 @@ class ConferenceInfoTest(unittest.TestCase):
             write_speech_like_wav(wav)
             sound.feed("mic", wav)
             os.environ.update(sound.env)
+            named = os.path.join(self.folder.name, "node.ini")
+            with open(named, "w", encoding="utf-8") as profile:
+                profile.write("[user_info]\nforename=Zoe\n")
             with self.start(env=sound.env) as client, \
                     nodes.Node(["--auto-answer", "accept", "--audio-in", "mic_in", "--audio-out", "spk_out",
-                                "--video-in", "test"]) as node:
+                                "--video-in", "test", "--profile", named]) as node:
                 # The node invites the client, which accepts in the invitation dialog.
                 entry = menu_item(client, table_text("en", "Information and Statistics").replace("&", ""))
                 atspi.wait_until(lambda: atspi.is_enabled(entry) or None, what="the entry enabled")
@@ -141,10 +145,25 @@ class ConferenceInfoTest(unittest.TestCase):
                     return rows
                 rows = atspi.wait_until(grid, timeout_s=90, what="the peer's audio in the grid")
                 self.assertGreater(int(rows[0][2]), 0, rows)
+                self.assertEqual(rows[0][0], "Zoe", rows)
                 self.assertEqual(rows[-1][0], table_text("en", "Total:"), rows)
 
-                # The video columns fill once the client asks for the peer's video (its video
-                # windows); until then they stay empty while the audio shows.
+                # The peer's video window asks for its pictures: its video kbit/s ("%d") and its
+                # frame rate ("%3.1f") fill, the total is audio plus video, the totals row adds it.
+                def video():
+                    rows = grid()
+                    if not rows or not rows[0][3] or not rows[0][4]:
+                        return None
+                    return rows
+                rows = atspi.wait_until(video, timeout_s=120, what="the peer's video in the grid")
+                self.assertRegex(rows[0][3], r"^\d+$", rows)
+                self.assertGreater(int(rows[0][3]), 0, rows)
+                self.assertRegex(rows[0][4], r"^\d+\.\d$", rows)
+                self.assertGreater(float(rows[0][4]), 0, rows)
+                self.assertEqual(int(rows[0][1]), int(rows[0][2] or 0) + int(rows[0][3]), rows)
+                self.assertEqual(rows[-1][3], rows[0][3], rows)
+                self.assertEqual(rows[-2], [""] * 5, rows)
+
                 def duration():
                     found = in_dump(client, name="duration")
                     return found.get("label") if found and found.get("label") else None
