@@ -7,7 +7,9 @@ OK (the profile file holds them once the wizard ends); Next runs the connection 
 on and cancelled is stored off again, a typed proxy host is not stored, Escape closes like
 Cancel), reopening shows the stored values, and cancelling the wizard on the network page keeps
 what an OK stored with the network page as resume point. A wizard resumed past the network page
-has its socket open on the stored port. Screenshots are kept."""
+has its socket open on the stored port. Run from the menu of a configured client, the dialog's OK
+leaves the open socket where the options window put it, and the check moves it to the port the
+dialog stored. Screenshots are kept."""
 
 import os
 import subprocess
@@ -15,6 +17,7 @@ import tempfile
 import unittest
 
 import atspi
+import client_window
 import nodes
 import profiles
 import stun_server
@@ -239,6 +242,56 @@ class ResumedWizardSocketTest(NetworkPageCase):
                                      what="the socket open on the stored port")
                     self.quit_from(client, wizard)
                 self.assertEqual(self.stored("gui/wizard/page_index"), index)
+
+
+class MenuWizardSocketTest(NetworkPageCase):
+    """The wizard run from the menu of a configured client whose socket is open."""
+
+    def test_the_dialog_leaves_the_open_socket_and_the_check_moves_it_to_the_chosen_port(self):
+        profiles.write_configured(self.data, extra=dict(
+            self.stun.profile_keys(), **{"gui/network/default_port": str(self.stored_port)}))
+        applied_port = nodes.reserve_udp_port()
+        client = atspi.Program([CLIENT, "--no-update-check"], env=self.env, fresh_profile=True)
+        with client:
+            client.find(atspi.WINDOW, "VORLAN")
+            atspi.wait_until(lambda: self.stored_port in bound_udp_ports() or None,
+                             what="the socket open on the stored port")
+            # The options window's Advanced tab moves the socket at once.
+            entry = client.find(("menu item", "radio menu item", "check menu item"), "Options...", showing=False)
+            atspi.wait_until(lambda: atspi.is_enabled(entry) or None, what="the Options entry enabled")
+            atspi.press(entry)
+            options = client.find("frame", shown("Options"))
+            atspi.click(atspi.find(options, None, shown(" Network ")))
+            atspi.click(atspi.find(options, "page tab", table_text("en", "Advanced")))
+            self.retype(atspi.find(options, "text", field_name("Use Port: ")), str(applied_port))
+            atspi.click(atspi.find(options, "push button", table_text("en", "OK")))
+            atspi.wait_until(lambda: applied_port in bound_udp_ports() or None,
+                             what="the socket moved to the applied port")
+
+            entry = client.find("menu item", table_text("en", "Start Configuration &Wizard").replace("&", ""),
+                                showing=False)
+            atspi.wait_until(lambda: atspi.is_enabled(entry) or None, what="the wizard entry enabled")
+            atspi.press(entry)
+            wizard = client.find(atspi.WINDOW, wizard_walk.TITLE)
+            self.to_network_page(wizard)
+            advanced = self.open_dialog(client, wizard, "Advanced", "Advanced Network Settings")
+            port = atspi.find(advanced, "text", field_name("Use Port: "))
+            self.assertEqual(atspi.text_of(port), str(applied_port))
+            self.retype(port, str(self.chosen_port))
+            self.close_dialog(client, advanced, "OK", "Advanced Network Settings")
+            # OK leaves the socket where it is ...
+            bound = bound_udp_ports()
+            self.assertIn(applied_port, bound)
+            self.assertNotIn(self.chosen_port, bound)
+            # ... and the check after Next opens it on the port the dialog stored.
+            wizard_walk.past_network_check(wizard)
+            atspi.find(wizard, "text", shown("Forename: "))
+            atspi.wait_until(lambda: self.chosen_port in bound_udp_ports() and applied_port not in bound_udp_ports()
+                             or None, what="the socket moved to the chosen port")
+            atspi.click(atspi.find(wizard, "push button", shown("Cancel")))
+            atspi.wait_gone(client.app(), atspi.WINDOW, wizard_walk.TITLE)
+            self.assertEqual(client_window.quit(client), 0, client.stderr())
+        self.assertEqual(self.stored("gui/network/default_port"), str(self.chosen_port))
 
 
 if __name__ == "__main__":
