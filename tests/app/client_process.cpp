@@ -131,21 +131,32 @@ std::string ConfiguredProfileText()
            "[gui/wizard]\nstarted=0\npage_index=0\n";
 }
 
+std::string ConfiguredConfigIniText()
+{
+    return "profile_number=1\nask_for_profile_on_startup=0\nactive_profile=1\nid1=1\n[profile1]\n"
+           "profile_name=Profile1\nfile=/vorlan_config.ini\nid=1\naddress_book_id=1\n[address_books]\n"
+           "address_book_number=1\nid1=1\n[address_books/address_book1]\nname=Address book1\n"
+           "file=/contacts/addressbook.xml\n";
+}
+
 void WriteConfiguredProfileIfFresh(const std::string& dataHome, std::optional<std::pair<uid_t, gid_t>> owner)
 {
     const std::string folder = dataHome + "/vorlan";
     const std::string file = folder + "/vorlan_config.ini";
+    const std::string ini = folder + "/config.ini";
     struct stat info;
-    if (lstat((folder + "/config.ini").c_str(), &info) == 0 || lstat(file.c_str(), &info) == 0)
+    if (lstat(ini.c_str(), &info) == 0 || lstat(file.c_str(), &info) == 0)
         return;
     std::vector<std::string> made;
-    for (const std::string& path : {dataHome, folder})
+    for (const std::string& path : {dataHome, folder, folder + "/contacts"})
     {
         if (mkdir(path.c_str(), 0700) == 0)
             made.push_back(path);
     }
     if (WriteTextFile(file, ConfiguredProfileText(), 0600))
         made.push_back(file);
+    if (WriteTextFile(ini, ConfiguredConfigIniText(), 0600))
+        made.push_back(ini);
     if (!owner)
         return;
     for (const std::string& path : made)

@@ -31,8 +31,9 @@ public:
 
     // Further environment for the client (set before Start).
     void SetEnv(const std::string& name, const std::string& value) { env_[name] = value; }
-    // Leaves a fresh data home as it is (the first start asks for the names and runs the
-    // first-run wizard); by default Start gives it a configured profile first.
+    // Leaves a fresh data home as it is (the first start asks which profile to load, asks for
+    // the names and runs the first-run wizard); by default Start gives it a configured profile
+    // and a config.ini that lists it first.
     void KeepFreshProfile() { freshProfile_ = true; }
     // Runs the client as another user (uid and gid), for tests that run as root.
     void RunAs(uid_t uid, gid_t gid) { runAs_ = {uid, gid}; }
@@ -82,9 +83,12 @@ private:
 // The text of a profile with the user's names whose first-run wizard has finished, so that
 // the client starts without the names question and the wizard.
 std::string ConfiguredProfileText();
-// Writes it as the first profile's file (<dataHome>/vorlan/vorlan_config.ini) when the data
-// home holds neither config.ini nor that file; an existing configuration is left alone. The
-// folders and the file it makes are given to owner when one is named.
+// A config.ini that lists only that profile (/vorlan_config.ini, with the first start's address
+// book) and asks for no profile at start-up.
+std::string ConfiguredConfigIniText();
+// Writes both (<dataHome>/vorlan/vorlan_config.ini and config.ini) when the data home holds
+// neither config.ini nor that file; an existing configuration is left alone. The folders and
+// the files it makes are given to owner when one is named.
 void WriteConfiguredProfileIfFresh(const std::string& dataHome,
                                    std::optional<std::pair<uid_t, gid_t>> owner = std::nullopt);
 

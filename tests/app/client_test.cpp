@@ -33,6 +33,13 @@ constexpr int kStartMs = 60000; // sanitizer builds start slowly
 constexpr int kEndMs = 60000;
 const char kMainWindow[] = "^VORLAN$";
 
+// Whether the client has saved config.ini: the test kit's file (ConfiguredConfigIniText) lacks
+// the history block that every save writes.
+bool SavedByClient(const std::string& configIni)
+{
+    return ReadTextFile(configIni).find("[conference_history/files]") != std::string::npos;
+}
+
 class ClientTest : public ::testing::Test
 {
 protected:
@@ -71,13 +78,13 @@ TEST_F(ClientTest, MainWindowAppearsAndClosingItStopsAndSaves)
     // Something is drawn: not a single flat colour.
     EXPECT_TRUE(WaitUntil([&] { return client->CountWindowColours(window) > 1; },
                           5000)); // drawn soon after it is mapped
-    EXPECT_FALSE(Exists(DataDir() + "/config.ini"));
+    EXPECT_EQ(ReadTextFile(DataDir() + "/config.ini"), ConfiguredConfigIniText());
 
     ASSERT_TRUE(client->RequestClose(window));
     const auto code = client->WaitForExit(kEndMs);
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 0) << client->Stderr();
-    EXPECT_TRUE(Exists(DataDir() + "/config.ini"));
+    EXPECT_TRUE(SavedByClient(DataDir() + "/config.ini"));
     EXPECT_NE(ReadTextFile(DataDir() + "/config.ini").find("active_profile=1"), std::string::npos);
     // The instance lock went with the process: the next start is not refused.
     ClientProcess* next = NewClient();
@@ -89,14 +96,16 @@ TEST_F(ClientTest, TerminationSignalsTakeTheClosePath)
     for (int signal : {SIGTERM, SIGINT})
     {
         SCOPED_TRACE(signal);
-        std::system(("rm -f '" + DataDir() + "/config.ini'").c_str());
+        // The kit's config.ini again (no question at start-up), not yet saved by a client.
+        WriteConfiguredProfileIfFresh(data.Path());
+        ASSERT_TRUE(WriteTextFile(DataDir() + "/config.ini", ConfiguredConfigIniText(), 0600));
         ClientProcess* client = NewClient();
         ASSERT_NE(StartUntilWindow(client), 0u) << client->Stderr();
         client->Signal(signal);
         const auto code = client->WaitForExit(kEndMs);
         ASSERT_TRUE(code.has_value());
         EXPECT_EQ(*code, 0) << client->Stderr();
-        EXPECT_TRUE(Exists(DataDir() + "/config.ini"));
+        EXPECT_TRUE(SavedByClient(DataDir() + "/config.ini"));
     }
 }
 
@@ -114,7 +123,7 @@ TEST_F(ClientTest, ModuleThatDoesNotStopMeansExit255WithoutSaving)
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 255);
     EXPECT_NE(client->Stderr().find("network thread did not end"), std::string::npos) << client->Stderr();
-    EXPECT_FALSE(Exists(DataDir() + "/config.ini"));
+    EXPECT_EQ(ReadTextFile(DataDir() + "/config.ini"), ConfiguredConfigIniText());
 }
 
 TEST_F(ClientTest, ThreadThatCannotStartEndsStartUpAfterStoppingTheOthers)
@@ -134,7 +143,7 @@ TEST_F(ClientTest, ThreadThatCannotStartEndsStartUpAfterStoppingTheOthers)
     // The network thread was stopped in its stage, so the modules could be deleted.
     EXPECT_EQ(log.find("did not end"), std::string::npos) << log;
     EXPECT_EQ(log.find("still running"), std::string::npos) << log;
-    EXPECT_FALSE(Exists(DataDir() + "/config.ini"));
+    EXPECT_EQ(ReadTextFile(DataDir() + "/config.ini"), ConfiguredConfigIniText());
 }
 
 TEST_F(ClientTest, KioskModeOptionWritesNoSettings)
@@ -352,7 +361,12 @@ TEST_F(OtherUserTest, KioskModeFromTheSystemSettingsOnlyForUsersWhoCannotWriteTh
         ASSERT_NE(window, 0u) << "exit " << client->WaitForExit(0).value_or(-1) << ": " << client->Stderr();
         ASSERT_TRUE(client->RequestClose(window));
         ASSERT_EQ(client->WaitForExit(kEndMs), std::optional<int>(0)) << client->Stderr();
-        EXPECT_EQ(Exists(otherData.Path() + "/vorlan/config.ini"), !c.kiosk);
+        // Kiosk mode leaves the kit's config.ini as it was; otherwise the client saved it.
+        const std::string configIni = otherData.Path() + "/vorlan/config.ini";
+        if (c.kiosk)
+            EXPECT_EQ(ReadTextFile(configIni), ConfiguredConfigIniText());
+        else
+            EXPECT_TRUE(SavedByClient(configIni));
     }
 }
 

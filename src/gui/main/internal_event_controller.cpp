@@ -5,6 +5,7 @@
 
 #include <wx/app.h>
 
+#include <algorithm>
 #include <iterator>
 
 #include "base/debug/debug.h"
@@ -104,7 +105,7 @@ void InternalEventController::Receive(const RefPtr<Event>& event)
             timer100msQueued_ = true;
         }
         queue_.push_back(event);
-        if (!toolkitEventPending_)
+        if (!toolkitEventPending_ || nestedDelivery_ > 0)
         {
             toolkitEventPending_ = true;
             post = true;
@@ -141,6 +142,19 @@ void InternalEventController::ExecuteQueuedEvents()
         HandleEvent(event);
     }
     RefreshTickWanted();
+}
+
+void InternalEventController::SetNestedDelivery(bool on)
+{
+    bool post = false;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        nestedDelivery_ = std::max(0, nestedDelivery_ + (on ? 1 : -1));
+        // What waits already goes now, also while an outer batch is still being handled.
+        post = on && !queue_.empty();
+    }
+    if (post)
+        CallAfter(&InternalEventController::ExecuteQueuedEvents);
 }
 
 void InternalEventController::SetExpectedModuleCount(int count)

@@ -100,6 +100,13 @@ public:
     // GUI thread: runs every queued event now (also used by tests).
     void ExecuteQueuedEvents();
 
+    // GUI thread. Events are handed over one batch at a time, so a modal window that an
+    // event's handler opens holds back the events that come meanwhile. While nested delivery
+    // is on (the start-up profile selection and the wizard it may run, inside the modules'
+    // start report, which wait on module answers), every event that comes is handed over in
+    // the running loop too, in order. Calls nest: each true is ended by one false.
+    void SetNestedDelivery(bool on);
+
     // A language switch: the NAT description is announced again in the new language.
     void Update() override;
 
@@ -173,6 +180,7 @@ private:
     std::deque<RefPtr<Event>> queue_;  // under lock
     bool toolkitEventPending_ = false; // under lock
     bool timer100msQueued_ = false;    // under lock
+    int nestedDelivery_ = 0;           // under lock: depth of SetNestedDelivery(true)
     uint32_t lastTickMs_ = 0;          // under lock: when the last tick was posted
     static constexpr int32_t kRestTickMs = 1000;
     static std::atomic<bool> tickWanted;

@@ -1,14 +1,22 @@
 // The creation, edit and start-up selection dialogs of profiles.
 #include "gui/profiles/profile_dialogs.h"
 
+#include <sys/stat.h>
+
 #include <wx/checkbox.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
+#include <cerrno>
+
+#include "base/debug/debug.h"
 #include "base/subject/aspects.h"
+#include "config/config.h"
 #include "config/global_config.h"
+#include "config/safe_file.h"
+#include "config/start_flags.h"
 #include "gui/addressbook/manage_address_book_dialog.h"
 #include "gui/controls/accessibility.h"
 #include "gui/controls/control_factory.h"
@@ -364,8 +372,10 @@ void EditProfileDialog::ExplicitUpdate(int32_t aspect, int32_t value)
 // SelectProfileDialog ---------------------------------------------------------------------------
 
 SelectProfileDialog::SelectProfileDialog()
+    // Without a parent, also while modal: the main window, hidden at start-up, neither owns nor
+    // destroys it (it lives on its caller's stack).
     : Dialog(nullptr, wxID_ANY, "Select a profile", wxDefaultPosition, wxDefaultSize,
-             wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "dialog"),
+             wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxDIALOG_NO_PARENT, "dialog"),
       config_(*GlobalConfig::GetInstance())
 {
     AbstractControlFactory* factory = AbstractControlFactory::GetInstance();
@@ -433,22 +443,56 @@ void SelectProfileDialog::Fill()
     ok_->Enable(profiles_->GetSelection() != wxNOT_FOUND);
 }
 
+int SelectProfileDialog::Run(const std::function<bool()>& stopped)
+{
+    while (!stopped())
+    {
+        const int result = ShowModal();
+        if (result == kNewProfile)
+            return kNewProfile;
+        // Cancel, the close box, Escape, or a quit that ended the loop (wxID_CANCEL).
+        if (result != kLoadRequested)
+            return kCancelled;
+        if (LoadSelectedProfile())
+            return kLoaded;
+        DEBUG_INFO("profile selection: the chosen profile was not loaded; asking again");
+    }
+    return kCancelled;
+}
+
 void SelectProfileDialog::OnOk()
+{
+    if (profiles_->GetSelection() == wxNOT_FOUND)
+    {
+        ok_->Enable(false);
+        return;
+    }
+    EndModal(kLoadRequested);
+}
+
+bool SelectProfileDialog::LoadSelectedProfile()
 {
     const int selection = profiles_->GetSelection();
     if (selection == wxNOT_FOUND)
     {
         ok_->Enable(false);
-        return;
+        return false;
     }
     const int32_t id = static_cast<int32_t>(reinterpret_cast<intptr_t>(profiles_->GetClientData(selection)));
-    Hide();
-    if (config_.SwitchProfile(id))
+    const Profile* profile = config_.FindProfile(id);
+    if (profile == nullptr)
+        return false;
+    // The first profile's fixed settings file is made again, empty, when it has gone; anything
+    // else at that name (a link, a pipe) is left to the switch, which refuses it.
+    const std::string& file = profile->GetFile();
+    if (!kioskMode && (file == "/vorlan_config.ini" || file == "/vorlan_config"))
     {
-        EndModal(0);
-        return;
+        const std::string path = Config::GetDataDirectory() + file;
+        struct stat info;
+        if (lstat(path.c_str(), &info) != 0 && errno == ENOENT)
+            WriteFileAtomically(path, std::string());
     }
-    Show();
+    return config_.SwitchProfile(id);
 }
 
 void SelectProfileDialog::OnNewProfile()
@@ -461,12 +505,19 @@ void SelectProfileDialog::OnNewProfile()
     create.CentreOnParent();
     if (create.ShowModal() == 0)
     {
-        EndModal(1);
+        EndModal(kNewProfile);
         return;
     }
     Fill();
     if (profiles_->GetCount() > 0)
         profiles_->SetSelection(static_cast<int>(profiles_->GetCount()) - 1);
+    ok_->Enable(profiles_->GetSelection() != wxNOT_FOUND);
+}
+
+void SelectProfileDialog::UpdateTexts()
+{
+    // The buttons, the check box and the caption follow the language by themselves.
+    SetAccessibleName(profiles_, Translate("Profiles"));
 }
 
 void SelectProfileDialog::ExplicitUpdate(int32_t aspect, int32_t)

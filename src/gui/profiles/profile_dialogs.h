@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "base/subject/scoped_attachment.h"
 #include "gui/dialogs/dialog.h"
@@ -63,20 +64,39 @@ private:
     ScopedAttachment configAttachment_;
 };
 
-// Modal, at start-up: the profile to load. Ends with 0 when a profile was made active, 1 when a
-// new profile was made, -1 when cancelled.
+// Modal, at start-up: the profile to load. Run shows it until it has an outcome: 0 when a
+// profile was made active, 1 when a new profile was made, -1 when cancelled or closed.
 class SelectProfileDialog : public Dialog
 {
 public:
     SelectProfileDialog();
     ~SelectProfileDialog() override;
 
+    // The outcomes of Run.
+    static constexpr int kCancelled = -1;
+    static constexpr int kLoaded = 0;
+    static constexpr int kNewProfile = 1;
+
+    // OK ends the modal loop before the chosen profile is loaded, so that the dialog is truly
+    // hidden while the switch runs (hiding a dialog ends its modal loop in this toolkit) and
+    // the switch may ask its own questions; a switch that fails shows the dialog again.
+    // stopped() is asked before each showing: true (the program quits) ends with -1.
+    int Run(const std::function<bool()>& stopped);
+
     void ExplicitUpdate(int32_t aspect, int32_t value) override;
 
+protected:
+    void UpdateTexts() override;
+
 private:
+    // The end code of the modal loop when OK asks for the selected profile.
+    static constexpr int kLoadRequested = 2;
+
     void Fill();
     void OnOk();
     void OnNewProfile();
+    // Makes the selected profile active; false when nothing is selected or the switch failed.
+    bool LoadSelectedProfile();
 
     GlobalConfig& config_;
     wxListBox* profiles_ = nullptr;

@@ -1,6 +1,7 @@
 // ConfigDialog: building the options window and handing its buttons and tools to the model.
 #include "gui/settings/config_dialog.h"
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
@@ -12,7 +13,9 @@
 
 #include "config/config.h"
 #include "config/start_flags.h"
+#include "gui/controls/command_registry.h"
 #include "gui/controls/control_factory.h"
+#include "gui/controls/main_commands.h"
 #include "gui/controls/panels.h"
 #include "gui/controls/resources.h"
 #include "gui/controls/tool_bars.h"
@@ -160,8 +163,12 @@ wxWindow* ConfigDialog::BuildCaptionBand(wxWindow* parent)
     caption->SetFont(font);
     profileName_->SetFont(font);
     Button* manage = factory->CreateButton(band, kManageProfilesId, "Manage profiles...", 0);
-    // The profile management dialog is not built yet.
-    manage->Enable(false);
+    // The program's profile management window, the one the main menu's entry opens; without
+    // that command (kiosk mode changes no profile) the button stays disabled.
+    manage->Bind(wxEVT_BUTTON, [](wxCommandEvent&)
+                 { CommandRegistry::Get().Run(MainCommand::ManageProfiles, wxTheApp->GetTopWindow()); });
+    manage->Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event)
+                 { event.Enable(CommandRegistry::Get().IsAvailable(MainCommand::ManageProfiles)); });
     row->Add(caption, 0, wxLEFT | wxTOP | wxBOTTOM | wxALIGN_CENTER_VERTICAL, 15);
     row->AddSpacer(5);
     row->Add(profileName_, 0, wxLEFT | wxTOP | wxBOTTOM | wxALIGN_CENTER_VERTICAL, 15);

@@ -41,6 +41,10 @@ OWN_BUILD = 2787
 PR_SET_CHILD_SUBREAPER = 36
 
 
+# The one profile of a first start, as the start-up selection lists it.
+FIRST_PROFILE = "%s1 (%s1)" % (table_text("en", "Profile"), table_text("en", "Address book"))
+
+
 def shown(key, language="en"):
     return atspi.shown_as(table_text(language, key))
 
@@ -160,8 +164,16 @@ class StartupWizardCase(unittest.TestCase):
         profiles.write_pending(self.data, self.stun.profile_keys())
 
     def start(self, *options, program=CLIENT):
+        # A first start (and one after it, with the question left on) asks for the profile first.
+        asks = profiles.asks_for_profile(self.data)
         client = atspi.Program([program, "--port", str(self.port)] + list(options), env=self.env,
                                fresh_profile=True)
+        if asks:
+            try:
+                self.assertEqual(wizard_walk.answer_profile_selection(client), [FIRST_PROFILE])
+            except BaseException:
+                client.kill()
+                raise
         wizard = client.find(atspi.WINDOW, wizard_walk.TITLE)
         self.assertEqual(client.find_all(atspi.WINDOW, "VORLAN"), [],
                          "the main window shows while the start-up wizard runs")

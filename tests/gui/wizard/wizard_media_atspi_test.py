@@ -68,7 +68,16 @@ class WizardMediaPagesTest(unittest.TestCase):
 
     def start(self, fresh=False):
         """The client on a port of its own (the default one may be taken by another test)."""
-        return atspi.Program([CLIENT, "--port", str(nodes.reserve_udp_port())], env=self.env, fresh_profile=fresh)
+        # A fresh start (and one after it, with the question left on) asks for the profile first.
+        asks = fresh and profiles.asks_for_profile(self.data)
+        client = atspi.Program([CLIENT, "--port", str(nodes.reserve_udp_port())], env=self.env, fresh_profile=fresh)
+        if asks:
+            try:
+                wizard_walk.answer_profile_selection(client)
+            except BaseException:
+                client.kill()
+                raise
+        return client
 
     def live_preview(self, client):
         """The preview panel once it shows the camera's pictures, and two frame counters read from

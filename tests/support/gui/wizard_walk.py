@@ -5,6 +5,7 @@ answered with "Continue wizard"), the names typed where the user profile page ha
 "I don't want to use SIP.", the audio page (and the calibration it may offer), the video page,
 Finish.
 
+    wizard_walk.answer_profile_selection(client)   # a first start asks for the profile first
     wizard = client.find(atspi.WINDOW, wizard_walk.TITLE)
     wizard_walk.finish(wizard, "Ada", "Lovelace")
 
@@ -27,6 +28,42 @@ CHECK_TIMEOUT_S = max(atspi.DEFAULT_TIMEOUT_S, 180)
 # What a walk past the network page saw of the check: whether its waiting window showed, and
 # the texts of the result window's labels (empty when none came).
 CheckSeen = collections.namedtuple("CheckSeen", "waited problems")
+
+
+SELECT_PROFILE_TITLE = atspi.shown_as(table_text("en", "Select a profile"))
+
+
+def profile_entries(dialog):
+    """The entries of the selection's profile list: (name, cell) pairs in list order."""
+    found = atspi.wait_until(lambda: [acc for acc in atspi.find_all(dialog, None, shown("Profiles"))
+                                      if atspi.role(acc) in ("scroll pane", "table", "list")] or None,
+                             what="the profile list")
+    cells = atspi.wait_until(lambda: atspi.find_all(found[0], ("table cell", "list item")) or None,
+                             what="the profiles listed")
+    # Walked depth first, siblings come last first: their index gives the list's order.
+    return [(atspi.name(cell), cell) for cell in sorted(cells, key=lambda cell: cell.getIndexInParent())]
+
+
+def answer_profile_selection(client, profile=None):
+    """Answers the start-up question "Select a profile" with OK, as a user who takes the profile
+    it offers (or, with profile, clicks the entry of that display name first). Returns the
+    names of the entries it listed."""
+    dialog = client.find(atspi.WINDOW, SELECT_PROFILE_TITLE)
+    entries = profile_entries(dialog)
+    if profile is not None:
+        cell = dict(entries)[profile]
+
+        def chosen():
+            if atspi.states(cell).contains(atspi.pyatspi.STATE_SELECTED):
+                return True
+            atspi.click(cell)
+            return None
+        atspi.wait_until(chosen, what="%r selected" % profile)
+    ok = atspi.find(dialog, "push button", shown("OK"))
+    atspi.wait_until(lambda: atspi.is_enabled(ok) or None, what="OK enabled")
+    atspi.press(ok)
+    atspi.wait_gone(client.app(), atspi.WINDOW, SELECT_PROFILE_TITLE)
+    return [name for name, _ in entries]
 
 
 def shown(key):
