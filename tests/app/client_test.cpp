@@ -364,9 +364,13 @@ TEST_F(OtherUserTest, KioskModeFromTheSystemSettingsOnlyForUsersWhoCannotWriteTh
         // Kiosk mode leaves the kit's config.ini as it was; otherwise the client saved it.
         const std::string configIni = otherData.Path() + "/vorlan/config.ini";
         if (c.kiosk)
+        {
             EXPECT_EQ(ReadTextFile(configIni), ConfiguredConfigIniText());
+        }
         else
+        {
             EXPECT_TRUE(SavedByClient(configIni));
+        }
     }
 }
 
