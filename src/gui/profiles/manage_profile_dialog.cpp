@@ -127,8 +127,11 @@ ManageProfileDialog::ManageProfileDialog()
     buttons->AddStretchSpacer();
     buttons->Add(factory->CreateButton(this, kCloseId, "Close", 0), 0, wxALL, 5);
     InitLayoutWithButtons(content, buttons, "Manage profiles");
-    SetMinSize(wxSize(500, 300));
-    SetSize(wxSize(500, 300));
+    // At least 500 by 300, and as large as the toolkit's controls need: its buttons may be
+    // taller than that size allows for, and the last ones would be cut off.
+    const wxSize fitted = GetBestSize();
+    SetMinSize(wxSize(std::max(500, fitted.GetWidth()), std::max(300, fitted.GetHeight())));
+    SetSize(GetMinSize());
     wxIconBundle icons;
     icons.AddIcon(GetResourceIcon("options_16_logo"));
     icons.AddIcon(GetResourceIcon("options_logo"));
@@ -160,7 +163,12 @@ ManageProfileDialog::ManageProfileDialog()
                 [this](wxListEvent& event)
                 {
                     if (event.GetKeyCode() == WXK_DELETE)
+                    {
                         CallAfter([this] { OnButton(kRemoveId); });
+                        return;
+                    }
+                    // The list moves its selection with the other keys (arrows, Home, End).
+                    event.Skip();
                 });
     FillList();
     configAttachment_.Attach(config_, *this);
