@@ -8,15 +8,14 @@ changes and One's settings file stay). No switches without saving (config.ini na
 caption band shows it, the options window shows Two's values with nothing pending, One's file
 never got the change). Cancel stays with everything pending. Screenshots are kept."""
 
-import configparser
 import os
-import re
 import subprocess
 import tempfile
 import unittest
 
 import atspi
 import nodes
+import profiles
 from text_tables import table_text
 
 BIN = os.environ.get("VORLAN_BIN_DIR", "build/test/bin")
@@ -42,13 +41,6 @@ def display_name(profile):
     return "%s (%s)" % (profile, BOOK)
 
 
-def write_private(path, content):
-    os.makedirs(os.path.dirname(path), mode=0o700, exist_ok=True)
-    descriptor = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
-    with os.fdopen(descriptor, "w", encoding="utf-8") as out:
-        out.write(content)
-
-
 class ProfileFolder:
     """A data folder with config.ini listing the two profiles on one address book, One active
     and no question at start-up, and each profile's settings file with names and the first-run
@@ -58,19 +50,11 @@ class ProfileFolder:
         self.folder = tempfile.TemporaryDirectory(prefix="vorlan-switch-")
         self.data = os.path.join(self.folder.name, "data")
         self.root = os.path.join(self.data, "vorlan")
-        lines = ["profile_number=%d" % len(PROFILES), "ask_for_profile_on_startup=0", "active_profile=1"]
-        lines += ["id%d=%d" % (n, n) for n in range(1, len(PROFILES) + 1)]
-        for n, (name, file, invitation) in enumerate(PROFILES, 1):
-            lines += ["[profile%d]" % n, "profile_name=%s" % name, "file=%s" % file, "id=%d" % n,
-                      "address_book_id=1"]
-            write_private(self.path(file), "\n".join([
-                "[app]", "config_file_version=1", "[user_info]", "forename=Tess", "surname=" + name,
-                "[gui/wizard]", "started=0", "page_index=0", "[gui/general/mainwindow]",
-                "%s=%s" % (INVITATION_KEY, invitation), ""]))
-        lines += ["[address_books]", "address_book_number=1", "id1=1", "[address_books/address_book1]",
-                  "name=" + BOOK, "file=/contacts/addressbook.xml", ""]
-        os.makedirs(self.path("contacts"), mode=0o700, exist_ok=True)
-        write_private(self.path("config.ini"), "\n".join(lines))
+        profiles.write_config_ini(self.data, profiles.config_ini_text([(name, file) for name, file, _ in PROFILES],
+                                                                      active=1, ask=False, book_name=BOOK))
+        for name, file, invitation in PROFILES:
+            profiles.write_configured(self.data, surname=name, file=file,
+                                      extra={"gui/general/mainwindow/" + INVITATION_KEY: invitation})
 
     def cleanup(self):
         self.folder.cleanup()
@@ -83,9 +67,7 @@ class ProfileFolder:
             return file.read()
 
     def active_profile(self):
-        parser = configparser.ConfigParser(interpolation=None, strict=False)
-        parser.read_string("[top]\n" + self.read("config.ini"))
-        return parser.get("top", "active_profile", fallback=None)
+        return profiles.read_config_ini(self.data).get("top", "active_profile", fallback=None)
 
     def stored(self, file, key):
         for line in self.read(file).split("\n"):
