@@ -106,7 +106,9 @@ void NetworkAdvancedPanel::BuildPortAndClustering(wxSizer* column)
     port_ = factory->CreateTextControl(box, wxID_ANY, "", 0, nullptr);
     port_->SetValidator(wxTextValidator(wxFILTER_DIGITS));
     port_->SetMaxLength(5);
-    port_->SetMinSize(wxSize(std::max(40, port_->GetCharWidth() * 7), -1));
+    // Wide enough for five digits with the field's own frame and padding.
+    const wxSize portSize = port_->GetSizeFromTextSize(port_->GetTextExtent("655350"));
+    port_->SetMinSize(wxSize(std::max(40, portSize.x), -1));
     SetAccessibleName(port_, LabelName("Use Port: "));
     // Typed or filled by the code, a new text marks the port changed.
     port_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { Changed(PortMark); });

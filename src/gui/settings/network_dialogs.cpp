@@ -5,6 +5,7 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 
 #include <functional>
@@ -25,6 +26,8 @@ namespace
 {
 
 constexpr int kWrapWidth = 400;
+// Room left and right of a group box's title.
+constexpr int kGroupTitleMargin = 12;
 
 void SetWindowIcons(wxTopLevelWindow* window, const char* small, const char* large)
 {
@@ -88,11 +91,37 @@ void BindPanelButtons(Dialog* dialog, std::function<void()> apply, std::function
                  });
 }
 
+// The window and everything in it measure themselves again (a group box keeps the size of its
+// old title otherwise).
+void InvalidateBestSizes(wxWindow* window)
+{
+    window->InvalidateBestSize();
+    for (wxWindow* child : window->GetChildren())
+        InvalidateBestSizes(child);
+}
+
+// Every group box below the window made at least as wide as its title (the toolkit measures
+// a group box by its content only, which cuts a title longer than that).
+void WidenGroupBoxesToTitles(wxWindow* window)
+{
+    for (wxWindow* child : window->GetChildren())
+    {
+        if (auto* box = dynamic_cast<wxStaticBox*>(child))
+        {
+            const int titleWidth = box->GetTextExtent(box->GetLabel()).x + 2 * kGroupTitleMargin;
+            box->SetMinSize(wxSize(titleWidth, -1));
+        }
+        WidenGroupBoxesToTitles(child);
+    }
+}
+
 // A dialog laid out and fitted again (its texts changed length with the language).
 void RefitDialog(wxDialog* dialog)
 {
     if (dialog->GetSizer() == nullptr)
         return;
+    InvalidateBestSizes(dialog);
+    WidenGroupBoxesToTitles(dialog);
     dialog->Layout();
     dialog->Fit();
 }

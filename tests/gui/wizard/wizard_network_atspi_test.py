@@ -33,6 +33,10 @@ def shown(key):
     return atspi.shown_as(table_text("en", key))
 
 
+def shown_in(language, key):
+    return atspi.shown_as(table_text(language, key))
+
+
 def field_name(key):
     """The accessible name of a field labelled by the key ("Use Port: " names "Use Port")."""
     return table_text("en", key).strip().rstrip(":").strip()
@@ -222,6 +226,30 @@ class NetworkDialogsTest(NetworkPageCase):
         self.assertNotEqual(self.stored("gui/network/random_port"), "1")
         self.assertNotEqual(self.stored("gui/network/http_proxy_address"), "127.0.0.9")
         self.assertNotEqual(self.stored("gui/network/use_proxy"), "1")
+
+    def test_the_buttons_and_dialogs_follow_a_language_switch(self):
+        self.write_profile()
+        client, wizard = self.start()
+        with client:
+            atspi.find(wizard, "label", shown("Select your preferred language: "))
+            atspi.press(atspi.find(atspi.find(wizard, "combo box"), "menu item", "Deutsch", showing=False))
+            wizard = client.find(atspi.WINDOW, shown_in("de", "Configuration Wizard"))
+            atspi.press(atspi.find(wizard, "push button", shown_in("de", "Next")))
+            # The dialogs were made in English with the page; shown now, they speak German.
+            for button, title, check in (("Advanced", "Advanced Network Settings", ("check box", "Use random port")),
+                                         ("Proxy", " Proxy Settings ", ("label", "HTTP-Proxy: "))):
+                atspi.click(atspi.find(wizard, "push button", shown_in("de", button)))
+                dialog = client.find(atspi.WINDOW, shown_in("de", title))
+                atspi.find(dialog, "label", shown_in("de", "Please fill out the following text fields."))
+                atspi.find(dialog, check[0], shown_in("de", check[1]))
+                atspi.screenshot(os.path.join(ARTEFACTS, "wizard_network_%s_german.png" % button.lower()))
+                atspi.click(atspi.find(dialog, "push button", shown_in("de", "Cancel")))
+                atspi.wait_gone(client.app(), atspi.WINDOW, shown_in("de", title))
+            atspi.click(atspi.find(wizard, "push button", shown_in("de", "Cancel")))
+            question = client.find(atspi.WINDOW, shown_in("de", "Abort wizard?"))
+            atspi.click(atspi.find(question, "push button", shown_in("de", "Quit VORLAN")))
+            self.assertEqual(client.wait_exit(), 0, client.stderr())
+        self.assertEqual(self.stored("gui/wizard/page_index"), "1")
 
 
 class ResumedWizardSocketTest(NetworkPageCase):
