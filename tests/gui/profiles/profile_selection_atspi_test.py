@@ -4,9 +4,12 @@ in the client on a prepared data folder with two profiles, Home and Work:
   the active profile (config.ini, the options window's caption) and "Ask again on next startup"
   unticked is stored, so that the next start asks nothing and loads Work;
 - Cancel ends the program without loading a profile;
+- a profile whose settings file is gone: the message "File does not exist", then the selection
+  again; the first profile's fixed file, when gone, is made anew (empty, so its wizard runs);
 - "New profile..." runs the first-run wizard for the new profile: cancelled, the profile goes and
   the selection shows again; finished, the new profile is active and the wizard does not run a
   second time;
+- kiosk mode never asks: the stored active profile loads;
 - the options window's "Manage profiles..." opens "Manage profiles", whose check box stores the
   question. Screenshots are kept."""
 
@@ -20,7 +23,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import atspi  # noqa: E402
 import profiles  # noqa: E402
 import wizard_walk  # noqa: E402
-from book_gui import ARTEFACTS, DataFolder, dumped, plain, press_entry, quit_client, text, type_into  # noqa: E402
+from book_gui import ARTEFACTS, CLIENT, DataFolder, dumped, plain, press_entry, quit_client, text, type_into  # noqa: E402
 
 BOOK = text("Address book") + "1"
 HOME = "Home (%s)" % BOOK
@@ -116,6 +119,39 @@ class ProfileSelectionTest(unittest.TestCase):
         self.assertEqual(self.listed(), ["Home", "Work"])
         self.assertEqual(self.active_name(), "Home")
 
+    def test_profile_without_its_settings_file_asks_again(self):
+        os.remove(self.folder.path("profile/profile2.ini"))
+        with self.folder.start() as client:
+            self.selection(client)
+            wizard_walk.answer_profile_selection(client, WORK)
+            box = client.find(atspi.WINDOW, atspi.shown_as(text("File does not exist")))
+            atspi.screenshot(os.path.join(ARTEFACTS, "select_profile_file_missing.png"))
+            atspi.press(atspi.find(box, "push button", text("OK")))
+            # The selection once more; Home loads.
+            self.assertEqual(wizard_walk.answer_profile_selection(client, HOME), [HOME, WORK])
+            main = client.find(atspi.WINDOW, "VORLAN")
+            self.open_options(client, main)
+            self.wait_caption(client, HOME)
+            client.close_window(text("Options"))
+            self.assertEqual(quit_client(client), 0, client.stderr())
+        self.assertEqual(self.active_name(), "Home")
+        self.assertFalse(os.path.exists(self.folder.path("profile/profile2.ini")))
+
+    def test_first_profile_file_made_anew_runs_its_wizard(self):
+        os.remove(self.folder.path("vorlan_config.ini"))
+        with self.folder.start() as client:
+            self.selection(client)
+            wizard_walk.answer_profile_selection(client, HOME)
+            # An empty settings file: the profile's first-run wizard is pending.
+            wizard = client.find(atspi.WINDOW, wizard_walk.TITLE)
+            self.assertTrue(os.path.isfile(self.folder.path("vorlan_config.ini")))
+            self.assertEqual(client.find_all(atspi.WINDOW, "VORLAN"), [])
+            atspi.click(atspi.find(wizard, "push button", text("Cancel")))
+            question = client.find(atspi.WINDOW, atspi.shown_as(text("Abort wizard?")))
+            atspi.click(atspi.find(question, "push button", text("Quit VORLAN")))
+            self.assertEqual(client.wait_exit(), 0, client.stderr())
+        self.assertEqual(profiles.stored(self.folder.data, "gui/wizard/started"), "1")
+
     def test_new_profile_runs_its_wizard_and_a_cancelled_one_is_removed(self):
         with self.folder.start() as client:
             for finish in (False, True):
@@ -155,6 +191,16 @@ class ProfileSelectionTest(unittest.TestCase):
         self.assertEqual(self.active_name(), "Travel")
         self.assertIn("profile selection: the new profile's wizard was finished", self.log())
         self.assertNotIn("start-up wizard: ", self.log())
+
+    def test_kiosk_mode_asks_nothing(self):
+        with atspi.Program([CLIENT, "--port", str(self.folder.port), "--kiosk-mode"], env=self.folder.env) as client:
+            main = client.find(atspi.WINDOW, "VORLAN")
+            self.assertEqual(client.find_all(atspi.WINDOW, SELECT), [])
+            self.open_options(client, main)
+            self.wait_caption(client, HOME)
+            self.assertEqual(client.find_all(atspi.WINDOW, SELECT), [])
+            client.close_window(text("Options"))
+            self.assertEqual(quit_client(client), 0, client.stderr())
 
     def test_options_window_opens_the_profile_manager(self):
         profiles.write_config_ini(self.folder.data, profiles.config_ini_text(
