@@ -3,7 +3,8 @@ in the client on a prepared data folder with two profiles, Home and Work:
 - with the question on, the start shows "Select a profile" listing both; Work chosen with OK is
   the active profile (config.ini, the options window's caption) and "Ask again on next startup"
   unticked is stored, so that the next start asks nothing and loads Work;
-- Cancel ends the program without loading a profile;
+- the list answers the keyboard (Down, Enter);
+- Cancel ends the program without loading a profile, and so does a termination signal;
 - a profile whose settings file is gone: the message "File does not exist", then the selection
   again; the first profile's fixed file, when gone, is made anew (empty, so its wizard runs);
 - "New profile..." runs the first-run wizard for the new profile: cancelled, the profile goes and
@@ -15,6 +16,7 @@ in the client on a prepared data folder with two profiles, Home and Work:
 
 import glob
 import os
+import signal
 import sys
 import unittest
 
@@ -109,6 +111,25 @@ class ProfileSelectionTest(unittest.TestCase):
             self.assertEqual(quit_client(client), 0, client.stderr())
         self.assertEqual(self.ini().get("top", "active_profile"), "2")
 
+    def test_choice_by_keyboard(self):
+        with self.folder.start() as client:
+            dialog = self.selection(client)
+            entries = dict(wizard_walk.profile_entries(dialog))
+            table = entries[HOME].parent
+            # The list has the keyboard: Down moves to Work, Enter loads it.
+            atspi.focus(table)
+            atspi.wait_until(lambda: atspi.is_focused(table) or None, what="the focus in the profile list")
+            atspi.key("Down")
+            selected = atspi.pyatspi.STATE_SELECTED
+            atspi.wait_until(lambda: atspi.states(entries[WORK]).contains(selected) or None, what="Work selected")
+            atspi.key("Return")
+            atspi.wait_gone(client.app(), atspi.WINDOW, SELECT)
+            main = client.find(atspi.WINDOW, "VORLAN")
+            self.open_options(client, main)
+            self.wait_caption(client, WORK)
+            client.close_window(text("Options"))
+            self.assertEqual(quit_client(client), 0, client.stderr())
+
     def test_cancel_ends_the_program_without_a_profile(self):
         with self.folder.start() as client:
             dialog = self.selection(client)
@@ -116,6 +137,15 @@ class ProfileSelectionTest(unittest.TestCase):
             self.assertEqual(client.wait_exit(), 0, client.stderr())
         self.assertIn("profile selection: cancelled", self.log())
         self.assertIn("no profile could be loaded", self.log())
+        self.assertEqual(self.listed(), ["Home", "Work"])
+        self.assertEqual(self.active_name(), "Home")
+
+    def test_termination_signal_while_asking_ends_the_program(self):
+        with self.folder.start() as client:
+            self.selection(client)
+            os.kill(client.pid, signal.SIGTERM)
+            self.assertEqual(client.wait_exit(), 0, client.stderr())
+        self.assertIn("profile selection: cancelled", self.log())
         self.assertEqual(self.listed(), ["Home", "Work"])
         self.assertEqual(self.active_name(), "Home")
 
