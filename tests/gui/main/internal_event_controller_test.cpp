@@ -1,6 +1,7 @@
 // Guards the bridge of module events into the GUI thread: events sent from module threads
-// only queue and run later on the GUI thread in their order, the modules-started
-// notification comes once when every start report is in, and a 100 ms tick is dropped
+// only queue and run later on the GUI thread in their order (also inside a loop that a handler
+// runs, while nested delivery is on), the modules-started notification comes once when every
+// start report is in, and a 100 ms tick is dropped
 // while the previous one still waits. The state it keeps for the status bar (socket, own
 // addresses, NAT type as a number, its description in the current language) and the notices
 // it raises (no local address, once at a time; a critical error, once, then the program quits).
@@ -143,6 +144,58 @@ TEST_F(InternalEventControllerTest, StartReportsRunOnTheGuiThreadAndNotifyOnce)
     SendFromModuleThread({RefPtr<Event>(new ModuleInitializedEvent(9))});
     RunGuiTurn();
     EXPECT_EQ(recorder.aspects.size(), 1u);
+}
+
+// A handler of the modules-started notification that runs a loop of its own (as the start-up
+// profile selection's modal window does), in which a module sends a further start report.
+struct LoopInHandler : Observer
+{
+    void ExplicitUpdate(int32_t aspect, int32_t) override
+    {
+        if (aspect != Aspect::ModulesStarted)
+            return;
+        InternalEventController* bridge = InternalEventController::GetInstance();
+        if (nested)
+            bridge->SetNestedDelivery(true);
+        std::thread module([] { EventSender().SendEvent(RefPtr<Event>(new ModuleInitializedEvent(9))); });
+        module.join();
+        // The window's loop turns.
+        for (int turn = 0; turn < 3; ++turn)
+            wxAppConsole::GetInstance()->ProcessPendingEvents();
+        countInLoop = bridge->GetInitializedModuleCount();
+        if (nested)
+            bridge->SetNestedDelivery(false);
+    }
+    bool nested = false;
+    int countInLoop = -1;
+};
+
+TEST_F(InternalEventControllerTest, EventsReachALoopInAHandlerOnlyWithNestedDelivery)
+{
+    ASSERT_TRUE(toolkit.IsOk());
+    for (bool nested : {false, true})
+    {
+        SCOPED_TRACE(nested ? "nested delivery" : "one batch at a time");
+        controller->Detach(&recorder);
+        InternalEventController::DeleteInstance();
+        controller = InternalEventController::GetInstance();
+        controller->Attach(&recorder);
+        const size_t notifiedBefore = recorder.ValuesOf(Aspect::ModulesStarted).size();
+        LoopInHandler handler;
+        handler.nested = nested;
+        controller->Attach(&handler);
+        controller->SetExpectedModuleCount(1);
+        SendFromModuleThread({RefPtr<Event>(new ModuleInitializedEvent(6))});
+        RunGuiTurn();
+        // Inside the loop: the later report was handed over only with nested delivery.
+        EXPECT_EQ(handler.countInLoop, nested ? 2 : 1);
+        // Once the handler has returned it is handed over in any case, once.
+        RunGuiTurn();
+        EXPECT_EQ(controller->GetInitializedModuleCount(), 2);
+        EXPECT_EQ(controller->GetQueuedEventCount(), 0u);
+        EXPECT_EQ(recorder.ValuesOf(Aspect::ModulesStarted).size(), notifiedBefore + 1);
+        controller->Detach(&handler);
+    }
 }
 
 TEST_F(InternalEventControllerTest, NotifiesBeforeTheCountIsKnownOnlyOnceItIs)
