@@ -7,7 +7,8 @@ OK (the profile file holds them once the wizard ends); Next runs the connection 
 on and cancelled is stored off again, a typed proxy host is not stored, Escape closes like
 Cancel), reopening shows the stored values, and cancelling the wizard on the network page keeps
 what an OK stored with the network page as resume point. A wizard resumed past the network page
-has its socket open on the stored port. Run from the menu of a configured client, the dialog's OK
+has its socket open on the stored port, and so has a kiosk-mode start, where the pending wizard
+does not run. Run from the menu of a configured client, the dialog's OK
 leaves the open socket where the options window put it, and the check moves it to the port the
 dialog stored. Screenshots are kept."""
 
@@ -270,6 +271,26 @@ class ResumedWizardSocketTest(NetworkPageCase):
                                      what="the socket open on the stored port")
                     self.quit_from(client, wizard)
                 self.assertEqual(self.stored("gui/wizard/page_index"), index)
+
+    def test_in_kiosk_mode_a_pending_wizard_does_not_run_and_the_socket_opens_at_once(self):
+        self.write_profile({"user_info/forename": "Ada", "user_info/surname": "Lovelace"})
+        client = atspi.Program([CLIENT, "--no-update-check", "--kiosk-mode"], env=self.env, fresh_profile=True)
+        with client:
+            first_line = table_text("en", "VORLAN is not configured well.\n\nPlease contact the administrator to do so."
+                                    ).split("\n")[0]
+
+            def notice_window():
+                for window in client.find_all(atspi.WINDOW, "VORLAN"):
+                    if any((atspi.name(label) or "").startswith(first_line)
+                           for label in atspi.find_all(window, "label")):
+                        return window
+                return None
+            notice = atspi.wait_until(notice_window, what="the notice that the profile is not configured")
+            atspi.wait_until(lambda: self.stored_port in bound_udp_ports() or None,
+                             what="the socket open on the stored port")
+            self.assertEqual(client.find_all(atspi.WINDOW, wizard_walk.TITLE), [])
+            atspi.press(atspi.find(notice, "push button", shown("OK")))
+            self.assertEqual(client_window.quit(client), 0, client.stderr())
 
 
 class MenuWizardSocketTest(NetworkPageCase):
