@@ -150,7 +150,12 @@ AddressBookView::AddressBookView()
                       [this](wxListEvent& event)
                       {
                           if (event.GetKeyCode() == WXK_DELETE)
+                          {
                               DeleteSelectedGroups();
+                              return;
+                          }
+                          // The list moves its selection with the other keys (arrows, Home, End).
+                          event.Skip();
                       });
     contactsList_->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { CollectSelectedContacts(); });
     contactsList_->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) { CollectSelectedContacts(); });
@@ -164,7 +169,12 @@ AddressBookView::AddressBookView()
                         [this](wxListEvent& event)
                         {
                             if (event.GetKeyCode() == WXK_DELETE)
+                            {
                                 DeleteSelectedContacts();
+                                return;
+                            }
+                            // The list moves its selection with the other keys (arrows, Home, End).
+                            event.Skip();
                         });
     contactsList_->Bind(wxEVT_LIST_COL_CLICK, &AddressBookView::OnColumnClick, this);
     contactsList_->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK,

@@ -127,7 +127,12 @@ ManageAddressbookDialog::ManageAddressbookDialog()
                 [this](wxListEvent& event)
                 {
                     if (event.GetKeyCode() == WXK_DELETE)
+                    {
                         CallAfter([this] { OnButton(kRemoveId); });
+                        return;
+                    }
+                    // The list moves its selection with the other keys (arrows, Home, End).
+                    event.Skip();
                 });
 
     FillList();

@@ -2,7 +2,8 @@
 entry, Ctrl+N opens the contact dialog, the first name and the address typed through the
 accessibility bus with the host-address flag ticked, Save writes the contact into the book's
 XML file; a click on a column header stores the sorting column in the profile; the contact
-selected in the list and deleted with Yes is gone from the file; Ctrl+W hides the window; a host
+selected in the list and deleted with Yes is gone from the file; the arrow keys move through the
+groups list; Ctrl+W hides the window; a host
 contact invited from the window reaches a vorlan-node peer. Screenshots are kept."""
 
 import glob
@@ -65,6 +66,12 @@ class AddressBookWindowTest(unittest.TestCase):
     def selected_rows(self, client):
         found = self.contacts_list(client)
         return found.get("selected") if found else None
+
+    def selected_groups(self, client):
+        for window in atspi.windows_in_dump(client.dump()):
+            if window.get("name") == "groupsList":
+                return window.get("selected")
+        return None
 
     def profile_text(self):
         with open(os.path.join(self.data, "vorlan", "vorlan_config.ini"), encoding="utf-8") as profile:
@@ -133,6 +140,22 @@ class AddressBookWindowTest(unittest.TestCase):
             self.click_first_row(window)
             atspi.wait_until(lambda: self.selected_rows(client) == [0] or None, what="the contact's row selected")
 
+            # The arrow keys move through the groups list (Delete alone is the list's own key).
+            groups = [acc for acc in atspi.find_all(window, None, table_text("en", "Groups"))
+                      if atspi.role(acc) not in ("menu", "menu item")]
+            self.assertTrue(groups, atspi.tree(window))
+            extents = groups[0].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            pyatspi.Registry.generateMouseEvent(extents.x + extents.width // 3, extents.y + 34, pyatspi.MOUSE_B1C)
+            first = atspi.wait_until(lambda: self.selected_groups(client), what="a group selected")
+            atspi.key("Down")
+            atspi.wait_until(lambda: (self.selected_groups(client) or first) != first or None,
+                             what="the next group selected by the Down key")
+            atspi.key("Up")
+            atspi.wait_until(lambda: self.selected_groups(client) == first or None,
+                             what="the first group selected again by the Up key")
+
+            self.click_first_row(window)
+            atspi.wait_until(lambda: self.selected_rows(client) == [0] or None, what="the contact's row selected")
             atspi.key("Delete")
             question = client.find(atspi.WINDOW, table_text("en", "Delete contact"))
             atspi.screenshot(os.path.join(ARTEFACTS, "address_book_delete_question.png"))
