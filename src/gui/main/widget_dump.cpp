@@ -4,13 +4,17 @@
 #include <wx/arrstr.h>
 #include <wx/aui/framemanager.h>
 #include <wx/bookctrl.h>
+#include <wx/checkbox.h>
 #include <wx/ctrlsub.h>
 #include <wx/frame.h>
 #include <wx/gauge.h>
 #include <wx/grid.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
+#include <wx/radiobut.h>
+#include <wx/renderer.h>
 #include <wx/slider.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
@@ -190,6 +194,25 @@ bool IsClipped(wxStaticText* label)
     return label->GetSize().x < widest;
 }
 
+// Whether a shown check box or radio button is narrower than its mark and its text.
+bool IsChoiceClipped(wxControl* choice)
+{
+    if (!choice->IsShown())
+        return false;
+    const int mark = wxRendererNative::Get().GetCheckBoxSize(choice).x;
+    return choice->GetSize().x < mark + choice->GetTextExtent(choice->GetLabelText()).x;
+}
+
+// Whether a shown group box is narrower than its title with the room the toolkit leaves
+// around it (the frame cuts the title then).
+bool IsTitleClipped(wxStaticBox* box)
+{
+    constexpr int kTitleRoom = 10;
+    if (!box->IsShown() || box->GetLabelText().empty())
+        return false;
+    return box->GetSize().x < box->GetTextExtent(box->GetLabelText()).x + kTitleRoom;
+}
+
 std::string WindowJson(wxWindow* window)
 {
     std::string out = "{\"class\":" + Quoted(wxString(window->GetClassInfo()->GetClassName()));
@@ -219,6 +242,14 @@ std::string WindowJson(wxWindow* window)
     {
         out += std::string(",\"bold\":") + Bool(window->GetFont().GetWeight() >= wxFONTWEIGHT_BOLD);
         out += std::string(",\"clipped\":") + Bool(IsClipped(label));
+    }
+    else if (dynamic_cast<wxCheckBox*>(window) != nullptr || dynamic_cast<wxRadioButton*>(window) != nullptr)
+    {
+        out += std::string(",\"clipped\":") + Bool(IsChoiceClipped(static_cast<wxControl*>(window)));
+    }
+    else if (auto* box = dynamic_cast<wxStaticBox*>(window))
+    {
+        out += std::string(",\"clipped\":") + Bool(IsTitleClipped(box));
     }
 
     if (auto* status = dynamic_cast<wxStatusBar*>(window))

@@ -131,10 +131,7 @@ ConfigDialog::ConfigDialog(wxWindow* parent, wxWindowID id, const std::string& t
     SetSizer(topSizer);
     BuildToolBar();
     ShowPage(0);
-    // Wide enough for every page tool (the tool bar would hide the last ones behind its arrow).
-    const int toolsWidth = toolBar_->GetBestSize().GetWidth();
-    if (toolsWidth > GetSize().GetWidth())
-        SetSize(wxSize(toolsWidth, GetSize().GetHeight()));
+    WidenToToolBar();
     Layout();
     SetMinSize(GetSize());
     Bind(wxEVT_CLOSE_WINDOW, &ConfigDialog::OnCloseBox, this);
@@ -197,6 +194,16 @@ void ConfigDialog::BuildToolBar()
     }
     SetToolBar(toolBar_);
     toolBar_->ToggleTool(model_.GetCurrentCommand(), true);
+}
+
+void ConfigDialog::WidenToToolBar()
+{
+    // Wide enough for every page tool, also after a language made their texts longer.
+    const int toolsWidth = toolBar_->GetBestSize().GetWidth();
+    if (toolsWidth <= GetSize().GetWidth())
+        return;
+    SetSize(wxSize(toolsWidth, GetSize().GetHeight()));
+    SetMinSize(wxSize(toolsWidth, GetMinSize().GetHeight()));
 }
 
 void ConfigDialog::AddPage(OptionsPage kind, wxWindow* window, SettingsPage* page)
@@ -306,6 +313,8 @@ void ConfigDialog::UpdateProfileCaption()
 void ConfigDialog::OnLanguageChanged()
 {
     BuildToolBar();
+    WidenToToolBar();
+    Layout();
     SetTitle(ToWx(Translate(GetLabelKey())));
 }
 

@@ -61,6 +61,8 @@ public:
 private:
     wxWindow* BuildCaptionBand(wxWindow* parent);
     void BuildToolBar();
+    // Widens the window to its tool bar, whose last tools it would hide behind an arrow.
+    void WidenToToolBar();
     void AddPage(OptionsPage kind, wxWindow* window, SettingsPage* page);
     void OnPageTool(wxCommandEvent& event);
     void OnOk();
