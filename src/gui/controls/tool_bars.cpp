@@ -139,13 +139,17 @@ FtToolBar::FtToolBar(const std::string& labelKey, wxWindow* parent, wxWindowID i
 const std::vector<KeyedToolBar::Tool>& ContactToolBar::Tools()
 {
     static const std::vector<Tool> tools = {
-        {225, "Add Group", "Add new group", "add_group_16_icon", "add_group_16_icon"},
-        {226, "Edit Group", "Edit selected group", "edit_group_16_icon", "edit_group_16_icon"},
-        {227, "Delete Group", "Delete selected group", "delete_group_16_icon", "delete_group_16_icon"},
-        {221, "Add contact", "Add new contact", "add_contact_16_icon", "add_contact_16_icon"},
-        {222, "Edit contact", "Edit selected contact", "edit_contact_16_icon", "edit_contact_16_icon"},
-        {224, "Delete contact", "Delete selected contact", "delete_contact_16_icon",
-         "delete_contact_16_icon"},
+        {225, "Add Group", "Add new group", "add_group_16_icon", "add_group_16_icon", "folder-new", 'G'},
+        {226, "Edit Group", "Edit selected group", "edit_group_16_icon", "edit_group_16_icon",
+         "document-properties", 'E'},
+        {227, "Delete Group", "Delete selected group", "delete_group_16_icon", "delete_group_16_icon",
+         "edit-delete", 'D'},
+        {221, "Add contact", "Add new contact", "add_contact_16_icon", "add_contact_16_icon", "contact-new",
+         'A'},
+        {222, "Edit contact", "Edit selected contact", "edit_contact_16_icon", "edit_contact_16_icon",
+         "document-edit", 'E'},
+        {224, "Delete contact", "Delete selected contact", "delete_contact_16_icon", "delete_contact_16_icon",
+         "user-trash", 'D'},
     };
     return tools;
 }

@@ -616,31 +616,49 @@ TEST_F(ControlsTest, ToolBarsHoldTheirToolsSendTheirIdsAndFollowASwitch)
     }
 }
 
-// The file-transfer tools show the desktop theme's icons by their freedesktop names, as the main
-// window's tool bars do, not the resource set's stand-ins for the names "files_add_icon" ...
-TEST_F(ControlsTest, FileTransferToolsShowTheThemesIcons)
+// The file-transfer and contact tools show the desktop theme's icons by their freedesktop names
+// (or their symbolic forms), as the main window's tool bars do, not the resource set's stand-ins
+// for the names "files_add_icon", "add_group_16_icon" ...
+TEST_F(ControlsTest, FileTransferAndContactToolsShowTheThemesIcons)
 {
-    auto* window = new wxFrame(nullptr, wxID_ANY, "file transfer");
-    KeyedToolBar* bar = AbstractControlFactory::GetInstance()->CreateFtToolBar("File Transfer", window, -1);
-    window->SetToolBar(bar);
+    AbstractControlFactory* factory = AbstractControlFactory::GetInstance();
     const struct
     {
+        bool contacts;
         int id;
         const char* icon;
-    } tools[] = {{221, "document-open"}, {223, "system-users"}, {222, "user-trash"}};
+    } tools[] = {
+        {false, 221, "document-open"}, {false, 223, "system-users"},       {false, 222, "user-trash"},
+        {true, 225, "folder-new"},     {true, 226, "document-properties"}, {true, 227, "edit-delete"},
+        {true, 221, "contact-new"},    {true, 222, "document-edit"},       {true, 224, "user-trash"}};
     for (const auto& tool : tools)
     {
         SCOPED_TRACE(tool.icon);
-        const wxBitmap theme = wxArtProvider::GetBitmap(tool.icon, wxART_TOOLBAR, wxSize(32, 32));
+        wxBitmap theme = wxArtProvider::GetBitmap(tool.icon, wxART_TOOLBAR, wxSize(32, 32));
         if (!theme.IsOk())
+        {
+            theme =
+                wxArtProvider::GetBitmap(wxString(tool.icon) + "-symbolic", wxART_TOOLBAR, wxSize(32, 32));
+        }
+        if (!theme.IsOk())
+        {
             GTEST_SKIP() << "the desktop theme has no " << tool.icon;
+        }
+        auto* window = new wxFrame(nullptr, wxID_ANY, "tools");
+        KeyedToolBar* bar =
+            tool.contacts ? static_cast<KeyedToolBar*>(factory->CreateContactToolBar("Contacts", window, -1))
+                          : factory->CreateFtToolBar("File Transfer", window, -1);
+        window->SetToolBar(bar);
         const wxImage expected = theme.ConvertToImage().Rescale(32, 32, wxIMAGE_QUALITY_HIGH);
         const wxImage shown = bar->FindById(tool.id)->GetNormalBitmap().ConvertToImage();
-        ASSERT_EQ(shown.GetSize(), wxSize(32, 32));
-        EXPECT_TRUE(std::equal(shown.GetData(), shown.GetData() + 32 * 32 * 3, expected.GetData()));
+        EXPECT_EQ(shown.GetSize(), wxSize(32, 32));
+        if (shown.GetSize() == wxSize(32, 32))
+        {
+            EXPECT_TRUE(std::equal(shown.GetData(), shown.GetData() + 32 * 32 * 3, expected.GetData()));
+        }
+        window->Destroy();
+        wxTheApp->ProcessIdle();
     }
-    window->Destroy();
-    wxTheApp->ProcessIdle();
 }
 
 TEST_F(ControlsTest, ValidatingFieldsMatchTrimmedTextsAndTellTheirObservers)
