@@ -16,13 +16,10 @@
 #include "gui/video_settings/video_settings_panels.h"
 #include "languages/service/language.h"
 
+using wizard_page::Factory;
+
 namespace
 {
-
-AbstractControlFactory* Factory()
-{
-    return AbstractControlFactory::GetInstance();
-}
 
 // A read-only choice named for the widget dump.
 ComboBox* MakeChoice(wxWindow* parent, int id, const char* name)

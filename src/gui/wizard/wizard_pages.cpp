@@ -22,23 +22,24 @@
 #include "gui/wizard/wizard_rules.h"
 #include "languages/service/language.h"
 
-namespace
+namespace wizard_page
 {
-
-constexpr int kWrap = 500;
 
 AbstractControlFactory* Factory()
 {
     return AbstractControlFactory::GetInstance();
 }
 
-// A text field's text trimmed at both ends.
 std::string Trimmed(const TextControl* field)
 {
     return TrimBoth(FromWx(field->GetValue()));
 }
 
-} // namespace
+} // namespace wizard_page
+
+using wizard_page::Factory;
+using wizard_page::kWrap;
+using wizard_page::Trimmed;
 
 // --- the common frame ----------------------------------------------------------------------
 

@@ -25,6 +25,18 @@ class ConfigWizard;
 class wxBoxSizer;
 class wxStaticBoxSizer;
 
+class AbstractControlFactory;
+class TextControl;
+
+// What the wizard's page files share: the program's control factory, a field's text trimmed at
+// both ends, and the width at which the pages' texts wrap.
+namespace wizard_page
+{
+constexpr int kWrap = 500;
+AbstractControlFactory* Factory();
+std::string Trimmed(const TextControl* field);
+} // namespace wizard_page
+
 // A page of the wizard: its place in the order (asked of the wizard's navigation) and the
 // common frame, a group box with the page title.
 class WizardPageBase : public wxWizardPage, public Observer
