@@ -211,7 +211,10 @@ TEST_F(GroupDelivery, EveryMemberDeliversEveryMessageInOneOrder)
         int lossPercent;
         uint64_t perSender;
     };
-    const Case cases[] = {{2, 0, 60}, {3, 0, 40}, {4, 0, 30}, {3, 10, 30}, {4, 20, 20}};
+    // Loss stays at 10 %: a member is excluded when nine sends or eleven token forwards in a
+    // row find no answer, and at 20 % on every link (a round trip then fails 36 % of the time)
+    // that happens in a few runs of a hundred: the group then rightly goes on without it.
+    const Case cases[] = {{2, 0, 60}, {3, 0, 40}, {4, 0, 30}, {3, 10, 30}, {4, 10, 20}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::to_string(c.members) + " members, " + std::to_string(c.lossPercent) + " % loss");
