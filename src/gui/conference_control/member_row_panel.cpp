@@ -1,9 +1,7 @@
 // MemberRowPanel: a member row's controls, its theme images and its clicks.
 #include "gui/conference_control/member_row_panel.h"
 
-#include <wx/artprov.h>
 #include <wx/bmpbuttn.h>
-#include <wx/image.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
@@ -45,17 +43,6 @@ constexpr ThemeImage kThemeImages[] = {
     {"video_by_user_disabled_16", "camera-web", true},
 };
 
-wxBitmap ThemeBitmap(const char* artId)
-{
-    const wxSize size(kImagePixels, kImagePixels);
-    wxBitmap image = wxArtProvider::GetBitmap(artId, wxART_OTHER, size);
-    if (!image.IsOk())
-        image = wxArtProvider::GetBitmap(wxString(artId) + "-symbolic", wxART_OTHER, size);
-    if (image.IsOk() && image.GetWidth() != kImagePixels)
-        image = wxBitmap(image.ConvertToImage().Rescale(kImagePixels, kImagePixels, wxIMAGE_QUALITY_HIGH));
-    return image;
-}
-
 wxColour ToColour(const MemberRgb& rgb)
 {
     return {rgb.red, rgb.green, rgb.blue};
@@ -70,19 +57,10 @@ wxBitmap MemberRowPanel::RowImage(const std::string& name)
     {
         if (name != entry.name)
             continue;
-        wxBitmap image = ThemeBitmap(entry.artId);
+        const wxBitmap image = ThemeBitmap(entry.artId, kImagePixels);
         if (!image.IsOk())
             break;
-        if (!entry.greyed)
-            return image;
-        wxImage grey = image.ConvertToImage().ConvertToGreyscale();
-        if (grey.HasAlpha())
-        {
-            unsigned char* alpha = grey.GetAlpha();
-            for (int i = 0; i < grey.GetWidth() * grey.GetHeight(); ++i)
-                alpha[i] = static_cast<unsigned char>(alpha[i] / 2);
-        }
-        return wxBitmap(grey);
+        return entry.greyed ? GreyedBitmap(image) : image;
     }
     // No theme picture: the program's own image of that name.
     return GetResourceBitmap(name);

@@ -1,5 +1,5 @@
-// The resource set: generated images registered by name with their resource document, and
-// the built-in test wave.
+// The resource set: generated images registered by name with their resource document, the
+// theme's icons that stand for some of them, and the built-in test wave.
 #include "gui/controls/resources.h"
 
 #include <wx/bitmap.h>
@@ -36,18 +36,52 @@ const char* const kImageNames[] = {
     // tool and menu icons
     "files_add_icon", "files_add_16_icon", "files_delete_icon", "files_delete_16_icon", "recipients_add_icon",
     "recipients_add_16_icon", "filetransfer_icon", "invite_icon", "invite_16_icon", "leave_icon", "help_icon",
-    "help_icon_active", "info_icon", "quit_16_icon", "close_16_icon", "manual_16_icon", "support_16_icon",
-    "warning_16_icon", "user_16_icon", "user_enabled_icon2", "add_contact_16_icon", "edit_contact_16_icon",
-    "delete_contact_16_icon", "add_group_16_icon", "edit_group_16_icon", "delete_group_16_icon", "sort_desc",
-    "sort_asc", "shift_right_16_icon", "shift_left_16_icon", "collapse_down_16_icon", "collapse_up_16_icon",
-    "online_16_icon", "offline_16_icon", "invitation_accepted_16_icon", "invitation_error_16_icon",
-    "microphone_disabled_16_icon", "speaker_disabled_16_icon", "silence_calibration_16_icon",
-    "start_playing_16", "stop_playing_16", "start_playing_disabled_16", "stop_playing_disabled_16",
-    "animation_gear1_16", "animation_gear2_16", "animation_gear3_16", "animation_gear4_16",
-    "audio_available_16", "audio_not_available_16", "audio_restricted_16", "video_available_16",
-    "video_not_available_16", "video_restricted_16", "video_by_user_disabled_16", "video_options_16_icon",
-    "window_large_16_icon", "window_medium_16_icon", "window_small_16_icon", "zoom_minus_16_icon",
-    "zoom_plus_16_icon"};
+    "help_icon_active", "info_icon", "error", "quit_16_icon", "close_16_icon", "manual_16_icon",
+    "support_16_icon", "warning_16_icon", "user_16_icon", "user_enabled_icon2", "add_contact_16_icon",
+    "edit_contact_16_icon", "delete_contact_16_icon", "add_group_16_icon", "edit_group_16_icon",
+    "delete_group_16_icon", "sort_desc", "sort_asc", "shift_right_16_icon", "shift_left_16_icon",
+    "collapse_down_16_icon", "collapse_up_16_icon", "online_16_icon", "offline_16_icon",
+    "invitation_accepted_16_icon", "invitation_error_16_icon", "microphone_disabled_16_icon",
+    "speaker_disabled_16_icon", "silence_calibration_16_icon", "start_playing_16", "stop_playing_16",
+    "start_playing_disabled_16", "stop_playing_disabled_16", "animation_gear1_16", "animation_gear2_16",
+    "animation_gear3_16", "animation_gear4_16", "audio_available_16", "audio_not_available_16",
+    "audio_restricted_16", "video_available_16", "video_not_available_16", "video_restricted_16",
+    "video_by_user_disabled_16", "video_options_16_icon", "window_large_16_icon", "window_medium_16_icon",
+    "window_small_16_icon", "zoom_minus_16_icon", "zoom_plus_16_icon"};
+
+// The names shown as the desktop theme's icon of a freedesktop name when the theme has it;
+// greyed: the same icon in its disabled look.
+struct ThemeIcon
+{
+    const char* name;
+    const char* iconName;
+    bool greyed;
+};
+const ThemeIcon kThemeIcons[] = {
+    {"support_16_icon", "help-faq", false},
+    {"manual_16_icon", "help-contents", false},
+    {"help_icon", "dialog-information", false},
+    {"help_icon_active", "dialog-information", false},
+    {"info_icon", "dialog-information", false},
+    {"warning_16_icon", "dialog-warning", false},
+    {"error", "dialog-error", false},
+    {"invitation_accepted_16_icon", "emblem-ok", false},
+    {"invitation_error_16_icon", "dialog-error", false},
+    {"quit_16_icon", "application-exit", false},
+    {"close_16_icon", "window-close", false},
+    {"collapse_down_16_icon", "pan-down", false},
+    {"collapse_up_16_icon", "pan-up", false},
+    {"shift_right_16_icon", "go-next", false},
+    {"shift_left_16_icon", "go-previous", false},
+    {"zoom_minus_16_icon", "zoom-out", false},
+    {"zoom_plus_16_icon", "zoom-in", false},
+    {"start_playing_16", "media-playback-start", false},
+    {"stop_playing_16", "media-playback-stop", false},
+    {"start_playing_disabled_16", "media-playback-start", true},
+    {"stop_playing_disabled_16", "media-playback-stop", true},
+    {"microphone_disabled_16_icon", "microphone-disabled", false},
+    {"speaker_disabled_16_icon", "audio-volume-muted", false},
+};
 
 constexpr const char* kDocumentPath = "vorlan_resources.xrc";
 constexpr const char* kImageFolder = "vorlan_images/";
@@ -435,8 +469,42 @@ wxBitmap GetResourceBitmap(const std::string& name)
         DEBUG_ERROR("no image \"%s\" in the resource set", name.c_str());
         return wxNullBitmap;
     }
+    for (const ThemeIcon& icon : kThemeIcons)
+    {
+        if (name != icon.name)
+            continue;
+        const wxBitmap theme = ThemeBitmap(icon.iconName, ImageSize(name).GetWidth());
+        if (theme.IsOk())
+            return icon.greyed ? GreyedBitmap(theme) : theme;
+        break;
+    }
     InitXmlResource();
     return wxXmlResource::Get()->LoadBitmap(ToWx(name));
+}
+
+wxBitmap ThemeBitmap(const char* iconName, int size, const wxArtClient& client)
+{
+    if (iconName == nullptr)
+        return wxBitmap();
+    // A theme may hold only the symbolic form of a name.
+    wxBitmap image = wxArtProvider::GetBitmap(iconName, client, wxSize(size, size));
+    if (!image.IsOk())
+        image = wxArtProvider::GetBitmap(wxString(iconName) + "-symbolic", client, wxSize(size, size));
+    if (image.IsOk() && (image.GetWidth() != size || image.GetHeight() != size))
+        image = wxBitmap(image.ConvertToImage().Rescale(size, size, wxIMAGE_QUALITY_HIGH));
+    return image;
+}
+
+wxBitmap GreyedBitmap(const wxBitmap& image)
+{
+    wxImage grey = image.ConvertToImage().ConvertToGreyscale();
+    if (grey.HasAlpha())
+    {
+        unsigned char* alpha = grey.GetAlpha();
+        for (int i = 0; i < grey.GetWidth() * grey.GetHeight(); ++i)
+            alpha[i] = static_cast<unsigned char>(alpha[i] / 2);
+    }
+    return wxBitmap(grey);
 }
 
 wxIcon GetResourceIcon(const std::string& name)

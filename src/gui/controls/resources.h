@@ -1,6 +1,9 @@
 // The program's resource set: its images, registered by name in the toolkit's memory file
-// system with the resource document that lists them, and the built-in test wave.
+// system with the resource document that lists them, the desktop theme's icons that stand for
+// some of them, and the built-in test wave.
 #pragma once
+
+#include <wx/artprov.h>
 
 #include <cstdint>
 #include <string>
@@ -14,9 +17,16 @@ class wxIcon;
 // later calls do nothing (the lookups below call it when nobody did).
 void InitXmlResource();
 
-// The image of that name from the resource set; an invalid bitmap (and one log line) for a
-// name the set does not hold.
+// The image of that name from the resource set, in the set's size for it: for a name with a
+// freedesktop counterpart the desktop theme's icon when the theme has one (greyed for a
+// disabled state), otherwise the set's own drawn picture. An invalid bitmap (and one log line)
+// for a name the set does not hold.
 wxBitmap GetResourceBitmap(const std::string& name);
+// The desktop theme's icon of that freedesktop name (or its symbolic form) at size x size
+// pixels; an invalid bitmap when the theme has neither.
+wxBitmap ThemeBitmap(const char* iconName, int size, const wxArtClient& client = wxART_OTHER);
+// The picture greyed and half transparent: the look of a disabled state.
+wxBitmap GreyedBitmap(const wxBitmap& image);
 // The same as a window icon.
 wxIcon GetResourceIcon(const std::string& name);
 // Every image name the set holds, in the order of the document.

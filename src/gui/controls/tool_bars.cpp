@@ -1,7 +1,6 @@
 // The factory's tool bars.
 #include "gui/controls/tool_bars.h"
 
-#include <wx/artprov.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 
@@ -39,15 +38,9 @@ bool UseSmallIcons()
 
 wxBitmap ThemeToolImage(const char* iconName, char letter, int size)
 {
-    // A theme may hold only the symbolic form of a name.
-    wxBitmap image =
-        iconName ? wxArtProvider::GetBitmap(iconName, wxART_TOOLBAR, wxSize(size, size)) : wxBitmap();
-    if (iconName && !image.IsOk())
-        image = wxArtProvider::GetBitmap(wxString(iconName) + "-symbolic", wxART_TOOLBAR, wxSize(size, size));
-    if (image.IsOk() && image.GetWidth() == size)
-        return image;
+    const wxBitmap image = ThemeBitmap(iconName, size, wxART_TOOLBAR);
     if (image.IsOk())
-        return wxBitmap(image.ConvertToImage().Rescale(size, size, wxIMAGE_QUALITY_HIGH));
+        return image;
     // No theme image: a plain square with the tool's letter.
     wxBitmap drawn(size, size);
     wxMemoryDC dc(drawn);

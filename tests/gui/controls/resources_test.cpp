@@ -1,9 +1,12 @@
 // Guards the resource set and the test sound: every image the windows load by name is there
-// in its size (window icons too), an unknown name is reported and gives no image, and the
+// in its size (window icons too), names with a theme counterpart show the theme's icon, an
+// unknown name is reported and gives no image, and the
 // built-in test wave has the length and format the audio settings rely on and plays as a wave.
 #include <wx/app.h>
 #include <wx/bitmap.h>
 #include <wx/icon.h>
+#include <wx/image.h>
+#include <wx/xrc/xmlres.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -142,6 +145,7 @@ TEST_F(ResourcesTest, EveryImageTheWindowsNameIsThereInItsSize)
         {"collapse_down_16_icon", 16, 16},
         {"collapse_up_16_icon", 16, 16},
         {"info_icon", 0, 0},
+        {"error", 32, 32},
         {"filetransfer_16_logo", 16, 16},
         {"statistic_16_logo", 16, 16},
         {"video_controls_16_logo", 16, 16},
@@ -168,6 +172,56 @@ TEST_F(ResourcesTest, EveryImageTheWindowsNameIsThereInItsSize)
     const wxImage offline = GetResourceBitmap("offline_16_icon").ConvertToImage();
     EXPECT_NE(std::string(reinterpret_cast<const char*>(online.GetData()), 16 * 16 * 3),
               std::string(reinterpret_cast<const char*>(offline.GetData()), 16 * 16 * 3));
+}
+
+std::string Pixels(const wxBitmap& bitmap)
+{
+    const wxImage image = bitmap.ConvertToImage();
+    std::string bytes(reinterpret_cast<const char*>(image.GetData()),
+                      image.GetWidth() * image.GetHeight() * 3);
+    if (image.HasAlpha())
+        bytes.append(reinterpret_cast<const char*>(image.GetAlpha()), image.GetWidth() * image.GetHeight());
+    return bytes;
+}
+
+// Names with a freedesktop counterpart show the desktop theme's icon in the set's size, not the
+// set's drawn stand-in (the wizard's support and manual buttons were two alike discs); their
+// disabled forms are the icon greyed.
+TEST_F(ResourcesTest, ThemeIconsStandForTheNamesThatHaveOne)
+{
+    InitXmlResource();
+    const struct
+    {
+        const char* name;
+        const char* icon;
+        int size;
+    } cases[] = {{"support_16_icon", "help-faq", 16},
+                 {"manual_16_icon", "help-contents", 16},
+                 {"error", "dialog-error", 32},
+                 {"collapse_down_16_icon", "pan-down", 16},
+                 {"start_playing_16", "media-playback-start", 16}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const wxBitmap theme = ThemeBitmap(c.icon, c.size);
+        if (!theme.IsOk())
+            GTEST_SKIP() << "the desktop theme has no " << c.icon;
+        const wxBitmap shown = GetResourceBitmap(c.name);
+        ASSERT_TRUE(shown.IsOk());
+        EXPECT_EQ(shown.GetSize(), wxSize(c.size, c.size));
+        EXPECT_EQ(Pixels(shown), Pixels(theme));
+        EXPECT_NE(Pixels(shown), Pixels(wxXmlResource::Get()->LoadBitmap(c.name)));
+    }
+    EXPECT_NE(Pixels(GetResourceBitmap("support_16_icon")), Pixels(GetResourceBitmap("manual_16_icon")));
+    const wxImage enabled = GetResourceBitmap("start_playing_16").ConvertToImage();
+    const wxImage disabled = GetResourceBitmap("start_playing_disabled_16").ConvertToImage();
+    ASSERT_EQ(disabled.GetSize(), enabled.GetSize());
+    ASSERT_TRUE(enabled.HasAlpha() && disabled.HasAlpha());
+    for (int i = 0; i < enabled.GetWidth() * enabled.GetHeight(); ++i)
+    {
+        EXPECT_EQ(disabled.GetAlpha()[i], enabled.GetAlpha()[i] / 2) << i;
+        EXPECT_EQ(disabled.GetData()[3 * i], disabled.GetData()[3 * i + 1]) << i; // grey
+    }
 }
 
 TEST_F(ResourcesTest, UnknownNameIsReportedAndGivesNoImage)
