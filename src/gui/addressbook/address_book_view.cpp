@@ -23,6 +23,7 @@
 #include "gui/conference_control/conference_control.h"
 #include "gui/conference_control/conference_model.h"
 #include "gui/controls/accessibility.h"
+#include "gui/controls/choice_controls.h"
 #include "gui/controls/command_registry.h"
 #include "gui/controls/control_factory.h"
 #include "gui/controls/controls.h"
@@ -146,17 +147,7 @@ AddressBookView::AddressBookView()
                           CollectSelectedGroups();
                           EditSelectedGroups();
                       });
-    groupsList_->Bind(wxEVT_LIST_KEY_DOWN,
-                      [this](wxListEvent& event)
-                      {
-                          if (event.GetKeyCode() == WXK_DELETE)
-                          {
-                              DeleteSelectedGroups();
-                              return;
-                          }
-                          // The list moves its selection with the other keys (arrows, Home, End).
-                          event.Skip();
-                      });
+    BindDeleteKey(groupsList_, [this] { DeleteSelectedGroups(); });
     contactsList_->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { CollectSelectedContacts(); });
     contactsList_->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) { CollectSelectedContacts(); });
     contactsList_->Bind(wxEVT_LIST_ITEM_ACTIVATED,
@@ -165,17 +156,7 @@ AddressBookView::AddressBookView()
                             CollectSelectedContacts();
                             EditSelectedContacts();
                         });
-    contactsList_->Bind(wxEVT_LIST_KEY_DOWN,
-                        [this](wxListEvent& event)
-                        {
-                            if (event.GetKeyCode() == WXK_DELETE)
-                            {
-                                DeleteSelectedContacts();
-                                return;
-                            }
-                            // The list moves its selection with the other keys (arrows, Home, End).
-                            event.Skip();
-                        });
+    BindDeleteKey(contactsList_, [this] { DeleteSelectedContacts(); });
     contactsList_->Bind(wxEVT_LIST_COL_CLICK, &AddressBookView::OnColumnClick, this);
     contactsList_->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK,
                         [this](wxListEvent& event)

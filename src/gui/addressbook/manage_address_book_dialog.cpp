@@ -11,6 +11,7 @@
 #include "gui/addressbook/address_book_model.h"
 #include "gui/addressbook/book_manager.h"
 #include "gui/controls/accessibility.h"
+#include "gui/controls/choice_controls.h"
 #include "gui/controls/control_factory.h"
 #include "gui/controls/controls.h"
 #include "gui/controls/panels.h"
@@ -123,17 +124,7 @@ ManageAddressbookDialog::ManageAddressbookDialog()
     list_->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) { UpdateButtons(); });
     list_->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { OnButton(kRenameId); });
     list_->Bind(wxEVT_LIST_END_LABEL_EDIT, &ManageAddressbookDialog::OnEndLabelEdit, this);
-    list_->Bind(wxEVT_LIST_KEY_DOWN,
-                [this](wxListEvent& event)
-                {
-                    if (event.GetKeyCode() == WXK_DELETE)
-                    {
-                        CallAfter([this] { OnButton(kRemoveId); });
-                        return;
-                    }
-                    // The list moves its selection with the other keys (arrows, Home, End).
-                    event.Skip();
-                });
+    BindDeleteKey(list_, [this] { CallAfter([this] { OnButton(kRemoveId); }); });
 
     FillList();
     UpdateButtons();

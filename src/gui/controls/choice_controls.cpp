@@ -2,6 +2,7 @@
 #include "gui/controls/choice_controls.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "gui/controls/wx_text.h"
 #include "languages/service/language.h"
@@ -116,4 +117,18 @@ void TextControl::OnEnter(wxCommandEvent& event)
     if (observer_)
         observer_->OnTextEnter(*this);
     event.Skip();
+}
+
+void BindDeleteKey(wxListCtrl* list, std::function<void()> onDelete)
+{
+    list->Bind(wxEVT_LIST_KEY_DOWN,
+               [onDelete = std::move(onDelete)](wxListEvent& event)
+               {
+                   if (event.GetKeyCode() == WXK_DELETE)
+                   {
+                       onDelete();
+                       return;
+                   }
+                   event.Skip();
+               });
 }

@@ -8,6 +8,7 @@
 #include <wx/slider.h>
 #include <wx/textctrl.h>
 
+#include <functional>
 #include <string>
 
 #include "gui/controls/controls.h"
@@ -98,3 +99,7 @@ private:
 
     TextControlObserver* observer_;
 };
+
+// The Delete key of a list runs onDelete; every other key goes on to the list, which moves its
+// selection with the arrows, Home and End.
+void BindDeleteKey(wxListCtrl* list, std::function<void()> onDelete);

@@ -11,6 +11,7 @@
 #include "config/global_config.h"
 #include "gui/conference_control/conference_model.h"
 #include "gui/controls/accessibility.h"
+#include "gui/controls/choice_controls.h"
 #include "gui/controls/control_factory.h"
 #include "gui/controls/controls.h"
 #include "gui/controls/panels.h"
@@ -159,17 +160,7 @@ ManageProfileDialog::ManageProfileDialog()
     list_->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { UpdateButtons(); });
     list_->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) { UpdateButtons(); });
     list_->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& event) { EditAt(event.GetIndex()); });
-    list_->Bind(wxEVT_LIST_KEY_DOWN,
-                [this](wxListEvent& event)
-                {
-                    if (event.GetKeyCode() == WXK_DELETE)
-                    {
-                        CallAfter([this] { OnButton(kRemoveId); });
-                        return;
-                    }
-                    // The list moves its selection with the other keys (arrows, Home, End).
-                    event.Skip();
-                });
+    BindDeleteKey(list_, [this] { CallAfter([this] { OnButton(kRemoveId); }); });
     FillList();
     configAttachment_.Attach(config_, *this);
     conferenceAttachment_.Attach(*ConferenceModel::GetInstance(), *this);
