@@ -189,13 +189,7 @@ class BooksAndProfilesTest(unittest.TestCase):
             type_into(atspi.find(create, "text", "Profile name"), "Work")
             atspi.click(atspi.find(create, "push button", text("OK")))
             wizard = client.find(atspi.WINDOW, wizard_walk.TITLE)
-            wizard_walk.forward(wizard)
-            atspi.find(wizard, "label", wizard_walk.shown("DSL Types: "))
-            atspi.click(atspi.find(wizard, "push button", text("Cancel")))
-            question = client.find(atspi.WINDOW, atspi.shown_as(text("Abort wizard?")))
-            atspi.screenshot(os.path.join(ARTEFACTS, "new_profile_wizard_abort.png"))
-            atspi.click(atspi.find(question, "push button", text("Remove profile")))
-            atspi.wait_gone(client.app(), atspi.WINDOW, wizard_walk.TITLE)
+            wizard_walk.abort_removing_profile(client, wizard, os.path.join(ARTEFACTS, "new_profile_wizard_abort.png"))
 
             # Back on the first profile, and Work is gone from config.ini with its file.
             def rolled_back():

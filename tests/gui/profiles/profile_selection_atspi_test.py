@@ -198,13 +198,8 @@ class ProfileSelectionTest(unittest.TestCase):
                 if finish:
                     wizard_walk.finish(wizard, "Tina", "Traveller")
                     break
-                wizard_walk.forward(wizard)
-                atspi.find(wizard, "label", wizard_walk.shown("DSL Types: "))
-                atspi.click(atspi.find(wizard, "push button", text("Cancel")))
-                question = client.find(atspi.WINDOW, atspi.shown_as(text("Abort wizard?")))
-                atspi.screenshot(os.path.join(ARTEFACTS, "select_profile_new_wizard_abort.png"))
-                atspi.click(atspi.find(question, "push button", text("Remove profile")))
-                atspi.wait_gone(client.app(), atspi.WINDOW, wizard_walk.TITLE)
+                wizard_walk.abort_removing_profile(
+                    client, wizard, os.path.join(ARTEFACTS, "select_profile_new_wizard_abort.png"))
                 # The selection again, without the removed profile and its settings file.
                 atspi.wait_until(lambda: self.listed() == ["Home", "Work"] or None, what="Travel removed")
                 self.assertFalse(os.path.exists(self.folder.path("profile/profile3.ini")))

@@ -10,27 +10,20 @@ never got the change). Cancel stays with everything pending. Screenshots are kep
 
 import os
 import subprocess
-import tempfile
+import sys
 import unittest
 
-import atspi
-import nodes
-import profiles
-from text_tables import table_text
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "addressbook"))
 
-BIN = os.environ.get("VORLAN_BIN_DIR", "build/test/bin")
-ARTEFACTS = os.environ.get("VORLAN_ARTEFACT_DIR", "/tmp")
-CLIENT = os.path.join(BIN, "vorlan")
+import atspi  # noqa: E402
+import profiles  # noqa: E402
+from book_gui import ARTEFACTS, CLIENT, DataFolder, dumped, press_entry, quit_client, text, type_into  # noqa: E402
 
 BOOK = "Book"
 # The two profiles: name, settings file in the data folder, the invitation behaviour stored
 # (0 ask, 3 reject automatically).
 PROFILES = [("One", "/vorlan_config.ini", "0"), ("Two", "/two_config.ini", "3")]
 INVITATION_KEY = "auto_accept_invitation"
-
-
-def text(key):
-    return table_text("en", key)
 
 
 def shown(key):
@@ -41,30 +34,18 @@ def display_name(profile):
     return "%s (%s)" % (profile, BOOK)
 
 
-class ProfileFolder:
+class ProfileFolder(DataFolder):
     """A data folder with config.ini listing the two profiles on one address book, One active
     and no question at start-up, and each profile's settings file with names and the first-run
     wizard finished."""
 
     def __init__(self):
-        self.folder = tempfile.TemporaryDirectory(prefix="vorlan-switch-")
-        self.data = os.path.join(self.folder.name, "data")
-        self.root = os.path.join(self.data, "vorlan")
+        super().__init__(prefix="vorlan-switch-")
         profiles.write_config_ini(self.data, profiles.config_ini_text([(name, file) for name, file, _ in PROFILES],
                                                                       active=1, ask=False, book_name=BOOK))
         for name, file, invitation in PROFILES:
             profiles.write_configured(self.data, surname=name, file=file,
                                       extra={"gui/general/mainwindow/" + INVITATION_KEY: invitation})
-
-    def cleanup(self):
-        self.folder.cleanup()
-
-    def path(self, relative):
-        return os.path.join(self.root, relative.lstrip("/"))
-
-    def read(self, relative):
-        with open(self.path(relative), encoding="utf-8") as file:
-            return file.read()
 
     def active_profile(self):
         return profiles.read_config_ini(self.data).get("top", "active_profile", fallback=None)
@@ -76,57 +57,14 @@ class ProfileFolder:
         return None
 
 
-def press_menu_entry(client, key):
-    """Presses the main window's enabled menu entry of a key (shown or not)."""
-    plain = text(key).split("\t")[0].replace("&", "")
-    entries = atspi.wait_until(
-        lambda: [item for item in client.find_all("menu item", plain, showing=False) if atspi.is_enabled(item)]
-        or None, what="the entry %r enabled" % plain)
-    atspi.press(entries[0])
-
-
-def dumped(client, name=None, label=None):
-    """The widget dump's records of the windows with this name or label."""
-    return [window for window in atspi.windows_in_dump(client.dump())
-            if (name is None or window.get("name") == name) and (label is None or window.get("label") == label)]
-
-
 def caption_shows(client, profile):
-    return bool(dumped(client, label=display_name(profile)))
+    """Whether the options window's caption band names the profile (a label of the widget dump)."""
+    return any(window.get("label") == display_name(profile) for window in atspi.windows_in_dump(client.dump()))
 
 
 def extents(acc):
     box = acc.queryComponent().getExtents(atspi.pyatspi.DESKTOP_COORDS)
     return box.x, box.y, box.width, box.height
-
-
-def type_into(field, value):
-    atspi.click(field)
-    atspi.wait_until(lambda: atspi.is_focused(field) or None, what="the focus in the field")
-    subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+a", "BackSpace"], check=True, timeout=30)
-    subprocess.run(["xdotool", "type", "--delay", "30", value], check=True, timeout=60)
-    atspi.wait_until(lambda: atspi.text_of(field) == value or None, what="%r typed" % value)
-
-
-def window_with_label(client, start):
-    """A top-level window of the client holding a label that starts with the text."""
-    for window in client.find_all(atspi.WINDOW):
-        for label in atspi.find_all(window, "label"):
-            if (atspi.name(label) or "").startswith(start):
-                return window
-    return None
-
-
-def quit_client(client):
-    """Ctrl+Q in the main window, the question on quitting answered Yes."""
-    main = client.main_window_id()
-    subprocess.run(["xdotool", "windowactivate", "--sync", main], check=False, timeout=30)
-    subprocess.run(["xdotool", "windowfocus", "--sync", main], check=False, timeout=30)
-    subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+q"], check=True, timeout=30)
-    box = atspi.wait_until(lambda: client.find_all(atspi.WINDOW, shown("Quit System")) or None,
-                           what="the question on quitting")[0]
-    atspi.press(atspi.find(box, "push button", text("Yes")))
-    return client.wait_exit()
 
 
 # answer: the button of the question; switched: whether Two is active afterwards.
@@ -138,9 +76,6 @@ CASES = [
 
 
 class ProfileSwitchTest(unittest.TestCase):
-    def setUp(self):
-        os.makedirs(ARTEFACTS, exist_ok=True)
-
     def test_an_answer_to_the_unsaved_changes_question_decides_the_switch(self):
         for answer, switched in CASES:
             with self.subTest(answer=answer):
@@ -151,14 +86,13 @@ class ProfileSwitchTest(unittest.TestCase):
                     folder.cleanup()
 
     def run_case(self, folder, answer, switched):
-        port = nodes.reserve_udp_port()
-        env = {"XDG_DATA_HOME": folder.data, "LANG": "en_US.UTF-8", "LC_ALL": "en_US.UTF-8"}
-        with atspi.Program([CLIENT, "--port", str(port), "--no-update-check"], env=env) as client:
+        port = folder.port
+        with atspi.Program([CLIENT, "--port", str(port), "--no-update-check"], env=folder.env) as client:
             client.find(atspi.WINDOW, "VORLAN")
 
             # Two changes in the options window, neither applied: a valid one on the General
             # page and a local port out of range on the network page.
-            press_menu_entry(client, "Options...")
+            press_entry(client.app(), "Options...")
             options = client.find("frame", shown("Options"))
             atspi.wait_until(lambda: caption_shows(client, "One") or None, what="One in the caption band")
             accept = atspi.find(options, "radio button", text("Accept automatically"))
@@ -173,9 +107,9 @@ class ProfileSwitchTest(unittest.TestCase):
             one_before = folder.read(PROFILES[0][1])
 
             # Manage profiles from the main menu: Two selected, Activate.
-            press_menu_entry(client, "Manage profiles...")
+            press_entry(client.app(), "Manage profiles...")
             manage = client.find(atspi.WINDOW, text("Manage profiles"))
-            profile_list = dumped(client, "profileList")[0]
+            profile_list = dumped(client, "profileList")
             self.assertEqual(profile_list["rows"], [[display_name("One")], [display_name("Two")]], profile_list)
             # By keyboard: Shift+Tab from the check box below reaches the list, End selects
             # the last entry.
@@ -187,7 +121,7 @@ class ProfileSwitchTest(unittest.TestCase):
             atspi.wait_until(lambda: any(atspi.is_focused(acc) for acc in atspi.descendants(profiles_pane)) or None,
                              what="the focus in the list")
             subprocess.run(["xdotool", "key", "--clearmodifiers", "End"], check=True, timeout=30)
-            atspi.wait_until(lambda: [w.get("selected") for w in dumped(client, "profileList")] == [[1]] or None,
+            atspi.wait_until(lambda: (dumped(client, "profileList") or {}).get("selected") == [1] or None,
                              what="Two selected")
             activate = atspi.find(manage, "push button", text("Activate"))
             # The button column fits above the Close row, none cut off.
@@ -208,11 +142,11 @@ class ProfileSwitchTest(unittest.TestCase):
             if answer == "Yes":
                 # The apply is refused on the network page, which says so; the switch waits.
                 refused = text("You have edited an invalid port.\nUse original port now.")
-                refusal = atspi.wait_until(lambda: window_with_label(client, refused[:20]),
+                refusal = atspi.wait_until(lambda: client.window_with_label(refused[:20]),
                                            what="the invalid port's message")
                 atspi.screenshot(os.path.join(ARTEFACTS, "profile_switch_refused.png"))
                 atspi.press(atspi.find(refusal, "push button", text("OK")))
-                atspi.wait_until(lambda: not window_with_label(client, refused[:20]) or None,
+                atspi.wait_until(lambda: not client.window_with_label(refused[:20]) or None,
                                  what="the message closed")
 
             if switched:

@@ -58,15 +58,6 @@ def status_fields(client):
     return []
 
 
-def window_with_label(client, text):
-    """A top-level window of the client holding a label that starts with the text."""
-    for window in client.find_all(atspi.WINDOW):
-        for label in atspi.find_all(window, "label"):
-            if (atspi.name(label) or "").startswith(text):
-                return window
-    return None
-
-
 class NetworkSettingsTest(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.TemporaryDirectory(prefix="vorlan-network-")
@@ -199,7 +190,7 @@ class NetworkSettingsTest(unittest.TestCase):
                 before = stored.read()
             self.apply(window)
             text = table_text("en", "You have edited an invalid port.\nUse original port now.")
-            refusal = atspi.wait_until(lambda: window_with_label(client, text[:20]), what="the invalid port's message")
+            refusal = atspi.wait_until(lambda: client.window_with_label(text[:20]), what="the invalid port's message")
             atspi.screenshot(os.path.join(ARTEFACTS, "network_invalid_port.png"))
             atspi.press(atspi.find(refusal, "push button", table_text("en", "OK")))
             self.assertEqual(atspi.text_of(field), str(self.port), "the port in use shown again")
@@ -223,7 +214,7 @@ class NetworkSettingsTest(unittest.TestCase):
                                         "port.\nPlease configure a new port in network\nsettings in configuration "
                                         "dialog.").replace("%d", str(held))
                 try:
-                    error = atspi.wait_until(lambda: window_with_label(client, text[:40]), what="the bind error")
+                    error = atspi.wait_until(lambda: client.window_with_label(text[:40]), what="the bind error")
                 except atspi.GuiTimeout:
                     atspi.screenshot("/tmp/x/held.png")
                     print("DEBUG", [(atspi.role(w), atspi.name(w)) for w in client.find_all(atspi.WINDOW)], client.stderr()[-3000:])
@@ -263,10 +254,10 @@ class NetworkSettingsTest(unittest.TestCase):
             upload = atspi.find(window, "text", table_text("en", "Upload: ").rstrip(": "))
             self.type_into(upload, "30")
             self.apply(window)
-            warning = atspi.wait_until(lambda: window_with_label(
-                client, table_text("en", "The currently set upload bandwidth is too low.\nMinimum bandwidth is set.")
-                .split("\n")[0]), what="the upload warning")
-            self.assertIsNone(window_with_label(client, table_text(
+            warning = atspi.wait_until(lambda: client.window_with_label(table_text(
+                "en", "The currently set upload bandwidth is too low.\nMinimum bandwidth is set.").split("\n")[0]),
+                what="the upload warning")
+            self.assertIsNone(client.window_with_label(table_text(
                 "en", "The currently set download bandwidth is too low.\nMinimum bandwidth is set.").split("\n")[0]))
             atspi.screenshot(os.path.join(ARTEFACTS, "network_upload_too_low.png"))
             atspi.press(atspi.find(warning, "push button", table_text("en", "OK")))
@@ -305,7 +296,7 @@ class NetworkSettingsTest(unittest.TestCase):
         with self.start() as client:
             atspi.press(menu_item(client, table_text("en", "Connection Check")))
             row = table_text("en", "NetworkCheckErrorStun").split("\n")[0]
-            result = atspi.wait_until(lambda: window_with_label(client, row), what="the result row", timeout_s=180)
+            result = atspi.wait_until(lambda: client.window_with_label(row), what="the result row", timeout_s=180)
             atspi.screenshot(os.path.join(ARTEFACTS, "network_check_stun.png"))
             atspi.click(atspi.find(result, "push button", table_text("en", "Continue wizard")))
             self.assertEqual(self.quit(client), 0, client.stderr())
@@ -340,7 +331,7 @@ class NetworkSettingsTest(unittest.TestCase):
                 service.stop()
                 atspi.press(menu_item(client, table_text("en", "Connection Check")))
                 row = table_text("en", "NetworkCheckErrorUpdate").split("\n")[0]
-                result = atspi.wait_until(lambda: window_with_label(client, row), what="the restricted row",
+                result = atspi.wait_until(lambda: client.window_with_label(row), what="the restricted row",
                                           timeout_s=180)
                 atspi.screenshot(os.path.join(ARTEFACTS, "network_check_update_down.png"))
                 atspi.click(atspi.find(result, "push button", table_text("en", "Continue wizard")))
@@ -366,7 +357,7 @@ class NetworkSettingsTest(unittest.TestCase):
                 service.__exit__(None, None, None)
                 atspi.press(menu_item(client, table_text("en", "Connection Check")))
                 row = table_text("en", "NetworkCheckErrorUpdate").split("\n")[0]
-                result = atspi.wait_until(lambda: window_with_label(client, row), what="the restricted row",
+                result = atspi.wait_until(lambda: client.window_with_label(row), what="the restricted row",
                                           timeout_s=180)
                 atspi.screenshot(os.path.join(ARTEFACTS, "network_check_account_down.png"))
                 atspi.click(atspi.find(result, "push button", table_text("en", "Continue wizard")))

@@ -381,6 +381,14 @@ class Program:
     def find_all(self, role_name=None, name_or_pattern=None, showing=True):
         return find_all(self.app(), role_name, name_or_pattern, showing)
 
+    def window_with_label(self, start):
+        """A top-level window of the program holding a label that starts with the text, or None."""
+        for window in self.find_all(WINDOW):
+            for label in find_all(window, "label"):
+                if (name(label) or "").startswith(start):
+                    return window
+        return None
+
     def tree(self):
         try:
             return tree(self.app(timeout_s=1))

@@ -8,6 +8,7 @@ Finish.
     wizard_walk.answer_profile_selection(client)   # a first start asks for the profile first
     wizard = client.find(atspi.WINDOW, wizard_walk.TITLE)
     wizard_walk.finish(wizard, "Ada", "Lovelace")
+    wizard_walk.abort_removing_profile(client, wizard, shot)  # or: a new profile's wizard given up
 
 A client that is to pass the check points its STUN list at a loopback server (stun_server.py);
 a profile without one (as a test build's defaults have it) gets the result window.
@@ -68,6 +69,19 @@ def answer_profile_selection(client, profile=None):
 
 def shown(key):
     return atspi.shown_as(table_text("en", key))
+
+
+def abort_removing_profile(client, wizard, screenshot):
+    """The wizard of a new profile, on its first page, cancelled on the network page: the question
+    "Abort wizard?" (kept as the screenshot) answered "Remove profile"; waits until the wizard
+    has gone."""
+    forward(wizard)
+    atspi.find(wizard, "label", shown("DSL Types: "))
+    atspi.click(atspi.find(wizard, "push button", shown("Cancel")))
+    question = client.find(atspi.WINDOW, shown("Abort wizard?"))
+    atspi.screenshot(screenshot)
+    atspi.click(atspi.find(question, "push button", shown("Remove profile")))
+    atspi.wait_gone(client.app(), atspi.WINDOW, TITLE)
 
 
 def wrapped(key):
