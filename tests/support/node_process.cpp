@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -610,6 +611,12 @@ int NodeProcess::WaitExit(int timeoutMs)
     {
         if (MsLeft(deadline) == 0)
         {
+            // What the node was doing goes into the test's output: the end of its log.
+            const std::string log = LogText();
+            constexpr size_t kTailBytes = 6000;
+            const size_t from = log.size() > kTailBytes ? log.size() - kTailBytes : 0;
+            std::fprintf(stderr, "vorlan-node (pid %d) did not end within %d ms; the end of its log:\n%s\n",
+                         static_cast<int>(pid_), timeoutMs, log.substr(from).c_str());
             ::kill(pid_, SIGKILL);
             Reap(true);
             return -1;
