@@ -617,6 +617,15 @@ int NodeProcess::WaitExit(int timeoutMs)
             const size_t from = log.size() > kTailBytes ? log.size() - kTailBytes : 0;
             std::fprintf(stderr, "vorlan-node (pid %d) did not end within %d ms; the end of its log:\n%s\n",
                          static_cast<int>(pid_), timeoutMs, log.substr(from).c_str());
+            // And where each of its threads waits, where a debugger is installed.
+            if (::access("/usr/bin/gdb", X_OK) == 0)
+            {
+                std::fflush(stderr);
+                const std::string stacks = "timeout 60 /usr/bin/gdb -p " + std::to_string(pid_) +
+                                           " -batch -nx -ex 'thread apply all bt 16' 1>&2 2>/dev/null";
+                if (std::system(stacks.c_str()) != 0)
+                    std::fprintf(stderr, "(no thread stacks of pid %d)\n", static_cast<int>(pid_));
+            }
             ::kill(pid_, SIGKILL);
             Reap(true);
             return -1;
