@@ -183,9 +183,14 @@ class AudioSettingsTest(unittest.TestCase):
             atspi.press(test)
             dialog = client.find(atspi.WINDOW, shown("Playback test"))
             atspi.screenshot(os.path.join(ARTEFACTS, "audio_voice_playback_test.png"))
-            # One test sound and a little more recorded (the file grows in real time).
-            atspi.wait_until(lambda: os.path.getsize(raw) >= 13 * RATE * 2 or None, timeout_s=60,
-                             what="13 s recorded at the speaker's sink")
+            # One test sound and a little more recorded from where it began (the file grows in real
+            # time, and a loaded machine may take seconds to start the sound after the press).
+            first = atspi.wait_until(
+                lambda: (lambda at: [at] if at is not None else None)(
+                    sounding_seconds(raw)[1] if os.path.exists(raw) else None),
+                timeout_s=60, what="the test sound at the speaker's sink")[0]
+            atspi.wait_until(lambda: os.path.getsize(raw) >= (first + 13) * RATE * 2 or None, timeout_s=60,
+                             what="13 s recorded at the speaker's sink from the sound's start")
             self.sound.stop(recorder)
             atspi.press(atspi.find(dialog, "push button", table_text("en", "Close")))
             atspi.wait_gone(client.app(), atspi.WINDOW, shown("Playback test"))
