@@ -96,6 +96,9 @@ public:
     uint16_t defaultPort = 5530;
     // Set by the quit command: the node stops after it.
     bool quitRequested = false;
+    // Run on the main thread, in order, before the module threads stop (a step ends the work it
+    // started on a thread of its own while the modules it uses still run).
+    std::vector<std::function<void()>> stopSteps;
 };
 
 struct NodeCommand

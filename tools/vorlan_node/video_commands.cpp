@@ -8,12 +8,14 @@
 // benchmark can follow a picture from one node's camera to another node's output.
 #include <sys/stat.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "base/event/core_events.h"
 #include "base/timer/timer_clock.h"
@@ -126,28 +128,82 @@ const NodeEventPrinterRegistration kVideoBandWidth{EventId::VideoBandWidthUpdate
 
 // Asks for every other member's video as the conference window does when it shows all video
 // windows: the own list of shown video (kind 8, named by the own id) holds every other member.
-// Kept up to date once a second on the timer's thread.
+// Kept up to date once a second on a thread of its own: the timer delivers its tick while it
+// holds the event distributor, and the list manager sends events while it holds a list, so
+// changing the list inside the tick could wait for ever on a list whose holder waits for the
+// distributor.
 class ShownVideo : public EventReceiver
 {
 public:
     static constexpr uint32_t kShownVideoKind = 8;
 
+    void Start(DListManager* manager)
+    {
+        lists_ = manager;
+        worker_ = std::thread([this] { Run(); });
+        Connect(EventId::Timer1s);
+    }
+
+    ~ShownVideo() override
+    {
+        if (worker_.joinable())
+            Stop();
+    }
+
+    // Ends the thread; ticks that still come find nobody waiting for them.
+    void Stop()
+    {
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        if (worker_.joinable())
+            worker_.join();
+        list_ = RefPtr<DList>();
+    }
+
     void Receive(const RefPtr<Event>& event) override
     {
-        if (!event || event->GetTypeId() != EventId::Timer1s || lists == nullptr)
+        if (!event || event->GetTypeId() != EventId::Timer1s)
             return;
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            ticked_ = true;
+        }
+        wake_.notify_all();
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock<std::mutex> guard(mutex_);
+        for (;;)
+        {
+            wake_.wait(guard, [this] { return ticked_ || stopping_; });
+            if (stopping_)
+                return;
+            ticked_ = false;
+            guard.unlock();
+            Update();
+            guard.lock();
+        }
+    }
+
+    void Update()
+    {
         const uint32_t own = GroupInfo::GetInstance()->GetMyUserID();
         if (own == 0)
         {
-            list = RefPtr<DList>();
-            asked.clear();
+            list_ = RefPtr<DList>();
+            asked_.clear();
             return;
         }
-        if (!list || ownId != own)
+        if (!list_ || ownId_ != own)
         {
-            ownId = own;
-            asked.clear();
-            list = lists->CreateDList(kShownVideoKind, std::to_string(own), nullptr, 0, false);
+            ownId_ = own;
+            asked_.clear();
+            list_ = lists_->CreateDList(kShownVideoKind, std::to_string(own), nullptr, 0, false);
             return;
         }
         uint32_t ids[20];
@@ -155,20 +211,26 @@ public:
         GroupInfo::GetInstance()->GetOtherMemberIds(ids, count);
         for (int i = 0; i < count; ++i)
         {
-            if (ids[i] == 0 || asked.count(ids[i]))
+            if (ids[i] == 0 || asked_.count(ids[i]))
                 continue;
-            asked[ids[i]] = true;
+            asked_[ids[i]] = true;
             const uint8_t bytes[4] = {static_cast<uint8_t>(ids[i]), static_cast<uint8_t>(ids[i] >> 8),
                                       static_cast<uint8_t>(ids[i] >> 16), static_cast<uint8_t>(ids[i] >> 24)};
             DListRawItem item(bytes, sizeof bytes);
-            list->AddAt(item, -1, 0, false);
+            list_->AddAt(item, -1, 0, false);
         }
     }
 
-    DListManager* lists = nullptr;
-    RefPtr<DList> list;
-    uint32_t ownId = 0;
-    std::map<uint32_t, bool> asked;
+    DListManager* lists_ = nullptr;
+    std::thread worker_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool ticked_ = false;
+    bool stopping_ = false;
+    // Used by the worker thread only.
+    RefPtr<DList> list_;
+    uint32_t ownId_ = 0;
+    std::map<uint32_t, bool> asked_;
 };
 
 ShownVideo shownVideo;
@@ -202,8 +264,8 @@ const NodeSetupRegistration kVideoSetup{
         if (!watcher.folder.empty())
         {
             mkdir(watcher.folder.c_str(), 0700);
-            shownVideo.lists = node.Module<DListManager>(ModuleNumber::DListManager);
-            shownVideo.Connect(EventId::Timer1s);
+            shownVideo.Start(node.Module<DListManager>(ModuleNumber::DListManager));
+            node.stopSteps.push_back([] { shownVideo.Stop(); });
         }
         const std::string source = ClientOption(node.options, "--video-in");
         if (source.empty() || node.Module<Video>(ModuleNumber::Video) == nullptr)

@@ -212,6 +212,8 @@ int main(int argc, char** argv)
             RunCommand(node, line);
     }
 
+    for (const std::function<void()>& step : node.stopSteps)
+        step();
     const bool ended = stack->StopThreads();
     output.Flush();
     if (!ended)
