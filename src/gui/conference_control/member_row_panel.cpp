@@ -17,32 +17,6 @@ constexpr int kRoleButtonId = 330;
 constexpr int kStaticId = 5105;
 constexpr int kImagePixels = 16;
 
-// The desktop theme's picture for each image name; "_disabled" forms and a member's own
-// switched-off video are the same picture greyed.
-struct ThemeImage
-{
-    const char* name;
-    const char* artId;
-    bool greyed;
-};
-constexpr ThemeImage kThemeImages[] = {
-    {"user_16", "avatar-default", false},
-    {"user_disabled_16", "avatar-default", true},
-    {"speaker_16", "audio-speakers", false},
-    {"speaker_disabled_16", "audio-speakers", true},
-    {"moderator_16", "starred", false},
-    {"moderator_disabled_16", "starred", true},
-    {"moderator_speaker_16", "audio-volume-high", false},
-    {"moderator_speaker_disabled_16", "audio-volume-high", true},
-    {"audio_available_16", "audio-input-microphone", false},
-    {"audio_not_available_16", "microphone-hardware-disabled", false},
-    {"audio_restricted_16", "microphone-disabled", false},
-    {"video_available_16", "camera-web", false},
-    {"video_not_available_16", "camera-hardware-disabled", false},
-    {"video_restricted_16", "camera-disabled", false},
-    {"video_by_user_disabled_16", "camera-web", true},
-};
-
 wxColour ToColour(const MemberRgb& rgb)
 {
     return {rgb.red, rgb.green, rgb.blue};
@@ -51,19 +25,7 @@ wxColour ToColour(const MemberRgb& rgb)
 
 wxBitmap MemberRowPanel::RowImage(const std::string& name)
 {
-    if (name.empty())
-        return wxBitmap();
-    for (const ThemeImage& entry : kThemeImages)
-    {
-        if (name != entry.name)
-            continue;
-        const wxBitmap image = ThemeBitmap(entry.artId, kImagePixels);
-        if (!image.IsOk())
-            break;
-        return entry.greyed ? GreyedBitmap(image) : image;
-    }
-    // No theme picture: the program's own image of that name.
-    return GetResourceBitmap(name);
+    return name.empty() ? wxBitmap() : GetResourceBitmap(name);
 }
 
 MemberRowPanel::MemberRowPanel(wxWindow* parent, const MemberRow& row, Actions actions)

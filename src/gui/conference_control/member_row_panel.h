@@ -32,7 +32,7 @@ public:
     uint32_t GetUserId() const { return userId_; }
     bool AcceptsFocus() const override { return true; }
 
-    // The image of a resource name: the desktop theme's picture for it ("" gives none).
+    // The resource set's image of that name, the desktop theme's picture where it has one ("" gives none).
     static wxBitmap RowImage(const std::string& name);
 
 private:

@@ -46,8 +46,10 @@ const char* const kImageNames[] = {
     "start_playing_disabled_16", "stop_playing_disabled_16", "animation_gear1_16", "animation_gear2_16",
     "animation_gear3_16", "animation_gear4_16", "audio_available_16", "audio_not_available_16",
     "audio_restricted_16", "video_available_16", "video_not_available_16", "video_restricted_16",
-    "video_by_user_disabled_16", "video_options_16_icon", "window_large_16_icon", "window_medium_16_icon",
-    "window_small_16_icon", "zoom_minus_16_icon", "zoom_plus_16_icon"};
+    "video_by_user_disabled_16", "user_16", "user_disabled_16", "speaker_16", "speaker_disabled_16",
+    "moderator_16", "moderator_disabled_16", "moderator_speaker_16", "moderator_speaker_disabled_16",
+    "video_options_16_icon", "window_large_16_icon", "window_medium_16_icon", "window_small_16_icon",
+    "zoom_minus_16_icon", "zoom_plus_16_icon"};
 
 // The names shown as the desktop theme's icon of a freedesktop name when the theme has it;
 // greyed: the same icon in its disabled look.
@@ -81,6 +83,22 @@ const ThemeIcon kThemeIcons[] = {
     {"stop_playing_disabled_16", "media-playback-stop", true},
     {"microphone_disabled_16_icon", "microphone-disabled", false},
     {"speaker_disabled_16_icon", "audio-volume-muted", false},
+    // a member's role, media and its own switched-off video
+    {"user_16", "avatar-default", false},
+    {"user_disabled_16", "avatar-default", true},
+    {"speaker_16", "audio-speakers", false},
+    {"speaker_disabled_16", "audio-speakers", true},
+    {"moderator_16", "starred", false},
+    {"moderator_disabled_16", "starred", true},
+    {"moderator_speaker_16", "audio-volume-high", false},
+    {"moderator_speaker_disabled_16", "audio-volume-high", true},
+    {"audio_available_16", "audio-input-microphone", false},
+    {"audio_not_available_16", "microphone-hardware-disabled", false},
+    {"audio_restricted_16", "microphone-disabled", false},
+    {"video_available_16", "camera-web", false},
+    {"video_not_available_16", "camera-hardware-disabled", false},
+    {"video_restricted_16", "camera-disabled", false},
+    {"video_by_user_disabled_16", "camera-web", true},
 };
 
 constexpr const char* kDocumentPath = "vorlan_resources.xrc";
