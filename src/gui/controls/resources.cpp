@@ -479,7 +479,7 @@ const std::vector<std::string>& GetResourceImageNames()
     return names;
 }
 
-wxBitmap GetResourceBitmap(const std::string& name)
+wxBitmap GetResourceBitmap(const std::string& name, int size)
 {
     const auto& names = GetResourceImageNames();
     if (std::find(names.begin(), names.end(), name) == names.end())
@@ -491,13 +491,16 @@ wxBitmap GetResourceBitmap(const std::string& name)
     {
         if (name != icon.name)
             continue;
-        const wxBitmap theme = ThemeBitmap(icon.iconName, ImageSize(name).GetWidth());
+        const wxBitmap theme = ThemeBitmap(icon.iconName, size > 0 ? size : ImageSize(name).GetWidth());
         if (theme.IsOk())
             return icon.greyed ? GreyedBitmap(theme) : theme;
         break;
     }
     InitXmlResource();
-    return wxXmlResource::Get()->LoadBitmap(ToWx(name));
+    const wxBitmap drawn = wxXmlResource::Get()->LoadBitmap(ToWx(name));
+    if (size <= 0 || !drawn.IsOk() || drawn.GetSize() == wxSize(size, size))
+        return drawn;
+    return wxBitmap(drawn.ConvertToImage().Rescale(size, size, wxIMAGE_QUALITY_HIGH));
 }
 
 wxBitmap ThemeBitmap(const char* iconName, int size, const wxArtClient& client)

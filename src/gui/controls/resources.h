@@ -17,11 +17,11 @@ class wxIcon;
 // later calls do nothing (the lookups below call it when nobody did).
 void InitXmlResource();
 
-// The image of that name from the resource set, in the set's size for it: for a name with a
-// freedesktop counterpart the desktop theme's icon when the theme has one (greyed for a
-// disabled state), otherwise the set's own drawn picture. An invalid bitmap (and one log line)
-// for a name the set does not hold.
-wxBitmap GetResourceBitmap(const std::string& name);
+// The image of that name from the resource set, in the set's size for it (or size x size pixels
+// when size is above 0): for a name with a freedesktop counterpart the desktop theme's icon when
+// the theme has one (greyed for a disabled state), otherwise the set's own drawn picture. An
+// invalid bitmap (and one log line) for a name the set does not hold.
+wxBitmap GetResourceBitmap(const std::string& name, int size = 0);
 // The desktop theme's icon of that freedesktop name (or its symbolic form) at size x size
 // pixels; an invalid bitmap when the theme has neither.
 wxBitmap ThemeBitmap(const char* iconName, int size, const wxArtClient& client = wxART_OTHER);

@@ -189,6 +189,11 @@ namespace
 // The tint of each conference mode (discussion, moderation, strict moderation, auditorium).
 const unsigned char kModeTints[4][3] = {{70, 160, 80}, {60, 120, 200}, {200, 70, 60}, {140, 80, 170}};
 // The colour of each role's icon (disabled user, user, speaker, moderator, moderator and speaker).
+// The member rows' image of each role, drawn large in the corner.
+const char* const kRoleImages[5] = {"user_disabled_16", "user_16", "speaker_16", "moderator_16",
+                                    "moderator_speaker_16"};
+constexpr int kRoleImagePixels = 28;
+
 const unsigned char kRoleColours[5][3] = {
     {150, 150, 150}, {60, 120, 200}, {70, 160, 80}, {249, 158, 52}, {200, 70, 60}};
 
@@ -220,13 +225,21 @@ void ConferenceModePanel::SetMode(int newMode)
 {
     mode_ = newMode >= 0 && newMode <= 3 ? newMode : kOffline;
     shownBackground_ = mode_ == kOffline ? background_ : Tinted(background_, kModeTints[mode_]);
+    UpdateRoleImage();
     Refresh();
 }
 
 void ConferenceModePanel::SetUserRole(int newRole)
 {
     role_ = newRole >= 0 && newRole <= 4 ? newRole : 0;
+    UpdateRoleImage();
     Refresh();
+}
+
+void ConferenceModePanel::UpdateRoleImage()
+{
+    roleImage_ = mode_ == kOffline && role_ == 0 ? wxBitmap()
+                                                 : GetResourceBitmap(kRoleImages[role_], kRoleImagePixels);
 }
 
 void ConferenceModePanel::OnPaint(wxPaintEvent&)
@@ -240,10 +253,12 @@ void ConferenceModePanel::OnPaint(wxPaintEvent&)
         for (int x = 0; x < size.x; x += shownBackground_.GetWidth())
             dc.DrawBitmap(shownBackground_, x, 0, false);
     }
-    if (mode_ == kOffline && role_ == 0)
+    if (!roleImage_.IsOk())
         return;
     const unsigned char* colour = kRoleColours[role_];
-    dc.SetPen(wxPen(*wxWHITE, 2));
-    dc.SetBrush(wxBrush(wxColour(colour[0], colour[1], colour[2])));
+    dc.SetPen(wxPen(wxColour(colour[0], colour[1], colour[2]), 3));
+    dc.SetBrush(*wxWHITE_BRUSH);
     dc.DrawCircle(kRoleCornerPixels / 2, kRoleCornerPixels / 2, kRoleCornerPixels / 3);
+    dc.DrawBitmap(roleImage_, (kRoleCornerPixels - roleImage_.GetWidth()) / 2,
+                  (kRoleCornerPixels - roleImage_.GetHeight()) / 2, true);
 }

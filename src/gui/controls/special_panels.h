@@ -84,7 +84,8 @@ private:
 };
 
 // The conference header: the mode's background picture across the panel and the own role's
-// icon in its top-left 70 x 70 corner. Modes 0 discussion, 1 moderation, 2 strict moderation,
+// icon (the member rows' role image, large, on a disc ringed in the role's colour) in its
+// top-left 70 x 70 corner. Modes 0 discussion, 1 moderation, 2 strict moderation,
 // 3 auditorium, any other value offline (-1); roles 0 disabled user, 1 user, 2 speaker,
 // 3 moderator, 4 moderator and speaker (others as 0). Offline shows the given background;
 // the modes show it tinted in a colour of their own.
@@ -102,12 +103,16 @@ public:
     int GetUserRole() const { return role_; }
     // The picture drawn for the current mode.
     const wxBitmap& GetModeBackground() const { return shownBackground_; }
+    // The role's picture drawn in the corner (none offline without a role).
+    const wxBitmap& GetRoleImage() const { return roleImage_; }
 
 private:
     void OnPaint(wxPaintEvent& event);
+    void UpdateRoleImage();
 
     wxBitmap background_;
     wxBitmap shownBackground_;
     int mode_ = kOffline;
     int role_ = 0;
+    wxBitmap roleImage_;
 };

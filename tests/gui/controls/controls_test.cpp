@@ -748,7 +748,8 @@ TEST_F(ControlsTest, ValidatingFieldsMatchTrimmedTextsAndTellTheirObservers)
     EXPECT_EQ(bar.GetPosition(), 0);
 
     // The conference header: offline shows its picture as given, each mode a picture of its
-    // own; unknown modes and roles count as offline and the disabled user.
+    // own; unknown modes and roles count as offline and the disabled user. The corner shows the
+    // member rows' image of the own role, large, and nothing offline without a role.
     ConferenceModePanel header(frame, 292, "", 0, GetResourceBitmap("conference_mode_background_offline"));
     auto pixels = [](const wxBitmap& bitmap)
     {
@@ -769,10 +770,18 @@ TEST_F(ControlsTest, ValidatingFieldsMatchTrimmedTextsAndTellTheirObservers)
     header.SetMode(7);
     EXPECT_EQ(header.GetMode(), ConferenceModePanel::kOffline);
     EXPECT_EQ(pixels(header.GetModeBackground()), offline);
+    EXPECT_FALSE(header.GetRoleImage().IsOk());
     header.SetUserRole(4);
     EXPECT_EQ(header.GetUserRole(), 4);
+    ASSERT_TRUE(header.GetRoleImage().IsOk());
+    EXPECT_EQ(header.GetRoleImage().GetSize(), wxSize(28, 28));
+    EXPECT_EQ(pixels(header.GetRoleImage()), pixels(GetResourceBitmap("moderator_speaker_16", 28)));
     header.SetUserRole(9);
     EXPECT_EQ(header.GetUserRole(), 0);
+    EXPECT_FALSE(header.GetRoleImage().IsOk());
+    header.SetMode(1);
+    ASSERT_TRUE(header.GetRoleImage().IsOk());
+    EXPECT_EQ(pixels(header.GetRoleImage()), pixels(GetResourceBitmap("user_disabled_16", 28)));
 }
 
 } // namespace

@@ -213,6 +213,11 @@ TEST_F(ResourcesTest, ThemeIconsStandForTheNamesThatHaveOne)
         EXPECT_NE(Pixels(shown), Pixels(wxXmlResource::Get()->LoadBitmap(c.name)));
     }
     EXPECT_NE(Pixels(GetResourceBitmap("support_16_icon")), Pixels(GetResourceBitmap("manual_16_icon")));
+    // Asked in another size: the theme's icon drawn in that size, a drawn picture scaled to it.
+    const wxBitmap theme32 = ThemeBitmap("help-faq", 32);
+    ASSERT_TRUE(theme32.IsOk());
+    EXPECT_EQ(Pixels(GetResourceBitmap("support_16_icon", 32)), Pixels(theme32));
+    EXPECT_EQ(GetResourceBitmap("files_add_16_icon", 32).GetSize(), wxSize(32, 32));
     const wxImage enabled = GetResourceBitmap("start_playing_16").ConvertToImage();
     const wxImage disabled = GetResourceBitmap("start_playing_disabled_16").ConvertToImage();
     ASSERT_EQ(disabled.GetSize(), enabled.GetSize());
