@@ -39,6 +39,8 @@ public:
     // Records a sink's monitor as raw mono 16-bit into a file until StopChild.
     pid_t Record(const std::string& sink, const std::string& rawFile);
     static void StopChild(pid_t child);
+    // The sound server's process (-1 before Start).
+    pid_t DaemonPid() const { return daemon_; }
     // Runs pactl with the arguments against this daemon; its standard output.
     std::string Pactl(const std::string& arguments) const;
 

@@ -3,7 +3,8 @@
 // ALSA's pulse plugin). For each setting of the device buffers (the devices' defaults, then
 // 10 ms) it waits until the call runs, reads utime + stime of both processes from
 // /proc/PID/stat over the measuring time and prints the per cent of one core per process,
-// beside whether the devices still run at the end and how often the device threads wake.
+// and of the sound server, beside whether the devices still run at the end and how often the
+// device threads wake.
 //
 //   audio_call_cpu_bench [seconds per setting, default 10]
 #include <dirent.h>
@@ -92,6 +93,7 @@ struct Figures
 {
     bool ok = false;
     double cpuPct[2] = {-1.0, -1.0};
+    double serverCpuPct = -1.0;               // the sound server carrying both members' devices
     double playbackWakeups[2] = {-1.0, -1.0}; // per second
     double captureWakeups[2] = {-1.0, -1.0};
     bool running[2] = {false, false};
@@ -153,6 +155,7 @@ Figures MeasureCall(int latencyMs, int seconds)
             return figures;
         }
     }
+    const double serverBefore = CpuSeconds(devices.DaemonPid());
     double before[2];
     long long playbackBefore[2], captureBefore[2];
     for (int i = 0; i < 2; ++i)
@@ -175,6 +178,7 @@ Figures MeasureCall(int latencyMs, int seconds)
             static_cast<double>(ThreadSwitches(pid, "audio-capture") - captureBefore[i]) / elapsed;
         figures.running[i] = DevicesRun(*nodes[static_cast<size_t>(i)]);
     }
+    figures.serverCpuPct = 100.0 * (CpuSeconds(devices.DaemonPid()) - serverBefore) / elapsed;
     for (auto& node : nodes)
         node->Quit();
     figures.ok = true;
@@ -202,15 +206,19 @@ int main(int argc, char** argv)
             return 1;
         }
         std::printf(
-            "%-15s CPU per process %.1f %% and %.1f %% of a core over %d s; devices %s, %s at the end; "
-            "device threads wake %.0f/%.0f (playback) and %.0f/%.0f (capture) times a second\n",
-            label, figures.cpuPct[0], figures.cpuPct[1], seconds, figures.running[0] ? "run" : "stopped",
-            figures.running[1] ? "run" : "stopped", figures.playbackWakeups[0], figures.playbackWakeups[1],
-            figures.captureWakeups[0], figures.captureWakeups[1]);
+            "%-15s CPU per process %.1f %% and %.1f %% of a core over %d s, the sound server %.1f %%; "
+            "devices "
+            "%s, %s at the end; device threads wake %.0f/%.0f (playback) and %.0f/%.0f (capture) times a "
+            "second\n",
+            label, figures.cpuPct[0], figures.cpuPct[1], seconds, figures.serverCpuPct,
+            figures.running[0] ? "run" : "stopped", figures.running[1] ? "run" : "stopped",
+            figures.playbackWakeups[0], figures.playbackWakeups[1], figures.captureWakeups[0],
+            figures.captureWakeups[1]);
         char part[200];
-        std::snprintf(part, sizeof part, "%s\"%s\":{\"cpuPct\":[%.1f,%.1f],\"running\":[%s,%s]}",
-                      latencyMs == 0 ? "" : ",", label, figures.cpuPct[0], figures.cpuPct[1],
-                      figures.running[0] ? "true" : "false", figures.running[1] ? "true" : "false");
+        std::snprintf(
+            part, sizeof part, "%s\"%s\":{\"cpuPct\":[%.1f,%.1f],\"serverCpuPct\":%.1f,\"running\":[%s,%s]}",
+            latencyMs == 0 ? "" : ",", label, figures.cpuPct[0], figures.cpuPct[1], figures.serverCpuPct,
+            figures.running[0] ? "true" : "false", figures.running[1] ? "true" : "false");
         json += part;
     }
     std::printf("%s,\"seconds\":%d}\n", json.c_str(), seconds);

@@ -37,9 +37,10 @@ namespace
 
 constexpr int kWaitMs = 20;
 constexpr snd_pcm_uframes_t kMaxPeriodFrames = 512;
-// Captured blocks reach the client one at a time, as each is filled: a longer capture period
-// holds the first block of each period back until the whole period is in.
-constexpr snd_pcm_uframes_t kMaxCapturePeriodFrames = 128;
+// Each wake of a device thread moves at least this much sound where the buffer allows (two such
+// periods): the sound server is woken for every transfer, and at a block per wake (2.7 ms at
+// 48 kHz) the moving costs more than the processing. The client still gets 128-frame blocks.
+constexpr int kTransferMs = 10;
 // A running stream that delivers or takes nothing for this long has stopped answering.
 constexpr int64_t kStallMs = 2000;
 
@@ -121,6 +122,22 @@ void SleepForFrames(snd_pcm_sframes_t frames, double sampleRate)
     const double ms = sampleRate > 0.0 ? 1000.0 * static_cast<double>(frames) / sampleRate : kWaitMs;
     std::this_thread::sleep_for(std::chrono::microseconds(
         static_cast<int64_t>(1000.0 * std::min<double>(kWaitMs, std::max(1.0, ms)))));
+}
+
+// The frames a device thread moves per wake: whole blocks of at least kTransferMs, or a block
+// where the buffer holds fewer than two such periods.
+snd_pcm_uframes_t TransferFrames(double sampleRate, snd_pcm_uframes_t bufferFrames)
+{
+    const auto block = static_cast<snd_pcm_uframes_t>(AudioServer::kBlockFrames);
+    const auto wanted = static_cast<snd_pcm_uframes_t>(sampleRate * kTransferMs / 1000.0);
+    const snd_pcm_uframes_t frames = (wanted + block - 1) / block * block;
+    return frames > 0 && 2 * frames <= bufferFrames ? frames : block;
+}
+
+// bufferFrames rounded up to whole transfers, so that the device's period can be one.
+snd_pcm_uframes_t WholeTransfers(snd_pcm_uframes_t bufferFrames, snd_pcm_uframes_t transfer)
+{
+    return (bufferFrames + transfer - 1) / transfer * transfer;
 }
 
 int32_t CardOf(snd_pcm_t* pcm)
@@ -215,6 +232,7 @@ int32_t AudioServerAlsa::Run(const AudioStreamParameters& capture, const AudioSt
     stopDevices_ = false;
     failure_ = 0;
     playbackWaits_ = playbackBlocks_ = playbackEmptyWaits_ = playbackPolls_ = 0;
+    playbackPendingStart_ = playbackPending_ = 0;
     playbackBufferFrames_ = playbackPeriodFrames_ = 0;
     if (capture.deviceIndex >= 0 && capture.channels > 0)
     {
@@ -288,17 +306,23 @@ int32_t AudioServerAlsa::PrepareCapture()
         return AudioResult::kCaptureFailed;
     }
     captureBufferCount_ = CaptureBufferCount(captureParameters_.latencyS, captureParameters_.sampleRate);
-    if (captureBufferCount_ < 2)
-        captureBufferCount_ = 2;
+    // A captured block is handed on once its transfer is in, so the capture buffer only has to
+    // hold what may come while the thread is not running: at least four transfers.
+    const snd_pcm_uframes_t transfer = TransferFrames(captureParameters_.sampleRate, 1U << 30);
+    const auto transferBlocks = static_cast<int32_t>(transfer / kBlockFrames);
+    captureBufferCount_ = std::max<int32_t>({captureBufferCount_, 2, 4 * transferBlocks});
+    captureBufferCount_ = (captureBufferCount_ + transferBlocks - 1) / transferBlocks * transferBlocks;
     snd_pcm_uframes_t granted = 0;
     const int failed = SetFormat(capture_, captureParameters_,
-                                 static_cast<snd_pcm_uframes_t>(captureBufferCount_) * kBlockFrames,
-                                 kMaxCapturePeriodFrames, kBlockFrames, &granted);
+                                 static_cast<snd_pcm_uframes_t>(captureBufferCount_) * kBlockFrames, transfer,
+                                 transfer, &granted);
     if (failed == 1)
         return AudioResult::kCaptureFormatRefused;
     if (failed != 0)
         return AudioResult::kCaptureFailed;
-    captureBlock_.assign(static_cast<size_t>(kBlockFrames * captureParameters_.channels), 0);
+    captureTransferFrames_ = static_cast<int32_t>(std::min(transfer, granted / 2));
+    captureTransferFrames_ = std::max(kBlockFrames, captureTransferFrames_ / kBlockFrames * kBlockFrames);
+    captureBlock_.assign(static_cast<size_t>(captureTransferFrames_ * captureParameters_.channels), 0);
     return AudioResult::kOk;
 }
 
@@ -322,10 +346,16 @@ int32_t AudioServerAlsa::PreparePlayback()
     // The buffer holds the latency the settings ask (the half of the double buffer that stays
     // queued) and is kept full; a device that cannot give that buffer gives the nearest it can,
     // which is then the latency. The thread wakes once a period can be written.
+    // The buffer is whole transfers where it holds two or more, so that a transfer can be the
+    // device's period (a 19-block buffer could only have 1-block periods); that rounds the
+    // latency up by less than a transfer.
+    const auto asked = static_cast<snd_pcm_uframes_t>(framesPerHalf_);
+    const snd_pcm_uframes_t transfer = TransferFrames(playbackParameters_.sampleRate, asked);
+    framesPerHalf_ = static_cast<int32_t>(WholeTransfers(asked, transfer));
     snd_pcm_uframes_t granted = 0;
-    const int failed =
-        SetFormat(playback_, playbackParameters_, static_cast<snd_pcm_uframes_t>(framesPerHalf_),
-                  kMaxPeriodFrames, static_cast<snd_pcm_uframes_t>(framesPerHalf_) / 2, &granted);
+    const int failed = SetFormat(
+        playback_, playbackParameters_, static_cast<snd_pcm_uframes_t>(framesPerHalf_),
+        std::max(kMaxPeriodFrames, transfer), static_cast<snd_pcm_uframes_t>(framesPerHalf_) / 2, &granted);
     if (failed != 0)
     {
         DEBUG_ERROR("playback device %s refuses %d Hz, %d channels, %d frames",
@@ -338,7 +368,10 @@ int32_t AudioServerAlsa::PreparePlayback()
         DEBUG_INFO("playback device %s gives %d frames for the %d asked", LogSafeText(device->name).c_str(),
                    playbackBufferFrames_, framesPerHalf_);
     playbackPeriodFrames_ = static_cast<int32_t>(PeriodOf(playback_));
-    playbackBlock_.assign(static_cast<size_t>(kBlockFrames * playbackParameters_.channels), 0);
+    playbackTransferBlocks_ =
+        static_cast<int32_t>(TransferFrames(playbackParameters_.sampleRate, granted)) / kBlockFrames;
+    playbackBlock_.assign(
+        static_cast<size_t>(playbackTransferBlocks_ * kBlockFrames * playbackParameters_.channels), 0);
     // The buffer starts filled from the client, as the stream will play it first.
     for (int32_t written = 0; written + kBlockFrames <= playbackBufferFrames_; written += kBlockFrames)
     {
@@ -380,6 +413,7 @@ void AudioServerAlsa::Fail(int32_t code)
 void AudioServerAlsa::CaptureLoop()
 {
     const int32_t channels = captureParameters_.channels;
+    const int32_t transfer = captureTransferFrames_;
     int32_t filled = 0;
     int64_t lastProgressMs = NowMs();
     while (!stopDevices_)
@@ -394,14 +428,14 @@ void AudioServerAlsa::CaptureLoop()
         bool readAny = false;
         while (!stopDevices_)
         {
-            const snd_pcm_sframes_t got =
-                snd_pcm_readi(capture_, captureBlock_.data() + filled * channels, kBlockFrames - filled);
+            const snd_pcm_sframes_t got = snd_pcm_readi(capture_, captureBlock_.data() + filled * channels,
+                                                        static_cast<snd_pcm_uframes_t>(transfer - filled));
             if (got == -EAGAIN || got == 0)
             {
-                // Woken before a block was there (as a sound server's plugin may): the rest is
+                // Woken before a transfer was there (as a sound server's plugin may): the rest is
                 // waited for by time.
                 if (ready > 0 && !readAny)
-                    SleepForFrames(kBlockFrames - filled, captureParameters_.sampleRate);
+                    SleepForFrames(transfer - filled, captureParameters_.sampleRate);
                 break;
             }
             if (got < 0)
@@ -413,15 +447,37 @@ void AudioServerAlsa::CaptureLoop()
             lastProgressMs = NowMs();
             readAny = true;
             filled += static_cast<int32_t>(got);
-            if (filled == kBlockFrames)
-            {
-                client_->ProcessCapture(captureBlock_.data(), kBlockFrames, captureParameters_);
-                filled = 0;
-            }
+            filled = HandOnCapturedBlocks(filled);
         }
         if (NowMs() - lastProgressMs > kStallMs)
             return Fail(AudioResult::kCaptureFailed);
     }
+}
+
+int32_t AudioServerAlsa::HandOnCapturedBlocks(int32_t filled)
+{
+    const int32_t channels = captureParameters_.channels;
+    int32_t done = 0;
+    for (; done + kBlockFrames <= filled; done += kBlockFrames)
+        client_->ProcessCapture(captureBlock_.data() + done * channels, kBlockFrames, captureParameters_);
+    const int32_t rest = filled - done;
+    if (rest > 0 && done > 0)
+        std::copy_n(captureBlock_.begin() + done * channels, rest * channels, captureBlock_.begin());
+    return rest;
+}
+
+void AudioServerAlsa::FillPlaybackTransfer(int32_t avail)
+{
+    const int32_t channels = playbackParameters_.channels;
+    const int32_t blocks = std::min(playbackTransferBlocks_, avail / kBlockFrames);
+    for (int32_t i = 0; i < blocks; ++i)
+    {
+        client_->ProcessPlayback(playbackBlock_.data() + i * kBlockFrames * channels, kBlockFrames,
+                                 playbackParameters_);
+        playbackBlocks_.fetch_add(1, std::memory_order_relaxed);
+    }
+    playbackPendingStart_ = 0;
+    playbackPending_ = blocks * kBlockFrames;
 }
 
 snd_pcm_sframes_t AudioServerAlsa::WaitForPlaybackRoom(int64_t lastProgressMs)
@@ -469,8 +525,14 @@ void AudioServerAlsa::PlaybackLoop()
         }
         while (avail >= kBlockFrames && !stopDevices_)
         {
-            client_->ProcessPlayback(playbackBlock_.data(), kBlockFrames, playbackParameters_);
-            const snd_pcm_sframes_t put = snd_pcm_writei(playback_, playbackBlock_.data(), kBlockFrames);
+            // The blocks that fit, up to a transfer, go to the device in one write; what it did
+            // not take is written first the next time.
+            if (playbackPending_ == 0)
+                FillPlaybackTransfer(static_cast<int32_t>(avail));
+            const int32_t channels = playbackParameters_.channels;
+            const snd_pcm_sframes_t put =
+                snd_pcm_writei(playback_, playbackBlock_.data() + playbackPendingStart_ * channels,
+                               static_cast<snd_pcm_uframes_t>(playbackPending_));
             if (put == -EAGAIN)
                 break;
             if (put < 0)
@@ -480,7 +542,8 @@ void AudioServerAlsa::PlaybackLoop()
                 break;
             }
             lastProgressMs = NowMs();
-            playbackBlocks_.fetch_add(1, std::memory_order_relaxed);
+            playbackPendingStart_ += static_cast<int32_t>(put);
+            playbackPending_ -= static_cast<int32_t>(put);
             avail -= put;
         }
         if (snd_pcm_state(playback_) == SND_PCM_STATE_PREPARED)

@@ -127,7 +127,13 @@ private:
     void StopCapture();
     void StopPlayback();
     void CaptureLoop();
+    // Hands the whole blocks of the filled frames in captureBlock_ to the client and moves the
+    // rest to its start; returns the frames left.
+    int32_t HandOnCapturedBlocks(int32_t filled);
     void PlaybackLoop();
+    // Fills playbackBlock_ with as many blocks from the client as fit into avail frames, up to
+    // a transfer, and makes them the frames pending for the device.
+    void FillPlaybackTransfer(int32_t avail);
     // Waits until a block can be written: the frames that can (at least a block), 0 after a
     // stop or when nothing played since lastProgressMs for the stall time, or an error code.
     long WaitForPlaybackRoom(int64_t lastProgressMs);
@@ -144,14 +150,18 @@ private:
     std::atomic<bool> stopDevices_{false};
 
     snd_pcm_t* capture_ = nullptr;
-    std::vector<int16_t> captureBlock_;
+    std::vector<int16_t> captureBlock_; // one transfer
+    int32_t captureTransferFrames_ = AudioServer::kBlockFrames;
     int32_t captureBufferCount_ = 0;
     std::unique_ptr<AudioDeviceThread> captureThread_;
     std::unique_ptr<AudioAlsaMixer> captureMixer_;
     bool captureVolumeAvailable_ = false;
 
     snd_pcm_t* playback_ = nullptr;
-    std::vector<int16_t> playbackBlock_;
+    std::vector<int16_t> playbackBlock_; // one transfer
+    int32_t playbackTransferBlocks_ = 1;
+    int32_t playbackPendingStart_ = 0; // frames of playbackBlock_ already written
+    int32_t playbackPending_ = 0;      // frames of playbackBlock_ still to write
     int32_t framesPerHalf_ = 0;
     int32_t playbackBufferFrames_ = 0; // the buffer the device granted, kept full
     int32_t playbackPeriodFrames_ = 0;
