@@ -180,6 +180,17 @@ HttpConnection::~HttpConnection() = default;
 
 bool HttpConnection::AppendResponseBytes(const char* data, size_t length)
 {
+    const uint64_t limit = limits_.maxBodyBytes;
+    if (responseBytes_.size() > limit || length > limit - responseBytes_.size())
+    {
+        if (!bodyOverLimit_)
+        {
+            DEBUG_ERROR("Answer ended: its body passes the limit of %llu bytes for this transfer",
+                        static_cast<unsigned long long>(limit));
+        }
+        bodyOverLimit_ = true;
+        return false;
+    }
     // std::string grows geometrically, so a large download costs linear time.
     try
     {

@@ -30,14 +30,20 @@ constexpr int32_t NotRun = 55;    // the transfer has not run yet
 constexpr int32_t InitFailed = 2; // no transfer could be started
 } // namespace HttpResult
 
-// Bounds of one transfer, so that a stalled or endlessly redirecting server cannot keep a
-// worker (and so the shut-down) waiting.
+// Bounds of one transfer, so that a stalled, endlessly redirecting or endlessly sending
+// server cannot keep a worker (and so the shut-down) waiting or exhaust the memory.
 struct HttpLimits
 {
+    // The largest body any kind of transfer takes (an update's program file).
+    static constexpr uint64_t kDefaultMaxBodyBytes = uint64_t{1} << 30;
+
     int32_t connectTimeoutMs = 15000; // until the connection (and TLS handshake) stands
     int32_t stallTimeoutS = 30;       // no byte received for this long ends the transfer
     int32_t transferTimeoutS = 3600;  // the whole transfer, including a large download
     int32_t maxRedirects = 10;
+    // An answer that announces a longer body is refused before its body is read, and one
+    // that sends more ends as soon as it passes the limit (result CURLE_FILESIZE_EXCEEDED).
+    uint64_t maxBodyBytes = kDefaultMaxBodyBytes;
 };
 
 class HttpConnection : public SharedObject
@@ -82,8 +88,11 @@ public:
     // The received body; read it after the response event. Always NUL-terminated.
     const std::string& GetResponseBytes() const { return responseBytes_; }
     size_t GetResponseLength() const { return responseBytes_.size(); }
-    // Appends received bytes; false when memory ran out (the transfer then fails).
+    // Appends received bytes; false when the body would pass the limit of its transfer or
+    // memory ran out (the transfer then fails).
     bool AppendResponseBytes(const char* data, size_t length);
+    // True once received bytes were refused because the body passed its limit.
+    bool IsBodyOverLimit() const { return bodyOverLimit_; }
 
     // Readable from any thread while the transfer runs (for a progress display).
     uint64_t GetReceivedByteCount() const { return receivedBytes_.load(std::memory_order_relaxed); }
@@ -118,6 +127,7 @@ private:
     std::atomic<int32_t> responseCode_{0};
     void* transferHandle_ = nullptr;
     std::string responseBytes_;
+    bool bodyOverLimit_ = false;
     std::atomic<uint64_t> receivedBytes_{0};
     std::atomic<int32_t> expectedSize_{-1};
     std::atomic<uint32_t> progressReports_{0};

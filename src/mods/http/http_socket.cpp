@@ -2,7 +2,9 @@
 #include "mods/http/http_socket.h"
 
 #include <curl/curl.h>
-#include <strings.h>
+
+#include <algorithm>
+#include <cstdint>
 
 #include "base/debug/debug.h"
 #include "mods/http/http_connection.h"
@@ -59,21 +61,52 @@ CURLU* ParseUrl(const char* url)
     return parsed;
 }
 
+// The protocols a plain request may use, also after a redirect (an http service may send
+// its client on to https); a secure request stays on https.
+const char kPlainProtocols[] = "http,https";
+const char kSecureProtocols[] = "https";
+
+// Whether a request of this form may start at the URL; a URL libcurl cannot parse is left
+// to libcurl, which fails it as malformed.
+bool SchemeAllowed(const char* url, bool tls)
+{
+    const std::string scheme = UrlScheme(url);
+    return scheme.empty() || scheme == "https" || (!tls && scheme == "http");
+}
+
 } // namespace
 
-bool UrlGoesOverTls(const char* url)
+std::string UrlScheme(const char* url)
 {
     CURLU* parsed = ParseUrl(url);
     if (parsed == nullptr)
     {
-        return false;
+        return std::string();
     }
     char* scheme = nullptr;
-    bool tls = curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK && scheme != nullptr &&
-               strcasecmp(scheme, "https") == 0;
+    std::string text;
+    if (curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK && scheme != nullptr)
+    {
+        text = scheme;
+        for (char& c : text)
+        {
+            c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+    }
     curl_free(scheme);
     curl_url_cleanup(parsed);
-    return tls;
+    return text;
+}
+
+bool UrlHasWebScheme(const char* url)
+{
+    const std::string scheme = UrlScheme(url);
+    return scheme == "http" || scheme == "https";
+}
+
+bool UrlGoesOverTls(const char* url)
+{
+    return UrlScheme(url) == "https";
 }
 
 bool UrlHasUserInfo(const char* url)
@@ -183,6 +216,17 @@ int32_t HttpSocket::Transfer(const RefPtr<HttpConnection>& request, bool post, b
 
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
+    const char* urlText = request->GetUrl().GetText().c_str();
+    if (!SchemeAllowed(urlText, tls))
+    {
+        // A file, ftp, dict... address would read local files or reach other services.
+        DEBUG_ERROR("Request refused: its scheme \"%s\" is not %s", LogSafeText(UrlScheme(urlText)).c_str(),
+                    tls ? "https" : "http or https");
+        curl_slist_free_all(headers);
+        curl_easy_cleanup(curl);
+        request->SetTransferHandle(nullptr);
+        return CURLE_UNSUPPORTED_PROTOCOL;
+    }
     if (!SetUrl(curl, request->GetUrl()))
     {
         curl_slist_free_all(headers);
@@ -206,6 +250,16 @@ int32_t HttpSocket::Transfer(const RefPtr<HttpConnection>& request, bool post, b
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stallTimeoutS));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(limits.transferTimeoutS));
+    // An announced length above the limit is refused before the body; the write callback
+    // ends a body that passes it without announcing it.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(std::min<uint64_t>(limits.maxBodyBytes, INT64_MAX)));
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, tls ? kSecureProtocols : kPlainProtocols);
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, tls ? kSecureProtocols : kPlainProtocols);
+    // TLS reached through a plain request's redirect is verified as well (libcurl's own
+    // CA bundle); the secure form below sets its own CA.
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
 
     if (tls)
     {
@@ -216,11 +270,7 @@ int32_t HttpSocket::Transfer(const RefPtr<HttpConnection>& request, bool post, b
         {
             DEBUG_ERROR("TLS peer and host verification stay on for every secure request");
         }
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
         curl_easy_setopt(curl, CURLOPT_SSLCERTTYPE, "PEM");
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr);
         curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
         // No certificate store is kept across the connections of a request, so only its
@@ -244,6 +294,15 @@ int32_t HttpSocket::Transfer(const RefPtr<HttpConnection>& request, bool post, b
     }
 
     CURLcode result = curl_easy_perform(curl);
+    if (result == CURLE_WRITE_ERROR && request->IsBodyOverLimit())
+    {
+        result = CURLE_FILESIZE_EXCEEDED; // the same code as for a length announced too large
+    }
+    else if (result == CURLE_FILESIZE_EXCEEDED)
+    {
+        DEBUG_ERROR("Answer refused: it announces a body above the limit of %llu bytes for this transfer",
+                    static_cast<unsigned long long>(limits.maxBodyBytes));
+    }
 
     ReadResponseCode(curl, request.Get());
     ReadCharset(curl, request.Get());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "base/event/ref_ptr.h"
 
@@ -38,6 +39,11 @@ protected:
     int32_t Transfer(const RefPtr<HttpConnection>& request, bool post, bool tls);
 };
 
+// The scheme, in small letters, that libcurl would use for this URL (the one it guesses for a
+// URL without scheme); empty when the URL cannot be parsed.
+std::string UrlScheme(const char* url);
+// True when that scheme is http or https: the only ones a request may use, redirects included.
+bool UrlHasWebScheme(const char* url);
 // True when libcurl would reach this URL over TLS (its scheme, or the one libcurl guesses
 // for a URL without scheme, is https).
 bool UrlGoesOverTls(const char* url);

@@ -162,34 +162,64 @@ bool SSLVerifier::LoadX509(SSL_CTX* context, const std::string& pem, bool asOwnC
         return false; // nothing configured: the handshake decides
     }
     BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
-    X509* certificate = bio != nullptr ? PEM_read_bio_X509(bio, nullptr, nullptr, nullptr) : nullptr;
-    BIO_free(bio);
-    if (certificate == nullptr)
+    if (bio == nullptr)
     {
-        ERR_clear_error();
         DEBUG_ERROR("couldn't load X509 certificate");
         return false;
     }
-    bool ok;
     if (asOwnCertificate)
     {
-        ok = SSL_CTX_use_certificate(context, certificate) == 1;
+        // The context's own certificate is the first of the text.
+        X509* certificate = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+        BIO_free(bio);
+        if (certificate == nullptr)
+        {
+            ERR_clear_error();
+            DEBUG_ERROR("couldn't load X509 certificate");
+            return false;
+        }
+        bool ok = SSL_CTX_use_certificate(context, certificate) == 1;
         if (!ok)
         {
             DEBUG_ERROR("couldn't use X509 certificate as own certificate");
         }
+        X509_free(certificate);
+        ERR_clear_error();
+        return ok;
     }
-    else
+    // A CA text may be a whole bundle: every certificate in it is trusted.
+    X509_STORE* store = SSL_CTX_get_cert_store(context);
+    size_t added = 0;
+    bool ok = true;
+    for (;;)
     {
-        ok = X509_STORE_add_cert(SSL_CTX_get_cert_store(context), certificate) == 1;
-        if (!ok)
+        X509* certificate = PEM_read_bio_X509_AUX(bio, nullptr, nullptr, nullptr);
+        if (certificate == nullptr)
+        {
+            const unsigned long error = ERR_peek_last_error();
+            const bool atEnd =
+                ERR_GET_LIB(error) == ERR_LIB_PEM && ERR_GET_REASON(error) == PEM_R_NO_START_LINE;
+            if (!atEnd || added == 0)
+            {
+                DEBUG_ERROR("couldn't load X509 certificate (%zu read before)", added);
+                ok = false;
+            }
+            break;
+        }
+        if (X509_STORE_add_cert(store, certificate) == 1)
+        {
+            ++added;
+        }
+        else
         {
             DEBUG_ERROR("Couldn't add X509 certificate to store");
+            ok = false;
         }
+        X509_free(certificate);
     }
-    X509_free(certificate);
+    BIO_free(bio);
     ERR_clear_error();
-    return ok;
+    return ok && added > 0;
 }
 
 bool SSLVerifier::CreatePrivateKey(SSL_CTX* context, const std::string& pem, const std::string& passPhrase)

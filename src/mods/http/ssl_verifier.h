@@ -40,8 +40,8 @@ public:
     // handshake go on; a failure shows up as a failed transfer or verification.
     static int SslCtxCallback(void* curlHandle, void* sslContext, void* verifier);
 
-    // Reads one PEM certificate and adds it to the context's store, or, with
-    // asOwnCertificate, makes it the context's own certificate.
+    // Adds every PEM certificate of the text (a CA bundle) to the context's store, or, with
+    // asOwnCertificate, makes the text's first certificate the context's own certificate.
     static bool LoadX509(SSL_CTX* context, const std::string& pem, bool asOwnCertificate);
     // Reads a PEM private key, decrypting it with the pass phrase, and makes it the
     // context's private key.

@@ -187,6 +187,34 @@ std::string RawHttpGet(uint16_t port, const std::string& path, int timeoutMs)
     return bodyStart == std::string::npos ? std::string() : answer.substr(bodyStart + 4);
 }
 
+SilentListener::~SilentListener()
+{
+    if (fd_ >= 0)
+    {
+        close(fd_);
+    }
+}
+
+bool SilentListener::Start()
+{
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = Loopback(0);
+    socklen_t length = sizeof(address);
+    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        listen(fd_, 16) != 0 || getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    {
+        return false;
+    }
+    port = ntohs(address.sin_port);
+    return true;
+}
+
+bool SilentListener::WasConnected() const
+{
+    pollfd item{fd_, POLLIN, 0};
+    return poll(&item, 1, 0) > 0;
+}
+
 bool TestCertificates::Make(const TempDir& dir)
 {
     const std::string openssl = "/usr/bin/openssl";

@@ -49,6 +49,20 @@ std::string RawHttpGet(uint16_t port, const std::string& path, int timeoutMs = 5
 
 using ::WaitUntil;
 
+// A TCP port on 127.0.0.1 that listens but never accepts: shows whether anything connected.
+class SilentListener
+{
+public:
+    ~SilentListener();
+    bool Start();
+    // True when a connection waits in the backlog (it stays there after the peer closed).
+    bool WasConnected() const;
+    uint16_t port = 0;
+
+private:
+    int fd_ = -1;
+};
+
 // A CA, a server certificate for 127.0.0.1 and localhost, one for another host name, a
 // client certificate with a key encrypted by a pass phrase, and a second, unrelated CA.
 struct TestCertificates

@@ -1,10 +1,12 @@
 // Guards single transfers against real servers on 127.0.0.1: status, body and character
 // set of GET and POST over HTTP and HTTPS, redirects and their limit, progress, time-outs
 // for stalled servers, TLS verification that cannot be switched off, client certificates,
-// credentials that never travel over plain HTTP, and tunnelling through tinyproxy.
+// credentials that never travel over plain HTTP, tunnelling through tinyproxy, only http and
+// https reached (redirects included), answers that end at their size limit, and CA bundles.
 #include <curl/curl.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -373,6 +375,155 @@ TEST_F(HttpTransferTest, ProxyTunnelsPlainAndSecureRequests)
 
     EXPECT_TRUE(peers_->proxy.Tunnelled(peers_->nginx.httpPort)) << peers_->proxy.Log();
     EXPECT_TRUE(peers_->proxy.Tunnelled(peers_->nginx.httpsPort)) << peers_->proxy.Log();
+}
+
+struct SchemeCase
+{
+    const char* name;
+    std::string url; // "PORT" stands for the silent listener's port
+    bool tls;
+};
+
+TEST_F(HttpTransferTest, OnlyHttpAndHttpsAddressesAreReached)
+{
+    const std::string local = peers_->dir.File("local-secret.txt");
+    ASSERT_TRUE(WriteTextFile(local, "a local file\n"));
+    const SchemeCase cases[] = {
+        {"file", "file://" + local, false},
+        {"file, secure form", "file://" + local, true},
+        {"ftp", "ftp://127.0.0.1:PORT/file.txt", false},
+        {"dict", "dict://127.0.0.1:PORT/d:word", false},
+        {"gopher", "gopher://127.0.0.1:PORT/", false},
+        {"FTP in capitals", "FTP://127.0.0.1:PORT/", false},
+        {"guessed ftp", "ftp.localhost:PORT/file.txt", false},
+    };
+    HttpLimits limits;
+    limits.stallTimeoutS = 3; // a connection that was made ends soon instead of hanging
+    for (const SchemeCase& c : cases)
+    {
+        SilentListener listener;
+        ASSERT_TRUE(listener.Start());
+        std::string url = c.url;
+        size_t port = url.find("PORT");
+        if (port != std::string::npos)
+        {
+            url.replace(port, 4, std::to_string(listener.port));
+        }
+        RefPtr<HttpConnection> request =
+            c.tls ? Secure(HttpUrl(url), Verifier(peers_->certs.caCert), true, "", ProxyUrl(), limits)
+                  : Plain(url, true, "", ProxyUrl(), limits);
+        EXPECT_EQ(Run(request), CURLE_UNSUPPORTED_PROTOCOL) << c.name;
+        EXPECT_EQ(request->GetResponseLength(), 0u) << c.name;
+        EXPECT_FALSE(listener.WasConnected()) << c.name;
+    }
+    // An address without a scheme still goes as plain HTTP.
+    RefPtr<HttpConnection> bare = Plain("127.0.0.1:" + std::to_string(peers_->nginx.httpPort) + "/hello.txt");
+    ASSERT_EQ(Run(bare), CURLE_OK);
+    EXPECT_EQ(bare->GetResponseBytes(), "hello from nginx\n");
+}
+
+TEST_F(HttpTransferTest, RedirectsGoOnlyToHttpAndHttps)
+{
+    HttpLimits limits;
+    limits.stallTimeoutS = 3;
+    SilentListener listener;
+    ASSERT_TRUE(listener.Start());
+    const std::string port = std::to_string(listener.port);
+    for (const std::string& target :
+         {"ftp://127.0.0.1:" + port + "/file.txt", "dict://127.0.0.1:" + port + "/d:x",
+          std::string("file:///etc/hostname")})
+    {
+        RefPtr<HttpConnection> request =
+            Plain(peers_->slow.Url("/redirect?to=" + target), true, "", ProxyUrl(), limits);
+        EXPECT_EQ(Run(request), CURLE_UNSUPPORTED_PROTOCOL) << target;
+        EXPECT_EQ(request->GetResponseCode(), 302) << target;
+        EXPECT_EQ(request->GetResponseLength(), 0u) << target;
+    }
+    EXPECT_FALSE(listener.WasConnected());
+    // On to https the redirect is followed, and verified: the system's CAs know no test CA.
+    RefPtr<HttpConnection> secure =
+        Plain(peers_->slow.Url("/redirect?to=" + peers_->nginx.HttpsUrl("/hello.txt")));
+    EXPECT_EQ(Run(secure), CURLE_PEER_FAILED_VERIFICATION);
+    RefPtr<HttpConnection> plain =
+        Plain(peers_->slow.Url("/redirect?to=" + peers_->nginx.HttpUrl("/hello.txt")));
+    ASSERT_EQ(Run(plain), CURLE_OK);
+    EXPECT_EQ(plain->GetResponseBytes(), "hello from nginx\n");
+}
+
+TEST_F(HttpTransferTest, EndlessBodyEndsAtTheLimit)
+{
+    HttpLimits limits;
+    limits.maxBodyBytes = (2u << 20) + 5;
+    RefPtr<HttpConnection> request = Plain(peers_->slow.Url("/endless"), true, "", ProxyUrl(), limits);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Run(request), CURLE_FILESIZE_EXCEEDED);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    // The body held stops just short of the limit: what arrives beyond it is never kept.
+    EXPECT_LE(request->GetResponseLength(), limits.maxBodyBytes);
+    EXPECT_GT(request->GetResponseLength(), limits.maxBodyBytes - (256u << 10));
+    EXPECT_LE(request->GetReceivedByteCount(), limits.maxBodyBytes);
+}
+
+TEST_F(HttpTransferTest, AnnouncedLengthAboveTheLimitIsRefusedAtOnce)
+{
+    const uint64_t big = peers_->nginx.bigBody.size();
+    struct
+    {
+        const char* name;
+        std::string url;
+        uint64_t limit;
+        CURLcode result;
+        size_t length;
+    } cases[] = {
+        {"ten GiB announced, then a stall", peers_->slow.Url("/announce?n=10737418240"), 1u << 20,
+         CURLE_FILESIZE_EXCEEDED, 0},
+        {"one byte over", peers_->nginx.HttpUrl("/big.bin"), big - 1, CURLE_FILESIZE_EXCEEDED, 0},
+        {"over TLS", peers_->nginx.HttpsUrl("/big.bin"), big - 1, CURLE_FILESIZE_EXCEEDED, 0},
+        {"exactly the limit", peers_->nginx.HttpUrl("/big.bin"), big, CURLE_OK, big},
+    };
+    for (const auto& c : cases)
+    {
+        HttpLimits limits;
+        limits.maxBodyBytes = c.limit;
+        limits.stallTimeoutS = 20; // the stalled body would take this long
+        RefPtr<HttpConnection> request =
+            UrlGoesOverTls(c.url.c_str())
+                ? Secure(HttpUrl(c.url), Verifier(peers_->certs.caCert), true, "", ProxyUrl(), limits)
+                : Plain(c.url, true, "", ProxyUrl(), limits);
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Run(request), c.result) << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << c.name;
+        EXPECT_EQ(request->GetResponseLength(), c.length) << c.name;
+    }
+}
+
+TEST_F(HttpTransferTest, EveryCertificateOfACaBundleIsTrusted)
+{
+    const std::string ca = ReadTextFile(peers_->certs.caCert);
+    const std::string other = ReadTextFile(peers_->certs.otherCaCert);
+    const std::string system = ReadTextFile("/etc/ssl/certs/ca-certificates.crt");
+    struct
+    {
+        const char* name;
+        std::string bundle;
+        CURLcode result;
+    } cases[] = {
+        {"the right CA second", other + ca, CURLE_OK},
+        {"the right CA first", ca + other, CURLE_OK},
+        {"with text around", "# a comment\n" + other + "\nnotes between\n" + ca + "trailing text\n",
+         CURLE_OK},
+        {"behind the system bundle", system + ca, CURLE_OK},
+        {"the wrong CA alone", other, CURLE_PEER_FAILED_VERIFICATION},
+    };
+    for (const auto& c : cases)
+    {
+        auto* verifier = new SSLVerifier();
+        verifier->SetCertificates("", "", "", c.bundle.c_str(), 0, 0, c.bundle.size());
+        RefPtr<HttpConnection> request = Secure(HttpUrl(peers_->nginx.HttpsUrl("/hello.txt")), verifier);
+        EXPECT_EQ(Run(request), c.result) << c.name;
+        EXPECT_EQ(request->GetResponseBytes(), c.result == CURLE_OK ? "hello from nginx\n" : "") << c.name;
+    }
+    ASSERT_GT(system.size(), 10000u) << "the system's CA bundle (ca-certificates) is missing";
 }
 
 } // namespace

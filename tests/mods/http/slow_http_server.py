@@ -12,6 +12,9 @@ Paths:
   /stats              "active=A max=M seen=NAME,NAME,..." of the held requests
   /big?n=N            N body bytes (i % 251) in one answer
   /redirect-http?to=PORT  redirect to http://127.0.0.1:PORT/auth/
+  /redirect?to=URL    redirect to URL, whatever its scheme
+  /endless            a body without length that never ends (until the client goes)
+  /announce?n=N       headers announcing N body bytes, a few bytes, then a stall
 """
 import socket
 import sys
@@ -109,6 +112,17 @@ def handle(conn):
         elif path == "/big":
             n = int(query.get("n", ["0"])[0])
             answer(conn, bytes(i % 251 for i in range(n)))
+        elif path == "/redirect":
+            answer(conn, b"", "302 Found", "Location: %s\r\n" % query.get("to", ["/"])[0])
+        elif path == "/endless":
+            conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n")
+            block = bytes(i % 251 for i in range(65536))
+            while True:
+                conn.sendall(block)
+        elif path == "/announce":
+            n = int(query.get("n", ["0"])[0])
+            conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\nabc" % n)
+            stall(conn)
         elif path == "/redirect-http":
             port = int(query.get("to", ["80"])[0])
             answer(conn, b"", "302 Found", "Location: http://127.0.0.1:%d/auth/\r\n" % port)
