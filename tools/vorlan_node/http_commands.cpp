@@ -1,6 +1,8 @@
 // The HTTP client in vorlan-node: http-get and http-post, and the printer of their answers.
 #include <curl/curl.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -90,6 +92,29 @@ VorlanHttps& Client()
     return client;
 }
 
+// The largest answer body from --http-max-bytes (without it: the module's default); false
+// for a value that is not a positive number.
+bool ApplyBodyLimit(NodeContext& node)
+{
+    const std::string text = ClientOption(node.options, "--http-max-bytes");
+    HttpLimits limits = Client().GetLimits();
+    limits.maxBodyBytes = HttpLimits::kDefaultMaxBodyBytes;
+    if (!text.empty())
+    {
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+        if (errno != 0 || end == text.c_str() || *end != '\0' || value == 0 || text[0] == '-')
+        {
+            node.Error("--http-max-bytes must be a positive number: " + LogSafeText(text));
+            return false;
+        }
+        limits.maxBodyBytes = value;
+    }
+    Client().SetLimits(limits);
+    return true;
+}
+
 // Queues a GET (post false) or POST; https addresses go over TLS with the node's verifier.
 void Request(NodeContext& node, const std::string& url, bool post, const std::string& form)
 {
@@ -97,6 +122,10 @@ void Request(NodeContext& node, const std::string& url, bool post, const std::st
     if (!address.HasText())
     {
         return node.Error("the URL must be ASCII: " + LogSafeText(url));
+    }
+    if (!ApplyBodyLimit(node))
+    {
+        return;
     }
     if (UrlGoesOverTls(url.c_str()))
     {

@@ -35,12 +35,12 @@ const char kUsage[] = "usage: vorlan-node [--port N] [--profile FILE] [client op
                       "$XDG_DATA_HOME/vorlan.\n"
                       "Client options: --auto-answer accept|reject:CODE, --audio-in PCM, --audio-out PCM,\n"
                       "--audio-latency-ms N, --video-in test|DEVICE, --video-out DIR, --ca-file FILE,\n"
-                      "--client-cert FILE, --client-key FILE, --key-pass-file FILE.\n";
+                      "--client-cert FILE, --client-key FILE, --key-pass-file FILE, --http-max-bytes N.\n";
 
 // The client options the node applies; each takes a value ("--name VALUE" or "--name=VALUE").
-const char* const kClientOptions[] = {"--auto-answer", "--audio-in",     "--audio-out", "--audio-latency-ms",
-                                      "--video-in",    "--video-out",    "--ca-file",   "--client-cert",
-                                      "--client-key",  "--key-pass-file"};
+const char* const kClientOptions[] = {
+    "--auto-answer", "--audio-in",    "--audio-out",  "--audio-latency-ms", "--video-in",      "--video-out",
+    "--ca-file",     "--client-cert", "--client-key", "--key-pass-file",    "--http-max-bytes"};
 
 bool ParsePort(const std::string& text, int& port)
 {

@@ -1,7 +1,10 @@
 // Guards vorlan-node's http-get and http-post against nginx and tinyproxy: each prints its
 // HttpConnectionResponseEvent with result, status, character set, length and sha256 of
-// the body; TLS material comes from the node's options and the proxy from the profile.
+// the body; TLS material comes from the node's options and the proxy from the profile; only
+// http and https addresses are reached, and an endless answer ends at --http-max-bytes with
+// the node's memory bounded.
 #include <chrono>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -196,6 +199,73 @@ TEST_F(HttpNodeTest, ProxyComesFromTheProfile)
     ExpectAnswer(WaitForAnswer(node), 0, 200, 1, "POST via=proxy");
     EXPECT_TRUE(peers_->proxy.Tunnelled(peers_->nginx.httpPort)) << peers_->proxy.Log();
     EXPECT_TRUE(peers_->proxy.Tunnelled(peers_->nginx.httpsPort)) << peers_->proxy.Log();
+}
+
+// The peak resident size of a process in KiB (VmHWM), or -1.
+int64_t PeakResidentKib(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+    {
+        if (line.compare(0, 6, "VmHWM:") == 0)
+        {
+            return std::stoll(line.substr(6));
+        }
+    }
+    return -1;
+}
+
+TEST_F(HttpNodeTest, OnlyHttpAndHttpsAddressesAreReached)
+{
+    TempDir slowDir;
+    SlowPeer slow;
+    ASSERT_TRUE(slow.Start(slowDir));
+    SilentListener listener;
+    ASSERT_TRUE(listener.Start());
+    const std::string port = std::to_string(listener.port);
+    NodeProcess node;
+    ASSERT_TRUE(StartNode(node, TlsOptions(false)));
+    for (const std::string& url :
+         {std::string("file:///etc/hostname"), "ftp://127.0.0.1:" + port + "/",
+          "dict://127.0.0.1:" + port + "/d:word", slow.Url("/redirect?to=ftp://127.0.0.1:" + port + "/")})
+    {
+        node.Send("http-get " + url);
+        auto answer = WaitForAnswer(node);
+        ASSERT_TRUE(answer) << url;
+        EXPECT_EQ(answer->Get("result").AsInt(), 1) << answer->source;
+        EXPECT_EQ(answer->Get("length").AsInt(), 0) << answer->source;
+    }
+    EXPECT_FALSE(listener.WasConnected());
+    EXPECT_NE(node.LogText().find("Request refused: its scheme \"file\" is not http or https"),
+              std::string::npos)
+        << node.LogText();
+}
+
+TEST_F(HttpNodeTest, EndlessAnswerEndsAtTheLimitWithMemoryBounded)
+{
+    TempDir slowDir;
+    SlowPeer slow;
+    ASSERT_TRUE(slow.Start(slowDir));
+    constexpr int64_t kLimit = 8 << 20;
+    NodeProcess node;
+    ASSERT_TRUE(StartNode(node, {"--http-max-bytes", std::to_string(kLimit)}));
+    node.Send("status");
+    ASSERT_TRUE(node.WaitForEvent("Status", kAnswerTimeoutMs));
+    const int64_t before = PeakResidentKib(node.Pid());
+    ASSERT_GT(before, 0);
+    node.Send("http-get " + slow.Url("/endless"));
+    auto answer = node.WaitForEvent("HttpConnectionResponseEvent", 60000);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->Get("result").AsInt(), 63) << answer->source;
+    EXPECT_LE(answer->Get("length").AsInt(), kLimit) << answer->source;
+    // The body held, its doubling string and the sanitizer's bookkeeping stay well below this.
+    EXPECT_LT(PeakResidentKib(node.Pid()) - before, 128 * 1024);
+    node.Send("http-get " + slow.Url("/announce?n=10737418240"));
+    answer = WaitForAnswer(node);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->Get("result").AsInt(), 63) << answer->source;
+    EXPECT_EQ(answer->Get("length").AsInt(), 0) << answer->source;
 }
 
 } // namespace
