@@ -11,6 +11,8 @@ The plan (JSON) maps an operation ("create_account", ...) to a list of answers u
   {"returncode": 200, "body": {"username": "alice", "domain": "...", ...}}
                                            "username" may be a list (suggestions)
   {"close": true}                          closes the connection without an answer
+  {"endless": true}                        a body without length that never ends
+  {"returncode": 200, "pad": N}            the answer followed by N blanks (its length announced)
 The plan file is read at every request, so a test may change it between requests.
 
     account_service_stub.py --cert C --key K --ca CA --plan PLAN --log LOG
@@ -78,7 +80,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
             self.connection.shutdown(2)
             return
-        data = answer_xml(fields.get("cookie", ""), answer)
+        if answer.get("endless"):
+            self.close_connection = True
+            self.send_response(200)
+            self.send_header("Content-Type", "text/xml; charset=UTF-8")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            block = b" " * 65536
+            try:
+                while True:
+                    self.wfile.write(block)
+            except OSError:
+                return
+        data = answer_xml(fields.get("cookie", ""), answer) + b" " * int(answer.get("pad", 0))
         self.send_response(200)
         self.send_header("Content-Type", "text/xml; charset=UTF-8")
         self.send_header("Content-Length", str(len(data)))

@@ -183,6 +183,10 @@ private:
 VeskController::VeskController(EventReceiver* receiver, const AccountServiceSettings& settings, Poster poster)
     : settings_(settings), https_(new VorlanHttps(receiver, this)), poster_(std::move(poster))
 {
+    // A longer answer ends its transfer while it arrives, as a transfer failure.
+    HttpLimits limits = https_->GetLimits();
+    limits.maxBodyBytes = kMaxAnswerBytes;
+    https_->SetLimits(limits);
     if (!poster_)
     {
         poster_ = [this](const std::string& url, SSLVerifier* verifier, const std::string& body)

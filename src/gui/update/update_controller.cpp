@@ -135,7 +135,7 @@ void UpdateController::CheckForUpdate(bool reportFailure, bool reportUpToDate, b
     const std::string url =
         BuildCheckUrl(around_.serviceAddress, GlobalConfig::GetInstance()->GetBuildNumber(),
                       Language::GetInstance()->GetLanguageCode());
-    check_ = transfers_->Get(url);
+    check_ = transfers_->Get(url, UpdateTransfers::Kind::Check);
     checking_ = true;
     ForEachView([](UpdateView& view) { view.CheckingChanged(true); });
     if (!check_)
@@ -311,7 +311,7 @@ void UpdateController::ResetDownload()
 std::string UpdateController::LoadLicence(wxWindow* parent, bool& cancelled)
 {
     cancelled = false;
-    licence_ = transfers_->Get(info_.licensetext);
+    licence_ = transfers_->Get(info_.licensetext, UpdateTransfers::Kind::Licence);
     if (!licence_)
     {
         ErrorBox(nullptr, "LoadUpdateFailedError");
@@ -348,8 +348,8 @@ bool UpdateController::WatchDownload(wxWindow* parent, const std::string& licenc
     program_ = RefPtr<HttpConnection>();
     programSignature_ = RefPtr<HttpConnection>();
     // The program file and its signature come while the user reads the licence.
-    download_ = transfers_->Get(info_.binary);
-    signature_ = transfers_->Get(info_.binary + ".sig");
+    download_ = transfers_->Get(info_.binary, UpdateTransfers::Kind::Program);
+    signature_ = transfers_->Get(info_.binary + ".sig", UpdateTransfers::Kind::Signature);
     if (!download_ || !signature_)
     {
         ResetDownload();

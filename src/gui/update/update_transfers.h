@@ -2,6 +2,7 @@
 // the profile's proxy, over TLS (with verification) wherever the address says https.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "base/event/ref_ptr.h"
@@ -20,10 +21,22 @@ public:
     // the certificates TLS answers are checked against (empty: the system's).
     UpdateTransfers(EventReceiver* receiver, HttpListener* listener, std::string caFile = std::string());
 
+    // What a request fetches; each kind has its own largest answer.
+    enum class Kind
+    {
+        Check,     // the update service's answer
+        Licence,   // the licence text
+        Program,   // the new program file
+        Signature, // its detached signature
+    };
+    // The largest body of a kind: a longer answer ends the request with an error.
+    static uint64_t MaxBodyBytes(Kind kind);
+
     // A GET of the address: TLS for https addresses, checked against the CA certificates (a
-    // server they do not vouch for fails the request), plain HTTP otherwise. Null when the
-    // address is empty or the CA certificates cannot be read.
-    RefPtr<HttpConnection> Get(const std::string& url);
+    // server they do not vouch for fails the request), plain HTTP for http addresses and those
+    // without a scheme. Null when the address is empty, has another scheme (file, ftp...) or
+    // the CA certificates cannot be read.
+    RefPtr<HttpConnection> Get(const std::string& url, Kind kind);
 
     // Sets the request's abort flag (its answer is then never delivered) and lets it go.
     static void Abort(RefPtr<HttpConnection>& request);

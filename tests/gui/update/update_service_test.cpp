@@ -28,6 +28,7 @@
 #include "gui/controls/main_commands.h"
 #include "gui/update/update_controller.h"
 #include "gui/update/update_dialogs.h"
+#include "gui/update/update_transfers.h"
 #include "gui/update/updates.h"
 #include "http_test_peers.h"
 #include "languages/service/language.h"
@@ -261,6 +262,56 @@ TEST_F(UpdateServiceTest, KioskModeChecksNeverAndTheSwitchStopsTheStartupCheck)
     }
     kioskMode = false;
     noUpdateCheck = false;
+}
+
+TEST_F(UpdateServiceTest, ACaFileWithTheRightCaSecondVouchesForTheService)
+{
+    mkdir(peers_->dir.File("www/svc").c_str(), 0755);
+    Answer(kOffer);
+    const std::string bundle = profile_.File("bundle.crt");
+    ASSERT_TRUE(
+        WriteTextFile(bundle, ReadTextFile(peers_->certs.otherCaCert) + ReadTextFile(peers_->certs.caCert)));
+    MakeController(peers_->nginx.HttpsUrl("/svc"), bundle);
+    controller_->CheckForUpdate(false, false, true, false);
+    Deliver();
+    EXPECT_TRUE(view_.finished && view_.answered);
+    EXPECT_EQ(view_.offered.build, 2788);
+}
+
+TEST_F(UpdateServiceTest, AnAnswerAboveItsLimitIsNoAnswer)
+{
+    mkdir(peers_->dir.File("www/svc").c_str(), 0755);
+    std::string answer = kOffer;
+    answer.resize(UpdateTransfers::MaxBodyBytes(UpdateTransfers::Kind::Check) + 1, '\n');
+    Answer(answer);
+    MakeController(peers_->nginx.HttpUrl("/svc"), std::string());
+    controller_->CheckForUpdate(false, false, true, false);
+    Deliver();
+    EXPECT_TRUE(view_.finished);
+    EXPECT_FALSE(view_.answered);
+    EXPECT_FALSE(view_.offered.parsed);
+    answer.resize(UpdateTransfers::MaxBodyBytes(UpdateTransfers::Kind::Check));
+    Answer(answer);
+    view_.finished = view_.answered = false;
+    controller_->CheckForUpdate(false, false, true, false);
+    Deliver();
+    EXPECT_TRUE(view_.answered);
+    EXPECT_EQ(view_.offered.build, 2788);
+}
+
+TEST_F(UpdateServiceTest, OnlyHttpAndHttpsAddressesAreFetched)
+{
+    UpdateTransfers transfers(nullptr, nullptr, peers_->certs.caCert);
+    for (const char* url :
+         {"file:///etc/hostname", "ftp://127.0.0.1/vorlan", "dict://127.0.0.1/d:x", "gopher://x/"})
+        EXPECT_FALSE(transfers.Get(url, UpdateTransfers::Kind::Licence)) << url;
+    for (const std::string& url : {peers_->nginx.HttpUrl("/hello.txt"), peers_->nginx.HttpsUrl("/hello.txt"),
+                                   "127.0.0.1:" + std::to_string(peers_->nginx.httpPort) + "/hello.txt"})
+    {
+        RefPtr<HttpConnection> request = transfers.Get(url, UpdateTransfers::Kind::Licence);
+        EXPECT_TRUE(request) << url;
+        UpdateTransfers::Abort(request);
+    }
 }
 
 TEST_F(UpdateServiceTest, NoServiceNoCheck)
