@@ -121,7 +121,7 @@ bool ModuleStack::RunThreads()
 {
     // The tick runs before the modules so that none misses its first duties.
     if (!timer_)
-        timer_ = std::make_unique<GlobalTimer>();
+        timer_ = std::make_unique<GlobalTimer>(nullptr, true);
     std::vector<Module*> order;
     for (Module& module : modules_)
         order.push_back(&module);

@@ -7,6 +7,7 @@
 
 #include "base/debug/debug.h"
 #include "base/event/core_events.h"
+#include "base/timer/global_timer.h"
 #include "base/timer/timer_clock.h"
 #include "config/config.h"
 
@@ -81,6 +82,11 @@ void SetOwnMediaCapability(uint32_t flag, bool on)
     config->EndCapabilitiesUpdate();
 }
 
+MediaModule::~MediaModule()
+{
+    GlobalTimer::WantFastTicks(this, false);
+}
+
 void MediaModule::Receive(const RefPtr<Event>& event)
 {
     if (stopRequested_ || !event)
@@ -136,6 +142,8 @@ void MediaModule::Entry()
             return stopRequested_.load();
         },
         [this](const RefPtr<NetMessage>& message) { OnNetMessage(message); });
+    fastTicksWished_ = false;
+    GlobalTimer::WantFastTicks(this, false);
     Finish();
 }
 
@@ -160,6 +168,11 @@ void MediaModule::UpdateTickWanted()
     tickWorkMs_ = dueMs;
     tickWorkDue_ = due;
     tickWanted_ = wanted;
+    if (wanted != fastTicksWished_)
+    {
+        fastTicksWished_ = wanted;
+        GlobalTimer::WantFastTicks(this, wanted);
+    }
 }
 
 void MediaModule::SetMembershipHandlers()

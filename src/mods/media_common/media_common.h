@@ -78,9 +78,10 @@ void SetOwnMediaCapability(uint32_t flag, bool on);
 // The thread of a media module. Events and network messages are queued by the threads that
 // deliver them and handled in the module's thread, with one 20 ms tick queued at a time. While
 // the module has nothing to do on every tick (WantsTick), a tick is queued only once the work the
-// module names (NextTickWork) is due, so an idle module wakes only for that. Entry starts the module (Start),
-// reports it initialised or failed, handles the queue until the application ends the module, then calls
-// Finish.
+// module names (NextTickWork) is due, so an idle module wakes only for that; the process's
+// timer ticks every 20 ms only while a module wants every tick (GlobalTimer::WantFastTicks). Entry starts the
+// module (Start), reports it initialised or failed, handles the queue until the application ends the module,
+// then calls Finish.
 //
 // The membership is kept here: the group protocol's join and leave events update the member
 // list and call the module's hooks.
@@ -103,6 +104,7 @@ public:
 
 protected:
     explicit MediaModule(int32_t moduleNumber) : moduleNumber_(moduleNumber) {}
+    ~MediaModule() override;
 
     void Entry() override;
     // What the thread does once its loop has ended.
@@ -158,6 +160,7 @@ private:
     std::atomic<bool> tickWanted_{true};
     std::atomic<bool> tickWorkDue_{false};
     std::atomic<uint32_t> tickWorkMs_{0};
+    bool fastTicksWished_ = false; // what the process's timer was last told (module thread)
     std::vector<uint32_t> members_;
     bool inConference_ = false;
 };

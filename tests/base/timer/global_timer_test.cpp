@@ -1,6 +1,7 @@
 // Guards the global tick: 20 ms events every tick, 100 ms every 5th and 1 s every
 // 50th (the 20 ms one first), the same three event objects each time, late ticks
-// stretching the counted periods, and no tick after destruction.
+// stretching the counted periods, no tick after destruction, and a program's timer that rests
+// at 100 ms while nobody wants the 20 ms ticks.
 #include "base/timer/global_timer.h"
 
 #include <gtest/gtest.h>
@@ -161,6 +162,59 @@ TEST_F(GlobalTimerTest, LateTicksStretchThe100msPeriod)
     ASSERT_EQ(ids, expected);
     EXPECT_EQ(times[1], At(90)) << "the late tick was not delivered at once";
     EXPECT_EQ(times[5], At(140)) << "the 100 ms event follows the 5th tick, not the wall clock";
+}
+
+// The program's timer rests: while no owner wants the 20 ms ticks it ticks every 100 ms, each tick
+// with the 20 ms and the 100 ms event and every 10th with the 1 s event; an owner's wish makes it
+// tick every 20 ms at once, and it rests again when the last owner lets go.
+TEST_F(GlobalTimerTest, RestsAt100msWhileNoOwnerWantsTheFastTicks)
+{
+    TickRecorder recorder(&clock_);
+    GlobalTimer timer(&clock_, true);
+    EXPECT_EQ(timer.GetTickMs(), GlobalTimer::RestTickMs);
+    std::vector<int32_t> expected;
+    for (int k = 1; k <= 10; ++k)
+    {
+        ASSERT_TRUE(clock_.WaitForSleeper(At(100 * k))) << "rest tick " << k;
+        clock_.AdvanceTo(At(100 * k));
+        expected.insert(expected.end(), {EventId::Timer20ms, EventId::Timer100ms});
+        if (k == 10)
+            expected.push_back(EventId::Timer1s);
+    }
+    ASSERT_TRUE(clock_.WaitForSleeper(At(1100)));
+    EXPECT_EQ(recorder.Ids(), expected);
+
+    int owner = 0, other = 0;
+    GlobalTimer::WantFastTicks(&owner, true);
+    GlobalTimer::WantFastTicks(&other, true);
+    EXPECT_EQ(timer.GetTickMs(), GlobalTimer::TickMs);
+    for (int k = 1; k <= 5; ++k)
+    {
+        ASSERT_TRUE(clock_.WaitForSleeper(At(1000 + 20 * k))) << "fast tick " << k;
+        clock_.AdvanceTo(At(1000 + 20 * k));
+        expected.push_back(EventId::Timer20ms);
+    }
+    expected.push_back(EventId::Timer100ms);
+    ASSERT_TRUE(clock_.WaitForSleeper(At(1120)));
+    EXPECT_EQ(recorder.Ids(), expected);
+
+    GlobalTimer::WantFastTicks(&owner, false);
+    EXPECT_EQ(timer.GetTickMs(), GlobalTimer::TickMs) << "another owner still wants the fast ticks";
+    GlobalTimer::WantFastTicks(&other, false);
+    EXPECT_EQ(timer.GetTickMs(), GlobalTimer::RestTickMs);
+    ASSERT_TRUE(clock_.WaitForSleeper(At(1200)));
+    EXPECT_EQ(clock_.GetSleeperCount(), 1u) << "the fast tick thread outlived the change";
+}
+
+// A timer made without resting ticks every 20 ms whatever the owners wish (tests and tools).
+TEST_F(GlobalTimerTest, ATimerThatDoesNotRestIgnoresTheWishes)
+{
+    TickRecorder recorder(&clock_);
+    GlobalTimer timer(&clock_);
+    int owner = 0;
+    GlobalTimer::WantFastTicks(&owner, false);
+    EXPECT_EQ(timer.GetTickMs(), GlobalTimer::TickMs);
+    ASSERT_TRUE(clock_.WaitForSleeper(At(20)));
 }
 
 TEST(GlobalTimerRealClock, DeliversTheFirstSecondEventAfterFiftyTicks)
