@@ -77,7 +77,7 @@ function(vorlan_executable)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} Threads::Threads)
 endfunction()
 
-# vorlan_test(NAME name SOURCES ... DEPS ... [LABELS ...] [RESOURCE_LOCK ...] [TIMEOUT s] [ENV K=V ...])
+# vorlan_test(NAME name SOURCES ... DEPS ... [LABELS unit|node] [RESOURCE_LOCK ...] [TIMEOUT s] [ENV K=V ...])
 # A GoogleTest program registered with CTest as one test. Tests that talk to a fixed
 # server port name it in RESOURCE_LOCK so that parallel CTest runs keep them apart.
 # The test sees VORLAN_BIN_DIR (where vorlan-node and the client are) and VORLAN_SOURCE_DIR,
@@ -100,9 +100,12 @@ function(vorlan_test)
   endif()
   set_tests_properties(${ARG_NAME} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "VORLAN_BIN_DIR=${CMAKE_BINARY_DIR}/bin;VORLAN_SOURCE_DIR=${CMAKE_SOURCE_DIR};${ARG_ENV}")
-  if(ARG_LABELS)
-    set_tests_properties(${ARG_NAME} PROPERTIES LABELS "${ARG_LABELS}")
+  # Labels say what a test needs, so that `ctest -L unit` runs the fast ones alone: "unit" (this
+  # process only, the default), "node" (it starts vorlan-node, the client or real servers).
+  if(NOT ARG_LABELS)
+    set(ARG_LABELS unit)
   endif()
+  set_tests_properties(${ARG_NAME} PROPERTIES LABELS "${ARG_LABELS}")
   if(ARG_RESOURCE_LOCK)
     set_tests_properties(${ARG_NAME} PROPERTIES RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
   endif()
@@ -136,6 +139,6 @@ function(vorlan_gui_test)
   if(NOT ARG_TIMEOUT OR ARG_TIMEOUT LESS 900)
     set(ARG_TIMEOUT 900)
   endif()
-  set_tests_properties(${ARG_NAME} PROPERTIES TIMEOUT ${ARG_TIMEOUT} SKIP_RETURN_CODE 77 PROCESSORS 2
+  set_tests_properties(${ARG_NAME} PROPERTIES TIMEOUT ${ARG_TIMEOUT} SKIP_RETURN_CODE 77 PROCESSORS 2 LABELS gui
     ENVIRONMENT "VORLAN_BIN_DIR=${CMAKE_BINARY_DIR}/bin;VORLAN_SOURCE_DIR=${CMAKE_SOURCE_DIR};VORLAN_ARTEFACT_DIR=${CMAKE_BINARY_DIR}/Testing/gui;PYTHONPATH=${CMAKE_SOURCE_DIR}/tests/support/gui;PYTHONDONTWRITEBYTECODE=1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/app/gui_leaks.supp:print_suppressions=0;${ARG_ENV}")
 endfunction()
