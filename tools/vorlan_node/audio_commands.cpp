@@ -202,10 +202,10 @@ const NodeCommandRegistration kAudioRun{
 // The conference lists (mode, leaders, speakers, permissions) hold one 32-bit value per item,
 // little-endian: a member id or the conference mode.
 const NodeCommandRegistration kListInsertId{
-    {"list-insert-id", "LISTID INDEX NUMBER",
+    {"list-insert-id", "LISTID INDEX NUMBER [TYPE]",
      "requests a new item at INDEX (-1: the end) holding NUMBER as a conference list does: a member id "
-     "or a conference mode",
-     3, 3,
+     "or a conference mode; with TYPE (0..255) the type byte follows, as in a connection-type list",
+     3, 4,
      [](NodeContext& node, const NodeArgs& args)
      {
          DListManager* lists = node.Module<DListManager>(ModuleNumber::DListManager);
@@ -221,13 +221,21 @@ const NodeCommandRegistration kListInsertId{
          const unsigned long long number = std::strtoull(args[2].c_str(), &end, 10);
          if (args[2].empty() || *end != '\0' || args[2][0] == '-' || number > 0xFFFFFFFFull)
              return node.Error("bad number: " + args[2]);
+         unsigned long type = 0;
+         if (args.size() == 4)
+         {
+             type = std::strtoul(args[3].c_str(), &end, 10);
+             if (args[3].empty() || *end != '\0' || args[3][0] == '-' || type > 255)
+                 return node.Error("bad type: " + args[3]);
+         }
          RefPtr<DList> list = lists->GetDList(static_cast<uint32_t>(listId));
          if (!list)
              return node.Error("no list " + args[0]);
-         uint8_t bytes[4];
+         uint8_t bytes[5];
          for (int i = 0; i < 4; ++i)
              bytes[i] = static_cast<uint8_t>(number >> (8 * i));
-         DListRawItem item(bytes, sizeof bytes);
+         bytes[4] = static_cast<uint8_t>(type);
+         DListRawItem item(bytes, args.size() == 4 ? 5 : 4);
          const uint32_t requestId = list->AddAt(item, static_cast<int32_t>(index), 0, false);
          if (requestId == 0)
              return node.Error("list-insert-id refused by list " + args[0]);

@@ -1,4 +1,5 @@
-// vorlan-node: the QoS module's events and the qos-status command.
+// vorlan-node: the QoS module's events and the qos-status, qos-clusters, qos-rows, qos-clients and
+// qos-media commands.
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -86,6 +87,34 @@ const NodeCommandRegistration kQosClusters{
          JsonLine fields;
          fields.Add("ownId", status.ownId).AddRaw("clusters", clusters + "]");
          node.PrintEvent("QosClusters", fields);
+     }}};
+
+// Test tool: every row of the audio and the video matrix as the last recomputation left
+// them, the sender with its receivers.
+const NodeCommandRegistration kQosRows{
+    {"qos-rows", "", "prints every sender of the audio and video matrices with its receivers", 0, 0,
+     [](NodeContext& node, const NodeArgs&)
+     {
+         Qos* qos = node.Module<Qos>(ModuleNumber::Qos);
+         if (qos == nullptr)
+             return node.Error("no QoS module");
+         const QosStatus status = qos->GetStatus();
+         auto rows = [](const std::vector<QosStatus::Row>& matrix)
+         {
+             std::string text = "[";
+             for (const QosStatus::Row& row : matrix)
+             {
+                 JsonLine entry;
+                 entry.Add("sender", row.first).AddRaw("to", IdArray(row.second));
+                 text += (text.size() > 1 ? "," : "") + entry.Text();
+             }
+             return text + "]";
+         };
+         JsonLine fields;
+         fields.Add("ownId", status.ownId)
+             .AddRaw("audio", rows(status.audioRows))
+             .AddRaw("video", rows(status.videoRows));
+         node.PrintEvent("QosRows", fields);
      }}};
 
 // Test tool: the capability records the module holds for every member.

@@ -385,6 +385,20 @@ void Qos::PublishStatus(const uint32_t* audio, int32_t audioCount, const uint32_
     status.wbBps = lastWb_;
     status.mainSpeakerId = mainSpeakerId_;
     status.clients = clients_.GetCount();
+    {
+        SharedObjectLocker lock(connections_);
+        auto copyRows = [](const QosConnectionMatrix& matrix, std::vector<QosStatus::Row>& rows)
+        {
+            for (int32_t r = 0; r < matrix.GetRowCount(); ++r)
+            {
+                const QosConnectionList& row = matrix.Row(r);
+                rows.emplace_back(row.GetOwner(),
+                                  std::vector<uint32_t>(row.Receivers(), row.Receivers() + row.GetCount()));
+            }
+        };
+        copyRows(connections_->AudioMatrix(), status.audioRows);
+        copyRows(connections_->VideoMatrix(), status.videoRows);
+    }
     std::vector<QosClientList::Client> copy;
     for (int32_t i = 0; i < clients_.GetCount(); ++i)
         copy.push_back(clients_.At(i));

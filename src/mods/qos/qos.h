@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "base/bandwidth/qos_band_width_estimator.h"
@@ -42,6 +43,10 @@ struct QosStatus
     uint32_t mainSpeakerId = 0;
     int32_t clients = 0;
     std::vector<Cluster> clusters; // every cluster of the group, as the last rebuild left them
+    // Every row of the audio and of the video matrix: the sender and its receivers in row order.
+    using Row = std::pair<uint32_t, std::vector<uint32_t>>;
+    std::vector<Row> audioRows;
+    std::vector<Row> videoRows;
 };
 
 // Every member announces its bandwidth and media capabilities to all others every 2 s;

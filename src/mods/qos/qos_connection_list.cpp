@@ -9,7 +9,7 @@ bool QosConnectionList::AddClient(uint32_t id)
         return true;
     if (count_ >= kCapacity)
     {
-        DEBUG_ASSERT("max group size exceeded.");
+        DEBUG_ERROR("max group size exceeded.");
         return false;
     }
     receivers_[count_++] = id;
@@ -70,7 +70,7 @@ void QosConnectionMatrix::SetConnectionState(uint32_t sender, uint32_t receiver,
             return;
         if (count_ >= kCapacity)
         {
-            DEBUG_ASSERT("max group size exceeded.");
+            DEBUG_ERROR("max group size exceeded.");
             return;
         }
         row = count_++;

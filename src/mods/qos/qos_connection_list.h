@@ -11,7 +11,7 @@ public:
 
     explicit QosConnectionList(uint32_t owner = 0) : owner_(owner) {}
 
-    // Appends the receiver unless present; false (with an assertion) when the row is full.
+    // Appends the receiver unless present; false (with a log line) when the row is full.
     bool AddClient(uint32_t id);
     // Removes the receiver; the last one moves into its place.
     void RemoveClient(uint32_t id);
@@ -30,7 +30,7 @@ private:
 };
 
 // Up to 20 rows; a row exists only while it has a receiver. X sends to Y when Y is in the
-// row of X.
+// row of X. A 21st row or receiver is dropped with a log line.
 class QosConnectionMatrix
 {
 public:

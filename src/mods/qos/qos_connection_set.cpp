@@ -3,6 +3,7 @@
 
 #include <mutex>
 
+#include "base/debug/debug.h"
 #include "mods/qos/qos_list_source.h"
 
 namespace
@@ -12,11 +13,23 @@ std::mutex instanceLock;
 QosConnectionSet* instance = nullptr;
 
 // Within one rebuild: the members, and the matrix operations the rules are written in.
+// The lists are written by every member, so they may name ids that are not members; only
+// members get rows, which also keeps the matrix within its 20 rows of 20 receivers.
 struct MatrixRules
 {
     QosConnectionMatrix& matrix;
     const uint32_t* members;
     int32_t count;
+
+    bool IsMember(uint32_t id) const
+    {
+        for (int32_t i = 0; i < count; ++i)
+        {
+            if (members[i] == id)
+                return true;
+        }
+        return false;
+    }
 
     // sender no longer sends to any member.
     void ClearRow(uint32_t sender)
@@ -44,8 +57,15 @@ struct MatrixRules
     void HeadToAll(int32_t kind)
     {
         QosListView list;
-        if (QosListSource::ReadList(kind, 0, list) && !list.values.empty())
-            ToAll(list.values.front());
+        if (!QosListSource::ReadList(kind, 0, list) || list.values.empty())
+            return;
+        const uint32_t head = list.values.front();
+        if (!IsMember(head))
+        {
+            DEBUG_INFO("the head %u of the list of kind %d is not a member: no stream from it", head, kind);
+            return;
+        }
+        ToAll(head);
     }
     void ClearRowsWithoutFlag(const QosClientList& clients, uint32_t flag)
     {
@@ -125,13 +145,23 @@ void QosConnectionSet::RebuildVideo(const QosClientList& clients, const uint32_t
     for (int32_t n = 0; QosListSource::ReadList(QosListKind::ShownVideo, n, list); ++n)
     {
         const uint32_t owner = QosListOwner(list.name);
-        if (owner == 0)
+        if (!rules.IsMember(owner))
+        {
+            DEBUG_INFO("shown-video list \"%s\" names no member: skipped",
+                       LogSafeText(list.name, 16).c_str());
             continue;
+        }
+        size_t strangers = 0;
         for (uint32_t sender : list.values)
         {
-            if (sender != owner)
+            if (!rules.IsMember(sender))
+                ++strangers;
+            else if (sender != owner)
                 video_.SetConnectionState(sender, owner, true);
         }
+        if (strangers > 0)
+            DEBUG_INFO("shown-video list of member %u: %zu ids that are not members skipped", owner,
+                       strangers);
     }
     rules.ClearRowsOfList(QosListKind::VideoPermission);
     if (ConferenceMode() == kAuditorium)

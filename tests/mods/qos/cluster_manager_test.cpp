@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "qos_test_support.h"
+#include "support/log_capture.h"
 
 namespace
 {
@@ -116,6 +117,34 @@ TEST(ClusterManager, FormsClustersOfMutualLanPairs)
         manager.Build(clients, clients.Find(members.ownId)->bandWidth, members);
         EXPECT_EQ(ClusterIds(manager), c.clusters) << c.name;
     }
+}
+
+// Connection-type lists come from every member: a list of a stranger, and the 25 strangers a
+// member's list names (more than a row of the LAN matrix holds), change no cluster and reach
+// no assertion.
+TEST(ClusterManager, ConnectionTypeListsNamingStrangersChangeNoCluster)
+{
+    LogCapture log;
+    TestLists lists;
+    QosListView one{"1", {}, {}};
+    for (uint32_t id = 100; id < 125; ++id)
+    {
+        one.values.push_back(id);
+        one.types.push_back(QosListKind::LanConnectionType);
+    }
+    one.values.push_back(2);
+    one.types.push_back(QosListKind::LanConnectionType);
+    lists.Set(QosListKind::ConnectionTypes, 0, one);
+    lists.Set(QosListKind::ConnectionTypes, 1, QosListView{"2", {1, 3}, {1, 1}});
+    lists.Set(QosListKind::ConnectionTypes, 2, QosListView{"300", {2, 3}, {1, 1}});
+    lists.Set(QosListKind::ConnectionTypes, 3, QosListView{"3", {300}, {1}});
+    QosMembers members;
+    const QosClientList clients =
+        MakeClients({{1, 256, 2048, kBoth}, {2, 256, 1024, kBoth}, {3, 256, 512, kBoth}}, members);
+    ClusterManager manager;
+    manager.Build(clients, clients.Find(3)->bandWidth, members);
+    EXPECT_EQ(ClusterIds(manager), (std::vector<std::vector<uint32_t>>{{3}, {1, 2}}));
+    EXPECT_EQ(log.Count("Assert:"), 0u);
 }
 
 TEST(ClusterManager, ConnectionTypesOtherThanLanDoNotCount)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "qos_test_support.h"
+#include "support/log_capture.h"
 
 namespace
 {
@@ -126,6 +127,79 @@ TEST(QosConnectionSet, ReceiverMatrices)
     }
 }
 
+// The lists are written by any member: ids in them that are not members (25 of them, more
+// than a row holds) get no row and no receiver, and reach no assertion.
+TEST(QosConnectionSet, ListsNamingStrangersGiveThemNoRows)
+{
+    std::vector<uint32_t> strangers;
+    for (uint32_t id = 100; id < 125; ++id)
+        strangers.push_back(id);
+    auto with = [&strangers](std::vector<uint32_t> tail)
+    {
+        std::vector<uint32_t> values = strangers;
+        values.insert(values.end(), tail.begin(), tail.end());
+        return values;
+    };
+    const Rows mesh = {{1, {2, 3}}, {2, {1, 3}}, {3, {1, 2}}};
+    struct Case
+    {
+        const char* name;
+        std::vector<ListSpec> lists;
+        Rows audio, video;
+    };
+    const Case cases[] = {
+        {"a member's own shown-video list naming strangers, then a member",
+         {{QosListKind::ShownVideo, with({1}), 0, "3"}},
+         mesh,
+         {{1, {3}}}},
+        {"shown-video lists of strangers, each naming members",
+         {{QosListKind::ShownVideo, {1, 2}, 0, "200"}, {QosListKind::ShownVideo, {3}, 1, "0"}},
+         mesh,
+         {}},
+        {"shown-video lists of every member naming strangers",
+         {{QosListKind::ShownVideo, with({}), 0, "1"},
+          {QosListKind::ShownVideo, with({}), 1, "2"},
+          {QosListKind::ShownVideo, with({2}), 2, "3"}},
+         mesh,
+         {{2, {3}}}},
+        {"a stranger at the head of the speaker list sends nothing in any mode",
+         {{QosListKind::Speaker, with({1})}, {QosListKind::ConferenceMode, {3}}},
+         {},
+         {}},
+        {"a stranger at the head of the leader list sends no audio",
+         {{QosListKind::Leader, with({2})}, {QosListKind::ConferenceMode, {2}}},
+         {},
+         {}},
+        {"strangers in the permission and switch-off lists change nothing",
+         {{QosListKind::AudioPermission, with({})},
+          {QosListKind::AudioOff, with({})},
+          {QosListKind::VideoPermission, with({})},
+          {QosListKind::VideoOff, with({})},
+          {QosListKind::ShownVideo, {1}, 0, "2"}},
+         mesh,
+         {{1, {2}}}},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        TestLists lists;
+        for (const ListSpec& list : c.lists)
+        {
+            QosListView view;
+            view.name = list.name;
+            view.values = list.values;
+            lists.Set(list.kind, list.n, view);
+        }
+        QosMembers members;
+        const QosClientList clients = MakeClients({{1}, {2}, {3}}, members);
+        QosConnectionSet set;
+        set.Rebuild(clients, members);
+        EXPECT_EQ(Matrix(set.AudioMatrix()), c.audio) << c.name;
+        EXPECT_EQ(Matrix(set.VideoMatrix()), c.video) << c.name;
+        EXPECT_EQ(log.Count("Assert:"), 0u) << c.name;
+    }
+}
+
 TEST(QosConnectionSet, MembersWithoutAudioDeviceSendNoAudio)
 {
     TestLists lists;
@@ -191,6 +265,8 @@ TEST(QosConnectionMatrix, RowsComeAndGoWithTheirReceivers)
     EXPECT_EQ(matrix.FindRow(5), 0);
     EXPECT_EQ(matrix.GetRowCount(), 1);
 
+    // A 21st row or receiver is refused with a log line, not an assertion.
+    LogCapture log;
     QosConnectionMatrix full;
     for (uint32_t sender = 1; sender <= 21; ++sender)
         full.SetConnectionState(sender, 100, true);
@@ -201,4 +277,6 @@ TEST(QosConnectionMatrix, RowsComeAndGoWithTheirReceivers)
         row.AddClient(id);
     EXPECT_EQ(row.GetCount(), 20);
     EXPECT_FALSE(row.Contains(21));
+    EXPECT_EQ(log.Count("max group size exceeded."), 2u);
+    EXPECT_EQ(log.Count("Assert:"), 0u);
 }

@@ -15,19 +15,33 @@ ClusterManager* instance = nullptr;
 
 // ---- ClusteringLanMatrix ----
 
-void ClusteringLanMatrix::Rebuild()
+void ClusteringLanMatrix::Rebuild(const uint32_t* members, int32_t count)
 {
     matrix_.Clear();
+    auto isMember = [members, count](uint32_t id)
+    { return std::find(members, members + count, id) != members + count; };
     QosListView list;
     for (int32_t n = 0; QosListSource::ReadList(QosListKind::ConnectionTypes, n, list); ++n)
     {
         const uint32_t owner = QosListOwner(list.name);
+        if (!isMember(owner))
+        {
+            DEBUG_INFO("connection-type list \"%s\" names no member: skipped",
+                       LogSafeText(list.name, 16).c_str());
+            continue;
+        }
         const size_t items = std::min(list.values.size(), list.types.size());
+        size_t strangers = 0;
         for (size_t i = 0; i < items; ++i)
         {
-            if (list.types[i] == QosListKind::LanConnectionType)
+            if (!isMember(list.values[i]))
+                ++strangers;
+            else if (list.types[i] == QosListKind::LanConnectionType)
                 matrix_.SetConnectionState(list.values[i], owner, true);
         }
+        if (strangers > 0)
+            DEBUG_INFO("connection-type list of member %u: %zu ids that are not members skipped", owner,
+                       strangers);
     }
 }
 
@@ -62,7 +76,9 @@ int32_t ClusterManager::Build(const QosClientList& clients, const QosBandWidthCa
 {
     {
         SharedObjectLocker lock(this);
-        lan_.Rebuild();
+        uint32_t ids[QosClientList::kCapacity];
+        const int32_t count = members.All(ids);
+        lan_.Rebuild(ids, count);
         clusters_.clear();
         ownId_ = members.ownId;
         if (ownId_ == 0)
@@ -76,8 +92,6 @@ int32_t ClusterManager::Build(const QosClientList& clients, const QosBandWidthCa
             int32_t capacity;
         };
         std::vector<Pending> pending;
-        uint32_t ids[QosClientList::kCapacity];
-        const int32_t count = members.All(ids);
         for (int32_t i = 0; i < count; ++i)
         {
             const QosBandWidthCapabilities* record = nullptr;

@@ -16,8 +16,9 @@
 class ClusteringLanMatrix
 {
 public:
-    // Reads every connection-type list through QosListSource.
-    void Rebuild();
+    // Reads every connection-type list through QosListSource; lists of ids that are not
+    // members and items naming them are skipped (with a log line).
+    void Rebuild(const uint32_t* members, int32_t count);
     bool IsLanConnected(uint32_t a, uint32_t b) const;
 
 private:
