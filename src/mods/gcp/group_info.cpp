@@ -301,12 +301,12 @@ uint32_t GroupInfo::AddMe(uint32_t id)
     const uint32_t ownId = id != 0 ? id : idCounter_;
     if (FindSlot(ownId) >= 0)
     {
-        DEBUG_ASSERT("%s", "User with my ID already exist!");
+        DEBUG_ERROR("a member holds the own id %u already", ownId);
         return 0;
     }
     if (members_[count_].GetId() != 0)
     {
-        DEBUG_ASSERT("slot %d is taken by member %u", count_, members_[count_].GetId());
+        DEBUG_ERROR("slot %d is taken by member %u", count_, members_[count_].GetId());
         return 0;
     }
     own.SetId(ownId);

@@ -20,6 +20,7 @@
 
 #include "base/net_message/managed_message_factory.h"
 #include "base/net_message/message_factory.h"
+#include "support/log_capture.h"
 
 namespace
 {
@@ -1072,6 +1073,55 @@ TEST_F(GcpStates, StrangersCannotHoldTheIncomingInvitationTable)
     invite(0x4EA1, 4000);
     EXPECT_EQ(Sent(GcpMessageNumber::JoinDisconnect).size(), 2u);
     EXPECT_FALSE(indicated(0x4EA1));
+}
+
+// The connection additions a joiner collects come from the members: one that names no joiner,
+// another joiner than the first did, a slot outside the group or the joiner's own id is
+// dropped with a log line, never an assertion; good additions still complete the join.
+TEST_F(GcpStates, AJoinerDropsConnectionAdditionsThatCannotPlaceIt)
+{
+    struct Addition
+    {
+        uint32_t sender;
+        uint32_t joinerId;
+        uint32_t position;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Addition> additions; // from a group of two: members 41 and 42
+        size_t connections;              // GcpConnectionAdditionEvent sent
+        const char* state;
+    };
+    const Case cases[] = {
+        {"both members place the joiner: it joins", {{41, 90, 0}, {42, 90, 1}}, 2, "Waiting"},
+        {"no joiner id", {{41, 0, 0}}, 0, "Joining"},
+        {"a slot outside the group", {{41, 90, 2}}, 0, "Joining"},
+        {"a member claims the joiner's id", {{90, 90, 0}}, 0, "Joining"},
+        {"the second member names another joiner", {{41, 90, 0}, {42, 91, 1}}, 1, "Joining"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Restart();
+        LogCapture log;
+        machine->incoming.Add(0x74, Loopback(7100));
+        services.Feed([&] { machine->ChangeState(machine->joining); });
+        for (const Addition& a : c.additions)
+        {
+            auto* addition = new GcpConnectionAdditionMessage(
+                0x74, a.joinerId, Record(a.sender, static_cast<uint16_t>(7000 + a.sender)), a.position);
+            IceCandidateGroupList lists;
+            const uint32_t other = a.sender == 41 ? 42 : 41;
+            lists.AddList(Candidates(other, static_cast<uint16_t>(7000 + other), 1));
+            addition->SetOtherMembers(lists, &other, 1);
+            Receive(addition, Loopback(static_cast<uint16_t>(7000 + a.sender)),
+                    &GcpState::ConnectionAdditionMessage);
+        }
+        EXPECT_EQ(Events<GcpConnectionAdditionEvent>(EventId::GcpConnectionAddition).size(), c.connections);
+        EXPECT_EQ(State(), c.state);
+        EXPECT_EQ(log.Count("Assert:"), 0u);
+    }
 }
 
 TEST_F(GcpStates, TheAcceptedInvitationDoesNotExpireWhileJoining)

@@ -85,6 +85,21 @@ void JoiningState::ConnectionAdditionMessage(GcpConnectionAdditionMessage& messa
 {
     if (m.incoming.IsEmpty() || m.incoming.At(0).joinId != message.joinId)
         return;
+    // Every member of the group names the same joiner id, gives its own slot inside the group
+    // and its own id; an addition that does not is dropped (it cannot place the joiner).
+    const uint32_t size = groupSize_ != 0 ? groupSize_ : message.groupSize;
+    if (message.joinerId == 0 || (groupSize_ != 0 && message.joinerId != ownMemberId_))
+    {
+        DEBUG_INFO("connection addition of join %u names the joiner %u (known: %u): dropped", message.joinId,
+                   message.joinerId, ownMemberId_);
+        return;
+    }
+    if (message.position >= size || message.sender.GetId() == message.joinerId)
+    {
+        DEBUG_INFO("connection addition of join %u from member %u at slot %u of %u: dropped", message.joinId,
+                   message.sender.GetId(), message.position, size);
+        return;
+    }
     const uint32_t joinId = message.joinId;
     const sockaddr_in inviter = m.incoming.At(0).address;
     const sockaddr_in source = message.GetSource();
@@ -99,8 +114,6 @@ void JoiningState::ConnectionAdditionMessage(GcpConnectionAdditionMessage& messa
         groupSize_ = message.groupSize;
         expected_.assign(message.ids, message.ids + others);
         ownMemberId_ = message.joinerId;
-        if (ownMemberId_ == 0)
-            DEBUG_ASSERT("i've got an invalid UserID %d", ownMemberId_);
     }
     else
     {
@@ -122,10 +135,6 @@ void JoiningState::ConnectionAdditionMessage(GcpConnectionAdditionMessage& messa
         added->memberIdCount = ids;
         m.Broadcast(added);
     }
-    if (message.joinerId != ownMemberId_)
-        DEBUG_ASSERT("different User has give me different user ids (%d|%d)", ownMemberId_, message.joinerId);
-    if (message.position >= message.groupSize)
-        DEBUG_ASSERT("index out of bound (position:%d groupSize:%d)", message.position, message.groupSize);
     m.SendTo(new GcpConnectionAdditionConfirmMessage(joinId), source);
 
     if (m.group.GetMemberCount() < static_cast<int>(groupSize_))
@@ -133,7 +142,11 @@ void JoiningState::ConnectionAdditionMessage(GcpConnectionAdditionMessage& messa
     m.SendTo(new GcpConnectionMulticastMessage(joinId), inviter);
     m.SendToOthers(new GcpConnectionMulticastMessage(joinId));
     if (m.group.AddMe(ownMemberId_) == 0)
-        DEBUG_ASSERT("%s", "---> couldn't add me to group <---");
+    {
+        DEBUG_ERROR("the own member %u cannot be added to the group of join %u", ownMemberId_, joinId);
+        GiveUp(GcpReason::CannotConnect);
+        return;
+    }
     m.incoming.Remove(joinId);
     GcpJoinConfirmEvent* confirm = new GcpJoinConfirmEvent(joinId);
     confirm->ownJoinFlag = 1;
