@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "fuzz/fuzz_critical_error_trap.h"
 #include "mods/network/network.h"
 
 namespace
@@ -61,6 +62,7 @@ Network& Module()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    static FuzzCriticalErrorTrap trap;
     Network& network = Module();
     std::vector<uint8_t> datagram;
     size_t at = 0;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/net_message/message_factory.h"
+#include "fuzz/fuzz_critical_error_trap.h"
 #include "mods/chat/chat_messages.h"
 #include "mods/dlm/messages/dlm_messages.h"
 #include "mods/gcp/gcp_state_machine.h"
@@ -235,6 +236,7 @@ void PostEvent(GcpStateMachine& machine, FuzzServices& services, uint8_t number,
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    static FuzzCriticalErrorTrap trap;
     static const bool registered = []
     {
         RegisterGcpMessages();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/fuzz_critical_error_trap.h"
 #include "mods/chat/chat.h"
 #include "mods/dlm/dlm.h"
 #include "mods/gcp/gcp_events.h"
@@ -53,6 +54,7 @@ std::vector<uint8_t> Write(NetMessage& message)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    static FuzzCriticalErrorTrap trap;
     static bool once = []
     {
         RegisterDLMMessages();

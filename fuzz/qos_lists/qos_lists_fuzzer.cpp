@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/modules/qos_dlist_source.h"
-#include "base/event/core_events.h"
+#include "fuzz/fuzz_critical_error_trap.h"
 #include "mods/dlm/dlm.h"
 #include "mods/gcp/gcp_events.h"
 #include "mods/qos/qos.h"
@@ -83,13 +83,6 @@ public:
     ClusterManager* clusters = nullptr;
 };
 
-// Every assertion and critical error raises AppCriticalErrorEvent.
-class CriticalErrorTrap : public EventReceiver
-{
-public:
-    void Receive(const RefPtr<Event>&) override { abort(); }
-};
-
 // Every row and receiver of the matrix is a member.
 void CheckRows(const QosConnectionMatrix& matrix)
 {
@@ -125,13 +118,7 @@ struct Reader
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // A peer's data reaching an assertion or a critical error is the fault this target looks for.
-    static CriticalErrorTrap trap;
-    static bool once = []
-    {
-        trap.Connect(EventId::AppCriticalError);
-        return true;
-    }();
-    (void)once;
+    static FuzzCriticalErrorTrap trap;
     Reader in{data, size};
     uint8_t sizeByte = 0, flagByte = 0;
     if (!in.Byte(sizeByte) || !in.Byte(flagByte))
