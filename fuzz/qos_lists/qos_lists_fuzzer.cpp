@@ -113,74 +113,61 @@ struct Reader
     }
 };
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+// One list record of the input, created in the manager as a copied list arrives.
+bool ReadList(Reader& in, DListManager& manager)
 {
-    // A peer's data reaching an assertion or a critical error is the fault this target looks for.
-    static FuzzCriticalErrorTrap trap;
-    Reader in{data, size};
-    uint8_t sizeByte = 0, flagByte = 0;
-    if (!in.Byte(sizeByte) || !in.Byte(flagByte))
-        return 0;
-    group.size = 1u + sizeByte % 20u;
-
-    static Members view;
-    DListManager manager(&view, false);
-    for (int n = 0; n < 16; ++n)
+    uint8_t kind = 0, nameLength = 0, itemCount = 0;
+    if (!in.Byte(kind) || !in.Byte(nameLength))
+        return false;
+    std::string name;
+    for (uint8_t i = 0, c = 0; i < nameLength % 12 && in.Byte(c); ++i)
+        name += static_cast<char>(c);
+    if (!in.Byte(itemCount))
+        itemCount = 0;
+    std::vector<DListItem> items;
+    for (uint32_t i = 0; i < itemCount; ++i)
     {
-        uint8_t kind = 0, nameLength = 0, itemCount = 0;
-        if (!in.Byte(kind) || !in.Byte(nameLength))
+        uint8_t length = 0;
+        if (!in.Byte(length))
             break;
-        std::string name;
-        for (uint8_t i = 0, c = 0; i < nameLength % 12 && in.Byte(c); ++i)
-            name += static_cast<char>(c);
-        if (!in.Byte(itemCount))
-            itemCount = 0;
-        std::vector<DListItem> items;
-        for (uint32_t i = 0; i < itemCount; ++i)
-        {
-            uint8_t length = 0;
-            if (!in.Byte(length))
-                break;
-            std::vector<uint8_t> bytes;
-            for (uint8_t k = 0, b = 0; k < length % 9 && in.Byte(b); ++k)
-                bytes.push_back(b);
-            items.push_back(DListItem(i + 1, bytes.data(), static_cast<uint32_t>(bytes.size()), 0));
-        }
-        manager.NewDList(kind % 12u, DList::kClassTag, name, 0, false);
-        const std::vector<RefPtr<DList>> lists = manager.GetDLists();
-        if (lists.empty())
-            break;
-        lists.back()->ApplySetDList(0, items, 0, true);
+        std::vector<uint8_t> bytes;
+        for (uint8_t k = 0, b = 0; k < length % 9 && in.Byte(b); ++k)
+            bytes.push_back(b);
+        items.push_back(DListItem(i + 1, bytes.data(), static_cast<uint32_t>(bytes.size()), 0));
     }
-    QosDListSource source(manager);
-    QosListSource::Install(&source);
+    manager.NewDList(kind % 12u, DList::kClassTag, name, 0, false);
+    const std::vector<RefPtr<DList>> lists = manager.GetDLists();
+    if (lists.empty())
+        return false;
+    lists.back()->ApplySetDList(0, items, 0, true);
+    return true;
+}
 
-    QosMembers members;
-    for (uint32_t id = 1; id < group.size; ++id)
-        members.others[members.otherCount++] = id;
-    members.ownId = group.size;
+QosClientList MakeClients(const QosMembers& members, uint8_t mediaFlags)
+{
     QosClientList clients;
     clients.Update(
         members,
-        [flagByte](uint32_t id, UserInfo& record)
+        [mediaFlags](uint32_t id, UserInfo& record)
         {
             record = UserInfo();
             record.SetId(id);
             QosBandWidthCapabilities& bandWidth = record.EditCapabilities().EditBandWidthCapabilities();
             bandWidth.SetFlags(id % 3);
             bandWidth.SetBandWidth(static_cast<int32_t>(128 * id), 1024, 100, 100);
-            record.EditCapabilities().EditMediaCapabilities().SetFlags((flagByte >> (id % 4 * 2)) & 3u);
+            record.EditCapabilities().EditMediaCapabilities().SetFlags((mediaFlags >> (id % 4 * 2)) & 3u);
             return true;
         });
-    const QosClientList::Client* own = clients.Find(members.ownId);
-    QosBandWidthCapabilities ownBandWidth = own ? own->bandWidth : QosBandWidthCapabilities();
-    QosMediaCapabilities ownMedia = own ? own->media : QosMediaCapabilities();
+    return clients;
+}
 
-    // What the QoS module's full update does.
-    static QosConnectionSet connections;
-    static ClusterManager clusters;
+// What the QoS module's full update and recomputation do.
+void RunQos(const QosClientList& clients, const QosMembers& members, QosConnectionSet& connections,
+            ClusterManager& clusters)
+{
+    const QosClientList::Client* own = clients.Find(members.ownId);
+    const QosBandWidthCapabilities ownBandWidth = own ? own->bandWidth : QosBandWidthCapabilities();
+    const QosMediaCapabilities ownMedia = own ? own->media : QosMediaCapabilities();
     connections.Rebuild(clients, members);
     CheckRows(connections.AudioMatrix());
     CheckRows(connections.VideoMatrix());
@@ -203,9 +190,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)selector.GetVideoBitRate();
     (void)selector.GetFtmBandWidth();
     (void)selector.GetWBBandWidth();
+}
 
-    // The video module: its members, the receivers of the own stream, the stream states the
-    // permission and speaker lists set, and the relay targets of every member's stream.
+// The video module (one for the run, its members following the group): the receivers of the
+// own stream, the stream states the permission and speaker lists set, and the relay targets
+// of every member's stream.
+void RunVideo(uint32_t ownId, QosConnectionSet& connections, ClusterManager& clusters)
+{
     static VideoView videoView;
     videoView.connections = &connections;
     videoView.clusters = &clusters;
@@ -235,7 +226,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     auto* receivers = new QosSetVideoReceiverListEvent();
     receivers->count = QosReceiverListEvent::kCapacity;
-    connections.GetVideoReceivers(receivers->ids.data(), receivers->count, members.ownId);
+    connections.GetVideoReceivers(receivers->ids.data(), receivers->count, ownId);
     video->Receive(RefPtr<Event>(receivers));
     video->ProcessQueued();
     video->RefreshStreamStates();
@@ -243,13 +234,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         uint32_t ids[QosReceiverListEvent::kCapacity];
         int32_t count = QosReceiverListEvent::kCapacity;
-        videoView.GetRelayTargets(sender, members.ownId, ids, count);
+        videoView.GetRelayTargets(sender, ownId, ids, count);
         for (int32_t i = 0; i < count; ++i)
         {
             if (!group.IsMember(ids[i]))
                 abort();
         }
     }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // A peer's data reaching an assertion or a critical error is the fault this target looks for.
+    static FuzzCriticalErrorTrap trap;
+    Reader in{data, size};
+    uint8_t sizeByte = 0, flagByte = 0;
+    if (!in.Byte(sizeByte) || !in.Byte(flagByte))
+        return 0;
+    group.size = 1u + sizeByte % 20u;
+
+    static Members view;
+    DListManager manager(&view, false);
+    for (int n = 0; n < 16 && ReadList(in, manager); ++n)
+    {
+    }
+    QosDListSource source(manager);
+    QosListSource::Install(&source);
+
+    QosMembers members;
+    for (uint32_t id = 1; id < group.size; ++id)
+        members.others[members.otherCount++] = id;
+    members.ownId = group.size;
+    const QosClientList clients = MakeClients(members, flagByte);
+    static QosConnectionSet connections;
+    static ClusterManager clusters;
+    RunQos(clients, members, connections, clusters);
+    RunVideo(members.ownId, connections, clusters);
     QosListSource::Install(nullptr);
     return 0;
 }

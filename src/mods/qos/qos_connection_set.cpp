@@ -155,13 +155,16 @@ void QosConnectionSet::RebuildVideo(const QosClientList& clients, const uint32_t
         for (uint32_t sender : list.values)
         {
             if (!rules.IsMember(sender))
+            {
                 ++strangers;
-            else if (sender != owner)
+                continue;
+            }
+            if (sender != owner)
                 video_.SetConnectionState(sender, owner, true);
         }
-        if (strangers > 0)
-            DEBUG_INFO("shown-video list of member %u: %zu ids that are not members skipped", owner,
-                       strangers);
+        if (strangers == 0)
+            continue;
+        DEBUG_INFO("shown-video list of member %u: %zu ids that are not members skipped", owner, strangers);
     }
     rules.ClearRowsOfList(QosListKind::VideoPermission);
     if (ConferenceMode() == kAuditorium)

@@ -35,13 +35,17 @@ void ClusteringLanMatrix::Rebuild(const uint32_t* members, int32_t count)
         for (size_t i = 0; i < items; ++i)
         {
             if (!isMember(list.values[i]))
+            {
                 ++strangers;
-            else if (list.types[i] == QosListKind::LanConnectionType)
+                continue;
+            }
+            if (list.types[i] == QosListKind::LanConnectionType)
                 matrix_.SetConnectionState(list.values[i], owner, true);
         }
-        if (strangers > 0)
-            DEBUG_INFO("connection-type list of member %u: %zu ids that are not members skipped", owner,
-                       strangers);
+        if (strangers == 0)
+            continue;
+        DEBUG_INFO("connection-type list of member %u: %zu ids that are not members skipped", owner,
+                   strangers);
     }
 }
 
