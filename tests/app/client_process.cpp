@@ -208,6 +208,7 @@ bool ClientProcess::Start(const std::vector<std::string>& args, const std::strin
     childEnv.emplace("LANG", "C");
     childEnv.emplace("LSAN_OPTIONS", "suppressions=" + GuiLeakSuppressions() + ":print_suppressions=0");
     childEnv.emplace("NO_AT_BRIDGE", "1");
+    childEnv.emplace("VORLAN_TEST_CAMERA", "1");
 
     pid_ = fork();
     if (pid_ < 0)

@@ -29,7 +29,8 @@ public:
     ClientProcess(const ClientProcess&) = delete;
     ClientProcess& operator=(const ClientProcess&) = delete;
 
-    // Further environment for the client (set before Start).
+    // Further environment for the client (set before Start). Start sets VORLAN_TEST_CAMERA=1
+    // (the client lists its test camera) unless set here.
     void SetEnv(const std::string& name, const std::string& value) { env_[name] = value; }
     // Leaves a fresh data home as it is (the first start asks which profile to load, asks for
     // the names and runs the first-run wizard); by default Start gives it a configured profile

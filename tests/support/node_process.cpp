@@ -27,6 +27,9 @@ namespace
 
 using Clock = std::chrono::steady_clock;
 
+// The environment entry that makes a program list the built-in test camera.
+constexpr char kTestCameraEntry[] = "VORLAN_TEST_CAMERA=";
+
 int MsLeft(Clock::time_point deadline)
 {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -391,14 +394,22 @@ bool NodeProcess::Start(const Options& options)
     for (char** e = environ; *e; ++e)
     {
         const std::string entry = *e;
-        if (entry.rfind("XDG_DATA_HOME=", 0) == 0 || entry.rfind("XDG_RUNTIME_DIR=", 0) == 0)
+        if (entry.rfind("XDG_DATA_HOME=", 0) == 0 || entry.rfind("XDG_RUNTIME_DIR=", 0) == 0 ||
+            entry.rfind(kTestCameraEntry, 0) == 0)
             continue;
         env.push_back(entry);
     }
     env.push_back("XDG_DATA_HOME=" + dataHome_);
     env.push_back("XDG_RUNTIME_DIR=" + runtimeDir);
+    // Nodes list the test camera unless the test says otherwise.
+    bool testCameraGiven = false;
     for (const std::string& e : options.env)
+    {
+        testCameraGiven = testCameraGiven || e.rfind(kTestCameraEntry, 0) == 0;
         env.push_back(e);
+    }
+    if (!testCameraGiven)
+        env.push_back(std::string(kTestCameraEntry) + "1");
 
     std::vector<char*> argv, envp;
     for (std::string& a : args)

@@ -81,7 +81,8 @@ public:
         std::vector<std::string> args;
         // Add "--port 0" (a free port) unless args give a port.
         bool freePort = true;
-        // Extra environment entries "NAME=value" (XDG_DATA_HOME is set by Start).
+        // Extra environment entries "NAME=value" (XDG_DATA_HOME is set by Start, and
+        // VORLAN_TEST_CAMERA=1 unless an entry here names it).
         std::vector<std::string> env;
         // The data home to use; empty: a fresh temporary folder, removed afterwards.
         std::string dataHome;

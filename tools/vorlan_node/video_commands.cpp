@@ -270,6 +270,9 @@ const NodeSetupRegistration kVideoSetup{
         const std::string source = ClientOption(node.options, "--video-in");
         if (source.empty() || node.Module<Video>(ModuleNumber::Video) == nullptr)
             return;
+        // Asked for by name: listed before the module's thread lists the devices.
+        if (source == "test")
+            VideoTestCamera::SetRequested(true);
         const int32_t index = DeviceIndexOf(source);
         if (index < 0)
         {

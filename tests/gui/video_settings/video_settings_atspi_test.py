@@ -5,7 +5,9 @@ read from the widget dump. The preview's "Video control" dialog starts with OK d
 brightness slider moved brightens the preview's picture (a shot of its window) and enables OK,
 and Cancel takes the change back. The options window's Video page lists the test camera; another
 resolution chosen there and applied is stored in the profile and makes the preview's 1:1 size
-that of the new pictures. Screenshots are kept."""
+that of the new pictures. Without VORLAN_TEST_CAMERA=1 (which the test kit sets) the client lists
+no test camera: "No video device" is told, nothing captures and no device is stored.
+Screenshots are kept."""
 
 import os
 import subprocess
@@ -170,6 +172,35 @@ class VideoSettingsTest(unittest.TestCase):
             atspi.wait_gone(client.app(), "frame", shown("Options"))
             self.preview_at_original_size(client, [640, 480])
             atspi.screenshot(os.path.join(ARTEFACTS, "video_preview_640.png"))
+
+    def test_without_the_test_camera_variable_no_camera_is_listed_and_none_runs(self):
+        """A machine without a camera, as a user has it: the test camera is for tests only."""
+        env = dict(self.env, VORLAN_TEST_CAMERA=None)
+        data = env["XDG_DATA_HOME"]
+        client = atspi.Program([CLIENT, "--port", str(nodes.reserve_udp_port())], env=env)
+        with client:
+            # Told once the profile's video settings are loaded, the capture rule applied.
+            box = client.find(atspi.WINDOW, shown("No video device"))
+            atspi.find(box, "label", table_text("en", "Cannot find any video capture device."))
+            state = self.capture(client)
+            self.assertFalse(state["running"], state)
+            self.assertFalse(state["pending"], state)
+            atspi.click(atspi.find(box, "push button", table_text("en", "OK")))
+            atspi.wait_gone(client.app(), atspi.WINDOW, shown("No video device"))
+            entry = client.find(("menu item",), "Options...", showing=False)
+            atspi.wait_until(lambda: atspi.is_enabled(entry) or None, what="the Options entry enabled")
+            atspi.press(entry)
+            window = client.find("frame", shown("Options"))
+            atspi.click(atspi.find(window, None, table_text("en", "Video")))
+            device = atspi.wait_until(lambda: widgets.in_dump(client, name="video device"),
+                                      what="the Video page's device list")
+            self.assertEqual(device.get("items"), [], device)
+            self.assertFalse(self.capture(client)["running"])
+            atspi.press(atspi.find(window, "push button", table_text("en", "Cancel")))
+            atspi.wait_gone(client.app(), "frame", shown("Options"))
+            client.close_window("VORLAN")
+            self.assertEqual(client.wait_exit(), 0, client.stderr())
+        self.assertNotEqual(profiles.stored(data, "gui/video/input_device_name"), "Test camera")
 
 
 if __name__ == "__main__":

@@ -1,11 +1,14 @@
-// Capture: the built-in test camera at 320x240 and 15 frames/s gives 60 +- 2 pictures in 4 s
-// with consecutive frame counters; its brightness and contrast change the bars' luminance but not
-// the counter; a V4L2 camera where the kernel offers v4l2loopback.
+// Capture: the built-in test camera is listed only while the environment holds
+// VORLAN_TEST_CAMERA=1 or a program asked for it by name, and is never the default device; at
+// 320x240 and 15 frames/s it gives 60 +- 2 pictures in 4 s with consecutive frame counters; its brightness
+// and contrast change the bars' luminance but not the counter; a V4L2 camera where the kernel offers
+// v4l2loopback.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -46,8 +49,57 @@ int32_t IndexOf(const VideoServer& server, const std::string& path)
     return -1;
 }
 
+// The test camera asked for by name while it lives (as vorlan-node's "--video-in test" does).
+struct TestCameraRequest
+{
+    TestCameraRequest() { VideoTestCamera::SetRequested(true); }
+    ~TestCameraRequest() { VideoTestCamera::SetRequested(false); }
+    TestCameraRequest(const TestCameraRequest&) = delete;
+    TestCameraRequest& operator=(const TestCameraRequest&) = delete;
+};
+
+TEST(VideoCapture, TestCameraListedOnlyWhereTheEnvironmentOrAProgramAsksForIt)
+{
+    struct Case
+    {
+        const char* environment; // VORLAN_TEST_CAMERA, or nullptr for none
+        bool requested;
+        bool listed;
+    };
+    const char* before = std::getenv("VORLAN_TEST_CAMERA");
+    const std::string kept = before != nullptr ? before : "";
+    for (const Case& c : {Case{nullptr, false, false}, Case{"0", false, false}, Case{"", false, false},
+                          Case{"yes", false, false}, Case{"1", false, true}, Case{nullptr, true, true},
+                          Case{"0", true, true}})
+    {
+        SCOPED_TRACE(std::string(c.environment != nullptr ? c.environment : "(unset)") +
+                     (c.requested ? " requested" : ""));
+        if (c.environment != nullptr)
+            setenv("VORLAN_TEST_CAMERA", c.environment, 1);
+        else
+            unsetenv("VORLAN_TEST_CAMERA");
+        VideoTestCamera::SetRequested(c.requested);
+        VideoServer server;
+        ASSERT_TRUE(server.Init());
+        const int32_t index = IndexOf(server, VideoTestCamera::kPath);
+        EXPECT_EQ(index >= 0, c.listed);
+        EXPECT_EQ(VideoTestCamera::IsListed(), c.listed);
+        // Listed or not, it is never the device a user gets by default.
+        if (index >= 0)
+        {
+            EXPECT_NE(server.GetDefaultDeviceIndex(), index);
+        }
+    }
+    VideoTestCamera::SetRequested(false);
+    if (before != nullptr)
+        setenv("VORLAN_TEST_CAMERA", kept.c_str(), 1);
+    else
+        unsetenv("VORLAN_TEST_CAMERA");
+}
+
 TEST(VideoCapture, TestCameraDeliversTheAskedRateWithConsecutiveCounters)
 {
+    const TestCameraRequest request;
     VideoServer server;
     ASSERT_TRUE(server.Init());
     const int32_t index = IndexOf(server, VideoTestCamera::kPath);

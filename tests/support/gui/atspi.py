@@ -358,7 +358,10 @@ class Program:
         full_env = dict(os.environ)
         full_env.setdefault("XDG_DATA_HOME", os.path.join(folder, "data"))
         full_env["VORLAN_GUI_DUMP"] = self.dump_path
+        # The client lists its built-in test camera; env may say otherwise (None removes an entry).
+        full_env["VORLAN_TEST_CAMERA"] = "1"
         full_env.update(env or {})
+        full_env = {name: value for name, value in full_env.items() if value is not None}
         if not fresh_profile and _runs_client(args):
             profiles.ensure_configured(full_env["XDG_DATA_HOME"])
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:

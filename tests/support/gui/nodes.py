@@ -78,6 +78,7 @@ class Node:
         env = dict(os.environ)
         env["XDG_DATA_HOME"] = os.path.join(self.folder.name, "data")
         env["XDG_RUNTIME_DIR"] = os.path.join(self.folder.name, "run")
+        env["VORLAN_TEST_CAMERA"] = "1"  # "--video-in test" captures the built-in test camera
         os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
         self.port_arg = port if port is not None else reserve_udp_port()
         command = [os.path.join(BIN, "vorlan-node"), "--port", str(self.port_arg)] + args

@@ -11,7 +11,9 @@ bool VideoServer::Init()
     }
     devices_.clear();
     cameras_.Enumerate(devices_);
-    testCamera_.Enumerate(devices_);
+    // Never offered to a user: only tests ask for it.
+    if (VideoTestCamera::IsListed())
+        testCamera_.Enumerate(devices_);
     initialised_ = true;
     return true;
 }

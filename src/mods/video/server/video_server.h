@@ -1,4 +1,4 @@
-// VideoServer: the capture devices (V4L2 cameras and the built-in test camera) and one running capture.
+// VideoServer: the capture devices (V4L2 cameras, the test camera for tests) and one running capture.
 #pragma once
 
 #include <array>
@@ -14,7 +14,8 @@ public:
     VideoServer() { properties_.fill(0.5); }
     ~VideoServer() { Stop(); }
 
-    // Lists the devices: the V4L2 capture devices, then the test camera.
+    // Lists the devices: the V4L2 capture devices, then the test camera where it is listed
+    // (VideoTestCamera::IsListed).
     bool Init();
     // Starts the device of parameters.deviceIndex; the chosen colour format and size are
     // written into the server's copy. 0 started, else a VideoCaptureCode.

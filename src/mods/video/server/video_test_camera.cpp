@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 #include "base/event/event.h"
 #include "base/timer/timer_clock.h"
@@ -29,7 +31,24 @@ uint8_t Adjusted(uint8_t luma, double brightness, double contrast)
 
 const std::pair<int32_t, int32_t> kSizes[] = {{160, 120}, {176, 144}, {320, 240}, {352, 288}, {640, 480}};
 
+// The environment entry that lists the test camera, and whether a program asked for it.
+constexpr char kListedVariable[] = "VORLAN_TEST_CAMERA";
+std::atomic<bool> testCameraRequested{false};
+
 } // namespace
+
+bool VideoTestCamera::IsListed()
+{
+    if (testCameraRequested.load())
+        return true;
+    const char* value = std::getenv(kListedVariable);
+    return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
+void VideoTestCamera::SetRequested(bool requested)
+{
+    testCameraRequested.store(requested);
+}
 
 bool VideoTestCamera::Enumerate(VideoDeviceList& devices)
 {

@@ -1,4 +1,4 @@
-// VideoTestCamera: the built-in synthetic camera every machine has.
+// VideoTestCamera: the built-in synthetic camera, listed for tests only.
 #pragma once
 
 #include <atomic>
@@ -12,7 +12,7 @@
 // (Y 16) for 0. It delivers at the asked rate (15 frames/s when none is asked). It offers
 // brightness and contrast (manual, default 0.5, which leaves the bars as drawn): brightness
 // moves the bars' luminance up or down by up to 100 levels, contrast scales it around the middle;
-// the counter stays as it is.
+// the counter stays as it is. It is for tests: the device list holds it only while IsListed.
 class VideoTestCamera : public VideoCaptureBase
 {
 public:
@@ -21,6 +21,13 @@ public:
     static constexpr int kBlock = 8;
 
     ~VideoTestCamera() override { Stop(); }
+
+    // Whether the device list holds the test camera: while the environment holds
+    // VORLAN_TEST_CAMERA=1 (the test kits set it), or once a program asked for it by name.
+    static bool IsListed();
+    // Asks for the test camera by name (vorlan-node's "--video-in test"): listed from the next
+    // enumeration on; false takes the request back.
+    static void SetRequested(bool requested);
 
     bool Enumerate(VideoDeviceList& devices) override;
     int32_t Start(const VideoDeviceInfo& device, VideoStreamParameters& parameters) override;
