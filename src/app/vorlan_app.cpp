@@ -1,7 +1,6 @@
 // VorlanApp: the start-up sequence, the staged shut-down and the end of the process.
 #include "app/vorlan_app.h"
 
-#include <sched.h>
 #include <unistd.h>
 
 #include <wx/image.h>
@@ -54,17 +53,6 @@ GuiConfigUi configUi;
 constexpr int kMainThreadPriority = 30;
 // The exit code of a process whose module threads did not all end (-1).
 constexpr int kForcedExitCode = 255;
-
-void PinToFirstProcessor()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(0, &set);
-    if (sched_setaffinity(0, sizeof set, &set) != 0)
-    {
-        DEBUG_ERROR("cannot pin the main thread to the first processor");
-    }
-}
 
 } // namespace
 
@@ -187,9 +175,9 @@ bool VorlanApp::OnInit()
             _exit(kForcedExitCode);
         return false;
     }
-    // Threads inherit affinity and priority from the thread that creates them, so the main
-    // thread is pinned and lowered only once the others run.
-    PinToFirstProcessor();
+    // Threads inherit their priority from the thread that creates them, so the main thread is
+    // lowered only once the others run. Where it runs is left to the scheduler: it may use every
+    // processor the process may, so that a busy processor never holds the window up.
     Thread::SetCurrentThreadPriority(kMainThreadPriority);
     return true;
 }

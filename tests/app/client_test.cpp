@@ -8,11 +8,14 @@
 #include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -585,6 +588,75 @@ TEST_F(ClientTest, PortOptionIsTheLocalUdpPortForThisRun)
     ASSERT_EQ(client->WaitForExit(kEndMs), std::optional<int>(0));
     // Not stored in the profile.
     EXPECT_EQ(ReadTextFile(DataDir() + "/vorlan_config.ini").find(std::to_string(port)), std::string::npos);
+}
+
+// A "Key:\tvalue" line of a /proc status file (empty when the file or the key is missing).
+std::string StatusValue(const std::string& statusPath, const std::string& key)
+{
+    const std::string text = ReadTextFile(statusPath);
+    const size_t at = text.find("\n" + key + ":");
+    if (at == std::string::npos)
+        return std::string();
+    const size_t begin = text.find_first_not_of(" \t", at + key.size() + 2);
+    const size_t end = text.find('\n', begin);
+    return begin == std::string::npos ? std::string() : text.substr(begin, end - begin);
+}
+
+// The nice value of a thread (field 19 of its stat line), or nothing.
+std::optional<int> NiceOf(pid_t pid, pid_t tid)
+{
+    const std::string stat =
+        ReadTextFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/stat");
+    const size_t afterName = stat.rfind(')'); // the name may hold blanks and brackets
+    if (afterName == std::string::npos)
+        return std::nullopt;
+    std::istringstream fields(stat.substr(afterName + 2));
+    std::string field;
+    for (int index = 3; index <= 19 && fields >> field; ++index)
+    {
+        if (index == 19)
+            return std::stoi(field);
+    }
+    return std::nullopt;
+}
+
+// The GUI thread is left to the scheduler: the client's main thread may run on every processor
+// the process may (those the test runs on, which the client inherits), as its other threads
+// may, so that a processor kept busy by others never holds the window up; it still runs below
+// normal priority (nice 5).
+TEST_F(ClientTest, MainThreadMayRunOnEveryProcessorOfTheProcessBelowNormalPriority)
+{
+    constexpr int kLoweredNice = 5;
+    const int ownNice = getpriority(PRIO_PROCESS, 0);
+    if (ownNice > kLoweredNice && geteuid() != 0)
+        GTEST_SKIP() << "the test runs at nice " << ownNice << ", which the client may not go below";
+    const std::string ownProcessors = StatusValue("/proc/thread-self/status", "Cpus_allowed_list");
+    ASSERT_FALSE(ownProcessors.empty());
+    ClientProcess* client = NewClient();
+    const unsigned long window = StartUntilWindow(client);
+    ASSERT_NE(window, 0u) << client->Stderr();
+    const pid_t pid = client->GetPid();
+    // The main thread is lowered once the module threads run, the last step of its start.
+    ASSERT_TRUE(WaitUntil([&] { return NiceOf(pid, pid) == std::optional<int>(kLoweredNice); }, kStartMs))
+        << "nice " << NiceOf(pid, pid).value_or(-100);
+    const std::string task = "/proc/" + std::to_string(pid) + "/task/";
+    EXPECT_EQ(StatusValue(task + std::to_string(pid) + "/status", "Cpus_allowed_list"), ownProcessors);
+    int others = 0;
+    std::istringstream tids(Capture("ls " + task));
+    for (std::string tid; std::getline(tids, tid);)
+    {
+        if (tid.empty() || tid == std::to_string(pid))
+            continue;
+        const std::string processors = StatusValue(task + tid + "/status", "Cpus_allowed_list");
+        if (processors.empty())
+            continue; // the thread ended meanwhile
+        ++others;
+        EXPECT_EQ(processors, ownProcessors)
+            << "thread " << tid << " " << StatusValue(task + tid + "/status", "Name");
+    }
+    EXPECT_GT(others, 0);
+    ASSERT_TRUE(client->RequestClose(window));
+    ASSERT_EQ(client->WaitForExit(kEndMs), std::optional<int>(0)) << client->Stderr();
 }
 
 // ---- what one run leaves for the next ----
