@@ -8,10 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/system_settings.h"
 #include "base/debug/debug.h"
 #include "config/global_config.h"
 #include "config/start_flags.h"
 #include "gui/dialogs/dialog.h"
+#include "gui/update/update_check.h"
 #include "languages/service/language.h"
 
 // ---- audio and video settings (each module adds its include here) ----
@@ -21,11 +23,6 @@
 namespace
 {
 
-constexpr int kProductLine = 20;
-const char kSystemName[] = "linux";
-// The update service; its address is a constant of the build.
-const char kUpdateServiceHost[] = "update.vorlan.example";
-const char kUpdateCheckPath[] = "/updatechecker.php?current=%d&line=%d&os=%s&lang=%s&ver=0";
 constexpr size_t kMaxLanguageCodeBytes = 10; // including the end
 constexpr long kMaxPort = 65535;
 
@@ -86,10 +83,10 @@ public:
 
 std::string GetUpdateCheckUrl()
 {
-    char query[256];
-    std::snprintf(query, sizeof query, kUpdateCheckPath, GlobalConfig::GetInstance()->GetBuildNumber(),
-                  kProductLine, kSystemName, Language::GetInstance()->GetLanguageCode().c_str());
-    return std::string("http://") + kUpdateServiceHost + query;
+    // The address the update check asks, built as it builds it.
+    return BuildCheckUrl(SystemSettings().GetUpdateServiceAddress(),
+                         GlobalConfig::GetInstance()->GetBuildNumber(),
+                         Language::GetInstance()->GetLanguageCode());
 }
 
 bool WriteUpdateInfo(const std::string& path)
@@ -104,10 +101,10 @@ bool WriteUpdateInfo(const std::string& path)
     std::string language = Language::GetInstance()->GetLanguageCode();
     if (language.size() >= kMaxLanguageCodeBytes)
         language.resize(kMaxLanguageCodeBytes - 1);
-    const int written =
-        std::fprintf(out, "url=%s\nbuild=%u\nline=%u\nos=%s\nlang=%s\n", GetUpdateCheckUrl().c_str(),
-                     static_cast<unsigned>(GlobalConfig::GetInstance()->GetBuildNumber()),
-                     static_cast<unsigned>(kProductLine), kSystemName, language.c_str());
+    const int written = std::fprintf(
+        out, "url=%s\nbuild=%u\nline=%u\nos=%s\nlang=%s\n", GetUpdateCheckUrl().c_str(),
+        static_cast<unsigned>(GlobalConfig::GetInstance()->GetBuildNumber()),
+        static_cast<unsigned>(UpdateCheck::kProductLine), UpdateCheck::kSystemName, language.c_str());
     const bool closed = std::fclose(out) == 0;
     return written > 0 && closed;
 }

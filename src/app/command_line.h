@@ -23,5 +23,6 @@ std::string HelpRequested(int argc, wxChar** argv);
 // closes the stream; false when the file cannot be opened or written.
 bool WriteUpdateInfo(const std::string& path);
 
-// The update service's check address for this build and language.
+// The update service's check address for this build and language: the one the update check
+// asks, at the service the system settings name ("update-service"); empty without one.
 std::string GetUpdateCheckUrl();

@@ -124,3 +124,8 @@ std::string SystemSettings::GetUpdatePublicKeyPath() const
 {
     return GetValue("update-public-key");
 }
+
+std::string SystemSettings::GetUpdateServiceAddress() const
+{
+    return GetValue("update-service");
+}

@@ -1,4 +1,4 @@
-// SystemSettings: the machine-wide, read-only settings file of the administrator (kiosk mode, update key).
+// SystemSettings: the machine-wide, read-only settings file of the administrator (kiosk mode, updates).
 #pragma once
 
 #include <map>
@@ -23,6 +23,10 @@ public:
     // "update-public-key": path of the PEM file with the Ed25519 key that signs updates;
     // empty when not set (then no update is started).
     std::string GetUpdatePublicKeyPath() const;
+
+    // "update-service": the update service's address, which the update check and the
+    // "get-update-info" option both name; empty when not set (then nothing is asked).
+    std::string GetUpdateServiceAddress() const;
 
     // The value of a key, or empty.
     std::string GetValue(const std::string& key) const;

@@ -19,8 +19,7 @@
 namespace
 {
 
-// The machine's settings for updates: where the service is and whom its TLS answers must come from.
-constexpr char kServiceKey[] = "update-service";
+// The machine's setting for updates: whom the service's TLS answers must come from.
 constexpr char kCaFileKey[] = "update-ca-file";
 
 wxWindow* MainWindow()
@@ -57,7 +56,7 @@ void InstallUpdates()
     UpdateSurroundings around;
     around.parent = [] { return MainWindow(); };
     around.responses = InternalEventController::GetInstance();
-    around.serviceAddress = settings.GetValue(kServiceKey);
+    around.serviceAddress = settings.GetUpdateServiceAddress();
     around.caFile = settings.GetValue(kCaFileKey);
     around.verify = [](const std::string& path) { return VerifyUpdateSignature(path); };
     around.initiate = [](const std::string& path) { return InitiateUpdate(path); };

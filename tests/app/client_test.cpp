@@ -379,34 +379,49 @@ TEST_F(OtherUserTest, KioskModeFromTheSystemSettingsOnlyForUsersWhoCannotWriteTh
 
 // ---- the command line ----
 
-std::string ExpectedUpdateInfo(const std::string& lang)
+// The update service the system settings of these tests name (its trailing "/" is not doubled).
+const char kUpdateService[] = "https://updates.test:8443/vorlan/";
+
+std::string ExpectedUpdateInfo(const std::string& lang, bool serviceNamed = true)
 {
-    return "url=http://update.vorlan.example/updatechecker.php?current=2787&line=20&os=linux&lang=" + lang +
-           "&ver=0\nbuild=2787\nline=20\nos=linux\nlang=" + lang + "\n";
+    const std::string url =
+        serviceNamed
+            ? "https://updates.test:8443/vorlan/updatechecker.php?current=2787&line=20&os=linux&lang=" +
+                  lang + "&ver=0"
+            : std::string();
+    return "url=" + url + "\nbuild=2787\nline=20\nos=linux\nlang=" + lang + "\n";
 }
 
+// The url line names the address the update check asks: the service of the system settings
+// (nothing where they name none), never a host of the build.
 TEST_F(ClientTest, UpdateInformationIsWrittenAndStartUpEnds)
 {
+    const std::string systemIni = runtime.Path() + "/system.ini";
+    WriteTextFile(systemIni, std::string("update-service=") + kUpdateService + "\n");
     struct Case
     {
         const char* lang;
         const char* code;
+        bool serviceNamed;
     };
-    for (const Case& c :
-         {Case{"C", "en"}, Case{"de_DE.UTF-8", "de"}, Case{"pl_PL", "pl"}, Case{"sv_SE", "en"}})
+    for (const Case& c : {Case{"C", "en", true}, Case{"de_DE.UTF-8", "de", true}, Case{"pl_PL", "pl", true},
+                          Case{"sv_SE", "en", true}, Case{"de_DE.UTF-8", "de", false}})
     {
-        SCOPED_TRACE(c.lang);
+        SCOPED_TRACE(std::string(c.lang) + (c.serviceNamed ? "" : " without a service"));
         ClientProcess* client = NewClient();
         client->SetEnv("LANG", c.lang);
+        if (c.serviceNamed)
+            client->SetEnv("VORLAN_SYSTEM_INI", systemIni);
         ASSERT_TRUE(client->Start({"--get-update-info", "-"}));
         EXPECT_EQ(client->WaitForExit(kEndMs), std::optional<int>(255));
-        EXPECT_EQ(client->Stdout(), ExpectedUpdateInfo(c.code));
+        EXPECT_EQ(client->Stdout(), ExpectedUpdateInfo(c.code, c.serviceNamed));
     }
     const std::string file = runtime.Path() + "/info.txt";
     WriteTextFile(
         file, "old content that is longer than the new one ................................................"
               "..................................................................................");
     ClientProcess* toFile = NewClient();
+    toFile->SetEnv("VORLAN_SYSTEM_INI", systemIni);
     ASSERT_TRUE(toFile->Start({"--get-update-info=" + file}));
     EXPECT_EQ(toFile->WaitForExit(kEndMs), std::optional<int>(255));
     EXPECT_EQ(ReadTextFile(file), ExpectedUpdateInfo("en"));
@@ -482,7 +497,7 @@ TEST_F(ClientTest, EveryOptionParses)
                             "--get-update-info",
                             "-"}));
     EXPECT_EQ(all->WaitForExit(kEndMs), std::optional<int>(255)) << all->Stderr();
-    EXPECT_EQ(all->Stdout(), ExpectedUpdateInfo("en")) << all->Stderr();
+    EXPECT_EQ(all->Stdout(), ExpectedUpdateInfo("en", false)) << all->Stderr(); // no update service named
 }
 
 TEST_F(ClientTest, BadCommandLinesEndStartUp)

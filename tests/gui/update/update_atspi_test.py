@@ -6,7 +6,8 @@ the download verified hand over to the new build: the old process ends, the inst
 file is the new build and the new process says "Update successful". A build whose signature does
 not verify is refused with the error box, deleted and never started; an answer for another
 product line ("line=205") offers nothing. At start-up the client checks by itself and shows the
-offer, but not with --no-update-check. Screenshots are kept."""
+offer, but not with --no-update-check; --get-update-info names the very address that check asks.
+Screenshots are kept."""
 
 import ctypes
 import os
@@ -193,6 +194,20 @@ class UpdateTest(unittest.TestCase):
                 atspi.press(atspi.find(box, "push button", en("OK")))
                 atspi.wait_gone(client.app(), atspi.WINDOW, shown("Check for updates ..."))
                 self.assertEqual(self.queries(), 1 + done)
+
+    def test_get_update_info_names_the_address_the_check_asks(self):
+        """--get-update-info and the start-up check take the service from the same system settings."""
+        self.answer()
+        with self.start() as client:
+            client.find(atspi.WINDOW, shown("Check for updates ..."))
+        asked = [line.split(" ", 2)[2] for line in self.service.log().splitlines()
+                 if " GET /svc/updatechecker.php?" in line]
+        self.assertEqual(len(asked), 1, self.service.log())
+        with atspi.Program([self.installed, "--get-update-info", "-"], env=self.env) as info:
+            self.assertEqual(info.wait_exit(), 255, info.stderr())
+            lines = info.stdout().splitlines()
+        self.assertEqual(lines[0], "url=https://127.0.0.1:%d%s" % (self.service.port, asked[0]))
+        self.assertEqual(lines[1:], ["build=%d" % OWN_BUILD, "line=20", "os=linux", "lang=en"])
 
 
 if __name__ == "__main__":
