@@ -714,6 +714,23 @@ TEST_F(ClientTest, LogFileUnderTheDataDirectoryStartsWithItsHeader)
     EXPECT_NE(log.find("USER_NAME : "), std::string::npos) << log;
     // The run's own reports follow the header, as on the standard error stream.
     EXPECT_NE(log.find("<main> "), std::string::npos) << log;
+    // Each report names its source file relative to the source tree, never by the build
+    // machine's absolute path.
+    const std::regex report(R"(^(\S+\.(cpp|h)):\d+ <)");
+    std::istringstream lines(log);
+    int reports = 0;
+    std::vector<std::string> elsewhere;
+    for (std::string line; std::getline(lines, line);)
+    {
+        std::smatch found;
+        if (!std::regex_search(line, found, report))
+            continue;
+        ++reports;
+        if (found[1].str().rfind("src/", 0) != 0)
+            elsewhere.push_back(line);
+    }
+    EXPECT_GT(reports, 0) << log;
+    EXPECT_TRUE(elsewhere.empty()) << elsewhere.size() << " lines, the first: " << elsewhere.front();
 }
 
 TEST_F(ClientTest, SettingsOfOneRunAreReadByTheNext)

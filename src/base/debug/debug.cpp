@@ -419,11 +419,35 @@ void WriteHeldAtExit()
     Debug::FlushRepeats();
 }
 
+// This file's path inside the source tree. Every file of a build is named by __FILE__ with the
+// same lead as this one: the build machine's source folder, or a path from the build folder
+// ("../../" where the compiler cache makes paths relative).
+constexpr char kOwnSourcePath[] = "src/base/debug/debug.cpp";
+
+// A source file's path inside the source tree ("src/..."), without the build's lead; a path
+// without that lead is kept as it is.
+const char* SourceTreePath(const char* file)
+{
+    static const std::string lead = []
+    {
+        const std::string own = __FILE__;
+        const size_t length = sizeof kOwnSourcePath - 1;
+        if (own.size() < length || own.compare(own.size() - length, length, kOwnSourcePath) != 0)
+            return std::string();
+        return own.substr(0, own.size() - length);
+    }();
+    if (file == nullptr || lead.empty() || std::strncmp(file, lead.c_str(), lead.size()) != 0)
+        return file;
+    return file + lead.size();
+}
+
 // "<file>:<line> <<thread>> <class>::<function>() "<prefix><message>"\n", cut to the
-// line limit so that the closing quote and the newline always remain.
+// line limit so that the closing quote and the newline always remain. The file is named
+// inside the source tree.
 void Report(const char* prefix, const char* file, int line, const char* className, const char* functionName,
             const char* format, va_list args)
 {
+    file = SourceTreePath(file);
     std::string message = FormatMessage(format != nullptr ? format : "", args);
     std::string threadName;
     {

@@ -364,7 +364,7 @@ void RepeatedReportsAreSummarisedAndStayOffStandardError()
     DEBUG_INFO("another kind");
     const std::string path = Debug::GetLogFilePath();
     CHILD_CHECK(!path.empty());
-    const std::string held = std::string(__FILE__) + ":" + std::to_string(line) + " ";
+    const std::string held = "tests/base/debug/debug_run_test.cpp:" + std::to_string(line) + " ";
     // The summary comes with the first report after the window; keep reporting another
     // kind until it is there.
     WaitUntil(

@@ -1,6 +1,6 @@
-// Guards the log: the exact line format, thread names, cutting at the line limit, text
-// with % signs passed as an argument, the split of function signatures, safe outside
-// text and the data directory's path.
+// Guards the log: the exact line format (the file named inside the source tree), thread names, cutting at the
+// line limit, text with % signs passed as an argument, the split of function signatures, safe outside text
+// and the data directory's path.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -37,8 +37,9 @@ public:
 
 std::string LineOf(int line, const std::string& thread, const std::string& scope, const std::string& message)
 {
-    return std::string(__FILE__) + ":" + std::to_string(line) + " <" + thread + "> " + scope + "() \"" +
-           message + "\"\n";
+    // Whatever folder the build ran in: the path from the source tree's top.
+    return "tests/base/debug/debug_test.cpp:" + std::to_string(line) + " <" + thread + "> " + scope +
+           "() \"" + message + "\"\n";
 }
 
 TEST(DebugLineTest, LinesHaveFileLineThreadClassFunctionAndMessage)
@@ -59,6 +60,18 @@ TEST(DebugLineTest, LinesHaveFileLineThreadClassFunctionAndMessage)
     EXPECT_EQ(lines[2],
               LineOf(infoLine, "unknown",
                      "{anonymous}::ReportingProbe::{anonymous}::ReportingProbe::ReportInfo", "plain"));
+}
+
+// A path outside the build's source tree is named as it was given.
+TEST(DebugLineTest, AFileOutsideTheSourceTreeKeepsItsPath)
+{
+    LogCapture log;
+    Debug::Assert("/elsewhere/src/x.cpp", 7, "class A", "A::F", "%s", "text");
+    Debug::Assert("x.cpp", 8, "class A", "A::F", "%s", "text");
+    auto lines = log.Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("/elsewhere/src/x.cpp:7 <", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("x.cpp:8 <", 0), 0u) << lines[1];
 }
 
 TEST(DebugLineTest, RegisteredThreadsAreNamedAndTheFirstNameWins)
