@@ -75,9 +75,13 @@ TEST(VideoCapture, TestCameraListedOnlyWhereTheEnvironmentOrAProgramAsksForIt)
         SCOPED_TRACE(std::string(c.environment != nullptr ? c.environment : "(unset)") +
                      (c.requested ? " requested" : ""));
         if (c.environment != nullptr)
+        {
             setenv("VORLAN_TEST_CAMERA", c.environment, 1);
+        }
         else
+        {
             unsetenv("VORLAN_TEST_CAMERA");
+        }
         VideoTestCamera::SetRequested(c.requested);
         VideoServer server;
         ASSERT_TRUE(server.Init());
@@ -92,9 +96,13 @@ TEST(VideoCapture, TestCameraListedOnlyWhereTheEnvironmentOrAProgramAsksForIt)
     }
     VideoTestCamera::SetRequested(false);
     if (before != nullptr)
+    {
         setenv("VORLAN_TEST_CAMERA", kept.c_str(), 1);
+    }
     else
+    {
         unsetenv("VORLAN_TEST_CAMERA");
+    }
 }
 
 TEST(VideoCapture, TestCameraDeliversTheAskedRateWithConsecutiveCounters)
