@@ -66,23 +66,9 @@ struct ModuleDescriptor
 // Instance<T> (T::GetInstance, T::DeleteInstance). Nothing else needs an edit: the stack
 // creates, connects, runs, stops and deletes the module by its row, vorlan-node reaches it
 // with node.stack.Find<T>(ModuleNumber::...), and the client counts its start report.
-// The rows of the table, in creation order (thread, priority, module number, run stage, stop
-// stage, delete order), with the node each sends through and the id it receives at:
 //
-//   creation  thread     priority  module number               run  stop  delete  lower node / receives at
-//   1         "network"  80        ModuleNumber::Network         1     5    10     - / the network
-//   demultiplexer's source 2         "http"     50        ModuleNumber::Http            2     6    11     - /
-//   - 3         "ice"      70        ModuleNumber::Ice             4     2     9     Network / network 0x1005
-//   4         "sip"      50        ModuleNumber::Sip             3     2     8     Network / network 0x1006
-//   5         "gcp"      80        ModuleNumber::Gcp             5     4     7     Network / network 0x1009
-//   6         "dlm"      50        ModuleNumber::DListManager    6     3     6     Gcp / group 0x1080
-//   7         "qos"      50        ModuleNumber::Qos             8     2     5     Network / network 0x1008
-//   8         "chat"     50        ModuleNumber::Chat            7     1     3     Gcp / group 0x1082
-//   9         "ftm"      50        ModuleNumber::Ftm             9     1     4     Gcp and Network / group
-//   and
-//                                                                                    network 0x1084
-//   10        "audio"    70        ModuleNumber::Audio          10     1     1     Network / network 0x1002
-//   11        "video"    5         ModuleNumber::Video          11     1     2     Network / network 0x1003
+// module_table.cpp holds the rows (thread, priority, module number, run stage, stop stage,
+// delete order) with the node each module sends through and the id it receives at.
 //
 // A module that sends through Gcp finds it with stack.Find<Gcp>(ModuleNumber::Gcp) and
 // registers at stack.GroupDemultiplexer(); Gcp itself hands what it delivers to that

@@ -1,4 +1,5 @@
 // InvitationCompletedState: the inviter completes the admission of an invitee that confirmed.
+#include "mods/gcp/gcp_reason_codes.h"
 #include "mods/gcp/gcp_state_machine.h"
 
 void InvitationCompletedState::Enter()
@@ -30,7 +31,7 @@ void InvitationCompletedState::AbandonNewGroup()
         return;
     }
     if (m.terminating)
-        m.WithdrawInvitations(22, std::string());
+        m.WithdrawInvitations(GcpReason::AbortedInvitation, std::string());
     m.group.RemoveMe();
     ChangeState(m.idle);
 }
