@@ -23,8 +23,6 @@
 #include <vector>
 
 #include "base/debug/user_account.h"
-#include "base/event/core_events.h"
-#include "base/event/event.h"
 
 namespace
 {
@@ -90,6 +88,7 @@ struct LogState
     int repeatLines = Debug::DefaultRepeatLines;
     int64_t repeatWindowMs = Debug::DefaultRepeatWindowMs;
     std::atomic<bool> critical{false};
+    std::atomic<void (*)()> criticalHook{nullptr};
     std::atomic<int> configuredPort{0};
     std::atomic<int> currentPort{0};
 };
@@ -545,7 +544,15 @@ void Debug::CriticalError()
     {
         return;
     }
-    EventDistributor::GetInstance()->Dispatch(RefPtr<Event>(new AppCriticalErrorEvent()));
+    if (void (*hook)() = State().criticalHook.load())
+    {
+        hook();
+    }
+}
+
+void Debug::SetCriticalErrorHook(void (*hook)())
+{
+    State().criticalHook = hook;
 }
 
 void Debug::RegisterThreadName(std::thread::id id, const std::string& name)

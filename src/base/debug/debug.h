@@ -33,9 +33,11 @@ public:
     static void Info(const char* file, int line, const char* className, const char* functionName,
                      const char* format, ...) __attribute__((format(printf, 5, 6)));
 
-    // The first call of a run sends AppCriticalErrorEvent to its receivers; later calls
-    // do nothing.
+    // The first call of a run calls the critical-error hook; later calls do nothing. In every
+    // program with events the hook sends AppCriticalErrorEvent to its receivers (the event
+    // library installs it: the log itself knows no events).
     static void CriticalError();
+    static void SetCriticalErrorHook(void (*hook)());
 
     // Names a thread for the log lines. The first registration of an id wins; at most
     // 32 names are kept at once (more are reported and not stored).

@@ -1,5 +1,6 @@
 // EventDistributor: receivers per event type and synchronous delivery.
 #include "base/debug/debug.h"
+#include "base/event/core_events.h"
 #include "base/event/event.h"
 
 namespace
@@ -9,6 +10,16 @@ bool IsTableId(int32_t typeId)
 {
     return typeId >= 0 && typeId < EventId::TableSize;
 }
+
+void SendCriticalErrorEvent()
+{
+    EventDistributor::GetInstance()->Dispatch(RefPtr<Event>(new AppCriticalErrorEvent()));
+}
+
+// The log's first critical report of a run becomes an AppCriticalErrorEvent in every program
+// that has an event distributor (this file is linked wherever one is used).
+[[maybe_unused]] const bool criticalErrorHookInstalled =
+    (Debug::SetCriticalErrorHook(&SendCriticalErrorEvent), true);
 
 } // namespace
 

@@ -301,7 +301,7 @@ uint32_t GroupInfo::AddMe(uint32_t id)
     const uint32_t ownId = id != 0 ? id : idCounter_;
     if (FindSlot(ownId) >= 0)
     {
-        DEBUG_ERROR("a member holds the own id %u already", ownId);
+        DEBUG_ERROR("User with my ID already exist! (id %u)", ownId);
         return 0;
     }
     if (members_[count_].GetId() != 0)
