@@ -109,7 +109,8 @@ bool CreateDirectories(const std::string& path);
 // when it is not a folder (for example a link or a file).
 int OpenPrivateFolder(const std::string& path);
 
-// Text from outside made fit for a log line: control characters become '?', invalid
+// Text from outside made fit for a log line: control characters and bidirectional
+// formatting characters (which would reorder the line around them) become '?', invalid
 // UTF-8 bytes become '?', and the result is cut (on a character boundary) to maxBytes.
 std::string LogSafeText(const std::string& text, size_t maxBytes = 256);
 

@@ -14,7 +14,8 @@ std::string LogSafeText(const std::string& text, size_t maxBytes)
     {
         uint32_t codePoint = 0;
         size_t length = Utf8SequenceLength(text, i, &codePoint);
-        bool control = codePoint < 0x20 || codePoint == 0x7F || (codePoint >= 0x80 && codePoint < 0xA0);
+        bool control = codePoint < 0x20 || codePoint == 0x7F || (codePoint >= 0x80 && codePoint < 0xA0) ||
+                       IsBidiControl(codePoint);
         if (length == 0 || control)
         {
             if (safe.size() + 1 > maxBytes)

@@ -15,6 +15,15 @@ inline size_t Utf8SequenceLength(const std::string& text, size_t i, uint32_t* co
     return Utf8SequenceLength(text.data(), text.size(), i, codePoint);
 }
 
+// Whether codePoint is a bidirectional formatting character (the marks U+200E and U+200F, the
+// embeddings and overrides U+202A..U+202E, the isolates U+2066..U+2069): in text from outside
+// they would reorder what is shown around them, so the text cleaners drop them.
+constexpr bool IsBidiControl(uint32_t codePoint)
+{
+    return codePoint == 0x200E || codePoint == 0x200F || (codePoint >= 0x202A && codePoint <= 0x202E) ||
+           (codePoint >= 0x2066 && codePoint <= 0x2069);
+}
+
 // Whether the bytes are well-formed UTF-8 throughout.
 bool IsValidUtf8(const char* data, size_t length);
 inline bool IsValidUtf8(const std::string& text)

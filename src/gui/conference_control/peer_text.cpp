@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "base/debug/utf8.h"
+
 namespace
 {
 // The length of the UTF-8 sequence starting at text[i], 0 when it is not a valid one.
@@ -65,8 +67,8 @@ std::string SanitizePeerText(const std::string& text, size_t maxChars)
             ++i;
             continue;
         }
-        const bool control =
-            codePoint < 0x20 || codePoint == 0x7F || (codePoint >= 0x80 && codePoint <= 0x9F);
+        const bool control = codePoint < 0x20 || codePoint == 0x7F ||
+                             (codePoint >= 0x80 && codePoint <= 0x9F) || IsBidiControl(codePoint);
         if (!control)
         {
             result.append(text, i, length);

@@ -4,7 +4,8 @@
 #include <cstddef>
 #include <string>
 
-// Control characters (C0, DEL, C1) are dropped, bytes that are not UTF-8 become '?', and the
+// Control characters (C0, DEL, C1) and bidirectional formatting characters (which would
+// reorder what is shown around them) are dropped, bytes that are not UTF-8 become '?', and the
 // result is cut on a character boundary to at most maxChars characters. The result is shown
 // or logged as it is, never used as a format.
 std::string SanitizePeerText(const std::string& text, size_t maxChars);

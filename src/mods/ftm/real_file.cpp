@@ -306,7 +306,10 @@ std::string CheckReceivedFileName(const std::string& name, std::string& reason)
         return {};
     }
     // Reject invalid UTF-8 (overlong forms and surrogates included) and C1 control
-    // characters (U+0080..U+009F).
+    // characters (U+0080..U+009F); drop bidirectional formatting characters, which would
+    // show the name in another order than the one it is stored under (an ".exe" as ".txt").
+    std::string cleaned;
+    cleaned.reserve(name.size());
     for (size_t i = 0; i < name.size();)
     {
         uint32_t codePoint = 0;
@@ -321,8 +324,15 @@ std::string CheckReceivedFileName(const std::string& name, std::string& reason)
             reason = "control character in name";
             return {};
         }
+        if (!IsBidiControl(codePoint))
+            cleaned.append(name, i, length);
         i += length;
     }
+    if (cleaned.empty() || cleaned == "." || cleaned == "..")
+    {
+        reason = "empty name";
+        return {};
+    }
     reason.clear();
-    return name;
+    return cleaned;
 }

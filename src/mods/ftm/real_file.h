@@ -75,6 +75,7 @@ private:
 
 // A file name received from a peer, checked before anything is written under it: only a
 // base name (no '/' or '\\', not "." or ".."), no control characters, valid UTF-8, at
-// most 128 characters, not empty. Returns an empty string when the name is refused and
+// most 128 characters, not empty. Bidirectional formatting characters are dropped from
+// it. Returns the name to write under, or an empty string when the name is refused and
 // why in reason.
 std::string CheckReceivedFileName(const std::string& name, std::string& reason);

@@ -225,6 +225,11 @@ INSTANTIATE_TEST_SUITE_P(
                       SafeTextCase{"\xED\xA0\x80", 256, "???"},         // surrogate
                       SafeTextCase{"\xC2\x85x", 256, "?x"},             // C1 control
                       SafeTextCase{std::string("a\0b", 3), 256, "a?b"}, // embedded zero
+                      SafeTextCase{"a\xE2\x80\xAE"
+                                   "b",
+                                   256, "a?b"},                                         // U+202E override
+                      SafeTextCase{"\xE2\x81\xA6\xE2\x81\xA9\xE2\x80\x8E", 256, "???"}, // isolates, mark
+                      SafeTextCase{"\xE2\x80\x8D", 256, "\xE2\x80\x8D"},                // joiner stays
                       SafeTextCase{"abcdef", 3, "abc"}, SafeTextCase{"", 10, ""}));
 
 class DataDirectoryTest : public ::testing::Test

@@ -345,4 +345,45 @@ TEST(PeerTextTest, ControlCharactersGoBadBytesShowAndTheLengthIsCapped)
     EXPECT_EQ(FillPlaceholder("%s joined conference", "%s"), "%s joined conference");
 }
 
+// A name such as "Anna<RLO>txt.exe" would show as "Annaexe.txt": every bidirectional
+// formatting character is dropped, its neighbours in the ranges stay.
+TEST(PeerTextTest, BidirectionalControlsAreDropped)
+{
+    struct Case
+    {
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"Anna\xE2\x80\xAEtxt.exe", "Annatxt.exe"}, // U+202E right-to-left override
+        {"\xE2\x80\xAA"
+         "a"
+         "\xE2\x80\xAB"
+         "b"
+         "\xE2\x80\xAC",
+         "ab"},                   // U+202A, U+202B, U+202C
+        {"x\xE2\x80\xADy", "xy"}, // U+202D left-to-right override
+        {"\xE2\x81\xA6"
+         "a"
+         "\xE2\x81\xA7"
+         "b"
+         "\xE2\x81\xA8"
+         "c"
+         "\xE2\x81\xA9",
+         "abc"},                                                                  // isolates
+        {"l\xE2\x80\x8Er\xE2\x80\x8F", "lr"},                                     // U+200E, U+200F marks
+        {"z\xE2\x80\x8Dj", "z\xE2\x80\x8Dj"},                                     // U+200D joiner stays
+        {"p\xE2\x80\xA9q", "p\xE2\x80\xA9q"},                                     // U+2029 stays
+        {"\xE2\x81\xA5\xE2\x81\xAA", "\xE2\x81\xA5\xE2\x81\xAA"},                 // U+2065, U+206A stay
+        {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"}, // Hebrew letters stay
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SanitizePeerText(c.in, 64), c.out) << c.in;
+    // A dropped character does not count against the cap.
+    EXPECT_EQ(SanitizePeerText("\xE2\x80\xAE\xE2\x80\xAE"
+                               "abc",
+                               3),
+              "abc");
+}
+
 } // namespace

@@ -314,6 +314,10 @@ TEST(FtTextTest, SaveNamesOfOfferedFilesAreSafe)
         {"", "file"},
         {"folder/", "file"},
         {". .hidden", "hidden"},
+        {"photo\xE2\x80\xAEgpj.exe", "photogpj.exe"}, // U+202E right-to-left override
+        {"\xE2\x81\xA6"
+         "a\xE2\x80\x8F.txt\xE2\x81\xA9",
+         "a.txt"}, // isolate and mark
     };
     for (const auto& [offered, shown] : cases)
         EXPECT_EQ(FtSaveName(offered), shown) << offered;

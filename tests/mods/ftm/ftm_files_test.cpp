@@ -277,6 +277,38 @@ TEST(FtmReceivedName, OnlyPlainBaseNamesPass)
     }
 }
 
+// An offered "invoice<RLO>fdp.exe" shows as "invoiceexe.pdf": the name written drops every
+// bidirectional formatting character, and one of nothing else is refused.
+TEST(FtmReceivedName, BidirectionalControlsAreDropped)
+{
+    struct Case
+    {
+        std::string name;
+        std::string written; // empty: refused
+    };
+    const Case cases[] = {
+        {"invoice\xE2\x80\xAE"
+         "fdp.exe",
+         "invoicefdp.exe"}, // U+202E
+        {"\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD"
+         "a.txt",
+         "a.txt"}, // U+202A..U+202D
+        {"\xE2\x81\xA6"
+         "b\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9.txt",
+         "b.txt"},                                  // U+2066..U+2069
+        {"c\xE2\x80\x8E\xE2\x80\x8F.txt", "c.txt"}, // U+200E, U+200F
+        {"\xE2\x80\x8Dj.txt", "\xE2\x80\x8Dj.txt"}, // U+200D stays
+        {"\xE2\x80\xAE", ""},                       // nothing else: refused
+        {"\xE2\x80\xAE..", ""},                     // ".." once cleaned: refused
+    };
+    for (const Case& c : cases)
+    {
+        std::string reason;
+        EXPECT_EQ(CheckReceivedFileName(c.name, reason), c.written) << c.name;
+        EXPECT_EQ(reason.empty(), !c.written.empty()) << c.name;
+    }
+}
+
 TEST(FtmCopyFileTail, CopiesOnlyWhatTheTargetLacks)
 {
     TempDir dir;
