@@ -6,10 +6,10 @@
 #include "config/global_config_ui.h"
 #include "config/safe_file.h"
 
-std::string KeepDamagedFileAside(const std::string& path, const DamagedFileNotice& notice)
+std::string KeepDamagedFileAside(const std::string& path, const DamagedFileNotice& notice, bool linksToo)
 {
     GlobalConfigUi* ui = GlobalConfig::GetUi();
-    const std::string aside = MoveFileAside(path);
+    const std::string aside = MoveFileAside(path, linksToo);
     if (aside.empty())
     {
         ui->ShowMessage(ui->Translate(notice.caption), ui->Translate(notice.keptText) + "\n" + path,

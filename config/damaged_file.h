@@ -16,4 +16,6 @@ struct DamagedFileNotice
 // does not replace what the user may still want, and tells the user where it went: a warning
 // with the new path, or an error naming the file when it could not be moved (the caller must
 // then leave the file unchanged). Returns the new path, or empty when the file stayed.
-std::string KeepDamagedFileAside(const std::string& path, const DamagedFileNotice& notice);
+// With linksToo a symbolic link at path is moved aside as well (the link, never its target).
+std::string KeepDamagedFileAside(const std::string& path, const DamagedFileNotice& notice,
+                                 bool linksToo = false);

@@ -436,7 +436,15 @@ bool GlobalConfig::Load()
                 "Damaged configuration", "The configuration file cannot be read:",
                 "The configuration file could not be read and was moved to:",
                 "config.ini could not be read and was moved to"};
-            if (KeepDamagedFileAside(configFilePath_, kNotice).empty())
+            // A link is never followed: the link itself goes aside, what it points to stays
+            // as it is, and the start goes on as after any unreadable config.ini.
+            static const DamagedFileNotice kLinkNotice = {
+                "Damaged configuration", "The configuration file cannot be read:",
+                "The configuration file is a link, which is not followed; the link was moved to:",
+                "config.ini is a symbolic link, which is not followed; the link was moved to"};
+            struct stat info;
+            const bool link = lstat(configFilePath_.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+            if (KeepDamagedFileAside(configFilePath_, link ? kLinkNotice : kNotice, link).empty())
             {
                 noProfile_ = true;
                 return false;

@@ -293,10 +293,10 @@ void RemoveInterruptedSaves(const std::string& path)
     }
 }
 
-std::string MoveFileAside(const std::string& path)
+std::string MoveFileAside(const std::string& path, bool linksToo)
 {
     struct stat info;
-    if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (lstat(path.c_str(), &info) != 0 || !(S_ISREG(info.st_mode) || (linksToo && S_ISLNK(info.st_mode))))
     {
         DEBUG_ERROR("%s is not a regular file; it is left where it is", LogSafeText(path).c_str());
         return std::string();

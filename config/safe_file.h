@@ -87,8 +87,9 @@ void RemoveInterruptedSaves(const std::string& path);
 
 // Moves an unreadable regular file aside to "<path>.bad" (or "<path>.bad2", "<path>.bad3"
 // ... when that exists). Returns the new path, or empty when the file could not be moved
-// (anything but a regular file is never moved).
-std::string MoveFileAside(const std::string& path);
+// (anything but a regular file is never moved). With linksToo a symbolic link at the path is
+// moved as well: the link itself is renamed, what it points to is neither followed nor changed.
+std::string MoveFileAside(const std::string& path, bool linksToo = false);
 
 // Whether a path read from a settings file, relative to the data directory, stays inside
 // it: it starts with "/", has no empty, "." or ".." parts, no control characters and is

@@ -32,6 +32,7 @@ constexpr int kStepMs = 60000; // sanitizer builds start slowly
 const char kMainWindow[] = "^VORLAN$";
 const char kDamagedConfiguration[] = "^Damaged configuration$";
 const char kDamagedProfile[] = "^Damaged profile$";
+const char kSelectProfile[] = "^Select a profile$";
 const char kNamesQuestion[] = "^First name or last name missing$"; // "Forename or surname missing"
 const char kWizard[] = "^Configuration wizard$";                   // "Configuration Wizard"
 const char kInstances[] = "^Multiple VORLAN instances$";
@@ -295,12 +296,15 @@ TEST_F(ClientFilesTest, WrongThingsAtThePathNeitherHangNorLoseData)
              ASSERT_EQ(symlink(d.outside.File("script").c_str(), d.Data("config.ini").c_str()), 0);
          },
          Run::Client,
-         {kDamagedConfiguration},
+         {kDamagedConfiguration, kSelectProfile}, // the start goes on as a first start
          0,
          false,
-         [](Dirs& d, const std::string&)
+         [](Dirs& d, const std::string& log)
          {
-             EXPECT_EQ(Kind(d.Data("config.ini")), "link");
+             // The link went aside as it is, the start went on, and the script is untouched.
+             EXPECT_NE(log.find("config.ini is a symbolic link, which is not followed"), std::string::npos);
+             EXPECT_EQ(Kind(d.Data("config.ini.bad")), "link");
+             EXPECT_NE(Kind(d.Data("config.ini")), "link");
              EXPECT_EQ(ReadTextFile(d.outside.File("script")), kScript);
              EXPECT_EQ(ModeOf(d.outside.File("script")), 0755u);
          }},

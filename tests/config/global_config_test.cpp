@@ -582,6 +582,39 @@ TEST_F(GlobalConfigTest, UnreadableOrPartialConfigIniIsMovedAsideAndReported)
     }
 }
 
+// A config.ini that is a link stopped every start: the link itself goes aside (what it points to
+// is neither read nor changed), the user is told it is a link, the start goes on as after any
+// unreadable config.ini, and the profile files beside it stay.
+TEST_F(GlobalConfigTest, ConfigIniThatIsALinkIsMovedAsideAndTheStartGoesOn)
+{
+    Config::GetDataDirectory();
+    const std::string target = Path("/elsewhere.txt");
+    const std::string targetText = "profile_number=1\nnot for the client\n";
+    WriteFile(target, targetText);
+    chmod(target.c_str(), 0644);
+    WriteFile(Path("/vorlan_config.ini"), "[user_info]\nforename=Ada\n[app]\nconfig_file_version=1\n");
+    ASSERT_EQ(symlink(target.c_str(), Path("/config.ini").c_str()), 0);
+    ScriptedUi ui;
+    GlobalConfig::SetUi(&ui);
+    LogCapture log;
+    ASSERT_TRUE(Global()->Load());
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].message.find("is a link"), std::string::npos) << ui.messages[0].message;
+    EXPECT_NE(ui.messages[0].message.find(Path("/config.ini.bad")), std::string::npos);
+    EXPECT_EQ(log.Count("config.ini is a symbolic link"), 1u);
+    struct stat info;
+    ASSERT_EQ(lstat(Path("/config.ini.bad").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(Global()->GetProfileCount(), 1);
+    EXPECT_EQ(Settings()->GetUserInfoForename(), "Ada"); // the profile file beside it is kept
+    Global()->SetClosing(true);
+    ASSERT_EQ(lstat(Path("/config.ini").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(ReadTextFile(target), targetText);
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+
 // --- history ---------------------------------------------------------------------------------------
 
 TEST(FileHistoryTest, MostRecentFirstAtMostNine)

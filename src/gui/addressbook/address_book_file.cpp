@@ -41,10 +41,12 @@ namespace
 {
 
 // Bounds on what a file may make the model hold. A real book stays far below them; a file
-// beyond them is read up to the bound and kept aside whole.
-constexpr size_t kMaxFileBytes = 64u << 20;
+// beyond them is read up to the bound and kept aside whole. The writer holds to the same
+// bounds, so that every book it writes reads back: a book of the most contacts (about
+// 1,300 bytes and 35 elements each when their fields are short) fits.
+constexpr size_t kMaxFileBytes = 256u << 20;
 constexpr int kMaxDepth = 16; // the layout nests five deep
-constexpr long kMaxElements = 4000000;
+constexpr long kMaxElements = 8000000;
 constexpr int32_t kMaxContacts = 100000;
 constexpr int32_t kMaxGroups = 10000;
 constexpr int32_t kMaxGroupMembers = 100000;
@@ -957,13 +959,68 @@ std::string AddressBookModel::ToXml()
     return saved ? bytes : std::string();
 }
 
+std::string AddressBookModel::WhyNotReadBack() const
+{
+    if (GetContactCount() > kMaxContacts)
+    {
+        return "more than " + std::to_string(kMaxContacts) + " contacts";
+    }
+    if (GetGroupCount() > kMaxGroups)
+    {
+        return "more than " + std::to_string(kMaxGroups) + " groups";
+    }
+    // The elements the document holds: the root and its two counts, 35 per contact, three per
+    // group and one per member, the quick-dial list and its entries.
+    constexpr long kPerContact = 35;
+    long elements = 3 + kPerContact * GetContactCount() + 1 + quickDialCount_;
+    for (const auto& group : groups_)
+    {
+        if (group->GetContactCount() > kMaxGroupMembers)
+        {
+            return "a group with more than " + std::to_string(kMaxGroupMembers) + " members";
+        }
+        elements += 3 + group->GetContactCount();
+    }
+    if (elements > kMaxElements)
+    {
+        return "more than " + std::to_string(kMaxElements) + " elements";
+    }
+    return std::string();
+}
+
 bool AddressBookModel::WriteFile(const std::string& path)
 {
+    // A book that the reader would refuse or cut is not written: the file keeps the last
+    // book that reads back whole.
+    const std::string tooLarge = WhyNotReadBack();
+    if (!tooLarge.empty())
+    {
+        DEBUG_ERROR("address book %s is not saved: it holds %s and could not be read back",
+                    LogSafeText(path).c_str(), tooLarge.c_str());
+        return false;
+    }
     // Streamed into the file as it is made: a book of any size costs time in proportion.
     AtomicFileWriter writer(path);
-    const bool saved =
-        SaveXml([&writer](const char* data, size_t size) { return writer.Write(data, size); }) &&
-        writer.Commit();
+    size_t written = 0;
+    bool overLimit = false;
+    const bool saved = SaveXml(
+                           [&](const char* data, size_t size)
+                           {
+                               written += size;
+                               if (written > kMaxFileBytes)
+                               {
+                                   overLimit = true;
+                                   return false;
+                               }
+                               return writer.Write(data, size);
+                           }) &&
+                       writer.Commit();
+    if (overLimit)
+    {
+        DEBUG_ERROR("address book %s is not saved: it is larger than %zu MiB and could not be read back",
+                    LogSafeText(path).c_str(), kMaxFileBytes >> 20);
+        return false;
+    }
     if (!saved)
     {
         ShowNotice(kProtectedCaption, kProtectedText, std::string(), GlobalConfigUi::IconInformation);

@@ -99,8 +99,11 @@ public:
     // Storage (address_book_file.cpp). Load: true when a file was read to its end.
     bool Load(const std::string& path);
     void Save();
-    // False (after showing the write-protection message) when the file cannot be written.
+    // False (after showing the write-protection message) when the file cannot be written;
+    // false (logged, the old file unchanged) when the book is beyond what Load reads back.
     bool WriteFile(const std::string& path);
+    // Why a file of this book would not read back whole (beyond a bound of the reader), or empty.
+    std::string WhyNotReadBack() const;
     // The document that WriteFile writes.
     std::string ToXml();
     // Makes the document and hands its bytes to sink in blocks as they are made; false when

@@ -391,6 +391,80 @@ TEST_F(AddressBookFileTest, HugeCountsAreCut)
     EXPECT_TRUE(Exists(Book() + ".bad"));
 }
 
+// A book of the most contacts the reader takes (each with names, an address and an e-mail, all in
+// "All") is written and reads back whole; the file is larger than the reader's bound once was.
+TEST_F(AddressBookFileTest, ABookOfTheMostContactsReadsBackWhole)
+{
+    model_->Load(Book());
+    constexpr int kContacts = 100000;
+    for (int n = 1; n <= kContacts; ++n)
+    {
+        Contact contact;
+        contact.SetId(n);
+        contact.SetForename("Forename" + std::to_string(n));
+        contact.SetSurname("Surname" + std::to_string(n));
+        contact.SetAddress("sip:user" + std::to_string(n) + "@example.org");
+        contact.GetPrivateData().GetAddress().SetEmail("user" + std::to_string(n) + "@example.org");
+        model_->AddContact(contact);
+    }
+    ASSERT_TRUE(model_->WriteFile(Book()));
+    struct stat info;
+    ASSERT_EQ(stat(Book().c_str(), &info), 0);
+    EXPECT_GT(info.st_size, 64 << 20);
+    LogCapture log;
+    ASSERT_TRUE(LoadExisting(120));
+    EXPECT_EQ(model_->GetContactCount(), kContacts);
+    EXPECT_EQ(model_->GetGroupByIndex(0)->GetContactCount(), kContacts);
+    ASSERT_NE(model_->GetContactById(kContacts), nullptr);
+    EXPECT_EQ(model_->GetContactById(kContacts)->GetForename(), "Forename100000");
+    EXPECT_EQ(log.Count("address book"), 0u);
+    EXPECT_FALSE(Exists(Book() + ".bad"));
+}
+
+// A book beyond what the reader reads back whole is not written: the writer says why and the
+// file keeps the last book.
+TEST_F(AddressBookFileTest, ABookThatWouldNotReadBackIsNotWritten)
+{
+    struct Case
+    {
+        const char* what;
+        int contacts;
+        int fullGroups; // user groups holding every contact
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"one contact more than the reader takes", 100001, 0, "more than 100000 contacts"},
+        {"more elements than the reader takes", 20000, 400, "more than 8000000 elements"},
+    };
+    const std::string golden = Golden("two_contacts.xml");
+    ASSERT_FALSE(golden.empty());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        WriteFile(Book(), golden);
+        model_->Load(Book());
+        for (int n = 1; n <= c.contacts; ++n)
+        {
+            Contact contact;
+            contact.SetId(1000 + n);
+            contact.SetNickname("n" + std::to_string(n));
+            model_->AddContact(contact);
+        }
+        for (int g = 0; g < c.fullGroups; ++g)
+        {
+            auto* group = new Group();
+            group->SetName("G" + std::to_string(g));
+            for (int n = 1; n <= c.contacts; ++n)
+                group->AddContact(1000 + n);
+            model_->AddGroup(group);
+        }
+        LogCapture log;
+        EXPECT_FALSE(model_->WriteFile(Book()));
+        EXPECT_EQ(log.Count(c.logged), 1u);
+        EXPECT_EQ(ReadTextFile(Book()), golden);
+    }
+}
+
 TEST_F(AddressBookFileTest, WhatIsNotAFileIsNeitherReadNorFollowedNorHung)
 {
     // A pipe would block an ordinary open for ever.
