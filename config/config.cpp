@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <iterator>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include "config/config_events.h"
 #include "config/config_wrapper.h"
 #include "config/damaged_file.h"
+#include "config/deferred_writer.h"
 #include "config/password_scramble.h"
 #include "config/product_constants.h"
 #include "config/start_flags.h"
@@ -172,7 +174,10 @@ std::string Config::GetDataDirectory()
     return directory;
 }
 
-Config::Config() : values_(SettingCount)
+Config::Config()
+    : writer_(std::make_unique<DeferredWriter>([this] { WritePending(); },
+                                               std::chrono::milliseconds(kWriteDelayMs))),
+      values_(SettingCount)
 {
     for (int id = 0; id < SettingCount; ++id)
     {
@@ -186,6 +191,7 @@ Config::Config() : values_(SettingCount)
 
 Config::~Config()
 {
+    writer_->Stop(false); // what it would write, the flush below writes
     std::string path = file_ ? file_->GetFilePath() : std::string();
     file_.reset(); // flushes pending changes
     if (resetOnExit_ && !kioskMode && !path.empty())
@@ -254,6 +260,36 @@ void Config::DiscardFile(const std::string& path)
         file_->DiscardChanges();
         file_.reset();
     }
+    // A write of the file that the writer thread has on its way must not bring it back.
+    ConfigWrapper::Supersede(path);
+}
+
+void Config::WritePending()
+{
+    ConfigWrapper::Snapshot snapshot;
+    {
+        SharedObjectLocker lock(this);
+        if (!file_ || resetOnExit_ || !file_->TakeSnapshot(&snapshot))
+        {
+            return;
+        }
+    }
+    // Written without the lock: setters on other threads go on meanwhile.
+    if (!ConfigWrapper::WriteSnapshot(snapshot))
+    {
+        SharedObjectLocker lock(this);
+        if (file_ && file_->GetFilePath() == snapshot.path)
+        {
+            file_->MarkChanged();
+        }
+    }
+}
+
+bool Config::FlushPendingWrites()
+{
+    writer_->Flush();
+    SharedObjectLocker lock(this);
+    return resetOnExit_ || !file_ || file_->Flush();
 }
 
 bool Config::Load(const std::string& path)
@@ -262,6 +298,9 @@ bool Config::Load(const std::string& path)
     file_.reset(); // the previous profile's pending changes reach its file
     ConfigWrapper::OpenResult opened = ConfigWrapper::OpenResult::Missing;
     file_ = ConfigWrapper::Open(path, &opened);
+    // Every change of the image is written by the writer thread a moment later.
+    DeferredWriter* writer = writer_.get();
+    file_->SetChangeHandler([writer] { writer->Schedule(); });
     bool healthy = true;
     bool existed = opened == ConfigWrapper::OpenResult::Read;
     if (opened == ConfigWrapper::OpenResult::Unreadable)

@@ -21,6 +21,7 @@
 #include "config/global_config_ui.h"
 
 class ConfigWrapper;
+class DeferredWriter;
 
 // A window position (x, y) or size (width, height), stored under two keys.
 using IntPair = std::pair<int32_t, int32_t>;
@@ -48,8 +49,10 @@ using IntPair = std::pair<int32_t, int32_t>;
 // The process-wide store of the active profile's settings (the table in
 // config_settings.h). One cached value per setting; the whole profile file is read by
 // Load, and every setter writes its key into the file image at once (write-through) -
-// except in kiosk mode, where no file ever changes. The image reaches the disk when Save
-// flushes it or the file is replaced; every disk write replaces the file atomically.
+// except in kiosk mode, where no file ever changes. The image reaches the disk a moment
+// later (kWriteDelayMs, so that changes close together make one write) on a writer thread
+// of its own, so the setter never waits on the disk; Save, a profile switch and the end
+// write it at once. Every disk write replaces the file atomically.
 //
 // Before the first Load no file is open: getters return the built-in values and setters
 // change nothing. Every operation takes the one recursive lock of the object, so it may
@@ -82,6 +85,11 @@ public:
     // Writes every saved setting and flushes the file. Does nothing (true) while
     // reset-on-exit is set or no file is open; false when the file could not be written.
     bool Save();
+    // Writes the changes that wait for the writer thread now (true when there were none or
+    // they were written). Not with the lock held by another thread's call in progress.
+    bool FlushPendingWrites();
+    // How long after a change the writer thread writes the file.
+    static constexpr int kWriteDelayMs = 250;
     // Sets every cached value to its built-in value (nothing is written to the file
     // except "app/config_file_version" 1 while a file is open).
     void SetDefaults();
@@ -194,6 +202,10 @@ private:
     void SetUserName(int which, const std::string& name);
     bool StoreSipPwd(const std::string& password);
 
+    // The writer thread's work: the pending changes of the open file written without the lock.
+    void WritePending();
+
+    std::unique_ptr<DeferredWriter> writer_;
     std::unique_ptr<ConfigWrapper> file_;
     std::unique_ptr<UserInfo> userInfo_;
     std::unique_ptr<UserInfo> capabilitiesWork_; // the working copy between Begin/End

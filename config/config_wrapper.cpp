@@ -5,12 +5,14 @@
 #include <wx/mstream.h>
 #include <wx/sstream.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cinttypes>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 
 #include "base/debug/debug.h"
@@ -43,6 +45,26 @@ std::string ReadProblemText(const FileRead& read)
         break;
     }
     return std::string();
+}
+
+// One settings file write at a time, and per file the generation of the image last written
+// (snapshots are numbered as they are taken; an older one is never written over a newer).
+std::mutex& WriteLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::map<std::string, uint64_t>& WrittenGenerations()
+{
+    static std::map<std::string, uint64_t> generations;
+    return generations;
+}
+
+uint64_t NextGeneration()
+{
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1);
 }
 
 // The toolkit keeps its log switch and its converters in process-wide state; every use
@@ -282,8 +304,18 @@ bool ConfigWrapper::WriteString(ConfigWrapper* wrapper, const std::string& key, 
     }
     std::lock_guard<std::recursive_mutex> toolkit(ToolkitLock());
     wxLogNull quiet;
-    bool written = wrapper->Write(ToWx(key), ToWx(value));
-    wrapper->dirty_ = wrapper->dirty_ || written;
+    const wxString name = ToWx(key);
+    const wxString text = ToWx(value);
+    wxString stored;
+    if (wrapper->Read(name, &stored) && stored == text)
+    {
+        return true; // the image holds it already: nothing to write
+    }
+    bool written = wrapper->Write(name, text);
+    if (written)
+    {
+        wrapper->Changed();
+    }
     return written;
 }
 
@@ -295,8 +327,17 @@ bool ConfigWrapper::WriteLong(ConfigWrapper* wrapper, const std::string& key, lo
     }
     std::lock_guard<std::recursive_mutex> toolkit(ToolkitLock());
     wxLogNull quiet;
-    bool written = wrapper->Write(ToWx(key), value);
-    wrapper->dirty_ = wrapper->dirty_ || written;
+    const wxString name = ToWx(key);
+    wxString stored;
+    if (wrapper->Read(name, &stored) && stored == wxString::Format("%ld", value))
+    {
+        return true; // the image holds it already: nothing to write
+    }
+    bool written = wrapper->Write(name, value);
+    if (written)
+    {
+        wrapper->Changed();
+    }
     return written;
 }
 
@@ -340,7 +381,10 @@ bool ConfigWrapper::DeleteKey(ConfigWrapper* wrapper, const std::string& key)
     {
         deleted = wrapper->DeleteGroup(name);
     }
-    wrapper->dirty_ = wrapper->dirty_ || deleted;
+    if (deleted)
+    {
+        wrapper->Changed();
+    }
     return deleted;
 }
 
@@ -353,16 +397,44 @@ std::string ConfigWrapper::GetText()
     return FromWx(output.GetString());
 }
 
+void ConfigWrapper::Changed()
+{
+    dirty_ = true;
+    if (changeHandler_)
+    {
+        changeHandler_();
+    }
+}
+
 bool ConfigWrapper::Flush(bool /*currentOnly*/)
+{
+    Snapshot snapshot;
+    if (!TakeSnapshot(&snapshot))
+    {
+        return !dirty_;
+    }
+    if (!WriteSnapshot(snapshot))
+    {
+        dirty_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool ConfigWrapper::TakeSnapshot(Snapshot* snapshot)
 {
     if (!dirty_)
     {
-        return true;
+        return false;
     }
     if (protected_)
     {
-        DEBUG_ERROR("the settings file %s is not written: it could not be read and was not moved aside",
-                    LogSafeText(path_).c_str());
+        if (!refusalReported_)
+        {
+            DEBUG_ERROR("the settings file %s is not written: it could not be read and was not moved aside",
+                        LogSafeText(path_).c_str());
+            refusalReported_ = true;
+        }
         return false;
     }
     std::string refusal = WhyNotReplaceable(path_);
@@ -376,10 +448,32 @@ bool ConfigWrapper::Flush(bool /*currentOnly*/)
         }
         return false;
     }
-    if (!WriteFileAtomically(path_, GetText()))
+    snapshot->path = path_;
+    snapshot->text = GetText();
+    snapshot->generation = NextGeneration();
+    dirty_ = false;
+    return true;
+}
+
+bool ConfigWrapper::WriteSnapshot(const Snapshot& snapshot)
+{
+    std::lock_guard<std::mutex> guard(WriteLock());
+    uint64_t& written = WrittenGenerations()[snapshot.path];
+    if (snapshot.generation < written)
+    {
+        return true; // a later image of the file is on disk already
+    }
+    if (!WriteFileAtomically(snapshot.path, snapshot.text))
     {
         return false;
     }
-    dirty_ = false;
+    written = snapshot.generation;
     return true;
+}
+
+void ConfigWrapper::Supersede(const std::string& path)
+{
+    const uint64_t generation = NextGeneration();
+    std::lock_guard<std::mutex> guard(WriteLock());
+    WrittenGenerations()[path] = generation;
 }

@@ -5,6 +5,7 @@
 #include <wx/fileconf.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -77,6 +78,34 @@ public:
     // changes then stay pending.
     bool Flush(bool currentOnly = false) override;
 
+    // The image as it is to be written, so that the owner can write it without holding its
+    // lock. Snapshots of one file are written in the order they were taken: one taken
+    // before a later one that was already written is dropped.
+    struct Snapshot
+    {
+        std::string path;
+        std::string text;
+        uint64_t generation = 0;
+    };
+    // Takes the pending changes into snapshot (they count as written from now on). False
+    // when nothing is pending, or when the file may not be replaced (a link, a file that
+    // is not regular or not writable, a protected file: logged once); the changes then
+    // stay pending. Called with the owner's lock held.
+    bool TakeSnapshot(Snapshot* snapshot);
+    // Writes the snapshot atomically, unless a later snapshot of its file (or Supersede) came
+    // first; one write at a time. False (logged) when the file could not be written: the
+    // owner then calls MarkChanged so that its changes stay pending.
+    static bool WriteSnapshot(const Snapshot& snapshot);
+    // The changes of a snapshot that could not be written are pending again.
+    void MarkChanged() { dirty_ = true; }
+    // Every snapshot of path taken so far is dropped instead of written (a write running
+    // now ends first): the file is about to be deleted and must not come back.
+    static void Supersede(const std::string& path);
+
+    // Called (with the owner's lock held) whenever a write makes the image differ from the
+    // file; the owner schedules the write. Not called in kiosk mode, where nothing changes.
+    void SetChangeHandler(std::function<void()> handler) { changeHandler_ = std::move(handler); }
+
     // Forgets the pending changes: nothing is written when the wrapper is destroyed.
     void DiscardChanges() { dirty_ = false; }
 
@@ -90,7 +119,11 @@ public:
 private:
     ConfigWrapper(wxInputStream& input, const std::string& path);
 
+    // Marks the image changed and tells the owner.
+    void Changed();
+
     std::string path_;
+    std::function<void()> changeHandler_;
     bool dirty_ = false;
     bool protected_ = false;
     bool refusalReported_ = false;

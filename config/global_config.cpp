@@ -20,6 +20,7 @@
 #include "config/config_events.h"
 #include "config/config_wrapper.h"
 #include "config/damaged_file.h"
+#include "config/deferred_writer.h"
 #include "config/product_constants.h"
 #include "config/start_flags.h"
 #include "languages/service/language.h"
@@ -228,18 +229,28 @@ GlobalConfigUi* GlobalConfig::GetUi()
 }
 
 GlobalConfig::GlobalConfig()
+    : writer_(std::make_unique<DeferredWriter>([this] { WritePending(); },
+                                               std::chrono::milliseconds(Config::kWriteDelayMs)))
 {
     dataDirectory_ = Config::GetDataDirectory();
     configFilePath_ = dataDirectory_ + "/config.ini";
     ConfigWrapper::OpenResult opened = ConfigWrapper::OpenResult::Missing;
     file_ = ConfigWrapper::Open(configFilePath_, &opened);
+    WatchFile();
     fileExisted_ = opened != ConfigWrapper::OpenResult::Missing;
     fileUnreadable_ = opened == ConfigWrapper::OpenResult::Unreadable;
     buildNumber_ = static_cast<int32_t>(std::stol(kBuildNumberText));
 }
 
+void GlobalConfig::WatchFile()
+{
+    DeferredWriter* writer = writer_.get();
+    file_->SetChangeHandler([writer] { writer->Schedule(); });
+}
+
 GlobalConfig::~GlobalConfig()
 {
+    writer_->Stop(false); // what it would write, the flush below writes
     profiles_.clear();
     addressBooks_.clear();
     file_.reset(); // flushes pending key writes
@@ -459,6 +470,7 @@ bool GlobalConfig::Load()
         ConfigWrapper::OpenResult opened = ConfigWrapper::OpenResult::Missing;
         file_.reset();
         file_ = ConfigWrapper::Open(configFilePath_, &opened);
+        WatchFile();
         fileExisted_ = false;
         fileUnreadable_ = false;
     }
@@ -1098,6 +1110,47 @@ bool GlobalConfig::Save()
         }
         return false;
     }
+    WriteRecords();
+    return file_->Flush();
+}
+
+void GlobalConfig::SaveSoon()
+{
+    writer_->Schedule();
+}
+
+bool GlobalConfig::FlushPendingWrites()
+{
+    writer_->Flush();
+    return true;
+}
+
+void GlobalConfig::WritePending()
+{
+    ConfigWrapper::Snapshot snapshot;
+    {
+        SharedObjectLocker lock(this);
+        // Nothing before the records are known (an unreadable file waits to be moved aside),
+        // and nothing into a folder the user may not write (Save tells the user of it).
+        if (kioskMode || fileUnreadable_ || profiles_.empty() || IsWriteProtected())
+        {
+            return;
+        }
+        WriteRecords();
+        if (!file_->TakeSnapshot(&snapshot))
+        {
+            return;
+        }
+    }
+    if (!ConfigWrapper::WriteSnapshot(snapshot))
+    {
+        SharedObjectLocker lock(this);
+        file_->MarkChanged();
+    }
+}
+
+void GlobalConfig::WriteRecords()
+{
     ConfigWrapper* file = file_.get();
     conferenceHistory_.Save(file, kHistoryGroup);
     ConfigWrapper::WriteLong(file, kProfileNumberKey, static_cast<long>(profiles_.size()));
@@ -1122,7 +1175,6 @@ bool GlobalConfig::Save()
         ConfigWrapper::WriteString(file, Format1("/address_books/address_book%d/name", id), book.GetName());
         ConfigWrapper::WriteString(file, Format1("/address_books/address_book%d/file", id), book.GetFile());
     }
-    return file_->Flush();
 }
 
 void GlobalConfig::SetClosing(bool closing)

@@ -12,6 +12,7 @@
 #include "config/global_config_ui.h"
 
 class ConfigWrapper;
+class DeferredWriter;
 
 // A named set of settings: its settings file (relative to the data directory, starting
 // with "/") and the id of its address book. Name and file lose trailing white space
@@ -170,6 +171,11 @@ public:
     // Writes config.ini. False (and nothing written) when the data directory is
     // write-protected - then, unless closing, the user is told - or when writing failed.
     bool Save();
+    // Has config.ini written a moment later on the writer thread (as every change of one of
+    // its keys does), so that the caller does not wait on the disk. Nothing in kiosk mode.
+    void SaveSoon();
+    // Writes what waits for the writer thread now.
+    bool FlushPendingWrites();
     bool IsWriteProtected();
     // Stores the closing flag, saves config.ini and then, unless no profile became
     // active at start-up, the active profile's settings.
@@ -195,6 +201,14 @@ private:
     std::string GenerateProfileName();
     std::string GenerateAddressBookName();
 
+    // The records and keys into the file image.
+    void WriteRecords();
+    // The writer thread's work: the records written to config.ini without the lock.
+    void WritePending();
+    // Hands the changes of the open file to the writer thread.
+    void WatchFile();
+
+    std::unique_ptr<DeferredWriter> writer_;
     bool askForProfile_ = true;
     std::unique_ptr<ConfigWrapper> file_;
     int32_t activeProfileId_ = 1;

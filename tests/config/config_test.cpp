@@ -9,6 +9,7 @@
 #include "config/password_scramble.h"
 #include "config_test_support.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/wait_until.h"
 
 using namespace config_test;
 
@@ -216,6 +217,90 @@ TEST_F(ConfigTest, SettersWriteThroughAndSaveFlushes)
     EXPECT_EQ(IniValue(text, "gui/video", "input_gamma"), "0.75");
     EXPECT_EQ(IniValue(text, "gui/video/windows", "speakervideo_width"), "640");
     EXPECT_EQ(config_->GetUserInfo().GetUserProfile().GetSurname(), "Brown");
+}
+
+// A setting is on disk a moment after its setter, without a Save or an exit (a crash then loses
+// at most that moment); changes close together reach the file together, and Flush writes at once.
+TEST_F(ConfigTest, SettersReachTheDiskWithinTheWriteDelay)
+{
+    ASSERT_TRUE(config_->Load(profile_));
+    const auto font = [this] { return IniValue(FileText(), "gui/chat", "font_size"); };
+    struct Change
+    {
+        const char* what;
+        std::function<void()> set;
+        std::function<bool()> onDisk;
+    };
+    const Change changes[] = {
+        {"a number", [this] { config_->SetChatFontSize(19); }, [&] { return font() == "19"; }},
+        {"a text and a pair in one moment",
+         [this]
+         {
+             config_->SetUserInfoSurname("Brown");
+             config_->SetVideoWindowsSpeakervideoSize(IntPair(640, 480));
+         },
+         [this]
+         {
+             const std::string text = FileText();
+             return IniValue(text, "user_info", "surname") == "Brown" &&
+                    IniValue(text, "gui/video/windows", "speakervideo_width") == "640";
+         }},
+        {"the STUN list", [this] { config_->SetIceNetworkStunServers({"s.invalid"}); },
+         [this] { return IniValue(FileText(), "ice/network", "stun_server0") == "s.invalid"; }},
+        {"the SIP password", [this] { config_->SetSipPwd("pw"); },
+         [this] { return IniValue(FileText(), "gui/sip", "pwd").value_or("").size() > 0; }},
+    };
+    for (const Change& change : changes)
+    {
+        SCOPED_TRACE(change.what);
+        ASSERT_FALSE(change.onDisk());
+        change.set();
+        EXPECT_TRUE(WaitUntil(change.onDisk, 2000)) << FileText();
+    }
+    // Flush writes what waits at once.
+    config_->SetChatFontSize(23);
+    ASSERT_TRUE(config_->FlushPendingWrites());
+    EXPECT_EQ(font(), "23");
+    // What is on disk is the newest value, also after the writer thread has run.
+    config_->SetChatFontSize(24);
+    config_->SetChatFontSize(25);
+    EXPECT_TRUE(WaitUntil([&] { return font() == "25"; }, 2000));
+    ASSERT_TRUE(config_->FlushPendingWrites());
+    EXPECT_EQ(font(), "25");
+}
+
+// A profile switch writes the old profile's changes into its own file; a change made just
+// before the switch never lands in the new profile's file, and no late write brings an older
+// value back.
+TEST_F(ConfigTest, PendingChangesStayWithTheirProfileAcrossASwitch)
+{
+    const std::string other = Config::GetDataDirectory() + "/other.ini";
+    ASSERT_TRUE(config_->Load(profile_));
+    ASSERT_TRUE(config_->Load(other));
+    ASSERT_TRUE(config_->Load(profile_));
+    config_->SetChatFontSize(31);
+    ASSERT_TRUE(config_->Load(other)); // at once, before the write delay has passed
+    EXPECT_EQ(IniValue(FileText(), "gui/chat", "font_size"), "31");
+    config_->SetChatFontSize(9);
+    ASSERT_TRUE(config_->FlushPendingWrites());
+    EXPECT_EQ(IniValue(ReadTextFile(other), "gui/chat", "font_size"), "9");
+    EXPECT_EQ(IniValue(FileText(), "gui/chat", "font_size"), "31");
+}
+
+// In kiosk mode no setter writes, also after the writer's moment.
+TEST_F(ConfigTest, KioskModeWritesNothingLater)
+{
+    ASSERT_TRUE(config_->Load(profile_));
+    DeleteInstances();
+    const auto before = Snapshot(dataDir_);
+    kioskMode = true;
+    config_ = Config::GetInstance();
+    ASSERT_TRUE(config_->Load(profile_));
+    config_->SetChatFontSize(30);
+    config_->SetGeneralMainwindowSize(IntPair(800, 600));
+    EXPECT_TRUE(config_->FlushPendingWrites());
+    EXPECT_EQ(Snapshot(dataDir_), before);
+    EXPECT_EQ(config_->GetChatFontSize(), 30);
 }
 
 TEST_F(ConfigTest, KioskModeChangesNoFile)

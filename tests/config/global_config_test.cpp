@@ -8,6 +8,7 @@
 #include "languages/service/language.h"
 #include "mods/network/network_events.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/wait_until.h"
 
 using namespace config_test;
 
@@ -428,6 +429,21 @@ TEST_F(GlobalConfigTest, EditAndRemoveKeepConfigIniConsistent)
     EXPECT_EQ(Global()->GetProfileDisplayName(7), "");
 }
 
+// A profile removed while a change of its settings waits for the writer: its file stays gone.
+TEST_F(GlobalConfigTest, ARemovedProfilesPendingChangeDoesNotBringItsFileBack)
+{
+    ScriptedUi ui;
+    GlobalConfig::SetUi(&ui);
+    ASSERT_TRUE(Global()->Load());
+    const std::string file = Path(Global()->GetActiveProfile()->GetFile());
+    ASSERT_TRUE(Exists(file));
+    Settings()->SetChatFontSize(44);
+    ASSERT_TRUE(Global()->RemoveProfile(Global()->GetActiveProfileId()));
+    EXPECT_FALSE(Exists(file));
+    Settings()->FlushPendingWrites();
+    EXPECT_FALSE(WaitUntil([&] { return Exists(file); }, 2 * Config::kWriteDelayMs));
+}
+
 TEST_F(GlobalConfigTest, ConfigIniWithGapsYieldsTheNumberedProfilesOnly)
 {
     std::string records = ProfileRecord(1, 1, "/profile/profile1.ini", 1, "One") +
@@ -746,6 +762,45 @@ TEST_F(GlobalConfigTest, SaveIntoAWriteProtectedFolderWritesNothingAndTellsTheUs
         });
     chmod(dataDir_.c_str(), 0700);
     EXPECT_EQ(code, 0);
+    EXPECT_EQ(Snapshot(dataDir_), before);
+}
+
+// config.ini is on disk a moment after one of its keys changed or a step asked for it, whole
+// (every record), without a Save; in kiosk mode nothing is written.
+TEST_F(GlobalConfigTest, ConfigIniReachesTheDiskWithoutASave)
+{
+    ScriptedUi ui;
+    GlobalConfig::SetUi(&ui);
+    ASSERT_TRUE(Global()->Load());
+    ASSERT_TRUE(Global()->Save());
+    Global()->SetAskForProfileOnStartup(false);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return ReadTextFile(Path("/config.ini")).find("ask_for_profile_on_startup=0") !=
+                   std::string::npos;
+        },
+        2000));
+    Profile* second = Global()->CreateProfile();
+    second->SetName("Second");
+    Global()->AddProfile(second);
+    Global()->SaveSoon();
+    EXPECT_TRUE(WaitUntil(
+        [&] { return ReadTextFile(Path("/config.ini")).find("profile_name=Second") != std::string::npos; },
+        2000));
+    const std::string text = ReadTextFile(Path("/config.ini"));
+    EXPECT_NE(text.find("profile_number=2"), std::string::npos) << text;
+    EXPECT_NE(text.find("address_book_number=1"), std::string::npos) << text;
+    DeleteInstances();
+    ASSERT_TRUE(Global()->Load());
+    EXPECT_EQ(Global()->GetProfileCount(), 2);
+
+    DeleteInstances();
+    const auto before = Snapshot(dataDir_);
+    kioskMode = true;
+    ASSERT_TRUE(Global()->Load());
+    Global()->SetAskForProfileOnStartup(true);
+    Global()->SaveSoon();
+    Global()->FlushPendingWrites();
     EXPECT_EQ(Snapshot(dataDir_), before);
 }
 
