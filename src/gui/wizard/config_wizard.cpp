@@ -212,7 +212,12 @@ void ConfigWizard::OnFinished(wxWizardEvent& event)
 
 void ConfigWizard::StorePageIndex(int32_t index)
 {
+    // The profile's file gets the index (and what the step stored) through the setters'
+    // write-through; config.ini, which names the profile, is written beside it, so that a
+    // first run that is killed resumes on this page at the next start.
     Config::GetInstance()->SetWizardPageIndex(index);
+    if (!kioskMode)
+        GlobalConfig::GetInstance()->SaveSoon();
 }
 
 bool ConfigWizard::IsInConference()

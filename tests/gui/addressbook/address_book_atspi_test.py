@@ -1,13 +1,15 @@
 """Guards the address book window in the client: opened from the main window's Address book
 entry, Ctrl+N opens the contact dialog, the first name and the address typed through the
 accessibility bus with the host-address flag ticked, Save writes the contact into the book's
-XML file; a click on a column header stores the sorting column in the profile; the contact
+XML file; a click on a column header stores the sorting column in the profile (on disk within 2 s,
+without an exit, and still there after SIGKILL); the contact
 selected in the list and deleted with Yes is gone from the file; the arrow keys move through the
 groups list; Ctrl+W hides the window; a host
 contact invited from the window reaches a vorlan-node peer. Screenshots are kept."""
 
 import glob
 import os
+import re
 import subprocess
 import tempfile
 import unittest
@@ -170,6 +172,41 @@ class AddressBookWindowTest(unittest.TestCase):
             atspi.wait_gone(client.app(), atspi.WINDOW, table_text("en", "Address Book"))
             self.assertEqual(self.quit(client), 0, client.stderr())
         self.assertRegex(self.profile_text(), r"(?m)^(gui/general/addressbook/)?ordered_column=1$")
+
+    def test_a_column_header_click_is_on_disk_at_once_and_survives_a_kill(self):
+        """The sorting column a header click chose is in the profile file within 2 s of the
+        click, without an exit, and still there (the file whole) after SIGKILL."""
+        book = os.path.join(self.data, "vorlan", "contacts", "addressbook.xml")
+        os.makedirs(os.path.dirname(book), mode=0o700, exist_ok=True)
+        contacts = "".join("<contact><ID>%d</ID><surname>%s</surname><forename>%s</forename>"
+                           "<host_address>127.0.0.%d</host_address><port>5530</port></contact>" % row
+                           for row in ((1, "Alpha", "Zed", 1), (2, "Beta", "Ann", 2)))
+        with open(book, "w", encoding="utf-8") as out:
+            out.write('<?xml version="1.0" encoding="utf-8"?>\n<addressbook>%s</addressbook>\n' % contacts)
+        ordered = r"(?m)^(gui/general/addressbook/)?ordered_column=1$"
+        client = atspi.Program([CLIENT, "--port", str(self.port)], env=self.env)
+        with client:
+            client.find(atspi.WINDOW, "VORLAN")
+            entry = atspi.wait_until(
+                lambda: [item for item in client.find_all("menu item",
+                                                          table_text("en", "&Address Book").replace("&", ""),
+                                                          showing=False) if atspi.is_enabled(item)] or None,
+                what="the Address book entry enabled")
+            atspi.press(entry[0])
+            window = client.find(atspi.WINDOW, table_text("en", "Address Book"))
+            atspi.wait_until(lambda: [row[1] for row in self.contact_rows(client) or []] == ["Zed", "Ann"] or None,
+                             what="the contacts in surname order")
+            self.assertNotRegex(self.profile_text(), ordered)
+            # The First name header: the rows are sorted by it once the click was handled.
+            self.click_list(window, 150 + 50, 10)
+            atspi.wait_until(lambda: [row[1] for row in self.contact_rows(client) or []] == ["Ann", "Zed"] or None,
+                             what="the contacts in first-name order")
+            atspi.wait_until(lambda: re.search(ordered, self.profile_text()) or None, 2,
+                             "the sorting column in the profile file")
+            client.kill()
+        text = self.profile_text()
+        self.assertRegex(text, ordered)
+        self.assertIn("forename=Tess", text)  # the file is whole
 
     def test_invite_a_contact(self):
         with nodes.Node() as node, atspi.Program([CLIENT, "--port", str(self.port)], env=self.env) as client:

@@ -14,7 +14,9 @@ offering a newer build the check leads to the update page with "Install update n
 Back returns to the network page, a ticked Next hands over to the update controller (its
 licence cancelled keeps the update page) and an unticked Next goes on to the user profile page;
 the licence accepted, the hand-over ends the wizard unfinished and the program, and the new
-build resumes the wizard on the user profile page. Screenshots are kept."""
+build resumes the wizard on the user profile page. Each step of a first run is on disk when the
+next page shows (the page index, the names, config.ini), so a run killed on the SIP choice page
+resumes there. Screenshots are kept."""
 
 import ctypes
 import os
@@ -255,6 +257,35 @@ class StartupWizardTest(StartupWizardCase):
             atspi.screenshot(os.path.join(ARTEFACTS, "wizard_resumed_at_start.png"))
             self.quit_from(client, wizard)
         self.assertEqual(profiles.stored(self.data, "gui/wizard/page_index"), "4")
+
+    def test_a_killed_first_run_resumes_on_its_page(self):
+        """A fresh data folder: each step of the wizard is on disk when the next page shows (the
+        page index in the profile, config.ini naming the profile), so a first run killed on the
+        SIP choice page resumes there, with the names it stored."""
+        client, wizard = self.start()
+        with client:
+            atspi.find(wizard, "label", shown("Select your preferred language: "))
+            wizard_walk.forward(wizard)
+            atspi.find(wizard, "label", shown("DSL Types: "))
+            atspi.wait_until(lambda: profiles.stored(self.data, "gui/wizard/page_index") == "1" or None,
+                             what="the network page's index on disk")
+            atspi.wait_until(lambda: os.path.exists(profiles.config_ini_path(self.data)) or None,
+                             what="config.ini on disk")
+            self.assertEqual(profiles.stored(self.data, "gui/wizard/started"), "1")
+            wizard_walk.past_network_check(wizard)
+            atspi.wait_until(lambda: profiles.stored(self.data, "gui/wizard/page_index") == "3" or None,
+                             what="the user profile page's index on disk")
+            wizard_walk.names_to_sip_choice(wizard, "Ada", "Lovelace")
+            atspi.wait_until(lambda: profiles.stored(self.data, "gui/wizard/page_index") == "4" or None,
+                             what="the SIP choice page's index on disk")
+            self.assertEqual(profiles.stored(self.data, "user_info/forename"), "Ada")
+            self.assertEqual(profiles.read_config_ini(self.data).get("profile1", "file"), "/vorlan_config.ini")
+            client.kill()
+        client, wizard = self.start()
+        with client:
+            atspi.find(wizard, "radio button", shown("I don't want to use SIP."))
+            self.quit_from(client, wizard)
+        self.assertEqual(profiles.stored(self.data, "user_info/forename"), "Ada")
 
     def resumed_on_sip_choice(self, wizard, selected_key, keep_offered):
         """The wizard of a start resumed on the SIP choice page: the radio button of selected_key
