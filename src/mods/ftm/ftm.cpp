@@ -179,7 +179,15 @@ void Ftm::Entry()
     EventSender::SendEvent(RefPtr<Event>(new ModuleInitializedEvent(ModuleNumber::Ftm)));
     while (!terminate_.load())
     {
-        QueueObject* object = queue_.Pop();
+        // A download with a request outstanding wakes when that request is overdue, and a
+        // busy queue does not hold an overdue request back.
+        int32_t reaskMs = controller_->GetMsUntilReask();
+        if (reaskMs == 0)
+        {
+            controller_->ReaskOverdue();
+            reaskMs = controller_->GetMsUntilReask();
+        }
+        QueueObject* object = reaskMs < 0 ? queue_.Pop() : queue_.PopFor(reaskMs);
         if (object == nullptr)
             continue;
         switch (object->GetKind())

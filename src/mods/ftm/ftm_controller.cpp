@@ -416,6 +416,32 @@ void FtmController::ConferenceLeft()
     SetOwnId(0);
 }
 
+int32_t FtmController::GetMsUntilReask()
+{
+    int32_t soonestMs = -1;
+    if (ownId_ == 0)
+        return soonestMs;
+    for (auto& shared : sharedFiles_)
+    {
+        FtmDownloadController* download = shared->GetDownload();
+        const int32_t leftMs = download != nullptr ? download->GetMsUntilReask() : -1;
+        if (leftMs >= 0 && (soonestMs < 0 || leftMs < soonestMs))
+            soonestMs = leftMs;
+    }
+    return soonestMs;
+}
+
+void FtmController::ReaskOverdue()
+{
+    if (ownId_ == 0)
+        return;
+    for (auto& shared : sharedFiles_)
+    {
+        if (FtmDownloadController* download = shared->GetDownload(); download != nullptr)
+            download->ReaskOverdue();
+    }
+}
+
 void FtmController::OnTick()
 {
     if (ownId_ != 0)

@@ -45,6 +45,11 @@ public:
     void ConferenceLeft();
     // Every 100 ms.
     void OnTick();
+    // Milliseconds until a download's outstanding request is overdue (0: one is), or -1
+    // while none is outstanding; the module thread wakes then for ReaskOverdue.
+    int32_t GetMsUntilReask();
+    // Every download asks its overdue sources again.
+    void ReaskOverdue();
 
     uint32_t GetOwnId() const { return ownId_; }
     // Whether OnTick has anything to do: in a group, or with shared files.

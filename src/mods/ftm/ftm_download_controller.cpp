@@ -294,6 +294,11 @@ void FtmDownloadController::DropSources()
 
 void FtmDownloadController::RequestFragments(int s)
 {
+    Ask(s, false);
+}
+
+void FtmDownloadController::Ask(int s, bool reask)
+{
     if (sourceCount_ == 0 || s < 0 || s >= sourceCount_)
         return;
     Source& source = *sources_[s];
@@ -317,6 +322,38 @@ void FtmDownloadController::RequestFragments(int s)
     if (request->AddMember(source.member))
         environment_.SendDirect(handle);
     source.requests.Set(picked, count);
+    source.timer.OnRequestSent(environment_.NowMs(), reask);
+}
+
+int32_t FtmDownloadController::GetMsUntilReask()
+{
+    const uint32_t nowMs = environment_.NowMs();
+    int32_t soonestMs = -1;
+    for (int i = 0; i < sourceCount_; ++i)
+    {
+        if (sources_[i]->requests.GetCount() == 0)
+            continue;
+        const int32_t leftMs = sources_[i]->timer.GetMsUntilDue(nowMs);
+        if (soonestMs < 0 || leftMs < soonestMs)
+            soonestMs = leftMs;
+    }
+    return soonestMs;
+}
+
+void FtmDownloadController::ReaskOverdue()
+{
+    const uint32_t nowMs = environment_.NowMs();
+    for (int i = 0; i < sourceCount_; ++i)
+    {
+        if (sources_[i]->requests.GetCount() != 0 && sources_[i]->timer.GetMsUntilDue(nowMs) == 0)
+            Ask(i, true);
+    }
+}
+
+const FtmRequestTimer* FtmDownloadController::GetRequestTimer(uint32_t member) const
+{
+    const int i = FindSource(member);
+    return i >= 0 ? &sources_[i]->timer : nullptr;
 }
 
 void FtmDownloadController::OnWaitingForRequest(uint32_t sender)
@@ -366,6 +403,10 @@ int32_t FtmDownloadController::HandleFragment(const RefPtr<NetMessage>& handle)
     if (s < 0)
         return 0;
     const uint32_t nowMs = environment_.NowMs();
+    bool asked = false;
+    for (int i = 0; i < sources_[s]->requests.GetCount() && !asked; ++i)
+        asked = sources_[s]->requests.Get(i) == index;
+    sources_[s]->timer.OnFragment(nowMs, asked);
     // What this source was asked before this fragment and did not send is lost: once the
     // rest has come, the source is asked again at once instead of after its next reminder.
     if (stored != FtmFragmentWindow::kIgnored)

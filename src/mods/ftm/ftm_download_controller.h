@@ -12,6 +12,7 @@
 #include "mods/ftm/ftm_file_id.h"
 #include "mods/ftm/ftm_fragment_table.h"
 #include "mods/ftm/ftm_messages.h"
+#include "mods/ftm/ftm_request_timer.h"
 #include "mods/qos/qos.h"
 
 // Up to 16 fragment indices, stored in reverse order of the given list.
@@ -118,6 +119,11 @@ public:
 
     void RequestFragments(int source);
     void OnWaitingForRequest(uint32_t sender);
+    // Milliseconds until a source's outstanding request is overdue (0: one is), or -1
+    // while nothing is outstanding.
+    int32_t GetMsUntilReask();
+    // Asks every source whose request is overdue again for what it has not brought.
+    void ReaskOverdue();
     // 1: complete and verified; 0: go on; negative: an error code.
     int32_t HandleFragment(const RefPtr<NetMessage>& message);
     // After a new primary file was put in front: 0, 1 (complete) or an error code.
@@ -130,6 +136,8 @@ public:
     FtmFragmentWindow& GetWindow() { return window_; }
     const FtmFragmentWindow& GetWindow() const { return window_; }
     int GetHashRestarts() const { return hashRestarts_; }
+    // The request timing of a source (by member id), or null.
+    const FtmRequestTimer* GetRequestTimer(uint32_t member) const;
 
 private:
     struct Source
@@ -140,7 +148,9 @@ private:
         bool complete = false;      // announced a complete copy
         QosBandWidthEstimator data; // uncompressed bytes delivered
         QosBandWidthEstimator wire; // bytes as they travelled
+        FtmRequestTimer timer;      // when the outstanding request is overdue
     };
+    void Ask(int source, bool reask);
     // Verifies a finished file: 1 when it matches, otherwise a restart (0) or -5.
     int32_t CheckFinishedFile();
 

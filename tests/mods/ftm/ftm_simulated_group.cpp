@@ -135,7 +135,21 @@ void FtmSimulatedGroup::Queue(uint32_t from, uint32_t to, NetMessage& message, b
         }
     }
     copy->AddAddress(AddressOf(from)); // the address the datagram came from
-    pending_.push_back(Pending{from, to, copy});
+    pending_.push_back(
+        Pending{from, to, copy, applyFault ? nowMs + static_cast<uint32_t>(latencyMs) : nowMs});
+}
+
+void FtmSimulatedGroup::DeliverOne(const Pending& next)
+{
+    auto it = members_.find(next.to);
+    if (it == members_.end() || !it->second->alive || !Get(next.from).alive)
+        return;
+    if (next.message->GetMessageNumber() == FtmMessageNumber::Fragment)
+    {
+        ++it->second->fragmentsReceived;
+        it->second->fragmentBytesReceived += static_cast<FtmFragmentMessage*>(next.message.Get())->length;
+    }
+    it->second->controller->HandleMessage(next.message);
 }
 
 void FtmSimulatedGroup::Deliver()
@@ -144,16 +158,47 @@ void FtmSimulatedGroup::Deliver()
     {
         Pending next = pending_.front();
         pending_.pop_front();
-        auto it = members_.find(next.to);
-        if (it == members_.end() || !it->second->alive || !Get(next.from).alive)
-            continue;
-        if (next.message->GetMessageNumber() == FtmMessageNumber::Fragment)
-        {
-            ++it->second->fragmentsReceived;
-            it->second->fragmentBytesReceived += static_cast<FtmFragmentMessage*>(next.message.Get())->length;
-        }
-        it->second->controller->HandleMessage(next.message);
+        DeliverOne(next);
     }
+}
+
+void FtmSimulatedGroup::Step(int32_t ms)
+{
+    for (int32_t i = 0; i < ms; ++i)
+    {
+        ++nowMs;
+        // What is due now, and what that causes without latency (the group road).
+        for (size_t left = pending_.size(); left > 0 && !pending_.empty(); --left)
+        {
+            Pending next = pending_.front();
+            pending_.pop_front();
+            if (TimeDiffMs(next.dueMs, nowMs) > 0)
+                pending_.push_back(next);
+            else
+                DeliverOne(next);
+        }
+        WakeOverdue();
+        if (++sinceTickMs_ >= 100)
+        {
+            sinceTickMs_ = 0;
+            for (auto& [id, member] : members_)
+            {
+                if (member->alive)
+                    member->controller->OnTick();
+            }
+        }
+    }
+}
+
+bool FtmSimulatedGroup::StepUntil(const std::function<bool()>& done, int32_t maxMs)
+{
+    for (int32_t i = 0; i < maxMs; ++i)
+    {
+        if (done())
+            return true;
+        Step(1);
+    }
+    return done();
 }
 
 void FtmSimulatedGroup::Tick()
@@ -165,6 +210,19 @@ void FtmSimulatedGroup::Tick()
             member->controller->OnTick();
     }
     Deliver();
+    // What the ticks sent has arrived (no latency here): then a request still outstanding
+    // is overdue, as the module thread finds when it wakes.
+    WakeOverdue();
+    Deliver();
+}
+
+void FtmSimulatedGroup::WakeOverdue()
+{
+    for (auto& [id, member] : members_)
+    {
+        if (member->alive && member->controller->GetMsUntilReask() == 0)
+            member->controller->ReaskOverdue();
+    }
 }
 
 bool FtmSimulatedGroup::RunUntil(const std::function<bool()>& done, int maxTicks)

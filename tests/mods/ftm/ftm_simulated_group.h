@@ -77,6 +77,12 @@ public:
     void Tick();
     // Ticks until done() holds or maxTicks passed; true when it held.
     bool RunUntil(const std::function<bool()>& done, int maxTicks);
+    // Advances the clock millisecond by millisecond, as the module threads run: delivers
+    // the direct messages whose latency has passed, wakes a member whose request is overdue
+    // (ReaskOverdue) and ticks every member every 100 ms.
+    void Step(int32_t ms);
+    // Steps until done() holds or maxMs passed; true when it held.
+    bool StepUntil(const std::function<bool()>& done, int32_t maxMs);
 
     // The events of a member of one type id, in order.
     template <class T> std::vector<T*> EventsOf(uint32_t id, int32_t typeId)
@@ -100,6 +106,7 @@ public:
     bool lan = true;
     int32_t downloadKbps = 100000; // what every member announces as usable download
     Fault fault;                   // applied to direct messages only; the group road is reliable
+    int32_t latencyMs = 0;         // one-way delay of direct messages under Step
     std::mt19937 random;
     uint64_t directSent = 0;
     uint64_t directDropped = 0;
@@ -110,11 +117,15 @@ private:
         uint32_t from;
         uint32_t to;
         RefPtr<NetMessage> message;
+        uint32_t dueMs;
     };
+    void DeliverOne(const Pending& next);
+    void WakeOverdue();
     void Send(uint32_t from, const RefPtr<NetMessage>& message, bool group);
     void Queue(uint32_t from, uint32_t to, NetMessage& message, bool applyFault);
 
     std::map<uint32_t, std::unique_ptr<Member>> members_;
     std::deque<Pending> pending_;
+    int32_t sinceTickMs_ = 0;
     MemberDirectory* previousDirectory_;
 };

@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "mods/ftm/ftm_compressor.h"
+#include "mods/ftm/ftm_request_timer.h"
 #include "mods/ftm/ftm_simulated_group.h"
 #include "mods/ftm/ftm_test_content.h"
 #include "support/file_io.h"
@@ -224,6 +227,206 @@ TEST(FtmTransfer, TwentyPercentLossFromOneAndThreeSources)
         transfer.ExpectExactAt(static_cast<uint32_t>(sources + 1));
         EXPECT_GT(transfer.group.directDropped, transfer.group.directSent / 10);
     }
+}
+
+// The requests a downloader sends one source, as they leave it, on a network with a
+// one-way latency of 10 ms (a round trip of 20 ms); a rule may drop a direct message.
+class TimedRequests
+{
+public:
+    static constexpr int32_t kLatencyMs = 10;
+    struct Request
+    {
+        uint32_t atMs;
+        std::vector<uint32_t> indices;
+    };
+    using Drop = std::function<bool(uint32_t from, NetMessage& message)>;
+
+    explicit TimedRequests(size_t bytes) : transfer(2, 1, RandomContent(bytes, 21))
+    {
+        transfer.group.latencyMs = kLatencyMs;
+        transfer.group.fault = [this](uint32_t from, uint32_t, NetMessage& message)
+        {
+            const bool lost = drop && drop(from, message);
+            if (from == 2 && message.GetMessageNumber() == FtmMessageNumber::CompressedRequest)
+            {
+                auto& request = static_cast<FtmCompressedRequestMessage&>(message);
+                uint32_t indices[FtmFragmentRequestMessage::kMaxIndices];
+                const int count = request.GetIndices(indices);
+                requests.push_back(
+                    Request{transfer.group.nowMs, std::vector<uint32_t>(indices, indices + count)});
+                if (lost)
+                    lostRequests.push_back(requests.size() - 1);
+            }
+            return !lost;
+        };
+        transfer.ShareAndOffer();
+        transfer.AcceptAll();
+    }
+
+    // The first request after the one at position, or null.
+    const Request* After(size_t position) const
+    {
+        return position + 1 < requests.size() ? &requests[position + 1] : nullptr;
+    }
+
+    Transfer transfer;
+    Drop drop;
+    std::vector<Request> requests;
+    std::vector<size_t> lostRequests;
+};
+
+bool Contains(const std::vector<uint32_t>& list, uint32_t index)
+{
+    return std::find(list.begin(), list.end(), index) != list.end();
+}
+
+TEST(FtmReask, ALostRequestOrLastFragmentIsAskedAgainAfterAboutTheRoundTrip)
+{
+    struct Case
+    {
+        const char* name;
+        bool lastFragment; // otherwise the request itself is lost
+    };
+    for (const Case c : {Case{"the request", false}, Case{"its last fragment", true}})
+    {
+        SCOPED_TRACE(c.name);
+        TimedRequests timed(300 * 1024);
+        // The eighth request (past a few round-trip samples), or the last fragment it asks for.
+        uint32_t lostIndex = 0;
+        bool lostOne = false;
+        uint32_t lostAtMs = 0;
+        timed.drop = [&](uint32_t from, NetMessage& message)
+        {
+            if (lostOne)
+                return false;
+            if (!c.lastFragment && from == 2 &&
+                message.GetMessageNumber() == FtmMessageNumber::CompressedRequest &&
+                timed.requests.size() == 7)
+            {
+                lostOne = true;
+                lostAtMs = timed.transfer.group.nowMs;
+                return true;
+            }
+            if (c.lastFragment && from == 1 && message.GetMessageNumber() == FtmMessageNumber::Fragment &&
+                timed.requests.size() == 8 &&
+                static_cast<FtmFragmentMessage&>(message).index == timed.requests.back().indices.back())
+            {
+                lostOne = true;
+                lostIndex = static_cast<FtmFragmentMessage&>(message).index;
+                lostAtMs = timed.transfer.group.nowMs;
+                return true;
+            }
+            return false;
+        };
+        ASSERT_TRUE(timed.transfer.group.StepUntil([&] { return timed.transfer.AllCompleted(); }, 60000));
+        timed.transfer.ExpectExactAt(2);
+        ASSERT_TRUE(lostOne);
+        // The first request that left after the loss asks for what was lost, a round trip
+        // or more later (not before the answer could have come), and well before the
+        // source's reminder a second later.
+        size_t next = 0;
+        while (next < timed.requests.size() && TimeDiffMs(timed.requests[next].atMs, lostAtMs) <= 0)
+            ++next;
+        ASSERT_LT(next, timed.requests.size());
+        const TimedRequests::Request& again = timed.requests[next];
+        const std::vector<uint32_t>& lost =
+            c.lastFragment ? std::vector<uint32_t>{lostIndex} : timed.requests[next - 1].indices;
+        for (uint32_t index : lost)
+            EXPECT_TRUE(Contains(again.indices, index)) << "fragment " << index << " is not asked again";
+        const int32_t afterMs = TimeDiffMs(again.atMs, lostAtMs);
+        EXPECT_GE(afterMs, c.lastFragment ? TimedRequests::kLatencyMs : 2 * TimedRequests::kLatencyMs);
+        EXPECT_LE(afterMs, 150);
+    }
+}
+
+TEST(FtmReask, TheWaitFollowsTheMeasuredRoundTrip)
+{
+    struct Case
+    {
+        int32_t roundTripMs;
+        int32_t jitterMs; // samples alternate between round trip - jitter and + jitter
+    };
+    for (const Case c : {Case{1, 0}, Case{20, 0}, Case{20, 5}, Case{150, 0}, Case{400, 50}})
+    {
+        SCOPED_TRACE(c.roundTripMs);
+        FtmRequestTimer timer;
+        EXPECT_EQ(timer.GetTimeoutMs(), FtmRequestTimer::kInitialTimeoutMs);
+        uint32_t nowMs = 5000;
+        for (int i = 0; i < 40; ++i)
+        {
+            timer.OnRequestSent(nowMs, false);
+            nowMs += static_cast<uint32_t>(c.roundTripMs + (i % 2 ? c.jitterMs : -c.jitterMs));
+            timer.OnFragment(nowMs, true);
+            // Later fragments of the same request, and fragments of an ask again, are no samples.
+            timer.OnFragment(nowMs + 500, true);
+            timer.OnRequestSent(nowMs, true);
+            timer.OnFragment(nowMs + 700, true);
+        }
+        EXPECT_NEAR(timer.GetRoundTripMs(), c.roundTripMs, 1 + c.jitterMs / 2);
+        // Overdue after the round trip plus a margin (at least 10 ms, more with jitter).
+        const int32_t timeoutMs = timer.GetTimeoutMs();
+        EXPECT_GE(timeoutMs, c.roundTripMs + FtmRequestTimer::kMarginMs);
+        EXPECT_LE(timeoutMs, c.roundTripMs + FtmRequestTimer::kMarginMs + 5 * c.jitterMs + 2);
+        timer.OnRequestSent(nowMs, false);
+        EXPECT_EQ(timer.GetMsUntilDue(nowMs), timeoutMs);
+        EXPECT_EQ(timer.GetMsUntilDue(nowMs + static_cast<uint32_t>(timeoutMs)), 0);
+        // Unanswered asks double the wait up to the reminder's second; a fragment ends that.
+        int32_t previousMs = timeoutMs;
+        for (int ask = 0; ask < 8; ++ask)
+        {
+            timer.OnRequestSent(nowMs, true);
+            const int32_t waitMs = timer.GetTimeoutMs();
+            EXPECT_EQ(waitMs, std::min(2 * previousMs, FtmRequestTimer::kMaxTimeoutMs)) << "ask " << ask;
+            previousMs = waitMs;
+        }
+        timer.OnFragment(nowMs + 1, false);
+        EXPECT_EQ(timer.GetTimeoutMs(), timeoutMs);
+    }
+}
+
+TEST(FtmReask, AnUnansweredSourceIsAskedAgainAtMostOncePerRoundTripAndEverMoreRarely)
+{
+    TimedRequests timed(2 * 1024 * 1024);
+    ASSERT_TRUE(timed.transfer.group.StepUntil([&] { return timed.requests.size() >= 10; }, 10000));
+    // From now on nothing comes back from the source: not its fragments, not its reminders.
+    const size_t before = timed.requests.size();
+    const uint32_t silentFromMs = timed.transfer.group.nowMs;
+    timed.drop = [](uint32_t from, NetMessage&) { return from == 1; };
+    timed.transfer.group.Step(3000);
+    const std::vector<TimedRequests::Request> asked(timed.requests.begin() + static_cast<long>(before),
+                                                    timed.requests.end());
+    // It keeps asking (the lost request is not left to the reminder), but with the wait
+    // doubling after every unanswered ask: a handful in three seconds, never two within a
+    // round trip, each wait at least as long as the one before.
+    ASSERT_GE(asked.size(), 3u);
+    EXPECT_LE(asked.size(), 12u);
+    EXPECT_GE(TimeDiffMs(asked.front().atMs, silentFromMs), 0);
+    int32_t previousWaitMs = 0;
+    for (size_t i = 1; i < asked.size(); ++i)
+    {
+        const int32_t waitMs = TimeDiffMs(asked[i].atMs, asked[i - 1].atMs);
+        EXPECT_GE(waitMs, 2 * TimedRequests::kLatencyMs) << "ask " << i;
+        EXPECT_GE(waitMs, previousWaitMs) << "ask " << i;
+        EXPECT_LE(waitMs, FtmRequestTimer::kMaxTimeoutMs) << "ask " << i;
+        previousWaitMs = waitMs;
+    }
+    // Once the source answers again, the transfer goes on to the exact content.
+    timed.drop = nullptr;
+    ASSERT_TRUE(timed.transfer.group.StepUntil([&] { return timed.transfer.AllCompleted(); }, 120000));
+    timed.transfer.ExpectExactAt(2);
+}
+
+TEST(FtmReask, FifteenPercentLossWithLatencyArrivesExactWithoutARequestStorm)
+{
+    TimedRequests timed(1024 * 1024);
+    std::bernoulli_distribution lose(0.15);
+    timed.drop = [&](uint32_t, NetMessage&) { return lose(timed.transfer.group.random); };
+    ASSERT_TRUE(timed.transfer.group.StepUntil([&] { return timed.transfer.AllCompleted(); }, 300000));
+    timed.transfer.ExpectExactAt(2);
+    // Every request brings fragments on average; re-asks do not outnumber what arrives.
+    const uint64_t fragments = timed.transfer.group.Get(2).fragmentsReceived;
+    EXPECT_LE(timed.requests.size() * 4, fragments);
 }
 
 TEST(FtmTransfer, ASourceThatDiesAtFortyPercentIsReplacedByTheOthers)
