@@ -1,11 +1,11 @@
 // Files between real vorlan-node processes in a group, in a private network: every edge size and 5 MiB of
 // random and of compressible bytes arrive with the same size and sha256 from one source at two downloaders
 // and from three sources; an existing file of the offered name is left alone; a source killed at 40 % is
-// replaced by the others; 20 % of the datagrams dropped by nftables; a downloader killed at 40 % resumes
-// after its restart where it stopped; a file changed or cut at its source ends the download with the
-// source's error; a full disk ends it saying so and removes the partial file; fragments damaged on a
-// relayed link are caught by their CRC and fetched again; and one source keeps to and uses the
-// file-transfer rate QoS grants.
+// replaced by the others; 20 % of the datagrams dropped by nftables, and 15 % in a group of three with two
+// downloaders; a downloader killed at 40 % resumes after its restart where it stopped; a file changed or
+// cut at its source ends the download with the source's error; a full disk ends it saying so and removes
+// the partial file; fragments damaged on a relayed link are caught by their CRC and fetched again; and one
+// source keeps to and uses the file-transfer rate QoS grants.
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -541,6 +541,34 @@ TEST_F(FtmNodes, TwentyPercentLossFromOneAndFromThreeSources)
         const std::string fileId = OfferAndAccept(sources, downloader, name, content, folder);
         ASSERT_FALSE(fileId.empty());
         ExpectReceived(downloader, fileId, folder + "/" + name, content, 120000);
+    }
+    for (auto& node : nodes)
+        EXPECT_EQ(node->Quit(), 0);
+}
+
+// A group of three at 15 % loss: one source, two downloaders that also serve each other. A
+// lost request or last fragment is asked again after the round trip the downloader measured.
+TEST_F(FtmNodes, FifteenPercentLossReachesTwoDownloadersInAGroupOfThree)
+{
+    auto nodes = Group(3);
+    ASSERT_EQ(nodes.size(), 3u);
+    const std::string content = RandomContent(1536 * 1024, 47);
+    ShareFrom({nodes[0].get()}, "lossy3.bin", content);
+    std::string fileId;
+    for (size_t d : {1u, 2u})
+    {
+        auto offer = WaitOffer(*nodes[d], "lossy3.bin", 10000);
+        ASSERT_TRUE(offer);
+        fileId = offer->Get("fileId").AsString();
+    }
+    PacketLoss loss(15);
+    ASSERT_TRUE(loss.active) << "nftables rule could not be made";
+    for (size_t d : {1u, 2u})
+        nodes[d]->Send("accept-offer " + fileId + " " + Folder(*nodes[d], "received"));
+    for (size_t d : {1u, 2u})
+    {
+        SCOPED_TRACE(d);
+        ExpectReceived(*nodes[d], fileId, Folder(*nodes[d], "received") + "/lossy3.bin", content, 120000);
     }
     for (auto& node : nodes)
         EXPECT_EQ(node->Quit(), 0);
