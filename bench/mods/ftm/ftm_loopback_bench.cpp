@@ -2,7 +2,11 @@
 // from one and from three sources, against the rate QoS grants each source (LAN clusters off, so that
 // every transfer runs within the grant). Prints the seconds and Mbit/s of the whole transfer, and the
 // steady rate between a quarter and three quarters of the file against the grants at the middle.
-// Usage: ftm_loopback_bench [megabytes [link kbit/s]]   (needs vorlan-node built, and unshare rights)
+// Then the same under loss (nftables drops a share of every UDP datagram in the namespace while the
+// file moves): one source to one downloader, and one source to two downloaders (a group of three),
+// each downloader's rate against half of (1 - loss) x the source's grant.
+// Usage: ftm_loopback_bench [megabytes [link kbit/s [loss %]]]   (needs vorlan-node built, nft, and
+// unshare rights)
 #include <sched.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -60,15 +65,62 @@ bool Admit(NodeProcess& inviter, NodeProcess& invitee)
         .has_value();
 }
 
-// What one transfer gave: seconds from the accept to the verified file (negative: it did not
-// complete), the data rate between a quarter and three quarters of the file (past the start,
-// before the end of the window), and the first source's grant at the middle and at the end.
-struct Figures
+// Drops the given share of every UDP datagram leaving any socket of the namespace while it
+// lives (nftables, as the node tests make loss).
+class PacketLoss
+{
+public:
+    explicit PacketLoss(int percent)
+    {
+        if (percent <= 0)
+            return;
+        Run("nft add table inet bench_loss");
+        Run("nft add chain inet bench_loss out '{ type filter hook output priority 0; }'");
+        active_ = Run("nft add rule inet bench_loss out meta l4proto udp numgen random mod 100 '<' " +
+                      std::to_string(percent) + " drop");
+        if (!active_)
+            std::fprintf(stderr, "the nftables loss rule could not be made\n");
+    }
+    ~PacketLoss()
+    {
+        if (active_)
+            Run("nft delete table inet bench_loss");
+    }
+    bool Active() const { return active_; }
+
+private:
+    static bool Run(const std::string& command)
+    {
+        return std::system((command + " 2>/dev/null").c_str()) == 0;
+    }
+    bool active_ = false;
+};
+
+// What one downloader got: seconds from the accept to the verified file (negative: it did
+// not complete), and the data rate between a quarter and three quarters of the file (past
+// the start, before the end of the window).
+struct Received
 {
     double seconds = -1;
     double steadyBps = 0;
+};
+
+// What one transfer gave: each downloader's figures, and the first source's grant at the
+// middle and at the end.
+struct Figures
+{
+    std::vector<Received> downloaders;
     int64_t grantMid = -1;
     int64_t grantEnd = -1;
+    bool Complete() const
+    {
+        for (const Received& r : downloaders)
+        {
+            if (r.seconds < 0)
+                return false;
+        }
+        return !downloaders.empty();
+    }
 };
 
 int64_t GrantAt(NodeProcess& node)
@@ -78,17 +130,45 @@ int64_t GrantAt(NodeProcess& node)
     return qos ? qos->Get("ftmBps").AsInt() : -1;
 }
 
-Figures Run(const std::string& profile, const std::string& content, int sources)
+// The progress of one downloader, from its state reports (one a second).
+struct Progress
 {
-    Figures figures;
+    double quarterS = -1, threeQuartersS = -1;
+    int64_t quarterBytes = 0, threeQuartersBytes = 0;
+    bool done = false;
+
+    void Report(int64_t present, int64_t size, double atS)
+    {
+        if (quarterS < 0 && present >= size / 4)
+        {
+            quarterS = atS;
+            quarterBytes = present;
+        }
+        if (present <= size * 3 / 4)
+        {
+            threeQuartersS = atS;
+            threeQuartersBytes = present;
+        }
+    }
+    double SteadyBps() const
+    {
+        if (quarterS < 0 || threeQuartersS <= quarterS)
+            return 0;
+        return static_cast<double>(threeQuartersBytes - quarterBytes) * 8 / (threeQuartersS - quarterS);
+    }
+};
+
+// count nodes in one group, the first the inviter; empty when the group did not form.
+std::vector<std::unique_ptr<NodeProcess>> StartGroup(const std::string& profile, int count)
+{
     std::vector<std::unique_ptr<NodeProcess>> nodes;
-    for (int i = 0; i <= sources; ++i)
+    for (int i = 0; i < count; ++i)
     {
         nodes.push_back(Start(profile, i > 0));
         if (!nodes.back() || (i > 0 && !Admit(*nodes[0], *nodes.back())))
         {
             std::fprintf(stderr, "member %d did not join\n", i);
-            return figures;
+            return {};
         }
     }
     // Every member must see the whole group before the offer goes out to all of them.
@@ -105,10 +185,17 @@ Figures Run(const std::string& profile, const std::string& content, int sources)
         if (!whole)
         {
             std::fprintf(stderr, "the members do not agree on the group\n");
-            return figures;
+            return {};
         }
     }
-    NodeProcess& downloader = *nodes.back();
+    return nodes;
+}
+
+// The first sources nodes share the content, the first of them offers it to all; answers the
+// file id once every other node has the offer, empty when one has none.
+std::string ShareAndOffer(std::vector<std::unique_ptr<NodeProcess>>& nodes, int sources,
+                          const std::string& content)
+{
     for (int i = 0; i < sources; ++i)
     {
         const std::string path = nodes[i]->DataHome() + "/bench.bin";
@@ -117,69 +204,145 @@ Figures Run(const std::string& profile, const std::string& content, int sources)
     }
     // An offer made while the group is still settling its ring can miss the newest member;
     // the user would offer again, and so does the benchmark.
-    std::optional<JsonValue> offer;
-    for (int attempt = 0; attempt < 4 && !offer; ++attempt)
+    std::string fileId;
+    for (size_t d = static_cast<size_t>(sources); d < nodes.size(); ++d)
     {
-        if (attempt > 0)
-            nodes[0]->Send("offer " + nodes[0]->DataHome() + "/bench.bin all");
-        offer = downloader.WaitForEvent("FtmFileOfferedEvent", 5000);
+        std::optional<JsonValue> offer;
+        for (int attempt = 0; attempt < 4 && !offer; ++attempt)
+        {
+            if (attempt > 0)
+                nodes[0]->Send("offer " + nodes[0]->DataHome() + "/bench.bin all");
+            offer = nodes[d]->WaitForEvent("FtmFileOfferedEvent", 5000);
+        }
+        if (!offer)
+        {
+            std::fprintf(stderr, "no offer arrived\n");
+            return "";
+        }
+        fileId = offer->Get("fileId").AsString();
     }
-    if (!offer)
+    return fileId;
+}
+
+// Reads the downloaders' state reports until each has the verified file (or ten minutes
+// passed): their times, their steady rates, and the source's grant once half the file is in.
+void Follow(NodeProcess& source, const std::vector<NodeProcess*>& downloaders, const std::string& fileId,
+            int64_t size, const std::function<double()>& since, Figures& figures)
+{
+    const auto isProgress = [&](const JsonValue& l)
     {
-        std::fprintf(stderr, "no offer arrived\n");
+        const std::string event = l.Get("event").AsString();
+        return (event == "FtmFileStateEvent" || event == "FileReceived") &&
+               l.Get("fileId").AsString() == fileId;
+    };
+    figures.downloaders.resize(downloaders.size());
+    std::vector<Progress> progress(downloaders.size());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(600);
+    size_t left = downloaders.size();
+    while (left > 0 && std::chrono::steady_clock::now() < deadline)
+    {
+        for (size_t d = 0; d < downloaders.size(); ++d)
+        {
+            auto line = progress[d].done ? std::nullopt : downloaders[d]->WaitFor(isProgress, 20);
+            if (!line)
+                continue;
+            if (line->Get("event").AsString() == "FileReceived")
+            {
+                progress[d].done = true;
+                --left;
+                figures.downloaders[d].seconds = since();
+                continue;
+            }
+            const int64_t present = line->Get("bytesPresent").AsInt();
+            progress[d].Report(present, size, since());
+            if (figures.grantMid < 0 && present >= size / 2)
+                figures.grantMid = GrantAt(source);
+        }
+    }
+    for (size_t d = 0; d < downloaders.size(); ++d)
+        figures.downloaders[d].steadyBps = progress[d].SteadyBps();
+}
+
+Figures Run(const std::string& profile, const std::string& content, int sources, int downloaderCount,
+            int lossPercent)
+{
+    Figures figures;
+    std::vector<std::unique_ptr<NodeProcess>> nodes = StartGroup(profile, sources + downloaderCount);
+    if (nodes.empty())
         return figures;
-    }
-    const std::string fileId = offer->Get("fileId").AsString();
+    const std::string fileId = ShareAndOffer(nodes, sources, content);
+    if (fileId.empty())
+        return figures;
+    // The loss holds from the accept to the end of the transfer.
+    PacketLoss loss(lossPercent);
+    if (lossPercent > 0 && !loss.Active())
+        return figures;
     const auto start = std::chrono::steady_clock::now();
     const auto since = [&]
     { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
-    downloader.Send("accept-offer " + fileId + " " + downloader.DataHome());
-    // The downloader's state reports (one a second) until the file is verified.
-    const int64_t size = static_cast<int64_t>(content.size());
-    double quarterS = -1, threeQuartersS = -1;
-    int64_t quarterBytes = 0, threeQuartersBytes = 0;
-    std::optional<JsonValue> received;
-    while (!received)
+    std::vector<NodeProcess*> downloaders;
+    for (size_t d = static_cast<size_t>(sources); d < nodes.size(); ++d)
     {
-        auto line = downloader.WaitFor(
-            [&](const JsonValue& l)
-            {
-                const std::string event = l.Get("event").AsString();
-                return (event == "FtmFileStateEvent" || event == "FileReceived") &&
-                       l.Get("fileId").AsString() == fileId;
-            },
-            60000);
-        if (!line)
-            break;
-        if (line->Get("event").AsString() == "FileReceived")
-        {
-            received = line;
-            break;
-        }
-        const int64_t present = line->Get("bytesPresent").AsInt();
-        const double at = since();
-        if (quarterS < 0 && present >= size / 4)
-        {
-            quarterS = at;
-            quarterBytes = present;
-        }
-        if (present <= size * 3 / 4)
-        {
-            threeQuartersS = at;
-            threeQuartersBytes = present;
-        }
-        if (figures.grantMid < 0 && present >= size / 2)
-            figures.grantMid = GrantAt(*nodes[0]);
+        downloaders.push_back(nodes[d].get());
+        nodes[d]->Send("accept-offer " + fileId + " " + nodes[d]->DataHome());
     }
-    if (received)
-        figures.seconds = since();
-    if (quarterS >= 0 && threeQuartersS > quarterS)
-        figures.steadyBps =
-            static_cast<double>(threeQuartersBytes - quarterBytes) * 8 / (threeQuartersS - quarterS);
+    Follow(*nodes[0], downloaders, fileId, static_cast<int64_t>(content.size()), since, figures);
     figures.grantEnd = GrantAt(*nodes[0]);
     for (auto& node : nodes)
         node->Quit();
     return figures;
+}
+
+// The budget counts each 1280-byte fragment with 35 bytes of message header.
+constexpr double kCounted = (1280.0 + 35.0) / 1280.0;
+
+// One source to downloaders under loss: the goal is half of what the source's grant leaves
+// after the loss. Each downloader's rate is set against it (with two, the first downloader
+// also serves the second), and so is their sum. Prints the figures; answers them as JSON.
+std::string ReportLoss(const std::string& profile, const std::string& content, int lossPercent,
+                       int downloaders)
+{
+    const Figures f = Run(profile, content, 1, downloaders, lossPercent);
+    if (!f.Complete())
+    {
+        std::printf("  %d %% loss, %d downloader(s): the transfer did not complete\n", lossPercent,
+                    downloaders);
+        return "null";
+    }
+    const double goalBps = 0.5 * (1 - lossPercent / 100.0) * static_cast<double>(f.grantMid);
+    std::printf("  %d %% loss, 1 source, %d downloader(s) (grant %.2f Mbit/s at the middle, %.2f at the end; "
+                "goal half of (1 - loss) x grant = %.2f Mbit/s as the budget counts):\n",
+                lossPercent, downloaders, static_cast<double>(f.grantMid) / 1e6,
+                static_cast<double>(f.grantEnd) / 1e6, goalBps / 1e6);
+    std::string list;
+    double sumBps = 0, sumSteadyBps = 0;
+    for (size_t d = 0; d < f.downloaders.size(); ++d)
+    {
+        const Received& r = f.downloaders[d];
+        const double bps = static_cast<double>(content.size()) * 8 / r.seconds;
+        const double ofGoal = goalBps > 0 ? bps * kCounted / goalBps : 0;
+        const double steadyOfGoal = goalBps > 0 ? r.steadyBps * kCounted / goalBps : 0;
+        sumBps += bps;
+        sumSteadyBps += r.steadyBps;
+        std::printf("    downloader %zu: %.1f s, %.2f Mbit/s of data in all (%.2f x the goal); steady (25-75 "
+                    "%%) %.2f Mbit/s (%.2f x the goal)\n",
+                    d + 1, r.seconds, bps / 1e6, ofGoal, r.steadyBps / 1e6, steadyOfGoal);
+        list += std::string(list.empty() ? "" : ",") + "{\"seconds\":" + std::to_string(r.seconds) +
+                ",\"bps\":" + std::to_string(bps) + ",\"steadyBps\":" + std::to_string(r.steadyBps) +
+                ",\"ofGoal\":" + std::to_string(ofGoal) +
+                ",\"steadyOfGoal\":" + std::to_string(steadyOfGoal) + "}";
+    }
+    const double sumOfGoal = goalBps > 0 ? sumBps * kCounted / goalBps : 0;
+    if (downloaders > 1)
+    {
+        std::printf("    together: %.2f Mbit/s of data in all (%.2f x the goal); steady %.2f Mbit/s (%.2f x "
+                    "the goal)\n",
+                    sumBps / 1e6, sumOfGoal, sumSteadyBps / 1e6,
+                    goalBps > 0 ? sumSteadyBps * kCounted / goalBps : 0);
+    }
+    return "{\"grantMidBps\":" + std::to_string(f.grantMid) +
+           ",\"grantEndBps\":" + std::to_string(f.grantEnd) + ",\"goalBps\":" + std::to_string(goalBps) +
+           ",\"sumOfGoal\":" + std::to_string(sumOfGoal) + ",\"downloaders\":[" + list + "]}";
 }
 
 } // namespace
@@ -188,6 +351,7 @@ int main(int argc, char** argv)
 {
     const int megabytes = argc > 1 ? std::atoi(argv[1]) : 8;
     const int linkKbps = argc > 2 ? std::atoi(argv[2]) : 8000;
+    const int lossPercent = argc > 3 ? std::atoi(argv[3]) : 15;
     if (!EnterOwnNetwork())
     {
         std::fprintf(stderr, "cannot make a network namespace of its own (run as root)\n");
@@ -206,31 +370,39 @@ int main(int argc, char** argv)
     std::printf("file transfer of %d MB of random bytes on loopback, link %d kbit/s, no LAN clusters:\n",
                 megabytes, linkKbps);
     std::string json = "{";
-    // The budget counts each 1280-byte fragment with 35 bytes of message header.
-    constexpr double kCounted = (1280.0 + 35.0) / 1280.0;
     for (int sources : {1, 3})
     {
-        const Figures f = Run(profile, content, sources);
-        if (f.seconds < 0)
+        const Figures f = Run(profile, content, sources, 1, 0);
+        if (!f.Complete())
         {
             std::printf("  %d source(s): the transfer did not complete\n", sources);
             continue;
         }
-        const double bps = static_cast<double>(content.size()) * 8 / f.seconds;
+        const Received& r = f.downloaders[0];
+        const double bps = static_cast<double>(content.size()) * 8 / r.seconds;
         const double grants = static_cast<double>(f.grantMid) * sources;
-        const double steadyUsed = f.grantMid > 0 ? f.steadyBps * kCounted / grants : 0;
+        const double steadyUsed = f.grantMid > 0 ? r.steadyBps * kCounted / grants : 0;
         std::printf(
             "  %d source(s): %.1f s in all, %.2f Mbit/s of data in all; steady (25-75 %%): %.2f Mbit/s of "
             "data, %.0f %% of the grant%s as the budget counts (grant per source %.2f Mbit/s at the "
             "middle, %.2f at the end)\n",
-            sources, f.seconds, bps / 1e6, f.steadyBps / 1e6, steadyUsed * 100, sources > 1 ? "s" : "",
+            sources, r.seconds, bps / 1e6, r.steadyBps / 1e6, steadyUsed * 100, sources > 1 ? "s" : "",
             static_cast<double>(f.grantMid) / 1e6, static_cast<double>(f.grantEnd) / 1e6);
         json += std::string(json.size() > 1 ? "," : "") + "\"sources" + std::to_string(sources) +
-                "\":{\"seconds\":" + std::to_string(f.seconds) + ",\"bps\":" + std::to_string(bps) +
-                ",\"steadyBps\":" + std::to_string(f.steadyBps) +
+                "\":{\"seconds\":" + std::to_string(r.seconds) + ",\"bps\":" + std::to_string(bps) +
+                ",\"steadyBps\":" + std::to_string(r.steadyBps) +
                 ",\"grantMidBps\":" + std::to_string(f.grantMid) +
                 ",\"grantEndBps\":" + std::to_string(f.grantEnd) +
                 ",\"steadyUsedOfGrants\":" + std::to_string(steadyUsed) + "}";
+    }
+    if (lossPercent > 0)
+    {
+        for (int downloaders : {1, 2})
+        {
+            json += std::string(json.size() > 1 ? "," : "") + "\"loss" + std::to_string(lossPercent) +
+                    "Downloaders" + std::to_string(downloaders) +
+                    "\":" + ReportLoss(profile, content, lossPercent, downloaders);
+        }
     }
     std::printf("%s}\n", json.c_str());
     std::system(("rm -rf '" + dir + "'").c_str());

@@ -173,9 +173,11 @@ void FtmSimulatedGroup::Step(int32_t ms)
             Pending next = pending_.front();
             pending_.pop_front();
             if (TimeDiffMs(next.dueMs, nowMs) > 0)
+            {
                 pending_.push_back(next);
-            else
-                DeliverOne(next);
+                continue;
+            }
+            DeliverOne(next);
         }
         WakeOverdue();
         if (++sinceTickMs_ >= 100)
