@@ -54,17 +54,6 @@ int GcpInvitationTable::CountFrom(const sockaddr_in& address) const
     return count;
 }
 
-const GcpInvitationTable::Entry* GcpInvitationTable::Stalest() const
-{
-    const Entry* stalest = nullptr;
-    for (const Entry& entry : entries_)
-    {
-        if (stalest == nullptr || entry.heardMs < stalest->heardMs)
-            stalest = &entry;
-    }
-    return stalest;
-}
-
 bool GcpInvitationTable::Remove(uint32_t joinId)
 {
     for (size_t i = 0; i < entries_.size(); ++i)
@@ -525,8 +514,28 @@ bool GcpStateMachine::ReceiveInvitation(GcpJoinRequestMessage& message, bool set
         return false;
     }
     const int64_t nowMs = services.NowMs();
-    if (incoming.Touch(message.joinId, nowMs) || group.HasJoinId(static_cast<int32_t>(message.joinId)))
+    if (const GcpInvitationTable::Entry* listed = incoming.Find(message.joinId))
+    {
+        // A repeat keeps the invitation alive only from the inviter's own address: the same
+        // join id from elsewhere is a stranger's copy and refreshes nothing.
+        if (SameEndpoint(listed->address, source))
+            incoming.Touch(message.joinId, nowMs);
+        else if (refusedInvitations_++ % 64 == 0)
+            DEBUG_INFO("invitation %u from %s ignored: it is listed from %s (%u such so far)", message.joinId,
+                       GcpAddressText(source).c_str(), GcpAddressText(listed->address).c_str(),
+                       refusedInvitations_);
         return false;
+    }
+    if (group.HasJoinId(static_cast<int32_t>(message.joinId)))
+        return false;
+    if (WasDropped(message.joinId, nowMs))
+    {
+        if (refusedInvitations_++ % 64 == 0)
+            DEBUG_INFO(
+                "invitation %u from %s not listed: it gave way in a full table lately (%u such so far)",
+                message.joinId, GcpAddressText(source).c_str(), refusedInvitations_);
+        return false;
+    }
     if (incoming.CountFrom(source) >= kMaxInvitationsPerAddress)
     {
         if (refusedInvitations_++ % 64 == 0)
@@ -535,16 +544,9 @@ bool GcpStateMachine::ReceiveInvitation(GcpJoinRequestMessage& message, bool set
                        refusedInvitations_);
         return false;
     }
-    if (incoming.Count() >= GcpInvitationTable::kCapacity)
-    {
-        // A full table gives way: the invitation whose inviter was heard least recently
-        // goes, so that requests nobody repeats cannot keep new ones out.
-        const GcpInvitationTable::Entry stalest = *incoming.Stalest();
-        DEBUG_INFO("invitation %u from %s dropped for a new one: the table holds %d", stalest.joinId,
-                   GcpAddressText(stalest.address).c_str(), GcpInvitationTable::kCapacity);
-        incoming.Remove(stalest.joinId);
-        Broadcast(new GcpJoinAbortEvent(stalest.joinId, kAbortedCode));
-    }
+    if (incoming.Count() >= GcpInvitationTable::kCapacity &&
+        !MakeRoomForInvitation(message.joinId, source, nowMs))
+        return false;
     incoming.Add(message.joinId, source, nowMs);
     GcpJoinIndicationEvent* indication = new GcpJoinIndicationEvent(message.joinId, source);
     indication->inviter = message.inviter;
@@ -562,6 +564,48 @@ bool GcpStateMachine::ReceiveInvitation(GcpJoinRequestMessage& message, bool set
     indication->sipAddress = message.sipAddress;
     indication->sipFlag = message.sipFlag == GcpWire::SipFlagSet ? 1 : 0;
     Broadcast(indication);
+    return true;
+}
+
+bool GcpStateMachine::WasDropped(uint32_t joinId, int64_t nowMs) const
+{
+    for (const auto& dropped : droppedInvitations_)
+    {
+        if (dropped.first == joinId && nowMs - dropped.second < kDroppedHoldMs)
+            return true;
+    }
+    return false;
+}
+
+bool GcpStateMachine::MakeRoomForInvitation(uint32_t joinId, const sockaddr_in& source, int64_t nowMs)
+{
+    // The invitation whose inviter was heard least recently goes, so that requests nobody
+    // repeats cannot keep new ones out; one whose inviter answered a check stays.
+    const GcpInvitationTable::Entry* stalest = nullptr;
+    for (int i = 0; i < incoming.Count(); ++i)
+    {
+        const GcpInvitationTable::Entry& entry = incoming.At(i);
+        if (services.IsValidatedAddress(entry.joinId, entry.address))
+            continue;
+        if (stalest == nullptr || entry.heardMs < stalest->heardMs)
+            stalest = &entry;
+    }
+    if (stalest == nullptr)
+    {
+        if (refusedInvitations_++ % 64 == 0)
+            DEBUG_INFO(
+                "invitation %u from %s not listed: the table holds %d confirmed inviters (%u such so far)",
+                joinId, GcpAddressText(source).c_str(), GcpInvitationTable::kCapacity, refusedInvitations_);
+        return false;
+    }
+    const GcpInvitationTable::Entry dropped = *stalest;
+    DEBUG_INFO("invitation %u from %s dropped for a new one: the table holds %d", dropped.joinId,
+               GcpAddressText(dropped.address).c_str(), GcpInvitationTable::kCapacity);
+    incoming.Remove(dropped.joinId);
+    if (droppedInvitations_.size() >= kMaxDroppedInvitations)
+        droppedInvitations_.erase(droppedInvitations_.begin());
+    droppedInvitations_.emplace_back(dropped.joinId, nowMs);
+    Broadcast(new GcpJoinAbortEvent(dropped.joinId, kAbortedCode));
     return true;
 }
 

@@ -39,8 +39,6 @@ public:
     bool Touch(uint32_t joinId, int64_t nowMs);
     // How many entries were listed from address.
     int CountFrom(const sockaddr_in& address) const;
-    // The entry whose inviter was heard least recently (the first of equals); null when empty.
-    const Entry* Stalest() const;
     // Removes the entry and closes the gap; false when it is not listed.
     bool Remove(uint32_t joinId);
     const Entry* Find(uint32_t joinId) const;
@@ -443,6 +441,12 @@ public:
     static constexpr int64_t kInvitationAnswerMs = 62000;
     static constexpr int64_t kInviterSilentMs = 30000;
     static constexpr int kMaxInvitationsPerAddress = 2;
+    // An invitation that gave way in a full table is not listed again for this long, so that
+    // a stranger repeating many requests cannot keep the table churning (each newcomer
+    // pushing out the last one, a real invitation among them); kMaxDroppedInvitations such
+    // join ids are remembered.
+    static constexpr int64_t kDroppedHoldMs = 30000;
+    static constexpr size_t kMaxDroppedInvitations = 128;
     // A member heard within this time is alive: nobody excludes it for silence. A live
     // member is heard at least once per token circuit (about 1000 ms, longer on a loaded
     // machine); a silent one is announced 1800 ms (data) or 2200 ms (token) after it was
@@ -657,9 +661,16 @@ private:
     // Whether an invitation from source may be refused automatically (and shown) now: one
     // address gets kMaxInvitationsPerAddress such refusals within kInviterSilentMs; notes it.
     bool NoteAutomaticRefusal(const sockaddr_in& source);
+    // Whether the join id gave way in a full table less than kDroppedHoldMs ago.
+    bool WasDropped(uint32_t joinId, int64_t nowMs) const;
+    // Makes room in the full incoming table for a new invitation: the entry heard least
+    // recently of those whose inviter no check has confirmed goes (noted as dropped, the GUI
+    // told). False when every entry is confirmed: those come first.
+    bool MakeRoomForInvitation(uint32_t joinId, const sockaddr_in& source, int64_t nowMs);
 
     uint32_t refusedInvitations_ = 0; // invitations not listed for their address's share
     std::vector<std::pair<sockaddr_in, int64_t>> automaticRefusals_; // (inviter, when), the last 20
+    std::vector<std::pair<uint32_t, int64_t>> droppedInvitations_;   // (join id, when), oldest first
     uint32_t tokenHolderId_ = 0;
     uint32_t refusedSenders_[17] = {};                  // messages from unknown senders, by message number
     std::vector<std::pair<uint32_t, int64_t>> heardMs_; // (member id, when last heard)

@@ -149,7 +149,15 @@ void Ice::Entry()
     int32_t handledSinceStatus = 0;
     while (!stop_)
     {
-        QueueObject* object = queue_.Pop();
+        QueueObject* object = NextObject();
+        if (object == nullptr)
+        {
+            // The pause between checks has passed: the checks held back for it go.
+            checksWaiting_ = false;
+            pending_.TickAll();
+            UpdateStatus();
+            continue;
+        }
         HandleQueueObject(object, *this,
                           [this](const RefPtr<NetMessage>& message)
                           {
@@ -164,6 +172,14 @@ void Ice::Entry()
             handledSinceStatus = 0;
         }
     }
+}
+
+QueueObject* Ice::NextObject()
+{
+    if (!checksWaiting_)
+        return queue_.Pop();
+    const int32_t waitMs = TimeDiffMs(checksDueMs_, GetTimeMs());
+    return waitMs > 0 ? queue_.PopFor(waitMs) : nullptr;
 }
 
 void Ice::HandleMessage(const RefPtr<NetMessage>& message)
@@ -246,12 +262,44 @@ void Ice::SendStunDatagram(const uint8_t* data, size_t length, const sockaddr_in
     sender_->SendNetMessage(RefPtr<NetMessage>(message));
 }
 
+IceCheckPermit Ice::PermitCheck(const sockaddr_in& to)
+{
+    const uint32_t nowMs = GetTimeMs();
+    if (checkPauseMs_ > 0 && TimeDiffMs(checksDueMs_, nowMs) > 0)
+    {
+        checksWaiting_ = true;
+        return IceCheckPermit::Later;
+    }
+    if (!sendBudget_.Take(to, nowMs))
+    {
+        if (sendBudget_.Refused() % 256 == 1)
+            DEBUG_INFO(
+                "check to %s withheld: no check to that address was answered yet and its budget is used "
+                "(%u such so far)",
+                IceEndpointText(to).c_str(), sendBudget_.Refused());
+        return IceCheckPermit::Withhold;
+    }
+    return IceCheckPermit::Send;
+}
+
 void Ice::PauseAfterCheck()
 {
+    // The loop waits for the queue until then (NextObject), so that events, the stop among
+    // them, are handled between checks.
     if (checkPauseMs_ > 0)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(checkPauseMs_));
-    }
+        checksDueMs_ = GetTimeMs() + static_cast<uint32_t>(checkPauseMs_);
+}
+
+bool Ice::MaySendTo(const sockaddr_in& to, const char* what)
+{
+    if (sendBudget_.Take(to, GetTimeMs()))
+        return true;
+    if (sendBudget_.Refused() % 256 == 1)
+        DEBUG_INFO(
+            "%s to %s withheld: no check to that address was answered yet and its budget is used (%u such "
+            "so far)",
+            what, IceEndpointText(to).c_str(), sendBudget_.Refused());
+    return false;
 }
 
 IceCandidateList Ice::GetOwnCandidates()

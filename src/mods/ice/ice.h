@@ -29,6 +29,7 @@
 #include "mods/ice/ice_messages.h"
 #include "mods/ice/ice_my_candidate_list.h"
 #include "mods/ice/ice_pending_member.h"
+#include "mods/ice/ice_send_budget.h"
 #include "mods/ice/stun_keep_alive_timer.h"
 #include "mods/ice/stun_message.h"
 #include "mods/ice/stun_nat_test.h"
@@ -233,7 +234,13 @@ private:
     // IceEnvironment
     uint32_t NowMs() override;
     void SendStunDatagram(const uint8_t* data, size_t length, const sockaddr_in& to) override;
+    IceCheckPermit PermitCheck(const sockaddr_in& to) override;
     void PauseAfterCheck() override;
+    // Whether a datagram of the module's own (an answer, a hint) may go to the address now.
+    bool MaySendTo(const sockaddr_in& to, const char* what);
+    // Waits for the next queued object; while checks wait for the pause between checks to
+    // pass, only until then (null: run them).
+    QueueObject* NextObject();
     IceCandidateList GetOwnCandidates() override;
     void SendSipRequestIpResult(int32_t requestId, const sockaddr_in* endpoint) override;
     void SetMemberCandidates(uint32_t memberId, const IceCandidateList& list) override;
@@ -268,6 +275,11 @@ private:
     std::unique_ptr<StunServerList> stunServers_;
     uint16_t stunPort_ = kStunDefaultPort;
     int32_t checkPauseMs_ = CheckPauseMs;
+    // The pause between checks: no check goes before checksDueMs_; checksWaiting_ tells
+    // that a check was held back for it.
+    uint32_t checksDueMs_ = 0;
+    bool checksWaiting_ = false;
+    IceSendBudget sendBudget_;
 
     std::shared_ptr<IceConnectionTypePublisher> publisher_;
     bool hasPublished_ = false;

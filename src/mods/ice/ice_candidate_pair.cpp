@@ -24,23 +24,29 @@ int32_t IceCandidatePair::Tick(uint32_t username, IceEnvironment& environment)
     if (state_ == IcePairState::Succeeded || state_ == IcePairState::Failed)
         return state_;
     uint32_t now = environment.NowMs();
-    if (state_ == IcePairState::Waiting)
+    if (state_ == IcePairState::InProgress)
     {
-        state_ = IcePairState::InProgress;
+        if (TimeDiffMs(now, sendTimeMs_) < kRetransmitWaitMs[transmissions_])
+            return state_;
+        if (transmissions_ + 1 >= kMaxTransmissions)
+        {
+            transmissions_ = kMaxTransmissions;
+            state_ = IcePairState::Failed;
+            return state_;
+        }
     }
-    else if (TimeDiffMs(now, sendTimeMs_) < kRetransmitWaitMs[transmissions_])
-    {
-        return state_;
-    }
+    const IceCheckPermit permit = environment.PermitCheck(remote_.GetAddress());
+    if (permit == IceCheckPermit::Later)
+        return state_; // still due: the next pass sends it
+    state_ = IcePairState::InProgress;
     ++transmissions_;
-    if (transmissions_ >= kMaxTransmissions)
+    sendTimeMs_ = now;
+    if (permit == IceCheckPermit::Withhold)
     {
-        transmissions_ = kMaxTransmissions;
-        state_ = IcePairState::Failed;
+        transactionId_ = StunResponseId{}; // nothing went out: no answer can match
         return state_;
     }
     SendCheck(username, environment);
-    sendTimeMs_ = now;
     environment.PauseAfterCheck();
     return state_;
 }

@@ -169,6 +169,7 @@ void Ice::PublishExpectedPeers()
 
 void Ice::PairSucceeded(const IcePendingMember& member, const IceCandidatePair& pair)
 {
+    sendBudget_.Confirm(pair.GetRemote().GetAddress());
     if (checkObserver_)
     {
         checkObserver_(CheckNews{CheckNews::PairSucceeded, member.GetListId(), member.GetJoinId(),
@@ -332,6 +333,8 @@ void Ice::OnStunIncoming(StunIncomingMessage& message)
             return;
         }
         SendStunDatagram(buffer, length, senderAddress);
+        // The peer checks this client: its address may be checked back at its pace.
+        sendBudget_.Credit(senderAddress, GetTimeMs());
         return;
     }
     if (stun.type != kStunBindingResponse)
@@ -354,6 +357,8 @@ void Ice::OnStunIncoming(StunIncomingMessage& message)
     bool matched = pending_.FindPair(responseId, member, pairIndex);
     if (matched)
     {
+        // The answer carries the transaction id sent there: the address is real.
+        sendBudget_.Confirm(senderAddress);
         member->OnCheckAnswered(pairIndex);
     }
     stunServers_->OnBindingResponse(responseId, mappedPointer, senderAddress);
@@ -363,7 +368,7 @@ void Ice::OnStunIncoming(StunIncomingMessage& message)
     }
     // A peer answered a check that no pair waits for: tell it the own list id, so that it
     // adds the endpoint this message comes from and tests it.
-    if (sender_ == nullptr)
+    if (sender_ == nullptr || !MaySendTo(senderAddress, "candidate hint"))
     {
         return;
     }

@@ -12,6 +12,15 @@ class IceCandidatePair;
 class IceConnectionTypeList;
 class IcePendingMember;
 
+// What a due check may do now: go, wait for a later pass (the pacing between checks), or
+// count as sent without being sent (the address has used up its budget).
+enum class IceCheckPermit
+{
+    Send,
+    Later,
+    Withhold
+};
+
 // The module implements it; tests put a recorder in its place.
 class IceEnvironment
 {
@@ -22,7 +31,10 @@ public:
     virtual uint32_t NowMs() = 0;
     // Sends one prepared STUN datagram from the client's socket to the endpoint.
     virtual void SendStunDatagram(const uint8_t* data, size_t length, const sockaddr_in& to) = 0;
-    // The pause after every check that paces the requests of one tick.
+    // Asked before each check to the address.
+    virtual IceCheckPermit PermitCheck(const sockaddr_in& /*to*/) { return IceCheckPermit::Send; }
+    // Called after every check sent: the pause that paces the checks starts (the module
+    // holds later checks back until it has passed; it does not sleep).
     virtual void PauseAfterCheck() = 0;
     // The own candidates, a copy.
     virtual IceCandidateList GetOwnCandidates() = 0;

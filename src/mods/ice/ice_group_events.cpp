@@ -52,7 +52,7 @@ void Ice::OnJoinRequest(RefPtr<Event> event)
 
 void Ice::SendAnswer(uint32_t joinId, const sockaddr_in& to)
 {
-    if (sender_ == nullptr || !IsSendableAddress(to))
+    if (sender_ == nullptr || !IsSendableAddress(to) || !MaySendTo(to, "answer"))
     {
         return;
     }

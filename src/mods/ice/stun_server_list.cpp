@@ -101,6 +101,10 @@ void StunServerList::RemoveHost(const std::string& host)
     if (servers_.empty())
     {
         owner_.StopKeepAliveTimer();
+        // No name of the list resolved: the search ends as a search whose servers never
+        // answer ends, so that whoever waits for its result hears of it.
+        if (state_ == StunSearchState::Searching)
+            SetPublicAddress(StunSearchState::NoPublicAddress, ZeroIPv4Address());
     }
 }
 

@@ -216,6 +216,52 @@ TEST_F(IceModule, UnresolvableServerNamesEndTheSearchWithoutAnyRequest)
     EXPECT_TRUE(WaitUntil([&] { return ice->GetStatus().stunServers.empty(); }, 3000));
 }
 
+// Names that do not resolve (an offline machine, a broken resolver) end the search with the
+// final announcement a search whose servers never answer gives, and the NAT test then fails
+// at once: the connection check and "Show connection type" end.
+TEST_F(IceModule, ServerNamesThatDoNotResolveEndTheSearchWithAFinalResult)
+{
+    StartModules({"stun1.vorlan.invalid", "stun2.vorlan.invalid"});
+    RefPtr<Event> ended = FinalAnnouncement(15000);
+    ASSERT_TRUE(ended) << "the end of the search was never announced";
+    EXPECT_FALSE(AsPublicIp(ended).publicFound);
+    EXPECT_FALSE(AsPublicIp(ended).noServer);
+    sender.SendEvent(RefPtr<Event>(new TriggerNatTestEvent()));
+    RefPtr<Event> result = recorder.Next(EventId::StunTestResult, 5000);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(static_cast<const StunTestResultEvent&>(*result.Get()).natType, StunNatType::Failure);
+}
+
+// Checks are paced by a deadline the module's loop waits on, not by sleeping: with sixteen
+// invitations whose inviters name sixteen candidates each (hundreds of checks due at once),
+// the stop is handled within a second.
+TEST_F(IceModule, StopIsHandledInTimeWhileManyChecksAreDue)
+{
+    StartModules({});
+    ASSERT_TRUE(recorder.Next(EventId::IcePublicIp, 3000));
+    for (uint32_t i = 0; i < 16; ++i)
+    {
+        IceCandidateList list;
+        list.SetListId(0x4000 + i);
+        for (uint16_t c = 0; c < 16; ++c)
+        {
+            const sockaddr_in address =
+                MakeIPv4Address(0x7F000001, static_cast<uint16_t>(20000 + i * 16 + c));
+            list.AddCandidate(IceCandidate(address, std::to_string(c), 0x7EFFFFFFu - c, "host", address, 1));
+        }
+        GcpJoinIndicationEvent* indication =
+            new GcpJoinIndicationEvent(0x900 + i, list.GetCandidate(0).GetAddress());
+        indication->inviter.SetId(10 + i);
+        indication->inviter.SetCandidateList(list);
+        sender.SendEvent(RefPtr<Event>(indication));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return ice->GetStatus().members.size() >= 8; }, 5000));
+    const auto stopped = std::chrono::steady_clock::now();
+    sender.SendEvent(RefPtr<Event>(new AppTerminateEvent(ModuleNumber::Ice)));
+    EXPECT_TRUE(ice->Wait(5000));
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::milliseconds(1000));
+}
+
 TEST_F(IceModule, EmptyServerListIsAnnouncedAtOnceAndTheNatTestFails)
 {
     StartModules({});

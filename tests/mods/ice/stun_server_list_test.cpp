@@ -335,3 +335,30 @@ TEST_F(StunServers, ConstructorLoadsTheProfileOnlyWithAnOpenSocket)
     StunServerList open(owner, kPort);
     EXPECT_EQ(open.GetServers().size(), 1u);
 }
+
+// Names that do not resolve end the search as a silent server does: one final announcement
+// without a public address (not "no server"), once the last of them failed; a search that
+// found its address is not ended by a name that fails later.
+TEST_F(StunServers, SearchWhoseNamesAllFailToResolveEndsWithAFinalResult)
+{
+    Start({"stun1.invalid", "stun2.invalid"});
+    const size_t before = owner.announcements.size();
+    list->RemoveHost("stun1.invalid");
+    EXPECT_EQ(owner.announcements.size(), before) << "one name is still being looked up";
+    list->RemoveHost("stun2.invalid");
+    ASSERT_EQ(owner.announcements.size(), before + 1);
+    const Announcement& ended = owner.announcements.back();
+    EXPECT_TRUE(ended.ended);
+    EXPECT_FALSE(ended.found);
+    EXPECT_FALSE(ended.noServer);
+    EXPECT_EQ(list->GetState(), StunSearchState::NoPublicAddress);
+
+    Start({"a.test", "b.invalid"});
+    Resolve("a.test", "127.0.0.1");
+    list->SendBindingRequest();
+    ASSERT_TRUE(AnswerLast(Endpoint("198.51.100.7", 40000)));
+    const size_t found = owner.announcements.size();
+    list->RemoveHost("b.invalid");
+    list->RemoveHost("a.test");
+    EXPECT_EQ(owner.announcements.size(), found);
+}
