@@ -380,6 +380,39 @@ TEST_F(IceNodes, ChecksTowardASilentPeerFollowTheRetrySchedule)
     EXPECT_EQ(a.Quit(), 0);
 }
 
+// Sixteen invitations whose inviters name sixteen candidates each that never answer (as a
+// stranger's forged requests may) leave hundreds of checks due: the node still quits at once
+// with exit 0, every thread ended in its stage.
+TEST_F(IceNodes, NodeWithManyChecksDueQuitsInTime)
+{
+    NodeProcess a;
+    ASSERT_TRUE(StartNode(a, {})) << a.LastError();
+    ASSERT_TRUE(a.WaitForEvent("IcePublicIpEvent", 5000));
+    for (int i = 0; i < 16; ++i)
+    {
+        std::string command = "ice-indication " + std::to_string(0x900 + i) +
+                              " 127.0.0.1:" + std::to_string(21000 + i * 16) + " " + std::to_string(10 + i) +
+                              " " + std::to_string(0x4000 + i);
+        for (int c = 0; c < 16; ++c)
+            command += " " + std::to_string(c) + ",host," + std::to_string(2130706431 - c) +
+                       ",127.0.0.1:" + std::to_string(21000 + i * 16 + c);
+        a.Send(command);
+    }
+    // The checks are under way toward every inviter (the status answers between checks).
+    EXPECT_TRUE(WaitUntil(
+        [&]
+        {
+            a.Send("ice-status");
+            auto status = a.WaitForEvent("IceStatus", 3000);
+            return status && status->Get("members").Items().size() >= 8;
+        },
+        10000));
+    const auto quit = std::chrono::steady_clock::now();
+    EXPECT_EQ(a.Quit(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - quit, std::chrono::seconds(5));
+    EXPECT_EQ(a.CountLog("did not end within"), 0u) << a.LogText();
+}
+
 int main(int argc, char** argv)
 {
     privateNetwork = stun_test::EnterPrivateNetwork(privateNetworkWhy);
