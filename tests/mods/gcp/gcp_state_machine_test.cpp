@@ -120,7 +120,10 @@ public:
     }
     void StopTimer() override { armed = false; }
     int64_t NowMs() override { return now; }
-    bool IsValidatedAddress(uint32_t, const sockaddr_in&) override { return false; }
+    bool IsValidatedAddress(uint32_t joinId, const sockaddr_in& address) override
+    {
+        return validated && validated(joinId, address);
+    }
     UserInfo GetOwnSettingsRecord() override { return Record(0, 6000); }
     std::string GetOwnSipAddress() override { return std::string(); }
     std::string Translate(const std::string& english) override { return "translated:" + english; }
@@ -165,6 +168,8 @@ public:
     bool currentDeferred = false;
     std::deque<std::function<void()>> side;
     std::deque<std::function<void()>> queue;
+    // Which inviters a check confirmed (none when empty).
+    std::function<bool(uint32_t, const sockaddr_in&)> validated;
 };
 
 class GcpStates : public ::testing::Test
@@ -1122,6 +1127,78 @@ TEST_F(GcpStates, AJoinerDropsConnectionAdditionsThatCannotPlaceIt)
         EXPECT_EQ(State(), c.state);
         EXPECT_EQ(log.Count("Assert:"), 0u);
     }
+}
+
+// A stranger's flood against a full table: an invitation whose inviter answered a check
+// never gives way; one that gave way is not listed again for 30 s from any address; a
+// listed join id repeated from another address refreshes nothing; a table of confirmed
+// invitations lists no newcomer.
+TEST_F(GcpStates, AFullTableKeepsConfirmedInvitationsAndKeepsDroppedOnesOut)
+{
+    auto invite = [&](uint32_t joinId, uint16_t port)
+    {
+        Receive(new GcpJoinRequestMessage(joinId, Record(5, port), 0), Loopback(port),
+                &GcpState::JoinRequestMessage);
+    };
+    auto indications = [&](uint32_t joinId)
+    {
+        size_t count = 0;
+        for (const GcpJoinIndicationEvent* indication :
+             Events<GcpJoinIndicationEvent>(EventId::GcpJoinIndication))
+            count += indication->joinId == joinId ? 1 : 0;
+        return count;
+    };
+    for (uint16_t port = 9100; port < 9120; ++port)
+    {
+        services.now += 10;
+        invite(port, port);
+    }
+    ASSERT_EQ(machine->incoming.Count(), GcpInvitationTable::kCapacity);
+    invite(0x4EA1, 4000);
+    ASSERT_EQ(indications(0x4EA1), 1u);
+    ASSERT_EQ(Events<GcpJoinAbortEvent>(EventId::GcpJoinAbort).size(), 1u); // 9100 gave way
+    services.validated = [](uint32_t joinId, const sockaddr_in& address)
+    { return joinId == 0x4EA1 && ntohs(address.sin_port) == 4000; };
+
+    // The dropped one repeats, also from another address: not listed, nothing else goes.
+    services.events.clear();
+    invite(9100, 9100);
+    invite(9100, 9300);
+    EXPECT_EQ(indications(9100), 0u);
+    EXPECT_TRUE(Events<GcpJoinAbortEvent>(EventId::GcpJoinAbort).empty());
+
+    // Forty new strangers churn the rest of the table; the confirmed invitation stays.
+    for (uint16_t port = 9200; port < 9240; ++port)
+    {
+        services.now += 10;
+        invite(port, port);
+    }
+    EXPECT_EQ(machine->incoming.Count(), GcpInvitationTable::kCapacity);
+    ASSERT_NE(machine->incoming.Find(0x4EA1), nullptr);
+    for (const GcpJoinAbortEvent* abort : Events<GcpJoinAbortEvent>(EventId::GcpJoinAbort))
+        EXPECT_NE(abort->joinId, 0x4EA1u);
+
+    // Its join id from another address does not keep it alive.
+    const int64_t heardMs = machine->incoming.Find(0x4EA1)->heardMs;
+    services.now += 1000;
+    invite(0x4EA1, 4001);
+    EXPECT_EQ(machine->incoming.Find(0x4EA1)->heardMs, heardMs);
+    EXPECT_EQ(indications(0x4EA1), 0u);
+    invite(0x4EA1, 4000);
+    EXPECT_EQ(machine->incoming.Find(0x4EA1)->heardMs, services.now);
+
+    // 30 s after it gave way the dropped one may be listed again.
+    services.now += GcpStateMachine::kDroppedHoldMs;
+    invite(9100, 9100);
+    EXPECT_EQ(indications(9100), 1u);
+
+    // A table of confirmed invitations lists no newcomer and drops none.
+    services.validated = [](uint32_t, const sockaddr_in&) { return true; };
+    services.events.clear();
+    invite(0x5EA1, 5000);
+    EXPECT_EQ(indications(0x5EA1), 0u);
+    EXPECT_TRUE(Events<GcpJoinAbortEvent>(EventId::GcpJoinAbort).empty());
+    EXPECT_EQ(machine->incoming.Count(), GcpInvitationTable::kCapacity);
 }
 
 TEST_F(GcpStates, TheAcceptedInvitationDoesNotExpireWhileJoining)

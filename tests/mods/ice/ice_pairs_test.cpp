@@ -10,6 +10,7 @@
 
 #include <arpa/inet.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -40,6 +41,10 @@ public:
         sent.push_back(sentCheck);
     }
     void PauseAfterCheck() override { ++pauses; }
+    IceCheckPermit PermitCheck(const sockaddr_in& to) override
+    {
+        return permit ? permit(to) : IceCheckPermit::Send;
+    }
     IceCandidateList GetOwnCandidates() override { return own; }
     void SendSipRequestIpResult(int32_t requestId, const sockaddr_in* endpoint) override
     {
@@ -55,6 +60,7 @@ public:
     uint32_t now = 0xFFFFF000u; // close to the wrap of the 32-bit clock
     std::vector<SentCheck> sent;
     int pauses = 0;
+    std::function<IceCheckPermit(const sockaddr_in&)> permit; // none: every check goes
     IceCandidateList own;
     std::vector<std::pair<int32_t, std::string>> sipResults;
     std::map<uint32_t, IceCandidateList> memberTable;
@@ -184,6 +190,45 @@ TEST(IceCandidatePair, SilentPeerGetsSixChecksAndFailsAt7800Ms)
     EXPECT_EQ(ids.size(), 6u);
     EXPECT_EQ(env.pauses, 6);
     EXPECT_EQ(member.GetPairs().GetPairs()[0].GetState(), IcePairState::Failed);
+}
+
+// A check held back for the pause between checks stays due and goes at the next pass; a
+// check withheld for the address's budget counts as sent without going out, so that the
+// series keeps its schedule and still fails at 7800 ms.
+TEST(IceCandidatePair, HeldChecksGoLaterAndWithheldOnesKeepTheSchedule)
+{
+    RecordingEnvironment env;
+    env.own = PeerList(1, {Candidate("192.168.1.2", 5530, "1", 0x7EFFFFFF)});
+    IcePendingMember member(env, 0, PeerList(0x2ABCDEF1, {Candidate("192.168.1.9", 4000, "1", 0x7EFFFFFF)}));
+    std::vector<IceCheckPermit> answers = {IceCheckPermit::Later, IceCheckPermit::Send};
+    env.permit = [&](const sockaddr_in&)
+    {
+        if (answers.empty())
+            return IceCheckPermit::Withhold;
+        const IceCheckPermit next = answers.front();
+        answers.erase(answers.begin());
+        return next;
+    };
+    const uint32_t start = env.now;
+    member.Tick();
+    EXPECT_TRUE(env.sent.empty());
+    EXPECT_EQ(member.GetPairs().GetPairs()[0].GetState(), IcePairState::Waiting);
+    member.Tick();
+    ASSERT_EQ(env.sent.size(), 1u);
+    EXPECT_EQ(env.pauses, 1);
+    for (int t = 100; t <= 9000 && !member.IsFinished(); t += 100)
+    {
+        env.now = start + static_cast<uint32_t>(t);
+        member.Tick();
+        if (member.IsFinished())
+        {
+            EXPECT_EQ(t, 7800);
+        }
+    }
+    EXPECT_TRUE(member.IsFinished());
+    EXPECT_EQ(env.sent.size(), 1u);
+    EXPECT_EQ(env.pauses, 1);
+    EXPECT_EQ(member.GetPairs().GetPairs()[0].GetTransmissions(), IceCandidatePair::kMaxTransmissions);
 }
 
 TEST(IceCandidatePair, RestartOfAFailedPairSendsAFreshSeries200MsLater)
