@@ -238,9 +238,14 @@ const std::vector<ModuleDescriptor>& ClientModules()
                  gcp.SetSender(network);
              gcp.SetReceiver(&stack.GroupDemultiplexer(), 0);
              if (Ice* ice = stack.Find<Ice>(ModuleNumber::Ice))
-                 gcp.SetValidatedAddressCheck([ice](uint32_t joinId, const sockaddr_in& address) {
-                     return ice->HasSucceededPair(joinId, address);
-                 });
+             {
+                 OwnCandidateSource* own = ice;
+                 gcp.SetValidatedAddressCheck(
+                     [ice](uint32_t joinId, const sockaddr_in& address) {
+                         return ice->HasSucceededPair(joinId, address);
+                     },
+                     [own] { return own->GetOwnCandidates().GetCount() > 0; });
+             }
              stack.NetworkDemultiplexer().SetReceiver(&gcp, ModuleId::Gcp);
          })},
         {{"dlm",     kDefaultPriority, ModuleNumber::DListManager, 6, 3, 6},

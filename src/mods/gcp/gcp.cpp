@@ -95,6 +95,7 @@ public:
     {
         return validatedAddress && validatedAddress(joinId, address);
     }
+    bool ChecksAddresses() override { return validatedAddress && checksAvailable && checksAvailable(); }
     UserInfo GetOwnSettingsRecord() override { return Config::GetInstance()->GetUserInfo(); }
     std::string GetOwnSipAddress() override { return Config::GetInstance()->GetSipAddress(); }
     std::string Translate(const std::string& english) override
@@ -121,6 +122,7 @@ public:
     Gcp& gcp;
     bool deferFullLogged = false;
     Gcp::ValidatedAddressCheck validatedAddress;
+    std::function<bool()> checksAvailable;
 };
 
 Gcp::Gcp() : services_(new GcpModuleServices(*this)), machine_(new GcpStateMachine(*services_)), timer_(this)
@@ -227,9 +229,10 @@ bool Gcp::TrySendNetMessage(const RefPtr<NetMessage>& message)
     return true;
 }
 
-void Gcp::SetValidatedAddressCheck(ValidatedAddressCheck check)
+void Gcp::SetValidatedAddressCheck(ValidatedAddressCheck check, std::function<bool()> available)
 {
     services_->validatedAddress = std::move(check);
+    services_->checksAvailable = std::move(available);
 }
 
 GcpStatus Gcp::GetStatus()

@@ -76,9 +76,11 @@ public:
     // Whether address is a candidate of the invitee of joinId whose connectivity check
     // succeeded (the ICE module knows); a join confirmation counts from the invited address
     // or from such a one. Set before the thread runs; without it only the invited address
-    // counts.
+    // counts. available tells whether checks can be made at all (the client has own
+    // candidates): only then does a flood of join requests drop invitations whose inviter
+    // answered no check.
     using ValidatedAddressCheck = std::function<bool(uint32_t joinId, const sockaddr_in& address)>;
-    void SetValidatedAddressCheck(ValidatedAddressCheck check);
+    void SetValidatedAddressCheck(ValidatedAddressCheck check, std::function<bool()> available = nullptr);
 
     // GcpMessageHandler: a received group protocol message, on the module's thread.
     void HandleGcpMessage(GcpMessage& message) override;

@@ -519,21 +519,28 @@ bool GcpStateMachine::ReceiveInvitation(GcpJoinRequestMessage& message, bool set
         // A repeat keeps the invitation alive only from the inviter's own address: the same
         // join id from elsewhere is a stranger's copy and refreshes nothing.
         if (SameEndpoint(listed->address, source))
+        {
             incoming.Touch(message.joinId, nowMs);
+        }
         else if (refusedInvitations_++ % 64 == 0)
+        {
             DEBUG_INFO("invitation %u from %s ignored: it is listed from %s (%u such so far)", message.joinId,
                        GcpAddressText(source).c_str(), GcpAddressText(listed->address).c_str(),
                        refusedInvitations_);
+        }
         return false;
     }
     if (group.HasJoinId(static_cast<int32_t>(message.joinId)))
         return false;
     if (WasDropped(message.joinId, nowMs))
     {
+        pressureUntilMs_ = nowMs + kPressureMs;
         if (refusedInvitations_++ % 64 == 0)
+        {
             DEBUG_INFO(
                 "invitation %u from %s not listed: it gave way in a full table lately (%u such so far)",
                 message.joinId, GcpAddressText(source).c_str(), refusedInvitations_);
+        }
         return false;
     }
     if (incoming.CountFrom(source) >= kMaxInvitationsPerAddress)
@@ -544,9 +551,12 @@ bool GcpStateMachine::ReceiveInvitation(GcpJoinRequestMessage& message, bool set
                        refusedInvitations_);
         return false;
     }
-    if (incoming.Count() >= GcpInvitationTable::kCapacity &&
-        !MakeRoomForInvitation(message.joinId, source, nowMs))
-        return false;
+    if (incoming.Count() >= GcpInvitationTable::kCapacity)
+    {
+        pressureUntilMs_ = nowMs + kPressureMs;
+        if (!MakeRoomForInvitation(message.joinId, source, nowMs))
+            return false;
+    }
     incoming.Add(message.joinId, source, nowMs);
     GcpJoinIndicationEvent* indication = new GcpJoinIndicationEvent(message.joinId, source);
     indication->inviter = message.inviter;
@@ -593,20 +603,27 @@ bool GcpStateMachine::MakeRoomForInvitation(uint32_t joinId, const sockaddr_in& 
     if (stalest == nullptr)
     {
         if (refusedInvitations_++ % 64 == 0)
+        {
             DEBUG_INFO(
                 "invitation %u from %s not listed: the table holds %d confirmed inviters (%u such so far)",
                 joinId, GcpAddressText(source).c_str(), GcpInvitationTable::kCapacity, refusedInvitations_);
+        }
         return false;
     }
-    const GcpInvitationTable::Entry dropped = *stalest;
-    DEBUG_INFO("invitation %u from %s dropped for a new one: the table holds %d", dropped.joinId,
-               GcpAddressText(dropped.address).c_str(), GcpInvitationTable::kCapacity);
+    DropInvitation(*stalest, nowMs, "for a new one in the full table");
+    return true;
+}
+
+void GcpStateMachine::DropInvitation(const GcpInvitationTable::Entry& entry, int64_t nowMs, const char* why)
+{
+    const GcpInvitationTable::Entry dropped = entry;
+    DEBUG_INFO("invitation %u from %s dropped %s", dropped.joinId, GcpAddressText(dropped.address).c_str(),
+               why);
     incoming.Remove(dropped.joinId);
     if (droppedInvitations_.size() >= kMaxDroppedInvitations)
         droppedInvitations_.erase(droppedInvitations_.begin());
     droppedInvitations_.emplace_back(dropped.joinId, nowMs);
     Broadcast(new GcpJoinAbortEvent(dropped.joinId, kAbortedCode));
-    return true;
 }
 
 bool GcpStateMachine::NoteAutomaticRefusal(const sockaddr_in& source)
@@ -628,9 +645,16 @@ void GcpStateMachine::ExpireInvitations()
     if (current_ == &joining)
         return;
     const int64_t nowMs = services.NowMs();
+    const bool pressed = nowMs < pressureUntilMs_ && services.ChecksAddresses();
     for (int i = 0; i < incoming.Count();)
     {
         const GcpInvitationTable::Entry entry = incoming.At(i);
+        if (pressed && nowMs - entry.listedMs >= kConfirmMs &&
+            !services.IsValidatedAddress(entry.joinId, entry.address))
+        {
+            DropInvitation(entry, nowMs, "under a flood: its inviter answered no check");
+            continue;
+        }
         const bool unanswered = nowMs - entry.listedMs >= kInvitationAnswerMs;
         if (!unanswered && nowMs - entry.heardMs < kInviterSilentMs)
         {

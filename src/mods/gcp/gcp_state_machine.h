@@ -403,6 +403,8 @@ public:
     virtual int64_t NowMs() = 0;
     // Whether address is an ICE-validated candidate of the invitee of joinId.
     virtual bool IsValidatedAddress(uint32_t joinId, const sockaddr_in& address) = 0;
+    // Whether addresses are checked at all (IsValidatedAddress can ever say yes).
+    virtual bool ChecksAddresses() = 0;
     // The own record and the SIP address of the settings.
     virtual UserInfo GetOwnSettingsRecord() = 0;
     virtual std::string GetOwnSipAddress() = 0;
@@ -447,6 +449,13 @@ public:
     // join ids are remembered.
     static constexpr int64_t kDroppedHoldMs = 30000;
     static constexpr size_t kMaxDroppedInvitations = 128;
+    // While strangers press on the table (a request found it full, or came back after it
+    // gave way, within kPressureMs), an invitation whose inviter has not answered a check
+    // kConfirmMs after it was listed gives way too: a real inviter answers the first checks
+    // within a second, and the GUI asks one invitation at a time, the oldest first, so that
+    // forged ones listed before a real one must not wait for their answer time.
+    static constexpr int64_t kPressureMs = 30000;
+    static constexpr int64_t kConfirmMs = 3000;
     // A member heard within this time is alive: nobody excludes it for silence. A live
     // member is heard at least once per token circuit (about 1000 ms, longer on a loaded
     // machine); a silent one is announced 1800 ms (data) or 2200 ms (token) after it was
@@ -667,10 +676,14 @@ private:
     // recently of those whose inviter no check has confirmed goes (noted as dropped, the GUI
     // told). False when every entry is confirmed: those come first.
     bool MakeRoomForInvitation(uint32_t joinId, const sockaddr_in& source, int64_t nowMs);
+    // Removes the listed invitation for a newer one or for a missing confirmation: noted as
+    // dropped, the GUI told.
+    void DropInvitation(const GcpInvitationTable::Entry& entry, int64_t nowMs, const char* why);
 
     uint32_t refusedInvitations_ = 0; // invitations not listed for their address's share
     std::vector<std::pair<sockaddr_in, int64_t>> automaticRefusals_; // (inviter, when), the last 20
     std::vector<std::pair<uint32_t, int64_t>> droppedInvitations_;   // (join id, when), oldest first
+    int64_t pressureUntilMs_ = 0;
     uint32_t tokenHolderId_ = 0;
     uint32_t refusedSenders_[17] = {};                  // messages from unknown senders, by message number
     std::vector<std::pair<uint32_t, int64_t>> heardMs_; // (member id, when last heard)

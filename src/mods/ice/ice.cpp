@@ -273,10 +273,12 @@ IceCheckPermit Ice::PermitCheck(const sockaddr_in& to)
     if (!sendBudget_.Take(to, nowMs))
     {
         if (sendBudget_.Refused() % 256 == 1)
+        {
             DEBUG_INFO(
                 "check to %s withheld: no check to that address was answered yet and its budget is used "
                 "(%u such so far)",
                 IceEndpointText(to).c_str(), sendBudget_.Refused());
+        }
         return IceCheckPermit::Withhold;
     }
     return IceCheckPermit::Send;
@@ -295,10 +297,12 @@ bool Ice::MaySendTo(const sockaddr_in& to, const char* what)
     if (sendBudget_.Take(to, GetTimeMs()))
         return true;
     if (sendBudget_.Refused() % 256 == 1)
+    {
         DEBUG_INFO(
             "%s to %s withheld: no check to that address was answered yet and its budget is used (%u such "
             "so far)",
             what, IceEndpointText(to).c_str(), sendBudget_.Refused());
+    }
     return false;
 }
 

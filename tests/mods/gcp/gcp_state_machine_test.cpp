@@ -124,6 +124,7 @@ public:
     {
         return validated && validated(joinId, address);
     }
+    bool ChecksAddresses() override { return static_cast<bool>(validated); }
     UserInfo GetOwnSettingsRecord() override { return Record(0, 6000); }
     std::string GetOwnSipAddress() override { return std::string(); }
     std::string Translate(const std::string& english) override { return "translated:" + english; }
@@ -1192,7 +1193,30 @@ TEST_F(GcpStates, AFullTableKeepsConfirmedInvitationsAndKeepsDroppedOnesOut)
     invite(9100, 9100);
     EXPECT_EQ(indications(9100), 1u);
 
+    // Under that pressure the invitations whose inviter answered no check within 3 s of
+    // their listing go at the next sweep (so that the GUI, asking the oldest first, reaches
+    // the real one); the confirmed one stays.
+    services.events.clear();
+    services.now += GcpStateMachine::kConfirmMs;
+    invite(0x4EA1, 4000);
+    machine->ExpireInvitations();
+    ASSERT_EQ(machine->incoming.Count(), 1);
+    EXPECT_EQ(machine->incoming.At(0).joinId, 0x4EA1u);
+    EXPECT_EQ(Events<GcpJoinAbortEvent>(EventId::GcpJoinAbort).size(), GcpInvitationTable::kCapacity - 1u);
+    // Once the pressure is over, an unconfirmed invitation waits for its answer time again.
+    services.now += GcpStateMachine::kPressureMs;
+    invite(0x4EA1, 4000);
+    invite(0x6EA1, 6000);
+    services.now += 2 * GcpStateMachine::kConfirmMs;
+    invite(0x4EA1, 4000);
+    invite(0x6EA1, 6000);
+    machine->ExpireInvitations();
+    EXPECT_NE(machine->incoming.Find(0x6EA1), nullptr);
     // A table of confirmed invitations lists no newcomer and drops none.
+    for (uint16_t port = 9400; machine->incoming.Count() < GcpInvitationTable::kCapacity && port < 9500;
+         ++port)
+        invite(port, port);
+    ASSERT_EQ(machine->incoming.Count(), GcpInvitationTable::kCapacity);
     services.validated = [](uint32_t, const sockaddr_in&) { return true; };
     services.events.clear();
     invite(0x5EA1, 5000);

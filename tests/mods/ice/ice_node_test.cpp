@@ -394,8 +394,10 @@ TEST_F(IceNodes, NodeWithManyChecksDueQuitsInTime)
                               " 127.0.0.1:" + std::to_string(21000 + i * 16) + " " + std::to_string(10 + i) +
                               " " + std::to_string(0x4000 + i);
         for (int c = 0; c < 16; ++c)
+        {
             command += " " + std::to_string(c) + ",host," + std::to_string(2130706431 - c) +
                        ",127.0.0.1:" + std::to_string(21000 + i * 16 + c);
+        }
         a.Send(command);
     }
     // The checks are under way toward every inviter (the status answers between checks).
