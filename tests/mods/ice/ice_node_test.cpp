@@ -2,7 +2,8 @@
 // and the NAT type from the profile's STUN server, two nodes that are handed each other's
 // candidates and both find a working pair (also with the server-reflexive candidates that a
 // local stund gives them), the host step on an interface table without a usable address,
-// and the retry schedule and end of the checks toward a peer that never answers.
+// the retry schedule and end of the checks toward a peer that never answers, a quit in time
+// with hundreds of checks due, and the end of a search whose server names do not resolve.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <sstream>
 
 #include "mods/ice/ice_candidate_pair.h"
+#include "mods/ice/stun_nat_test.h"
 #include "private_network.h"
 #include "stun_test_support.h"
 #include "support/node_process.h"
@@ -413,6 +415,27 @@ TEST_F(IceNodes, NodeWithManyChecksDueQuitsInTime)
     EXPECT_EQ(a.Quit(), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - quit, std::chrono::seconds(5));
     EXPECT_EQ(a.CountLog("did not end within"), 0u) << a.LogText();
+}
+
+// A profile whose STUN server names do not resolve (an offline machine, a broken resolver):
+// the search ends with its final announcement (no public address, not "no server"), and the
+// connection-type test that follows fails at once; neither waits for ever.
+TEST_F(IceNodes, StunServerNamesThatDoNotResolveEndTheSearchAndTheConnectionTypeTest)
+{
+    NodeProcess a;
+    ASSERT_TRUE(StartNode(a, {"stun1.vorlan.invalid", "stun2.vorlan.invalid"})) << a.LastError();
+    auto ended = a.WaitFor(
+        [](const JsonValue& line)
+        { return line.Get("event").AsString() == "IcePublicIpEvent" && line.Get("searchEnded").AsBool(); },
+        15000);
+    ASSERT_TRUE(ended) << "the search never ended";
+    EXPECT_FALSE(ended->Get("publicFound").AsBool());
+    EXPECT_FALSE(ended->Get("noServer").AsBool());
+    a.Send("nat-test");
+    auto result = a.WaitForEvent("StunTestResultEvent", 10000);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->Get("natType").AsInt(), StunNatType::Failure);
+    EXPECT_EQ(a.Quit(), 0);
 }
 
 int main(int argc, char** argv)
