@@ -211,6 +211,7 @@ void Config::CreateOwnUserInfo()
     Capabilities& capabilities = own->EditCapabilities();
     capabilities.EditMediaCapabilities().InitFromInfo();
     capabilities.SetFlags(capabilities.GetFlags() | kOwnCapabilityFlags);
+    capabilities.SetMaxGroupSize(kOwnMaxGroupSize);
     own->SetVersion(ProductVersion(kEditionName, kVersionMajor, kVersionMinor, kVersionBuild,
                                    static_cast<uint32_t>(std::stoul(kBuildNumberText))));
     userInfo_ = std::move(own);

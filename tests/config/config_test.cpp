@@ -595,6 +595,8 @@ TEST_F(ConfigTest, NamesAreTheOwnRecordsProfile)
     EXPECT_EQ(config_->GetUserInfoForename(), "Bo");
     EXPECT_EQ(config_->GetProductVersion().GetNameAndVersion(), "VORLAN Selvane opal 1.5.1");
     EXPECT_EQ(config_->GetUserInfo().GetCapabilities().GetFlags() & 0x640u, 0x640u);
+    // The own record announces the client's real group limit (0 would tell nothing).
+    EXPECT_EQ(config_->GetUserInfo().GetCapabilities().GetMaxGroupSize(), 4);
 }
 
 TEST_F(ConfigTest, SipAddressDomain)

@@ -92,6 +92,7 @@
     X(InvitationEnded, 213)    /* value: join id: answered, set aside or withdrawn */                        \
     X(WaitingListChanged, 214) /* value: the number of entries */                                            \
     X(ConferenceLogLine, 215)  /* text: the line added */                                                    \
+    X(EventLogLine, 218)       /* text: the event log's line added (EventLog) */                             \
     /* The main window's command registry (CommandRegistry). */                                              \
     X(CommandsChanged, 216) /* value: the command registered, unregistered, enabled or disabled */           \
     /* The options window's pages (SettingsPage and its pages). */                                           \

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "config/config.h"
 #include "gui/addressbook/address_book_model.h"
 #include "gui/conference_control/conference_control.h"
 #include "gui/conference_control/conference_model.h"
@@ -65,7 +66,9 @@ bool InviteContacts(wxWindow* parent, AddressBookModel& model, const std::vector
         const Contact* contact = model.GetContactById(id);
         if (contact == nullptr)
             break;
-        const std::string name = contact->GetFullName();
+        // The invitation is listed and logged by the contact's display name.
+        const std::string name = Config::GetInstance()->FormatDisplayName(
+            contact->GetForename(), contact->GetSurname(), contact->GetNickname(), -1);
         const std::string address = contact->GetAddress();
         const bool host = contact->IsHostAddress();
         if (host)

@@ -3,17 +3,21 @@
 
 #include <arpa/inet.h>
 #include <wx/app.h>
+#include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/window.h>
 
 #include "base/debug/debug.h"
 #include "base/net_message/host_address.h"
+#include "base/subject/scoped_attachment.h"
 #include "config/config.h"
 #include "config/global_config.h"
 #include "config/start_flags.h"
 #include "gui/conference_control/conference_log.h"
 #include "gui/conference_control/conference_model.h"
 #include "gui/conference_control/conference_view.h"
+#include "gui/conference_control/event_log.h"
+#include "gui/conference_control/event_log_panel.h"
 #include "gui/conference_control/host_resolver.h"
 #include "gui/conference_control/incoming_invitations.h"
 #include "gui/conference_control/invitation_dialogs.h"
@@ -56,6 +60,23 @@ std::string InviterName(const GcpJoinIndicationEvent& event)
     return Config::GetInstance()->FormatDisplayName(profile.GetForename(), profile.GetSurname(),
                                                     profile.GetNickname());
 }
+
+// The translated key with its "%s" and "%d" markers filled in order (never as a format).
+std::string FillAll(std::string text, std::initializer_list<std::string> values)
+{
+    size_t from = 0;
+    for (const std::string& value : values)
+    {
+        const size_t s = text.find("%s", from);
+        const size_t d = text.find("%d", from);
+        const size_t at = std::min(s, d);
+        if (at == std::string::npos)
+            break;
+        text.replace(at, 2, value);
+        from = at + value.size();
+    }
+    return text;
+}
 } // namespace
 
 // What the control observes: the conference model (for the status bar and commands) and the
@@ -64,6 +85,7 @@ class ConferenceControl::Observers : public Observer
 {
 public:
     explicit Observers(ConferenceControl& owner) : owner(owner) {}
+    void Update() override {}
     void UpdateText(int32_t aspect, std::string) override
     {
         if (aspect != ConferenceModel::AspectInConference)
@@ -80,6 +102,26 @@ public:
     }
     ConferenceControl& owner;
 };
+
+// The settings' display-name rule (forename first, surname first, nickname...): the member
+// rows follow it.
+class DisplayNameWatch : public Observer
+{
+public:
+    explicit DisplayNameWatch(std::function<void()> changed) : changed(std::move(changed)) {}
+    void ExplicitUpdate(int32_t aspect, int32_t) override
+    {
+        if (aspect == Aspect::DisplayNameRule && changed)
+            changed();
+    }
+    std::function<void()> changed;
+    ScopedAttachment attachment;
+};
+
+namespace
+{
+std::unique_ptr<DisplayNameWatch> displayNameWatch;
+} // namespace
 
 ConferenceControl* ConferenceControl::GetInstance()
 {
@@ -104,6 +146,7 @@ ConferenceControl::ConferenceControl()
     const bool writeHistory = !kioskMode;
     log_ = std::make_unique<ConferenceLog>(Config::GetDataDirectory(), writeHistory);
     log_->SetTranslator([](const std::string& key) { return Tr(key); });
+    eventLog_ = std::make_unique<EventLog>();
     incoming_ = std::make_unique<IncomingInvitations>(
         [this](const RefPtr<Event>& event) { Send(event); },
         [this](bool accepted, const std::string& title, const std::string& description)
@@ -118,10 +161,12 @@ ConferenceControl::ConferenceControl()
     observers_ = std::make_unique<Observers>(*this);
     incoming_->Attach(observers_.get());
     waiting_->Attach(observers_.get());
+    incoming_->SetEventLine([this](const std::string& key) { LogEvent(Tr(key)); });
 }
 
 ConferenceControl::~ConferenceControl()
 {
+    displayNameWatch.reset();
     resolver_.reset();
     incoming_->Detach(observers_.get());
     waiting_->Detach(observers_.get());
@@ -184,6 +229,8 @@ void ConferenceControl::Install(Surroundings surroundings, EventReceiver* listOw
     { return DListManager::GetInstance()->CreateDList(kind, "", nullptr, 0, !unique); };
     model.SetSurroundings(std::move(forModel));
     model.Attach(observers_.get());
+    displayNameWatch = std::make_unique<DisplayNameWatch>([this] { FollowDisplayNameRule(); });
+    displayNameWatch->attachment.Attach(*Config::GetInstance(), *displayNameWatch);
 
     if (pane != nullptr)
     {
@@ -201,6 +248,48 @@ void ConferenceControl::Install(Surroundings surroundings, EventReceiver* listOw
         pane->Layout();
     }
     TellState();
+}
+
+void ConferenceControl::InstallEventLog(wxWindow* pane)
+{
+    if (pane == nullptr)
+        return;
+    pane->DestroyChildren();
+    eventLogPanel_ = new EventLogPanel(pane, *eventLog_);
+    eventLogPanel_->Bind(wxEVT_DESTROY,
+                         [this](wxWindowDestroyEvent& event)
+                         {
+                             if (event.GetEventObject() == eventLogPanel_)
+                                 eventLogPanel_ = nullptr;
+                             event.Skip();
+                         });
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(eventLogPanel_, 1, wxEXPAND);
+    pane->SetSizer(sizer);
+    pane->Layout();
+}
+
+void ConferenceControl::LogEvent(const std::string& text)
+{
+    eventLog_->AddEntry(text, std::time(nullptr));
+}
+
+std::string ConferenceControl::JoinedNames(const std::vector<uint32_t>& memberIds) const
+{
+    std::string names;
+    for (uint32_t id : memberIds)
+    {
+        const ConferenceMember* member = ConferenceModel::GetInstance()->FindMember(id);
+        if (member == nullptr || member->GetDisplayName().empty())
+            continue;
+        names += (names.empty() ? "" : ", ") + member->GetDisplayName();
+    }
+    return names;
+}
+
+void ConferenceControl::FollowDisplayNameRule()
+{
+    GetModel().RenameMembers();
 }
 
 void ConferenceControl::Send(const RefPtr<Event>& event)
@@ -241,24 +330,80 @@ void ConferenceControl::TellState()
 void ConferenceControl::OnJoinConfirm(const GcpJoinConfirmEvent& event)
 {
     GetModel().OnJoinConfirm(event);
-    waiting_->OnJoined(event.joinId);
+    std::vector<uint32_t> ids;
+    for (int32_t i = 0; i < event.count && i < GcpEventLimits::MaxEntries; ++i)
+        ids.push_back(event.records[static_cast<size_t>(i)].GetId());
+    const std::string names = JoinedNames(ids);
+    if (event.ownJoinFlag != 0)
+        LogEvent(Tr("I have accepted invitation\n") + Tr("Members: ") + names);
+    else if (event.groupCreatedFlag != 0)
+        LogEvent(Tr("Init conference\n") + Tr("Members: ") + names);
+    else
+        LogEvent(Tr("New conference member: ") + names);
+    // The new member's record names the invitee in the waiting list: records[1] of a new
+    // group, else the only record.
+    const int32_t newcomer = event.groupCreatedFlag != 0 ? 1 : 0;
+    const ConferenceMember* joined =
+        event.ownJoinFlag == 0 && newcomer < event.count
+            ? GetModel().FindMember(event.records[static_cast<size_t>(newcomer)].GetId())
+            : nullptr;
+    waiting_->OnJoined(event.joinId, joined != nullptr ? joined->GetDisplayName() : std::string());
 }
 
 void ConferenceControl::OnLateJoin(const GcpJoinNotificationEvent& event)
 {
     GetModel().OnLateJoin(event.member);
-    waiting_->OnJoined(event.joinId);
+    LogEvent(Tr("New conference member: ") + JoinedNames({event.member.GetId()}));
+    const ConferenceMember* joined = GetModel().FindMember(event.member.GetId());
+    waiting_->OnJoined(event.joinId, joined != nullptr ? joined->GetDisplayName() : std::string());
 }
 
 void ConferenceControl::OnMemberLeft(uint32_t memberId)
 {
+    const ConferenceMember* member = GetModel().FindMember(memberId);
+    if (member != nullptr && !member->IsOwn())
+        LogEvent(FillPlaceholder(Tr("%s has left conference"), member->GetDisplayName()));
     GetModel().OnMemberLeft(memberId);
 }
 
 void ConferenceControl::OnLeftConference()
 {
+    if (GetModel().IsInConference())
+        LogEvent(Tr("I have left conference"));
     GetModel().OnLeftConference();
     TellState();
+}
+
+void ConferenceControl::OnJoinFailed(const GcpJoinFailedEvent& event)
+{
+    const Participant* invitee = waiting_->Find(event.joinId);
+    if (invitee == nullptr)
+        return; // not an invitation of this client
+    std::vector<uint32_t> ids;
+    for (int32_t i = 0; i < event.memberIdCount && i < GcpEventLimits::MaxEntries; ++i)
+        ids.push_back(event.memberIds[static_cast<size_t>(i)]);
+    const std::string names = JoinedNames(ids);
+    const std::string inviteeName = WaitingResponseModel::NameOf(*invitee);
+    std::string entry;
+    if (names.empty())
+    {
+        entry = Tr("Cannot join because of symmetric NAT, blocking firewall or severed network link.");
+        LogEvent(
+            FillAll(Tr("%s cannot join because of symmetric NAT, blocking firewall or severed network link."),
+                    {inviteeName}));
+    }
+    else
+    {
+        entry = FillAll(Tr("Cannot establish connection to %s because of symmetric NAT, blocking firewall or "
+                           "severed network "
+                           "link."),
+                        {names});
+        LogEvent(
+            FillAll(Tr("%s cannot establish connection to %s because of symmetric NAT, blocking firewall or "
+                       "severed network link."),
+                    {inviteeName, names}));
+    }
+    waiting_->OnFailed(event.joinId, entry);
 }
 
 void ConferenceControl::OnJoinIndication(const GcpJoinIndicationEvent& event)
@@ -266,10 +411,21 @@ void ConferenceControl::OnJoinIndication(const GcpJoinIndicationEvent& event)
     const std::string name = InviterName(event);
     DEBUG_INFO("invitation %u from %s", event.joinId,
                LogSafeText(AddressToString(event.inviterAddress)).c_str());
+    const std::string safeName = SanitizePeerText(name, kMaxPeerNameChars);
+    const std::string address = AddressToString(event.inviterAddress);
     if (event.CanBeAnswered())
-        GetLog().AddEntry(
-            FillPlaceholder(Tr("Incoming invitation from %s"), SanitizePeerText(name, kMaxPeerNameChars)),
-            std::time(nullptr));
+    {
+        GetLog().AddEntry(FillPlaceholder(Tr("Incoming invitation from %s"), safeName), std::time(nullptr));
+        // The group the invitation leads to: the inviter, the further members and this client.
+        LogEvent(FillAll(Tr("Incoming invitation from %s (%s). Group size: %d"),
+                         {safeName, address, std::to_string(event.furtherParticipants + 2)}));
+    }
+    else if (event.compatibleFlag == 0)
+    {
+        LogEvent(FillAll(Tr("Received invitation from %s (%s) and rejected it automatically because of "
+                            "incompatible VORLAN version differences."),
+                         {safeName, address}));
+    }
     const int behaviour =
         around_.invitationBehaviour ? around_.invitationBehaviour() : IncomingInvitations::Ask;
     incoming_->OnIndication(event, name, behaviour, IncomingInvitations::Clock::now());
@@ -322,6 +478,13 @@ void ConferenceControl::OnJoinRefuse(const GcpJoinRefuseEvent& event)
         line = FillPlaceholder(line, invitee->hostAddress + ":" + std::to_string(invitee->port));
         line = FillPlaceholder(line, reason + " (" + std::to_string(event.reasonCode) + ")");
         GetLog().AddEntry(line, std::time(nullptr));
+        // The event log names the invitee; the reason is the text of its code, the peer's own
+        // text only where the code has none.
+        const std::string key = WaitingResponseModel::ReasonKey(event.reasonCode);
+        const std::string shownReason =
+            key.empty() ? SanitizePeerText(event.reasonText, kMaxPeerReasonChars) : Tr(key);
+        LogEvent(FillAll(Tr("%s has rejected invitation. Reason: %s"),
+                         {WaitingResponseModel::NameOf(*invitee), shownReason}));
     }
     waiting_->OnRefused(event.joinId, event.reasonCode, event.reasonText);
 }
@@ -390,6 +553,9 @@ void ConferenceControl::ShowIncomingDialog(uint32_t joinId)
 void ConferenceControl::FinishIncoming(bool accepted, const std::string& title,
                                        const std::string& description)
 {
+    // The invitations model has stopped the ringing already, whatever the answer.
+    if (around_.trayToolTip)
+        around_.trayToolTip(accepted);
     if (!accepted)
         return;
     GetModel().SetTitle(title);
@@ -467,6 +633,8 @@ void ConferenceControl::OnResolved(const ::InviteAddress& target, const std::str
     GetLog().AddEntry(
         FillPlaceholder(Tr("Sent invitation to %s"), target.host + ":" + std::to_string(target.port)),
         std::time(nullptr));
+    // The event log names the contact (its display name), or the address where none was chosen.
+    LogEvent(FillPlaceholder(Tr("Sent invitation to %s"), WaitingResponseModel::NameOf(invitee)));
     if (!GetModel().IsInConference())
         connecting_ = true;
     TellState();

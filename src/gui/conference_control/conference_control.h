@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/event/event.h"
 #include "base/event/ref_ptr.h"
@@ -17,9 +18,12 @@ class ConferenceModel;
 class ConferenceView;
 class DList;
 class DListObserver;
+class EventLog;
+class EventLogPanel;
 class EventReceiver;
 class GcpJoinAbortEvent;
 class GcpJoinConfirmEvent;
+class GcpJoinFailedEvent;
 class GcpJoinIndicationEvent;
 class GcpJoinNotificationEvent;
 class GcpJoinRefuseEvent;
@@ -68,6 +72,9 @@ public:
         std::function<void(uint32_t)> toggleVideo;
         // What the video windows know of a member (permission, switched off, window state).
         std::function<MemberVideoFacts(uint32_t)> memberVideo;
+        // An incoming invitation was answered: the tray icon's tool tip for the new state
+        // (true: accepted).
+        std::function<void(bool)> trayToolTip;
     };
 
     static ConferenceControl* GetInstance();
@@ -77,6 +84,8 @@ public:
     // listOwner: where the shared lists' changes are posted (the event bridge); pane: the
     // window the conference view fills.
     void Install(Surroundings surroundings, EventReceiver* listOwner, wxWindow* pane);
+    // Fills the main window's "Events" tab with the event log's view.
+    void InstallEventLog(wxWindow* pane);
 
     // ---- the group's events (GUI thread) ----
     void OnJoinConfirm(const GcpJoinConfirmEvent& event);
@@ -86,6 +95,9 @@ public:
     void OnJoinIndication(const GcpJoinIndicationEvent& event);
     void OnJoinAbort(const GcpJoinAbortEvent& event);
     void OnJoinRefuse(const GcpJoinRefuseEvent& event);
+    // An invitee of the own group could not reach every member: its waiting-list entry and
+    // the event log say whom.
+    void OnJoinFailed(const GcpJoinFailedEvent& event);
     void OnListCreated(const RefPtr<DList>& list);
     void OnListEvent(const Event& event);
     void OnTick();
@@ -117,6 +129,8 @@ public:
 
     ConferenceModel& GetModel();
     ConferenceLog& GetLog() { return *log_; }
+    // The main window's event log (its lines live as long as the program).
+    EventLog& GetEventLog() { return *eventLog_; }
     IncomingInvitations& GetIncoming() { return *incoming_; }
     WaitingResponseModel& GetWaiting() { return *waiting_; }
 
@@ -133,9 +147,16 @@ private:
     void TellState();
     void RememberHistoryFile();
     void OnWaitingChanged();
+    // A dated line of the main window's event log.
+    void LogEvent(const std::string& text);
+    // The members' display names, joined with ", ".
+    std::string JoinedNames(const std::vector<uint32_t>& memberIds) const;
+    void FollowDisplayNameRule();
 
     Surroundings around_;
     std::unique_ptr<ConferenceLog> log_;
+    std::unique_ptr<EventLog> eventLog_;
+    EventLogPanel* eventLogPanel_ = nullptr;
     std::unique_ptr<IncomingInvitations> incoming_;
     std::unique_ptr<WaitingResponseModel> waiting_;
     std::unique_ptr<HostResolver> resolver_;

@@ -15,10 +15,15 @@ namespace
 ConferenceModel* instance = nullptr;
 } // namespace
 
+int CountedMaxGroupSize(uint8_t announced)
+{
+    return announced == 0 ? ConferenceModel::kMaxMembers
+                          : std::min(static_cast<int>(announced), ConferenceModel::kMaxMembers);
+}
+
 int ConferenceMember::GetMaxGroupSize() const
 {
-    const int announced = info_.GetCapabilities().GetMaxGroupSize();
-    return announced == 0 ? ConferenceModel::kMaxMembers : std::min(announced, ConferenceModel::kMaxMembers);
+    return CountedMaxGroupSize(info_.GetCapabilities().GetMaxGroupSize());
 }
 
 ConferenceModel::ConferenceModel()
@@ -148,10 +153,8 @@ bool ConferenceModel::AddMember(const UserInfo& record)
     member->userId_ = userId;
     member->info_ = record;
     member->own_ = userId == ownUserId_;
-    const std::string formatted = around_.displayName ? around_.displayName(record.GetUserProfile())
-                                                      : record.GetUserProfile().GetDisplayName();
     // A member without names is shown without one, as the display rule makes it.
-    member->displayName_ = SanitizePeerText(formatted, kMaxPeerNameChars);
+    member->displayName_ = DisplayNameOf(record);
     const IceCandidateList& candidates = record.GetCandidateList();
     if (candidates.GetCount() > 0)
         member->address_ = candidates.GetCandidate(0).GetAddress();
@@ -179,6 +182,20 @@ bool ConferenceModel::AddMember(const UserInfo& record)
     if (members_.size() >= static_cast<size_t>(kMaxMembers) && around_.invitationAllowed)
         around_.invitationAllowed(false);
     return true;
+}
+
+std::string ConferenceModel::DisplayNameOf(const UserInfo& record) const
+{
+    const std::string formatted = around_.displayName ? around_.displayName(record.GetUserProfile())
+                                                      : record.GetUserProfile().GetDisplayName();
+    return SanitizePeerText(formatted, kMaxPeerNameChars);
+}
+
+void ConferenceModel::RenameMembers()
+{
+    for (const auto& member : members_)
+        member->displayName_ = DisplayNameOf(member->info_);
+    NotifyValue(Aspect::DisplayNameRule, 0);
 }
 
 void ConferenceModel::CreateFounderLists()

@@ -23,6 +23,10 @@ class DList;
 class DListObserver;
 class GcpJoinConfirmEvent;
 
+// The largest group a member takes part in as the model counts it: what the member announces,
+// at most the protocol's 4; an announced 0 (a client that names no limit) counts as 4.
+int CountedMaxGroupSize(uint8_t announced);
+
 // One member of the running conference.
 class ConferenceMember
 {
@@ -51,7 +55,7 @@ private:
 //
 // Notifications: 100 (text, empty) entered or left, 101 (user id) member added, 102 (user
 // id) member removed, 115 (user id or -1) selected member, 149 / 150 (text) title /
-// description.
+// description, 85 (value 0) the members' display names were made again (RenameMembers).
 class ConferenceModel : public Subject
 {
 public:
@@ -104,6 +108,8 @@ public:
     void SetInConference(bool entered);
     bool AddMember(const UserInfo& record);
     bool RemoveMember(uint32_t userId);
+    // The display-name rule changed: every member's name is made again by it (notify 85).
+    void RenameMembers();
 
     // ---- the group's events, as the event bridge hands them over ----
     void OnJoinConfirm(const GcpJoinConfirmEvent& event);
@@ -145,6 +151,7 @@ private:
     std::string Tr(const std::string& key) const;
     std::time_t Now() const;
     void LogLine(const std::string& text);
+    std::string DisplayNameOf(const UserInfo& record) const;
     void RecomputeGroupLimit();
     void CreateFounderLists();
 

@@ -5,6 +5,7 @@
 
 #include "base/debug/debug.h"
 #include "gui/conference_control/peer_text.h"
+#include "mods/audio/audio_events.h"
 #include "mods/gcp/gcp_events.h"
 #include "mods/network/network_address.h"
 
@@ -108,6 +109,8 @@ void IncomingInvitations::Decline(uint32_t joinId)
     if (FindMutable(joinId) == nullptr)
         return;
     Reject(joinId, kDeclineText, kDeclineCode);
+    if (eventLine_)
+        eventLine_("Reject invitation;");
     End(joinId, false);
 }
 
@@ -116,6 +119,8 @@ void IncomingInvitations::Ignore(uint32_t joinId, int secondsLeft, Clock::time_p
     Invitation* invitation = FindMutable(joinId);
     if (invitation == nullptr || invitation->setAside)
         return;
+    if (eventLine_)
+        eventLine_("Ignore invitation");
     if (secondsLeft == 0)
     {
         Reject(joinId, kExpiredText, kExpiredCode);
@@ -126,8 +131,7 @@ void IncomingInvitations::Ignore(uint32_t joinId, int secondsLeft, Clock::time_p
     invitation->deadline = now + std::chrono::seconds(secondsLeft < 0 ? kAnswerSeconds : secondsLeft);
     // The dialog is gone; the answer follows at the deadline.
     NotifyValue(AspectEnded, static_cast<int32_t>(joinId));
-    if (finished_)
-        finished_(false, std::string(), std::string());
+    Finished(false, std::string(), std::string());
 }
 
 void IncomingInvitations::Withdrawn(uint32_t joinId)
@@ -156,6 +160,7 @@ void IncomingInvitations::Tick(Clock::time_point now)
             invitations_.erase(std::remove_if(invitations_.begin(), invitations_.end(),
                                               [joinId](const Invitation& i) { return i.joinId == joinId; }),
                                invitations_.end());
+            Finished(false, std::string(), std::string());
             continue;
         }
         End(joinId, false);
@@ -184,6 +189,13 @@ void IncomingInvitations::End(uint32_t joinId, bool accepted)
     if (wasAside)
         return; // told already when it was set aside
     NotifyValue(AspectEnded, static_cast<int32_t>(joinId));
+    Finished(accepted, title, description);
+}
+
+void IncomingInvitations::Finished(bool accepted, const std::string& title, const std::string& description)
+{
+    // Whatever the answer, the ringing of the invitation ends.
+    send_(RefPtr<Event>(new StopAudioStreamsEvent()));
     if (finished_)
         finished_(accepted, title, description);
 }

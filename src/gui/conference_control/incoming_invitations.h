@@ -61,6 +61,10 @@ public:
     IncomingInvitations(std::function<void(const RefPtr<Event>&)> send,
                         std::function<void(bool, const std::string&, const std::string&)> finished);
 
+    // Where the user's answers are logged: the text key of the line ("Reject invitation;",
+    // "Ignore invitation").
+    void SetEventLine(std::function<void(const std::string& key)> line) { eventLine_ = std::move(line); }
+
     // An invitation arrived; the behaviour decides at once or asks the user.
     void OnIndication(const GcpJoinIndicationEvent& event, const std::string& inviterName, int behaviour,
                       Clock::time_point now);
@@ -85,8 +89,12 @@ private:
     // Takes the invitation out, tells the observers and runs finished.
     void End(uint32_t joinId, bool accepted);
     void Reject(uint32_t joinId, const std::string& text, uint16_t code);
+    // An answer was given (or the invitation set aside or expired): the ringing stops
+    // (StopAudioStreamsEvent) and finished runs.
+    void Finished(bool accepted, const std::string& title, const std::string& description);
 
     std::function<void(const RefPtr<Event>&)> send_;
     std::function<void(bool, const std::string&, const std::string&)> finished_;
+    std::function<void(const std::string&)> eventLine_;
     std::vector<Invitation> invitations_;
 };

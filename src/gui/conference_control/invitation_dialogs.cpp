@@ -158,6 +158,10 @@ InviteDialog::InviteDialog(wxWindow* parent) : Dialog(parent, wxID_ANY, "Create 
             contactIds_.push_back(contact->GetId());
             contactNames_.push_back(SanitizePeerText(contact->GetFullName(), kMaxPeerNameChars));
             names.Add(ToWx(contactNames_.back()));
+            contactDisplayNames_.push_back(SanitizePeerText(
+                Config::GetInstance()->FormatDisplayName(contact->GetForename(), contact->GetSurname(),
+                                                         contact->GetNickname(), -1),
+                kMaxPeerNameChars));
             contactAddresses_.push_back(contact->GetAddress());
         }
     }
@@ -201,7 +205,7 @@ int InviteDialog::ChosenContact() const
 std::string InviteDialog::GetContactName() const
 {
     const int chosen = ChosenContact();
-    return chosen < 0 ? std::string() : contactNames_[static_cast<size_t>(chosen)];
+    return chosen < 0 ? std::string() : contactDisplayNames_[static_cast<size_t>(chosen)];
 }
 
 bool InviteDialog::IsSipContact() const
@@ -277,10 +281,7 @@ void WaitingDialog::Fill()
     long row = 0;
     for (const Participant& p : model_.GetParticipants())
     {
-        std::string name =
-            p.nickname.empty() ? (p.forename + (p.surname.empty() ? "" : " " + p.surname)) : p.nickname;
-        if (name.empty())
-            name = p.hostAddress;
+        const std::string name = WaitingResponseModel::NameOf(p);
         std::string state;
         switch (p.state)
         {
@@ -292,6 +293,9 @@ void WaitingDialog::Fill()
             break;
         case Participant::Withdrawn:
             state = Tr("Aborted invitation");
+            break;
+        case Participant::Failed:
+            state = p.reasonText;
             break;
         default:
             if (p.sip)

@@ -67,7 +67,7 @@ public:
     explicit InviteDialog(wxWindow* parent);
 
     std::string GetAddress() const;
-    // The chosen contact's name while the address is still that contact's, else empty.
+    // The chosen contact's display name while the address is still that contact's, else empty.
     std::string GetContactName() const;
     // Whether the chosen contact (with its address unchanged) is called through SIP, and its id.
     bool IsSipContact() const;
@@ -80,6 +80,7 @@ private:
     wxChoice* contacts_ = nullptr;
     std::vector<std::string> contactAddresses_;
     std::vector<std::string> contactNames_;
+    std::vector<std::string> contactDisplayNames_; // by the display-name rule
     std::vector<bool> contactIsSip_;
     std::vector<int32_t> contactIds_;
     // The chosen contact while the address is still its own, else -1.

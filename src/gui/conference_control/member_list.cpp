@@ -173,7 +173,8 @@ std::string MemberToolTip(const UserInfo& record, const QosBandWidthCapabilities
         text += nameAndVersion;
 
     const Capabilities& capabilities = record.GetCapabilities();
-    text += "\n\n " + translate("Maximal group size: ") + std::to_string(capabilities.GetMaxGroupSize());
+    text += "\n\n " + translate("Maximal group size: ") +
+            std::to_string(CountedMaxGroupSize(capabilities.GetMaxGroupSize()));
     text += "\n " + translate("Maximal upload: ") + std::to_string(bandWidth.GetUploadCapacity());
     text += "\n " + translate("Maximal download: ") + std::to_string(bandWidth.GetDownloadCapacity());
     text += "\n\n ";
@@ -332,6 +333,8 @@ void MemberList::RefreshRow(int index, bool toolTip)
 {
     MemberRow& row = rows_[static_cast<size_t>(index)];
     const MemberRow before = row;
+    if (const ConferenceMember* member = model_.FindMember(row.userId))
+        row.name = member->GetDisplayName();
     row.role = MemberRoleImage(model_.GetModerationModel().FindMemberStatus(static_cast<int32_t>(row.userId)),
                                row.videoShown);
     row.mediaHidden = MemberMediaHidden(model_.GetModerationModel().GetConferenceMode(), OwnFlags());
@@ -340,9 +343,9 @@ void MemberList::RefreshRow(int index, bool toolTip)
     if (toolTip)
         row.toolTip = ToolTipOf(row.userId);
     Restripe(index);
-    if (row.role != before.role || !(row.media == before.media) || row.mediaHidden != before.mediaHidden ||
-        row.selected != before.selected || row.toolTip != before.toolTip ||
-        !(row.background == before.background))
+    if (row.name != before.name || row.role != before.role || !(row.media == before.media) ||
+        row.mediaHidden != before.mediaHidden || row.selected != before.selected ||
+        row.toolTip != before.toolTip || !(row.background == before.background))
         Tell(Change::Row, index);
 }
 
@@ -472,6 +475,10 @@ void MemberList::ExplicitUpdate(int32_t aspect, int32_t value)
     case Aspect::AudioStateSet:
         if (const int index = IndexOf(userId); index >= 0)
             RefreshRow(index, false);
+        break;
+    case Aspect::DisplayNameRule:
+        for (int i = 0; i < static_cast<int>(rows_.size()); ++i)
+            RefreshRow(i, false);
         break;
     default:
         break;

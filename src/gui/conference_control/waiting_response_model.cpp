@@ -102,13 +102,38 @@ void WaitingResponseModel::OnRefused(uint32_t joinId, uint16_t code, const std::
     NotifyValue(AspectChanged, static_cast<int32_t>(participants_.size()));
 }
 
-void WaitingResponseModel::OnJoined(uint32_t joinId)
+void WaitingResponseModel::OnJoined(uint32_t joinId, const std::string& displayName)
 {
     Participant* participant = FindMutable(joinId);
     if (participant == nullptr || participant->state != Participant::Waiting)
         return;
     participant->state = Participant::Joined;
+    if (!displayName.empty())
+        participant->displayName = SanitizePeerText(displayName, kMaxPeerNameChars);
     NotifyValue(AspectChanged, static_cast<int32_t>(participants_.size()));
+}
+
+void WaitingResponseModel::OnFailed(uint32_t joinId, const std::string& text)
+{
+    Participant* participant = FindMutable(joinId);
+    if (participant == nullptr)
+        return;
+    participant->state = Participant::Failed;
+    participant->reasonText = text;
+    NotifyValue(AspectChanged, static_cast<int32_t>(participants_.size()));
+}
+
+std::string WaitingResponseModel::NameOf(const Participant& participant)
+{
+    std::string name = participant.displayName;
+    if (name.empty())
+        name = participant.nickname.empty()
+                   ? participant.forename + (participant.surname.empty() ? "" : " " + participant.surname)
+                   : participant.nickname;
+    if (name.empty())
+        name =
+            participant.hostAddress + (participant.port != 0 ? ":" + std::to_string(participant.port) : "");
+    return SanitizePeerText(name, kMaxPeerNameChars);
 }
 
 bool WaitingResponseModel::Withdraw(uint32_t joinId)

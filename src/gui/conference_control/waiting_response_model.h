@@ -20,6 +20,7 @@ struct Participant
         Joined = 1,
         Refused = 2,
         Withdrawn = 3,
+        Failed = 4, // accepted, but the invitee could not reach every member
     };
 
     std::string forename;
@@ -29,7 +30,8 @@ struct Participant
     uint16_t port = 0;
     uint32_t gcpUserIndex = 0; // the join id
     uint16_t responseCode = 0; // 0: no answer yet
-    std::string reasonText;    // the answer's text, made safe (peer text)
+    std::string reasonText;    // the answer's text, made safe (peer text); Failed: the text shown
+    std::string displayName;   // once joined: the member's display name (made safe)
     State state = Waiting;
     bool sip = false;       // called through SIP: hostAddress is the SIP address, no join id
     int32_t contactId = -1; // a SIP call: the address-book contact that keys it
@@ -62,7 +64,11 @@ public:
 
     // The answers, by join id.
     void OnRefused(uint32_t joinId, uint16_t code, const std::string& text);
-    void OnJoined(uint32_t joinId);
+    // joined: the new member's display name (made safe), which names the entry from now on;
+    // empty keeps the name the entry had.
+    void OnJoined(uint32_t joinId, const std::string& displayName = std::string());
+    // The invitee accepted but could not reach every member; text: what the entry shows.
+    void OnFailed(uint32_t joinId, const std::string& text);
     // Withdraws a waiting invitation (sends the group protocol its end, reason 22); false
     // when the entry does not wait.
     bool Withdraw(uint32_t joinId);
@@ -71,6 +77,9 @@ public:
     const Participant* Find(uint32_t joinId) const;
     int CountWaiting() const;
 
+    // The name an entry is shown and logged by: the joined member's display name, else the
+    // contact's names, else the address (host and port).
+    static std::string NameOf(const Participant& participant);
     // The text the list shows for an answer: the peer's own text when it sent one, else the
     // text of the code (a language key), with the code after it.
     static std::string ReasonKey(uint16_t code);

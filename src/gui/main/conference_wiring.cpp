@@ -1,6 +1,8 @@
 // InstallConference: the conference family's ties to the main window, the status bar and the bridge.
 #include "gui/main/conference_wiring.h"
 
+#include <wx/notebook.h>
+
 #include "base/subject/aspects.h"
 #include "base/subject/scoped_attachment.h"
 #include "config/config.h"
@@ -15,6 +17,7 @@
 #include "gui/main/internal_event_controller.h"
 #include "gui/main/main_tool_bar.h"
 #include "gui/main/status_bar.h"
+#include "gui/main/task_bar_icon.h"
 #include "gui/video/video_model.h"
 #include "gui/video/video_states.h"
 #include "gui/video/video_windows.h"
@@ -162,8 +165,16 @@ void InstallConference(Gui* gui)
     };
     around.memberVideo = [](uint32_t userId) { return VideoFactsOf(userId); };
     around.toggleVideo = [](uint32_t userId) { ToggleVideo(userId); };
+    around.trayToolTip = [](bool accepted)
+    {
+        if (TaskBarIcon* icon = GuiController::GetInstance()->GetTrayIcon())
+            icon->UpdateToolTip(accepted);
+    };
     ConferenceControl* control = ConferenceControl::GetInstance();
     control->Install(around, InternalEventController::GetInstance(), gui->GetConferencePanel());
+    if (wxNotebook* tools = gui->GetToolsNotebook();
+        tools != nullptr && tools->GetPageCount() > Gui::EventsTab)
+        control->InstallEventLog(tools->GetPage(Gui::EventsTab));
 
     // Invite and Leave are the family's commands (conference_commands.cpp); invitations are
     // allowed while fewer than four are in the conference.

@@ -163,6 +163,7 @@ private:
     void OnGcpJoinIndication(RefPtr<Event> event);
     void OnGcpJoinAbort(RefPtr<Event> event);
     void OnGcpJoinRefuse(RefPtr<Event> event);
+    void OnGcpJoinFailed(RefPtr<Event> event);
     void OnSipReturnedIp(RefPtr<Event> event);
     void OnDListCreated(RefPtr<Event> event);
     // A member's capabilities changed (aspect 144 follows); for the own member also once the

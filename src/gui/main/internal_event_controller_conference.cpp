@@ -30,6 +30,7 @@ void InternalEventController::ConnectConferenceEvents()
     EventReceiver::Connect(EventId::GcpJoinIndication, &InternalEventController::OnGcpJoinIndication);
     EventReceiver::Connect(EventId::GcpJoinAbort, &InternalEventController::OnGcpJoinAbort);
     EventReceiver::Connect(EventId::GcpJoinRefuse, &InternalEventController::OnGcpJoinRefuse);
+    EventReceiver::Connect(EventId::GcpJoinFailed, &InternalEventController::OnGcpJoinFailed);
     EventReceiver::Connect(EventId::SipReturnedIp, &InternalEventController::OnSipReturnedIp);
     EventReceiver::Connect(EventId::DLMDListCreated, &InternalEventController::OnDListCreated);
     EventReceiver::Connect(EventId::QosCapabilitiesChanged,
@@ -114,6 +115,12 @@ void InternalEventController::OnGcpJoinRefuse(RefPtr<Event> event)
 {
     if (ConferenceControl* control = Control())
         control->OnJoinRefuse(static_cast<const GcpJoinRefuseEvent&>(*event));
+}
+
+void InternalEventController::OnGcpJoinFailed(RefPtr<Event> event)
+{
+    if (ConferenceControl* control = Control())
+        control->OnJoinFailed(static_cast<const GcpJoinFailedEvent&>(*event));
 }
 
 void InternalEventController::OnSipReturnedIp(RefPtr<Event> event)

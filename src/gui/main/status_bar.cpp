@@ -103,6 +103,9 @@ StatusBar::StatusBar(wxWindow* parent, wxWindowID id)
 
 void StatusBar::SetConferenceState(int state)
 {
+    // The notice of the last member who came or went belongs to the conference that ended.
+    if (state == NotInConference && conferenceState_ == InConference)
+        memberName_.clear();
     conferenceState_ = state;
     Redraw();
 }

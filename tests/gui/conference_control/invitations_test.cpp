@@ -4,7 +4,9 @@
 // change nothing and an ended one leaves no deadline behind; the waiting list of outgoing
 // invitations refuses an address already waiting, shows the answers, and withdraws with
 // reason 22; an address reads host and port with 5530 as the default, and invitations to
-// the own client are told apart; peer text is made safe.
+// the own client are told apart; peer text is made safe. Every end of an invitation stops
+// the ringing; Decline and Ignore write their event-log lines; a joined invitee is listed by
+// its display name, one that could not reach every member by the failure's text.
 #include <arpa/inet.h>
 
 #include <chrono>
@@ -43,11 +45,14 @@ struct Sent
             events.push_back("accept");
         else if (event->GetTypeId() == EventId::GcpJoinReject)
             events.push_back("reject:" + std::to_string(static_cast<GcpJoinRejectEvent&>(*event).reasonCode));
+        else if (event->GetTypeId() == EventId::StopAudioStreams)
+            ++stops;
         else if (event->GetTypeId() == EventId::GcpJoinDisconnect)
             events.push_back("withdraw:" +
                              std::to_string(static_cast<GcpJoinDisconnectEvent&>(*event).reasonCode));
     }
     std::vector<std::string> events;
+    size_t stops = 0; // StopAudioStreamsEvent: the ringing ends
 };
 
 struct Counts : Observer
@@ -132,6 +137,10 @@ TEST_P(IncomingInvitationTest, EachInvitationIsAnsweredOnceAndThenGone)
     // Long after: nothing is left to run out, nothing more goes out.
     invitations.Tick(start + std::chrono::hours(1));
     EXPECT_EQ(sent.events, c.sent);
+    // Every end of an invitation (accepted, declined, set aside, run out, withdrawn) stops
+    // the ringing, once for each time the conference side is told.
+    EXPECT_EQ(sent.stops, finished.size());
+    EXPECT_GE(sent.stops, static_cast<size_t>(c.ended));
     EXPECT_EQ(counts.asked, c.asked);
     EXPECT_EQ(counts.ended, c.ended);
     EXPECT_EQ(invitations.GetCount(), 0u);
@@ -243,6 +252,84 @@ TEST(WaitingResponseModelTest, AnswersWithdrawalAndTheNextSeries)
     waiting.OnJoined(3);
     EXPECT_EQ(waiting.Find(3)->state, Participant::Joined);
     EXPECT_EQ(WaitingResponseModel::ReasonKey(20), "Rejected Invitation - Invitation timer has expired!");
+}
+
+TEST(IncomingInvitationTest, TheUsersAnswersAreLoggedByTheirKeys)
+{
+    // Decline and Ignore each write their event-log line (also when the behaviour answers);
+    // accepting, a withdrawal and the deadline write none.
+    const struct
+    {
+        int behaviour;
+        Action::Kind action;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {IncomingInvitations::Ask, Action::Decline, {"Reject invitation;"}},
+        {IncomingInvitations::Ask, Action::Ignore, {"Ignore invitation"}},
+        {IncomingInvitations::Ask, Action::Accept, {}},
+        {IncomingInvitations::Ask, Action::Withdrawn, {}},
+        {IncomingInvitations::Ask, Action::Tick, {}},
+        {IncomingInvitations::RejectAutomatically, Action::Tick, {"Reject invitation;"}},
+        {IncomingInvitations::IgnoreAutomatically, Action::Tick, {"Ignore invitation"}},
+    };
+    for (const auto& c : cases)
+    {
+        Sent sent;
+        std::vector<std::string> lines;
+        IncomingInvitations invitations([&sent](const RefPtr<Event>& e) { sent(e); },
+                                        [](bool, const std::string&, const std::string&) {});
+        invitations.SetEventLine([&lines](const std::string& key) { lines.push_back(key); });
+        const Clock::time_point start = Clock::now();
+        invitations.OnIndication(GcpJoinIndicationEvent(77, Endpoint("127.0.0.1", 5540)), "Inviter",
+                                 c.behaviour, start);
+        switch (c.action)
+        {
+        case Action::Decline:
+            invitations.Decline(77);
+            break;
+        case Action::Ignore:
+            invitations.Ignore(77, -1, start);
+            break;
+        case Action::Accept:
+            invitations.Accept(77);
+            break;
+        case Action::Withdrawn:
+            invitations.Withdrawn(77);
+            break;
+        default:
+            break;
+        }
+        invitations.Tick(start + std::chrono::hours(1));
+        EXPECT_EQ(lines, c.lines) << c.behaviour << " " << c.action;
+    }
+}
+
+TEST(WaitingResponseModelTest, AJoinedInviteeIsNamedByItsDisplayNameAndAFailureByItsText)
+{
+    Sent sent;
+    WaitingResponseModel waiting([&sent](const RefPtr<Event>& e) { sent(e); });
+    Participant byAddress;
+    byAddress.hostAddress = "198.18.0.22";
+    byAddress.port = 5530;
+    byAddress.gcpUserIndex = 1;
+    Participant contact = byAddress;
+    contact.port = 5531;
+    contact.gcpUserIndex = 2;
+    contact.nickname = "Bea L.";
+    ASSERT_TRUE(waiting.AddParticipant(byAddress));
+    ASSERT_TRUE(waiting.AddParticipant(contact));
+    EXPECT_EQ(WaitingResponseModel::NameOf(*waiting.Find(1)), "198.18.0.22:5530");
+    EXPECT_EQ(WaitingResponseModel::NameOf(*waiting.Find(2)), "Bea L.");
+
+    // Once joined, the member's own display name (made safe) names the entry.
+    waiting.OnJoined(1, "Node\x1b n4");
+    EXPECT_EQ(waiting.Find(1)->state, Participant::Joined);
+    EXPECT_EQ(WaitingResponseModel::NameOf(*waiting.Find(1)), "Node n4");
+    // A join that could not reach every member shows its text.
+    waiting.OnFailed(2, "Cannot join");
+    EXPECT_EQ(waiting.Find(2)->state, Participant::Failed);
+    EXPECT_EQ(waiting.Find(2)->reasonText, "Cannot join");
+    EXPECT_EQ(WaitingResponseModel::NameOf(*waiting.Find(2)), "Bea L.");
 }
 
 TEST(WaitingResponseModelTest, ASipCallIsListedOnceAndNeverCountsAsWaiting)

@@ -5,7 +5,8 @@
 // name and revision for version 0.0.0, seven feature lines with "- Media relay" last, the own
 // capacities from the settings); a capabilities change reaches the tool tip and the images;
 // rows can be selected only with the moderator's or the leader's rights, and losing them
-// deselects; the header follows the conference; a member without names has no made-up name.
+// deselects; the header follows the conference; a member without names has no made-up name;
+// a change of the display-name rule renames the rows.
 #include <string>
 #include <vector>
 
@@ -311,6 +312,27 @@ TEST(MemberToolTipTest, NamesVersionGroupSizeCapacitiesAndFeatures)
     EXPECT_EQ(text.substr(firstLine.size()), rest);
 }
 
+TEST(MemberToolTipTest, TheGroupSizeIsTheOneTheModelCounts)
+{
+    // A client that names no limit (0) counts as 4, and nobody counts above the protocol's 4.
+    const struct
+    {
+        uint8_t announced;
+        const char* shown;
+    } cases[] = {{0, "Maximal group size: 4\n"},
+                 {2, "Maximal group size: 2\n"},
+                 {4, "Maximal group size: 4\n"},
+                 {9, "Maximal group size: 4\n"}};
+    for (const auto& c : cases)
+    {
+        UserInfo record;
+        record.EditCapabilities().SetMaxGroupSize(c.announced);
+        EXPECT_NE(MemberToolTip(record, QosBandWidthCapabilities(), &Tr).find(c.shown), std::string::npos)
+            << int(c.announced);
+        EXPECT_EQ(CountedMaxGroupSize(c.announced), c.shown[20] - '0');
+    }
+}
+
 TEST(MemberToolTipTest, NicknameInParenthesesAndTheRevisionOfVersionZero)
 {
     UserInfo record;
@@ -416,6 +438,31 @@ TEST_F(MemberListTest, TheHeaderFollowsTheConference)
     EXPECT_EQ(list->GetHeader().stateKey, "Not in conference");
     EXPECT_EQ(list->GetHeader().mode, -1);
     EXPECT_EQ(list->GetHeader().roleIcon, 0);
+}
+
+TEST_F(MemberListTest, RowsFollowAChangeOfTheDisplayNameRule)
+{
+    bool surnameFirst = false;
+    around.displayName = [&surnameFirst](const UserProfile& profile)
+    {
+        return surnameFirst ? profile.GetSurname() + ", " + profile.GetForename()
+                            : profile.GetForename() + " " + profile.GetSurname();
+    };
+    model.SetSurroundings(around);
+    UserInfo bea = Record(2, "Bea");
+    bea.SetUserProfile(UserProfile("Bea", "Lee\x07", ""));
+    Join({Record(1, "Own"), bea});
+    ASSERT_EQ(list->Find(2)->name, "Bea Lee");
+
+    changes.clear();
+    surnameFirst = true;
+    model.RenameMembers();
+    EXPECT_EQ(model.FindMember(2)->GetDisplayName(), "Lee, Bea");
+    EXPECT_EQ(list->Find(2)->name, "Lee, Bea");
+    EXPECT_EQ(list->Find(1)->name, ", Own");
+    const std::vector<std::pair<MemberList::Change, int>> rowsChanged = {{MemberList::Change::Row, 0},
+                                                                         {MemberList::Change::Row, 1}};
+    EXPECT_EQ(changes, rowsChanged);
 }
 
 } // namespace

@@ -578,6 +578,17 @@ TEST_F(GuiTest, StatusBarConferenceMemberAndContactFields)
     EXPECT_EQ(status->GetFieldText(StatusBar::InformationField), "Anna joined conference");
     events->NotifyText(Aspect::MemberLeft, "Bert");
     EXPECT_EQ(status->GetFieldText(StatusBar::InformationField), "Bert left conference");
+
+    // The last notice belongs to the conference: it goes as the conference ends, and a
+    // connection attempt without a conference keeps what it found.
+    events->NotifyValue(Aspect::ConferenceState, StatusBar::InConference);
+    events->NotifyText(Aspect::MemberJoined, "Node n4");
+    events->NotifyValue(Aspect::ConferenceState, StatusBar::NotInConference);
+    EXPECT_EQ(status->GetFieldText(StatusBar::InformationField), "");
+    events->NotifyText(Aspect::MemberLeft, "Cora");
+    events->NotifyValue(Aspect::ConferenceState, StatusBar::Connecting);
+    events->NotifyValue(Aspect::ConferenceState, StatusBar::NotInConference);
+    EXPECT_EQ(status->GetFieldText(StatusBar::InformationField), "Cora left conference");
 }
 
 TEST_F(GuiTest, LayoutIsSavedIntoTheProfileAndComesBack)
