@@ -416,9 +416,10 @@ void ConferenceControl::OnJoinIndication(const GcpJoinIndicationEvent& event)
     if (event.CanBeAnswered())
     {
         GetLog().AddEntry(FillPlaceholder(Tr("Incoming invitation from %s"), safeName), std::time(nullptr));
-        // The group the invitation leads to: the inviter, the further members and this client.
+        // The group the invitation leads to: the inviter and the further participants it
+        // names (this client among them).
         LogEvent(FillAll(Tr("Incoming invitation from %s (%s). Group size: %d"),
-                         {safeName, address, std::to_string(event.furtherParticipants + 2)}));
+                         {safeName, address, std::to_string(event.furtherParticipants + 1)}));
     }
     else if (event.compatibleFlag == 0)
     {

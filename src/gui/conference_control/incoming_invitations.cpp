@@ -195,6 +195,7 @@ void IncomingInvitations::End(uint32_t joinId, bool accepted)
 void IncomingInvitations::Finished(bool accepted, const std::string& title, const std::string& description)
 {
     // Whatever the answer, the ringing of the invitation ends.
+    DEBUG_INFO("invitation %s: the ringing is stopped", accepted ? "accepted" : "not accepted");
     send_(RefPtr<Event>(new StopAudioStreamsEvent()));
     if (finished_)
         finished_(accepted, title, description);

@@ -64,16 +64,18 @@ def reserve_udp_port():
 
 class Node:
     """A vorlan-node with a data folder of its own; its JSON lines are kept in order. With a
-    forename it runs on a profile that carries that name (--profile), as a peer the client
-    shows by name."""
+    forename (and a surname) it runs on a profile that carries those names (--profile), as a
+    peer the client shows by name."""
 
-    def __init__(self, args=None, port=None, forename=None):
+    def __init__(self, args=None, port=None, forename=None, surname=None):
         self.folder = tempfile.TemporaryDirectory(prefix="vorlan-node-")
         args = list(args or [])
         if forename is not None:
             profile = os.path.join(self.folder.name, "profile.ini")
             with open(profile, "w", encoding="utf-8") as text:
                 text.write("[user_info]\nforename=%s\n" % forename)
+                if surname is not None:
+                    text.write("surname=%s\n" % surname)
             args += ["--profile", profile]
         env = dict(os.environ)
         env["XDG_DATA_HOME"] = os.path.join(self.folder.name, "data")
