@@ -1,6 +1,8 @@
 // ChatLogPanel: appending and rebuilding the chat lines in a rich text view.
 #include "gui/chat/chat_log_panel.h"
 
+#include "gui/chat/chat_links.h"
+
 #include <wx/sizer.h>
 
 #include <algorithm>
@@ -23,19 +25,35 @@ wxColour ToColour(const ChatRgb& rgb)
 {
     return {rgb.red, rgb.green, rgb.blue};
 }
+
+// Where the links of a line's text lie, in the view's characters from the text's start.
+std::vector<std::pair<long, long>> LinkSpans(const std::string& text)
+{
+    std::vector<std::pair<long, long>> spans;
+    for (const WebLink& link : FindWebLinks(text))
+    {
+        const long start = static_cast<long>(ToWx(text.substr(0, link.start)).length());
+        spans.emplace_back(
+            start, start + static_cast<long>(ToWx(text.substr(link.start, link.end - link.start)).length()));
+    }
+    return spans;
+}
+
+const wxColour kLinkColour(0, 0, 255);
 } // namespace
 
 ChatLogPanel::ChatLogPanel(wxWindow* parent, ChatShared* history)
     : Panel(parent, wxID_ANY, "Chat"), history_(history)
 {
     view_ = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(200, 24),
-                           wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxTE_AUTO_URL | wxTE_CHARWRAP,
-                           wxDefaultValidator, "chatLog");
+                           wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxTE_CHARWRAP, wxDefaultValidator,
+                           "chatLog");
     view_->SetName("chatLog");
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(view_, 1, wxEXPAND);
     SetSizer(sizer);
-    view_->Bind(wxEVT_TEXT_URL, &ChatLogPanel::OnTextUrl, this);
+    // The log finds and styles its links itself (the toolkit's own detection left them plain).
+    view_->Bind(wxEVT_LEFT_DOWN, &ChatLogPanel::OnLeftDown, this);
     ApplyFonts();
     view_->Clear();
 }
@@ -49,6 +67,7 @@ void ChatLogPanel::ApplyFonts()
     normalFont_ = wxFont(wxFontInfo(size));
     boldFont_ = wxFont(wxFontInfo(size).Bold());
     boldItalicFont_ = wxFont(wxFontInfo(size).Bold().Italic());
+    linkFont_ = wxFont(wxFontInfo(size).Underlined());
 }
 
 ChatLineSettings ChatLogPanel::ReadSettings() const
@@ -202,6 +221,8 @@ bool ChatLogPanel::InsertLines(const std::vector<ChatLine>& lines)
             fontOnly.SetFont(NameFont(line));
             view_->SetStyle(nameStart, nameEnd, fontOnly);
         }
+        for (const auto& [start, end] : LinkSpans(line.text))
+            view_->SetStyle(nameEnd + start, nameEnd + end, wxTextAttr(kLinkColour, wxNullColour, linkFont_));
         positions_.Appended(starts[i]);
         shown_.push_back(line);
     }
@@ -247,8 +268,39 @@ void ChatLogPanel::WriteLine(const ChatLine& line)
     view_->WriteText(ToWx(line.prefix));
     view_->SetDefaultStyle(wxTextAttr(nameColour, wxNullColour, NameFont(line)));
     view_->WriteText(ToWx(line.name));
-    view_->SetDefaultStyle(wxTextAttr(*wxBLACK, wxNullColour, normalFont_));
-    view_->WriteText(ToWx(line.text));
+    // The text in black, its web addresses as links (blue, underlined).
+    const wxTextAttr plain(*wxBLACK, wxNullColour, normalFont_);
+    const wxTextAttr link(kLinkColour, wxNullColour, linkFont_);
+    size_t written = 0;
+    for (const WebLink& found : FindWebLinks(line.text))
+    {
+        view_->SetDefaultStyle(plain);
+        view_->WriteText(ToWx(line.text.substr(written, found.start - written)));
+        view_->SetDefaultStyle(link);
+        view_->WriteText(ToWx(line.text.substr(found.start, found.end - found.start)));
+        written = found.end;
+    }
+    view_->SetDefaultStyle(plain);
+    view_->WriteText(ToWx(line.text.substr(written)));
+}
+
+std::string ChatLogPanel::LinkAt(long position) const
+{
+    long column = 0;
+    long row = 0;
+    if (!view_->PositionToXY(position, &column, &row) || row < 0 || static_cast<size_t>(row) >= shown_.size())
+        return std::string();
+    // Only the text part holds links: a name is never one.
+    const ChatLine& line = shown_[static_cast<size_t>(row)];
+    const long textStart = static_cast<long>(ToWx(line.prefix).length() + ToWx(line.name).length());
+    for (const WebLink& link : FindWebLinks(line.text))
+    {
+        const long start = textStart + static_cast<long>(ToWx(line.text.substr(0, link.start)).length());
+        const long end = textStart + static_cast<long>(ToWx(line.text.substr(0, link.end)).length());
+        if (column >= start && column < end)
+            return line.text.substr(link.start, link.end - link.start);
+    }
+    return std::string();
 }
 
 void ChatLogPanel::ScrollToEnd()
@@ -257,16 +309,18 @@ void ChatLogPanel::ScrollToEnd()
     view_->Refresh();
 }
 
-void ChatLogPanel::OnTextUrl(wxTextUrlEvent& event)
+void ChatLogPanel::OnLeftDown(wxMouseEvent& event)
 {
+    // The click also places the caret and starts a selection as usual.
+    event.Skip();
+    long position = 0;
+    if (view_->HitTest(event.GetPosition(), &position) != wxTE_HT_ON_TEXT)
+        return;
     // Only a left click opens a link, and only an http(s) address (the browser hand-over
     // checks it again and starts the opener without a shell).
-    if (!event.GetMouseEvent().LeftDown())
-    {
-        event.Skip();
+    const std::string url = LinkAt(position);
+    if (url.empty())
         return;
-    }
-    const std::string url = FromWx(view_->GetRange(event.GetURLStart(), event.GetURLEnd()));
     if (!IsBrowserUrl(url))
     {
         DEBUG_INFO("chat: link not opened (not an http(s) address)");

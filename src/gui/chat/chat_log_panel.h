@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "gui/chat/chat_line.h"
@@ -16,8 +17,9 @@ class ChatShared;
 
 // Mirrors the process-wide chat history: Rebuild shows it all again, AddMessage appends one
 // new entry (an entry already shown is not appended twice). At most 1000 lines are shown; the
-// oldest is removed by the positions the view itself reports. Links open in the browser only
-// for http(s) addresses and only on a left click. GUI thread only.
+// oldest is removed by the positions the view itself reports. The web addresses of a text are
+// links (blue, underlined) that open in the browser only for http(s) addresses and only on a
+// left click. GUI thread only.
 class ChatLogPanel : public Panel
 {
 public:
@@ -34,6 +36,8 @@ public:
     void Rebuild();
 
     wxTextCtrl* GetView() const { return view_; }
+    // The web address shown at a position of the view (a link of a line's text), else empty.
+    std::string LinkAt(long position) const;
     size_t GetLineCount() const { return positions_.Count(); }
 
 private:
@@ -51,7 +55,7 @@ private:
     const wxFont& NameFont(const ChatLine& line) const;
     void ApplyFonts();
     void ScrollToEnd();
-    void OnTextUrl(wxTextUrlEvent& event);
+    void OnLeftDown(wxMouseEvent& event);
 
     ChatShared* history_;
     wxTextCtrl* view_ = nullptr;
@@ -62,4 +66,5 @@ private:
     wxFont normalFont_;
     wxFont boldFont_;
     wxFont boldItalicFont_;
+    wxFont linkFont_;
 };

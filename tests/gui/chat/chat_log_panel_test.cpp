@@ -1,7 +1,9 @@
 // Guards the chat log on a real text view under a private X server: a rebuild after a language
 // switch, which replaces only the changed lines in place, leaves the same text and the same
 // styles as a log filled anew, and the positions it keeps still trim exactly the oldest line
-// once the log is full; a change of every line (the time prefix) refills the log.
+// once the log is full; a change of every line (the time prefix) refills the log; a web
+// address in a text is a link (blue, underlined) both when appended and when filled anew, and
+// the position of a click finds it (a name that looks like an address is no link).
 #include <wx/app.h>
 #include <wx/frame.h>
 
@@ -187,6 +189,50 @@ TEST_F(ChatLogPanelTest, ANewTimePrefixChangesEveryLine)
     for (std::string line; std::getline(lines, line); ++count)
         EXPECT_TRUE(std::regex_match(line, prefixed)) << line;
     EXPECT_EQ(count, 30);
+}
+
+TEST_F(ChatLogPanelTest, AWebAddressInATextIsALink)
+{
+    auto entry = std::make_unique<ChatMessage>();
+    entry->senderId = 2;
+    entry->forename = "http://name.example";
+    entry->text = "\xe2\x82\xac see https://example.org/a?b=1, or ftp://x.example";
+    const ChatMessage copy = *entry;
+    const auto [added, number] = history.AddMessage(std::move(entry));
+    (void)added;
+    auto* log = new ChatLogPanel(frame, &history);
+    log->AddMessage(ChatMessageEvent(copy, number));
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        SCOPED_TRACE(pass == 0 ? "appended" : "filled anew");
+        wxTextCtrl* view = log->GetView();
+        const wxString text = view->GetValue();
+        const long start = static_cast<long>(text.find("https://"));
+        const long end = start + static_cast<long>(wxString("https://example.org/a?b=1").length());
+        ASSERT_GT(start, 0) << FromWx(text);
+        for (long i = 0; i < view->GetLastPosition(); ++i)
+        {
+            wxTextAttr style;
+            view->GetStyle(i, style);
+            const bool inLink = i >= start && i < end;
+            const bool blue = style.GetTextColour() == wxColour(0, 0, 255);
+            const bool underlined = style.HasFontUnderlined() && style.GetFontUnderlined();
+            if (inLink)
+            {
+                EXPECT_TRUE(blue && underlined) << i;
+                EXPECT_EQ(log->LinkAt(i), "https://example.org/a?b=1") << i;
+            }
+            else if (i >= static_cast<long>(text.find(" see")))
+            {
+                EXPECT_FALSE(underlined) << i;
+                EXPECT_EQ(log->LinkAt(i), "") << i;
+            }
+        }
+        EXPECT_EQ(log->LinkAt(static_cast<long>(text.find("http://name"))), "") << "a name is no link";
+        // A new time prefix changes every line: the log is filled anew in one insertion.
+        Config::GetInstance()->SetChatMessagePrefixIndex(2);
+        log->Rebuild();
+    }
 }
 
 } // namespace

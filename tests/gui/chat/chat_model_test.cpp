@@ -1,5 +1,6 @@
 // The chat family's models without a display: the colours, the markup reader, the lines a
-// record makes, the send step, the send keys, the recipient list and the log's line positions.
+// record makes, the send step, the send keys, the recipient list, the log's line positions and
+// the web addresses a text shows as links.
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -9,6 +10,7 @@
 
 #include "gui/chat/chat_color.h"
 #include "gui/chat/chat_line.h"
+#include "gui/chat/chat_links.h"
 #include "gui/chat/chat_markup.h"
 #include "gui/chat/chat_send.h"
 
@@ -424,5 +426,30 @@ TEST(ChatLinePositionsTest, TheThousandAndFirstLineRemovesTheFirst)
     positions.Clear();
     EXPECT_EQ(positions.Count(), 0u);
     EXPECT_EQ(positions.OldestLineEnd(), 0);
+}
+TEST(ChatLinksTest, OnlyHttpAndHttpsAddressesAreLinks)
+{
+    const struct
+    {
+        const char* text;
+        std::vector<std::string> links;
+    } cases[] = {
+        {"see https://example.org/a?b=1&c=2 now", {"https://example.org/a?b=1&c=2"}},
+        {"HTTP://Example.org.", {"HTTP://Example.org"}},
+        {"(http://a.example/x), then http://b.example!", {"http://a.example/x", "http://b.example"}},
+        {"<a href=\"http://q.example/\">", {"http://q.example/"}},
+        {"\xc3\xa4 http://\xc3\xa4.example/\xe2\x82\xac \xc3\xa4", {"http://\xc3\xa4.example/\xe2\x82\xac"}},
+        {"ftp://x.example file:///etc/passwd javascript:alert(1)", {}},
+        {"nohttp://x.example http:// https://", {}},
+        {"", {}},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string text = c.text;
+        std::vector<std::string> found;
+        for (const WebLink& link : FindWebLinks(text))
+            found.push_back(text.substr(link.start, link.end - link.start));
+        EXPECT_EQ(found, c.links) << c.text;
+    }
 }
 } // namespace
