@@ -1,11 +1,15 @@
 // ChatController: the chat window's ties to the conference model, the language and the settings.
 #include "gui/chat/chat_controller.h"
 
+#include <ctime>
+
 #include "base/debug/debug.h"
 #include "base/subject/aspects.h"
 #include "config/config.h"
 #include "gui/chat/chat_line.h"
+#include "gui/conference_control/conference_control.h"
 #include "gui/conference_control/conference_model.h"
+#include "gui/conference_control/event_log.h"
 #include "gui/conference_control/peer_text.h"
 #include "languages/service/language.h"
 
@@ -68,8 +72,36 @@ GroupChatWindow* ChatController::CreateChatWindow(wxWindow* parent, wxWindowID i
     return window_;
 }
 
+namespace
+{
+// The event log's line of a chat line sent or received: to all or privately, and with whom.
+void LogChatLine(const ChatMessage& record)
+{
+    ConferenceControl* control = ConferenceControl::GetExisting();
+    if (control == nullptr || record.kind != ChatMessage::kTextLine)
+        return;
+    std::string line;
+    if (record.own)
+    {
+        const ConferenceMember* peer =
+            record.isPrivate ? control->GetModel().FindMember(record.peerId) : nullptr;
+        line = peer != nullptr
+                   ? FillPlaceholder(Translate("Send private chat message to %s"), peer->GetDisplayName())
+                   : Translate("Send chat message to all");
+    }
+    else
+    {
+        line = FillPlaceholder(Translate(record.isPrivate ? "Received private chat message from %s"
+                                                          : "Received chat message from %s"),
+                               ChatController::SenderName(record));
+    }
+    control->GetEventLog().AddEntry(line, std::time(nullptr));
+}
+} // namespace
+
 bool ChatController::OnChatMessage(const ChatMessageEvent& event)
 {
+    LogChatLine(event.message);
     if (window_ == nullptr)
         return false;
     return window_->GetLog()->AddMessage(event);

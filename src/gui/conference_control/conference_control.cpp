@@ -37,6 +37,8 @@ namespace
 ConferenceControl* instance = nullptr;
 
 const char kInvitationErrorCaption[] = "Invitation Error";
+// The refusal of a client that found the own version incompatible.
+constexpr uint16_t kIncompatibleVersionCode = 16;
 const char kSelfInvitation[] = "You cannot send an invitation to yourself!";
 const char kLeaveBeforeQuit[] =
     "Before you can quit the system you\nhave to leave the running conference.\n\nDo you "
@@ -484,8 +486,13 @@ void ConferenceControl::OnJoinRefuse(const GcpJoinRefuseEvent& event)
         const std::string key = WaitingResponseModel::ReasonKey(event.reasonCode);
         const std::string shownReason =
             key.empty() ? SanitizePeerText(event.reasonText, kMaxPeerReasonChars) : Tr(key);
-        LogEvent(FillAll(Tr("%s has rejected invitation. Reason: %s"),
-                         {WaitingResponseModel::NameOf(*invitee), shownReason}));
+        if (event.reasonCode == kIncompatibleVersionCode)
+            LogEvent(FillAll(Tr("%s has automatically rejected invitation because of incompatible version "
+                                "differences."),
+                             {WaitingResponseModel::NameOf(*invitee)}));
+        else
+            LogEvent(FillAll(Tr("%s has rejected invitation. Reason: %s"),
+                             {WaitingResponseModel::NameOf(*invitee), shownReason}));
     }
     waiting_->OnRefused(event.joinId, event.reasonCode, event.reasonText);
 }

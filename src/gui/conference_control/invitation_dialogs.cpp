@@ -7,9 +7,13 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <ctime>
+
 #include "config/config.h"
 #include "gui/addressbook/address_book_model.h"
 #include "gui/addressbook/contact.h"
+#include "gui/conference_control/conference_control.h"
+#include "gui/conference_control/event_log.h"
 #include "gui/conference_control/incoming_invitations.h"
 #include "gui/conference_control/peer_text.h"
 #include "gui/conference_control/waiting_response_model.h"
@@ -324,15 +328,20 @@ void WaitingDialog::Fill()
 void WaitingDialog::OnWithdraw()
 {
     const long selected = list_->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
-    if (selected < 0)
+    uint32_t joinId = 0;
+    if (selected >= 0)
+        joinId = static_cast<uint32_t>(list_->GetItemData(selected));
+    // With one waiting invitation there is nothing to choose.
+    for (const Participant& p : model_.GetParticipants())
     {
-        // With one waiting invitation there is nothing to choose.
-        for (const Participant& p : model_.GetParticipants())
-        {
-            if (!p.sip && p.state == Participant::Waiting && model_.CountWaiting() == 1)
-                model_.Withdraw(p.gcpUserIndex);
-        }
-        return;
+        if (selected < 0 && !p.sip && p.state == Participant::Waiting && model_.CountWaiting() == 1)
+            joinId = p.gcpUserIndex;
     }
-    model_.Withdraw(static_cast<uint32_t>(list_->GetItemData(selected)));
+    const Participant* invitee = joinId != 0 ? model_.Find(joinId) : nullptr;
+    const std::string name = invitee != nullptr ? WaitingResponseModel::NameOf(*invitee) : std::string();
+    if (joinId == 0 || !model_.Withdraw(joinId))
+        return;
+    if (ConferenceControl* control = ConferenceControl::GetExisting())
+        control->GetEventLog().AddEntry(FillPlaceholder(Tr("Abort invitation to %s"), name),
+                                        std::time(nullptr));
 }

@@ -5,9 +5,10 @@ conference logs its members, a member who joins later is logged and named in the
 by his own display name (not his address), every member's tool tip gives the group size the
 client counts (4: nodes and client announce it), a change of the display-name rule in Options
 renames the member rows, a member's leave is logged by his name, and the status bar's notice
-of the last member who came or went is gone once the conference has ended. An invitation that
-the user declines, and one that he ignores, are logged with the incoming invitation's line,
-and each stops the ringing. Each line of the log is dated. Screenshots are kept."""
+of the last member who came or went is gone once the conference has ended; a member's chat
+line is logged with his name. An invitation that the user declines, and one that he ignores,
+are logged with the incoming invitation's line, and each stops the ringing; an invitation the
+user withdraws is logged. Each line of the log is dated. Screenshots are kept."""
 
 import glob
 import os
@@ -156,6 +157,10 @@ class EventLogTest(unittest.TestCase):
                 wait_line(client, text("Init conference\n").strip() + " " + text("Members: ") +
                           "%s %s, Ann Lee" % OWN, "the founded conference with its members")
 
+                # A chat line of Ann's is logged with her name.
+                ann.send("chat hello")
+                wait_line(client, text("Received chat message from %s").replace("%s", "Ann Lee"), "Ann's chat line")
+
                 # Bob, invited by his address, joins: the waiting list and the log name him.
                 self.invite_by_dialog(client, bob.address())
                 bob.wait_for("GcpJoinConfirmEvent")
@@ -215,6 +220,18 @@ class EventLogTest(unittest.TestCase):
                 else:
                     ann.send("withdraw")
             atspi.screenshot(os.path.join(ARTEFACTS, "event_log_declined_ignored.png"))
+            self.assertEqual(client_window.quit(client), 0, client.stderr())
+
+    def test_a_withdrawn_invitation_is_logged(self):
+        with nodes.Node(forename="Ann", surname="Lee") as ann, self.start() as client:
+            self.invite_by_dialog(client, ann.address())
+            wait_line(client, text("Sent invitation to %s").replace("%s", ann.address()), "the sent invitation")
+            ann.wait_for("GcpJoinIndicationEvent")
+            waiting = client.find(atspi.WINDOW, shown("Waiting for invitation responses"))
+            atspi.press(atspi.find(waiting, "push button", shown("Abort invitation")))
+            wait_line(client, text("Abort invitation to %s").replace("%s", ann.address()).strip(),
+                      "the aborted invitation")
+            ann.wait_for("GcpJoinAbortEvent")
             self.assertEqual(client_window.quit(client), 0, client.stderr())
 
 
