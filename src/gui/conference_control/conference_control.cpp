@@ -336,12 +336,18 @@ void ConferenceControl::OnJoinConfirm(const GcpJoinConfirmEvent& event)
     for (int32_t i = 0; i < event.count && i < GcpEventLimits::MaxEntries; ++i)
         ids.push_back(event.records[static_cast<size_t>(i)].GetId());
     const std::string names = JoinedNames(ids);
+    // The own join after accepting, a group this client founded, or a newcomer.
+    const char* key = "New conference member: ";
     if (event.ownJoinFlag != 0)
-        LogEvent(Tr("I have accepted invitation\n") + Tr("Members: ") + names);
+    {
+        key = "I have accepted invitation\n";
+    }
     else if (event.groupCreatedFlag != 0)
-        LogEvent(Tr("Init conference\n") + Tr("Members: ") + names);
-    else
-        LogEvent(Tr("New conference member: ") + names);
+    {
+        key = "Init conference\n";
+    }
+    const bool listsMembers = event.ownJoinFlag != 0 || event.groupCreatedFlag != 0;
+    LogEvent(Tr(key) + (listsMembers ? Tr("Members: ") : std::string()) + names);
     // The new member's record names the invitee in the waiting list: records[1] of a new
     // group, else the only record.
     const int32_t newcomer = event.groupCreatedFlag != 0 ? 1 : 0;
@@ -487,12 +493,16 @@ void ConferenceControl::OnJoinRefuse(const GcpJoinRefuseEvent& event)
         const std::string shownReason =
             key.empty() ? SanitizePeerText(event.reasonText, kMaxPeerReasonChars) : Tr(key);
         if (event.reasonCode == kIncompatibleVersionCode)
+        {
             LogEvent(FillAll(Tr("%s has automatically rejected invitation because of incompatible version "
                                 "differences."),
                              {WaitingResponseModel::NameOf(*invitee)}));
+        }
         else
+        {
             LogEvent(FillAll(Tr("%s has rejected invitation. Reason: %s"),
                              {WaitingResponseModel::NameOf(*invitee), shownReason}));
+        }
     }
     waiting_->OnRefused(event.joinId, event.reasonCode, event.reasonText);
 }

@@ -342,6 +342,8 @@ void WaitingDialog::OnWithdraw()
     if (joinId == 0 || !model_.Withdraw(joinId))
         return;
     if (ConferenceControl* control = ConferenceControl::GetExisting())
+    {
         control->GetEventLog().AddEntry(FillPlaceholder(Tr("Abort invitation to %s"), name),
                                         std::time(nullptr));
+    }
 }

@@ -127,13 +127,13 @@ std::string WaitingResponseModel::NameOf(const Participant& participant)
 {
     std::string name = participant.displayName;
     if (name.empty())
-        name = participant.nickname.empty()
-                   ? participant.forename + (participant.surname.empty() ? "" : " " + participant.surname)
-                   : participant.nickname;
+        name = participant.nickname;
     if (name.empty())
-        name =
-            participant.hostAddress + (participant.port != 0 ? ":" + std::to_string(participant.port) : "");
-    return SanitizePeerText(name, kMaxPeerNameChars);
+        name = participant.forename + (participant.surname.empty() ? "" : " " + participant.surname);
+    if (!name.empty())
+        return SanitizePeerText(name, kMaxPeerNameChars);
+    const std::string port = participant.port != 0 ? ":" + std::to_string(participant.port) : "";
+    return SanitizePeerText(participant.hostAddress + port, kMaxPeerNameChars);
 }
 
 bool WaitingResponseModel::Withdraw(uint32_t joinId)

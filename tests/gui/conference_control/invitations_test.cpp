@@ -41,12 +41,11 @@ struct Sent
 {
     void operator()(const RefPtr<Event>& event)
     {
+        stops += event->GetTypeId() == EventId::StopAudioStreams ? 1 : 0;
         if (event->GetTypeId() == EventId::GcpJoinResponse)
             events.push_back("accept");
         else if (event->GetTypeId() == EventId::GcpJoinReject)
             events.push_back("reject:" + std::to_string(static_cast<GcpJoinRejectEvent&>(*event).reasonCode));
-        else if (event->GetTypeId() == EventId::StopAudioStreams)
-            ++stops;
         else if (event->GetTypeId() == EventId::GcpJoinDisconnect)
             events.push_back("withdraw:" +
                              std::to_string(static_cast<GcpJoinDisconnectEvent&>(*event).reasonCode));
