@@ -63,22 +63,6 @@ std::string InviterName(const GcpJoinIndicationEvent& event)
                                                     profile.GetNickname());
 }
 
-// The translated key with its "%s" and "%d" markers filled in order (never as a format).
-std::string FillAll(std::string text, std::initializer_list<std::string> values)
-{
-    size_t from = 0;
-    for (const std::string& value : values)
-    {
-        const size_t s = text.find("%s", from);
-        const size_t d = text.find("%d", from);
-        const size_t at = std::min(s, d);
-        if (at == std::string::npos)
-            break;
-        text.replace(at, 2, value);
-        from = at + value.size();
-    }
-    return text;
-}
 } // namespace
 
 // What the control observes: the conference model (for the status bar and commands) and the
@@ -391,27 +375,10 @@ void ConferenceControl::OnJoinFailed(const GcpJoinFailedEvent& event)
     for (int32_t i = 0; i < event.memberIdCount && i < GcpEventLimits::MaxEntries; ++i)
         ids.push_back(event.memberIds[static_cast<size_t>(i)]);
     const std::string names = JoinedNames(ids);
-    const std::string inviteeName = WaitingResponseModel::NameOf(*invitee);
-    std::string entry;
-    if (names.empty())
-    {
-        entry = Tr("Cannot join because of symmetric NAT, blocking firewall or severed network link.");
-        LogEvent(
-            FillAll(Tr("%s cannot join because of symmetric NAT, blocking firewall or severed network link."),
-                    {inviteeName}));
-    }
-    else
-    {
-        entry = FillAll(Tr("Cannot establish connection to %s because of symmetric NAT, blocking firewall or "
-                           "severed network "
-                           "link."),
-                        {names});
-        LogEvent(
-            FillAll(Tr("%s cannot establish connection to %s because of symmetric NAT, blocking firewall or "
-                       "severed network link."),
-                    {inviteeName, names}));
-    }
-    waiting_->OnFailed(event.joinId, entry);
+    const WaitingResponseModel::FailureTexts texts = WaitingResponseModel::JoinFailureTexts(
+        WaitingResponseModel::NameOf(*invitee), names, [](const std::string& key) { return Tr(key); });
+    LogEvent(texts.logLine);
+    waiting_->OnFailed(event.joinId, texts.entry);
 }
 
 void ConferenceControl::OnJoinIndication(const GcpJoinIndicationEvent& event)
@@ -426,14 +393,15 @@ void ConferenceControl::OnJoinIndication(const GcpJoinIndicationEvent& event)
         GetLog().AddEntry(FillPlaceholder(Tr("Incoming invitation from %s"), safeName), std::time(nullptr));
         // The group the invitation leads to: the inviter and the further participants it
         // names (this client among them).
-        LogEvent(FillAll(Tr("Incoming invitation from %s (%s). Group size: %d"),
-                         {safeName, address, std::to_string(event.furtherParticipants + 1)}));
+        LogEvent(FillPlaceholders(Tr("Incoming invitation from %s (%s). Group size: %d"),
+                                  {safeName, address, std::to_string(event.furtherParticipants + 1)}));
     }
     else if (event.compatibleFlag == 0)
     {
-        LogEvent(FillAll(Tr("Received invitation from %s (%s) and rejected it automatically because of "
-                            "incompatible VORLAN version differences."),
-                         {safeName, address}));
+        LogEvent(
+            FillPlaceholders(Tr("Received invitation from %s (%s) and rejected it automatically because of "
+                                "incompatible VORLAN version differences."),
+                             {safeName, address}));
     }
     const int behaviour =
         around_.invitationBehaviour ? around_.invitationBehaviour() : IncomingInvitations::Ask;
@@ -494,14 +462,15 @@ void ConferenceControl::OnJoinRefuse(const GcpJoinRefuseEvent& event)
             key.empty() ? SanitizePeerText(event.reasonText, kMaxPeerReasonChars) : Tr(key);
         if (event.reasonCode == kIncompatibleVersionCode)
         {
-            LogEvent(FillAll(Tr("%s has automatically rejected invitation because of incompatible version "
-                                "differences."),
-                             {WaitingResponseModel::NameOf(*invitee)}));
+            LogEvent(FillPlaceholders(
+                Tr("%s has automatically rejected invitation because of incompatible version "
+                   "differences."),
+                {WaitingResponseModel::NameOf(*invitee)}));
         }
         else
         {
-            LogEvent(FillAll(Tr("%s has rejected invitation. Reason: %s"),
-                             {WaitingResponseModel::NameOf(*invitee), shownReason}));
+            LogEvent(FillPlaceholders(Tr("%s has rejected invitation. Reason: %s"),
+                                      {WaitingResponseModel::NameOf(*invitee), shownReason}));
         }
     }
     waiting_->OnRefused(event.joinId, event.reasonCode, event.reasonText);

@@ -1,6 +1,7 @@
 // PeerText: stripping control characters and bad bytes from a peer's text, capping its length.
 #include "gui/conference_control/peer_text.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "base/debug/utf8.h"
@@ -86,4 +87,18 @@ std::string FillPlaceholder(const std::string& translated, const std::string& va
     if (at != std::string::npos)
         line.replace(at, 2, value);
     return line;
+}
+
+std::string FillPlaceholders(std::string translated, std::initializer_list<std::string> values)
+{
+    size_t from = 0;
+    for (const std::string& value : values)
+    {
+        const size_t at = std::min(translated.find("%s", from), translated.find("%d", from));
+        if (at == std::string::npos)
+            break;
+        translated.replace(at, 2, value);
+        from = at + value.size();
+    }
+    return translated;
 }

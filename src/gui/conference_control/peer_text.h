@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 
 // Control characters (C0, DEL, C1) and bidirectional formatting characters (which would
@@ -16,3 +17,7 @@ constexpr size_t kMaxPeerReasonChars = 160;
 
 // The translated key with its first "%s" replaced by value (the value is never a format).
 std::string FillPlaceholder(const std::string& translated, const std::string& value);
+
+// The translated key with its "%s" and "%d" markers filled in order by the values; a value is
+// never searched for markers (a name holding "%s" stays as it is).
+std::string FillPlaceholders(std::string translated, std::initializer_list<std::string> values);

@@ -123,6 +123,31 @@ void WaitingResponseModel::OnFailed(uint32_t joinId, const std::string& text)
     NotifyValue(AspectChanged, static_cast<int32_t>(participants_.size()));
 }
 
+WaitingResponseModel::FailureTexts
+WaitingResponseModel::JoinFailureTexts(const std::string& invitee, const std::string& unreached,
+                                       const std::function<std::string(const std::string&)>& translate)
+{
+    FailureTexts texts;
+    if (unreached.empty())
+    {
+        texts.entry =
+            translate("Cannot join because of symmetric NAT, blocking firewall or severed network link.");
+        texts.logLine = FillPlaceholders(
+            translate("%s cannot join because of symmetric NAT, blocking firewall or severed network link."),
+            {invitee});
+        return texts;
+    }
+    texts.entry =
+        FillPlaceholder(translate("Cannot establish connection to %s because of symmetric NAT, blocking "
+                                  "firewall or severed network link."),
+                        unreached);
+    texts.logLine =
+        FillPlaceholders(translate("%s cannot establish connection to %s because of symmetric NAT, "
+                                   "blocking firewall or severed network link."),
+                         {invitee, unreached});
+    return texts;
+}
+
 std::string WaitingResponseModel::NameOf(const Participant& participant)
 {
     std::string name = participant.displayName;

@@ -77,6 +77,16 @@ public:
     const Participant* Find(uint32_t joinId) const;
     int CountWaiting() const;
 
+    // The texts of a join that failed: what the invitee's entry shows and the event log's line.
+    // unreached: the display names of the members the invitee could not reach, joined with
+    // ", " (empty: none known).
+    struct FailureTexts
+    {
+        std::string entry;
+        std::string logLine;
+    };
+    static FailureTexts JoinFailureTexts(const std::string& invitee, const std::string& unreached,
+                                         const std::function<std::string(const std::string&)>& translate);
     // The name an entry is shown and logged by: the joined member's display name, else the
     // contact's names, else the address (host and port).
     static std::string NameOf(const Participant& participant);

@@ -331,6 +331,28 @@ TEST(WaitingResponseModelTest, AJoinedInviteeIsNamedByItsDisplayNameAndAFailureB
     EXPECT_EQ(WaitingResponseModel::NameOf(*waiting.Find(2)), "Bea L.");
 }
 
+TEST(WaitingResponseModelTest, AFailedJoinNamesTheMembersNotReachedOrNone)
+{
+    const auto tr = [](const std::string& key) { return "<" + key + ">"; };
+    const WaitingResponseModel::FailureTexts some =
+        WaitingResponseModel::JoinFailureTexts("Bea %s", "Ann, Cid", tr);
+    EXPECT_EQ(some.entry,
+              "<Cannot establish connection to Ann, Cid because of symmetric NAT, blocking firewall or "
+              "severed network link.>");
+    // The invitee's name is never searched for markers: the members' names follow it as they are.
+    EXPECT_EQ(some.logLine,
+              "<Bea %s cannot establish connection to Ann, Cid because of symmetric NAT, blocking "
+              "firewall or severed network link.>");
+    // Without a name, never an empty list of names.
+    const WaitingResponseModel::FailureTexts none = WaitingResponseModel::JoinFailureTexts("Bea", "", tr);
+    EXPECT_EQ(none.entry,
+              "<Cannot join because of symmetric NAT, blocking firewall or severed network link.>");
+    EXPECT_EQ(none.logLine,
+              "<Bea cannot join because of symmetric NAT, blocking firewall or severed network link.>");
+    EXPECT_EQ(FillPlaceholders("%s (%s) - %d", {"a%d", "b", "3"}), "a%d (b) - 3");
+    EXPECT_EQ(FillPlaceholders("%s only", {"x", "unused"}), "x only");
+}
+
 TEST(WaitingResponseModelTest, ASipCallIsListedOnceAndNeverCountsAsWaiting)
 {
     Sent sent;
