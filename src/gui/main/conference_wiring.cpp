@@ -114,7 +114,15 @@ void InstallConference(Gui* gui)
 {
     ConferenceControl::Surroundings around;
     around.parent = [] { return GuiController::GetInstance()->GetVisibleGui(); };
-    around.conferenceState = [gui](int state) { gui->GetMainStatusBar()->SetConferenceState(state); };
+    around.conferenceState = [gui](int state)
+    {
+        gui->GetMainStatusBar()->SetConferenceState(state);
+        // The tray's tool tip says whether the user is in a conference: in once the conference
+        // runs, out once it ended (while connecting it keeps what the answer to the invitation set).
+        TaskBarIcon* icon = GuiController::GetInstance()->GetTrayIcon();
+        if (icon != nullptr && state != StatusBar::Connecting)
+            icon->UpdateToolTip(state == StatusBar::InConference);
+    };
     around.memberChanged = [gui](bool joined, const std::string& name)
     {
         if (joined)

@@ -33,6 +33,7 @@
 #include "gui/dialogs/dialog.h"
 #include "gui/main/gui_controller.h"
 #include "gui/main/media_settings_wiring.h"
+#include "gui/main/task_bar_icon.h"
 
 namespace
 {
@@ -343,6 +344,8 @@ std::string DumpWidgetsAsJson()
     const GuiController* controller = GuiController::GetExisting();
     out += std::string("],\"trayIcon\":") +
            (controller != nullptr && controller->HasTrayIcon() ? "true" : "false");
+    if (controller != nullptr && controller->GetTrayIcon() != nullptr)
+        out += ",\"trayToolTip\":" + Quoted(controller->GetTrayIcon()->GetToolTip());
     out += LoopLatenessJson();
     out += MediaSettingsDumpJson();
     return out + "}\n";

@@ -8,7 +8,8 @@ renames the member rows, a member's leave is logged by his name, and the status 
 of the last member who came or went is gone once the conference has ended; a member's chat
 line is logged with his name. An invitation that the user declines, and one that he ignores,
 are logged with the incoming invitation's line, and each stops the ringing; an invitation the
-user withdraws is logged. Each line of the log is dated. Screenshots are kept."""
+user withdraws is logged. The tray icon's tool tip says whether the user is in a conference. Each line of the
+log is dated. Screenshots are kept."""
 
 import glob
 import os
@@ -172,6 +173,10 @@ class EventLogTest(unittest.TestCase):
                 atspi.press(atspi.find(client.find(atspi.WINDOW, shown("Waiting for invitation responses")),
                                        "push button", text("Close")))
 
+                # The tray's tool tip says the user is in a conference.
+                self.assertTrue(client.dump().get("trayToolTip", "").endswith("\n" + text("In conference")),
+                                client.dump().get("trayToolTip"))
+
                 # Every member announces 4 and the tool tip says so.
                 shown_rows = atspi.wait_until(lambda: (lambda r: r if len(r) == 3 else None)(rows(client)),
                                               what="three member rows")
@@ -199,6 +204,8 @@ class EventLogTest(unittest.TestCase):
                 self.assertNotIn("Kim, Bob", " ".join(fields))
                 for line in lines:
                     self.assertRegex(line, DATED, lines)
+                atspi.wait_until(lambda: client.dump().get("trayToolTip", "").endswith("\n" + text("Not in conference"))
+                                 or None, what="the tray's tool tip out of the conference")
                 atspi.screenshot(os.path.join(ARTEFACTS, "event_log_after_conference.png"))
                 self.assertEqual(client_window.quit(client), 0, client.stderr())
 
@@ -219,7 +226,21 @@ class EventLogTest(unittest.TestCase):
                     self.assertEqual(ann.wait_for("GcpJoinRefuseEvent")["code"], 1)
                 else:
                     ann.send("withdraw")
+                self.assertTrue(client.dump().get("trayToolTip", "").endswith("\n" + text("Not in conference")))
             atspi.screenshot(os.path.join(ARTEFACTS, "event_log_declined_ignored.png"))
+
+            # Accepted: the ringing stops as well, and the tray's tool tip follows the answer.
+            stopped = self.log_mentions("the ringing is stopped")
+            ann.send("invite 127.0.0.1:%d" % self.port)
+            dialog = client.find(atspi.WINDOW, shown("Incoming invitation"))
+            atspi.press(atspi.find(dialog, "push button", text("Accept")))
+            ann.wait_for("GcpJoinConfirmEvent")
+            atspi.wait_until(lambda: self.log_mentions("the ringing is stopped") > stopped or None,
+                             what="the ringing stopped after Accept")
+            atspi.wait_until(lambda: client.dump().get("trayToolTip", "").endswith("\n" + text("In conference"))
+                             or None, what="the tray's tool tip in the conference")
+            wait_line(client, text("I have accepted invitation\n") + text("Members: ") + "Ann Lee, %s %s" % OWN,
+                      "the accepted invitation with its members")
             self.assertEqual(client_window.quit(client), 0, client.stderr())
 
     def test_a_withdrawn_invitation_is_logged(self):
