@@ -657,7 +657,19 @@ void ConferenceControl::OnSipCallResult(const SipReturnedIpEvent& event)
                        event.address.sin_port != 0;
     if (!found)
     {
+        std::string name;
+        for (const Participant& p : waiting_->GetParticipants())
+        {
+            if (p.sip && p.contactId == event.contactId && p.state == Participant::Waiting)
+                name = WaitingResponseModel::NameOf(p);
+        }
         waiting_->OnSipFailed(event.contactId, event.result, event.text);
+        const uint16_t result =
+            static_cast<uint16_t>(event.result < 0 || event.result > 0xFFFF ? 0xFFFF : event.result);
+        LogEvent(Tr("Error during sip invitation of ") + name + " - " +
+                 WaitingResponseModel::SipFailureText(result, event.text,
+                                                      !Config::GetInstance()->GetSipProxy().empty(),
+                                                      [](const std::string& key) { return Tr(key); }));
         return;
     }
     // The call found the callee's working address: it is invited like any other peer.

@@ -1,7 +1,8 @@
 """Guards the answer to a SIP call in the waiting list, with the client in an X session of its
 own: a contact of the address book with a SIP address, chosen in the invite dialog, is called
 through the real SIP module; without a registered account the module ends the call at once, and
-the waiting list shows the reason instead of waiting for ever. Screenshots are kept."""
+the waiting list shows the reason instead of waiting for ever, and the event log names the
+contact with it. Screenshots are kept."""
 
 import os
 import re
@@ -107,6 +108,16 @@ class SipAnswerTest(unittest.TestCase):
             rows = atspi.wait_until(lambda: (lambda r: r if r and reason in " ".join(r[0]) else None)(
                 waiting_rows(client)), what="the reason in the waiting list")
             self.assertIn("sip:bob@example.org", " ".join(rows[0]))
+            # The event log says whose call failed and why.
+            line = table_text("en", "Error during sip invitation of ") + "bob - " + reason
+
+            def event_lines():
+                for window in atspi.windows_in_dump(client.dump()):
+                    if window.get("name") == "eventLog":
+                        return window.get("value", "").split("\n")
+                return []
+            atspi.wait_until(lambda: any(l.endswith("]  " + line) for l in event_lines()) or None,
+                             what="the failed call in the event log")
             atspi.screenshot(os.path.join(ARTEFACTS, "conference_sip_answer.png"))
             self.assertEqual(self.quit(client), 0, client.stderr())
 
