@@ -89,6 +89,8 @@ public:
     ConferenceControl& owner;
 };
 
+namespace
+{
 // The settings' display-name rule (forename first, surname first, nickname...): the member
 // rows follow it.
 class DisplayNameWatch : public Observer
@@ -104,8 +106,6 @@ public:
     ScopedAttachment attachment;
 };
 
-namespace
-{
 std::unique_ptr<DisplayNameWatch> displayNameWatch;
 } // namespace
 
