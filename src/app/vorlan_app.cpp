@@ -32,6 +32,7 @@
 #include "gui/conference_info/conference_info.h"
 #include "gui/controls/resources.h"
 #include "gui/dialogs/dialog.h"
+#include "gui/dialogs/modal_loops.h"
 #include "gui/main/gui.h"
 #include "gui/main/gui_config_ui.h"
 #include "gui/main/gui_controller.h"
@@ -256,8 +257,14 @@ void VorlanApp::OnTerminationSignal(int signal)
     {
         controller->QuitProgram(true, true);
     }
-    else if (wxTheApp)
+    else
     {
-        wxTheApp->ExitMainLoop();
+        // No main window (yet): the modal loops end all the same before the main loop does.
+        ModalLoops::Get().EndAll(
+            []
+            {
+                if (wxTheApp)
+                    wxTheApp->ExitMainLoop();
+            });
     }
 }

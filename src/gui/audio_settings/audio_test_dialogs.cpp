@@ -242,8 +242,13 @@ bool AudioSettingsDialogs::OfferCalibration(wxWindow* parent, const std::string&
 
 void AudioSettingsDialogs::RunCalibrationDialog(wxWindow* parent)
 {
-    CalibrationDialog dialog(parent);
-    dialog.Centre(wxBOTH);
+    (void)parent;
+    // Without a parent: the dialog lives on this stack, and the window that asked (a test
+    // window's calibration panel, the options page) may be destroyed while it runs (a test
+    // window closed by the controller, the options closed, a quit), which would delete its
+    // children, this dialog among them, under this call.
+    CalibrationDialog dialog(nullptr);
+    dialog.CentreOnScreen(wxBOTH);
     dialog.Run();
 }
 

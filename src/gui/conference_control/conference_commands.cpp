@@ -1,6 +1,11 @@
 // The conference family's commands of the main window.
 #include "gui/conference_control/conference_commands.h"
 
+#include <wx/app.h>
+
+#include <functional>
+#include <utility>
+
 #include "gui/conference_control/conference_control.h"
 #include "gui/conference_control/conference_log_dialog.h"
 #include "gui/conference_control/conference_model.h"
@@ -10,14 +15,26 @@
 namespace
 {
 constexpr char kFamily[] = "conference_control";
+
+void RunAfter(std::function<void()> work)
+{
+    if (wxTheApp != nullptr)
+        wxTheApp->CallAfter(std::move(work));
+    else
+        work();
+}
 } // namespace
 
 void RegisterConferenceCommands(CommandRegistry& registry)
 {
+    // Both may run a modal window: they run once the command's handler has returned (a press
+    // through the accessibility bus would otherwise wait inside the bus's dispatch until the
+    // window closes).
     registry.Register(MainCommand::Invite, kFamily,
-                      [](wxWindow*) { ConferenceControl::GetInstance()->ShowInviteDialog(); });
+                      [](wxWindow*)
+                      { RunAfter([] { ConferenceControl::GetInstance()->ShowInviteDialog(); }); });
     registry.Register(MainCommand::LeaveConference, kFamily,
-                      [](wxWindow*) { ConferenceControl::GetInstance()->LeaveAsked(); });
+                      [](wxWindow*) { RunAfter([] { ConferenceControl::GetInstance()->LeaveAsked(); }); });
     registry.Register(
         MainCommand::History, kFamily,
         [](wxWindow* mainWindow)

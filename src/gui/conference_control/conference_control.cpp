@@ -557,9 +557,18 @@ void ConferenceControl::ShowInviteDialog()
 {
     if (GetModel().GetMemberCount() >= ConferenceModel::kMaxMembers)
         return;
+    // One at a time: a second request while it is open raises the open one.
+    if (inviteDialog_ != nullptr)
+    {
+        inviteDialog_->Raise();
+        return;
+    }
     InviteDialog dialog(Parent());
     dialog.CentreOnScreen();
-    if (dialog.ShowModal() != wxID_OK)
+    inviteDialog_ = &dialog;
+    const int answer = dialog.ShowModal();
+    inviteDialog_ = nullptr;
+    if (answer != wxID_OK)
         return;
     if (dialog.IsSipContact())
         InviteSipContact(dialog.GetAddress(), dialog.GetContactId(), dialog.GetContactName());

@@ -12,6 +12,7 @@
 #include "gui/conference_control/invite_address.h"
 #include "gui/conference_control/member_list.h"
 
+class wxDialog;
 class wxWindow;
 class ConferenceLog;
 class ConferenceModel;
@@ -165,6 +166,8 @@ private:
     WaitingDialog* waitingDialog_ = nullptr;
     IncomingInvitationDialog* incomingDialog_ = nullptr;
     bool connecting_ = false;
+    // The invitation dialog while its modal loop runs (it lives on ShowInviteDialog's stack).
+    wxDialog* inviteDialog_ = nullptr;
     class Observers;
     std::unique_ptr<Observers> observers_;
 };

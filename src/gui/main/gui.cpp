@@ -23,6 +23,7 @@
 #include "gui/dialogs/dialog.h"
 #include "gui/dialogs/enter_names_dialog.h"
 #include "gui/dialogs/message_box_w.h"
+#include "gui/dialogs/modal_loops.h"
 #include "gui/dialogs/system_close_dialog.h"
 #include "gui/main/addressbook_wiring.h"
 #include "gui/main/chat_wiring.h"
@@ -106,10 +107,12 @@ Gui::Gui(const std::string& titleKey, const wxPoint& position, const wxSize& siz
          });
     registryAttachment_.Attach(CommandRegistry::Get(), *this);
     languageAttachment_.Attach(*Language::GetInstance(), languageWatcher_);
+    ModalLoops::Get().SetChangeHandler([this](size_t running) { OnModalLoopsChanged(running); });
 }
 
 Gui::~Gui()
 {
+    ModalLoops::Get().SetChangeHandler(nullptr);
     // The video windows go with the main window.
     VideoWindows::DeleteInstance();
     registryAttachment_.Reset();
@@ -338,8 +341,27 @@ void Gui::SyncMenuChecks()
 
 void Gui::OnCommand(wxCommandEvent& event)
 {
+    // Under a modal window the main window's commands wait: a screen reader's press reaches
+    // the tool bar and the menus although the toolkit keeps the mouse and keys from them, and
+    // a second modal window over the first would leave the first one's loop under it.
+    if (!ModalLoops::Get().Running().empty())
+    {
+        DEBUG_INFO("main window: command %d refused while a modal window is open", event.GetId());
+        return;
+    }
     if (!CommandRegistry::Get().Run(event.GetId(), this))
         event.Skip();
+}
+
+void Gui::OnModalLoopsChanged(size_t running)
+{
+    if (!controlsReady_)
+        return;
+    const bool free = running == 0;
+    if (toolBar_ != nullptr)
+        toolBar_->Enable(free);
+    if (quickBar_ != nullptr)
+        quickBar_->Enable(free);
 }
 
 std::vector<int> Gui::GetCommandIds() const

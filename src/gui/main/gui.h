@@ -114,6 +114,8 @@ private:
     // What closing the window does now: SystemCloseDialog's results (hide, quit, other: keep).
     int AskCloseAction();
     void OnCommand(wxCommandEvent& event);
+    // A modal loop started or ended: the tool bars are usable only while none runs.
+    void OnModalLoopsChanged(size_t running);
     void OnModulesStarted();
     // At start-up: a profile without forename or surname is asked for them; Cancel quits.
     void AskStartupQuestions();

@@ -22,6 +22,7 @@
 #include "gui/controls/main_commands.h"
 #include "gui/dialogs/dialog.h"
 #include "gui/dialogs/message_box_w.h"
+#include "gui/dialogs/modal_loops.h"
 #include "gui/main/gui.h"
 #include "gui/main/notification_window.h"
 #include "gui/main/status_bar.h"
@@ -79,6 +80,8 @@ void GuiController::DeleteInstance()
 
 GuiController::GuiController()
 {
+    // A new controller is a new run of the program (tests make several in one process).
+    ModalLoops::Get().Reset();
     Dialog::SetModalCountHandler([this](int openModalDialogs) { OnModalDialogChanged(openModalDialogs); });
 }
 
@@ -168,11 +171,23 @@ bool GuiController::QuitProgram(bool skipConferenceQuestion, bool skipUnreachabl
     quitting_ = true;
     CloseNotifications();
     RemoveTrayIcon();
+    // Every modal loop ends first, the innermost first (a dialog, a message box, the wizard,
+    // the toolkit's file dialog), and no new one opens; then the windows go.
+    ModalLoops::Get().EndAll(
+        []
+        {
+            if (GuiController* controller = GuiController::GetExisting())
+                controller->CloseWindows();
+        });
+    return true;
+}
+
+void GuiController::CloseWindows()
+{
     // The main window goes, and with it every other top-level window (the splash while the
-    // modules still start), so that the main loop ends. A modal dialog is only ended, and a
-    // program dialog whose ShowModal has not returned yet (ended already, under a nested modal
-    // loop) is only hidden: both belong to the caller of ShowModal, often on its stack, which
-    // destroys them once its call returns.
+    // modules still start), so that the main loop ends. A program dialog whose ShowModal has
+    // not returned yet (ended already) is only hidden: it belongs to the caller of ShowModal,
+    // often on its stack, which destroys it once its call returns.
     std::vector<wxTopLevelWindow*> windows;
     for (wxWindow* window : wxTopLevelWindows)
         windows.push_back(static_cast<wxTopLevelWindow*>(window));
@@ -180,11 +195,6 @@ bool GuiController::QuitProgram(bool skipConferenceQuestion, bool skipUnreachabl
     {
         if (window == gui_ || window->IsBeingDeleted())
             continue;
-        if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal())
-        {
-            dialog->EndModal(wxID_CANCEL);
-            continue;
-        }
         if (auto* dialog = dynamic_cast<Dialog*>(window); dialog && dialog->IsInShowModal())
         {
             dialog->Hide();
@@ -192,14 +202,13 @@ bool GuiController::QuitProgram(bool skipConferenceQuestion, bool skipUnreachabl
         }
         window->Destroy();
     }
-    // A program dialog ended above runs its loop until its ShowModal returns, and the main window,
-    // the parent of most of them, would destroy it under its caller (often on the caller's stack):
-    // the main window goes once every such dialog has returned.
+    // A program dialog hidden above returns from ShowModal soon, and the main window, the parent
+    // of most of them, would destroy it under its caller: the main window goes once every such
+    // dialog has returned.
     if (openModalDialogs_ > 0)
         destroyGuiAfterModal_ = true;
     else if (gui_)
         gui_->Destroy();
-    return true;
 }
 
 void GuiController::ExplicitUpdate(int32_t aspect, int32_t value)

@@ -136,6 +136,8 @@ private:
 
     void CloseNotifications();
     void RemoveTrayIcon();
+    // The quit's last step, once no modal loop runs: every window goes.
+    void CloseWindows();
 
     Gui* gui_ = nullptr;
     bool quitting_ = false;

@@ -14,6 +14,7 @@
 #include "gui/controls/resources.h"
 #include "gui/controls/wx_text.h"
 #include "gui/dialogs/message_box_w.h"
+#include "gui/dialogs/modal_loops.h"
 #include "gui/sip/sip_controller.h"
 #include "gui/wizard/wizard_media_pages.h"
 #include "gui/wizard/wizard_pages.h"
@@ -129,39 +130,67 @@ void ConfigWizard::OnPageChanging(wxWizardEvent& event)
     const auto* page = dynamic_cast<const WizardPageBase*>(event.GetPage());
     if (page == nullptr)
         return;
-    const WizardNavigation::Step step =
-        event.GetDirection() ? navigation_.Forward(page->GetPage()) : navigation_.Backward(page->GetPage());
+    if (event.GetDirection())
+    {
+        // The step ran already: the toolkit shows the next page (or finishes).
+        if (stepTaken_)
+            return;
+        event.Veto();
+        const WizardPage from = page->GetPage();
+        CallAfter([this, from] { RunForwardStep(from); });
+        return;
+    }
+    const WizardNavigation::Step step = navigation_.Backward(page->GetPage());
     if (!step.veto)
         return;
     event.Veto();
+    // Shown once this handler has returned.
+    CallAfter([this, step] { ApplyVetoedStep(step); });
+}
+
+void ConfigWizard::RunForwardStep(WizardPage from)
+{
+    // Ended (a quit) or moved on meanwhile: the press is void.
+    if (!IsModal() || Current() != from)
+        return;
+    const WizardNavigation::Step step = navigation_.Forward(from);
+    if (!IsModal() || ModalLoops::Get().IsEnding())
+        return;
+    if (step.veto)
+    {
+        ApplyVetoedStep(step);
+        return;
+    }
+    wxWizardPage* current = GetCurrentPage();
+    if (current == nullptr || Current() != from)
+        return;
+    stepTaken_ = true;
+    ShowPage(current->GetNext(), true);
+    stepTaken_ = false;
+}
+
+void ConfigWizard::ApplyVetoedStep(const WizardNavigation::Step& step)
+{
+    if (!IsModal())
+        return;
     if (step.endUnfinished)
     {
         // The update's hand-over quits the program, which may have ended the wizard already.
-        CallAfter(
-            [this]
-            {
-                if (IsModal())
-                    EndModal(0);
-            });
+        EndModal(0);
     }
     else if (step.show)
     {
         // Shown as a backward move, so that the forward rules of the page left do not run again.
-        const WizardPage target = step.target;
-        CallAfter([this, target] { ShowPage(PageOf(target), false); });
+        ShowPage(PageOf(step.target), false);
     }
     else if (step.pressBack)
     {
-        CallAfter(
-            [this]
-            {
-                if (wxWindow* back = FindWindow(wxID_BACKWARD))
-                {
-                    wxCommandEvent press(wxEVT_BUTTON, wxID_BACKWARD);
-                    press.SetEventObject(back);
-                    back->GetEventHandler()->ProcessEvent(press);
-                }
-            });
+        if (wxWindow* back = FindWindow(wxID_BACKWARD))
+        {
+            wxCommandEvent press(wxEVT_BUTTON, wxID_BACKWARD);
+            press.SetEventObject(back);
+            back->GetEventHandler()->ProcessEvent(press);
+        }
     }
 }
 
@@ -177,6 +206,15 @@ void ConfigWizard::OnPageChanged(wxWizardEvent& event)
 
 void ConfigWizard::OnCancel(wxWizardEvent& event)
 {
+    // The toolkit would end the wizard now; the question comes once this press has returned.
+    event.Veto();
+    CallAfter([this] { RunCancel(); });
+}
+
+void ConfigWizard::RunCancel()
+{
+    if (!IsModal())
+        return;
     AbortAnswer answer = AbortAnswer::Leave;
     if (quitOnAbort_ || removeProfileOnAbort_)
     {
@@ -192,14 +230,15 @@ void ConfigWizard::OnCancel(wxWizardEvent& event)
                              "Continue wizard");
         question.CentreOnParent();
         answer = question.ShowModal() == MessageBoxW::ResultYes ? AbortAnswer::Leave : AbortAnswer::Continue;
+        // A quit meanwhile ends the wizard.
+        if (!IsModal() || ModalLoops::Get().IsEnding())
+            return;
     }
     if (!navigation_.Cancel(Current(), answer))
-    {
-        event.Veto();
         return;
-    }
     if (!kioskMode)
         GlobalConfig::GetInstance()->Save();
+    EndModal(wxID_CANCEL);
 }
 
 void ConfigWizard::OnFinished(wxWizardEvent& event)

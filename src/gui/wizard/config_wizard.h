@@ -57,6 +57,13 @@ private:
     void OnPageChanging(wxWizardEvent& event);
     void OnPageChanged(wxWizardEvent& event);
     void OnCancel(wxWizardEvent& event);
+    // A forward move's step, run once the press that asked for it has returned: the step may
+    // run modal windows (the connection check, the licence, the SIP flow's questions).
+    void RunForwardStep(WizardPage from);
+    // The step's outcome where the toolkit's move was refused.
+    void ApplyVetoedStep(const WizardNavigation::Step& step);
+    // Cancel, once its press has returned: the abort question, and the end of the wizard.
+    void RunCancel();
     void OnFinished(wxWizardEvent& event);
     void LabelButtons();
     WizardPage Current() const;
@@ -91,6 +98,8 @@ private:
     WizardServices services_;
     WizardNavigation navigation_{*this};
     bool quitOnAbort_ = false;
+    // Set while the wizard takes the forward move whose step has run already.
+    bool stepTaken_ = false;
     bool removeProfileOnAbort_ = false;
     std::array<WizardPageBase*, 9> pages_{};
     IntroductionWizardPage* introduction_ = nullptr;
