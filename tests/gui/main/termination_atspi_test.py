@@ -19,6 +19,7 @@ import atspi
 import client_window
 import nodes
 import profiles
+import stun_server
 import wizard_walk
 from text_tables import table_text
 
@@ -126,7 +127,8 @@ class WizardTerminationTest(TerminationCase):
 
 class KioskTerminationTest(TerminationCase):
     def test_sigterm_while_the_kiosk_notice_is_shown(self):
-        profiles.write_pending(self.data, {"user_info/forename": "Ada", "user_info/surname": "Lovelace"})
+        # Without names: the names question would follow the notice.
+        profiles.write_pending(self.data)
         client = atspi.Program([CLIENT, "--port", str(self.port), "--no-update-check", "--kiosk-mode"],
                                env=self.env, fresh_profile=True)
         with client:
@@ -145,8 +147,7 @@ class KioskTerminationTest(TerminationCase):
 
 class PressedWizardTest(TerminationCase):
     def test_the_start_up_wizard_walked_by_presses_reaches_the_main_window(self):
-        from stun_server import StunServer
-        with StunServer() as stun:
+        with stun_server.StunServer() as stun:
             profiles.write_pending(self.data, stun.profile_keys())
             client = atspi.Program([CLIENT, "--port", str(self.port), "--no-update-check"], env=self.env,
                                    fresh_profile=True)
@@ -156,8 +157,15 @@ class PressedWizardTest(TerminationCase):
                 wizard = client.find(atspi.WINDOW, wizard_walk.TITLE)
                 wizard_walk.forward(wizard)
                 atspi.find(wizard, "label", shown("DSL Types: "))
-                # Next on the network page, pressed: the check's waiting window comes and goes.
-                wizard_walk.forward(wizard)
+                # Next on the network page, pressed while stund is held: the press returns while
+                # the check still waits (its window is up), not once the check has ended.
+                stun.pause()
+                try:
+                    wizard_walk.forward(wizard)
+                    waiting = client.find(atspi.WINDOW, wizard_walk.CHECK_TITLE)
+                    atspi.find(waiting, "push button", shown("Skip"))
+                finally:
+                    stun.resume()
                 forename = atspi.find(wizard, "text", shown("Forename: "), timeout_s=wizard_walk.CHECK_TIMEOUT_S)
                 atspi.type_into(forename, "Ada")
                 atspi.type_into(atspi.find(wizard, "text", shown("Surname: ")), "Lovelace")

@@ -362,10 +362,22 @@ class ConnectionCheckWizardTest(StartupWizardCase):
     def test_the_check_shows_its_waiting_window_and_goes_on_to_the_user_profile_page(self):
         client, wizard = self.start("--no-update-check")
         with client:
-            # The waiting window's "Back" stays on the network page.
+            # The waiting window's "Back" stays on the network page. stund is held meanwhile:
+            # on loopback it answers at once, and the check's window could close (after its
+            # shortest showing) before a loaded machine's accessibility tree lists it.
             wizard_walk.forward(wizard)
-            self.answer_check(client, wizard, "Back")
-            seen = wizard_walk.past_network_check(wizard, os.path.join(ARTEFACTS, "wizard_connection_check.png"))
+            self.stun.pause()
+            try:
+                self.answer_check(client, wizard, "Back")
+            finally:
+                self.stun.resume()
+            # Held again until the waiting window is seen, then let go: the check passes.
+            self.stun.pause()
+            try:
+                seen = wizard_walk.past_network_check(wizard, os.path.join(ARTEFACTS, "wizard_connection_check.png"),
+                                                      on_waiting=self.stun.resume)
+            finally:
+                self.stun.resume()
             self.assertTrue(seen.waited, "no waiting window")
             # stund answered the address search and the NAT type test: nothing to report.
             self.assertEqual(seen.problems, [])

@@ -5,12 +5,14 @@ second address; and the profile keys that point a client's STUN list at it.
     with stun_server.StunServer() as stun:
         profiles.write_configured(data_home, extra=stun.profile_keys())
         stun.address       # 127.0.0.N, the first address
+        stun.pause(); ...; stun.resume()   # unanswered meanwhile (a check's waiting window stays)
 
 A test skips (unittest.SkipTest) where stund is not installed.
 """
 
 import os
 import random
+import signal
 import socket
 import struct
 import subprocess
@@ -75,6 +77,16 @@ class StunServer:
     def profile_keys(self):
         """The "group/key" values of a profile whose STUN list names only this server."""
         return {"ice/network/stun_server_count": "1", "ice/network/stun_server0": self.address}
+
+    def pause(self):
+        """Holds the server (SIGSTOP): requests wait unanswered, so that a client's check that
+        would end as soon as it started keeps waiting until resume()."""
+        if self._process is not None and self._process.poll() is None:
+            self._process.send_signal(signal.SIGSTOP)
+
+    def resume(self):
+        if self._process is not None and self._process.poll() is None:
+            self._process.send_signal(signal.SIGCONT)
 
     def stop(self):
         if self._process is not None and self._process.poll() is None:

@@ -99,12 +99,13 @@ def _buttons(window):
     return {atspi.name(button).strip(): button for button in atspi.find_all(window, "push button")}
 
 
-def past_network_check(wizard, screenshot=None, timeout_s=CHECK_TIMEOUT_S):
+def past_network_check(wizard, screenshot=None, timeout_s=CHECK_TIMEOUT_S, on_waiting=None):
     """Next on the network page, and the connection check it runs, until the wizard shows the
     page that follows (the user profile page, or the update page when an update is offered).
     The waiting window ends by itself; a result window is answered as a user who reads it and
     goes on: "Continue wizard", or "OK" where it names only a symmetric NAT. Returns CheckSeen;
-    with screenshot (a path), the waiting window is photographed when it is first seen."""
+    with screenshot (a path), the waiting window is photographed when it is first seen, and
+    on_waiting is called then (a test that holds the check's servers lets them go on there)."""
     app = wizard.getApplication()
     network = atspi.find(wizard, "label", shown("DSL Types: "))
     next_button = atspi.find(wizard, "push button", shown("Next"))
@@ -118,8 +119,11 @@ def past_network_check(wizard, screenshot=None, timeout_s=CHECK_TIMEOUT_S):
         for window in atspi.find_all(app, atspi.WINDOW, CHECK_TITLE):
             buttons = _buttons(window)
             if table_text("en", "Skip").strip() in buttons:
-                if not seen["waited"] and screenshot:
-                    atspi.screenshot(screenshot)
+                if not seen["waited"]:
+                    if screenshot:
+                        atspi.screenshot(screenshot)
+                    if on_waiting:
+                        on_waiting()
                 seen["waited"] = True
                 return None
             answer = next((buttons[key] for key in go_on if key in buttons), None)
