@@ -1,8 +1,10 @@
 // The volume panels, the test-sound panels and the calibration panel.
 #include "gui/audio_settings/audio_volume_views.h"
 
+#include <wx/app.h>
 #include <wx/gauge.h>
 #include <wx/sizer.h>
+#include <wx/weakref.h>
 
 #include "gui/audio_settings/audio_settings_controller.h"
 #include "gui/audio_settings/audio_view_values.h"
@@ -270,11 +272,22 @@ CalibrationPanel::CalibrationPanel(wxWindow* parent) : Panel(parent, wxID_ANY, s
     StaticBitmap* icon = factory->CreateStaticBitmap(
         this, wxID_ANY, GetResourceBitmap("silence_calibration_16_icon"), 0, nullptr);
     Button* start = factory->CreateButton(this, 0, "Start calibration", 0);
+    // The calibration's modal window runs once this press has returned: the test window that
+    // holds this panel may be destroyed while it runs (closed by the controller, or through
+    // the accessibility bus, which the toolkit's grab does not hold back), and with it this
+    // button, whose press handler would otherwise still be on the stack under it.
     start->Bind(wxEVT_BUTTON,
                 [this](wxCommandEvent&)
                 {
-                    if (AudioSettingsController* controller = GetController())
-                        controller->RunCalibration(this);
+                    wxWeakRef<CalibrationPanel> panel(this);
+                    wxTheApp->CallAfter(
+                        [panel]
+                        {
+                            if (!panel)
+                                return;
+                            if (AudioSettingsController* controller = panel->GetController())
+                                controller->RunCalibration(panel.get());
+                        });
                 });
     Label* activity = factory->CreateLabel(this, wxID_ANY, "Voice activity:", 0, -1);
     light_ = factory->CreateStaticBitmap(this, wxID_ANY, GetResourceBitmap("offline_16_icon"), 0, nullptr);

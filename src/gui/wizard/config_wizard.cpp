@@ -27,6 +27,19 @@ namespace
 
 constexpr char kFamily[] = "wizard";
 
+// Sets a flag for the lifetime of the scope.
+class FlagScope
+{
+public:
+    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FlagScope() { flag_ = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& flag_;
+};
+
 std::function<WizardServices()>& ServicesSource()
 {
     static std::function<WizardServices()> source;
@@ -130,6 +143,13 @@ void ConfigWizard::OnPageChanging(wxWizardEvent& event)
     const auto* page = dynamic_cast<const WizardPageBase*>(event.GetPage());
     if (page == nullptr)
         return;
+    // A press that reached the wizard under a step's modal window (through the accessibility
+    // bus, which the toolkit's grab does not hold back).
+    if (busy_)
+    {
+        event.Veto();
+        return;
+    }
     if (event.GetDirection())
     {
         // The step ran already: the toolkit shows the next page (or finishes).
@@ -151,9 +171,13 @@ void ConfigWizard::OnPageChanging(wxWizardEvent& event)
 void ConfigWizard::RunForwardStep(WizardPage from)
 {
     // Ended (a quit) or moved on meanwhile: the press is void.
-    if (!IsModal() || Current() != from)
+    if (!IsModal() || busy_ || Current() != from)
         return;
-    const WizardNavigation::Step step = navigation_.Forward(from);
+    WizardNavigation::Step step;
+    {
+        const FlagScope busy(busy_);
+        step = navigation_.Forward(from);
+    }
     if (!IsModal() || ModalLoops::Get().IsEnding())
         return;
     if (step.veto)
@@ -208,13 +232,15 @@ void ConfigWizard::OnCancel(wxWizardEvent& event)
 {
     // The toolkit would end the wizard now; the question comes once this press has returned.
     event.Veto();
-    CallAfter([this] { RunCancel(); });
+    if (!busy_)
+        CallAfter([this] { RunCancel(); });
 }
 
 void ConfigWizard::RunCancel()
 {
-    if (!IsModal())
+    if (!IsModal() || busy_)
         return;
+    const FlagScope busy(busy_);
     AbortAnswer answer = AbortAnswer::Leave;
     if (quitOnAbort_ || removeProfileOnAbort_)
     {

@@ -100,6 +100,9 @@ private:
     bool quitOnAbort_ = false;
     // Set while the wizard takes the forward move whose step has run already.
     bool stepTaken_ = false;
+    // Set while a forward step or the Cancel question runs (their modal windows over the
+    // wizard): a further press of Next, Back or Cancel reaching the wizard is void meanwhile.
+    bool busy_ = false;
     bool removeProfileOnAbort_ = false;
     std::array<WizardPageBase*, 9> pages_{};
     IntroductionWizardPage* introduction_ = nullptr;

@@ -221,8 +221,10 @@ class AudioSettingsTest(unittest.TestCase):
 
     def test_the_calibration_after_the_playback_tests_runs_without_a_fault(self):
         # Voice playback Test, Test again, Stop, Play, Close, then the microphone Test and its
-        # "Start calibration", three times over in one client run under the sanitizers: the
-        # calibration window lives on its caller's stack while the test windows come and go.
+        # "Start calibration", three times over in one client run under the sanitizers. The
+        # calibration window lives on its caller's stack for its two seconds; the microphone
+        # test window that asked for it is closed meanwhile (through the accessibility bus,
+        # which the toolkit's grab does not hold back), and with it the pressed button.
         self.first_run({("gui/audio/playback", "voice_device_name"): "spk_out",
                         ("gui/audio/playback", "voice_device_index"): "0",
                         ("gui/audio/microphone", "voice_device_name"): "mic_a_in",
@@ -232,7 +234,9 @@ class AudioSettingsTest(unittest.TestCase):
             voice = atspi.find(window, "push button", table_text("en", "Voice Playback") + " " + table_text("en", "Test"))
             microphone = atspi.find(window, "push button", table_text("en", "Microphone Settings") + " " +
                                     table_text("en", "Test"))
+            offer = shown("Audio configuration")
             for _ in range(3):
+                self.assertIsNone(client.process.poll(), client.stderr())
                 atspi.press(voice)
                 dialog = client.find(atspi.WINDOW, shown("Playback test"))
                 atspi.press(voice)
@@ -240,20 +244,20 @@ class AudioSettingsTest(unittest.TestCase):
                 atspi.press(atspi.find(dialog, "push button", table_text("en", "Play")))
                 atspi.press(atspi.find(dialog, "push button", table_text("en", "Close")))
                 atspi.wait_gone(client.app(), atspi.WINDOW, shown("Playback test"))
-                # The test window, or first the calibration offer of a new microphone (modal).
+                # The test window, or first the calibration offer of a new microphone (modal:
+                # the test window comes once the calibration it starts is over).
                 atspi.click(microphone)
-                offer = shown("Audio configuration")
                 found = atspi.wait_until(lambda: client.find_all(atspi.WINDOW, shown("Microphone test")) or
                                          client.find_all(atspi.WINDOW, offer) or None, what="the microphone test")
                 if client.find_all(atspi.WINDOW, offer):
-                    self.calibrate(client)
+                    box = client.find(atspi.WINDOW, offer)
+                    atspi.click(atspi.find(box, "push button", table_text("en", "Start calibration")))
                     found = [client.find(atspi.WINDOW, shown("Microphone test"))]
                 test = found[0]
                 atspi.click(atspi.find(test, "push button", table_text("en", "Start calibration")))
-                client.find(atspi.WINDOW, shown("Silence Calibration"))
-                atspi.wait_gone(client.app(), atspi.WINDOW, shown("Silence Calibration"))
                 atspi.press(atspi.find(test, "push button", table_text("en", "Close")))
                 atspi.wait_gone(client.app(), atspi.WINDOW, shown("Microphone test"))
+                atspi.wait_gone(client.app(), atspi.WINDOW, shown("Silence Calibration"))
             self.assertEqual(self.quit(client), 0, client.stderr())
 
     def test_a_stored_microphone_that_is_gone_is_reported_once(self):

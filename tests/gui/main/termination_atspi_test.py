@@ -1,12 +1,13 @@
 """Guards the client's end from its modal states and the modal windows' running outside the
 handlers that ask for them: SIGTERM while the save dialog of a node's file offer is open (the
 toolkit's file dialog), while the first-run wizard's connection check runs (its Next pressed
-through the accessibility bus) and while a kiosk start's "not configured" notice is shown ends
-the client within the deadline with exit code 0, its profile written anew (not in kiosk mode);
-the start-up wizard walked by accessible presses alone, Next on the network page included,
-reaches the main window; a second Invite while the invitation dialog is open opens no second
-dialog (the tool bar is insensitive under it), and once it is cancelled the main window's
-commands work and the client quits."""
+through the accessibility bus; Next pressed again under the check's window runs no second
+check) and while a kiosk start's "not configured" notice is shown ends the client within the
+deadline with exit code 0, its profile written anew (not in kiosk mode); the start-up wizard
+walked by accessible presses alone, Next on the network page included, reaches the main
+window; a second Invite while the invitation dialog is open opens no second dialog (the tool
+bar is insensitive under it), and once it is cancelled the main window's commands work and the
+client quits."""
 
 import os
 import signal
@@ -121,6 +122,11 @@ class WizardTerminationTest(TerminationCase):
             wizard_walk.forward(wizard)
             waiting = client.find(atspi.WINDOW, wizard_walk.CHECK_TITLE, timeout_s=wizard_walk.CHECK_TIMEOUT_S)
             atspi.find(waiting, "push button", shown("Skip"))
+            # Next pressed again under the check's window (the bus passes the toolkit's grab):
+            # no second check. The widget dump is answered from the main loop, after the press.
+            atspi.press(atspi.find(wizard, "push button", shown("Next"), showing=False))
+            client.dump()
+            self.assertEqual(len(client.find_all(atspi.WINDOW, wizard_walk.CHECK_TITLE)), 1)
             self.terminate(client)
         self.assertEqual(profiles.stored(self.data, "gui/wizard/started"), "1")
 
