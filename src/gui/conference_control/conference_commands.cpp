@@ -18,10 +18,12 @@ constexpr char kFamily[] = "conference_control";
 
 void RunAfter(std::function<void()> work)
 {
-    if (wxTheApp != nullptr)
-        wxTheApp->CallAfter(std::move(work));
-    else
+    if (wxTheApp == nullptr)
+    {
         work();
+        return;
+    }
+    wxTheApp->CallAfter(std::move(work));
 }
 } // namespace
 

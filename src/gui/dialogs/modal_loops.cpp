@@ -46,9 +46,11 @@ void ModalLoops::Exit(wxDialog* dialog)
     // windows it destroys go later, from the event loop); else the next loop ends once the
     // code after this ShowModal has returned to the event loop.
     if (running_.empty())
+    {
         EndNext();
-    else
-        ScheduleNext();
+        return;
+    }
+    ScheduleNext();
 }
 
 void ModalLoops::EndAll(std::function<void()> done)
