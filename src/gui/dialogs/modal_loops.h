@@ -25,8 +25,9 @@ public:
 
     // Ends every running modal loop, the innermost first, the next one once the ended one's
     // ShowModal has returned; from now on a modal dialog asked for returns wxID_CANCEL at once,
-    // unshown. done runs once when no loop is left: at once when none runs, else from the
-    // event loop, after the handler that ran the last ShowModal has returned.
+    // unshown. done runs once when no loop is left: at once when none runs, else as the
+    // outermost one's ShowModal returns (windows that done destroys go later, from the event
+    // loop, as every top-level window does).
     void EndAll(std::function<void()> done);
 
     // Called with the number of running modal loops whenever one starts or ends; empty:
