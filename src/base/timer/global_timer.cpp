@@ -45,9 +45,13 @@ void GlobalTimer::WantFastTicks(const void* owner, bool wanted)
     std::lock_guard<std::mutex> lock(wishesLock);
     const bool wasFast = !fastWishes.empty();
     if (wanted)
+    {
         fastWishes.insert(owner);
+    }
     else
+    {
         fastWishes.erase(owner);
+    }
     const bool fast = !fastWishes.empty();
     if (fast != wasFast && restingTimer != nullptr)
         restingTimer->Retune(fast);
