@@ -98,6 +98,16 @@ std::string FtOfferDialog::ChooseSavePath(wxWindow* parent, const std::string& d
 
 void FtOfferDialog::OnReceive(wxCommandEvent&)
 {
+    if (receiveAsked_)
+        return;
+    receiveAsked_ = true;
+    // A dialog destroyed meanwhile (the offer withdrawn) drops the call with its pending events.
+    CallAfter([this] { ChooseAndReceive(); });
+}
+
+void FtOfferDialog::ChooseAndReceive()
+{
+    receiveAsked_ = false;
     FtModel& model = view.GetModel();
     for (;;)
     {

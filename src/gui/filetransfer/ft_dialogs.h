@@ -29,13 +29,18 @@ public:
     static std::string ChooseSavePath(wxWindow* parent, const std::string& defaultName);
 
 private:
+    // Receive... asks for the save path after its press has returned (the press may come
+    // from a screen reader, whose call must not wait for the save dialog); a second press
+    // meanwhile does nothing.
     void OnReceive(wxCommandEvent& event);
+    void ChooseAndReceive();
     void OnReject(wxCommandEvent& event);
     void Withdrawn();
 
     FtView& view;
     FtOfferEntry* offer;
     std::string shownName;
+    bool receiveAsked_ = false;
 };
 
 // Chooses the members of the conference an entry is offered to.

@@ -102,9 +102,16 @@ void TaskBarIcon::RunCommand(int id)
     }
     GuiController* controller = GuiController::GetInstance();
     if (id == MainCommand::ShowApplication)
+    {
         controller->ShowApplication();
+    }
     else if (id == MainCommand::HideApplication)
+    {
         controller->HideApplication();
+    }
     else if (id == MainCommand::Quit)
-        controller->QuitProgram(false, false);
+    {
+        // The quit question is modal: it runs once the menu's handler has returned.
+        CallAfter([] { GuiController::GetInstance()->QuitProgram(false, false); });
+    }
 }

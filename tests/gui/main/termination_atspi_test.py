@@ -85,8 +85,9 @@ class FileOfferTerminationTest(TerminationCase):
             node.wait_for("GcpJoinConfirmEvent")
             node.send("offer %s all" % source)
             offer = client.find(atspi.WINDOW, table_text("en", "File offer"))
-            # Receive... runs the toolkit's save dialog modally.
-            atspi.click(atspi.find(offer, "push button", table_text("en", "Receive...")))
+            # Receive... runs the toolkit's save dialog modally once its press has returned: a
+            # screen reader's press comes back at once.
+            atspi.press(atspi.find(offer, "push button", table_text("en", "Receive...")))
             client.find("file chooser", table_text("en", "Offered file save as"))
             atspi.screenshot(os.path.join(ARTEFACTS, "termination_save_dialog.png"))
             self.terminate(client)
