@@ -2,11 +2,18 @@
 // compressible content: one source and one downloader controller in one process, their messages through
 // the real writers and readers, the files on disk, on a simulated clock (so only CPU time counts); and how
 // random data with compression on compares with it sent plain (the goal: at most 1.5 times).
-// Usage: ftm_cpu_bench [megabytes]
+// Then the source's fragment compression alone beside `bzip2 -9` of the whole file, CPU per MB and
+// the part of the file that goes on the wire, for the generated log text and for a text file named
+// on the command line (the goal: at most 1.5 times bzip2's CPU).
+// Usage: ftm_cpu_bench [megabytes] [text file]
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -19,6 +26,7 @@
 #include "base/net_message/ipv4_address.h"
 #include "base/net_message/member_directory.h"
 #include "base/timer/timer_clock.h"
+#include "mods/ftm/ftm_compressor.h"
 #include "mods/ftm/ftm_controller.h"
 #include "mods/ftm/real_file.h"
 
@@ -28,6 +36,9 @@ namespace
 // Incompressible content with compression on may cost at most this many times the CPU per MB
 // of the same content sent uncompressed.
 constexpr double kIncompressibleGoal = 1.5;
+// The source's fragment compression may cost at most this many times bzip2 -9's CPU per MB of
+// the same file.
+constexpr double kBzip2Goal = 1.5;
 
 sockaddr_in AddressOf(uint32_t id)
 {
@@ -170,6 +181,74 @@ double Transfer(const std::string& dir, const std::string& content, bool compres
     return seconds;
 }
 
+// CPU seconds and compressed bytes of the source's fragment compression over content, as the
+// upload controller does it: one stream per fragment, kept where it shrinks.
+double CompressFragments(const std::string& content, size_t* wireBytes)
+{
+    FtmCompressor& compressor = FtmCompressor::GetInstance();
+    const double start = CpuSeconds();
+    size_t wire = 0;
+    for (size_t at = 0; at < content.size(); at += FtmLimits::kFragmentBytes)
+    {
+        const size_t length = std::min<size_t>(FtmLimits::kFragmentBytes, content.size() - at);
+        const auto* data = reinterpret_cast<const uint8_t*>(content.data() + at);
+        const bool shrunk = compressor.Compress(data, length) &&
+                            compressor.GetOutputLength() < static_cast<int32_t>(length) - 2;
+        wire += shrunk ? static_cast<size_t>(compressor.GetOutputLength()) + 2 : length;
+    }
+    *wireBytes = wire;
+    return CpuSeconds() - start;
+}
+
+// CPU seconds (user + system) of `bzip2 -9 -c path` and the size of its output; -1 when it does
+// not run.
+double Bzip2Seconds(const std::string& path, const std::string& outPath, size_t* outBytes)
+{
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || dup2(out, 1) < 0)
+            _exit(127);
+        execlp("bzip2", "bzip2", "-9", "-c", path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        return -1.0;
+    struct stat info
+    {
+    };
+    *outBytes = stat(outPath.c_str(), &info) == 0 ? static_cast<size_t>(info.st_size) : 0;
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Prints the fragment compression beside bzip2 -9 for one content; the ratio of their CPU.
+double CompareWithBzip2(const std::string& dir, const char* name, const std::string& content)
+{
+    const std::string path = dir + "/bzip2_input";
+    std::ofstream(path, std::ios::binary) << content;
+    const double mb = static_cast<double>(content.size()) / (1024.0 * 1024.0);
+    size_t wire = 0, bzip2Bytes = 0;
+    const double fragments = CompressFragments(content, &wire);
+    const double bzip2 = Bzip2Seconds(path, dir + "/bzip2_output", &bzip2Bytes);
+    if (bzip2 < 0)
+    {
+        std::printf("  %s: bzip2 does not run\n", name);
+        return -1.0;
+    }
+    const double size = static_cast<double>(content.size());
+    std::printf("  %-22s fragments %6.1f ms CPU per MB, %4.1f %% on the wire; bzip2 -9 %6.1f ms per MB, "
+                "%4.1f %%; %.2f times bzip2 (goal: at most %.1f)\n",
+                name, fragments * 1000.0 / mb, 100.0 * static_cast<double>(wire) / size, bzip2 * 1000.0 / mb,
+                100.0 * static_cast<double>(bzip2Bytes) / size, bzip2 > 0 ? fragments / bzip2 : 0.0,
+                kBzip2Goal);
+    return bzip2 > 0 ? fragments / bzip2 : 0.0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -216,6 +295,19 @@ int main(int argc, char** argv)
                 "%.1f)\n",
                 ratio, kIncompressibleGoal);
     json += ",\"random, on/off\":" + std::to_string(ratio);
+    std::printf("the source's fragment compression beside bzip2 -9 of the whole file:\n");
+    json +=
+        ",\"log text, fragments/bzip2\":" + std::to_string(CompareWithBzip2(dir, "generated log text", text));
+    if (argc > 2)
+    {
+        std::ifstream named(argv[2], std::ios::binary);
+        const std::string content((std::istreambuf_iterator<char>(named)), std::istreambuf_iterator<char>());
+        if (content.empty())
+            std::printf("  %s: nothing to read\n", argv[2]);
+        else
+            json += ",\"named file, fragments/bzip2\":" +
+                    std::to_string(CompareWithBzip2(dir, "named file", content));
+    }
     std::printf("%s}\n", json.c_str());
     std::system(("rm -rf '" + dir + "'").c_str());
     return 0;
