@@ -68,11 +68,14 @@ const std::array<OptionsPage, kOptionsPageCount>& OptionsModel::CancelOrder()
     return order;
 }
 
-const std::array<OptionsPage, 5>& OptionsModel::LoadOrder()
+const std::array<OptionsPage, 6>& OptionsModel::LoadOrder()
 {
-    static const std::array<OptionsPage, 5> order = {
+    // The User account page shows the profile's names: it is filled with the others, at the
+    // window's construction and after a profile switch (its SIP fields come from the SIP
+    // account controller).
+    static const std::array<OptionsPage, 6> order = {
         OptionsPage::General,      OptionsPage::Network,  OptionsPage::Chat,
-        OptionsPage::Notification, OptionsPage::Language,
+        OptionsPage::Notification, OptionsPage::Language, OptionsPage::Sip,
     };
     return order;
 }

@@ -101,7 +101,7 @@ public:
     // The orders in which the window asks its pages.
     static const std::array<OptionsPage, kOptionsPageCount>& ApplyOrder();
     static const std::array<OptionsPage, kOptionsPageCount>& CancelOrder();
-    static const std::array<OptionsPage, 5>& LoadOrder();
+    static const std::array<OptionsPage, 6>& LoadOrder();
 
 private:
     Hooks hooks_;

@@ -200,8 +200,10 @@ TEST_F(OptionsModelTest, LoadConfigAsksTheSelfLoadingPagesAndDisablesApply)
 {
     Page(OptionsPage::Video).UserChanged();
     model_->LoadConfig();
-    // The video, audio and SIP pages are filled by their own controllers.
-    const std::vector<std::string> loadOrder = {"general", "network", "chat", "notification", "language"};
+    // The video and audio pages are filled by their own controllers; the User account page's
+    // names come last.
+    const std::vector<std::string> loadOrder = {"general",      "network",  "chat",
+                                                "notification", "language", "sip"};
     EXPECT_EQ(Journal("load"), loadOrder);
     EXPECT_FALSE(model_->IsApplyEnabled());
 }
