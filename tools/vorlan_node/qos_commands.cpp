@@ -186,8 +186,17 @@ const NodeEventPrinterRegistration kAudioReceivers{EventId::QosSetAudioReceiverL
 const NodeEventPrinterRegistration kVideoReceivers{EventId::QosSetVideoReceiverList,
                                                    "QosSetVideoReceiverListEvent", PrintReceivers};
 const NodeEventPrinterRegistration kCapabilities{
-    EventId::QosCapabilitiesChanged, "QosCapabilitiesChangedEvent", [](const Event& event, JsonLine& line) {
-        line.Add("memberId", static_cast<const QosCapabilitiesChangedEvent&>(event).memberId);
+    EventId::QosCapabilitiesChanged, "QosCapabilitiesChangedEvent",
+    [](const Event& event, JsonLine& line)
+    {
+        const auto& changed = static_cast<const QosCapabilitiesChangedEvent&>(event);
+        line.Add("memberId", changed.memberId);
+        // The link capacities a member announced (kbit/s), when the change carries them.
+        if (changed.hasBandWidth)
+        {
+            line.Add("uploadCapacity", static_cast<int32_t>(changed.bandWidth.GetUploadCapacity()));
+            line.Add("downloadCapacity", static_cast<int32_t>(changed.bandWidth.GetDownloadCapacity()));
+        }
     }};
 const NodeEventPrinterRegistration kClusterUpdate{EventId::QosClusterUpdate, "QosClusterUpdateEvent"};
 

@@ -329,6 +329,7 @@ bool NetworkAdvancedPanel::Apply(bool suppressEvents)
     {
         config->SetNetworkBandwidthRatio(ratio_->GetValue());
         SendUpdateQosBandWidthEvent();
+        NotifyOwnCapabilitiesInConference(*this);
     }
     marks_.fill(false);
     return accepted;
@@ -366,6 +367,14 @@ void NetworkAdvancedPanel::SetStunServers(const std::vector<std::string>& server
 {
     stun_.SetServers(servers);
     RefreshList();
+}
+
+void NotifyOwnCapabilitiesInConference(Subject& page)
+{
+    const ConferenceModel* model = ConferenceModel::GetInstance();
+    if (model == nullptr || !model->IsInConference())
+        return;
+    page.NotifyValue(Aspect::MemberCapabilitiesChanged, static_cast<int32_t>(model->GetOwnUserId()));
 }
 
 void NetworkAdvancedPanel::OnLanguageChanged()

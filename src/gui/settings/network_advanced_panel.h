@@ -21,10 +21,15 @@ class ListBox;
 class Slider;
 class TextControl;
 
+// During a conference: Aspect::MemberCapabilitiesChanged with the own user id on the page's
+// subject (a bandwidth change it applied reaches the own capabilities); nothing outside one.
+void NotifyOwnCapabilitiesInConference(Subject& page);
+
 // Every user change notifies Aspect::SettingChanged. Apply writes what was changed: the STUN
 // list reaches ICE (StunUserServerEvent), a changed or random port reopens the socket at once
 // (the socket state is announced as not open first), clustering sets the own capabilities' bits,
-// the ratio reaches QoS. "Use random port" is written the moment it is toggled (Cancel writes the
+// the ratio reaches QoS (and, during a conference, the page tells the own capabilities changed).
+// "Use random port" is written the moment it is toggled (Cancel writes the
 // remembered value back). During a conference the port controls are disabled. Hosted by the
 // network page and by the wizard's dialog. GUI thread.
 class NetworkAdvancedPanel : public wxPanel, public AbstractControl, public Subject

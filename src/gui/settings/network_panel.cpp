@@ -252,7 +252,11 @@ void NetworkPanel::Write()
         Config* config = Config::GetInstance();
         config->SetNetworkUserDownload(download_);
         config->SetNetworkUserUpload(upload_);
+        // During a conference the own capabilities are told changed before and after QoS
+        // reloads them.
+        NotifyOwnCapabilitiesInConference(*this);
         SendUpdateQosBandWidthEvent();
+        NotifyOwnCapabilitiesInConference(*this);
     }
     marked_ = false;
 }
@@ -271,8 +275,8 @@ void NetworkPanel::Cancel()
 
 void NetworkPanel::ExplicitUpdate(int32_t aspect, int32_t value)
 {
-    // The hosted pages' change notices are the page's own.
-    if (aspect == Aspect::SettingChanged)
+    // The hosted pages' change notices and their own capabilities' changes are the page's own.
+    if (aspect == Aspect::SettingChanged || aspect == Aspect::MemberCapabilitiesChanged)
         NotifyValue(aspect, value);
 }
 

@@ -22,7 +22,9 @@ class wxNotebook;
 // change notices it passes on. A preset sets both values; typing switches to "User defined" (an
 // empty field stands for 50, a download below 50 for 50, an upload below 50 for 49). Apply raises
 // a value below 50 kbit/s to 50 with one message per direction, stores both and tells QoS
-// (UpdateQosBandWidthEvent). A hosted page's invalid port refuses the whole apply. GUI thread.
+// (UpdateQosBandWidthEvent); during a conference it tells its observers the own capabilities
+// changed (Aspect::MemberCapabilitiesChanged with the own user id) before and after. A hosted
+// page's invalid port refuses the whole apply. GUI thread.
 class NetworkPanel : public wxPanel, public AbstractControl, public SettingsPage
 {
 public:
@@ -35,6 +37,8 @@ public:
     int GetCurrentPreset() const { return current_; }
     int GetUpload() const { return upload_; }
     int GetDownload() const { return download_; }
+    TextControl* GetDownloadField() const { return downloadField_; }
+    TextControl* GetUploadField() const { return uploadField_; }
 
     std::string ValidateChanges() override;
     void Write() override;
