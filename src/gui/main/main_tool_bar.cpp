@@ -4,9 +4,11 @@
 #include <wx/menu.h>
 
 #include "config/config.h"
+#include "gui/audio_settings/audio_settings_controller.h"
 #include "gui/controls/main_commands.h"
 #include "gui/controls/tool_bars.h"
 #include "gui/dialogs/dialog.h"
+#include "gui/video_settings/video_settings_controller.h"
 #include "languages/service/language.h"
 
 namespace
@@ -106,10 +108,36 @@ QuickConfigurationToolBar::QuickConfigurationToolBar(wxWindow* parent, wxWindowI
 void QuickConfigurationToolBar::ToggleHideNewVideo()
 {
     Config* config = Config::GetInstance();
-    config->SetVideoHideNewVideo(!config->GetVideoHideNewVideo());
-    const wxString text = ToWx(GetToolTipText(MainCommand::HideNewVideo));
-    SetToolShortHelp(MainCommand::HideNewVideo, text);
-    if (wxToolBarToolBase* tool = FindById(MainCommand::HideNewVideo))
+    const bool hide = !config->GetVideoHideNewVideo();
+    // Through the video settings controller, so that it and its views (the options window's
+    // video page) hold the new value and a Cancel there does not write the old one back.
+    if (VideoSettingsController* video = VideoSettingsController::GetExisting())
+        video->SwitchHideNewVideo(hide);
+    else
+        config->SetVideoHideNewVideo(hide);
+    ShowToolTip(MainCommand::HideNewVideo);
+}
+
+void QuickConfigurationToolBar::SwitchMute(int id)
+{
+    const bool muted = GetToolState(id);
+    // The switch leaves the options window's change marks alone: the audio settings controller
+    // mutes at once and keeps the stored setting.
+    if (AudioSettingsController* audio = AudioSettingsController::GetExisting())
+    {
+        if (id == MainCommand::MuteMicrophone)
+            audio->SetInputMuted(nullptr, muted, true);
+        else
+            audio->SetOutputMuted(nullptr, muted, true);
+    }
+    ShowToolTip(id);
+}
+
+void QuickConfigurationToolBar::ShowToolTip(int id)
+{
+    const wxString text = ToWx(GetToolTipText(id));
+    SetToolShortHelp(id, text);
+    if (wxToolBarToolBase* tool = FindById(id))
     {
         tool->SetLabel(text);
         Realize();

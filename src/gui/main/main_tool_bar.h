@@ -45,12 +45,17 @@ public:
     // off, and the menu of invitation behaviours under the tool.
     void ToggleHideNewVideo();
     void ShowInvitationMenu();
+    // The microphone or playback switch (MainCommand::MuteMicrophone or MutePlayback) as the
+    // tool now shows it, handed to the audio settings controller.
+    void SwitchMute(int id);
 
     // The tool tip of a tool as it stands now (for the status and for tests).
     std::string GetToolTipText(int id) const;
 
 private:
     void OnInvitationChoice(wxCommandEvent& event);
+    // The tool's tool tip and label for its state now.
+    void ShowToolTip(int id);
 
     int invitationBehavior_ = 0;
 };

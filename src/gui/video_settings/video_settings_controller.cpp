@@ -409,6 +409,12 @@ void VideoSettingsController::SetHideNewVideo(VideoSettingsView* source, bool on
     Set(source, HideNewVideo, on, keepUnchanged);
 }
 
+void VideoSettingsController::SwitchHideNewVideo(bool on)
+{
+    Set(nullptr, HideNewVideo, on, true);
+    WriteSetting(HideNewVideo);
+}
+
 void VideoSettingsController::SetSmoothing(VideoSettingsView* source, bool on, bool keepUnchanged)
 {
     Set(source, Smoothing, on, keepUnchanged);

@@ -117,6 +117,10 @@ public:
     int32_t GetDeviceCount() const { return static_cast<int32_t>(devices_.size()); }
 
     void SetHideNewVideo(VideoSettingsView* source, bool on, bool keepUnchanged);
+    // The switch outside the options window (the quick settings bar, the menu): every view is
+    // told and the profile holds the value at once; the change mark stays as it was, so a Cancel
+    // of the options window keeps the switch.
+    void SwitchHideNewVideo(bool on);
     void SetSmoothing(VideoSettingsView* source, bool on, bool keepUnchanged);
     void SetMirrorPreview(VideoSettingsView* source, bool on, bool keepUnchanged);
     void SetVerticalFlip(VideoSettingsView* source, bool on, bool keepUnchanged);

@@ -353,3 +353,34 @@ TEST_F(VideoSettingsControllerTest, TheFlipBoxesSendTheirEventsAtOnce)
 }
 
 } // namespace
+
+// The quick settings bar's switch of new members' video: stored at once, told to the views, and
+// kept by a Cancel of the options window (which writes the controller's values back), whether or
+// not the page had its own change of the box pending.
+TEST_F(VideoSettingsControllerTest, TheHideNewVideoSwitchSurvivesACancelOfTheOptionsWindow)
+{
+    struct HideView : VideoSettingsView
+    {
+        std::vector<bool> told;
+        void SetHideNewVideo(bool on) override { told.push_back(on); }
+        void SetEnabled(bool) override {}
+    };
+    for (const bool pageChangePending : {false, true})
+    {
+        Config::GetInstance()->SetVideoHideNewVideo(false);
+        Ready();
+        HideView page;
+        controller_->AddView(&page);
+        if (pageChangePending)
+            controller_->SetSmoothing(&page, false, false);
+        page.told.clear();
+        controller_->SwitchHideNewVideo(true);
+        EXPECT_TRUE(Config::GetInstance()->GetVideoHideNewVideo()) << pageChangePending;
+        EXPECT_EQ(page.told, std::vector<bool>{true}) << pageChangePending;
+        EXPECT_FALSE(controller_->IsMarked(VideoSettingsController::HideNewVideo)) << pageChangePending;
+        controller_->RevertConfig();
+        EXPECT_TRUE(Config::GetInstance()->GetVideoHideNewVideo()) << pageChangePending;
+        EXPECT_TRUE(controller_->GetBool(VideoSettingsController::HideNewVideo)) << pageChangePending;
+        controller_->RemoveView(&page);
+    }
+}
