@@ -399,6 +399,12 @@ void VideoPropertyPanel::SetEnabled(bool enabled)
     Enable(enabled);
 }
 
+void VideoPropertyPanel::MarkAllChanged()
+{
+    for (Row& row : rows_)
+        row.valueChanged = row.autoChanged = true;
+}
+
 void VideoPropertyPanel::SaveChanges()
 {
     VideoSettingsController* controller = GetController();
@@ -491,11 +497,15 @@ VideoControlFrame::VideoControlFrame(wxWindow* parent, wxWindowID id, const std:
     setDefault_ = factory->CreateButton(this, wxID_ANY, "Set Default", 0);
     ok_ = factory->CreateButton(this, wxID_OK, "OK", 0);
     Button* cancel = factory->CreateButton(this, wxID_CANCEL, "Cancel", 0);
+    // The device's defaults are a change of every property: OK stores them, Cancel takes them
+    // back.
     setDefault_->Bind(wxEVT_BUTTON,
                       [this](wxCommandEvent&)
                       {
                           if (VideoSettingsController* controller = GetController())
                               controller->ResetProperties(false);
+                          properties_->MarkAllChanged();
+                          SettingsChanged();
                       });
     ok_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); });
     cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); });

@@ -111,6 +111,8 @@ public:
     void SettingsChanged() override { TellContainer(); }
     void OnLanguageChanged() override {}
 
+    // Every value and automatic switch counts as changed here (the device's defaults were set).
+    void MarkAllChanged();
     void SaveChanges();
     void RevertChanges();
     Slider* GetSlider(int property) const { return rows_[static_cast<size_t>(property)].slider; }

@@ -3,7 +3,7 @@ camera; hiding, showing, hiding and showing it again within 500 ms and hiding it
 after the held start would have come (the held start is dropped by the stop). The capture state is
 read from the widget dump. The preview's "Video control" dialog starts with OK disabled; its
 brightness slider moved brightens the preview's picture (a shot of its window) and enables OK,
-and Cancel takes the change back. The options window's Video page lists the test camera; another
+and Cancel takes the change back; "Set Default" there enables OK too. The options window's Video page lists the test camera; another
 resolution chosen there and applied is stored in the profile and makes the preview's 1:1 size
 that of the new pictures. Without VORLAN_TEST_CAMERA=1 (which the test kit sets) the client lists
 no test camera: "No video device" is told, nothing captures and no device is stored.
@@ -106,6 +106,31 @@ class VideoSettingsTest(unittest.TestCase):
             atspi.press(atspi.find(dialog, "push button", table_text("en", "Cancel")))
             atspi.wait_until(lambda: (lambda v: v if v and v[0] < before + 10 else None)(self.preview_luma(client)),
                              what="the preview back to its brightness after Cancel")
+
+    def open_video_control(self, client):
+        """The preview's "Video control" dialog, opened from its context menu."""
+        atspi.wait_until(lambda: (lambda c: c if c and c["running"] else None)(self.capture(client)),
+                         what="the test camera running for the preview")
+        _, xid = atspi.wait_until(lambda: self.preview_luma(client), what="the preview's picture")
+        subprocess.run(["xdotool", "mousemove", "--window", str(xid), "40", "40", "click", "3"], check=True,
+                       timeout=30)
+        atspi.press(client.find("menu item", table_text("en", "Video control")))
+        return client.find(atspi.WINDOW, shown("Video control"))
+
+    def test_set_default_in_the_video_control_enables_ok(self):
+        client = atspi.Program([CLIENT, "--port", str(nodes.reserve_udp_port())], env=self.env)
+        with client:
+            client.find(atspi.WINDOW, "VORLAN")
+            dialog = self.open_video_control(client)
+            ok = atspi.find(dialog, "push button", table_text("en", "OK"))
+            set_default = atspi.find(dialog, "push button", table_text("en", "Set Default"))
+            atspi.wait_until(lambda: atspi.is_enabled(set_default) or None, what="Set Default enabled")
+            self.assertFalse(atspi.is_enabled(ok), "nothing changed yet")
+            atspi.press(set_default)
+            atspi.wait_until(lambda: atspi.is_enabled(ok) or None, what="OK enabled by Set Default")
+            atspi.screenshot(os.path.join(ARTEFACTS, "video_control_set_default.png"))
+            atspi.press(ok)
+            atspi.wait_gone(client.app(), atspi.WINDOW, shown("Video control"))
 
     def preview_at_original_size(self, client, size):
         """The preview's "1:1" entry (its context menu) until its picture has the size."""
