@@ -17,6 +17,7 @@
 #include "gui/controls/control_factory.h"
 #include "gui/controls/resources.h"
 #include "gui/controls/wx_text.h"
+#include "gui/dialogs/message_box_w.h"
 #include "gui/settings/network_advanced_panel.h"
 #include "gui/settings/network_proxy_panel.h"
 #include "languages/service/language.h"
@@ -56,14 +57,24 @@ wxSizer* OkCancelRow(wxWindow* dialog)
     return row;
 }
 
-// A dialog around one settings page: OK applies the page, Cancel and the close box read the
-// settings back into it; each ends the dialog (a dialog shown without a modal loop hides).
-void BindPanelButtons(Dialog* dialog, std::function<void()> apply, std::function<void()> reload)
+// A dialog around one settings page: OK tells a port the page refuses (the page's "Invalid port"
+// box, as the options window shows it; the field then holds the stored port again) and applies
+// the page, Cancel and the close box read the settings back into it; each ends the dialog (a
+// dialog shown without a modal loop hides).
+void BindPanelButtons(Dialog* dialog, std::function<std::string()> validate, std::function<void()> apply,
+                      std::function<void()> reload)
 {
     dialog->Bind(
         wxEVT_BUTTON,
-        [dialog, apply](wxCommandEvent&)
+        [dialog, validate, apply](wxCommandEvent&)
         {
+            const std::string refusal = validate();
+            if (!refusal.empty())
+            {
+                MessageBoxW box(dialog, wxID_ANY, Translate("Invalid port"), Translate(refusal),
+                                MessageBoxW::IconError, MessageBoxW::ButtonOk);
+                box.ShowModal();
+            }
             apply();
             dialog->EndModal(0);
         },
@@ -234,7 +245,7 @@ NetworkAdvancedDialog::NetworkAdvancedDialog(wxWindow* parent)
     // Cancel first undoes what the page already stored (the random-port choice) before the
     // stored settings are shown again.
     BindPanelButtons(
-        this, [this] { panel_->Apply(true); },
+        this, [this] { return panel_->ValidateChanges(); }, [this] { panel_->Apply(true); },
         [this]
         {
             panel_->Cancel();
@@ -270,7 +281,8 @@ ProxyDialog::ProxyDialog(wxWindow* parent)
     content->SetSizer(column);
     // A refused port is told by the page's own message; the dialog closes all the same.
     BindPanelButtons(
-        this, [this] { panel_->Apply(); }, [this] { panel_->LoadConfig(); });
+        this, [this] { return panel_->ValidateChanges(); }, [this] { panel_->Apply(); },
+        [this] { panel_->LoadConfig(); });
     InitLayoutWithButtons(content, OkCancelRow(this), "Please fill out the following text fields.");
 }
 

@@ -38,8 +38,9 @@ private:
     Button* determine_ = nullptr;
 };
 
-// The wizard's dialogs around the advanced network page and the proxy page. OK stores what the
-// page holds (the advanced page tells the modules nothing: the socket is left as it is, the
+// The wizard's dialogs around the advanced network page and the proxy page. OK tells a port the
+// page refuses in the page's "Invalid port" box (the field shows the stored port again) and stores
+// what the page holds (the advanced page tells the modules nothing: the socket is left as it is, the
 // connection check after the wizard's network page opens it on the stored port, and the STUN
 // list is read again with it); Cancel and the close box undo what the page changed ("Use random
 // port" is stored the moment it is toggled) and show the stored settings again. Both end the

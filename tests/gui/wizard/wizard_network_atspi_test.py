@@ -2,7 +2,8 @@
 socket of a wizard at start-up: a fresh wizard leaves the socket closed on the introduction and
 network pages, also while the dialogs are used; a port and a STUN server changed in "Advanced"
 and an HTTP proxy set in "Proxy" (reached by Tab and opened by the space key) are stored by their
-OK (the profile file holds them once the wizard ends); Next runs the connection check, which opens the socket on the port chosen in the dialog
+OK (the profile file holds them once the wizard ends); an invalid port there is told in the
+page's "Invalid port" box and the stored port kept; Next runs the connection check, which opens the socket on the port chosen in the dialog
 (the stored port stays free). Cancel in a dialog drops what it held ("Use random port" toggled
 on and cancelled is stored off again, a typed proxy host is not stored, Escape closes like
 Cancel), reopening shows the stored values, and cancelling the wizard on the network page keeps
@@ -174,6 +175,30 @@ class NetworkDialogsTest(NetworkPageCase):
         self.assertEqual(self.stored("gui/network/http_proxy_address"), "127.0.0.1")
         self.assertEqual(self.stored("gui/network/http_proxy_port"), proxy_port)
         self.assertEqual(self.stored("gui/network/use_proxy"), "1")
+
+    def test_an_invalid_port_in_a_dialog_is_told_and_the_stored_port_kept(self):
+        self.write_profile()
+        client, wizard = self.start()
+        with client:
+            self.to_network_page(wizard)
+            message = table_text("en", "You have edited an invalid port.\nUse original port now.").split("\n")[0]
+            for button_key, title_key, field, bad, kept in (
+                    ("Advanced", "Advanced Network Settings", field_name("Use Port: "), "70000", str(self.stored_port)),
+                    ("Proxy", " Proxy Settings ", field_name("HTTP-Proxy: ") + " " + field_name("Port: "), "0",
+                     "3128")):
+                dialog = self.open_dialog(client, wizard, button_key, title_key)
+                self.retype(atspi.find(dialog, "text", field), bad)
+                atspi.click(atspi.find(dialog, "push button", shown("OK")))
+                box = client.find(atspi.WINDOW, shown("Invalid port"))
+                self.assertTrue([label for label in atspi.find_all(box, "label")
+                                 if (atspi.name(label) or "").startswith(message)], atspi.tree(box))
+                atspi.screenshot(os.path.join(ARTEFACTS, "wizard_network_invalid_port_%s.png" % button_key.lower()))
+                atspi.click(atspi.find(box, "push button", shown("OK")))
+                atspi.wait_gone(client.app(), atspi.WINDOW, shown(title_key))
+                dialog = self.open_dialog(client, wizard, button_key, title_key)
+                self.assertEqual(atspi.text_of(atspi.find(dialog, "text", field)), kept, button_key)
+                self.close_dialog(client, dialog, "Cancel", title_key)
+            self.quit_from(client, wizard)
 
     def test_cancel_drops_what_a_dialog_held_and_the_wizard_cancel_keeps_what_ok_stored(self):
         self.write_profile()
