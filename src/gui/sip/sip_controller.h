@@ -51,6 +51,9 @@ public:
     void SetAccountService(EventReceiver* receiver, const AccountServiceSettings& settings,
                            VeskController::Poster poster = VeskController::Poster());
     VeskController* GetAccountService() const { return vesk_.get(); }
+    // Whether the system settings name an account service: without one no contact address can
+    // be created or imported.
+    bool HasAccountService() const { return vesk_ != nullptr && !vesk_->GetSettings().baseUrl.empty(); }
     // The waiting dialog and boxes of the flows; without one, flows end at once with -1.
     void SetFlowUi(std::unique_ptr<SipFlowUi> ui) { ui_ = std::move(ui); }
     SipFlowUi* GetFlowUi() const { return ui_.get(); }

@@ -97,9 +97,17 @@ int32_t SipChoiceWizardPage::GetSelection() const
 
 void SipChoiceWizardPage::SetSelection(int32_t activated)
 {
-    // Without a choice ever made there is nothing to keep.
+    // Without a choice ever made there is nothing to keep. Creating and importing a contact
+    // address ask the account service: where the system settings name none, both are offered
+    // disabled, and a first choice is one that can succeed.
+    const bool service = SipController::GetInstance()->HasAccountService();
+    create_->Enable(service);
+    import_->Enable(service);
     keep_->Show(activated >= 0);
-    (activated < 0 ? create_ : keep_)->SetValue(true);
+    if (activated >= 0)
+        keep_->SetValue(true);
+    else
+        (service ? create_ : noSip_)->SetValue(true);
     Layout();
 }
 

@@ -306,6 +306,11 @@ class StartupWizardTest(StartupWizardCase):
 
     def test_a_run_resumed_on_the_sip_choice_page_shows_the_stored_choice_and_goes_back(self):
         self.seed_with_stun_server()
+        # An account service named (never reached): creating a contact address is offered first.
+        system_ini = os.path.join(self.folder.name, "system.ini")
+        with open(system_ini, "w", encoding="utf-8") as settings:
+            settings.write("account-service-url=https://127.0.0.1:9\n")
+        self.env["VORLAN_SYSTEM_INI"] = system_ini
         client, wizard = self.start()
         with client:
             wizard_walk.choose(wizard_walk.to_sip_choice(wizard, "Ada", "Lovelace"))

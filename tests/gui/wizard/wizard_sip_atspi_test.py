@@ -7,7 +7,9 @@ shows the login error and the failure image, with the right one kamailio takes t
 registration, "Registration successful" opens and the success image shows; Next then goes on
 without another login and Finish stores the account. The page's support and manual buttons
 hand their addresses (os=linux, the language code) to the browser (a recording xdg-open on the
-PATH). Screenshots are kept."""
+PATH). Where the system settings name no account service, the SIP choice page offers creating and
+importing a contact address disabled and has "I don't want to use SIP." chosen. Screenshots are
+kept."""
 
 import os
 import re
@@ -173,6 +175,32 @@ class WizardSipAccountTest(unittest.TestCase):
         self.assertIn("address=sip:alice@127.0.0.1", content)
         self.assertIn("port=%d" % registrar.port, content)
         self.assertNotIn("secret", content)
+
+    def test_without_an_account_service_the_choice_page_offers_what_can_succeed(self):
+        # System settings that name no account service, as the landed build has them.
+        system_ini = os.path.join(self.folder.name, "system.ini")
+        with open(system_ini, "w", encoding="utf-8") as settings:
+            settings.write("kiosk-mode=0\n")
+        self.env["VORLAN_SYSTEM_INI"] = system_ini
+        with atspi.Program([CLIENT, "--port", str(self.port)], env=self.env) as client:
+            wizard = self.open_wizard(client)
+            no_sip = wizard_walk.to_sip_choice(wizard, profiles.FORENAME, profiles.SURNAME)
+            atspi.wait_until(lambda: atspi.is_checked(no_sip) or None, what="\"I don't want to use SIP.\" chosen")
+            for key in ("I want to create a VORLAN contact address.", "I already own a VORLAN contact address."):
+                radio = atspi.find(wizard, "radio button", shown(key))
+                self.assertFalse(atspi.is_enabled(radio), key)
+                self.assertFalse(atspi.is_checked(radio), key)
+            self.assertTrue(atspi.is_enabled(atspi.find(wizard, "radio button",
+                                                        shown("I already own a SIP account of another provider."))))
+            atspi.screenshot(os.path.join(ARTEFACTS, "wizard_sip_choice_without_service.png"))
+            # The choice made leads on to the audio page.
+            wizard_walk.forward(wizard)
+            atspi.find(wizard, "label", wizard_walk.wrapped(
+                "Audio configuration is needed to configure your microphone (input)\nand playback (output) audio "
+                "devices."))
+            atspi.click(atspi.find(wizard, "push button", shown("Cancel")))
+            atspi.wait_gone(client.app(), atspi.WINDOW, wizard_walk.TITLE)
+            self.assertEqual(client_window.quit(client), 0, client.stderr())
 
 
 if __name__ == "__main__":
