@@ -3,6 +3,7 @@
 
 #include <wx/accel.h>
 #include <wx/iconbndl.h>
+#include <wx/imaglist.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
@@ -43,6 +44,9 @@ constexpr int kContactsListId = 231;
 AddressBookView* instance = nullptr;
 
 const char* const kColumnKeys[kContactColumnCount] = {"Surname", "Forename", "Address"};
+// The header images: "sort_desc" and "sort_asc".
+constexpr int kSortDescImage = 0;
+constexpr int kSortAscImage = 1;
 const char* const kMenuKeys[] = {"&Address Book", "&Groups", "&Contacts"};
 
 } // namespace
@@ -105,9 +109,15 @@ AddressBookView::AddressBookView()
                                    wxLC_REPORT | wxLC_HRULES | wxLC_VRULES | wxBORDER_THEME,
                                    wxDefaultValidator, "contactsList");
     SetAccessibleName(contactsList_, Translate("Contacts"));
+    // The sort arrows of the headers: 0 descending, 1 ascending; the list owns them.
+    auto* sortImages = new wxImageList(16, 16, true, 2);
+    sortImages->Add(GetResourceBitmap("sort_desc", 16));
+    sortImages->Add(GetResourceBitmap("sort_asc", 16));
+    contactsList_->AssignImageList(sortImages, wxIMAGE_LIST_SMALL);
     const int widths[kContactColumnCount] = {150, 100, 150};
     for (int column = 0; column < kContactColumnCount; ++column)
         contactsList_->AppendColumn(ToWx(Translate(kColumnKeys[column])), wxLIST_FORMAT_LEFT, widths[column]);
+    ShowSortArrow(0, false);
     auto* contactsSizer = new wxBoxSizer(wxVERTICAL);
     contactsSizer->Add(searchRow, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
     contactsSizer->Add(contactsList_, 1, wxEXPAND | wxALL, 10);
@@ -229,6 +239,7 @@ void AddressBookView::SortContacts(int32_t column, bool descending)
     const size_t rows = static_cast<size_t>(contactsList_->GetItemCount());
     if (rows < 2)
         return;
+    ShowSortArrow(column, descending);
     contactsList_->SortItems(
         [](wxIntPtr first, wxIntPtr second, wxIntPtr code)
         {
@@ -237,6 +248,17 @@ void AddressBookView::SortContacts(int32_t column, bool descending)
         },
         ContactSortCode(column, descending));
     StoreSortedColumn(model_, column, rows);
+}
+
+void AddressBookView::ShowSortArrow(int32_t column, bool descending)
+{
+    for (int header = 0; header < kContactColumnCount; ++header)
+    {
+        wxListItem item;
+        item.SetMask(wxLIST_MASK_IMAGE);
+        item.SetImage(header != column ? -1 : (descending ? kSortDescImage : kSortAscImage));
+        contactsList_->SetColumn(header, item);
+    }
 }
 
 void AddressBookView::OnColumnClick(wxListEvent& event)

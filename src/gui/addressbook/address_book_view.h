@@ -53,6 +53,8 @@ private:
     void FillLists();
     void FillContacts();
     void SortContacts(int32_t column, bool descending);
+    // The sorted column's header shows the arrow of its direction, the others none.
+    void ShowSortArrow(int32_t column, bool descending);
     void CollectSelectedGroups();
     void CollectSelectedContacts();
     void OnGroupSelected(wxListEvent& event);

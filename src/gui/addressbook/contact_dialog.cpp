@@ -11,6 +11,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <iterator>
+
 #include "base/subject/aspects.h"
 #include "config/config.h"
 #include "gui/addressbook/address_book_model.h"
@@ -24,6 +26,7 @@ namespace
 
 // The longest text a field takes (the toolkit limits one-line inputs itself).
 constexpr unsigned long kFieldLimit = 1024;
+const char* const kPageKeys[] = {"General", "Private", "Work"};
 
 std::string LabelName(const std::string& labelKey)
 {
@@ -71,21 +74,22 @@ private:
 
 ContactDialog::ContactDialog(wxWindow* parent, const std::string& titleKey, bool preselectGroups)
     : wxDialog(parent, wxID_ANY, ToWx(Translate(titleKey)), wxDefaultPosition, wxSize(600, 400),
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "dialog")
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "dialog"),
+      AbstractControl(titleKey)
 {
     AddressBookModel* model = AddressBookModel::GetInstance();
     editor = std::make_unique<ContactEditor>(*model, preselectGroups, model->GetSelectedGroups());
     watch = std::make_unique<BookWatch>(*this, *model);
 
-    auto* notebook = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNB_TOP, "notebook");
-    notebook->AddPage(BuildGeneralPage(notebook), ToWx(Translate("General")), true);
-    notebook->AddPage(BuildAddressPage(notebook, false), ToWx(Translate("Private")));
-    notebook->AddPage(BuildAddressPage(notebook, true), ToWx(Translate("Work")));
+    notebook = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNB_TOP, "notebook");
+    notebook->AddPage(BuildGeneralPage(notebook), ToWx(Translate(kPageKeys[0])), true);
+    notebook->AddPage(BuildAddressPage(notebook, false), ToWx(Translate(kPageKeys[1])));
+    notebook->AddPage(BuildAddressPage(notebook, true), ToWx(Translate(kPageKeys[2])));
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->AddStretchSpacer();
-    auto* save = new wxButton(this, wxID_OK, ToWx(Translate("Save")));
-    auto* cancel = new wxButton(this, wxID_CANCEL, ToWx(Translate("Cancel")));
+    auto* save = Labelled(new wxButton(this, wxID_OK, ToWx(Translate("Save"))), "Save");
+    auto* cancel = Labelled(new wxButton(this, wxID_CANCEL, ToWx(Translate("Cancel"))), "Cancel");
     buttons->Add(save, 0, wxALL, 5);
     buttons->Add(cancel, 0, wxALL, 5);
     save->SetDefault();
@@ -102,9 +106,40 @@ ContactDialog::ContactDialog(wxWindow* parent, const std::string& titleKey, bool
 
     forename->SetFocus();
     CentreOnParent();
+    AttachToLanguage();
 }
 
-ContactDialog::~ContactDialog() = default;
+ContactDialog::~ContactDialog()
+{
+    DetachFromLanguage();
+}
+
+template <class Window> Window* ContactDialog::Labelled(Window* window, const std::string& key)
+{
+    labels.push_back(Keyed{window, key});
+    return window;
+}
+
+void ContactDialog::OnLanguageChanged()
+{
+    SetTitle(ToWx(Translate(GetLabelKey())));
+    for (size_t page = 0; page < std::size(kPageKeys) && page < notebook->GetPageCount(); ++page)
+        notebook->SetPageText(page, ToWx(Translate(kPageKeys[page])));
+    for (const Keyed& label : labels)
+        label.window->SetLabel(ToWx(Translate(label.key)));
+    for (const Keyed& field : accessibleNames)
+        SetAccessibleName(field.window, LabelName(field.key));
+    SetAccessibleName(groups, Translate("Group Membership"));
+    // The predefined groups' names are the language's (the first tick is the group after All).
+    AddressBookModel* model = AddressBookModel::GetInstance();
+    for (unsigned item = 0; item < groups->GetCount(); ++item)
+    {
+        const int32_t position = static_cast<int32_t>(item) + 1;
+        if (position < AddressBookModel::kPredefinedGroupCount)
+            groups->SetString(item, ToWx(model->GetGroupName(position)));
+    }
+    Layout();
+}
 
 wxWindow* ContactDialog::BuildGeneralPage(wxWindow* book)
 {
@@ -112,6 +147,7 @@ wxWindow* ContactDialog::BuildGeneralPage(wxWindow* book)
     auto* column = new wxBoxSizer(wxVERTICAL);
 
     auto* personal = new wxStaticBoxSizer(wxVERTICAL, page, ToWx(Translate("Personal Information")));
+    Labelled(personal->GetStaticBox(), "Personal Information");
     auto* grid = new wxFlexGridSizer(4, 5, 2);
     grid->AddGrowableCol(1);
     grid->AddGrowableCol(3);
@@ -132,18 +168,21 @@ wxWindow* ContactDialog::BuildGeneralPage(wxWindow* book)
 
     auto* communication =
         new wxStaticBoxSizer(wxHORIZONTAL, page, ToWx(Translate("Communication Information")));
-    communication->Add(new wxStaticText(page, wxID_ANY, ToWx(Translate("Address: "))), 0,
-                       wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    Labelled(communication->GetStaticBox(), "Communication Information");
+    communication->Add(Labelled(new wxStaticText(page, wxID_ANY, ToWx(Translate("Address: "))), "Address: "),
+                       0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     address =
         new wxTextCtrl(page, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
     address->SetMaxLength(kFieldLimit);
     SetAccessibleName(address, LabelName("Address: "));
+    accessibleNames.push_back(Keyed{address, "Address: "});
     communication->Add(address, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    hostAddress = new wxCheckBox(page, wxID_ANY, ToWx(Translate("is a computer")));
+    hostAddress = Labelled(new wxCheckBox(page, wxID_ANY, ToWx(Translate("is a computer"))), "is a computer");
     communication->Add(hostAddress, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     column->Add(communication, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
 
     auto* membership = new wxStaticBoxSizer(wxVERTICAL, page, ToWx(Translate("Group Membership")));
+    Labelled(membership->GetStaticBox(), "Group Membership");
     groups = new wxCheckListBox(page, 6, wxDefaultPosition, wxSize(-1, 60), 0, nullptr, 0, wxDefaultValidator,
                                 "listBox");
     SetAccessibleName(groups, Translate("Group Membership"));
@@ -162,9 +201,9 @@ wxWindow* ContactDialog::BuildAddressPage(wxWindow* book, bool business)
 {
     auto* page = new wxPanel(book, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
     auto* column = new wxBoxSizer(wxVERTICAL);
-    auto* place = new wxStaticBoxSizer(
-        wxVERTICAL, page,
-        ToWx(Translate(business ? "Business Address Information" : "Private Address Information")));
+    const char* placeKey = business ? "Business Address Information" : "Private Address Information";
+    auto* place = new wxStaticBoxSizer(wxVERTICAL, page, ToWx(Translate(placeKey)));
+    Labelled(place->GetStaticBox(), placeKey);
     auto* grid = new wxFlexGridSizer(4, 5, 2);
     grid->AddGrowableCol(1);
     grid->AddGrowableCol(3);
@@ -204,9 +243,9 @@ wxWindow* ContactDialog::BuildAddressPage(wxWindow* book, bool business)
     place->Add(grid, 0, wxEXPAND | wxALL, 5);
     column->Add(place, 0, wxEXPAND | wxALL, 10);
 
-    auto* reach = new wxStaticBoxSizer(
-        wxVERTICAL, page,
-        ToWx(Translate(business ? "Business Contact Information" : "Private Contact Information")));
+    const char* reachKey = business ? "Business Contact Information" : "Private Contact Information";
+    auto* reach = new wxStaticBoxSizer(wxVERTICAL, page, ToWx(Translate(reachKey)));
+    Labelled(reach->GetStaticBox(), reachKey);
     auto* reachGrid = new wxFlexGridSizer(4, 5, 2);
     reachGrid->AddGrowableCol(1);
     reachGrid->AddGrowableCol(3);
@@ -225,11 +264,13 @@ wxTextCtrl* ContactDialog::AddField(wxWindow* page, wxSizer* grid, const std::st
                                     std::string (*get)(const Contact&),
                                     void (*set)(Contact&, const std::string&))
 {
-    grid->Add(new wxStaticText(page, wxID_ANY, ToWx(Translate(labelKey))), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(Labelled(new wxStaticText(page, wxID_ANY, ToWx(Translate(labelKey))), labelKey), 0,
+              wxALIGN_CENTER_VERTICAL);
     auto* control =
         new wxTextCtrl(page, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
     control->SetMaxLength(kFieldLimit);
     SetAccessibleName(control, LabelName(labelKey));
+    accessibleNames.push_back(Keyed{control, labelKey});
     grid->Add(control, 1, wxEXPAND | wxRIGHT, 10);
     fields.push_back(Field{control, get, set});
     return control;

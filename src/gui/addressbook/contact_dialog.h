@@ -8,22 +8,26 @@
 #include <wx/dialog.h>
 
 #include "gui/addressbook/contact_list.h"
+#include "gui/controls/controls.h"
 
 class wxCheckBox;
 class wxCheckListBox;
+class wxNotebook;
 class wxTextCtrl;
 class AddressBookModel;
 
 // Not modal: it stores the contact and saves the book by itself on Save, ends itself on Save,
 // Cancel or a close request, and is destroyed by the toolkit afterwards. It also ends when the
 // book is emptied (a reload, whatever its reason), so that nothing is written into another book.
-class ContactDialog : public wxDialog
+// Its texts follow a language switch while it is open.
+class ContactDialog : public wxDialog, public AbstractControl
 {
 public:
     ContactDialog(wxWindow* parent, const std::string& titleKey, bool preselectGroups);
     ~ContactDialog() override;
 
     void SetContact(const Contact& contact);
+    void OnLanguageChanged() override;
 
 private:
     // One text field of the pages and the contact field it edits.
@@ -34,6 +38,15 @@ private:
         void (*set)(Contact&, const std::string&) = nullptr;
     };
     class BookWatch;
+    // A window whose label or accessible name is a translated language key.
+    struct Keyed
+    {
+        wxWindow* window = nullptr;
+        std::string key;
+    };
+
+    // The window shows the key's translation from now on, also after a language switch.
+    template <class Window> Window* Labelled(Window* window, const std::string& key);
 
     wxWindow* BuildGeneralPage(wxWindow* book);
     wxWindow* BuildAddressPage(wxWindow* book, bool business);
@@ -46,6 +59,9 @@ private:
     std::unique_ptr<ContactEditor> editor;
     std::unique_ptr<BookWatch> watch;
     std::vector<Field> fields;
+    std::vector<Keyed> labels;
+    std::vector<Keyed> accessibleNames;
+    wxNotebook* notebook = nullptr;
     wxTextCtrl* forename = nullptr;
     wxTextCtrl* address = nullptr;
     wxCheckBox* hostAddress = nullptr;

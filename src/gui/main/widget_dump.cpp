@@ -103,6 +103,19 @@ std::string ListCtrlContents(wxListCtrl* list)
                                                  list->GetColumn(c, item);
                                                  return item.GetText();
                                              });
+    if (list->InReportView())
+    {
+        // The image index each header shows (-1: none), such as a sort arrow.
+        out += ",\"columnImages\":[";
+        for (int c = 0; c < columns; ++c)
+        {
+            wxListItem item;
+            item.SetMask(wxLIST_MASK_IMAGE);
+            list->GetColumn(c, item);
+            out += (c ? "," : "") + std::to_string(item.GetImage());
+        }
+        out += "]";
+    }
     out += ",\"rows\":[";
     for (int row = 0; row < list->GetItemCount(); ++row)
         out += (row ? "," : "") + List(columns, [list, row](int c) { return list->GetItemText(row, c); });

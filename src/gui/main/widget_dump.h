@@ -10,9 +10,9 @@ class wxWindow;
 // One JSON object {"windows":[...]} describing every top-level window and its children:
 // each window with "class", "name", "id", "label", "shown", "enabled", the language key of
 // the program's own controls ("key"), and what its kind holds: "fields" of a status bar,
-// "columns" and "rows" of a report list or grid, "panes" of a pane manager, "items" of
-// list boxes and choices, "value" of a text field, a gauge (with its "range") and a slider, "pages" of a
-// notebook and "menus" of a frame's menu bar.
+// "columns" and "rows" of a report list or grid (a report list's "columnImages" too), "panes" of a pane
+// manager, "items" of list boxes and choices, "value" of a text field, a gauge (with its "range") and a
+// slider, "pages" of a notebook and "menus" of a frame's menu bar.
 std::string DumpWidgetsAsJson();
 // The same for one window and its children.
 std::string DumpWindowAsJson(wxWindow* window);

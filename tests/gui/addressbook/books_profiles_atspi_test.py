@@ -4,7 +4,9 @@ book's XML; duplicating the active book gives a byte-identical new file listed i
 removing it deletes both; a new profile "Work" made in "Manage profiles" is active (config.ini's
 active profile, the options window's caption), the "Active profile" submenu lists it and takes
 the first profile back, and removing "Work" deletes its settings file; a config.ini whose book
-names another file of the data folder leaves that file untouched. Screenshots are kept."""
+names another file of the data folder leaves that file untouched. The contacts list's sorted
+column header shows the arrow of its direction (widget dump); an open contact dialog follows a
+switch to German. Screenshots are kept."""
 
 import configparser
 import filecmp
@@ -17,6 +19,7 @@ import atspi
 import profiles
 import pyatspi
 import wizard_walk
+from text_tables import table_text
 from book_gui import (ARTEFACTS, DataFolder, book_with, click_at, dumped, focus, press_entry,
                       quit_client, rows, text, type_into)
 
@@ -91,6 +94,62 @@ class BooksAndProfilesTest(unittest.TestCase):
             focus(atspi.find(window, "text", "Search"))
             subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+w"], check=True, timeout=30)
             atspi.wait_gone(client.app(), atspi.WINDOW, text("Address Book"))
+            self.assertEqual(quit_client(client), 0, client.stderr())
+
+    def contacts_list(self, window):
+        found = [acc for acc in atspi.find_all(window, None, text("Contacts"))
+                 if atspi.role(acc) not in ("menu", "menu item", "push button")]
+        self.assertTrue(found, atspi.tree(window))
+        return found[0]
+
+    def test_the_sorted_columns_header_shows_the_arrow_of_its_direction(self):
+        self.folder.write("contacts/addressbook.xml", book_with([("Bert", "127.0.0.1:5602"), ("Anna", "127.0.0.1:5601")]))
+        with self.folder.start() as client:
+            main = client.find(atspi.WINDOW, "VORLAN")
+            press_entry(main, "&Address Book")
+            window = client.find(atspi.WINDOW, text("Address Book"))
+
+            def shown_sorting():
+                found = dumped(client, "contactsList") or {}
+                return found.get("columnImages"), [row[1] for row in found.get("rows", [])]
+
+            # Image 1 is "sort_asc", 0 "sort_desc"; the surnames are empty, so the rows keep
+            # their place under the ascending surname arrow.
+            atspi.wait_until(lambda: shown_sorting()[0] == [1, -1, -1] and len(shown_sorting()[1]) == 2 or None,
+                             what="two rows under the surname's ascending arrow")
+            # A click on the Forename header sorts by it upwards, a second one downwards (20 pixels
+            # aside, so that the two are not taken for a double click).
+            for x, images, order in ((150 + 50, [-1, 1, -1], ["Anna", "Bert"]), (150 + 70, [-1, 0, -1], ["Bert", "Anna"])):
+                click_at(self.contacts_list(window), x, 10)
+                atspi.wait_until(lambda: shown_sorting() == (images, order) or None,
+                                 what="the Forename header's arrow %r over %r" % (images, order))
+                atspi.screenshot(os.path.join(ARTEFACTS, "books_sort_arrow_%d.png" % images[1]))
+            self.assertEqual(quit_client(client), 0, client.stderr())
+
+    def test_the_contact_dialog_follows_a_language_switch(self):
+        with self.folder.start() as client:
+            main = client.find(atspi.WINDOW, "VORLAN")
+            press_entry(main, "&Address Book")
+            window = client.find(atspi.WINDOW, text("Address Book"))
+            press_entry(window, "&Add Contact\tCtrl+N")
+            dialog = client.find(atspi.WINDOW, text("Add New Contact"))
+            type_into(atspi.find(dialog, "text", text("Forename: ").rstrip(": ")), "Anna")
+            atspi.press(client.find("radio menu item", "Deutsch", showing=False))
+
+            def german(key):
+                return table_text("de", key)
+
+            dialog = client.find(atspi.WINDOW, german("Add New Contact"))
+            for role, key in (("push button", "Save"), ("push button", "Cancel"), ("page tab", "Private"),
+                              ("label", "Forename: "), ("check box", "is a computer")):
+                atspi.find(dialog, role, atspi.shown_as(german(key)))
+            forename = atspi.find(dialog, "text", german("Forename: ").rstrip(": "))
+            self.assertEqual(atspi.text_of(forename), "Anna", "the typed text stays")
+            atspi.screenshot(os.path.join(ARTEFACTS, "books_contact_dialog_german.png"))
+            atspi.press(atspi.find(dialog, "push button", german("Cancel")))
+            atspi.wait_gone(client.app(), atspi.WINDOW, german("Add New Contact"))
+            atspi.press(client.find("radio menu item", "English", showing=False))
+            client.find("menu item", text("&Address Book").replace("&", ""), showing=False)
             self.assertEqual(quit_client(client), 0, client.stderr())
 
     def test_duplicate_and_remove_a_book(self):
