@@ -220,7 +220,6 @@ void ConfigDialog::ShowPage(int position)
             byPosition_[index]->Show(static_cast<int>(index) == position);
     }
     container_->Layout();
-    network_->FitPresetColumn();
 }
 
 void ConfigDialog::OnPageTool(wxCommandEvent& event)

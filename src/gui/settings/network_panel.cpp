@@ -79,8 +79,7 @@ NetworkPanel::NetworkPanel(wxWindow* parent, wxWindowID id, const std::string& t
     advancedAttachment_.Attach(*advanced_, *this);
     proxyAttachment_.Attach(*proxy_, *this);
     listGuard_ = true;
-    presets_->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
-                           wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    presets_->SetSelection(0);
     listGuard_ = false;
     AttachToLanguage();
 }
@@ -101,19 +100,17 @@ void NetworkPanel::BuildGeneralTab(wxWindow* tab)
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     auto* left = new wxBoxSizer(wxVERTICAL);
     left->Add(factory->CreateLabel(box, 5105, "DSL Types: ", 0, -1));
-    presets_ = factory->CreateListControl(
-        box, 0,
-        "DSL Types: ", wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL | wxLC_HRULES | wxBORDER_SUNKEN);
+    // The toolkit's own list, whose rows a screen reader reads (a drawn list shows it none).
+    presets_ = factory->CreateListBox(box, 0, wxLB_SINGLE | wxBORDER_SUNKEN);
+    presets_->SetName("dslPresets");
     presets_->SetBackgroundColour(*wxWHITE);
-    // Tall enough for every preset (rows are about a line and a half high, with their rules).
+    for (int index = 0; index < kDslPresetCount; ++index)
+        presets_->Append(ToWx(PresetName(index)));
+    // Tall enough for every preset (rows are about a line and a half high).
     presets_->SetMinSize(
         wxSize(200, std::max(145, kDslPresetCount * (presets_->GetCharHeight() * 3 / 2 + 3) + 8)));
-    presets_->InsertColumn(0, "");
-    for (int index = 0; index < kDslPresetCount; ++index)
-        presets_->InsertItem(index, ToWx(PresetName(index)));
     SetAccessibleName(presets_, LabelName("DSL Types: "));
-    presets_->Bind(wxEVT_LIST_ITEM_SELECTED,
-                   [this](wxListEvent& event) { OnPresetSelected(event.GetIndex()); });
+    presets_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent& event) { OnPresetSelected(event.GetSelection()); });
     left->Add(presets_, 1, wxEXPAND);
     row->Add(left, 0, wxEXPAND);
     row->AddSpacer(20);
@@ -138,11 +135,6 @@ void NetworkPanel::BuildGeneralTab(wxWindow* tab)
     group->Add(row, 1, wxEXPAND | wxALL, kBorder);
     column->Add(group, 0, wxEXPAND | wxALL, kBorder);
     tab->SetSizer(column);
-}
-
-void NetworkPanel::FitPresetColumn()
-{
-    presets_->SetColumnWidth(0, std::max(20, presets_->GetClientSize().GetWidth() - 7));
 }
 
 void NetworkPanel::ShowValues(int upload, int download)
@@ -173,7 +165,7 @@ void NetworkPanel::OnTyped(bool uploadField)
     if (textGuard_)
         return;
     listGuard_ = true;
-    presets_->SetItemState(kUserDefinedPreset, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    presets_->SetSelection(kUserDefinedPreset);
     current_ = kUserDefinedPreset;
     listGuard_ = false;
     NotifyChanged();
@@ -195,8 +187,7 @@ void NetworkPanel::SelectPresetFor(int upload, int download)
         userDownload_ = download;
     }
     listGuard_ = true;
-    presets_->SetItemState(index, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
-                           wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    presets_->SetSelection(index);
     listGuard_ = false;
     current_ = index;
     upload_ = upload;
@@ -282,7 +273,7 @@ void NetworkPanel::ExplicitUpdate(int32_t aspect, int32_t value)
 
 void NetworkPanel::OnLanguageChanged()
 {
-    presets_->SetItemText(kUserDefinedPreset, ToWx(Translate("User defined")));
+    presets_->SetString(kUserDefinedPreset, ToWx(Translate("User defined")));
     notebook_->SetPageText(0, ToWx(Translate("General")));
     notebook_->SetPageText(1, ToWx(Translate("Proxy")));
     notebook_->SetPageText(2, ToWx(Translate("Advanced")));

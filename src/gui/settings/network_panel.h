@@ -12,7 +12,7 @@
 #include "gui/settings/network_rules.h"
 #include "gui/settings/settings_page.h"
 
-class ListControl;
+class ListBox;
 class NetworkAdvancedPanel;
 class NetworkProxyPanel;
 class TextControl;
@@ -31,7 +31,6 @@ public:
     NetworkPanel(wxWindow* parent, wxWindowID id, const std::string& titleKey);
     ~NetworkPanel() override;
 
-    void FitPresetColumn();
     NetworkAdvancedPanel* GetAdvancedPanel() const { return advanced_; }
     NetworkProxyPanel* GetProxyPanel() const { return proxy_; }
     int GetCurrentPreset() const { return current_; }
@@ -56,7 +55,7 @@ private:
     void RaiseToMinimum(int* value, TextControl* field, const char* messageKey);
 
     wxNotebook* notebook_ = nullptr;
-    ListControl* presets_ = nullptr;
+    ListBox* presets_ = nullptr;
     TextControl* downloadField_ = nullptr;
     TextControl* uploadField_ = nullptr;
     NetworkAdvancedPanel* advanced_ = nullptr;

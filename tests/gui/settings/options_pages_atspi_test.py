@@ -1,6 +1,7 @@
 """Guards what the options window's pages hold beside the quick settings bar, in the client with
 vorlan-node peers on loopback: the User Account page shows the profile's names the first time the
-window opens and the other profile's names after a switch of the active profile; a bandwidth
+window opens and the other profile's names after a switch of the active profile; the Network
+page's connection types are rows a screen reader reads, and one clicked sets its bandwidths; a bandwidth
 applied on the Network page during a conference reaches a node as the client's new link
 capacities; "Hide video windows of new joining members" switched on the quick settings bar is
 shown on the Video page, kept by the options window's Cancel and stored; "Mute microphone" on
@@ -21,6 +22,9 @@ BIN = os.environ.get("VORLAN_BIN_DIR", "build/test/bin")
 ARTEFACTS = os.environ.get("VORLAN_ARTEFACT_DIR", "/tmp")
 CLIENT = os.path.join(BIN, "vorlan")
 BOOK = "Book"
+# The Network page's connection types, as the list shows them.
+PRESETS = ["DSL light", "DSL 1000", "DSL 2000", "DSL 2000+", "DSL 3000", "DSL 6000", "DSL 16000",
+           table_text("en", "User defined")]
 
 
 def text(key):
@@ -151,6 +155,28 @@ class OptionsPagesTest(unittest.TestCase):
             self.assertEqual(announced["memberId"], own[0])
             atspi.wait_until(lambda: (self.stored("user_upload"), self.stored("user_download")) == ("700", "9000")
                              or None, what="the profile holding the typed bandwidths")
+            self.assertEqual(self.quit(client), 0, client.stderr())
+
+    def test_the_connection_types_are_read_and_chosen_through_the_accessibility_bus(self):
+        with self.start() as client:
+            window = self.open_options(client)
+            self.open_page(window, "Network")
+            types = [acc for acc in atspi.find_all(window, None, field_name("DSL Types: "))
+                     if atspi.role(acc) != "label"]
+            self.assertTrue(types, atspi.tree(window))
+            # Every row is an object of its own a screen reader reads.
+            rows = atspi.wait_until(lambda: [atspi.name(acc) for acc in atspi.descendants(types[0])
+                                             if atspi.name(acc) in PRESETS] or None, what="the rows read")
+            self.assertEqual(sorted(set(rows)), sorted(PRESETS), atspi.tree(types[0]))
+            fastest = [acc for acc in atspi.descendants(types[0]) if atspi.name(acc) == "DSL 16000"][0]
+            atspi.click(fastest)
+            download = atspi.find(window, "text", field_name("Download: "))
+            upload = atspi.find(window, "text", field_name("Upload: "))
+            atspi.wait_until(lambda: (atspi.text_of(download), atspi.text_of(upload)) == ("16384", "1024") or None,
+                             what="the chosen type's bandwidths")
+            apply_button = atspi.find(window, "push button", text("Apply"))
+            atspi.wait_until(lambda: atspi.is_enabled(apply_button) or None, what="Apply enabled by the choice")
+            atspi.screenshot(os.path.join(ARTEFACTS, "options_connection_types.png"))
             self.assertEqual(self.quit(client), 0, client.stderr())
 
     def test_hide_new_video_switched_on_the_quick_bar_survives_cancel(self):
