@@ -81,10 +81,10 @@ ContactDialog::ContactDialog(wxWindow* parent, const std::string& titleKey, bool
     editor = std::make_unique<ContactEditor>(*model, preselectGroups, model->GetSelectedGroups());
     watch = std::make_unique<BookWatch>(*this, *model);
 
-    notebook = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNB_TOP, "notebook");
-    notebook->AddPage(BuildGeneralPage(notebook), ToWx(Translate(kPageKeys[0])), true);
-    notebook->AddPage(BuildAddressPage(notebook, false), ToWx(Translate(kPageKeys[1])));
-    notebook->AddPage(BuildAddressPage(notebook, true), ToWx(Translate(kPageKeys[2])));
+    notebook_ = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNB_TOP, "notebook");
+    notebook_->AddPage(BuildGeneralPage(notebook_), ToWx(Translate(kPageKeys[0])), true);
+    notebook_->AddPage(BuildAddressPage(notebook_, false), ToWx(Translate(kPageKeys[1])));
+    notebook_->AddPage(BuildAddressPage(notebook_, true), ToWx(Translate(kPageKeys[2])));
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->AddStretchSpacer();
@@ -95,7 +95,7 @@ ContactDialog::ContactDialog(wxWindow* parent, const std::string& titleKey, bool
     save->SetDefault();
 
     auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(notebook, 1, wxEXPAND | wxALL, 5);
+    top->Add(notebook_, 1, wxEXPAND | wxALL, 5);
     top->Add(buttons, 0, wxEXPAND);
     SetSizer(top);
 
@@ -116,18 +116,18 @@ ContactDialog::~ContactDialog()
 
 template <class Window> Window* ContactDialog::Labelled(Window* window, const std::string& key)
 {
-    labels.push_back(Keyed{window, key});
+    labels_.push_back(Keyed{window, key});
     return window;
 }
 
 void ContactDialog::OnLanguageChanged()
 {
     SetTitle(ToWx(Translate(GetLabelKey())));
-    for (size_t page = 0; page < std::size(kPageKeys) && page < notebook->GetPageCount(); ++page)
-        notebook->SetPageText(page, ToWx(Translate(kPageKeys[page])));
-    for (const Keyed& label : labels)
+    for (size_t page = 0; page < std::size(kPageKeys) && page < notebook_->GetPageCount(); ++page)
+        notebook_->SetPageText(page, ToWx(Translate(kPageKeys[page])));
+    for (const Keyed& label : labels_)
         label.window->SetLabel(ToWx(Translate(label.key)));
-    for (const Keyed& field : accessibleNames)
+    for (const Keyed& field : accessibleNames_)
         SetAccessibleName(field.window, LabelName(field.key));
     SetAccessibleName(groups, Translate("Group Membership"));
     // The predefined groups' names are the language's (the first tick is the group after All).
@@ -175,7 +175,7 @@ wxWindow* ContactDialog::BuildGeneralPage(wxWindow* book)
         new wxTextCtrl(page, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
     address->SetMaxLength(kFieldLimit);
     SetAccessibleName(address, LabelName("Address: "));
-    accessibleNames.push_back(Keyed{address, "Address: "});
+    accessibleNames_.push_back(Keyed{address, "Address: "});
     communication->Add(address, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     hostAddress = Labelled(new wxCheckBox(page, wxID_ANY, ToWx(Translate("is a computer"))), "is a computer");
     communication->Add(hostAddress, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
@@ -270,7 +270,7 @@ wxTextCtrl* ContactDialog::AddField(wxWindow* page, wxSizer* grid, const std::st
         new wxTextCtrl(page, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
     control->SetMaxLength(kFieldLimit);
     SetAccessibleName(control, LabelName(labelKey));
-    accessibleNames.push_back(Keyed{control, labelKey});
+    accessibleNames_.push_back(Keyed{control, labelKey});
     grid->Add(control, 1, wxEXPAND | wxRIGHT, 10);
     fields.push_back(Field{control, get, set});
     return control;

@@ -59,9 +59,9 @@ private:
     std::unique_ptr<ContactEditor> editor;
     std::unique_ptr<BookWatch> watch;
     std::vector<Field> fields;
-    std::vector<Keyed> labels;
-    std::vector<Keyed> accessibleNames;
-    wxNotebook* notebook = nullptr;
+    std::vector<Keyed> labels_;
+    std::vector<Keyed> accessibleNames_;
+    wxNotebook* notebook_ = nullptr;
     wxTextCtrl* forename = nullptr;
     wxTextCtrl* address = nullptr;
     wxCheckBox* hostAddress = nullptr;

@@ -112,9 +112,13 @@ void QuickConfigurationToolBar::ToggleHideNewVideo()
     // Through the video settings controller, so that it and its views (the options window's
     // video page) hold the new value and a Cancel there does not write the old one back.
     if (VideoSettingsController* video = VideoSettingsController::GetExisting())
+    {
         video->SwitchHideNewVideo(hide);
+    }
     else
+    {
         config->SetVideoHideNewVideo(hide);
+    }
     ShowToolTip(MainCommand::HideNewVideo);
 }
 
@@ -126,9 +130,13 @@ void QuickConfigurationToolBar::SwitchMute(int id)
     if (AudioSettingsController* audio = AudioSettingsController::GetExisting())
     {
         if (id == MainCommand::MuteMicrophone)
+        {
             audio->SetInputMuted(nullptr, muted, true);
+        }
         else
+        {
             audio->SetOutputMuted(nullptr, muted, true);
+        }
     }
     ShowToolTip(id);
 }

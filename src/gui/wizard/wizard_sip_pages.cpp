@@ -104,10 +104,8 @@ void SipChoiceWizardPage::SetSelection(int32_t activated)
     create_->Enable(service);
     import_->Enable(service);
     keep_->Show(activated >= 0);
-    if (activated >= 0)
-        keep_->SetValue(true);
-    else
-        (service ? create_ : noSip_)->SetValue(true);
+    RadioButton* first = service ? create_ : noSip_;
+    (activated >= 0 ? keep_ : first)->SetValue(true);
     Layout();
 }
 
