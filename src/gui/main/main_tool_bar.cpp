@@ -141,6 +141,14 @@ void QuickConfigurationToolBar::SwitchMute(int id)
     ShowToolTip(id);
 }
 
+void QuickConfigurationToolBar::ShowMuted(int id, bool muted)
+{
+    if (FindById(id) == nullptr || GetToolState(id) == muted)
+        return;
+    ToggleTool(id, muted);
+    ShowToolTip(id);
+}
+
 void QuickConfigurationToolBar::ShowToolTip(int id)
 {
     const wxString text = ToWx(GetToolTipText(id));

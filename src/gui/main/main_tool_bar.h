@@ -48,6 +48,8 @@ public:
     // The microphone or playback switch (MainCommand::MuteMicrophone or MutePlayback) as the
     // tool now shows it, handed to the audio settings controller.
     void SwitchMute(int id);
+    // Shows the microphone or playback switch as the audio settings hold it.
+    void ShowMuted(int id, bool muted);
 
     // The tool tip of a tool as it stands now (for the status and for tests).
     std::string GetToolTipText(int id) const;

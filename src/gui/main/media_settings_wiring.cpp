@@ -13,7 +13,10 @@
 #include "config/config.h"
 #include "gui/audio_settings/audio_settings_controller.h"
 #include "gui/conference_control/conference_model.h"
+#include "gui/controls/command_registry.h"
+#include "gui/controls/main_commands.h"
 #include "gui/main/gui.h"
+#include "gui/main/main_tool_bar.h"
 #include "gui/video/video_model.h"
 #include "gui/video/video_window.h"
 #include "gui/video/video_windows.h"
@@ -25,12 +28,55 @@
 namespace
 {
 
+constexpr int kMuteCommands[] = {MainCommand::MuteMicrophone, MainCommand::MutePlayback};
+
+// The quick settings bar's two mute switches as a view of the audio settings: usable once the
+// device lists are built, and showing the mutes however they were set (the options window's
+// audio page included).
+class QuickBarAudioView : public AudioSettingsView
+{
+public:
+    explicit QuickBarAudioView(Gui* gui) : gui_(gui) {}
+    ~QuickBarAudioView() override { DetachFromController(); }
+
+    void SetEnabled(bool enabled) override
+    {
+        for (int id : kMuteCommands)
+            CommandRegistry::Get().SetEnabled(id, enabled);
+    }
+    void SetMicrophoneMuted(bool muted) override { Show(MainCommand::MuteMicrophone, muted); }
+    void SetPlaybackMuted(bool muted) override { Show(MainCommand::MutePlayback, muted); }
+
+private:
+    void Show(int id, bool muted)
+    {
+        if (QuickConfigurationToolBar* bar = gui_->GetQuickConfigurationToolBar())
+            bar->ShowMuted(id, muted);
+    }
+
+    Gui* gui_;
+};
+
 // Lives with the main window.
 class MediaSettings : public Observer
 {
 public:
-    explicit MediaSettings(Gui* gui) : audio_(gui), video_(gui)
+    explicit MediaSettings(Gui* gui) : audio_(gui), video_(gui), quickBar_(gui)
     {
+        // The quick settings bar's mute switches reach the audio settings controller; they
+        // are enabled while it has its device lists.
+        for (int id : kMuteCommands)
+        {
+            CommandRegistry::Get().Register(
+                id, "main",
+                [id](wxWindow* window)
+                {
+                    if (Gui* main = dynamic_cast<Gui*>(window))
+                        main->GetQuickConfigurationToolBar()->SwitchMute(id);
+                },
+                this);
+        }
+        quickBar_.AttachToController();
         profiles_.Attach(*GlobalConfig::GetInstance(), *this);
         conference_.Attach(*ConferenceModel::GetInstance(), *this);
         if (VideoWindows* windows = VideoWindows::GetExisting())
@@ -42,6 +88,12 @@ public:
                     ShowPreview(true);
             }
         }
+    }
+
+    ~MediaSettings() override
+    {
+        quickBar_.DetachFromController();
+        CommandRegistry::Get().UnregisterOwner(this);
     }
 
     void ModuleStarted(int32_t moduleNumber)
@@ -134,6 +186,7 @@ private:
 
     AudioSettingsController audio_;
     VideoSettingsController video_;
+    QuickBarAudioView quickBar_;
     ScopedAttachment profiles_;
     ScopedAttachment conference_;
     ScopedAttachment preview_;

@@ -100,11 +100,6 @@ void RegisterMainWindowCommands(CommandRegistry& registry)
     OnMainWindow(registry, MainCommand::ResetConfiguration, [](Gui& gui) { gui.ResetConfiguration(); });
     OnMainWindow(registry, MainCommand::HideNewVideo,
                  [](Gui& gui) { gui.GetQuickConfigurationToolBar()->ToggleHideNewVideo(); });
-    OnMainWindow(registry, MainCommand::MuteMicrophone,
-                 [](Gui& gui)
-                 { gui.GetQuickConfigurationToolBar()->SwitchMute(MainCommand::MuteMicrophone); });
-    OnMainWindow(registry, MainCommand::MutePlayback,
-                 [](Gui& gui) { gui.GetQuickConfigurationToolBar()->SwitchMute(MainCommand::MutePlayback); });
     OnMainWindow(registry, MainCommand::InvitationBehavior,
                  [](Gui& gui) { gui.GetQuickConfigurationToolBar()->ShowInvitationMenu(); });
     for (int behavior = 0; behavior < QuickConfigurationToolBar::kInvitationBehaviorCount; ++behavior)

@@ -6,7 +6,7 @@ applied on the Network page during a conference reaches a node as the client's n
 capacities; "Hide video windows of new joining members" switched on the quick settings bar is
 shown on the Video page, kept by the options window's Cancel and stored; "Mute microphone" on
 the quick settings bar mutes the microphone the Audio page shows (and the tool then offers
-"Enable microphone"). Screenshots are kept."""
+"Enable microphone"), and playback muted on the page shows on the bar. Screenshots are kept."""
 
 import os
 import subprocess
@@ -210,6 +210,10 @@ class OptionsPagesTest(unittest.TestCase):
             atspi.screenshot(os.path.join(ARTEFACTS, "options_mute_microphone.png"))
             atspi.press(client.find("toggle button", text("Enable microphone")))
             atspi.wait_until(lambda: not atspi.is_checked(mute) or None, what="the microphone on again")
+            # The bar follows the page: playback muted there shows on the bar's switch.
+            atspi.click(atspi.find(window, "check box", text("Mute playback")))
+            playback = client.find("toggle button", text("Enable playback"))
+            atspi.wait_until(lambda: atspi.is_checked(playback) or None, what="the bar's playback switch on")
             self.assertEqual(self.quit(client), 0, client.stderr())
 
 
