@@ -19,8 +19,21 @@ bool CommandRegistry::Register(int id, const std::string& family, Handler handle
                     present->second.family.c_str());
         return false;
     }
-    commands_[id] = Command{family, std::move(handler), owner, true};
+    commands_[id] = Command{family, std::move(handler), ArgumentHandler(), owner, true};
     NotifyValue(Aspect::CommandsChanged, id);
+    return true;
+}
+
+bool CommandRegistry::AcceptArgument(int id, const std::string& family, ArgumentHandler handler)
+{
+    auto present = commands_.find(id);
+    if (present == commands_.end() || present->second.family != family)
+    {
+        DEBUG_ERROR("argument of command %d of %s refused: %s", id, family.c_str(),
+                    present == commands_.end() ? "not registered" : "another family handles it");
+        return false;
+    }
+    present->second.argumentHandler = std::move(handler);
     return true;
 }
 
@@ -86,5 +99,16 @@ bool CommandRegistry::Run(int id, wxWindow* mainWindow) const
     // A copy: the handler may unregister its own command.
     const Handler handler = command->second.handler;
     handler(mainWindow);
+    return true;
+}
+
+bool CommandRegistry::RunWith(int id, wxWindow* mainWindow, const std::any& argument) const
+{
+    auto command = commands_.find(id);
+    if (command == commands_.end() || !command->second.enabled || !command->second.argumentHandler)
+        return false;
+    // A copy: the handler may unregister its own command.
+    const ArgumentHandler handler = command->second.argumentHandler;
+    handler(mainWindow, argument);
     return true;
 }

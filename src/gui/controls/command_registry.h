@@ -1,6 +1,7 @@
 // CommandRegistry: who handles each command of the main window's menus and tool bars.
 #pragma once
 
+#include <any>
 #include <functional>
 #include <map>
 #include <string>
@@ -22,6 +23,9 @@ class CommandRegistry : public Subject
 public:
     // Runs a command; mainWindow is the main window (the parent for the family's windows).
     using Handler = std::function<void(wxWindow* mainWindow)>;
+    // Runs a command with what its caller hands it (the Invite command: the Invitees of
+    // gui/controls/invitee.h); the handler takes the argument of the type it expects.
+    using ArgumentHandler = std::function<void(wxWindow* mainWindow, const std::any& argument)>;
 
     static CommandRegistry& Get();
 
@@ -31,6 +35,10 @@ public:
     // again (the new handler replaces the old).
     bool Register(int id, const std::string& family, Handler handler, const void* owner = nullptr);
     void Unregister(int id);
+    // The family that registered the command also takes it with an argument (RunWith) until it
+    // is unregistered or registered again. A command that is not registered, or that another
+    // family handles, is refused with a log line (false).
+    bool AcceptArgument(int id, const std::string& family, ArgumentHandler handler);
     // Unregisters every command registered with this owner.
     void UnregisterOwner(const void* owner);
 
@@ -47,12 +55,16 @@ public:
 
     // Hands the command to its handler; false (nothing done) when it is not available.
     bool Run(int id, wxWindow* mainWindow) const;
+    // Hands the command and its argument to the family's argument handler; false (nothing
+    // done) when the command is not available or takes no argument.
+    bool RunWith(int id, wxWindow* mainWindow, const std::any& argument) const;
 
 private:
     struct Command
     {
         std::string family;
         Handler handler;
+        ArgumentHandler argumentHandler;
         const void* owner = nullptr;
         bool enabled = true;
     };

@@ -1,13 +1,17 @@
 // The command registry that window families register the main window's commands in: a command
 // runs only while registered and enabled, one family cannot take another's command, an owner's
-// commands go with it, and every change is told to the observers (the main window).
+// commands go with it, and every change is told to the observers (the main window); a command
+// taken with an argument (the Invite command with the address book's invitees) reaches only
+// its own family's argument handler, and only while it is available.
 #include <gtest/gtest.h>
 
+#include <any>
 #include <string>
 #include <vector>
 
 #include "base/subject/aspects.h"
 #include "gui/controls/command_registry.h"
+#include "gui/controls/invitee.h"
 #include "gui/controls/main_commands.h"
 #include "support/log_capture.h"
 
@@ -106,6 +110,37 @@ TEST_F(CommandRegistryTest, AHandlerMayUnregisterItsOwnCommand)
     EXPECT_TRUE(registry.Run(MainCommand::Wizard, window));
     EXPECT_FALSE(registry.IsRegistered(MainCommand::Wizard));
     EXPECT_EQ(runs, (std::vector<std::string>{"wizard"}));
+}
+
+TEST_F(CommandRegistryTest, AnArgumentReachesOnlyTheOwnFamilysHandlerWhileAvailable)
+{
+    std::vector<std::string> invited;
+    const auto inviting = [&invited](wxWindow*, const std::any& argument)
+    {
+        for (const Invitee& invitee : std::any_cast<const Invitees&>(argument))
+            invited.push_back(invitee.address);
+    };
+    const Invitees two{{"127.0.0.1:5000", "Nora", 1, false}, {"sip:ann@example.org", "Ann", 2, true}};
+    LogCapture log;
+    // Not registered, or another family's: refused, and nothing runs.
+    EXPECT_FALSE(registry.AcceptArgument(MainCommand::Invite, "conference_control", inviting));
+    EXPECT_TRUE(log.Contains("argument of command 100 of conference_control refused: not registered"));
+    ASSERT_TRUE(registry.Register(MainCommand::Invite, "conference_control", Recording("dialog")));
+    EXPECT_FALSE(registry.AcceptArgument(MainCommand::Invite, "addressbook", inviting));
+    EXPECT_TRUE(log.Contains("argument of command 100 of addressbook refused: another family handles it"));
+    EXPECT_FALSE(registry.RunWith(MainCommand::Invite, window, two)); // takes no argument yet
+
+    ASSERT_TRUE(registry.AcceptArgument(MainCommand::Invite, "conference_control", inviting));
+    EXPECT_TRUE(registry.RunWith(MainCommand::Invite, window, two));
+    EXPECT_TRUE(registry.Run(MainCommand::Invite, window)); // without one: the plain handler
+    registry.SetEnabled(MainCommand::Invite, false);
+    EXPECT_FALSE(registry.RunWith(MainCommand::Invite, window, two));
+    registry.SetEnabled(MainCommand::Invite, true);
+    // Registering again replaces both handlers: the argument is refused until accepted again.
+    registry.Register(MainCommand::Invite, "conference_control", Recording("dialog again"));
+    EXPECT_FALSE(registry.RunWith(MainCommand::Invite, window, two));
+    EXPECT_EQ(invited, (std::vector<std::string>{"127.0.0.1:5000", "sip:ann@example.org"}));
+    EXPECT_EQ(runs, (std::vector<std::string>{"dialog"}));
 }
 
 } // namespace
