@@ -21,8 +21,6 @@
 #include "gui/addressbook/contact_list.h"
 #include "gui/addressbook/group_dialog.h"
 #include "gui/addressbook/manage_address_book_dialog.h"
-#include "gui/conference_control/conference_control.h"
-#include "gui/conference_control/conference_model.h"
 #include "gui/controls/accessibility.h"
 #include "gui/controls/choice_controls.h"
 #include "gui/controls/command_registry.h"

@@ -1,4 +1,4 @@
-// Inviting address-book contacts through the conference family.
+// Inviting address-book contacts through the main window's Invite command.
 #include "gui/addressbook/contact_invite.h"
 
 #include <algorithm>
@@ -6,8 +6,10 @@
 
 #include "config/config.h"
 #include "gui/addressbook/address_book_model.h"
-#include "gui/conference_control/conference_control.h"
 #include "gui/conference_control/conference_model.h"
+#include "gui/controls/command_registry.h"
+#include "gui/controls/invitee.h"
+#include "gui/controls/main_commands.h"
 #include "gui/dialogs/message_box_w.h"
 #include "languages/service/language.h"
 
@@ -60,28 +62,28 @@ bool InviteContacts(wxWindow* parent, AddressBookModel& model, const std::vector
             Surroundings().disallowInvitations();
         return false;
     }
-    bool invited = false;
-    for (int32_t id : std::vector<int32_t>(ids))
+    Invitees invitees;
+    std::vector<int32_t> invited;
+    for (int32_t id : ids)
     {
         const Contact* contact = model.GetContactById(id);
         if (contact == nullptr)
             break;
         // The invitation is listed and logged by the contact's display name.
-        const std::string name = Config::GetInstance()->FormatDisplayName(
-            contact->GetForename(), contact->GetSurname(), contact->GetNickname(), -1);
-        const std::string address = contact->GetAddress();
-        const bool host = contact->IsHostAddress();
-        if (host)
-        {
-            ConferenceControl::GetInstance()->InviteAddress(address, name);
-        }
-        else
-        {
-            ConferenceControl::GetInstance()->InviteSipContact(address, id, name);
-        }
-        // The quick-dial list keeps the recently called contacts (saved with it).
-        model.AddToQuickDial(id);
-        invited = true;
+        Invitee invitee;
+        invitee.name = Config::GetInstance()->FormatDisplayName(contact->GetForename(), contact->GetSurname(),
+                                                                contact->GetNickname(), -1);
+        invitee.address = contact->GetAddress();
+        invitee.contactId = id;
+        invitee.sip = !contact->IsHostAddress();
+        invitees.push_back(std::move(invitee));
+        invited.push_back(id);
     }
-    return invited;
+    // The conference family invites them (a host contact by its address, a SIP contact by a call).
+    if (invitees.empty() || !CommandRegistry::Get().RunWith(MainCommand::Invite, parent, invitees))
+        return false;
+    // The quick-dial list keeps the recently called contacts (saved with it).
+    for (int32_t id : invited)
+        model.AddToQuickDial(id);
+    return true;
 }

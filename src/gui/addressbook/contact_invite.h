@@ -1,6 +1,6 @@
-// Inviting address-book contacts: the group-size check, the invitation (a host contact by its
-// address, a SIP contact by a call) and the quick-dial entry; what the main window tells the
-// address book about the network.
+// Inviting address-book contacts: the group-size check, the invitation (the main window's Invite
+// command with the contacts as its invitees) and the quick-dial entry; what the main window tells
+// the address book about the network.
 #pragma once
 
 #include <cstdint>
@@ -27,5 +27,6 @@ int NeededPlaces(int memberCount, bool inConference, int count);
 
 // Invites the contacts with the ids in order (stopping at the first id without a contact) when
 // the group has room for them, else shows the warning with the group limit; each invited
-// contact goes first on the quick-dial list. False when nobody was invited.
+// contact goes first on the quick-dial list. False when nobody was invited (also while the
+// Invite command is not available).
 bool InviteContacts(wxWindow* parent, AddressBookModel& model, const std::vector<int32_t>& ids);

@@ -3,13 +3,16 @@
 
 #include <wx/app.h>
 
+#include <any>
 #include <functional>
 #include <utility>
 
+#include "base/debug/debug.h"
 #include "gui/conference_control/conference_control.h"
 #include "gui/conference_control/conference_log_dialog.h"
 #include "gui/conference_control/conference_model.h"
 #include "gui/controls/command_registry.h"
+#include "gui/controls/invitee.h"
 #include "gui/controls/main_commands.h"
 
 namespace
@@ -25,6 +28,30 @@ void RunAfter(std::function<void()> work)
     }
     wxTheApp->CallAfter(std::move(work));
 }
+
+// The Invite command with the people a family chose (the address book's contacts): each is
+// invited in order, at once (no window opens).
+void InviteChosen(const std::any& argument)
+{
+    const auto* invitees = std::any_cast<Invitees>(&argument);
+    if (invitees == nullptr)
+    {
+        DEBUG_ERROR("invite command: the argument is not a list of invitees");
+        return;
+    }
+    ConferenceControl* control = ConferenceControl::GetInstance();
+    for (const Invitee& invitee : *invitees)
+    {
+        if (invitee.sip)
+        {
+            control->InviteSipContact(invitee.address, invitee.contactId, invitee.name);
+        }
+        else
+        {
+            control->InviteAddress(invitee.address, invitee.name);
+        }
+    }
+}
 } // namespace
 
 void RegisterConferenceCommands(CommandRegistry& registry)
@@ -35,6 +62,8 @@ void RegisterConferenceCommands(CommandRegistry& registry)
     registry.Register(MainCommand::Invite, kFamily,
                       [](wxWindow*)
                       { RunAfter([] { ConferenceControl::GetInstance()->ShowInviteDialog(); }); });
+    registry.AcceptArgument(MainCommand::Invite, kFamily,
+                            [](wxWindow*, const std::any& argument) { InviteChosen(argument); });
     registry.Register(MainCommand::LeaveConference, kFamily,
                       [](wxWindow*) { RunAfter([] { ConferenceControl::GetInstance()->LeaveAsked(); }); });
     registry.Register(

@@ -3,7 +3,7 @@
 
 class CommandRegistry;
 
-// Registers MainCommand::Invite (the invitation dialog) and MainCommand::LeaveConference
-// (leaving; enabled only while in a conference) and MainCommand::History (the conference log
-// window).
+// Registers MainCommand::Invite (the invitation dialog; with Invitees: inviting them) and
+// MainCommand::LeaveConference (leaving; enabled only while in a conference) and MainCommand::History (the
+// conference log window).
 void RegisterConferenceCommands(CommandRegistry& registry);
