@@ -563,7 +563,8 @@ void ConferenceControl::ShowInviteDialog()
         inviteDialog_->Raise();
         return;
     }
-    InviteDialog dialog(Parent());
+    InviteDialog dialog(Parent(),
+                        around_.inviteContacts ? around_.inviteContacts() : std::vector<InviteContact>());
     dialog.CentreOnScreen();
     inviteDialog_ = &dialog;
     const int answer = dialog.ShowModal();

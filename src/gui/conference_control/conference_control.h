@@ -10,6 +10,7 @@
 #include "base/event/event.h"
 #include "base/event/ref_ptr.h"
 #include "gui/conference_control/invite_address.h"
+#include "gui/conference_control/invite_contact.h"
 #include "gui/conference_control/member_list.h"
 
 class wxDialog;
@@ -76,6 +77,9 @@ public:
         // An incoming invitation was answered: the tray icon's tool tip for the new state
         // (true: accepted).
         std::function<void(bool)> trayToolTip;
+        // The address book's contacts with an address, in the book's order, that the invite
+        // dialog offers. Unset: the dialog offers none.
+        std::function<std::vector<InviteContact>()> inviteContacts;
     };
 
     static ConferenceControl* GetInstance();

@@ -10,8 +10,6 @@
 #include <ctime>
 
 #include "config/config.h"
-#include "gui/addressbook/address_book_model.h"
-#include "gui/addressbook/contact.h"
 #include "gui/conference_control/conference_control.h"
 #include "gui/conference_control/event_log.h"
 #include "gui/conference_control/incoming_invitations.h"
@@ -137,7 +135,8 @@ void IncomingInvitationDialog::OnModel(int32_t aspect, int32_t value)
 
 // ---- InviteDialog ----
 
-InviteDialog::InviteDialog(wxWindow* parent) : Dialog(parent, wxID_ANY, "Create invitation")
+InviteDialog::InviteDialog(wxWindow* parent, const std::vector<InviteContact>& contacts)
+    : Dialog(parent, wxID_ANY, "Create invitation")
 {
     AbstractControlFactory* factory = AbstractControlFactory::GetInstance();
     auto* content = new wxPanel(this, wxID_ANY);
@@ -151,23 +150,15 @@ InviteDialog::InviteDialog(wxWindow* parent) : Dialog(parent, wxID_ANY, "Create 
     column->Add(address_, 0, wxEXPAND | wxALL, 10);
 
     wxArrayString names;
-    if (AddressBookModel* book = AddressBookModel::GetInstance())
+    for (const InviteContact& contact : contacts)
     {
-        for (int32_t i = 0; i < book->GetContactCount(); ++i)
-        {
-            Contact* contact = book->GetContactByIndex(i);
-            if (contact == nullptr || contact->GetAddress().empty())
-                continue;
-            contactIsSip_.push_back(!contact->IsHostAddress());
-            contactIds_.push_back(contact->GetId());
-            contactNames_.push_back(SanitizePeerText(contact->GetFullName(), kMaxPeerNameChars));
-            names.Add(ToWx(contactNames_.back()));
-            contactDisplayNames_.push_back(SanitizePeerText(
-                Config::GetInstance()->FormatDisplayName(contact->GetForename(), contact->GetSurname(),
-                                                         contact->GetNickname(), -1),
-                kMaxPeerNameChars));
-            contactAddresses_.push_back(contact->GetAddress());
-        }
+        if (contact.address.empty())
+            continue;
+        InviteContact offered = contact;
+        offered.fullName = SanitizePeerText(contact.fullName, kMaxPeerNameChars);
+        offered.displayName = SanitizePeerText(contact.displayName, kMaxPeerNameChars);
+        names.Add(ToWx(offered.fullName));
+        offered_.push_back(std::move(offered));
     }
     if (!names.IsEmpty())
     {
@@ -188,8 +179,8 @@ InviteDialog::InviteDialog(wxWindow* parent) : Dialog(parent, wxID_ANY, "Create 
 void InviteDialog::OnContactChosen()
 {
     const int chosen = contacts_->GetSelection();
-    if (chosen >= 0 && static_cast<size_t>(chosen) < contactAddresses_.size())
-        address_->ChangeValue(ToWx(contactAddresses_[static_cast<size_t>(chosen)]));
+    if (chosen >= 0 && static_cast<size_t>(chosen) < offered_.size())
+        address_->ChangeValue(ToWx(offered_[static_cast<size_t>(chosen)].address));
 }
 
 std::string InviteDialog::GetAddress() const
@@ -197,31 +188,31 @@ std::string InviteDialog::GetAddress() const
     return FromWx(address_->GetValue());
 }
 
-int InviteDialog::ChosenContact() const
+const InviteContact* InviteDialog::ChosenContact() const
 {
     const int chosen = contacts_ != nullptr ? contacts_->GetSelection() : -1;
-    if (chosen < 0 || static_cast<size_t>(chosen) >= contactAddresses_.size() ||
-        contactAddresses_[static_cast<size_t>(chosen)] != GetAddress())
-        return -1;
-    return chosen;
+    if (chosen < 0 || static_cast<size_t>(chosen) >= offered_.size() ||
+        offered_[static_cast<size_t>(chosen)].address != GetAddress())
+        return nullptr;
+    return &offered_[static_cast<size_t>(chosen)];
 }
 
 std::string InviteDialog::GetContactName() const
 {
-    const int chosen = ChosenContact();
-    return chosen < 0 ? std::string() : contactDisplayNames_[static_cast<size_t>(chosen)];
+    const InviteContact* chosen = ChosenContact();
+    return chosen == nullptr ? std::string() : chosen->displayName;
 }
 
 bool InviteDialog::IsSipContact() const
 {
-    const int chosen = ChosenContact();
-    return chosen >= 0 && contactIsSip_[static_cast<size_t>(chosen)];
+    const InviteContact* chosen = ChosenContact();
+    return chosen != nullptr && chosen->sip;
 }
 
 int32_t InviteDialog::GetContactId() const
 {
-    const int chosen = ChosenContact();
-    return chosen < 0 ? -1 : contactIds_[static_cast<size_t>(chosen)];
+    const InviteContact* chosen = ChosenContact();
+    return chosen == nullptr ? -1 : chosen->id;
 }
 
 // ---- WaitingDialog ----

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/subject/observer.h"
+#include "gui/conference_control/invite_contact.h"
 #include "gui/dialogs/dialog.h"
 
 class wxChoice;
@@ -64,7 +66,9 @@ private:
 class InviteDialog : public Dialog
 {
 public:
-    explicit InviteDialog(wxWindow* parent);
+    // contacts: the address book's contacts with an address, in the book's order (the
+    // conference family's surroundings give them); none: no contact choice is shown.
+    InviteDialog(wxWindow* parent, const std::vector<InviteContact>& contacts);
 
     std::string GetAddress() const;
     // The chosen contact's display name while the address is still that contact's, else empty.
@@ -75,16 +79,13 @@ public:
 
 private:
     void OnContactChosen();
+    // The chosen contact while the address is still its own, else null.
+    const InviteContact* ChosenContact() const;
 
     wxTextCtrl* address_ = nullptr;
     wxChoice* contacts_ = nullptr;
-    std::vector<std::string> contactAddresses_;
-    std::vector<std::string> contactNames_;
-    std::vector<std::string> contactDisplayNames_; // by the display-name rule
-    std::vector<bool> contactIsSip_;
-    std::vector<int32_t> contactIds_;
-    // The chosen contact while the address is still its own, else -1.
-    int ChosenContact() const;
+    // The contacts offered, their names stripped of control characters and capped.
+    std::vector<InviteContact> offered_;
 };
 
 // The outgoing invitations: name, address and the answer of each, and the withdrawal of the

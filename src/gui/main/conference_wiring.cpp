@@ -3,9 +3,15 @@
 
 #include <wx/notebook.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "base/subject/aspects.h"
 #include "base/subject/scoped_attachment.h"
 #include "config/config.h"
+#include "gui/addressbook/address_book_model.h"
+#include "gui/addressbook/contact.h"
 #include "gui/chat/chat_color.h"
 #include "gui/conference_control/conference_control.h"
 #include "gui/conference_control/conference_model.h"
@@ -72,6 +78,30 @@ void ToggleVideo(uint32_t userId)
     const int32_t state = video->GetWindowState(userId);
     if (state == VideoWindowState::Hidden || state == VideoWindowState::Shown)
         video->ShowVideoWindow(userId, state == VideoWindowState::Hidden);
+}
+
+// The address book's contacts with an address, as the invite dialog offers them.
+std::vector<InviteContact> BookContacts()
+{
+    std::vector<InviteContact> contacts;
+    AddressBookModel* book = AddressBookModel::GetInstance();
+    if (book == nullptr)
+        return contacts;
+    for (int32_t i = 0; i < book->GetContactCount(); ++i)
+    {
+        const Contact* contact = book->GetContactByIndex(i);
+        if (contact == nullptr || contact->GetAddress().empty())
+            continue;
+        InviteContact entry;
+        entry.id = contact->GetId();
+        entry.fullName = contact->GetFullName();
+        entry.displayName = Config::GetInstance()->FormatDisplayName(
+            contact->GetForename(), contact->GetSurname(), contact->GetNickname(), -1);
+        entry.address = contact->GetAddress();
+        entry.sip = !contact->IsHostAddress();
+        contacts.push_back(std::move(entry));
+    }
+    return contacts;
 }
 
 // The video model's changes of a member reach his row.
@@ -178,6 +208,7 @@ void InstallConference(Gui* gui)
         if (TaskBarIcon* icon = GuiController::GetInstance()->GetTrayIcon())
             icon->UpdateToolTip(accepted);
     };
+    around.inviteContacts = [] { return BookContacts(); };
     ConferenceControl* control = ConferenceControl::GetInstance();
     control->Install(around, InternalEventController::GetInstance(), gui->GetConferencePanel());
     if (wxNotebook* tools = gui->GetToolsNotebook();
