@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Fails when an include crosses the layers of the stack the wrong way; lists each such include.
+"""Fails when an include crosses the layers of the stack the wrong way, or when GUI folders or
+libraries depend on each other in a cycle; lists each such include and each cycle.
 
 The first folder of a path tells its layer. The stack, bottom up (README, "Layering"):
   base        src/base/*: includes only base
@@ -10,17 +11,23 @@ The first folder of a path tells its layer. The stack, bottom up (README, "Layer
               mods/<name>/<name>.h
   GUI         src/gui: everything but the application; inside it, bottom up, controls,
               dialogs, the window families (addressbook and each window's own folder; they may
-              use each other) and the main window; a level includes only its own and lower ones
+              use each other, never in a cycle) and the main window; a level includes only its
+              own and lower ones
   application src/app: everything
 The events headers are the one interface every layer may listen to: events travel through
 the distributor and tie no module to another's code. So an events header includes base and of
 its own module only the value types its events carry (EVENT_TYPES), never the module's
 workings. The toolkit (<wx/...>) is the GUI's: nothing below it includes it (WX_BELOW_GUI
 names the files that still do, and why).
+No cycles: the GUI folders' includes of each other, and the libraries' dependencies (the DEPS of
+vorlan_library and the vorlan_* targets of target_link_libraries in each CMakeLists.txt), form
+no cycle; a family that needs another's work above it asks through a seam or the command
+registry.
 """
 import os
 import re
 import sys
+from collections import namedtuple
 
 # Levels of the modules above the network; a module includes the public header only of a
 # module on a lower level. A module folder not named here sits on top.
@@ -61,6 +68,14 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>]+)>')
 # Where the checked sources are.
 SOURCE_ROOTS = ("src", "config", "languages")
+# Folders of the repository that hold no library of the client.
+NOT_LIBRARIES = (".git", "build", "tests", "bench", "tools", "scripts", "third_party")
+# A library's declaration and the links of a vorlan target, in a CMakeLists.txt.
+CMAKE_LIBRARY = re.compile(r"\bvorlan_library\s*\(([^)]*)\)", re.S)
+CMAKE_LINK = re.compile(r"\btarget_link_libraries\s*\(\s*(vorlan_\w+)([^)]*)\)", re.S)
+CMAKE_KEYWORDS = ("SOURCES", "DEPS", "SYSTEM_DEPS")
+# One dependency of a graph: what depends, on what, and where it is written (for the message).
+Edge = namedtuple("Edge", "source target where")
 
 
 def layer_of(path):
@@ -287,6 +302,167 @@ def include_problem(path, include):
     return problem(path, include)
 
 
+def gui_include_edge(path, include, where):
+    """The dependency of one GUI folder on another that a quoted include makes, or None."""
+    layer, folder = layer_of(path)
+    kind, other = target_layer(include)
+    if layer != "gui" or kind != "gui" or other == folder:
+        return None
+    return Edge(folder, other, where)
+
+
+def library_of(cmake_path):
+    """The library a CMakeLists.txt declares, by its folder (src/gui/chat -> vorlan_gui_chat)."""
+    folder = os.path.dirname(cmake_path)
+    if folder.startswith("src/"):
+        folder = folder[len("src/"):]
+    return "vorlan_" + folder.replace("/", "_")
+
+
+def cmake_edges(cmake_path, text):
+    """The dependencies of libraries on vorlan libraries that a CMakeLists.txt declares."""
+    edges = []
+    for match in CMAKE_LIBRARY.finditer(text):
+        line = text.count("\n", 0, match.start()) + 1
+        listing = None
+        for word in match.group(1).split():
+            if word in CMAKE_KEYWORDS:
+                listing = word
+            elif listing == "DEPS" and word.startswith("vorlan_"):
+                edges.append(Edge(library_of(cmake_path), word, "%s:%d" % (cmake_path, line)))
+    for match in CMAKE_LINK.finditer(text):
+        line = text.count("\n", 0, match.start()) + 1
+        for word in match.group(2).split():
+            if word.startswith("vorlan_"):
+                edges.append(Edge(match.group(1), word, "%s:%d" % (cmake_path, line)))
+    return [edge for edge in edges if edge.source != edge.target]
+
+
+def find_cycles(edges):
+    """The cycles of a dependency graph, one per strongly connected part of more than one node:
+    each a list of edges that leads from the part's first node (by name) back to it."""
+    graph = {}
+    for edge in edges:
+        graph.setdefault(edge.source, {}).setdefault(edge.target, edge)
+        graph.setdefault(edge.target, {})
+    index, low, stack, on_stack, parts = {}, {}, [], set(), []
+
+    def connect(node):
+        index[node] = low[node] = len(index)
+        stack.append(node)
+        on_stack.add(node)
+        for other in sorted(graph[node]):
+            if other not in index:
+                connect(other)
+                low[node] = min(low[node], low[other])
+            elif other in on_stack:
+                low[node] = min(low[node], index[other])
+        if low[node] == index[node]:
+            part = []
+            while True:
+                member = stack.pop()
+                on_stack.discard(member)
+                part.append(member)
+                if member == node:
+                    break
+            if len(part) > 1:
+                parts.append(set(part))
+
+    for node in sorted(graph):
+        if node not in index:
+            connect(node)
+    cycles = []
+    for part in parts:
+        start = min(part)
+        # The shortest way back to the start inside the part.
+        ways = {start: []}
+        queue = [start]
+        found = None
+        while queue and found is None:
+            node = queue.pop(0)
+            for other in sorted(graph[node]):
+                if other not in part:
+                    continue
+                way = ways[node] + [graph[node][other]]
+                if other == start:
+                    found = way
+                    break
+                if other not in ways:
+                    ways[other] = way
+                    queue.append(other)
+        cycles.append(found)
+    return sorted(cycles, key=lambda cycle: cycle[0].source)
+
+
+def cycle_message(what, cycle):
+    """One line naming a cycle and where each of its steps is written."""
+    names = " -> ".join([edge.source for edge in cycle] + [cycle[0].source])
+    steps = "; ".join("%s: %s" % (edge.where, edge.target) for edge in cycle)
+    return "%s depend on each other in a cycle: %s (%s)" % (what, names, steps)
+
+
+def cycle_problems(gui_edges, library_edges):
+    return ([cycle_message("GUI folders", cycle) for cycle in find_cycles(gui_edges)] +
+            [cycle_message("libraries", cycle) for cycle in find_cycles(library_edges)])
+
+
+# Cycles on examples: (includes as (file, include), CMakeLists.txt files as (path, text), the
+# cycles expected, each named as the message names it).
+CYCLE_CASES = [
+    # Two GUI families including each other (as the address book and the conference family did).
+    ([("src/gui/addressbook/contact_invite.cpp", "gui/conference_control/conference_control.h"),
+      ("src/gui/conference_control/invitation_dialogs.cpp", "gui/addressbook/contact.h")], [],
+     ["GUI folders: addressbook -> conference_control -> addressbook"]),
+    # Three round; and one way only, or inside a folder, is no cycle.
+    ([("src/gui/chat/chat_window.cpp", "gui/video/video_model.h"),
+      ("src/gui/video/video_windows.cpp", "gui/sip/sip_view.h"),
+      ("src/gui/sip/sip_view.cpp", "gui/chat/chat_color.h"),
+      ("src/gui/sip/sip_view.cpp", "gui/sip/sip_model.h"),
+      ("src/gui/main/gui.cpp", "gui/chat/chat_window.h")], [],
+     ["GUI folders: chat -> video -> sip -> chat"]),
+    ([("src/gui/addressbook/contact_invite.cpp", "gui/conference_control/conference_model.h"),
+      ("src/gui/conference_control/invitation_dialogs.cpp", "gui/conference_control/invite_contact.h"),
+      ("src/gui/conference_control/conference_commands.cpp", "gui/controls/command_registry.h"),
+      ("src/gui/conference_control/conference_control.cpp", "base/debug/debug.h")], [], []),
+    # Two libraries whose DEPS name each other (as the logger and the event distributor did),
+    # a third one through target_link_libraries; a variable's libraries are not followed.
+    ([], [("src/base/debug/CMakeLists.txt", "vorlan_library(SOURCES debug.cpp DEPS vorlan_base_event)\n"),
+          ("src/base/event/CMakeLists.txt",
+           "vorlan_library(SOURCES event_distributor.cpp\n               DEPS vorlan_base_debug vorlan_base_thread)\n")],
+     ["libraries: vorlan_base_debug -> vorlan_base_event -> vorlan_base_debug"]),
+    ([], [("src/gui/chat/CMakeLists.txt", "vorlan_library(SOURCES chat_window.cpp\n  DEPS vorlan_gui_dialogs)\n"
+           "target_link_libraries(vorlan_gui_chat PUBLIC vorlan_gui_video ${wxWidgets_LIBRARIES})\n"),
+          ("src/gui/video/CMakeLists.txt", "vorlan_library(SOURCES video_windows.cpp DEPS vorlan_gui_chat)\n")],
+     ["libraries: vorlan_gui_chat -> vorlan_gui_video -> vorlan_gui_chat"]),
+    ([], [("src/gui/main/CMakeLists.txt", "vorlan_library(SOURCES gui.cpp DEPS ${family_libraries} vorlan_gui_chat)\n"),
+          ("src/gui/chat/CMakeLists.txt", "vorlan_library(SOURCES chat_window.cpp DEPS vorlan_gui_dialogs)\n"),
+          ("config/CMakeLists.txt", "vorlan_library(SOURCES config.cpp DEPS vorlan_base_debug)\n"
+           "target_link_libraries(vorlan_config PRIVATE ${wxWidgets_LIBRARIES})\n")], []),
+]
+
+
+def cycle_self_test():
+    wrong = 0
+    for includes, cmake_files, expected in CYCLE_CASES:
+        gui_edges = [gui_include_edge(path, include, "%s:1" % path) for path, include in includes]
+        library_edges = [edge for path, text in cmake_files for edge in cmake_edges(path, text)]
+        found = cycle_problems([edge for edge in gui_edges if edge], library_edges)
+        named = [line.replace(" depend on each other in a cycle", "").split(" (")[0] for line in found]
+        if named != expected:
+            print("cycle check wrong: expected %s, found %s" % (expected, found))
+            wrong += 1
+    # The message says where each step of the cycle is written.
+    edges = cmake_edges("src/base/debug/CMakeLists.txt", "vorlan_library(SOURCES a.cpp\n DEPS vorlan_base_event)")
+    edges += cmake_edges("src/base/event/CMakeLists.txt", "\nvorlan_library(SOURCES b.cpp DEPS vorlan_base_debug)")
+    message = cycle_problems([], edges)
+    if message != ["libraries depend on each other in a cycle: vorlan_base_debug -> vorlan_base_event -> "
+                   "vorlan_base_debug (src/base/debug/CMakeLists.txt:1: vorlan_base_event; "
+                   "src/base/event/CMakeLists.txt:2: vorlan_base_debug)"]:
+        print("cycle message wrong: %s" % message)
+        wrong += 1
+    return wrong
+
+
 def self_test():
     wrong = 0
     for path, target, allowed in RULE_CASES:
@@ -295,6 +471,7 @@ def self_test():
             print("rule wrong: %s including %s should be %s (%s)"
                   % (path, target, "allowed" if allowed else "refused", why or "allowed"))
             wrong += 1
+    wrong += cycle_self_test()
     return 1 if wrong else 0
 
 
@@ -303,6 +480,7 @@ def main():
         return self_test()
     root = sys.argv[1] if len(sys.argv) > 1 else "."
     found = []
+    gui_edges = []
     for top in SOURCE_ROOTS:
         for folder, _, files in os.walk(os.path.join(root, top)):
             for name in sorted(files):
@@ -319,16 +497,37 @@ def main():
                             include = "<%s>" % match.group(1) if match else None
                         if include is None:
                             continue
+                        if not include.startswith("<"):
+                            edge = gui_include_edge(path, include, "%s:%d" % (path, number))
+                            if edge:
+                                gui_edges.append(edge)
                         why = include_problem(path, include)
                         if why:
                             shown = include if include.startswith("<") else "\"%s\"" % include
                             found.append("%s:%d: includes %s: %s" % (path, number, shown, why))
-    for line in found:
+    cycles = cycle_problems(gui_edges, library_edges_of(root))
+    for line in found + cycles:
         print(line)
     if found:
         print("%d include(s) cross the layers the wrong way" % len(found))
-        return 1
-    return 0
+    if cycles:
+        print("%d cycle(s) between GUI folders or libraries" % len(cycles))
+    return 1 if found or cycles else 0
+
+
+def library_edges_of(root):
+    """The libraries' dependencies that the CMakeLists.txt files of the tree declare."""
+    edges = []
+    for folder, folders, files in os.walk(root):
+        relative = os.path.relpath(folder, root).replace(os.sep, "/")
+        if relative == ".":
+            folders[:] = [name for name in folders if name not in NOT_LIBRARIES]
+        folders.sort()
+        if "CMakeLists.txt" not in files or relative == ".":
+            continue
+        with open(os.path.join(folder, "CMakeLists.txt"), encoding="utf-8", errors="replace") as cmake:
+            edges += cmake_edges(relative + "/CMakeLists.txt", cmake.read())
+    return edges
 
 
 if __name__ == "__main__":
