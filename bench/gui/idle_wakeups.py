@@ -77,8 +77,13 @@ def measure(pid, seconds):
             "cpuPct": 100.0 * (cpu_after - cpu_before) / elapsed, "threads": len(after)}
 
 
+# A machine without a camera: the profile already had its "No video device" notice, as a
+# user's does after the first start, so that no message box waits on the screen.
+CLIENT_SETTINGS = {"gui/video/last_error": "-7"}
+
+
 def run_client(client, seconds):
-    with bench_session.ClientSession(client) as session:
+    with bench_session.ClientSession(client, settings=CLIENT_SETTINGS) as session:
         session.wait_for_main_window(poll_s=0.05)
         return measure(session.process.pid, seconds)
 

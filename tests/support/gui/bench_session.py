@@ -46,13 +46,14 @@ class ClientSession:
     """The client started on its own display with a configured profile; ended (SIGTERM) and
     cleaned up on leaving."""
 
-    def __init__(self, client, env=None):
+    def __init__(self, client, env=None, settings=None):
+        """settings: further "group/key": value pairs of the profile."""
         self.server, self.display = start_xvfb()
         self.folder = tempfile.mkdtemp(prefix="vorlan-bench-")
         runtime = os.path.join(self.folder, "run")
         os.mkdir(runtime, 0o700)
         data = os.path.join(self.folder, "data")
-        profiles.write_configured(data)
+        profiles.write_configured(data, extra=settings)
         full_env = dict(os.environ, DISPLAY=self.display, XDG_DATA_HOME=data, XDG_RUNTIME_DIR=runtime,
                         NO_AT_BRIDGE="1")
         full_env.pop("GDK_GL", None)
