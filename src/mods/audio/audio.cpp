@@ -558,7 +558,7 @@ void Audio::OnTick(RefPtr<Event> /*event*/)
             SendLevels();
         lastLevelMs_ = now;
     }
-    if (now - lastBandWidthMs_ >= static_cast<uint32_t>(info->bandwidthReportIntervalMs))
+    if (PeriodDue(now, lastBandWidthMs_, info->bandwidthReportIntervalMs))
     {
         SendBandWidths();
         lastBandWidthMs_ = now;

@@ -93,12 +93,18 @@ void MediaModule::Receive(const RefPtr<Event>& event)
         return;
     if (event->GetTypeId() == EventId::Timer20ms)
     {
-        if (!tickWanted_ && (!tickWorkDue_ || TimeDiffMs(GetTimeMs(), tickWorkMs_) < 0))
+        if (!tickWanted_ && (!tickWorkDue_ || TimeDiffMs(GetTimeMs() + kRestDueSlackMs, tickWorkMs_) < 0))
             return; // nothing to do on this tick
         if (tickPending_.exchange(true))
             return; // one tick queued at a time
     }
     queue_.Push(new EventQueueObject(event));
+}
+
+bool MediaModule::PeriodDue(uint32_t nowMs, uint32_t lastMs, int32_t intervalMs) const
+{
+    const int32_t slackMs = tickWanted_.load() ? 0 : kRestDueSlackMs;
+    return nowMs - lastMs >= static_cast<uint32_t>(std::max(0, intervalMs - slackMs));
 }
 
 void MediaModule::SendNetMessage(const RefPtr<NetMessage>& /*message*/)

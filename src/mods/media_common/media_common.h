@@ -79,7 +79,9 @@ void SetOwnMediaCapability(uint32_t flag, bool on);
 // deliver them and handled in the module's thread, with one 20 ms tick queued at a time. While
 // the module has nothing to do on every tick (WantsTick), a tick is queued only once the work the
 // module names (NextTickWork) is due, so an idle module wakes only for that; the process's
-// timer ticks every 20 ms only while a module wants every tick (GlobalTimer::WantFastTicks). Entry starts the
+// timer ticks every 20 ms only while a module wants every tick (GlobalTimer::WantFastTicks), and
+// at rest once a second, so work due at rest is taken up to kRestDueSlackMs early (PeriodDue)
+// to keep a once-a-second report on every such tick. Entry starts the
 // module (Start), reports it initialised or failed, handles the queue until the application ends the module,
 // then calls Finish.
 //
@@ -89,6 +91,8 @@ class MediaModule : public EventHandler, public NetworkCommunicationNode, public
 {
 public:
     static constexpr int kMaxMembers = 20;
+    // How early a tick may come for work due at rest (the jitter of the process's 1 s ticks).
+    static constexpr int32_t kRestDueSlackMs = 100;
 
     void Receive(const RefPtr<Event>& event) override;
     // A media module sends through its processor and the lower node only.
@@ -127,6 +131,9 @@ protected:
     void OnAppTerminate(const Event& event);
     // The queued tick is being handled: the next one may be queued.
     void TakeTick() { tickPending_ = false; }
+    // Whether work done every intervalMs, last at lastMs, is due at nowMs: exactly while the
+    // module wants every tick, up to kRestDueSlackMs early at rest.
+    bool PeriodDue(uint32_t nowMs, uint32_t lastMs, int32_t intervalMs) const;
 
     // Registers the handlers of the join and leave events (the subscription is the module's).
     void SetMembershipHandlers();

@@ -208,7 +208,7 @@ void Video::OnTick(RefPtr<Event> /*event*/)
 {
     TakeTick();
     processor_.ProcessOutput();
-    if (GetTimeMs() - lastBandWidthEvent_ >= static_cast<uint32_t>(VideoInfo::bandWidthEventIntervalMs))
+    if (PeriodDue(GetTimeMs(), lastBandWidthEvent_, VideoInfo::bandWidthEventIntervalMs))
     {
         lastBandWidthEvent_ = GetTimeMs();
         SendBandWidth();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/event/core_events.h"
+#include "base/timer/timer_clock.h"
 #include "base/timer/timer_events.h"
 #include "mods/gcp/gcp_events.h"
 #include "support/event_recorder.h"
@@ -168,16 +169,24 @@ public:
     std::atomic<bool> finished{false};
     // What the membership hooks were called with, in order: "joined 1", "added 7", ...
     std::vector<std::string> calls;
-    bool busy = true; // work for the tick outside a conference
+    bool busy = true;     // work for the tick outside a conference
+    bool workDue = false; // at rest: work due at dueMs
+    uint32_t dueMs = 0;
     TwoMembers view;
 
     using MediaModule::InConference;
     using MediaModule::Members;
+    using MediaModule::PeriodDue;
 
 protected:
     void Finish() override { finished = true; }
     void OnNetMessage(const RefPtr<NetMessage>& message) override { messages.push_back(message->GetType()); }
     bool WantsTick() const override { return busy || InConference(); }
+    bool NextTickWork(uint32_t* due) const override
+    {
+        *due = dueMs;
+        return workDue;
+    }
     MediaGroupView* GroupView() const override { return const_cast<TwoMembers*>(&view); }
     void OnJoined(uint32_t ownId) override { calls.push_back("joined " + std::to_string(ownId)); }
     void OnLeft() override { calls.push_back("left"); }
@@ -264,6 +273,40 @@ TEST(MediaModuleQueue, TicksAreQueuedOnlyWhileTheModuleHasWorkForThemOrIsInAConf
     module.Receive(RefPtr<Event>(new Timer20msEvent()));
     EXPECT_EQ(module.ProcessQueued(), 1);
     EXPECT_EQ(module.ticks, 2);
+}
+
+// At rest the process timer ticks once a second, a little earlier or later each time: a tick that
+// comes shortly before the work due is queued and counts it due, so that a once-a-second report
+// goes on every tick and not on every other one; with every tick wanted, due means due.
+TEST(MediaModuleQueue, AtRestATickShortlyBeforeTheDueWorkIsQueuedAndFindsItDue)
+{
+    CountingModule module;
+    module.busy = false;
+    module.workDue = true;
+    module.dueMs = GetTimeMs() + 5000;
+    module.Receive(RefPtr<Event>(new Timer1sEvent()));
+    module.ProcessQueued();
+    module.Receive(RefPtr<Event>(new Timer20msEvent()));
+    EXPECT_EQ(module.ProcessQueued(), 0) << "a tick long before the due work was queued";
+
+    module.dueMs = GetTimeMs() + MediaModule::kRestDueSlackMs / 2;
+    module.Receive(RefPtr<Event>(new Timer1sEvent()));
+    module.ProcessQueued();
+    module.Receive(RefPtr<Event>(new Timer20msEvent()));
+    EXPECT_EQ(module.ProcessQueued(), 1) << "the tick just before the due work was dropped";
+    EXPECT_EQ(module.ticks, 1);
+
+    const uint32_t lastMs = 1000;
+    const int32_t intervalMs = 1000;
+    EXPECT_TRUE(module.PeriodDue(lastMs + intervalMs - MediaModule::kRestDueSlackMs / 2, lastMs, intervalMs));
+    EXPECT_FALSE(
+        module.PeriodDue(lastMs + intervalMs - 2 * MediaModule::kRestDueSlackMs, lastMs, intervalMs));
+    module.busy = true;
+    module.Receive(RefPtr<Event>(new Timer1sEvent()));
+    module.ProcessQueued();
+    EXPECT_FALSE(module.PeriodDue(lastMs + intervalMs - 1, lastMs, intervalMs))
+        << "early with every tick wanted";
+    EXPECT_TRUE(module.PeriodDue(lastMs + intervalMs, lastMs, intervalMs));
 }
 
 TEST(MediaModuleMembers, JoinAndLeaveEventsKeepTheListAndCallTheHooksInOrder)
