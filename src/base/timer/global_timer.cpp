@@ -1,4 +1,4 @@
-// GlobalTimer: counts 20 ms ticks into 100 ms and 1 s events, at rest every 100 ms.
+// GlobalTimer: counts 20 ms ticks into 100 ms and 1 s events, ticking only as often as wanted.
 #include "base/timer/global_timer.h"
 
 #include <mutex>
@@ -8,10 +8,32 @@
 
 namespace
 {
-// The owners that want the 20 ms ticks, and the timer that rests without them.
+// The owners that want the 20 ms and the 100 ms ticks, and the timer that rests without them.
 std::mutex wishesLock;
 std::set<const void*> fastWishes;
+std::set<const void*> tenthWishes;
 GlobalTimer* restingTimer = nullptr;
+
+// The 20 ms ticks one tick of the resting timer stands for, as the wishes ask (lock held).
+int32_t WishedTicks()
+{
+    if (!fastWishes.empty())
+        return 1;
+    if (!tenthWishes.empty())
+        return GlobalTimer::RestTickMs / GlobalTimer::TickMs;
+    return GlobalTimer::IdleTickMs / GlobalTimer::TickMs;
+}
+
+// Records an owner's wish (lock held); true when the wished period changed.
+bool Wish(std::set<const void*>& wishes, const void* owner, bool wanted)
+{
+    const int32_t before = WishedTicks();
+    if (wanted)
+        wishes.insert(owner);
+    else
+        wishes.erase(owner);
+    return WishedTicks() != before;
+}
 } // namespace
 
 GlobalTimer::GlobalTimer(TimerClock* clock, bool restWhenIdle)
@@ -25,7 +47,7 @@ GlobalTimer::GlobalTimer(TimerClock* clock, bool restWhenIdle)
     }
     std::lock_guard<std::mutex> lock(wishesLock);
     restingTimer = this;
-    Retune(!fastWishes.empty());
+    Retune(WishedTicks());
 }
 
 GlobalTimer::~GlobalTimer()
@@ -43,23 +65,19 @@ GlobalTimer::~GlobalTimer()
 void GlobalTimer::WantFastTicks(const void* owner, bool wanted)
 {
     std::lock_guard<std::mutex> lock(wishesLock);
-    const bool wasFast = !fastWishes.empty();
-    if (wanted)
-    {
-        fastWishes.insert(owner);
-    }
-    else
-    {
-        fastWishes.erase(owner);
-    }
-    const bool fast = !fastWishes.empty();
-    if (fast != wasFast && restingTimer != nullptr)
-        restingTimer->Retune(fast);
+    if (Wish(fastWishes, owner, wanted) && restingTimer != nullptr)
+        restingTimer->Retune(WishedTicks());
 }
 
-void GlobalTimer::Retune(bool fast)
+void GlobalTimer::WantTenthTicks(const void* owner, bool wanted)
 {
-    const int32_t ticks = fast ? 1 : RestTickMs / TickMs;
+    std::lock_guard<std::mutex> lock(wishesLock);
+    if (Wish(tenthWishes, owner, wanted) && restingTimer != nullptr)
+        restingTimer->Retune(WishedTicks());
+}
+
+void GlobalTimer::Retune(int32_t ticks)
+{
     if (IsTicking() && ticksPerTick_.load() == ticks)
         return;
     ticksPerTick_ = ticks;
@@ -82,4 +100,15 @@ void GlobalTimer::OnTimer()
         count1s_ = TicksPer1s;
         SendEvent(timer1sEvent_);
     }
+}
+
+void TickWish::Set(bool wanted)
+{
+    if (wanted == wished_)
+        return;
+    wished_ = wanted;
+    if (rate_ == Rate::Fast)
+        GlobalTimer::WantFastTicks(this, wanted);
+    else
+        GlobalTimer::WantTenthTicks(this, wanted);
 }

@@ -15,14 +15,19 @@
 // A tick that comes late is delivered once and missed ticks are not made up, so
 // the 100 ms and 1 s periods stretch with the ticks under load.
 //
-// Made with restWhenIdle, the timer ticks every 100 ms while nobody wants the 20 ms ticks
-// (WantFastTicks): each such tick counts as five and sends the 20 ms and the 100 ms event,
-// every 10th the 1 s event, so that a program at rest is not woken 50 times a second.
+// Made with restWhenIdle, the timer ticks only as often as its receivers want: every 20 ms
+// while an owner wants the 20 ms ticks (WantFastTicks), else every 100 ms while an owner wants
+// the 100 ms ticks (WantTenthTicks), else once a second. A tick of 100 ms counts as five and
+// sends the 20 ms and the 100 ms event, every 10th the 1 s event; a tick of a second counts as
+// fifty and sends all three events. So a program at rest is woken once a second.
+//
+// Receivers compute elapsed time from the clock, never from the number of events.
 class GlobalTimer : public ThreadTimer, public EventSender
 {
 public:
     static constexpr int32_t TickMs = 20;
     static constexpr int32_t RestTickMs = 100;
+    static constexpr int32_t IdleTickMs = 1000;
     static constexpr int32_t TicksPer100ms = 5;
     static constexpr int32_t TicksPer1s = 50;
 
@@ -39,21 +44,49 @@ public:
     // ticks fast while any owner does. Called from the owners' threads, never from a receiver
     // of the timer's events; an owner that goes away calls it with false first.
     static void WantFastTicks(const void* owner, bool wanted);
+    // The same for the 100 ms ticks (an owner whose work runs on the 100 ms event); the 20 ms
+    // wishes include these.
+    static void WantTenthTicks(const void* owner, bool wanted);
     // The period the timer ticks at now.
     int32_t GetTickMs() const { return TickMs * ticksPerTick_.load(); }
 
 private:
-    // Starts the tick thread at the period the owners' wishes ask; the caller holds the lock
-    // of the wishes.
-    void Retune(bool fast);
+    // Starts the tick thread at the period (in 20 ms ticks: 1, 5 or 50) the owners' wishes
+    // ask; the caller holds the lock of the wishes.
+    void Retune(int32_t ticks);
 
     const bool restWhenIdle_;
     RefPtr<Event> timer20msEvent_;
     RefPtr<Event> timer100msEvent_;
     RefPtr<Event> timer1sEvent_;
-    // 20 ms ticks that one tick of the thread stands for (1, or 5 at rest).
+    // 20 ms ticks that one tick of the thread stands for (1, 5 or 50).
     std::atomic<int32_t> ticksPerTick_{1};
     // Only touched on the timer thread (and before it starts).
     int32_t count100ms_ = TicksPer100ms;
     int32_t count1s_ = TicksPer1s;
+};
+
+// One owner's wish for the process timer's ticks, told to GlobalTimer only when it changes.
+// Used from one thread (the owner's); the destructor lets the wish go.
+class TickWish
+{
+public:
+    enum class Rate
+    {
+        Tenth, // the 100 ms ticks (WantTenthTicks)
+        Fast,  // the 20 ms ticks (WantFastTicks)
+    };
+
+    explicit TickWish(Rate rate) : rate_(rate) {}
+    ~TickWish() { Set(false); }
+
+    TickWish(const TickWish&) = delete;
+    TickWish& operator=(const TickWish&) = delete;
+
+    void Set(bool wanted);
+    bool IsSet() const { return wished_; }
+
+private:
+    const Rate rate_;
+    bool wished_ = false;
 };

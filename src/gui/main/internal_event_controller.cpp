@@ -11,6 +11,7 @@
 #include "base/debug/debug.h"
 #include "base/event/core_events.h"
 #include "base/subject/aspects.h"
+#include "base/timer/global_timer.h"
 #include "base/timer/timer_clock.h"
 #include "gui/dialogs/message_box_w.h"
 #include "gui/main/gui_controller.h"
@@ -78,6 +79,10 @@ void InternalEventController::RefreshTickWanted()
     GuiController* gui = GuiController::GetExisting();
     tickWanted = (gui != nullptr && !gui->GetNotifications().empty()) || ConferenceHasTickWork() ||
                  MediaSettingsWantTick();
+    // The process timer ticks every 100 ms only while something has work for those ticks; else
+    // once a second, the rest tick below.
+    static TickWish tenthTicks(TickWish::Rate::Tenth);
+    tenthTicks.Set(tickWanted.load());
 }
 
 InternalEventController::~InternalEventController()
@@ -98,8 +103,12 @@ void InternalEventController::Receive(const RefPtr<Event>& event)
         {
             // Without work for it (no notification window open) one tick a second is posted,
             // which also lets the toolkit's loop take the termination signals it has caught.
+            // A resting process timer ticks once a second itself: a tick that comes a little early
+            // of the second counts.
+            constexpr int32_t kRestTickSlackMs = 50;
             const uint32_t nowMs = GetTimeMs();
-            if (timer100msQueued_ || (!tickWanted.load() && TimeDiffMs(nowMs, lastTickMs_) < kRestTickMs))
+            if (timer100msQueued_ ||
+                (!tickWanted.load() && TimeDiffMs(nowMs, lastTickMs_) < kRestTickMs - kRestTickSlackMs))
                 return;
             lastTickMs_ = nowMs;
             timer100msQueued_ = true;

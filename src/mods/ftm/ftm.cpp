@@ -177,6 +177,9 @@ void Ftm::Entry()
     controller_ = std::make_unique<FtmController>(*environment_, 0);
     RefreshStatus();
     EventSender::SendEvent(RefPtr<Event>(new ModuleInitializedEvent(ModuleNumber::Ftm)));
+    // The process timer ticks every 100 ms only while some module has work for those ticks.
+    tickWanted_ = controller_->HasTickWork();
+    tenthTicks_.Set(tickWanted_.load());
     while (!terminate_.load())
     {
         // A download with a request outstanding wakes when that request is overdue, and a
@@ -209,7 +212,9 @@ void Ftm::Entry()
         delete object;
         RefreshStatus();
         tickWanted_ = controller_->HasTickWork();
+        tenthTicks_.Set(tickWanted_.load());
     }
+    tenthTicks_.Set(false);
     controller_.reset();
     environment_.reset();
 }

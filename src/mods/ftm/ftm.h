@@ -16,6 +16,7 @@
 #include "base/queue/message_admission.h"
 #include "base/queue/safe_queue.h"
 #include "base/thread/thread.h"
+#include "base/timer/global_timer.h"
 #include "mods/ftm/file_interface.h"
 #include "mods/ftm/ftm_events.h"
 #include "mods/ftm/ftm_file_id.h"
@@ -109,6 +110,7 @@ private:
     std::atomic<bool> terminate_{false};
     std::atomic<bool> tickPending_{false};
     std::atomic<bool> tickWanted_{true};
+    TickWish tenthTicks_{TickWish::Rate::Tenth}; // the process timer's 100 ms ticks (module thread)
     NetworkCommunicationNode* directNode_ = nullptr;
     FtmGroupView* groupView_ = nullptr;
     DirectReceiverNode directReceiver_{*this};

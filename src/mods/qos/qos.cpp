@@ -108,6 +108,9 @@ void Qos::Entry()
     ReloadOwnCapabilities();
     Recompute();
 
+    // The process timer ticks every 100 ms only while some module has work for those ticks.
+    tickWanted_ = recompute_ || view_->GetMyUserID() != 0;
+    tenthTicks_.Set(tickWanted_.load());
     while (!terminate_)
     {
         HandleQueueObject(queue_.Pop(), *this,
@@ -117,7 +120,9 @@ void Qos::Entry()
                               HandleMessage(message);
                           });
         tickWanted_ = recompute_ || view_->GetMyUserID() != 0;
+        tenthTicks_.Set(tickWanted_.load());
     }
+    tenthTicks_.Set(false);
 
     selector_.reset();
     clusters_ = nullptr;

@@ -18,6 +18,7 @@
 #include "base/queue/message_admission.h"
 #include "base/queue/safe_queue.h"
 #include "base/thread/thread.h"
+#include "base/timer/global_timer.h"
 #include "mods/qos/clustering/cluster_manager.h"
 #include "mods/qos/qos_band_width_selector.h"
 #include "mods/qos/qos_client_list.h"
@@ -119,6 +120,7 @@ private:
     std::atomic<bool> tickPending_{false};
     std::atomic<bool> tickWanted_{true}; // the tick has work: in a group, or a recompute waits
     bool recompute_ = false;
+    TickWish tenthTicks_{TickWish::Rate::Tenth}; // the process timer's 100 ms ticks (module thread)
 
     QosBandWidthCapabilities ownBandWidth_;
     QosMediaCapabilities ownMedia_;

@@ -119,11 +119,18 @@ void Sip::Entry()
     if (!InitTransactionLayer())
         DEBUG_ERROR("%s", "SIP transaction layer could not be set up; SIP is off");
     SendEvent(RefPtr<Event>(new ModuleInitializedEvent(ModuleNumber::Sip)));
+    // The process timer ticks every 100 ms only while some module has work for those ticks.
+    auto updateTickWanted = [this]
+    {
+        tickWanted_ = HasTickWork();
+        tenthTicks_.Set(tickWanted_.load());
+    };
+    updateTickWanted();
     RunModuleLoop(
         queue_, *this,
-        [this]
+        [this, &updateTickWanted]
         {
-            tickWanted_ = HasTickWork();
+            updateTickWanted();
             return stopFlag_.load();
         },
         [this](const RefPtr<NetMessage>& message)
@@ -131,6 +138,7 @@ void Sip::Entry()
             admission_.Release();
             HandleNetMessage(message);
         });
+    tenthTicks_.Set(false);
     ReleaseTransactionLayer();
 }
 

@@ -19,6 +19,7 @@
 #include "base/queue/message_admission.h"
 #include "base/queue/safe_queue.h"
 #include "base/thread/thread.h"
+#include "base/timer/global_timer.h"
 #include "mods/sip/sip_address.h"
 #include "mods/sip/sip_callee_list.h"
 #include "mods/sip/sip_digest.h"
@@ -172,6 +173,7 @@ private:
     std::atomic<bool> stopFlag_{false};
     std::atomic<bool> tickQueued_{false};
     std::atomic<bool> tickWanted_{true};
+    TickWish tenthTicks_{TickWish::Rate::Tenth}; // the process timer's 100 ms ticks (module thread)
 
     sockaddr_in localAddress_;             // in Via headers
     sockaddr_in contactAddress_;           // REGISTER's Contact, the INVITE retry's Via

@@ -1,7 +1,7 @@
 // Guards the global tick: 20 ms events every tick, 100 ms every 5th and 1 s every
 // 50th (the 20 ms one first), the same three event objects each time, late ticks
 // stretching the counted periods, no tick after destruction, and a program's timer that rests
-// at 100 ms while nobody wants the 20 ms ticks.
+// at 100 ms while nobody wants the 20 ms ticks and at 1 s while nobody wants the 100 ms ones.
 #include "base/timer/global_timer.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +170,8 @@ TEST_F(GlobalTimerTest, LateTicksStretchThe100msPeriod)
 TEST_F(GlobalTimerTest, RestsAt100msWhileNoOwnerWantsTheFastTicks)
 {
     TickRecorder recorder(&clock_);
+    int tenth = 0;
+    GlobalTimer::WantTenthTicks(&tenth, true);
     GlobalTimer timer(&clock_, true);
     EXPECT_EQ(timer.GetTickMs(), GlobalTimer::RestTickMs);
     std::vector<int32_t> expected;
@@ -204,6 +206,44 @@ TEST_F(GlobalTimerTest, RestsAt100msWhileNoOwnerWantsTheFastTicks)
     EXPECT_EQ(timer.GetTickMs(), GlobalTimer::RestTickMs);
     ASSERT_TRUE(clock_.WaitForSleeper(At(1200)));
     EXPECT_EQ(clock_.GetSleeperCount(), 1u) << "the fast tick thread outlived the change";
+    GlobalTimer::WantTenthTicks(&tenth, false);
+}
+
+// Without any wish the program's timer ticks once a second, each tick with all three events
+// (20 ms, 100 ms, 1 s); a wish for the 100 ms ticks makes it tick every 100 ms from then on,
+// a wish for the 20 ms ticks every 20 ms, and it rests at 1 s again once the wishes are gone.
+TEST_F(GlobalTimerTest, RestsAtOneSecondWhileNoOwnerWantsTheTenthTicks)
+{
+    TickRecorder recorder(&clock_);
+    GlobalTimer timer(&clock_, true);
+    EXPECT_EQ(timer.GetTickMs(), GlobalTimer::IdleTickMs);
+    std::vector<int32_t> expected;
+    for (int k = 1; k <= 3; ++k)
+    {
+        ASSERT_TRUE(clock_.WaitForSleeper(At(1000 * k))) << "idle tick " << k;
+        clock_.AdvanceTo(At(1000 * k));
+        expected.insert(expected.end(), {EventId::Timer20ms, EventId::Timer100ms, EventId::Timer1s});
+    }
+    ASSERT_TRUE(clock_.WaitForSleeper(At(4000)));
+    EXPECT_EQ(recorder.Ids(), expected);
+
+    int tenth = 0, fast = 0;
+    GlobalTimer::WantTenthTicks(&tenth, true);
+    EXPECT_EQ(timer.GetTickMs(), GlobalTimer::RestTickMs);
+    ASSERT_TRUE(clock_.WaitForSleeper(At(3100))) << "the 100 ms ticks start from the wish";
+    clock_.AdvanceTo(At(3100));
+    expected.insert(expected.end(), {EventId::Timer20ms, EventId::Timer100ms});
+    ASSERT_TRUE(clock_.WaitForSleeper(At(3200)));
+    EXPECT_EQ(recorder.Ids(), expected);
+
+    GlobalTimer::WantFastTicks(&fast, true);
+    EXPECT_EQ(timer.GetTickMs(), GlobalTimer::TickMs);
+    GlobalTimer::WantFastTicks(&fast, false);
+    EXPECT_EQ(timer.GetTickMs(), GlobalTimer::RestTickMs) << "the 100 ms wish still holds";
+    GlobalTimer::WantTenthTicks(&tenth, false);
+    EXPECT_EQ(timer.GetTickMs(), GlobalTimer::IdleTickMs);
+    ASSERT_TRUE(clock_.WaitForSleeper(At(4100)));
+    EXPECT_EQ(clock_.GetSleeperCount(), 1u) << "an earlier tick thread outlived the change";
 }
 
 // A timer made without resting ticks every 20 ms whatever the owners wish (tests and tools).
