@@ -1,4 +1,4 @@
-// StunKeepAliveTimer: a 500 ms tick that counts down to the next STUN server request.
+// StunKeepAliveTimer: a one-shot countdown in 500 ms steps to the next STUN server request.
 #include "mods/ice/stun_keep_alive_timer.h"
 
 #include "base/event/event.h"
@@ -7,7 +7,6 @@
 StunKeepAliveTimer::StunKeepAliveTimer(EventReceiver* owner, TimerClock* clock)
     : ThreadTimer("StunKeepAlive", clock), owner_(owner)
 {
-    StartThread(TickMs, false);
 }
 
 StunKeepAliveTimer::~StunKeepAliveTimer()
@@ -23,29 +22,32 @@ void StunKeepAliveTimer::SetOwner(EventReceiver* owner)
 
 bool StunKeepAliveTimer::Start(int32_t ms, bool)
 {
-    std::lock_guard<std::mutex> guard(lock_);
-    ++count_;
-    countdown_ = ms / TickMs;
-    if (countdown_ <= 0)
+    // The thread of an earlier arming ends first, so that it cannot fire for this one.
+    StopThread();
+    const int32_t ticks = ms / TickMs > 0 ? ms / TickMs : 1;
     {
-        countdown_ = 1;
+        std::lock_guard<std::mutex> guard(lock_);
+        ++count_;
+        armed_ = true;
     }
-    armed_ = true;
+    StartThread(ticks * TickMs, true);
     return true;
 }
 
 void StunKeepAliveTimer::Stop()
 {
-    std::lock_guard<std::mutex> guard(lock_);
-    ++count_;
-    countdown_ = 0;
-    armed_ = false;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        ++count_;
+        armed_ = false;
+    }
+    StopThread();
 }
 
 void StunKeepAliveTimer::OnTimer()
 {
     std::lock_guard<std::mutex> guard(lock_);
-    if (!armed_ || countdown_ == 0 || --countdown_ != 0)
+    if (!armed_)
     {
         return;
     }

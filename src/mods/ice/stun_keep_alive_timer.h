@@ -8,9 +8,11 @@
 
 class EventReceiver;
 
-// Ticks every 500 ms on a thread of its own for its whole life. Start arms a countdown of
-// ms / 500 ticks (at least 1); when it runs out, one StunKeepAliveTimerEvent carrying the
-// arming count goes straight to the owner's Receive. Every Start and Stop raises the count.
+// Start arms a countdown of ms / 500 ticks of 500 ms (at least 1); when it runs out, one
+// StunKeepAliveTimerEvent carrying the arming count goes straight to the owner's Receive. Every
+// Start and Stop raises the count. The thread runs only while the timer is armed and sleeps
+// until the countdown's end, so an idle program is not woken for keep-alives it does not send.
+// Start and Stop are called from the owner's thread, never from its Receive.
 class StunKeepAliveTimer : public ThreadTimer
 {
 public:
@@ -31,6 +33,5 @@ private:
     std::mutex lock_;
     EventReceiver* owner_;
     int32_t count_ = 0;
-    int32_t countdown_ = 0;
     bool armed_ = false;
 };
