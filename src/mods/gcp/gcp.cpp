@@ -171,8 +171,10 @@ void Gcp::Push(QueueObject* object)
 QueueObject* Gcp::Pop(int32_t timeoutMs)
 {
     std::unique_lock<std::mutex> guard(queueLock_);
-    if (!queueChanged_.wait_for(guard, std::chrono::milliseconds(timeoutMs),
-                                [this] { return !queue_.empty(); }))
+    if (timeoutMs < 0)
+        queueChanged_.wait(guard, [this] { return !queue_.empty(); });
+    else if (!queueChanged_.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                                     [this] { return !queue_.empty(); }))
         return nullptr;
     QueueObject* object = queue_.front();
     queue_.pop_front();
@@ -272,8 +274,11 @@ void Gcp::Entry()
     int64_t nextExpiryMs = services_->NowMs() + kInvitationCheckMs;
     while (!stop_)
     {
-        QueueObject* object = Pop(kInvitationCheckMs);
-        if (services_->NowMs() >= nextExpiryMs)
+        // Without an incoming invitation there is nothing to expire: the thread sleeps until
+        // the next object.
+        const bool checking = machine_->HasInvitationsToExpire();
+        QueueObject* object = Pop(checking ? kInvitationCheckMs : -1);
+        if (checking && services_->NowMs() >= nextExpiryMs)
         {
             nextExpiryMs = services_->NowMs() + kInvitationCheckMs;
             holdUp_ = true;

@@ -99,7 +99,7 @@ private:
     template <class E, void (GcpState::*Slot)(E&)> void ToState(RefPtr<Event> event);
 
     void Push(QueueObject* object);
-    // The next queue object, or null when none came within timeoutMs.
+    // The next queue object, or null when none came within timeoutMs (negative: waits for one).
     QueueObject* Pop(int32_t timeoutMs);
     void PublishStatus();
     // Passes on what was held back while the last queue object was handled, in order.

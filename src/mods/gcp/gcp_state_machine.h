@@ -520,8 +520,10 @@ public:
     // user with code 20, as the GUI's answer timer does) or whose inviter stopped repeating
     // its request; the GUI learns of each through a GcpJoinAbortEvent. Not while joining,
     // where the table holds the accepted invitation. The invited state ends with its last
-    // invitation. The module calls it about once a second.
+    // invitation. The module calls it about once a second while HasInvitationsToExpire.
     void ExpireInvitations();
+    // Whether ExpireInvitations has anything to look at (an incoming invitation is listed).
+    bool HasInvitationsToExpire() const { return !incoming.IsEmpty() || current_ == &invited; }
     // Accepts the listed invitation: confirmation, refusal of the others, joining.
     void AcceptInvitation(uint32_t joinId);
     // Withdraws every outgoing invitation with the code; each is recorded as canceled.
