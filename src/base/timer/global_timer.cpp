@@ -29,9 +29,13 @@ bool Wish(std::set<const void*>& wishes, const void* owner, bool wanted)
 {
     const int32_t before = WishedTicks();
     if (wanted)
+    {
         wishes.insert(owner);
+    }
     else
+    {
         wishes.erase(owner);
+    }
     return WishedTicks() != before;
 }
 } // namespace
@@ -108,7 +112,11 @@ void TickWish::Set(bool wanted)
         return;
     wished_ = wanted;
     if (rate_ == Rate::Fast)
+    {
         GlobalTimer::WantFastTicks(this, wanted);
+    }
     else
+    {
         GlobalTimer::WantTenthTicks(this, wanted);
+    }
 }

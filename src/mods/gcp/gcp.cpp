@@ -172,10 +172,14 @@ QueueObject* Gcp::Pop(int32_t timeoutMs)
 {
     std::unique_lock<std::mutex> guard(queueLock_);
     if (timeoutMs < 0)
+    {
         queueChanged_.wait(guard, [this] { return !queue_.empty(); });
+    }
     else if (!queueChanged_.wait_for(guard, std::chrono::milliseconds(timeoutMs),
                                      [this] { return !queue_.empty(); }))
+    {
         return nullptr;
+    }
     QueueObject* object = queue_.front();
     queue_.pop_front();
     return object;
