@@ -39,6 +39,26 @@ std::string TrimEnd(const std::string& text)
 
 } // namespace
 
+bool EndBookRename(GlobalConfig& config, wxListCtrl& list, wxListEvent& event)
+{
+    // A cancelled edit leaves the row as it was (a veto of it is not looked at).
+    event.Veto();
+    if (event.IsEditCancelled())
+        return false;
+    const int32_t id = static_cast<int32_t>(list.GetItemData(event.GetIndex()));
+    const std::string name = TrimEnd(FromWx(event.GetLabel()));
+    if (!name.empty())
+    {
+        // The row shows the stored name (without trailing blanks), not the edited text.
+        config.RenameAddressBook(id, name);
+        config.Save();
+        return false;
+    }
+    if (const AddressBook* book = config.FindAddressBook(id))
+        list.SetItemText(event.GetIndex(), ToWx(book->GetName()));
+    return true;
+}
+
 ManageAddressbookDialog* ManageAddressbookDialog::GetInstance()
 {
     if (instance == nullptr)
@@ -53,78 +73,30 @@ ManageAddressbookDialog* ManageAddressbookDialog::GetExisting()
 
 void ManageAddressbookDialog::ShowDialog()
 {
-    ManageAddressbookDialog* dialog = GetInstance();
-    if (!dialog->IsShown())
-    {
-        dialog->Show();
-    }
-    else if (dialog->IsIconized())
-    {
-        dialog->Iconize(false);
-    }
-    dialog->Raise();
+    GetInstance()->Present();
 }
 
 ManageAddressbookDialog::ManageAddressbookDialog()
-    : Dialog(nullptr, wxID_ANY, "Manage address books", wxDefaultPosition, wxDefaultSize,
-             wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "dialog"),
+    : ListManagerDialog(Setup{"Manage address books", kListId, wxLC_NO_HEADER | wxLC_EDIT_LABELS, "bookList",
+                              "Address books", kRemoveId, kCloseId}),
       config_(*GlobalConfig::GetInstance())
 {
     AbstractControlFactory* factory = AbstractControlFactory::GetInstance();
-    auto* content = factory->CreateColoredPanel(this, wxID_ANY, "", wxTAB_TRAVERSAL, *wxWHITE);
-    list_ =
-        new wxListCtrl(content, kListId, wxDefaultPosition, wxDefaultSize,
-                       wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL | wxLC_EDIT_LABELS | wxBORDER_SUNKEN,
-                       wxDefaultValidator, "bookList");
-    list_->AppendColumn(ToWx(Translate("Address books")));
-    SetAccessibleName(list_, Translate("Address books"));
-
     auto* column = new wxBoxSizer(wxVERTICAL);
-    Button* create = factory->CreateButton(content, kNewId, "New", 0);
-    duplicate_ = factory->CreateButton(content, kDuplicateId, "Duplicate", 0);
-    remove_ = factory->CreateButton(content, kRemoveId, "Remove", 0);
-    rename_ = factory->CreateButton(content, kRenameId, "Rename", 0);
+    Button* create = factory->CreateButton(content(), kNewId, "New", 0);
+    duplicate_ = factory->CreateButton(content(), kDuplicateId, "Duplicate", 0);
+    remove_ = factory->CreateButton(content(), kRemoveId, "Remove", 0);
+    rename_ = factory->CreateButton(content(), kRenameId, "Rename", 0);
     column->Add(create, 0, wxEXPAND | wxBOTTOM, 5);
     column->Add(duplicate_, 0, wxEXPAND | wxBOTTOM, 5);
     column->Add(remove_, 0, wxEXPAND | wxBOTTOM, 5);
     column->Add(rename_, 0, wxEXPAND);
 
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-    sizer->Add(list_, 1, wxEXPAND | wxALL, 15);
+    sizer->Add(&list(), 1, wxEXPAND | wxALL, 15);
     sizer->Add(column, 0, wxTOP | wxRIGHT | wxBOTTOM, 15);
-    content->SetSizer(sizer);
-
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->AddStretchSpacer();
-    buttons->Add(factory->CreateButton(this, kCloseId, "Close", 0), 0, wxALL, 5);
-    InitLayoutWithButtons(content, buttons, "Manage address books");
-    SetMinSize(wxSize(500, 300));
-    SetSize(wxSize(500, 300));
-    wxIconBundle icons;
-    icons.AddIcon(GetResourceIcon("options_16_logo"));
-    icons.AddIcon(GetResourceIcon("options_logo"));
-    SetIcons(icons);
-    CentreOnScreen();
-
-    // The buttons that ask run once the caller (a click, an accessibility action) has returned.
-    Bind(wxEVT_BUTTON,
-         [this](wxCommandEvent& event) { CallAfter([this, id = event.GetId()] { OnButton(id); }); });
-    Bind(wxEVT_CLOSE_WINDOW,
-         [this](wxCloseEvent& event)
-         {
-             if (!event.CanVeto())
-             {
-                 Destroy();
-                 return;
-             }
-             event.Veto();
-             Hide();
-         });
-    list_->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { UpdateButtons(); });
-    list_->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) { UpdateButtons(); });
-    list_->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { OnButton(kRenameId); });
-    list_->Bind(wxEVT_LIST_END_LABEL_EDIT, &ManageAddressbookDialog::OnEndLabelEdit, this);
-    BindDeleteKey(list_, [this] { CallAfter([this] { OnButton(kRemoveId); }); });
+    FinishLayout(sizer, false);
+    list().Bind(wxEVT_LIST_END_LABEL_EDIT, &ManageAddressbookDialog::OnEndLabelEdit, this);
 
     FillList();
     UpdateButtons();
@@ -140,48 +112,28 @@ ManageAddressbookDialog::~ManageAddressbookDialog()
 
 void ManageAddressbookDialog::FillList()
 {
-    list_->DeleteAllItems();
+    list().DeleteAllItems();
     const int32_t active = config_.GetActiveAddressBookId();
     for (int32_t index = 0; index < config_.GetAddressBookCount(); ++index)
     {
         const AddressBook* book = config_.GetAddressBook(index);
         if (book == nullptr)
             continue;
-        const long row = list_->InsertItem(list_->GetItemCount(), ToWx(book->GetName()));
-        list_->SetItemData(row, book->GetId());
+        const long row = AppendIdRow(list(), book->GetName(), book->GetId(), book->GetId() == active);
+        // The active book is selected at first, so that its buttons are at hand.
         if (book->GetId() == active)
-        {
-            wxFont bold = list_->GetFont();
-            bold.SetWeight(wxFONTWEIGHT_BOLD);
-            list_->SetItemFont(row, bold);
-            // The active book is selected at first, so that its buttons are at hand.
-            list_->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
-                                wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-        }
+            SelectRow(row, true);
     }
-    FitColumn();
+    FitColumn(0);
     UpdateButtons();
 }
 
 void ManageAddressbookDialog::SelectOnly(long row)
 {
-    if (row < 0 || row >= list_->GetItemCount())
+    if (row < 0 || row >= list().GetItemCount())
         return;
-    list_->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
-                        wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    SelectRow(row, true);
     UpdateButtons();
-}
-
-void ManageAddressbookDialog::FitColumn()
-{
-    // Wide enough for the longest name in bold, and for the whole list.
-    list_->SetColumnWidth(0, wxLIST_AUTOSIZE);
-    list_->SetColumnWidth(0, std::max(list_->GetColumnWidth(0) + 24, list_->GetClientSize().GetWidth()));
-}
-
-long ManageAddressbookDialog::SelectedRow() const
-{
-    return list_->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
 }
 
 void ManageAddressbookDialog::UpdateButtons()
@@ -189,7 +141,12 @@ void ManageAddressbookDialog::UpdateButtons()
     const bool selected = SelectedRow() >= 0;
     duplicate_->Enable(selected);
     rename_->Enable(selected);
-    remove_->Enable(selected && list_->GetItemCount() > 1);
+    remove_->Enable(selected && list().GetItemCount() > 1);
+}
+
+void ManageAddressbookDialog::OnRowActivated(long)
+{
+    OnButton(kRenameId);
 }
 
 void ManageAddressbookDialog::OnButton(int id)
@@ -204,14 +161,11 @@ void ManageAddressbookDialog::OnButton(int id)
         break;
     case kRenameId:
         if (SelectedRow() >= 0)
-            list_->EditLabel(SelectedRow());
+            list().EditLabel(SelectedRow());
         break;
     case kRemoveId:
-        if (list_->GetItemCount() >= 2 && SelectedRow() >= 0)
+        if (list().GetItemCount() >= 2 && SelectedRow() >= 0)
             RemoveBook(SelectedRow());
-        break;
-    case kCloseId:
-        Hide();
         break;
     default:
         break;
@@ -229,8 +183,7 @@ void ManageAddressbookDialog::DuplicateBook()
     const long row = SelectedRow();
     if (row < 0)
         return;
-    const DuplicateResult result = DuplicateAddressBook(config_, *AddressBookModel::GetInstance(),
-                                                        static_cast<int32_t>(list_->GetItemData(row)));
+    const DuplicateResult result = DuplicateAddressBook(config_, *AddressBookModel::GetInstance(), IdAt(row));
     if (result.ok)
         return;
     MessageBoxW box(this, wxID_ANY, Translate("Error"),
@@ -242,7 +195,7 @@ void ManageAddressbookDialog::DuplicateBook()
 
 void ManageAddressbookDialog::RemoveBook(long row)
 {
-    const int32_t id = static_cast<int32_t>(list_->GetItemData(row));
+    const int32_t id = IdAt(row);
     const AddressBook* book = config_.FindAddressBook(id);
     if (book == nullptr)
         return;
@@ -262,22 +215,8 @@ void ManageAddressbookDialog::RemoveBook(long row)
 
 void ManageAddressbookDialog::OnEndLabelEdit(wxListEvent& event)
 {
-    if (event.IsEditCancelled())
-        return;
-    const int32_t id = static_cast<int32_t>(list_->GetItemData(event.GetIndex()));
-    const std::string name = TrimEnd(FromWx(event.GetLabel()));
-    if (!name.empty())
-    {
-        config_.RenameAddressBook(id, name);
-        config_.Save();
-        // The row shows the stored name (without trailing blanks), not the edited text.
-        event.Veto();
-        return;
-    }
-    event.Veto();
-    if (const AddressBook* book = config_.FindAddressBook(id))
-        list_->SetItemText(event.GetIndex(), ToWx(book->GetName()));
-    FitColumn();
+    if (EndBookRename(config_, list(), event))
+        FitColumn(0);
 }
 
 void ManageAddressbookDialog::ExplicitUpdate(int32_t aspect, int32_t value)
@@ -293,9 +232,9 @@ void ManageAddressbookDialog::ExplicitUpdate(int32_t aspect, int32_t value)
         FillList();
         if (aspect == Aspect::AddressBookAdded)
         {
-            SelectOnly(list_->FindItem(-1, static_cast<wxUIntPtr>(value)));
+            SelectOnly(RowOf(value));
         }
-        else if (selected >= 0 && selected < list_->GetItemCount())
+        else if (selected >= 0 && selected < list().GetItemCount())
         {
             SelectOnly(selected);
         }
@@ -303,9 +242,9 @@ void ManageAddressbookDialog::ExplicitUpdate(int32_t aspect, int32_t value)
     }
     case Aspect::AddressBookRemoved:
     {
-        const long removed = list_->FindItem(-1, static_cast<wxUIntPtr>(value));
+        const long removed = RowOf(value);
         FillList();
-        const long row = removed < 0 ? -1 : std::min<long>(removed, list_->GetItemCount() - 1);
+        const long row = removed < 0 ? -1 : std::min<long>(removed, list().GetItemCount() - 1);
         SelectOnly(row);
         break;
     }

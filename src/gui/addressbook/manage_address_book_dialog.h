@@ -5,16 +5,22 @@
 #include <cstdint>
 
 #include "base/subject/scoped_attachment.h"
-#include "gui/dialogs/dialog.h"
+#include "gui/dialogs/list_manager_dialog.h"
 
 class wxListCtrl;
 class wxListEvent;
 class Button;
 class GlobalConfig;
 
+// Ends the in-place rename of a row of a list whose rows carry address book ids: a name left
+// after trailing blanks are cut renames the book and saves config.ini (the configuration's
+// notification refills the list with the stored name); a blank one gives the row the book's
+// name back and returns true. The edit itself is always vetoed.
+bool EndBookRename(GlobalConfig& config, wxListCtrl& list, wxListEvent& event);
+
 // Made once for the run and kept: closing hides it. The active profile's book is shown in bold;
 // the list follows the configuration's notifications. The last book cannot be removed.
-class ManageAddressbookDialog : public Dialog
+class ManageAddressbookDialog : public ListManagerDialog
 {
 public:
     static ManageAddressbookDialog* GetInstance();
@@ -28,19 +34,18 @@ private:
     ManageAddressbookDialog();
     ~ManageAddressbookDialog() override;
 
+    void OnButton(int id) override;
+    void UpdateButtons() override;
+    void OnRowActivated(long row) override;
+
     void FillList();
-    void UpdateButtons();
-    void FitColumn();
     void SelectOnly(long row);
-    long SelectedRow() const;
     void CreateBook();
     void DuplicateBook();
     void RemoveBook(long row);
     void OnEndLabelEdit(wxListEvent& event);
-    void OnButton(int id);
 
     GlobalConfig& config_;
-    wxListCtrl* list_ = nullptr;
     Button* duplicate_ = nullptr;
     Button* remove_ = nullptr;
     Button* rename_ = nullptr;

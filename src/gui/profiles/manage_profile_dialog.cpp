@@ -76,45 +76,30 @@ void ManageProfileDialog::ShowDialog()
 {
     ManageProfileDialog* dialog = GetInstance();
     dialog->ask_->SetValue(dialog->config_.GetAskForProfileOnStartup());
-    if (!dialog->IsShown())
-    {
-        dialog->Show();
-    }
-    else if (dialog->IsIconized())
-    {
-        dialog->Iconize(false);
-    }
-    dialog->Raise();
+    dialog->Present();
 }
 
 ManageProfileDialog::ManageProfileDialog()
-    : Dialog(nullptr, wxID_ANY, "Manage profiles", wxDefaultPosition, wxDefaultSize,
-             wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "dialog"),
+    : ListManagerDialog(Setup{"Manage profiles", 0, 0, "profileList", "Profiles", kRemoveId, kCloseId}),
       config_(*GlobalConfig::GetInstance())
 {
     AbstractControlFactory* factory = AbstractControlFactory::GetInstance();
-    auto* content = factory->CreateColoredPanel(this, wxID_ANY, "", wxTAB_TRAVERSAL, *wxWHITE);
-    list_ =
-        new wxListCtrl(content, 0, wxDefaultPosition, wxDefaultSize,
-                       wxLC_REPORT | wxLC_SINGLE_SEL | wxBORDER_SUNKEN, wxDefaultValidator, "profileList");
-    list_->AppendColumn(ToWx(Translate("Profiles")));
-    SetAccessibleName(list_, Translate("Profiles"));
-    ask_ = factory->CreateCheckBox(content, 7, "Ask which profile to load on startup", 0);
+    ask_ = factory->CreateCheckBox(content(), 7, "Ask which profile to load on startup", 0);
     ask_->SetValue(config_.GetAskForProfileOnStartup());
     auto* left = new wxBoxSizer(wxVERTICAL);
-    left->Add(list_, 1, wxEXPAND);
+    left->Add(&list(), 1, wxEXPAND);
     left->Add(ask_, 0, wxTOP, 15);
 
     auto* column = new wxBoxSizer(wxVERTICAL);
-    create_ = factory->CreateButton(content, kNewId, "New", 0);
-    duplicate_ = factory->CreateButton(content, kDuplicateId, "Duplicate", 0);
-    remove_ = factory->CreateButton(content, kRemoveId, "Remove", 0);
-    activate_ = factory->CreateButton(content, kActivateId, "Activate", 0);
-    edit_ = factory->CreateButton(content, kEditId, "Edit...", 0);
+    create_ = factory->CreateButton(content(), kNewId, "New", 0);
+    duplicate_ = factory->CreateButton(content(), kDuplicateId, "Duplicate", 0);
+    remove_ = factory->CreateButton(content(), kRemoveId, "Remove", 0);
+    activate_ = factory->CreateButton(content(), kActivateId, "Activate", 0);
+    edit_ = factory->CreateButton(content(), kEditId, "Edit...", 0);
     for (Button* button : {create_, duplicate_, remove_})
         column->Add(button, 0, wxEXPAND | wxALL, 5);
     column->AddSpacer(3);
-    column->Add(new wxStaticLine(content), 0, wxEXPAND);
+    column->Add(new wxStaticLine(content()), 0, wxEXPAND);
     column->AddSpacer(3);
     for (Button* button : {activate_, edit_})
         column->Add(button, 0, wxEXPAND | wxALL, 5);
@@ -122,45 +107,11 @@ ManageProfileDialog::ManageProfileDialog()
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     sizer->Add(left, 1, wxEXPAND | wxALL, 15);
     sizer->Add(column, 0, wxTOP | wxRIGHT | wxBOTTOM, 10);
-    content->SetSizer(sizer);
-
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->AddStretchSpacer();
-    buttons->Add(factory->CreateButton(this, kCloseId, "Close", 0), 0, wxALL, 5);
-    InitLayoutWithButtons(content, buttons, "Manage profiles");
-    // At least 500 by 300, and as large as the toolkit's controls need: its buttons may be
-    // taller than that size allows for, and the last ones would be cut off.
-    const wxSize fitted = GetBestSize();
-    SetMinSize(wxSize(std::max(500, fitted.GetWidth()), std::max(300, fitted.GetHeight())));
-    SetSize(GetMinSize());
-    wxIconBundle icons;
-    icons.AddIcon(GetResourceIcon("options_16_logo"));
-    icons.AddIcon(GetResourceIcon("options_logo"));
-    SetIcons(icons);
-    CentreOnScreen();
+    FinishLayout(sizer, true);
     editDialog_ = new EditProfileDialog(this);
 
-    // Buttons that ask run once the caller (a click, an accessibility action) has returned.
-    Bind(wxEVT_BUTTON,
-         [this](wxCommandEvent& event) { CallAfter([this, id = event.GetId()] { OnButton(id); }); });
     ask_->Bind(wxEVT_CHECKBOX,
                [this](wxCommandEvent&) { config_.SetAskForProfileOnStartup(ask_->GetValue()); });
-    Bind(wxEVT_CLOSE_WINDOW,
-         [this](wxCloseEvent& event)
-         {
-             if (!event.CanVeto())
-             {
-                 Destroy();
-                 return;
-             }
-             event.Veto();
-             editDialog_->Hide();
-             Hide();
-         });
-    list_->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { UpdateButtons(); });
-    list_->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) { UpdateButtons(); });
-    list_->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& event) { EditAt(event.GetIndex()); });
-    BindDeleteKey(list_, [this] { CallAfter([this] { OnButton(kRemoveId); }); });
     FillList();
     configAttachment_.Attach(config_, *this);
     conferenceAttachment_.Attach(*ConferenceModel::GetInstance(), *this);
@@ -174,44 +125,21 @@ ManageProfileDialog::~ManageProfileDialog()
         instance = nullptr;
 }
 
-int32_t ManageProfileDialog::IdAt(long row) const
-{
-    return row < 0 ? -1 : static_cast<int32_t>(list_->GetItemData(row));
-}
-
-long ManageProfileDialog::RowOf(int32_t id) const
-{
-    return list_->FindItem(-1, static_cast<wxUIntPtr>(id));
-}
-
-long ManageProfileDialog::SelectedRow() const
-{
-    return list_->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
-}
-
 void ManageProfileDialog::FillList()
 {
     const int32_t selected = IdAt(SelectedRow());
-    list_->DeleteAllItems();
+    list().DeleteAllItems();
     for (int32_t index = 0; index < config_.GetProfileCount(); ++index)
     {
         const Profile* profile = config_.GetProfile(index);
         if (profile == nullptr)
             continue;
-        const long row =
-            list_->InsertItem(list_->GetItemCount(), ToWx(config_.GetProfileDisplayName(profile->GetId())));
-        list_->SetItemData(row, profile->GetId());
-        if (profile->GetId() == config_.GetActiveProfileId())
-        {
-            wxFont bold = list_->GetFont();
-            bold.SetWeight(wxFONTWEIGHT_BOLD);
-            list_->SetItemFont(row, bold);
-        }
+        const long row = AppendIdRow(list(), config_.GetProfileDisplayName(profile->GetId()),
+                                     profile->GetId(), profile->GetId() == config_.GetActiveProfileId());
         if (profile->GetId() == selected)
-            list_->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+            SelectRow(row, false);
     }
-    list_->SetColumnWidth(0, wxLIST_AUTOSIZE);
-    list_->SetColumnWidth(0, std::max(list_->GetColumnWidth(0) + 24, list_->GetClientSize().GetWidth() - 4));
+    FitColumn(4);
     UpdateButtons();
 }
 
@@ -222,7 +150,7 @@ void ManageProfileDialog::UpdateButtons()
     const bool active = row >= 0 && IdAt(row) == config_.GetActiveProfileId();
     duplicate_->Enable(row >= 0);
     edit_->Enable(row >= 0);
-    remove_->Enable(row >= 0 && list_->GetItemCount() >= 2 && !(conference && active));
+    remove_->Enable(row >= 0 && list().GetItemCount() >= 2 && !(conference && active));
     activate_->Enable(row >= 0 && !active && !conference);
     create_->Enable(!conference);
 }
@@ -244,16 +172,23 @@ void ManageProfileDialog::OnButton(int id)
         EditAt(SelectedRow());
         break;
     case kRemoveId:
-        if (list_->GetItemCount() >= 2 && SelectedRow() >= 0)
+        if (list().GetItemCount() >= 2 && SelectedRow() >= 0)
             RemoveAt(SelectedRow());
-        break;
-    case kCloseId:
-        editDialog_->Hide();
-        Hide();
         break;
     default:
         break;
     }
+}
+
+void ManageProfileDialog::OnRowActivated(long row)
+{
+    EditAt(row);
+}
+
+void ManageProfileDialog::HideWindows()
+{
+    editDialog_->Hide();
+    Hide();
 }
 
 bool ManageProfileDialog::SettleUnappliedOptions()
@@ -310,9 +245,7 @@ void ManageProfileDialog::NewProfile()
     create.CentreOnParent();
     if (create.ShowModal() != 0)
     {
-        const long row = RowOf(previous);
-        if (row >= 0)
-            list_->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        SelectRow(RowOf(previous), false);
         return;
     }
     ActivateProfileId(id);
@@ -408,12 +341,7 @@ void ManageProfileDialog::ExplicitUpdate(int32_t aspect, int32_t value)
     {
         // A new profile comes selected.
         FillList();
-        const long row = RowOf(value);
-        if (row >= 0)
-        {
-            list_->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
-                                wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-        }
+        SelectRow(RowOf(value), true);
         break;
     }
     case Aspect::ProfileEdited:
@@ -426,9 +354,7 @@ void ManageProfileDialog::ExplicitUpdate(int32_t aspect, int32_t value)
     {
         const long row = RowOf(value);
         FillList();
-        const long next = row < 0 ? -1 : std::min<long>(row, list_->GetItemCount() - 1);
-        if (next >= 0)
-            list_->SetItemState(next, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        SelectRow(row < 0 ? -1 : std::min<long>(row, list().GetItemCount() - 1), false);
         break;
     }
     default:

@@ -5,9 +5,8 @@
 #include <cstdint>
 
 #include "base/subject/scoped_attachment.h"
-#include "gui/dialogs/dialog.h"
+#include "gui/dialogs/list_manager_dialog.h"
 
-class wxListCtrl;
 class Button;
 class CheckBox;
 class GlobalConfig;
@@ -16,7 +15,7 @@ class EditProfileDialog;
 // Made once for the run and kept: closing hides it and its edit dialog. The active profile is
 // shown in bold. While a conference runs no profile is activated or made, and the active one is
 // not removed.
-class ManageProfileDialog : public Dialog
+class ManageProfileDialog : public ListManagerDialog
 {
 public:
     static ManageProfileDialog* GetInstance();
@@ -34,12 +33,12 @@ private:
     ManageProfileDialog();
     ~ManageProfileDialog() override;
 
+    void OnButton(int id) override;
+    void UpdateButtons() override;
+    void OnRowActivated(long row) override;
+    void HideWindows() override;
+
     void FillList();
-    void UpdateButtons();
-    long SelectedRow() const;
-    long RowOf(int32_t id) const;
-    int32_t IdAt(long row) const;
-    void OnButton(int id);
     void NewProfile();
     void DuplicateSelected();
     void EditAt(long row);
@@ -51,7 +50,6 @@ private:
     bool SettleUnappliedOptions();
 
     GlobalConfig& config_;
-    wxListCtrl* list_ = nullptr;
     Button* create_ = nullptr;
     Button* duplicate_ = nullptr;
     Button* remove_ = nullptr;

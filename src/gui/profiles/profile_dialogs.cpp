@@ -24,6 +24,7 @@
 #include "gui/controls/panels.h"
 #include "gui/controls/resources.h"
 #include "gui/controls/wx_text.h"
+#include "gui/dialogs/list_manager_dialog.h"
 #include "gui/profiles/profile_actions.h"
 #include "languages/service/language.h"
 
@@ -243,17 +244,7 @@ EditProfileDialog::EditProfileDialog(wxWindow* parent)
                      Clear();
                      Hide();
                  });
-    Bind(wxEVT_CLOSE_WINDOW,
-         [this](wxCloseEvent& event)
-         {
-             if (!event.CanVeto())
-             {
-                 Destroy();
-                 return;
-             }
-             event.Veto();
-             Hide();
-         });
+    HideOnClose(*this, [this] { Hide(); });
     configAttachment_.Attach(config_, *this);
 }
 
@@ -294,14 +285,7 @@ void EditProfileDialog::FillBooks()
         const AddressBook* book = config_.GetAddressBook(index);
         if (book == nullptr)
             continue;
-        const long row = books_->InsertItem(books_->GetItemCount(), ToWx(book->GetName()));
-        books_->SetItemData(row, book->GetId());
-        if (book->GetId() == bookId_)
-        {
-            wxFont bold = books_->GetFont();
-            bold.SetWeight(wxFONTWEIGHT_BOLD);
-            books_->SetItemFont(row, bold);
-        }
+        AppendIdRow(*books_, book->GetName(), book->GetId(), book->GetId() == bookId_);
     }
     books_->SetColumnWidth(0, wxLIST_AUTOSIZE);
 }
@@ -332,19 +316,7 @@ void EditProfileDialog::Apply()
 
 void EditProfileDialog::OnEndLabelEdit(wxListEvent& event)
 {
-    event.Veto();
-    if (event.IsEditCancelled())
-        return;
-    const int32_t id = static_cast<int32_t>(books_->GetItemData(event.GetIndex()));
-    const std::string name = TrimEnd(FromWx(event.GetLabel()));
-    if (!name.empty())
-    {
-        config_.RenameAddressBook(id, name);
-        config_.Save();
-        return;
-    }
-    if (const AddressBook* book = config_.FindAddressBook(id))
-        books_->SetItemText(event.GetIndex(), ToWx(book->GetName()));
+    EndBookRename(config_, *books_, event);
 }
 
 void EditProfileDialog::ExplicitUpdate(int32_t aspect, int32_t value)
