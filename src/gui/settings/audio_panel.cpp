@@ -8,18 +8,8 @@
 #include "gui/audio_settings/audio_device_panels.h"
 #include "gui/audio_settings/audio_settings_controller.h"
 #include "gui/controls/wx_text.h"
+#include "gui/settings/page_parts.h"
 #include "languages/service/language.h"
-
-namespace
-{
-wxScrolledWindow* MakeTab(wxNotebook* notebook)
-{
-    auto* tab = new wxScrolledWindow(notebook, wxID_ANY);
-    tab->SetScrollRate(5, 5);
-    tab->SetSizer(new wxBoxSizer(wxVERTICAL));
-    return tab;
-}
-} // namespace
 
 AudioPanel::AudioPanel(wxWindow* parent, wxWindowID id, const std::string& titleKey)
     : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER),
@@ -27,8 +17,8 @@ AudioPanel::AudioPanel(wxWindow* parent, wxWindowID id, const std::string& title
 {
     SetName(ToWx(Translate(titleKey)));
     notebook_ = new wxNotebook(this, wxID_ANY);
-    wxScrolledWindow* general = MakeTab(notebook_);
-    wxScrolledWindow* advanced = MakeTab(notebook_);
+    wxScrolledWindow* general = MakeScrolledTab(notebook_, new wxBoxSizer(wxVERTICAL));
+    wxScrolledWindow* advanced = MakeScrolledTab(notebook_, new wxBoxSizer(wxVERTICAL));
     // The views attach to the controller themselves; without one there is nothing to show.
     hasViews_ = AudioSettingsController::GetExisting() != nullptr;
     if (hasViews_)

@@ -15,6 +15,7 @@
 #include "gui/controls/choice_controls.h"
 #include "gui/controls/control_factory.h"
 #include "gui/controls/wx_text.h"
+#include "gui/settings/page_parts.h"
 #include "languages/service/language.h"
 
 namespace
@@ -37,14 +38,6 @@ constexpr int kShiftKey = 306;
 constexpr int kAltKey = 307;
 constexpr int kCtrlKey = 308;
 constexpr int kOtherIndex = 5;
-
-std::string LabelName(const std::string& key)
-{
-    std::string name = Translate(key);
-    while (!name.empty() && (name.back() == ' ' || name.back() == ':'))
-        name.pop_back();
-    return name;
-}
 
 } // namespace
 

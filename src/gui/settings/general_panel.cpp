@@ -11,6 +11,7 @@
 #include "config/start_flags.h"
 #include "gui/controls/control_factory.h"
 #include "gui/controls/wx_text.h"
+#include "gui/settings/page_parts.h"
 #include "languages/service/language.h"
 
 namespace
@@ -27,13 +28,6 @@ constexpr int kUpdatesId = 11;
 constexpr int kFirstPerformanceId = 12;
 constexpr int kBorder = 10;
 
-wxScrolledWindow* MakeTab(wxNotebook* notebook)
-{
-    auto* tab = new wxScrolledWindow(notebook, wxID_ANY);
-    tab->SetScrollRate(5, 5);
-    return tab;
-}
-
 } // namespace
 
 GeneralPanel::GeneralPanel(wxWindow* parent, wxWindowID id, const std::string& titleKey)
@@ -42,10 +36,10 @@ GeneralPanel::GeneralPanel(wxWindow* parent, wxWindowID id, const std::string& t
 {
     SetName(ToWx(Translate(titleKey)));
     notebook_ = new wxNotebook(this, wxID_ANY);
-    wxScrolledWindow* general = MakeTab(notebook_);
+    wxScrolledWindow* general = MakeScrolledTab(notebook_);
     BuildGeneralTab(general);
     notebook_->AddPage(general, ToWx(Translate("General")), true);
-    wxScrolledWindow* updates = MakeTab(notebook_);
+    wxScrolledWindow* updates = MakeScrolledTab(notebook_);
     BuildUpdatesTab(updates);
     notebook_->AddPage(updates, ToWx(Translate("Updates")), false);
 

@@ -17,6 +17,7 @@
 #include "gui/dialogs/message_box_w.h"
 #include "gui/settings/network_advanced_panel.h"
 #include "gui/settings/network_proxy_panel.h"
+#include "gui/settings/page_parts.h"
 #include "languages/service/language.h"
 
 namespace
@@ -24,24 +25,9 @@ namespace
 
 constexpr int kBorder = 10;
 
-std::string LabelName(const std::string& key)
-{
-    std::string name = Translate(key);
-    while (!name.empty() && (name.back() == ' ' || name.back() == ':'))
-        name.pop_back();
-    return name;
-}
-
 std::string PresetName(int index)
 {
     return index == kUserDefinedPreset ? Translate("User defined") : DslPresets()[index].name;
-}
-
-wxScrolledWindow* MakeTab(wxNotebook* notebook)
-{
-    auto* tab = new wxScrolledWindow(notebook, wxID_ANY);
-    tab->SetScrollRate(5, 5);
-    return tab;
 }
 
 } // namespace
@@ -53,11 +39,11 @@ NetworkPanel::NetworkPanel(wxWindow* parent, wxWindowID id, const std::string& t
     SetName(ToWx(Translate(titleKey)));
     AbstractControlFactory* factory = AbstractControlFactory::GetInstance();
     notebook_ = new wxNotebook(this, wxID_ANY);
-    wxScrolledWindow* general = MakeTab(notebook_);
+    wxScrolledWindow* general = MakeScrolledTab(notebook_);
     BuildGeneralTab(general);
     notebook_->AddPage(general, ToWx(Translate("General")), true);
 
-    wxScrolledWindow* proxyTab = MakeTab(notebook_);
+    wxScrolledWindow* proxyTab = MakeScrolledTab(notebook_);
     auto* proxyColumn = new wxBoxSizer(wxVERTICAL);
     wxStaticBoxSizer* proxyGroup = factory->CreateGroupBox(wxVERTICAL, proxyTab, " Proxy Settings ");
     proxy_ = new NetworkProxyPanel(proxyGroup->GetStaticBox(), wxID_ANY, "Proxy Settings");
@@ -66,7 +52,7 @@ NetworkPanel::NetworkPanel(wxWindow* parent, wxWindowID id, const std::string& t
     proxyTab->SetSizer(proxyColumn);
     notebook_->AddPage(proxyTab, ToWx(Translate("Proxy")), false);
 
-    wxScrolledWindow* advancedTab = MakeTab(notebook_);
+    wxScrolledWindow* advancedTab = MakeScrolledTab(notebook_);
     auto* advancedColumn = new wxBoxSizer(wxVERTICAL);
     advanced_ = new NetworkAdvancedPanel(advancedTab, wxID_ANY, "Advanced Network Settings");
     advancedColumn->Add(advanced_, 1, wxEXPAND | wxALL, 5);

@@ -9,6 +9,7 @@
 #include "gui/controls/choice_controls.h"
 #include "gui/controls/control_factory.h"
 #include "gui/controls/wx_text.h"
+#include "gui/settings/page_parts.h"
 #include "languages/service/language.h"
 
 namespace
@@ -16,14 +17,6 @@ namespace
 
 constexpr const char* kInvalidPortKey = "You have edited an invalid port.\nUse original port now.";
 constexpr int kBorder = 5;
-
-std::string LabelName(const std::string& key)
-{
-    std::string name = Translate(key);
-    while (!name.empty() && (name.back() == ' ' || name.back() == ':'))
-        name.pop_back();
-    return name;
-}
 
 wxString PortText(uint16_t port)
 {

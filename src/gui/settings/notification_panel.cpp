@@ -12,6 +12,7 @@
 #include "gui/controls/accessibility.h"
 #include "gui/controls/control_factory.h"
 #include "gui/controls/wx_text.h"
+#include "gui/settings/page_parts.h"
 #include "languages/service/language.h"
 
 namespace
@@ -74,13 +75,6 @@ const ReminderRow kReminders[NotificationPanel::kReminderCount] = {
      &Config::SetAskOrHintResetStunServerList, Aspect::AskOrHintResetStunServerList},
 };
 
-wxScrolledWindow* MakeTab(wxNotebook* notebook)
-{
-    auto* tab = new wxScrolledWindow(notebook, wxID_ANY);
-    tab->SetScrollRate(5, 5);
-    return tab;
-}
-
 } // namespace
 
 int NotificationPanel::ReminderForAspect(int32_t aspect)
@@ -99,10 +93,10 @@ NotificationPanel::NotificationPanel(wxWindow* parent, wxWindowID id, const std:
 {
     SetName(ToWx(Translate(titleKey)));
     notebook_ = new wxNotebook(this, wxID_ANY);
-    wxScrolledWindow* general = MakeTab(notebook_);
+    wxScrolledWindow* general = MakeScrolledTab(notebook_);
     BuildGeneralTab(general);
     notebook_->AddPage(general, ToWx(Translate("General")), true);
-    wxScrolledWindow* dialogs = MakeTab(notebook_);
+    wxScrolledWindow* dialogs = MakeScrolledTab(notebook_);
     BuildDialogsTab(dialogs);
     notebook_->AddPage(dialogs, ToWx(Translate("Dialogs")), false);
     auto* sizer = new wxBoxSizer(wxVERTICAL);

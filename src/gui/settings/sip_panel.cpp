@@ -12,6 +12,7 @@
 #include "gui/controls/accessibility.h"
 #include "gui/controls/control_factory.h"
 #include "gui/controls/wx_text.h"
+#include "gui/settings/page_parts.h"
 #include "gui/sip/sip_account_dialogs.h"
 #include "gui/sip/sip_controller.h"
 #include "gui/sip/sip_login_form.h"
@@ -33,14 +34,6 @@ const char* const kDisplayRuleKeys[4] = {"Forename and Surname", "Surname, foren
 // The stored displayed-name index of each radio button, in their order.
 constexpr int kDisplayIndex[4] = {2, 3, 0, 1};
 
-std::string LabelName(const std::string& labelKey)
-{
-    std::string name = Translate(labelKey);
-    while (!name.empty() && (name.back() == ' ' || name.back() == ':'))
-        name.pop_back();
-    return name;
-}
-
 std::string Trim(const std::string& text)
 {
     const size_t first = text.find_first_not_of(" \t\r\n");
@@ -52,13 +45,6 @@ std::string Trim(const std::string& text)
 std::string TextOf(const TextControl* field)
 {
     return FromWx(field->GetValue());
-}
-
-wxScrolledWindow* MakeTab(wxNotebook* notebook)
-{
-    auto* tab = new wxScrolledWindow(notebook, wxID_ANY);
-    tab->SetScrollRate(5, 5);
-    return tab;
 }
 
 } // namespace
@@ -119,7 +105,7 @@ wxWindow* SipPanel::AddHelp(wxWindow* parent, const std::string& labelKey, SipFi
 wxWindow* SipPanel::BuildUserTab(wxWindow* parent)
 {
     AbstractControlFactory* factory = AbstractControlFactory::GetInstance();
-    wxScrolledWindow* tab = MakeTab(static_cast<wxNotebook*>(parent));
+    wxScrolledWindow* tab = MakeScrolledTab(static_cast<wxNotebook*>(parent));
     auto* column = new wxBoxSizer(wxVERTICAL);
     wxStaticBoxSizer* personal = factory->CreateGroupBox(wxVERTICAL, tab, "Personal data");
     wxWindow* box = personal->GetStaticBox();
@@ -168,7 +154,7 @@ wxSizer* SipPanel::AddTestLogin(wxWindow* parent, int index)
 wxWindow* SipPanel::BuildContactTab(wxWindow* parent)
 {
     AbstractControlFactory* factory = AbstractControlFactory::GetInstance();
-    wxScrolledWindow* tab = MakeTab(static_cast<wxNotebook*>(parent));
+    wxScrolledWindow* tab = MakeScrolledTab(static_cast<wxNotebook*>(parent));
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->AddSpacer(kBorder);
     wxStaticBoxSizer* setup = factory->CreateGroupBox(wxVERTICAL, tab, "Setup VORLAN contact address");
@@ -216,7 +202,7 @@ wxWindow* SipPanel::BuildContactTab(wxWindow* parent)
 wxWindow* SipPanel::BuildAdvancedTab(wxWindow* parent)
 {
     AbstractControlFactory* factory = AbstractControlFactory::GetInstance();
-    wxScrolledWindow* tab = MakeTab(static_cast<wxNotebook*>(parent));
+    wxScrolledWindow* tab = MakeScrolledTab(static_cast<wxNotebook*>(parent));
     auto* column = new wxBoxSizer(wxVERTICAL);
     wxStaticBoxSizer* group = factory->CreateGroupBox(wxVERTICAL, tab, "Advanced SIP Settings");
     wxWindow* box = group->GetStaticBox();

@@ -6,20 +6,10 @@
 #include <wx/sizer.h>
 
 #include "gui/controls/wx_text.h"
+#include "gui/settings/page_parts.h"
 #include "gui/video_settings/video_settings_controller.h"
 #include "gui/video_settings/video_settings_panels.h"
 #include "languages/service/language.h"
-
-namespace
-{
-wxScrolledWindow* MakeTab(wxNotebook* notebook)
-{
-    auto* tab = new wxScrolledWindow(notebook, wxID_ANY);
-    tab->SetScrollRate(5, 5);
-    tab->SetSizer(new wxBoxSizer(wxVERTICAL));
-    return tab;
-}
-} // namespace
 
 VideoPanel::VideoPanel(wxWindow* parent, wxWindowID id, const std::string& titleKey)
     : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel"),
@@ -30,8 +20,8 @@ VideoPanel::VideoPanel(wxWindow* parent, wxWindowID id, const std::string& title
     // As wide as its views but not as high: a tab scrolls where the options window is lower
     // than its view (the general tab is taller than the window's default height).
     notebook_->SetMinSize(wxSize(-1, 200));
-    wxScrolledWindow* general = MakeTab(notebook_);
-    wxScrolledWindow* control = MakeTab(notebook_);
+    wxScrolledWindow* general = MakeScrolledTab(notebook_, new wxBoxSizer(wxVERTICAL));
+    wxScrolledWindow* control = MakeScrolledTab(notebook_, new wxBoxSizer(wxVERTICAL));
     // The views attach to the controller themselves; without one there is nothing to show.
     hasViews_ = VideoSettingsController::GetExisting() != nullptr;
     if (hasViews_)
