@@ -44,14 +44,9 @@ const char kLeaveBeforeQuit[] =
     "Before you can quit the system you\nhave to leave the running conference.\n\nDo you "
     "want to leave conference and the quit program?";
 
-std::string Tr(const std::string& key)
-{
-    return Language::GetInstance()->Translate(key);
-}
-
 void ShowBox(wxWindow* parent, const std::string& captionKey, const std::string& message, int icon)
 {
-    MessageBoxW box(parent, wxID_ANY, Tr(captionKey), message, icon, MessageBoxW::ButtonOk);
+    MessageBoxW box(parent, wxID_ANY, Translate(captionKey), message, icon, MessageBoxW::ButtonOk);
     box.CentreOnScreen(wxBOTH);
     box.ShowModal();
 }
@@ -131,7 +126,7 @@ ConferenceControl::ConferenceControl()
 {
     const bool writeHistory = !kioskMode;
     log_ = std::make_unique<ConferenceLog>(Config::GetDataDirectory(), writeHistory);
-    log_->SetTranslator([](const std::string& key) { return Tr(key); });
+    log_->SetTranslator([](const std::string& key) { return Translate(key); });
     eventLog_ = std::make_unique<EventLog>();
     incoming_ = std::make_unique<IncomingInvitations>(
         [this](const RefPtr<Event>& event) { Send(event); },
@@ -147,7 +142,7 @@ ConferenceControl::ConferenceControl()
     observers_ = std::make_unique<Observers>(*this);
     incoming_->Attach(observers_.get());
     waiting_->Attach(observers_.get());
-    incoming_->SetEventLine([this](const std::string& key) { LogEvent(Tr(key)); });
+    incoming_->SetEventLine([this](const std::string& key) { LogEvent(Translate(key)); });
 }
 
 ConferenceControl::~ConferenceControl()
@@ -181,7 +176,7 @@ void ConferenceControl::Install(Surroundings surroundings, EventReceiver* listOw
     ConferenceModel::Surroundings forModel;
     forModel.ownUserId = [] { return GroupInfo::GetInstance()->GetMyUserID(); };
     forModel.firstMember = [] { return GroupInfo::GetInstance()->GetFirstMemberId(); };
-    forModel.translate = [](const std::string& key) { return Tr(key); };
+    forModel.translate = [](const std::string& key) { return Translate(key); };
     forModel.displayName = [](const UserProfile& profile)
     {
         return Config::GetInstance()->FormatDisplayName(profile.GetForename(), profile.GetSurname(),
@@ -331,7 +326,7 @@ void ConferenceControl::OnJoinConfirm(const GcpJoinConfirmEvent& event)
         key = "Init conference\n";
     }
     const bool listsMembers = event.ownJoinFlag != 0 || event.groupCreatedFlag != 0;
-    LogEvent(Tr(key) + (listsMembers ? Tr("Members: ") : std::string()) + names);
+    LogEvent(Translate(key) + (listsMembers ? Translate("Members: ") : std::string()) + names);
     // The new member's record names the invitee in the waiting list: records[1] of a new
     // group, else the only record.
     const int32_t newcomer = event.groupCreatedFlag != 0 ? 1 : 0;
@@ -345,7 +340,7 @@ void ConferenceControl::OnJoinConfirm(const GcpJoinConfirmEvent& event)
 void ConferenceControl::OnLateJoin(const GcpJoinNotificationEvent& event)
 {
     GetModel().OnLateJoin(event.member);
-    LogEvent(Tr("New conference member: ") + JoinedNames({event.member.GetId()}));
+    LogEvent(Translate("New conference member: ") + JoinedNames({event.member.GetId()}));
     const ConferenceMember* joined = GetModel().FindMember(event.member.GetId());
     waiting_->OnJoined(event.joinId, joined != nullptr ? joined->GetDisplayName() : std::string());
 }
@@ -354,14 +349,14 @@ void ConferenceControl::OnMemberLeft(uint32_t memberId)
 {
     const ConferenceMember* member = GetModel().FindMember(memberId);
     if (member != nullptr && !member->IsOwn())
-        LogEvent(FillPlaceholder(Tr("%s has left conference"), member->GetDisplayName()));
+        LogEvent(FillPlaceholder(Translate("%s has left conference"), member->GetDisplayName()));
     GetModel().OnMemberLeft(memberId);
 }
 
 void ConferenceControl::OnLeftConference()
 {
     if (GetModel().IsInConference())
-        LogEvent(Tr("I have left conference"));
+        LogEvent(Translate("I have left conference"));
     GetModel().OnLeftConference();
     TellState();
 }
@@ -376,7 +371,7 @@ void ConferenceControl::OnJoinFailed(const GcpJoinFailedEvent& event)
         ids.push_back(event.memberIds[static_cast<size_t>(i)]);
     const std::string names = JoinedNames(ids);
     const WaitingResponseModel::FailureTexts texts = WaitingResponseModel::JoinFailureTexts(
-        WaitingResponseModel::NameOf(*invitee), names, [](const std::string& key) { return Tr(key); });
+        WaitingResponseModel::NameOf(*invitee), names, [](const std::string& key) { return Translate(key); });
     LogEvent(texts.logLine);
     waiting_->OnFailed(event.joinId, texts.entry);
 }
@@ -390,18 +385,19 @@ void ConferenceControl::OnJoinIndication(const GcpJoinIndicationEvent& event)
     const std::string address = AddressToString(event.inviterAddress);
     if (event.CanBeAnswered())
     {
-        GetLog().AddEntry(FillPlaceholder(Tr("Incoming invitation from %s"), safeName), std::time(nullptr));
+        GetLog().AddEntry(FillPlaceholder(Translate("Incoming invitation from %s"), safeName),
+                          std::time(nullptr));
         // The group the invitation leads to: the inviter and the further participants it
         // names (this client among them).
-        LogEvent(FillPlaceholders(Tr("Incoming invitation from %s (%s). Group size: %d"),
+        LogEvent(FillPlaceholders(Translate("Incoming invitation from %s (%s). Group size: %d"),
                                   {safeName, address, std::to_string(event.furtherParticipants + 1)}));
     }
     else if (event.compatibleFlag == 0)
     {
-        LogEvent(
-            FillPlaceholders(Tr("Received invitation from %s (%s) and rejected it automatically because of "
-                                "incompatible VORLAN version differences."),
-                             {safeName, address}));
+        LogEvent(FillPlaceholders(
+            Translate("Received invitation from %s (%s) and rejected it automatically because of "
+                      "incompatible VORLAN version differences."),
+            {safeName, address}));
     }
     const int behaviour =
         around_.invitationBehaviour ? around_.invitationBehaviour() : IncomingInvitations::Ask;
@@ -449,9 +445,9 @@ void ConferenceControl::OnJoinRefuse(const GcpJoinRefuseEvent& event)
     if (invitee != nullptr && invitee->state == Participant::Waiting)
     {
         const std::string reason = event.reasonText.empty()
-                                       ? Tr(WaitingResponseModel::ReasonKey(event.reasonCode))
+                                       ? Translate(WaitingResponseModel::ReasonKey(event.reasonCode))
                                        : SanitizePeerText(event.reasonText, kMaxPeerReasonChars);
-        std::string line = Tr("%s has rejected invitation. Reason: %s");
+        std::string line = Translate("%s has rejected invitation. Reason: %s");
         line = FillPlaceholder(line, invitee->hostAddress + ":" + std::to_string(invitee->port));
         line = FillPlaceholder(line, reason + " (" + std::to_string(event.reasonCode) + ")");
         GetLog().AddEntry(line, std::time(nullptr));
@@ -459,17 +455,17 @@ void ConferenceControl::OnJoinRefuse(const GcpJoinRefuseEvent& event)
         // text only where the code has none.
         const std::string key = WaitingResponseModel::ReasonKey(event.reasonCode);
         const std::string shownReason =
-            key.empty() ? SanitizePeerText(event.reasonText, kMaxPeerReasonChars) : Tr(key);
+            key.empty() ? SanitizePeerText(event.reasonText, kMaxPeerReasonChars) : Translate(key);
         if (event.reasonCode == kIncompatibleVersionCode)
         {
             LogEvent(FillPlaceholders(
-                Tr("%s has automatically rejected invitation because of incompatible version "
-                   "differences."),
+                Translate("%s has automatically rejected invitation because of incompatible version "
+                          "differences."),
                 {WaitingResponseModel::NameOf(*invitee)}));
         }
         else
         {
-            LogEvent(FillPlaceholders(Tr("%s has rejected invitation. Reason: %s"),
+            LogEvent(FillPlaceholders(Translate("%s has rejected invitation. Reason: %s"),
                                       {WaitingResponseModel::NameOf(*invitee), shownReason}));
         }
     }
@@ -603,16 +599,17 @@ void ConferenceControl::OnResolved(const ::InviteAddress& target, const std::str
 {
     if (!found)
     {
-        const std::string message =
-            Tr("Could not resolve ip address\n") + SanitizePeerText(target.host, 255) + Tr(":") +
-            std::to_string(target.port) + Tr(".") + Tr("\n\nNo invitation will be sent.");
+        const std::string message = Translate("Could not resolve ip address\n") +
+                                    SanitizePeerText(target.host, 255) + Translate(":") +
+                                    std::to_string(target.port) + Translate(".") +
+                                    Translate("\n\nNo invitation will be sent.");
         ShowBox(Parent(), "Warning", message, MessageBoxW::IconWarning);
         return;
     }
     OwnAddresses own = around_.ownAddresses ? around_.ownAddresses() : OwnAddresses{};
     if (IsSelfInvitation(target, address, own))
     {
-        ShowBox(Parent(), kInvitationErrorCaption, Tr(kSelfInvitation), MessageBoxW::IconError);
+        ShowBox(Parent(), kInvitationErrorCaption, Translate(kSelfInvitation), MessageBoxW::IconError);
         return;
     }
     auto* request = new GcpJoinRequestEvent();
@@ -628,10 +625,10 @@ void ConferenceControl::OnResolved(const ::InviteAddress& target, const std::str
     if (!waiting_->AddParticipant(invitee))
         return; // invited already and still waiting
     GetLog().AddEntry(
-        FillPlaceholder(Tr("Sent invitation to %s"), target.host + ":" + std::to_string(target.port)),
+        FillPlaceholder(Translate("Sent invitation to %s"), target.host + ":" + std::to_string(target.port)),
         std::time(nullptr));
     // The event log names the contact (its display name), or the address where none was chosen.
-    LogEvent(FillPlaceholder(Tr("Sent invitation to %s"), WaitingResponseModel::NameOf(invitee)));
+    LogEvent(FillPlaceholder(Translate("Sent invitation to %s"), WaitingResponseModel::NameOf(invitee)));
     if (!GetModel().IsInConference())
         connecting_ = true;
     TellState();
@@ -645,7 +642,7 @@ void ConferenceControl::InviteSipContact(const std::string& address, int32_t con
     Config* config = Config::GetInstance();
     if (IsOwnSipAddress(address, config->GetSipAddress(), config->GetSipActivated() > 0))
     {
-        ShowBox(Parent(), kInvitationErrorCaption, Tr(kSelfInvitation), MessageBoxW::IconError);
+        ShowBox(Parent(), kInvitationErrorCaption, Translate(kSelfInvitation), MessageBoxW::IconError);
         return;
     }
     const SipAddress callee = SipAddress::FromUserText(address);
@@ -676,10 +673,10 @@ void ConferenceControl::OnSipCallResult(const SipReturnedIpEvent& event)
         waiting_->OnSipFailed(event.contactId, event.result, event.text);
         const uint16_t result =
             static_cast<uint16_t>(event.result < 0 || event.result > 0xFFFF ? 0xFFFF : event.result);
-        LogEvent(Tr("Error during sip invitation of ") + name + " - " +
+        LogEvent(Translate("Error during sip invitation of ") + name + " - " +
                  WaitingResponseModel::SipFailureText(result, event.text,
                                                       !Config::GetInstance()->GetSipProxy().empty(),
-                                                      [](const std::string& key) { return Tr(key); }));
+                                                      [](const std::string& key) { return Translate(key); }));
         return;
     }
     // The call found the callee's working address: it is invited like any other peer.
@@ -693,7 +690,7 @@ void ConferenceControl::OnSipCallResult(const SipReturnedIpEvent& event)
     inet_ntop(AF_INET, &event.address.sin_addr, text, sizeof(text));
     if (!waiting_->OnSipFound(event.contactId, text, ntohs(event.address.sin_port), joinId))
         return;
-    GetLog().AddEntry(FillPlaceholder(Tr("Sent invitation to %s"), address), std::time(nullptr));
+    GetLog().AddEntry(FillPlaceholder(Translate("Sent invitation to %s"), address), std::time(nullptr));
     if (!GetModel().IsInConference())
         connecting_ = true;
     TellState();
@@ -740,7 +737,7 @@ int ConferenceControl::AskLeaveBeforeQuit()
 {
     if (!GetModel().IsInConference())
         return 0;
-    MessageBoxW question(Parent(), wxID_ANY, Tr("Leave Conference"), Tr(kLeaveBeforeQuit),
+    MessageBoxW question(Parent(), wxID_ANY, Translate("Leave Conference"), Translate(kLeaveBeforeQuit),
                          MessageBoxW::IconQuestion, MessageBoxW::ButtonYes | MessageBoxW::ButtonNo);
     question.CentreOnScreen(wxBOTH);
     if (question.ShowModal() != MessageBoxW::ResultYes)

@@ -22,11 +22,6 @@ constexpr char kCloseTipKey[] = "Close dialog";
 
 ConferenceLogDialog* shownDialog = nullptr;
 
-std::string Tr(const std::string& key)
-{
-    return Language::GetInstance()->Translate(key);
-}
-
 // Gives a multi-line text its accessible name: the toolkit names only labels and buttons for
 // accessibility readers, so the text view's accessible object is named directly. The toolkit's
 // libraries are in the process already; without them nothing happens.
@@ -116,10 +111,10 @@ ConferenceLogDialog* ConferenceLogDialog::GetExisting()
 
 void ConferenceLogDialog::UpdateTexts()
 {
-    const std::string title = Tr(kTitleKey);
+    const std::string title = Translate(kTitleKey);
     SetAccessibleName(text_, title);
     if (wxWindow* close = FindWindow(wxID_CANCEL))
-        close->SetToolTip(ToWx(Tr(kCloseTipKey)));
+        close->SetToolTip(ToWx(Translate(kCloseTipKey)));
 }
 
 void ConferenceLogDialog::Sync()

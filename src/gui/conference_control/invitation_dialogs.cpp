@@ -21,11 +21,6 @@
 
 namespace
 {
-std::string Tr(const std::string& key)
-{
-    return Language::GetInstance()->Translate(key);
-}
-
 // The waiting list's answer column at least this wide.
 constexpr int kStateColumnWidth = 200;
 } // namespace
@@ -79,11 +74,12 @@ void IncomingInvitationDialog::UpdateTexts()
     // A name the inviter left empty: its address stands for it.
     std::string text =
         invitation->inviterName.empty()
-            ? FillPlaceholder(Tr("Incoming invitation from %s"), "(" + invitation->inviterAddress + ")")
-            : FillPlaceholder(Tr("Incoming invitation from %s"), invitation->inviterName) + " (" +
+            ? FillPlaceholder(Translate("Incoming invitation from %s"),
+                              "(" + invitation->inviterAddress + ")")
+            : FillPlaceholder(Translate("Incoming invitation from %s"), invitation->inviterName) + " (" +
                   invitation->inviterAddress + ")";
     if (!invitation->title.empty())
-        text += "\n" + FillPlaceholder(Tr("Conference title: %s\n"), invitation->title);
+        text += "\n" + FillPlaceholder(Translate("Conference title: %s\n"), invitation->title);
     who_->SetLabelText(ToWx(text)); // shown as it is: no mnemonics
     ShowTimeLeft();
 }
@@ -91,7 +87,7 @@ void IncomingInvitationDialog::UpdateTexts()
 void IncomingInvitationDialog::ShowTimeLeft()
 {
     const int seconds = invitations_.SecondsLeft(joinId_, IncomingInvitations::Clock::now());
-    timeLeft_->SetLabelText(ToWx(Tr("Remaining time:") + " " + std::to_string(seconds) + " s"));
+    timeLeft_->SetLabelText(ToWx(Translate("Remaining time:") + " " + std::to_string(seconds) + " s"));
 }
 
 void IncomingInvitationDialog::OnButton(int which)
@@ -228,9 +224,9 @@ WaitingDialog::WaitingDialog(wxWindow* parent, WaitingResponseModel& model)
     auto* column = new wxBoxSizer(wxVERTICAL);
     list_ = new wxListCtrl(content, wxID_ANY, wxDefaultPosition, wxSize(460, 140),
                            wxLC_REPORT | wxLC_SINGLE_SEL, wxDefaultValidator, "waitingList");
-    list_->AppendColumn(ToWx(Tr("Name")), wxLIST_FORMAT_LEFT, 120);
-    list_->AppendColumn(ToWx(Tr("Address")), wxLIST_FORMAT_LEFT, 130);
-    list_->AppendColumn(ToWx(Tr("State")), wxLIST_FORMAT_LEFT, kStateColumnWidth);
+    list_->AppendColumn(ToWx(Translate("Name")), wxLIST_FORMAT_LEFT, 120);
+    list_->AppendColumn(ToWx(Translate("Address")), wxLIST_FORMAT_LEFT, 130);
+    list_->AppendColumn(ToWx(Translate("State")), wxLIST_FORMAT_LEFT, kStateColumnWidth);
     column->Add(list_, 1, wxEXPAND | wxALL, 10);
     content->SetSizer(column);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -264,7 +260,7 @@ void WaitingDialog::UpdateTexts()
     for (int i = 0; i < 3; ++i)
     {
         wxListItem column;
-        column.SetText(ToWx(Tr(keys[i])));
+        column.SetText(ToWx(Translate(keys[i])));
         list_->SetColumn(i, column);
     }
     Fill();
@@ -281,13 +277,13 @@ void WaitingDialog::Fill()
         switch (p.state)
         {
         case Participant::Waiting:
-            state = Tr("Waiting");
+            state = Translate("Waiting");
             break;
         case Participant::Joined:
-            state = Tr("In conference");
+            state = Translate("In conference");
             break;
         case Participant::Withdrawn:
-            state = Tr("Aborted invitation");
+            state = Translate("Aborted invitation");
             break;
         case Participant::Failed:
             state = p.reasonText;
@@ -296,12 +292,12 @@ void WaitingDialog::Fill()
             if (p.sip)
             {
                 state = WaitingResponseModel::SipFailureText(
-                    p.responseCode, p.reasonText, !Config::GetInstance()->GetSipProxy().empty(), Tr);
+                    p.responseCode, p.reasonText, !Config::GetInstance()->GetSipProxy().empty(), Translate);
                 break;
             }
-            state =
-                (p.reasonText.empty() ? Tr(WaitingResponseModel::ReasonKey(p.responseCode)) : p.reasonText) +
-                " (" + std::to_string(p.responseCode) + ")";
+            state = (p.reasonText.empty() ? Translate(WaitingResponseModel::ReasonKey(p.responseCode))
+                                          : p.reasonText) +
+                    " (" + std::to_string(p.responseCode) + ")";
             break;
         }
         const long at = list_->InsertItem(row, ToWx(SanitizePeerText(name, kMaxPeerNameChars)));
@@ -334,7 +330,7 @@ void WaitingDialog::OnWithdraw()
         return;
     if (ConferenceControl* control = ConferenceControl::GetExisting())
     {
-        control->GetEventLog().AddEntry(FillPlaceholder(Tr("Abort invitation to %s"), name),
+        control->GetEventLog().AddEntry(FillPlaceholder(Translate("Abort invitation to %s"), name),
                                         std::time(nullptr));
     }
 }

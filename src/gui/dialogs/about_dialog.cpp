@@ -27,11 +27,6 @@ const char kCodeName[] = "Oru";
 const char kMakerSite[] = "https://www.vorlan.example/";
 constexpr int kSide = 22;
 
-std::string Tr(const std::string& key)
-{
-    return Language::GetInstance()->Translate(key);
-}
-
 wxFont DerivedFont(int pointsMore, bool bold, bool decorative)
 {
     wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
@@ -137,11 +132,11 @@ void AboutDialog::UpdateTexts()
     const ProductVersion version = Config::GetInstance()->GetProductVersion();
     productName_->SetLabel(ToWx(version.GetProductName()));
     version_->SetLabel(ToWx(version.GetFullVersionString()));
-    notices_->SetLabel(ToWx(Tr("copyright notes")));
+    notices_->SetLabel(ToWx(Translate("copyright notes")));
     notices_->Wrap(pictureWidth_);
     link_->SetSize(link_->GetBestSize());
     // The translation keeps the key's one "%s", which takes the compiler's build date.
-    std::string date = Tr("Build date: %s");
+    std::string date = Translate("Build date: %s");
     const size_t at = date.find("%s");
     if (at != std::string::npos)
         date.replace(at, 2, __DATE__);
