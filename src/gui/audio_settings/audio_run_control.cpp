@@ -106,16 +106,11 @@ bool AudioSettingsController::AudioWanted() const
 void AudioSettingsController::RunAudio(bool reportErrors)
 {
     const uint32_t now = Now();
-    if (TimeDiffMs(now, lastRunMs_) < kStartSpacingMs)
-    {
-        pendingReport_ = runPending_ ? (pendingReport_ || reportErrors) : reportErrors;
-        runPending_ = true;
+    if (!runSpacing_.Admit(now, reportErrors))
         return;
-    }
     if (!configLoaded_)
         return;
-    lastRunMs_ = now;
-    runPending_ = false;
+    runSpacing_.Started(now);
     SendAudioParams();
     Send(new RunAudioEvent(reportErrors ? kReportReason : 0));
     if (voiceSoundPlaying_ || appSoundPlaying_)
@@ -134,8 +129,7 @@ void AudioSettingsController::RunAudio(bool reportErrors)
 // A stop also drops a start still waiting for its 500 ms: nobody wants the devices any more.
 void AudioSettingsController::StopAudio()
 {
-    runPending_ = false;
-    pendingReport_ = false;
+    runSpacing_.Drop();
     Send(new StopAudioEvent());
     ResetLevels();
     audioRunning_ = false;
@@ -229,15 +223,15 @@ void AudioSettingsController::OnLevels(const Event& event)
 // A start that waited is performed only while the devices are still wanted.
 void AudioSettingsController::OnTimer100ms()
 {
-    if (runPending_)
+    if (runSpacing_.IsHeld())
     {
         if (AudioWanted())
         {
-            RunAudio(pendingReport_);
+            RunAudio(runSpacing_.HeldReport());
         }
         else
         {
-            runPending_ = false;
+            runSpacing_.Drop();
         }
     }
     if (!voiceSoundPlaying_ && !appSoundPlaying_)
@@ -252,7 +246,7 @@ void AudioSettingsController::OnTimer100ms()
 
 bool AudioSettingsController::WantsTick() const
 {
-    return runPending_ || voiceSoundPlaying_ || appSoundPlaying_;
+    return runSpacing_.IsHeld() || voiceSoundPlaying_ || appSoundPlaying_;
 }
 
 bool AudioSettingsController::ReportAudioError(int32_t code, const std::string& deviceName)

@@ -64,7 +64,7 @@ AudioSettingsController::AudioSettingsController(wxWindow* parent,
 {
     if (!prompts_)
         prompts_ = std::make_unique<AudioSettingsDialogs>();
-    lastRunMs_ = Now();
+    runSpacing_.CountFrom(Now());
     if (existing == nullptr)
         existing = this;
     languageAttachment_.Attach(*Language::GetInstance(), *this);

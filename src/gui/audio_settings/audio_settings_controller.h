@@ -12,6 +12,7 @@
 #include "base/event/event.h"
 #include "base/subject/observer.h"
 #include "base/subject/scoped_attachment.h"
+#include "base/timer/start_spacing.h"
 #include "gui/audio_settings/audio_settings_view.h"
 #include "gui/audio_settings/audio_view_values.h"
 
@@ -199,7 +200,7 @@ public:
 
     // Read by tests and the views.
     bool IsAudioRunning() const { return audioRunning_; }
-    bool IsRunPending() const { return runPending_; }
+    bool IsRunPending() const { return runSpacing_.IsHeld(); }
     bool IsCalibrationAdvised() const { return calibrationAdvised_; }
     bool IsTestOpen(AudioTest test) const { return testOpen_[static_cast<int>(test)]; }
     bool IsMarked(int mark) const { return marks_[mark]; }
@@ -316,9 +317,7 @@ private:
     std::array<bool, kMarkCount> marks_{};
     bool mixerAvailable_ = false;
     bool calibrationAdvised_ = false;
-    uint32_t lastRunMs_ = 0;
-    bool runPending_ = false;
-    bool pendingReport_ = false;
+    StartSpacing runSpacing_{kStartSpacingMs};
     bool enabled_ = false;
     std::array<bool, 3> testOpen_{};
     bool voiceSoundPlaying_ = false;

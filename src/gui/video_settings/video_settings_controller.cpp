@@ -140,7 +140,7 @@ VideoSettingsController::VideoSettingsController(wxWindow* parent,
     if (!prompts_)
         prompts_ = std::make_unique<VideoSettingsDialogs>();
     // The first start and the first property batch are not held back.
-    lastRunMs_ = Now() - 1000;
+    runSpacing_.CountFrom(Now() - 1000);
     lastPropertySendMs_ = Now() - 1000;
     values_[Smoothing] = values_[MirrorPreview] = 1.0;
     values_[DeviceIndex] = -1.0;
@@ -604,16 +604,11 @@ void VideoSettingsController::RunVideo(bool reportErrors)
     if (!available_[DeviceIndex])
         return;
     const uint32_t now = Now();
-    if (TimeDiffMs(now, lastRunMs_) < kStartSpacingMs)
-    {
-        pendingReport_ = runPending_ ? (pendingReport_ || reportErrors) : reportErrors;
-        runPending_ = true;
+    if (!runSpacing_.Admit(now, reportErrors))
         return;
-    }
     if (!configLoaded_)
         return;
-    lastRunMs_ = now;
-    runPending_ = false;
+    runSpacing_.Started(now);
     SendVideoParams();
     Send(new RunVideoEvent(reportErrors ? kReportReason : 0));
     captureRunning_ = true;
@@ -622,15 +617,14 @@ void VideoSettingsController::RunVideo(bool reportErrors)
 // A stop drops a start still waiting for its 500 ms: nobody wants the camera any more.
 void VideoSettingsController::StopVideo()
 {
-    runPending_ = false;
-    pendingReport_ = false;
+    runSpacing_.Drop();
     Send(new StopVideoEvent());
     captureRunning_ = false;
 }
 
 int32_t VideoSettingsController::MsSinceLastStart() const
 {
-    return TimeDiffMs(Now(), lastRunMs_);
+    return runSpacing_.MsSinceStart(Now());
 }
 
 bool VideoSettingsController::CaptureWanted() const
@@ -648,7 +642,7 @@ void VideoSettingsController::UpdateCaptureState(bool forceRun)
             RunVideo(true);
         return;
     }
-    if (captureRunning_ || runPending_)
+    if (captureRunning_ || runSpacing_.IsHeld())
         StopVideo();
 }
 
@@ -690,21 +684,21 @@ void VideoSettingsController::OnRunResult(const Event& event)
 void VideoSettingsController::OnTimer100ms()
 {
     SendProperties(false);
-    if (!runPending_)
+    if (!runSpacing_.IsHeld())
         return;
     if (CaptureWanted())
     {
-        RunVideo(pendingReport_);
+        RunVideo(runSpacing_.HeldReport());
     }
     else
     {
-        runPending_ = false;
+        runSpacing_.Drop();
     }
 }
 
 bool VideoSettingsController::WantsTick() const
 {
-    if (runPending_)
+    if (runSpacing_.IsHeld())
         return true;
     return std::any_of(propertyDirty_.begin(), propertyDirty_.end(), [](bool dirty) { return dirty; });
 }

@@ -12,6 +12,7 @@
 #include "base/event/event.h"
 #include "base/subject/observer.h"
 #include "base/subject/scoped_attachment.h"
+#include "base/timer/start_spacing.h"
 #include "gui/video_settings/video_settings_view.h"
 #include "mods/video/server/video_device_list.h"
 #include "mods/video/server/video_stream_parameters.h"
@@ -148,7 +149,7 @@ public:
     void OnTimer100ms();
     bool WantsTick() const;
     bool IsCaptureRunning() const { return captureRunning_; }
-    bool IsRunPending() const { return runPending_; }
+    bool IsRunPending() const { return runSpacing_.IsHeld(); }
     // Milliseconds since the last start was sent.
     int32_t MsSinceLastStart() const;
 
@@ -208,9 +209,7 @@ private:
     std::array<bool, SettingCount> marks_{};
     std::array<bool, SettingCount> available_{};
     bool propertiesAvailable_ = false;
-    uint32_t lastRunMs_ = 0;
-    bool runPending_ = false;
-    bool pendingReport_ = false;
+    StartSpacing runSpacing_{kStartSpacingMs};
     uint32_t lastPropertySendMs_ = 0;
     std::array<bool, kPropertyCount> propertyDirty_{};
     bool enabled_ = false;
