@@ -16,21 +16,23 @@ public:
     // The spacing counts from ms (the last start, or the instant before the first).
     void CountFrom(uint32_t ms) { lastStartMs_ = ms; }
 
-    // True when a start asked for at now may be made now; false when the last start is too
-    // recent: the request is held then, its reportErrors merged into the held one.
-    bool Admit(uint32_t now, bool reportErrors)
+    // A start asked for at now. False when the last start is too recent: the request is held
+    // then, its reportErrors merged into the held one. False too when the device is not ready
+    // (what was held stays held). Else true: the start is to be made now, the spacing counts
+    // from now and nothing is held any more.
+    bool Begin(uint32_t now, bool reportErrors, bool ready)
     {
-        if (TimeDiffMs(now, lastStartMs_) >= spacingMs_)
-            return true;
-        heldReport_ = held_ ? (heldReport_ || reportErrors) : reportErrors;
-        held_ = true;
-        return false;
-    }
-    // A start is made at now: the spacing counts from it and no request is held any more.
-    void Started(uint32_t now)
-    {
+        if (TimeDiffMs(now, lastStartMs_) < spacingMs_)
+        {
+            heldReport_ = held_ ? (heldReport_ || reportErrors) : reportErrors;
+            held_ = true;
+            return false;
+        }
+        if (!ready)
+            return false;
         lastStartMs_ = now;
         held_ = false;
+        return true;
     }
     // Forgets a held request (a stop, or nobody wants the device any more).
     void Drop()

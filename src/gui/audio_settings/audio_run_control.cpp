@@ -105,12 +105,8 @@ bool AudioSettingsController::AudioWanted() const
 
 void AudioSettingsController::RunAudio(bool reportErrors)
 {
-    const uint32_t now = Now();
-    if (!runSpacing_.Admit(now, reportErrors))
+    if (!runSpacing_.Begin(Now(), reportErrors, configLoaded_))
         return;
-    if (!configLoaded_)
-        return;
-    runSpacing_.Started(now);
     SendAudioParams();
     Send(new RunAudioEvent(reportErrors ? kReportReason : 0));
     if (voiceSoundPlaying_ || appSoundPlaying_)

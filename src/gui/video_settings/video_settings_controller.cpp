@@ -603,12 +603,8 @@ void VideoSettingsController::RunVideo(bool reportErrors)
 {
     if (!available_[DeviceIndex])
         return;
-    const uint32_t now = Now();
-    if (!runSpacing_.Admit(now, reportErrors))
+    if (!runSpacing_.Begin(Now(), reportErrors, configLoaded_))
         return;
-    if (!configLoaded_)
-        return;
-    runSpacing_.Started(now);
     SendVideoParams();
     Send(new RunVideoEvent(reportErrors ? kReportReason : 0));
     captureRunning_ = true;
