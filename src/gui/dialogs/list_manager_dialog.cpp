@@ -97,9 +97,13 @@ void ListManagerDialog::FinishLayout(wxSizer* sizer, bool fitToControls)
                  [this, id = event.GetId()]
                  {
                      if (id == setup_.closeId)
+                     {
                          HideWindows();
+                     }
                      else
+                     {
                          OnButton(id);
+                     }
                  });
          });
     HideOnClose(*this, [this] { HideWindows(); });
