@@ -47,12 +47,26 @@ void SetOptionsIcons(wxTopLevelWindow* window)
     window->SetIcons(icons);
 }
 
-wxTextCtrl* NameField(wxWindow* parent)
+// The "Profile name: " label and the name field beside it, which field is set to.
+wxBoxSizer* NameRow(wxWindow* parent, wxTextCtrl*& field)
 {
-    auto* field = new wxTextCtrl(parent, wxID_ANY);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(AbstractControlFactory::GetInstance()->CreateLabel(parent, wxID_ANY, "Profile name: ", 0, -1), 0,
+             wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
+    field = new wxTextCtrl(parent, wxID_ANY);
     field->SetMaxLength(kMaxNameLength);
     SetAccessibleName(field, "Profile name");
-    return field;
+    row->Add(field, 1);
+    return row;
+}
+
+// The content of the creation and edit dialogs: the name row above the address book group.
+void LayOutNameAndBooks(wxWindow* content, wxSizer* nameRow, wxSizer* group)
+{
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(nameRow, 0, wxEXPAND | wxALL, 15);
+    sizer->Add(group, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 15);
+    content->SetSizer(sizer);
 }
 
 } // namespace
@@ -66,12 +80,8 @@ CreateProfileDialog::CreateProfileDialog(wxWindow* parent)
 {
     AbstractControlFactory* factory = AbstractControlFactory::GetInstance();
     auto* content = factory->CreateColoredPanel(this, wxID_ANY, "", wxTAB_TRAVERSAL, *wxWHITE);
-    auto* nameRow = new wxBoxSizer(wxHORIZONTAL);
-    nameRow->Add(factory->CreateLabel(content, wxID_ANY, "Profile name: ", 0, -1), 0,
-                 wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
-    name_ = NameField(content);
+    wxBoxSizer* nameRow = NameRow(content, name_);
     name_->SetMinSize(wxSize(150, -1));
-    nameRow->Add(name_, 1);
     wxStaticBoxSizer* group = factory->CreateGroupBox(wxVERTICAL, content, "Select address book of profile");
     newBook_ =
         factory->CreateCheckBox(group->GetStaticBox(), wxID_ANY, "Create and apply new address book", 0);
@@ -88,10 +98,7 @@ CreateProfileDialog::CreateProfileDialog(wxWindow* parent)
     }
     group->Add(newBook_, 0, wxALL, 5);
     group->Add(books_, 1, wxEXPAND | wxALL, 5);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(nameRow, 0, wxEXPAND | wxALL, 15);
-    sizer->Add(group, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 15);
-    content->SetSizer(sizer);
+    LayOutNameAndBooks(content, nameRow, group);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->AddStretchSpacer();
@@ -181,11 +188,7 @@ EditProfileDialog::EditProfileDialog(wxWindow* parent)
 {
     AbstractControlFactory* factory = AbstractControlFactory::GetInstance();
     auto* content = factory->CreateColoredPanel(this, wxID_ANY, "", wxTAB_TRAVERSAL, *wxWHITE);
-    auto* nameRow = new wxBoxSizer(wxHORIZONTAL);
-    nameRow->Add(factory->CreateLabel(content, wxID_ANY, "Profile name: ", 0, -1), 0,
-                 wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
-    name_ = NameField(content);
-    nameRow->Add(name_, 1);
+    wxBoxSizer* nameRow = NameRow(content, name_);
     wxStaticBoxSizer* group = factory->CreateGroupBox(wxHORIZONTAL, content, "Address books");
     books_ = new wxListCtrl(group->GetStaticBox(), 4, wxDefaultPosition, wxSize(200, 100),
                             wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL | wxLC_EDIT_LABELS,
@@ -199,10 +202,7 @@ EditProfileDialog::EditProfileDialog(wxWindow* parent)
     bookButtons->Add(manage, 0, wxEXPAND);
     group->Add(books_, 1, wxEXPAND | wxALL, 5);
     group->Add(bookButtons, 0, wxALL, 5);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(nameRow, 0, wxEXPAND | wxALL, 15);
-    sizer->Add(group, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 15);
-    content->SetSizer(sizer);
+    LayOutNameAndBooks(content, nameRow, group);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->AddStretchSpacer();
