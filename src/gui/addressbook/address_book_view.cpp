@@ -1,6 +1,8 @@
 // AddressBookView: layout, list handling, commands and the model's notifications.
 #include "gui/addressbook/address_book_view.h"
 
+#include <algorithm>
+
 #include <wx/accel.h>
 #include <wx/iconbndl.h>
 #include <wx/imaglist.h>
@@ -21,6 +23,7 @@
 #include "gui/addressbook/contact_list.h"
 #include "gui/addressbook/group_dialog.h"
 #include "gui/addressbook/manage_address_book_dialog.h"
+#include "gui/addressbook/virtual_rows_list.h"
 #include "gui/controls/accessibility.h"
 #include "gui/controls/choice_controls.h"
 #include "gui/controls/command_registry.h"
@@ -103,9 +106,9 @@ AddressBookView::AddressBookView()
     search_ = new wxTextCtrl(contactsPanel, wxID_ANY);
     SetAccessibleName(search_, "Search");
     searchRow->Add(search_, 1);
-    contactsList_ = new wxListCtrl(contactsPanel, kContactsListId, wxDefaultPosition, wxSize(200, 200),
-                                   wxLC_REPORT | wxLC_HRULES | wxLC_VRULES | wxBORDER_THEME,
-                                   wxDefaultValidator, "contactsList");
+    // Virtual: a row is made only when it is drawn or read, so a large book opens at once.
+    contactsList_ = new VirtualRowsList(contactsPanel, kContactsListId, wxSize(200, 200),
+                                        wxLC_HRULES | wxLC_VRULES | wxBORDER_THEME, "contactsList", false);
     SetAccessibleName(contactsList_, Translate("Contacts"));
     // The sort arrows of the headers: 0 descending, 1 ascending; the list owns them.
     auto* sortImages = new wxImageList(16, 16, true, 2);
@@ -164,7 +167,12 @@ AddressBookView::AddressBookView()
                             CollectSelectedContacts();
                             EditSelectedContacts();
                         });
-    BindDeleteKey(contactsList_, [this] { DeleteSelectedContacts(); });
+    BindDeleteKey(contactsList_,
+                  [this]
+                  {
+                      CollectSelectedContacts();
+                      DeleteSelectedContacts();
+                  });
     contactsList_->Bind(wxEVT_LIST_COL_CLICK, &AddressBookView::OnColumnClick, this);
     contactsList_->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK,
                         [this](wxListEvent& event)
@@ -216,17 +224,14 @@ void AddressBookView::FillLists()
 
 void AddressBookView::FillContacts()
 {
-    contactsList_->DeleteAllItems();
     const std::vector<ContactRow> rows =
         ContactRowsOfGroup(model_, currentGroup_, FromWx(search_->GetValue()),
                            ContactSortCode(model_.GetOrderedColumn(), model_.IsOrderedDesc()));
-    for (size_t index = 0; index < rows.size(); ++index)
-    {
-        const long row = contactsList_->InsertItem(static_cast<long>(index), ToWx(rows[index].surname));
-        contactsList_->SetItem(row, 1, ToWx(rows[index].forename));
-        contactsList_->SetItem(row, 2, ToWx(rows[index].address));
-        contactsList_->SetItemData(row, rows[index].id);
-    }
+    std::vector<VirtualRowsList::Row> shown;
+    shown.reserve(rows.size());
+    for (const ContactRow& row : rows)
+        shown.push_back({row.id, {ToWx(row.surname), ToWx(row.forename), ToWx(row.address)}});
+    contactsList_->SetRows(std::move(shown));
     SortContacts(model_.GetOrderedColumn(), model_.IsOrderedDesc());
     selectedContacts_.clear();
     model_.SetSelectedContacts(selectedContacts_);
@@ -238,13 +243,12 @@ void AddressBookView::SortContacts(int32_t column, bool descending)
     if (rows < 2)
         return;
     ShowSortArrow(column, descending);
-    contactsList_->SortItems(
-        [](wxIntPtr first, wxIntPtr second, wxIntPtr code)
-        {
-            return CompareContacts(*AddressBookModel::GetInstance(), static_cast<int32_t>(first),
-                                   static_cast<int32_t>(second), static_cast<int32_t>(code));
-        },
-        ContactSortCode(column, descending));
+    // The selected contacts stay selected in their new rows.
+    std::vector<int32_t> ids;
+    ids.reserve(rows);
+    for (const VirtualRowsList::Row& row : contactsList_->Rows())
+        ids.push_back(row.id);
+    contactsList_->ReorderRows(ContactOrder(model_, ids, ContactSortCode(column, descending)));
     StoreSortedColumn(model_, column, rows);
 }
 
@@ -281,12 +285,9 @@ void AddressBookView::CollectSelectedGroups()
 
 void AddressBookView::CollectSelectedContacts()
 {
-    selectedContacts_.clear();
-    for (long row = contactsList_->GetItemCount() - 1; row >= 0; --row)
-    {
-        if (contactsList_->GetItemState(row, wxLIST_STATE_SELECTED) != 0)
-            selectedContacts_.push_back(static_cast<int32_t>(contactsList_->GetItemData(row)));
-    }
+    // Last row first, as the model expects.
+    selectedContacts_ = contactsList_->SelectedIds();
+    std::reverse(selectedContacts_.begin(), selectedContacts_.end());
     model_.SetSelectedContacts(selectedContacts_);
 }
 
@@ -304,6 +305,10 @@ void AddressBookView::OnGroupSelected(wxListEvent& event)
 
 void AddressBookView::OnCommand(int id)
 {
+    // A virtual list reports a range selected by Shift without an event per row: the contact
+    // commands read the selection as it is.
+    if (id == EditContactCommand || id == DeleteContactCommand || id == InviteCommand)
+        CollectSelectedContacts();
     switch (id)
     {
     case CloseCommand:
@@ -561,14 +566,7 @@ void AddressBookView::ExplicitUpdate(int32_t aspect, int32_t value)
     {
     case Aspect::BookContactRemoved:
     {
-        for (long row = 0; row < contactsList_->GetItemCount(); ++row)
-        {
-            if (static_cast<int32_t>(contactsList_->GetItemData(row)) == value)
-            {
-                contactsList_->DeleteItem(row);
-                break;
-            }
-        }
+        contactsList_->RemoveRow(contactsList_->FindId(value));
         // Saved whether or not the contact was shown in the current group.
         model_.Save();
         break;
@@ -587,7 +585,7 @@ void AddressBookView::ExplicitUpdate(int32_t aspect, int32_t value)
         break;
     case Aspect::BookCleared:
         groupsList_->DeleteAllItems();
-        contactsList_->DeleteAllItems();
+        contactsList_->SetRows({});
         break;
     case Aspect::BookLoadEnded:
         FillLists();

@@ -19,6 +19,7 @@ class wxListEvent;
 class wxTextCtrl;
 class AddressBookModel;
 class CommandRegistry;
+class VirtualRowsList;
 
 // Made once for the run and kept: closing hides it. It holds no contacts of its own; it shows
 // the model and redraws from the model's notifications.
@@ -82,7 +83,7 @@ private:
     AddressBookModel& model_;
     ScopedAttachment attachment_;
     wxListCtrl* groupsList_ = nullptr;
-    wxListCtrl* contactsList_ = nullptr;
+    VirtualRowsList* contactsList_ = nullptr;
     wxTextCtrl* search_ = nullptr;
     int32_t currentGroup_ = 0;
     std::vector<int32_t> selectedGroups_;

@@ -68,9 +68,10 @@ std::vector<BuddyRow> BuddyListRows(AddressBookModel& model, int32_t groupPositi
 {
     const int32_t position = model.GetGroupByIndex(groupPosition) != nullptr ? groupPosition : 0;
     std::vector<BuddyRow> rows;
+    const ContactsById contacts(model);
     for (const ContactRow& contactRow : ContactRowsOfGroup(model, position, std::string(), 2))
     {
-        const Contact* contact = model.GetContactById(contactRow.id);
+        const Contact* contact = contacts.Find(contactRow.id);
         if (contact == nullptr)
             continue;
         BuddyRow row;
@@ -83,9 +84,7 @@ std::vector<BuddyRow> BuddyListRows(AddressBookModel& model, int32_t groupPositi
         rows.push_back(row);
     }
     const int32_t code = descending ? 9 : 8;
-    std::stable_sort(rows.begin(), rows.end(),
-                     [&model, code](const BuddyRow& a, const BuddyRow& b)
-                     { return CompareContacts(model, a.id, b.id, code) < 0; });
+    SortContactRows(model, rows, code);
     return rows;
 }
 

@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 
 #include <memory>
+#include <vector>
 
 #include <wx/listctrl.h>
 #include <wx/menu.h>
@@ -15,6 +16,7 @@
 #include "gui/addressbook/buddy_list.h"
 #include "gui/addressbook/contact_dialog.h"
 #include "gui/addressbook/contact_invite.h"
+#include "gui/addressbook/virtual_rows_list.h"
 #include "gui/conference_control/conference_control.h"
 #include "gui/conference_control/conference_model.h"
 #include "gui/conference_control/invite_address.h"
@@ -87,9 +89,9 @@ BuddyListPanel::BuddyListPanel(wxWindow* parent)
     AbstractControlFactory* factory = AbstractControlFactory::GetInstance();
     groups_ = factory->CreateGroupChoice(this, kGroupChoiceId, "Group: ");
     SetAccessibleName(groups_, Translate("Groups"));
-    list_ =
-        factory->CreateListControl(this, kListId, "Contacts", wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL);
-    list_->SetName("buddyList");
+    // Virtual: a row is made only when it is drawn or read, so a large book opens at once.
+    list_ = new VirtualRowsList(this, kListId, wxDefaultSize, wxLC_NO_HEADER | wxLC_SINGLE_SEL, "buddyList",
+                                true);
     list_->AppendColumn(wxString(), wxLIST_FORMAT_LEFT, 180);
     list_->AppendColumn(wxString(), wxLIST_FORMAT_LEFT, 120);
     SetAccessibleName(list_, Translate("Contacts"));
@@ -142,24 +144,22 @@ void BuddyListPanel::SelectGroup(int32_t position)
 void BuddyListPanel::UpdateContacts()
 {
     const int32_t selected = SelectedId();
-    list_->DeleteAllItems();
     const bool descending = Config::GetInstance()->GetGeneralMainwindowBuddyListDesc();
-    long index = 0;
+    std::vector<VirtualRowsList::Row> rows;
     for (const BuddyRow& row : BuddyListRows(model_, groups_->GetSelection(), descending, &StateOf))
     {
-        const long item = list_->InsertItem(index++, ToWx(row.name.empty() ? row.address : row.name));
         const std::string state = BuddyStateKey(row.state);
-        list_->SetItem(item, 1, ToWx(state.empty() ? std::string() : Translate(state)));
-        list_->SetItemData(item, row.id);
-        if (row.id == selected)
-            list_->SetItemState(item, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        rows.push_back({row.id,
+                        {ToWx(row.name.empty() ? row.address : row.name),
+                         ToWx(state.empty() ? std::string() : Translate(state))}});
     }
+    list_->SetRows(std::move(rows));
+    list_->SelectIds({selected});
 }
 
 int32_t BuddyListPanel::SelectedId() const
 {
-    const long item = list_->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
-    return item < 0 ? -1 : static_cast<int32_t>(list_->GetItemData(item));
+    return list_->IdAt(list_->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED));
 }
 
 void BuddyListPanel::OnGroupChosen()

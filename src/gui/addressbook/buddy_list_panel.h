@@ -12,7 +12,7 @@
 class wxListEvent;
 class wxMenu;
 class GroupChoice;
-class ListControl;
+class VirtualRowsList;
 class AddressBookModel;
 
 // A group choice (stored in "gui/general/addressbook/buddy_list_group") above the group's
@@ -56,7 +56,7 @@ private:
 
     AddressBookModel& model_;
     GroupChoice* groups_ = nullptr;
-    ListControl* list_ = nullptr;
+    VirtualRowsList* list_ = nullptr;
     LanguageWatch languageWatch_{this};
     bool refreshPending_ = false;
     bool refreshGroups_ = false;

@@ -83,6 +83,55 @@ int CompareContacts(AddressBookModel& model, int32_t firstId, int32_t secondId, 
     return code % 2 == 0 ? sign : -sign;
 }
 
+ContactsById::ContactsById(AddressBookModel& model)
+{
+    contacts_.reserve(static_cast<size_t>(model.GetContactCount()));
+    // Later contacts of an id replace earlier ones, as GetContactById finds the last.
+    for (int32_t position = 0; position < model.GetContactCount(); ++position)
+    {
+        if (Contact* contact = model.GetContactByIndex(position))
+            contacts_[contact->GetId()] = contact;
+    }
+}
+
+Contact* ContactsById::Find(int32_t id) const
+{
+    const auto found = contacts_.find(id);
+    return found == contacts_.end() ? nullptr : found->second;
+}
+
+std::vector<size_t> ContactOrder(AddressBookModel& model, const std::vector<int32_t>& ids, int32_t code)
+{
+    const ContactsById contacts(model);
+    struct Keyed
+    {
+        bool missing;
+        std::wstring key;
+    };
+    std::vector<Keyed> keys;
+    keys.reserve(ids.size());
+    for (int32_t id : ids)
+    {
+        const Contact* contact = contacts.Find(id);
+        keys.push_back(contact == nullptr ? Keyed{true, std::wstring()}
+                                          : Keyed{false, LowerKey(SortKey(*contact, code))});
+    }
+    std::vector<size_t> order(ids.size());
+    for (size_t position = 0; position < order.size(); ++position)
+        order[position] = position;
+    const bool descending = code % 2 != 0;
+    // A missing contact sorts first, as CompareContacts puts it below any other.
+    std::stable_sort(order.begin(), order.end(),
+                     [&keys, descending](size_t a, size_t b)
+                     {
+                         if (keys[a].missing || keys[b].missing)
+                             return keys[a].missing && !keys[b].missing;
+                         const int compared = keys[a].key.compare(keys[b].key);
+                         return descending ? compared > 0 : compared < 0;
+                     });
+    return order;
+}
+
 std::vector<ContactRow> ContactRowsOfGroup(AddressBookModel& model, int32_t groupPosition,
                                            const std::string& search, int32_t code)
 {
@@ -103,9 +152,7 @@ std::vector<ContactRow> ContactRowsOfGroup(AddressBookModel& model, int32_t grou
             continue;
         rows.push_back(row);
     }
-    std::stable_sort(rows.begin(), rows.end(),
-                     [&model, code](const ContactRow& a, const ContactRow& b)
-                     { return CompareContacts(model, a.id, b.id, code) < 0; });
+    SortContactRows(model, rows, code);
     return rows;
 }
 

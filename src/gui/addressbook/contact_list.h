@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/subject/observer.h"
@@ -31,6 +33,37 @@ int32_t ContactSortCode(int32_t column, bool descending);
 // window's buddy list). Case is ignored; a key that begins the other sorts first; even codes
 // sort upwards, odd ones downwards. A missing first contact is smaller, a missing second larger.
 int CompareContacts(AddressBookModel& model, int32_t firstId, int32_t secondId, int32_t code);
+
+// The contacts of a model by id, as GetContactById finds them (the last of an id): one walk of
+// the book in place of one walk per lookup, for work that looks up every row of a large book.
+class ContactsById
+{
+public:
+    explicit ContactsById(AddressBookModel& model);
+    Contact* Find(int32_t id) const;
+
+private:
+    std::unordered_map<int32_t, Contact*> contacts_;
+};
+
+// The positions of ids in the stable order that CompareContacts gives by code, each contact's
+// key made once (a sort by CompareContacts looks each contact up at every comparison).
+std::vector<size_t> ContactOrder(AddressBookModel& model, const std::vector<int32_t>& ids, int32_t code);
+
+// Sorts rows (anything with an id) as a stable sort by CompareContacts would.
+template <typename RowType>
+void SortContactRows(AddressBookModel& model, std::vector<RowType>& rows, int32_t code)
+{
+    std::vector<int32_t> ids;
+    ids.reserve(rows.size());
+    for (const RowType& row : rows)
+        ids.push_back(row.id);
+    std::vector<RowType> sorted;
+    sorted.reserve(rows.size());
+    for (size_t position : ContactOrder(model, ids, code))
+        sorted.push_back(std::move(rows[position]));
+    rows = std::move(sorted);
+}
 
 // The rows of the group at a position, in model order (a contact of several groups shows under
 // each), keeping only those whose surname, forename or address holds search (ignoring case;

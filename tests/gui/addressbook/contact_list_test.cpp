@@ -2,6 +2,7 @@
 // editor: name check, trimming, group ticks tied to their groups, a reloaded book.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,33 @@ TEST_F(ContactListTest, CompareIgnoresCaseAndPutsPrefixesFirst)
     for (const auto& c : cases)
         EXPECT_EQ(CompareContacts(*model_, c.first, c.second, c.code), c.expected)
             << c.first << " " << c.second << " code " << c.code;
+}
+
+// The one-pass order of a large book is the order a stable sort by CompareContacts gives, for
+// every code: equal keys keep their places, descending codes turn it, a missing id comes first.
+TEST_F(ContactListTest, ContactOrderIsTheStableOrderOfCompareContacts)
+{
+    const char* const surnames[] = {"Berg", "berg", "Adler", "Zander", "", "Ölund", "bergmann"};
+    const char* const forenames[] = {"Ida", "eva", "Eva", "Bob", "ida"};
+    std::vector<int32_t> ids;
+    for (int32_t id = 1; id <= 300; ++id)
+    {
+        model_->AddContact(
+            MakeContact(id, forenames[id % 5], surnames[id % 7], "10.0.0." + std::to_string(id % 11)));
+        ids.push_back(id);
+    }
+    ids.insert(ids.begin() + 150, 999); // no such contact
+    for (int32_t code = 2; code <= 9; ++code)
+    {
+        std::vector<int32_t> expected = ids;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [this, code](int32_t a, int32_t b)
+                         { return CompareContacts(*model_, a, b, code) < 0; });
+        std::vector<int32_t> got;
+        for (size_t position : ContactOrder(*model_, ids, code))
+            got.push_back(ids[position]);
+        EXPECT_EQ(got, expected) << "code " << code;
+    }
 }
 
 TEST_F(ContactListTest, RowsOfAGroupSortedAndSearched)

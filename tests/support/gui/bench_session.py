@@ -5,6 +5,10 @@ visible main window.
     with bench_session.ClientSession(client, extra_env) as session:
         session.wait_for_main_window()
         ... read /proc/<session.process.pid> ...
+
+With accessibility=True the client runs on the X session it is started in (run_in_x_session:
+its display and its accessibility bus) with the accessibility bridge on; prepare(data) writes
+more files into the data folder before the client starts; args are the client's options.
 """
 
 import os
@@ -46,20 +50,28 @@ class ClientSession:
     """The client started on its own display with a configured profile; ended (SIGTERM) and
     cleaned up on leaving."""
 
-    def __init__(self, client, env=None, settings=None):
-        """settings: further "group/key": value pairs of the profile."""
-        self.server, self.display = start_xvfb()
+    def __init__(self, client, env=None, settings=None, accessibility=False, prepare=None, args=()):
+        """settings: further "group/key": value pairs of the profile; accessibility: the client
+        runs in the calling X session with its accessibility bus; prepare(data) is called on
+        the data folder before the start; args are the client's arguments."""
+        if accessibility:
+            self.server, self.display = None, os.environ["DISPLAY"]
+        else:
+            self.server, self.display = start_xvfb()
         self.folder = tempfile.mkdtemp(prefix="vorlan-bench-")
-        runtime = os.path.join(self.folder, "run")
-        os.mkdir(runtime, 0o700)
         data = os.path.join(self.folder, "data")
         profiles.write_configured(data, extra=settings)
-        full_env = dict(os.environ, DISPLAY=self.display, XDG_DATA_HOME=data, XDG_RUNTIME_DIR=runtime,
-                        NO_AT_BRIDGE="1")
+        if prepare:
+            prepare(data)
+        full_env = dict(os.environ, DISPLAY=self.display, XDG_DATA_HOME=data)
+        if not accessibility:
+            runtime = os.path.join(self.folder, "run")
+            os.mkdir(runtime, 0o700)
+            full_env.update(XDG_RUNTIME_DIR=runtime, NO_AT_BRIDGE="1")
         full_env.pop("GDK_GL", None)
         full_env.update(env or {})
         self.started = time.monotonic()
-        self.process = subprocess.Popen([client], env=full_env, stdout=subprocess.DEVNULL,
+        self.process = subprocess.Popen([client] + list(args), env=full_env, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
 
     def wait_for_main_window(self, poll_s=0.005, timeout_s=60):
@@ -87,7 +99,8 @@ class ClientSession:
         try:
             self.stop()
         finally:
-            self.server.terminate()
-            self.server.wait()
+            if self.server is not None:
+                self.server.terminate()
+                self.server.wait()
             shutil.rmtree(self.folder, ignore_errors=True)
         return False
