@@ -208,6 +208,53 @@ class AddressBookWindowTest(unittest.TestCase):
         self.assertRegex(text, ordered)
         self.assertIn("forename=Tess", text)  # the file is whole
 
+    def test_a_large_book_keeps_the_selection_through_keys_and_a_sort(self):
+        """A book of 400 contacts: every row is listed in surname order, the Down key moves the
+        selection to the next row, a header click sorts by first name with the selected contact
+        still selected in its new row, and Delete asks about that contact."""
+        count = 400
+        book = os.path.join(self.data, "vorlan", "contacts", "addressbook.xml")
+        os.makedirs(os.path.dirname(book), mode=0o700, exist_ok=True)
+        # Surnames upwards, first names downwards: the two orders are each other's reverse.
+        contacts = "".join("<contact><ID>%d</ID><surname>S%03d</surname><forename>F%03d</forename>"
+                           "<host_address>127.0.%d.%d</host_address><port>5530</port></contact>"
+                           % (n + 1, n, count - 1 - n, n // 200, n % 200 + 1) for n in range(count))
+        with open(book, "w", encoding="utf-8") as out:
+            out.write('<?xml version="1.0" encoding="utf-8"?>\n<addressbook>%s</addressbook>\n' % contacts)
+        with atspi.Program([CLIENT, "--port", str(self.port)], env=self.env) as client:
+            client.find(atspi.WINDOW, "VORLAN")
+            entry = atspi.wait_until(
+                lambda: [item for item in client.find_all("menu item",
+                                                          table_text("en", "&Address Book").replace("&", ""),
+                                                          showing=False) if atspi.is_enabled(item)] or None,
+                what="the Address book entry enabled")
+            atspi.press(entry[0])
+            window = client.find(atspi.WINDOW, table_text("en", "Address Book"))
+            surnames = ["S%03d" % n for n in range(count)]
+            atspi.wait_until(lambda: [row[0] for row in self.contact_rows(client) or []] == surnames or None,
+                             what="every contact in surname order")
+            self.click_first_row(window)
+            atspi.wait_until(lambda: self.selected_rows(client) == [0] or None, what="the first row selected")
+            atspi.key("Down")
+            atspi.wait_until(lambda: self.selected_rows(client) == [1] or None,
+                             what="the second row selected by the Down key")
+            # The First name header: S001 (F398) is the second row from the end afterwards.
+            self.click_list(window, 150 + 50, 10)
+            atspi.wait_until(lambda: [row[1] for row in self.contact_rows(client) or []][:2] == ["F000", "F001"]
+                             or None, what="the contacts in first-name order")
+            atspi.wait_until(lambda: self.selected_rows(client) == [count - 2] or None,
+                             what="the selected contact selected in its new row")
+            self.assertEqual(self.contact_rows(client)[count - 2][0], "S001")
+            atspi.key("Delete")
+            question = client.find(atspi.WINDOW, table_text("en", "Delete contact"))
+            atspi.click(atspi.find(question, "push button", table_text("en", "Yes")))
+            atspi.wait_until(lambda: "<surname>S001</surname>" not in self.book_text() or None,
+                             what="the selected contact gone from the book's file")
+            atspi.wait_until(lambda: len(self.contact_rows(client) or []) == count - 1 or None,
+                             what="its row gone from the list")
+            self.assertNotIn("S001", [row[0] for row in self.contact_rows(client)])
+            self.assertEqual(self.quit(client), 0, client.stderr())
+
     def test_invite_a_contact(self):
         with nodes.Node() as node, atspi.Program([CLIENT, "--port", str(self.port)], env=self.env) as client:
             window, _ = self.open_and_add(client, node.address())
