@@ -33,8 +33,8 @@ sys.path.insert(0, SUPPORT)
 import bench_session  # noqa: E402
 
 GOAL_RATIO = 3.0
-REFERENCE = "before the virtual lists: 16,000 contacts 117 s and 465 MB to the main window " \
-            "(2.6 s and 100 MB with the accessibility bridge off), 4,000 contacts 15 s"
+REFERENCE = "for comparison, before the virtual lists and the one-pass sort (same machine, 3 runs): " \
+            "16,000 contacts listed after 13.5 s at 145 MiB, an empty book 0.34 s at 78 MiB (ratio 39.6)"
 
 
 def book_text(count):
