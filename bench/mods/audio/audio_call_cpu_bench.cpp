@@ -6,8 +6,19 @@
 // and of the sound server, beside whether the devices still run at the end and how often the
 // device threads wake.
 //
+// Beside them, in the same run and on the same kind of daemon, it measures the program a user
+// would pick instead: two baresip processes (each with its own config folder) in a direct SIP
+// call on loopback with G.722 and auto answer, no registrar, their audio through the same
+// ALSA PCMs at 48 kHz mono. It prints their CPU per process and the sound server's under
+// them, and the ratios of ours against theirs beside the goal of at most 1.5.
+//
 //   audio_call_cpu_bench [seconds per setting, default 10]
 #include <dirent.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,6 +31,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/child_wait.h"
+#include "support/file_io.h"
 #include "support/node_process.h"
 #include "support/pulse_sound_devices.h"
 #include "support/temp_dir.h"
@@ -185,6 +198,197 @@ Figures MeasureCall(int latencyMs, int seconds)
     return figures;
 }
 
+// True when a socket of the given type binds to 127.0.0.1:port.
+bool PortFree(int type, int port)
+{
+    const int fd = ::socket(AF_INET, type, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+}
+
+// A SIP port for baresip: free for UDP and TCP, and the next one free for TLS (baresip
+// listens on port + 1 for it). Starts from a port the system hands out, so that runs on a
+// shared machine do not meet on 5060.
+int FreeSipPort(int after)
+{
+    for (int attempt = 0; attempt < 200; ++attempt)
+    {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        int port = -1;
+        if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+            port = ntohs(address.sin_port);
+        if (fd >= 0)
+            ::close(fd);
+        if (port > 0 && port < 65534 && std::abs(port - after) > 1 && PortFree(SOCK_DGRAM, port) &&
+            PortFree(SOCK_STREAM, port) && PortFree(SOCK_DGRAM, port + 1) && PortFree(SOCK_STREAM, port + 1))
+            return port;
+    }
+    return -1;
+}
+
+// One baresip of the comparison call: its config folder, SIP port and process.
+struct Baresip
+{
+    std::string folder;
+    std::string log;
+    int port = -1;
+    pid_t pid = -1;
+
+    ~Baresip() { PulseSoundDevices::StopChild(pid); }
+
+    std::string Log() const { return ReadTextFile(log); }
+};
+
+// Writes a config folder for baresip number `index`: its own SIP port on loopback, the ALSA
+// PCMs of mic<index>/spk<index> at 48 kHz mono (baresip resamples to G.722's 16 kHz itself,
+// as ours does to its own rate), G.722 only, an account with auto answer that never registers.
+bool WriteBaresipConfig(Baresip& party, const std::string& root, int index)
+{
+    const std::string n = std::to_string(index);
+    party.folder = root + "/baresip" + n;
+    party.log = root + "/baresip" + n + ".log";
+    if (::mkdir(party.folder.c_str(), 0700) != 0)
+        return false;
+    std::ofstream config(party.folder + "/config");
+    config << "poll_method epoll\n"
+           << "sip_listen 127.0.0.1:" << party.port << "\n"
+           << "audio_player alsa,spk" << n << "_out\n"
+           << "audio_source alsa,mic" << n << "_in\n"
+           << "audio_alert alsa,spk" << n << "_out\n"
+           << "ausrc_srate 48000\nauplay_srate 48000\nausrc_channels 1\nauplay_channels 1\n"
+           << "audio_buffer 20-160\njitter_buffer_delay 5-10\nrtp_stats no\n"
+           << "module_path /usr/lib/baresip/modules\n"
+           // The menu's call status line (rewritten several times a second) stays off, as
+           // for a user without a terminal.
+           << "statmode_default off\n"
+           << "module g722.so\nmodule alsa.so\nmodule_tmp account.so\nmodule_app menu.so\n";
+    std::ofstream accounts(party.folder + "/accounts");
+    accounts << "<sip:party" << n << "@127.0.0.1:" << party.port
+             << ">;regint=0;answermode=auto;audio_codecs=G722/16000/1\n";
+    return config.good() && accounts.good();
+}
+
+pid_t StartBaresip(const Baresip& party, const std::vector<std::string>& commands)
+{
+    std::vector<std::string> arguments = {"baresip", "-f", party.folder};
+    for (const std::string& command : commands)
+    {
+        arguments.push_back("-e");
+        arguments.push_back(command);
+    }
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int out = ::open(party.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0)
+            ::_exit(126);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return child;
+}
+
+bool BaresipInstalled()
+{
+    return std::system("command -v baresip >/dev/null 2>&1") == 0;
+}
+
+// The same call between two baresip processes: party 1 starts and waits; party 0 dials it
+// directly (no registrar); both have answered, send and receive G.722 before the measuring.
+Figures MeasureBaresipCall(int seconds)
+{
+    Figures figures;
+    TempDir dir;
+    PulseSoundDevices devices(dir.Path(), {"mic0", "spk0", "mic1", "spk1"});
+    if (!devices.Start())
+        return figures;
+    Baresip parties[2];
+    parties[1].port = FreeSipPort(-10);
+    parties[0].port = FreeSipPort(parties[1].port);
+    for (int i = 0; i < 2; ++i)
+    {
+        if (parties[i].port < 0 || !WriteBaresipConfig(parties[i], dir.Path(), i))
+        {
+            std::fprintf(stderr, "no config for baresip %d\n", i);
+            return figures;
+        }
+    }
+    const auto logHas = [](const Baresip& party, const char* text)
+    { return party.Log().find(text) != std::string::npos; };
+    parties[1].pid = StartBaresip(parties[1], {});
+    if (!WaitUntil([&] { return logHas(parties[1], "baresip is ready"); }, 20000))
+    {
+        std::fprintf(stderr, "baresip does not start; see %s\n", parties[1].log.c_str());
+        return figures;
+    }
+    parties[0].pid =
+        StartBaresip(parties[0], {"/dial sip:party1@127.0.0.1:" + std::to_string(parties[1].port)});
+    for (const Baresip& party : parties)
+    {
+        if (!WaitUntil(
+                [&]
+                {
+                    return logHas(party, "Call established") &&
+                           logHas(party, "incoming rtp for 'audio' established") &&
+                           logHas(party, "source started") && logHas(party, "player started");
+                },
+                30000))
+        {
+            std::fprintf(stderr, "the baresip call does not form; see %s\n", party.log.c_str());
+            return figures;
+        }
+    }
+    for (const Baresip& party : parties)
+    {
+        if (!logHas(party, "G722"))
+        {
+            std::fprintf(stderr, "baresip does not use G.722; see %s\n", party.log.c_str());
+            return figures;
+        }
+    }
+    const double serverBefore = CpuSeconds(devices.DaemonPid());
+    double before[2];
+    for (int i = 0; i < 2; ++i)
+        before[i] = CpuSeconds(parties[i].pid);
+    const auto started = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    for (int i = 0; i < 2; ++i)
+    {
+        figures.cpuPct[i] = 100.0 * (CpuSeconds(parties[i].pid) - before[i]) / elapsed;
+        // Still in the call: the process runs and has not hung up.
+        figures.running[i] = ::kill(parties[i].pid, 0) == 0 && !logHas(parties[i], "terminated");
+    }
+    figures.serverCpuPct = 100.0 * (CpuSeconds(devices.DaemonPid()) - serverBefore) / elapsed;
+    figures.ok = true;
+    return figures;
+}
+
+double Mean(const double (&values)[2])
+{
+    return (values[0] + values[1]) / 2.0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -195,7 +399,39 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: audio_call_cpu_bench [seconds per setting]\n");
         return 2;
     }
+    // baresip first, then ours, each on a daemon of its own started for it.
+    const bool haveBaresip = BaresipInstalled();
+    Figures baresip;
+    if (haveBaresip)
+    {
+        baresip = MeasureBaresipCall(seconds);
+        if (!baresip.ok)
+        {
+            std::printf("baresip: the call did not run\n");
+            return 1;
+        }
+        std::printf(
+            "%-15s CPU per process %.1f %% and %.1f %% of a core over %d s, the sound server %.1f %%; "
+            "%s, %s in the call at the end (G.722, 48 kHz mono devices)\n",
+            "baresip", baresip.cpuPct[0], baresip.cpuPct[1], seconds, baresip.serverCpuPct,
+            baresip.running[0] ? "still" : "no longer", baresip.running[1] ? "still" : "no longer");
+    }
+    else
+    {
+        std::printf("baresip is not installed (scripts/test installs it): no comparison\n");
+    }
+    constexpr double kGoal = 1.5;
+    char part[400];
     std::string json = "{";
+    if (haveBaresip)
+    {
+        std::snprintf(part, sizeof part,
+                      "\"baresip\":{\"cpuPct\":[%.1f,%.1f],\"serverCpuPct\":%.1f,\"running\":[%s,%s]},",
+                      baresip.cpuPct[0], baresip.cpuPct[1], baresip.serverCpuPct,
+                      baresip.running[0] ? "true" : "false", baresip.running[1] ? "true" : "false");
+        json += part;
+    }
+    bool withinGoal = true;
     for (int latencyMs : {0, 10})
     {
         const Figures figures = MeasureCall(latencyMs, seconds);
@@ -214,13 +450,29 @@ int main(int argc, char** argv)
             figures.running[0] ? "run" : "stopped", figures.running[1] ? "run" : "stopped",
             figures.playbackWakeups[0], figures.playbackWakeups[1], figures.captureWakeups[0],
             figures.captureWakeups[1]);
-        char part[200];
         std::snprintf(
-            part, sizeof part, "%s\"%s\":{\"cpuPct\":[%.1f,%.1f],\"serverCpuPct\":%.1f,\"running\":[%s,%s]}",
+            part, sizeof part, "%s\"%s\":{\"cpuPct\":[%.1f,%.1f],\"serverCpuPct\":%.1f,\"running\":[%s,%s]",
             latencyMs == 0 ? "" : ",", label, figures.cpuPct[0], figures.cpuPct[1], figures.serverCpuPct,
             figures.running[0] ? "true" : "false", figures.running[1] ? "true" : "false");
         json += part;
+        if (haveBaresip && Mean(baresip.cpuPct) > 0.0 && baresip.serverCpuPct > 0.0)
+        {
+            // Mean per process against baresip's mean, the sound server against the sound server.
+            const double perProcess = Mean(figures.cpuPct) / Mean(baresip.cpuPct);
+            const double server = figures.serverCpuPct / baresip.serverCpuPct;
+            const bool within = perProcess <= kGoal && server <= kGoal;
+            withinGoal = withinGoal && within;
+            std::printf(
+                "%-15s against baresip: %.2fx per process, %.2fx the sound server (goal at most %.1fx "
+                "each): %s\n",
+                label, perProcess, server, kGoal, within ? "within the goal" : "over the goal");
+            std::snprintf(part, sizeof part, ",\"perProcessRatio\":%.2f,\"serverRatio\":%.2f", perProcess,
+                          server);
+            json += part;
+        }
+        json += "}";
     }
-    std::printf("%s,\"seconds\":%d}\n", json.c_str(), seconds);
+    std::printf("%s,\"goal\":%.1f,\"withinGoal\":%s,\"seconds\":%d}\n", json.c_str(), kGoal,
+                haveBaresip ? (withinGoal ? "true" : "false") : "null", seconds);
     return 0;
 }
