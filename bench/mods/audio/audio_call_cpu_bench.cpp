@@ -389,6 +389,56 @@ double Mean(const double (&values)[2])
     return (values[0] + values[1]) / 2.0;
 }
 
+constexpr double kGoal = 1.5;
+
+// "cpuPct":[..],"serverCpuPct":..,"running":[..] of one measuring.
+std::string FiguresJson(const Figures& figures)
+{
+    char part[200];
+    std::snprintf(part, sizeof part, "\"cpuPct\":[%.1f,%.1f],\"serverCpuPct\":%.1f,\"running\":[%s,%s]",
+                  figures.cpuPct[0], figures.cpuPct[1], figures.serverCpuPct,
+                  figures.running[0] ? "true" : "false", figures.running[1] ? "true" : "false");
+    return part;
+}
+
+void PrintBaresip(const Figures& figures, int seconds)
+{
+    std::printf("%-15s CPU per process %.1f %% and %.1f %% of a core over %d s, the sound server %.1f %%; "
+                "%s, %s in the call at the end (G.722, 48 kHz mono devices)\n",
+                "baresip", figures.cpuPct[0], figures.cpuPct[1], seconds, figures.serverCpuPct,
+                figures.running[0] ? "still" : "no longer", figures.running[1] ? "still" : "no longer");
+}
+
+void PrintOurs(const char* label, const Figures& figures, int seconds)
+{
+    std::printf("%-15s CPU per process %.1f %% and %.1f %% of a core over %d s, the sound server %.1f %%; "
+                "devices %s, %s at the end; device threads wake %.0f/%.0f (playback) and %.0f/%.0f "
+                "(capture) times a second\n",
+                label, figures.cpuPct[0], figures.cpuPct[1], seconds, figures.serverCpuPct,
+                figures.running[0] ? "run" : "stopped", figures.running[1] ? "run" : "stopped",
+                figures.playbackWakeups[0], figures.playbackWakeups[1], figures.captureWakeups[0],
+                figures.captureWakeups[1]);
+}
+
+// Prints our mean per process against baresip's mean and the sound server against the sound
+// server; the JSON fields of the ratios (empty without baresip's figures). *within turns false
+// when either is over the goal.
+std::string CompareWithBaresip(const char* label, const Figures& ours, const Figures& baresip, bool* within)
+{
+    if (!baresip.ok || Mean(baresip.cpuPct) <= 0.0 || baresip.serverCpuPct <= 0.0)
+        return "";
+    const double perProcess = Mean(ours.cpuPct) / Mean(baresip.cpuPct);
+    const double server = ours.serverCpuPct / baresip.serverCpuPct;
+    const bool met = perProcess <= kGoal && server <= kGoal;
+    *within = *within && met;
+    std::printf("%-15s against baresip: %.2fx per process, %.2fx the sound server (goal at most %.1fx "
+                "each): %s\n",
+                label, perProcess, server, kGoal, met ? "within the goal" : "over the goal");
+    char part[100];
+    std::snprintf(part, sizeof part, ",\"perProcessRatio\":%.2f,\"serverRatio\":%.2f", perProcess, server);
+    return part;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -402,6 +452,7 @@ int main(int argc, char** argv)
     // baresip first, then ours, each on a daemon of its own started for it.
     const bool haveBaresip = BaresipInstalled();
     Figures baresip;
+    std::string json = "{";
     if (haveBaresip)
     {
         baresip = MeasureBaresipCall(seconds);
@@ -410,26 +461,12 @@ int main(int argc, char** argv)
             std::printf("baresip: the call did not run\n");
             return 1;
         }
-        std::printf(
-            "%-15s CPU per process %.1f %% and %.1f %% of a core over %d s, the sound server %.1f %%; "
-            "%s, %s in the call at the end (G.722, 48 kHz mono devices)\n",
-            "baresip", baresip.cpuPct[0], baresip.cpuPct[1], seconds, baresip.serverCpuPct,
-            baresip.running[0] ? "still" : "no longer", baresip.running[1] ? "still" : "no longer");
+        PrintBaresip(baresip, seconds);
+        json += "\"baresip\":{" + FiguresJson(baresip) + "},";
     }
     else
     {
         std::printf("baresip is not installed (scripts/test installs it): no comparison\n");
-    }
-    constexpr double kGoal = 1.5;
-    char part[400];
-    std::string json = "{";
-    if (haveBaresip)
-    {
-        std::snprintf(part, sizeof part,
-                      "\"baresip\":{\"cpuPct\":[%.1f,%.1f],\"serverCpuPct\":%.1f,\"running\":[%s,%s]},",
-                      baresip.cpuPct[0], baresip.cpuPct[1], baresip.serverCpuPct,
-                      baresip.running[0] ? "true" : "false", baresip.running[1] ? "true" : "false");
-        json += part;
     }
     bool withinGoal = true;
     for (int latencyMs : {0, 10})
@@ -441,36 +478,9 @@ int main(int argc, char** argv)
             std::printf("%s: the call did not run\n", label);
             return 1;
         }
-        std::printf(
-            "%-15s CPU per process %.1f %% and %.1f %% of a core over %d s, the sound server %.1f %%; "
-            "devices "
-            "%s, %s at the end; device threads wake %.0f/%.0f (playback) and %.0f/%.0f (capture) times a "
-            "second\n",
-            label, figures.cpuPct[0], figures.cpuPct[1], seconds, figures.serverCpuPct,
-            figures.running[0] ? "run" : "stopped", figures.running[1] ? "run" : "stopped",
-            figures.playbackWakeups[0], figures.playbackWakeups[1], figures.captureWakeups[0],
-            figures.captureWakeups[1]);
-        std::snprintf(
-            part, sizeof part, "%s\"%s\":{\"cpuPct\":[%.1f,%.1f],\"serverCpuPct\":%.1f,\"running\":[%s,%s]",
-            latencyMs == 0 ? "" : ",", label, figures.cpuPct[0], figures.cpuPct[1], figures.serverCpuPct,
-            figures.running[0] ? "true" : "false", figures.running[1] ? "true" : "false");
-        json += part;
-        if (haveBaresip && Mean(baresip.cpuPct) > 0.0 && baresip.serverCpuPct > 0.0)
-        {
-            // Mean per process against baresip's mean, the sound server against the sound server.
-            const double perProcess = Mean(figures.cpuPct) / Mean(baresip.cpuPct);
-            const double server = figures.serverCpuPct / baresip.serverCpuPct;
-            const bool within = perProcess <= kGoal && server <= kGoal;
-            withinGoal = withinGoal && within;
-            std::printf(
-                "%-15s against baresip: %.2fx per process, %.2fx the sound server (goal at most %.1fx "
-                "each): %s\n",
-                label, perProcess, server, kGoal, within ? "within the goal" : "over the goal");
-            std::snprintf(part, sizeof part, ",\"perProcessRatio\":%.2f,\"serverRatio\":%.2f", perProcess,
-                          server);
-            json += part;
-        }
-        json += "}";
+        PrintOurs(label, figures, seconds);
+        json += std::string(latencyMs == 0 ? "" : ",") + "\"" + label + "\":{" + FiguresJson(figures) +
+                CompareWithBaresip(label, figures, baresip, &withinGoal) + "}";
     }
     std::printf("%s,\"goal\":%.1f,\"withinGoal\":%s,\"seconds\":%d}\n", json.c_str(), kGoal,
                 haveBaresip ? (withinGoal ? "true" : "false") : "null", seconds);
