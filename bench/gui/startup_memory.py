@@ -50,7 +50,10 @@ def gl_mapped(pid):
 
 
 def run_once(client, idle_s, allow_gl_probe):
-    with bench_session.ClientSession(client, {"GDK_GL": ""} if allow_gl_probe else None) as session:
+    # A machine without a camera tells so once; the profile has shown that notice already, so
+    # that it does not hold the start up.
+    with bench_session.ClientSession(client, {"GDK_GL": ""} if allow_gl_probe else None,
+                                     settings={"gui/video/last_error": "-7"}) as session:
         visible_s = session.wait_for_main_window()
         time.sleep(idle_s)
         rss, anonymous = memory_kib(session.process.pid)
