@@ -41,6 +41,7 @@ def main():
     os.environ["VORLAN_BIN_DIR"] = args.bin
     import atspi  # noqa: E402 (after the binary folder is set)
     import nodes  # noqa: E402
+    import profiles  # noqa: E402
 
     folder = tempfile.TemporaryDirectory(prefix="vorlan-bench-")
     port = nodes.reserve_udp_port()
@@ -52,9 +53,10 @@ def main():
     peer_profile = os.path.join(folder.name, "peer.ini")
     with open(peer_profile, "w") as text:
         text.write(link)
-    os.makedirs(os.path.join(folder.name, "data", "vorlan"), mode=0o700)
-    with open(os.path.join(folder.name, "data", "vorlan", "vorlan_config.ini"), "w") as text:
-        text.write(link)
+    # The client's profile: names and wizard done, no profile question at start (the test
+    # kit's configured profile), with those links.
+    profiles.write_configured(os.path.join(folder.name, "data"),
+                              extra={"gui/network/user_upload": "3000", "gui/network/user_download": "10000"})
     peer = ["--video-in", "test", "--auto-answer", "accept", "--profile", peer_profile]
     with atspi.Program([os.path.join(args.bin, "vorlan"), "--port", str(port)], env=env) as client, \
             nodes.Node(peer) as first, nodes.Node(peer) as second, nodes.Node(peer) as third:
