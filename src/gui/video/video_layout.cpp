@@ -43,6 +43,135 @@ VideoPoint VideoLayout::ClampIntoWorkArea(VideoPoint p, VideoSize size) const
     return p;
 }
 
+VideoLayout::Placement VideoLayout::GetPlacement(const LayoutWindow& window) const
+{
+    Placement pl;
+    if (startKind_ == Start::Removed)
+    {
+        pl.startPosition = keptStartPosition_;
+        pl.startSize = keptStartSize_;
+        pl.startVisible = keptStartVisible_;
+    }
+    else
+    {
+        pl.startPosition = start_->lastPosition;
+        pl.startSize = start_->GetOuterSize();
+        pl.startVisible = start_->IsShown() && !start_->IsIconized();
+    }
+
+    pl.wrapFirst = VideoPoint{workArea_.left, workArea_.top};
+    pl.wrapLast = VideoPoint{workArea_.right, workArea_.bottom};
+    if (options_.startPositionSelf)
+    {
+        pl.wrapFirst = pl.startPosition;
+        pl.wrapLast =
+            VideoPoint{pl.startPosition.x + pl.startSize.width, pl.startPosition.y + pl.startSize.height};
+    }
+
+    const LayoutWindow* previous = lastLaidOut_;
+    pl.hasPrevious = previous != nullptr;
+    if (previous)
+    {
+        pl.behindPosition = previous->GetPosition();
+        pl.behindSize = previous->GetOuterSize();
+        if (pl.behindSize.width <= 0 || pl.behindSize.height <= 0)
+            LAYOUT_ASSERT("old video window does not have a size");
+    }
+    else
+    {
+        pl.behindPosition = pl.startPosition;
+        if (pl.startVisible)
+            pl.behindSize = pl.startSize;
+    }
+    pl.size = window.GetOuterSize();
+    if (pl.size.width <= 0 || pl.size.height <= 0)
+        LAYOUT_ASSERT("new video window does not have a size");
+    return pl;
+}
+
+VideoPoint VideoLayout::NextInRow(const Placement& pl) const
+{
+    const VideoPoint& c = pl.behindPosition;
+    const VideoSize& p = pl.behindSize;
+    const VideoSize& n = pl.size;
+    bool newRow = false;
+    int x = 0;
+    int y = c.y;
+    if (options_.leftToRight)
+    {
+        x = c.x + p.width;
+        if (x + n.width > workArea_.right)
+        {
+            x = pl.wrapFirst.x;
+            newRow = true;
+        }
+    }
+    else
+    {
+        const int b = (!pl.hasPrevious && !pl.startVisible) ? pl.startPosition.x + pl.startSize.width : c.x;
+        x = b - n.width;
+        if (x < workArea_.left)
+        {
+            x = pl.wrapLast.x - n.width;
+            newRow = true;
+        }
+    }
+    if (newRow && options_.topToBottom)
+    {
+        y = c.y + p.height;
+        if (y + n.height > workArea_.bottom)
+            y = workArea_.top;
+    }
+    else if (newRow)
+    {
+        y = c.y - p.height;
+        if (y < workArea_.top)
+            y = workArea_.bottom - n.height;
+    }
+    return VideoPoint{x, y};
+}
+
+VideoPoint VideoLayout::NextInColumn(const Placement& pl) const
+{
+    const VideoPoint& c = pl.behindPosition;
+    const VideoSize& p = pl.behindSize;
+    const VideoSize& n = pl.size;
+    bool newColumn = false;
+    int x = options_.leftToRight ? c.x : c.x + (pl.hasPrevious ? p.width : pl.startSize.width) - n.width;
+    int y = 0;
+    if (options_.topToBottom)
+    {
+        y = c.y + p.height;
+        if (y + n.height > workArea_.bottom)
+        {
+            y = pl.wrapFirst.y;
+            newColumn = true;
+        }
+    }
+    else
+    {
+        y = c.y - n.height;
+        if (y < workArea_.top)
+        {
+            y = pl.wrapLast.y - n.height;
+            newColumn = true;
+        }
+    }
+    if (newColumn && options_.leftToRight)
+    {
+        x = x + p.width;
+        if (x + n.width > workArea_.right)
+            x = workArea_.left;
+    }
+    else if (newColumn)
+    {
+        x = x - p.width;
+        if (x < workArea_.left)
+            x = workArea_.right - n.width;
+    }
+    return VideoPoint{x, y};
+}
+
 void VideoLayout::SetNextLayoutPosition(LayoutWindow& window)
 {
     if (startKind_ == Start::None)
@@ -50,131 +179,9 @@ void VideoLayout::SetNextLayoutPosition(LayoutWindow& window)
         LAYOUT_ASSERT("layoutStartWindow is unexpected 0");
         return;
     }
-    VideoPoint s0;
-    VideoSize sSize;
-    bool sVisible = false;
-    if (startKind_ == Start::Removed)
-    {
-        s0 = keptStartPosition_;
-        sSize = keptStartSize_;
-        sVisible = keptStartVisible_;
-    }
-    else
-    {
-        s0 = start_->lastPosition;
-        sSize = start_->GetOuterSize();
-        sVisible = start_->IsShown() && !start_->IsIconized();
-    }
-
-    VideoPoint l1{workArea_.left, workArea_.top};
-    VideoPoint l2{workArea_.right, workArea_.bottom};
-    if (options_.startPositionSelf)
-    {
-        l1 = s0;
-        l2 = VideoPoint{s0.x + sSize.width, s0.y + sSize.height};
-    }
-
-    LayoutWindow* previous = lastLaidOut_;
-    VideoPoint c;
-    VideoSize p;
-    if (previous)
-    {
-        c = previous->GetPosition();
-        p = previous->GetOuterSize();
-        if (p.width <= 0 || p.height <= 0)
-            LAYOUT_ASSERT("old video window does not have a size");
-    }
-    else
-    {
-        c = s0;
-        if (sVisible)
-            p = sSize;
-    }
-    const VideoSize n = window.GetOuterSize();
-    if (n.width <= 0 || n.height <= 0)
-        LAYOUT_ASSERT("new video window does not have a size");
-
-    int x = 0;
-    int y = 0;
-    if (options_.rows)
-    {
-        bool newRow = false;
-        y = c.y;
-        if (options_.leftToRight)
-        {
-            x = c.x + p.width;
-            if (x + n.width > workArea_.right)
-            {
-                x = l1.x;
-                newRow = true;
-            }
-        }
-        else
-        {
-            const int b = (!previous && !sVisible) ? s0.x + sSize.width : c.x;
-            x = b - n.width;
-            if (x < workArea_.left)
-            {
-                x = l2.x - n.width;
-                newRow = true;
-            }
-        }
-        if (newRow && options_.topToBottom)
-        {
-            y = c.y + p.height;
-            if (y + n.height > workArea_.bottom)
-                y = workArea_.top;
-        }
-        else if (newRow)
-        {
-            y = c.y - p.height;
-            if (y < workArea_.top)
-                y = workArea_.bottom - n.height;
-        }
-    }
-    else
-    {
-        bool newColumn = false;
-        if (options_.leftToRight)
-        {
-            x = c.x;
-        }
-        else
-        {
-            x = c.x + (previous ? p.width : sSize.width) - n.width;
-        }
-        if (options_.topToBottom)
-        {
-            y = c.y + p.height;
-            if (y + n.height > workArea_.bottom)
-            {
-                y = l1.y;
-                newColumn = true;
-            }
-        }
-        else
-        {
-            y = c.y - n.height;
-            if (y < workArea_.top)
-            {
-                y = l2.y - n.height;
-                newColumn = true;
-            }
-        }
-        if (newColumn && options_.leftToRight)
-        {
-            x = x + p.width;
-            if (x + n.width > workArea_.right)
-                x = workArea_.left;
-        }
-        else if (newColumn)
-        {
-            x = x - p.width;
-            if (x < workArea_.left)
-                x = workArea_.right - n.width;
-        }
-    }
-    window.Move(ClampIntoWorkArea(VideoPoint{x, y}, n));
+    const Placement pl = GetPlacement(window);
+    const VideoPoint next = options_.rows ? NextInRow(pl) : NextInColumn(pl);
+    window.Move(ClampIntoWorkArea(next, pl.size));
 }
 
 void VideoLayout::MoveKeepingIconized(LayoutWindow& window, VideoPoint position)
@@ -185,6 +192,59 @@ void VideoLayout::MoveKeepingIconized(LayoutWindow& window, VideoPoint position)
     window.Move(position);
     if (iconized)
         window.Iconize(true);
+}
+
+VideoLayout::StartRef VideoLayout::TakeLayoutStart(LayoutWindow& w, int index)
+{
+    StartRef oldStart;
+    if (startKind_ != Start::None && index != 0)
+        return oldStart;
+    if (options_.arrangePreview)
+    {
+        startKind_ = Start::Window;
+        start_ = &preview_;
+        return oldStart;
+    }
+    if (w.layoutIndex >= 1 && startKind_ != Start::None)
+        oldStart = StartRef{startKind_, start_};
+    startKind_ = Start::Window;
+    start_ = &w;
+    return oldStart;
+}
+
+bool VideoLayout::PlaceStartWindow(LayoutWindow& w, const StartRef& oldStart, bool show)
+{
+    if (!(options_.startPositionSelf && oldStart.kind == Start::None))
+    {
+        VideoPoint target = GetFirstLayoutPosition(w);
+        if (options_.startPositionSelf)
+            target = oldStart.kind == Start::Removed ? keptStartPosition_ : oldStart.window->lastPosition;
+        MoveKeepingIconized(w, target);
+    }
+    w.predecessor = nullptr;
+    w.successor = nullptr;
+    if (!w.IsShown() && show)
+        w.Show(true);
+    if (!w.IsShown() || w.IsIconized())
+        return false;
+    w.Raise();
+    return true;
+}
+
+void VideoLayout::PlaceBehindLast(LayoutWindow& w)
+{
+    SetNextLayoutPosition(w);
+    if (!w.IsShown())
+        w.Show(true);
+    w.Raise();
+    LayoutWindow* behind = lastLaidOut_;
+    if (!behind && startKind_ == Start::Window)
+        behind = start_;
+    w.predecessor = behind;
+    if (behind)
+        behind->successor = &w;
+    w.successor = nullptr;
+    lastLaidOut_ = &w;
 }
 
 bool VideoLayout::LayoutVideoWindow(int index, bool restore, bool show, bool resize)
@@ -198,22 +258,7 @@ bool VideoLayout::LayoutVideoWindow(int index, bool restore, bool show, bool res
     if (index == 0)
         preview_.inLayout = preview_.IsShown() && !preview_.IsIconized();
 
-    StartRef oldStart;
-    if (startKind_ == Start::None || index == 0)
-    {
-        if (options_.arrangePreview)
-        {
-            startKind_ = Start::Window;
-            start_ = &preview_;
-        }
-        else
-        {
-            if (w.layoutIndex >= 1 && startKind_ != Start::None)
-                oldStart = StartRef{startKind_, start_};
-            startKind_ = Start::Window;
-            start_ = &w;
-        }
-    }
+    const StartRef oldStart = TakeLayoutStart(w, index);
     w.layoutIndex = index;
     const bool isStart = index == 0 && !options_.arrangePreview;
 
@@ -230,35 +275,12 @@ bool VideoLayout::LayoutVideoWindow(int index, bool restore, bool show, bool res
 
     if (isStart)
     {
-        if (!(options_.startPositionSelf && oldStart.kind == Start::None))
-        {
-            VideoPoint target = GetFirstLayoutPosition(w);
-            if (options_.startPositionSelf)
-                target = oldStart.kind == Start::Removed ? keptStartPosition_ : oldStart.window->lastPosition;
-            MoveKeepingIconized(w, target);
-        }
-        w.predecessor = nullptr;
-        w.successor = nullptr;
-        if (!w.IsShown() && show)
-            w.Show(true);
-        if (!w.IsShown() || w.IsIconized())
+        if (!PlaceStartWindow(w, oldStart, show))
             return false;
-        w.Raise();
     }
     else
     {
-        SetNextLayoutPosition(w);
-        if (!w.IsShown())
-            w.Show(true);
-        w.Raise();
-        LayoutWindow* behind = lastLaidOut_;
-        if (!behind && startKind_ == Start::Window)
-            behind = start_;
-        w.predecessor = behind;
-        if (behind)
-            behind->successor = &w;
-        w.successor = nullptr;
-        lastLaidOut_ = &w;
+        PlaceBehindLast(w);
     }
     w.inLayout = true;
     ++laidOutCount_;
@@ -429,9 +451,13 @@ LayoutWindow* VideoLayout::AddMemberWindow(uint32_t userId, bool hidden)
             return w;
     }
     if (w->inLayout)
+    {
         w->Show(!hidden);
+    }
     else
+    {
         LayoutVideoWindow(index, true, !hidden, false);
+    }
     return w;
 }
 

@@ -139,6 +139,30 @@ private:
         LayoutWindow* window = nullptr;
     };
 
+    // What placing a window behind the last laid-out one reads: where the chain starts (the
+    // start window, or the kept place of a removed one), the corners a new row or column
+    // begins at, the window it goes behind (the last laid out, else the start) and its size.
+    struct Placement
+    {
+        VideoPoint startPosition;
+        VideoSize startSize;
+        bool startVisible = false;
+        VideoPoint wrapFirst;
+        VideoPoint wrapLast;
+        bool hasPrevious = false;
+        VideoPoint behindPosition;
+        VideoSize behindSize;
+        VideoSize size;
+    };
+    Placement GetPlacement(const LayoutWindow& window) const;
+    VideoPoint NextInRow(const Placement& placement) const;
+    VideoPoint NextInColumn(const Placement& placement) const;
+    // The parts of LayoutVideoWindow: the chain's start for window [index], the start
+    // window's own placement, and a window placed behind the last one.
+    StartRef TakeLayoutStart(LayoutWindow& window, int index);
+    bool PlaceStartWindow(LayoutWindow& window, const StartRef& oldStart, bool show);
+    void PlaceBehindLast(LayoutWindow& window);
+
     LayoutWindow* TakeUnusedVideoWindow(LayoutWindow* wanted);
     bool IsPooled(const LayoutWindow* window) const;
     // Makes sure no link, start or last-laid-out refers to a window about to be destroyed.
