@@ -59,6 +59,75 @@ LevelLimits LimitsOf(int32_t level)
     }
 }
 
+using CaptureSizes = std::vector<std::pair<int32_t, int32_t>>;
+
+// The lowest size of the wanted aspect (target's w:h when target, else 4:3) at least th high;
+// -1 when none is.
+int LowestOfAspect(const CaptureSizes& sizes, int64_t tw, int64_t th, bool targetAspect)
+{
+    int chosen = -1;
+    for (size_t i = 0; i < sizes.size(); ++i)
+    {
+        const int64_t w = sizes[i].first, h = sizes[i].second;
+        const bool aspect = targetAspect ? w * th == tw * h : 4 * h == 3 * w;
+        if (aspect && h >= th && (chosen < 0 || h < sizes[static_cast<size_t>(chosen)].second))
+        {
+            chosen = static_cast<int>(i);
+        }
+    }
+    return chosen;
+}
+
+// The size nearest the target among those at least as large in both directions; -1 when none is.
+int NearestAtLeast(const CaptureSizes& sizes, int64_t tw, int64_t th)
+{
+    int chosen = -1;
+    int64_t best = -1;
+    for (size_t i = 0; i < sizes.size(); ++i)
+    {
+        const int64_t w = sizes[i].first, h = sizes[i].second;
+        const int64_t distance = (h - th) * (h - th) + (w - tw) * (w - tw);
+        if (w >= tw && h >= th && (best < 0 || distance < best))
+        {
+            best = distance;
+            chosen = static_cast<int>(i);
+        }
+    }
+    return chosen;
+}
+
+// The largest size (the last of equals); -1 when there are none.
+int Largest(const CaptureSizes& sizes)
+{
+    int chosen = -1;
+    int64_t best = -1;
+    for (size_t i = 0; i < sizes.size(); ++i)
+    {
+        const int64_t w = sizes[i].first, h = sizes[i].second;
+        if (w * w + h * h >= best)
+        {
+            best = w * w + h * h;
+            chosen = static_cast<int>(i);
+        }
+    }
+    return chosen;
+}
+
+// The capture size for a target of tw x th, by the first rule that finds one: 1: the target's
+// aspect and at least its height, the lowest; 2: 4:3 likewise; 3: at least the target in both
+// directions, the nearest; 4: the largest.
+int ChooseCaptureSize(const CaptureSizes& sizes, int64_t tw, int64_t th)
+{
+    int chosen = LowestOfAspect(sizes, tw, th, true);
+    if (chosen < 0)
+        chosen = LowestOfAspect(sizes, tw, th, false);
+    if (chosen < 0)
+        chosen = NearestAtLeast(sizes, tw, th);
+    if (chosen < 0)
+        chosen = Largest(sizes);
+    return chosen;
+}
+
 } // namespace
 
 Video::Video(VideoGroupView* view, bool subscribe)
@@ -340,49 +409,7 @@ VideoStreamParameters Video::ResolveParameters()
         captureParams_.width != 0 && captureParams_.height != 0 ? captureParams_.width : 64 * levelMaxScale_;
     const int64_t th =
         captureParams_.width != 0 && captureParams_.height != 0 ? captureParams_.height : 48 * levelMaxScale_;
-    int chosen = -1;
-    // 1: the target's aspect and at least its height, the lowest; 2: 4:3 likewise.
-    for (int rule = 1; rule <= 2 && chosen < 0; ++rule)
-    {
-        for (size_t i = 0; i < port.sizes.size(); ++i)
-        {
-            const int64_t w = port.sizes[i].first, h = port.sizes[i].second;
-            const bool aspect = rule == 1 ? w * th == tw * h : 4 * h == 3 * w;
-            if (aspect && h >= th && (chosen < 0 || h < port.sizes[static_cast<size_t>(chosen)].second))
-            {
-                chosen = static_cast<int>(i);
-            }
-        }
-    }
-    // 3: at least the target in both directions, the nearest.
-    if (chosen < 0)
-    {
-        int64_t best = -1;
-        for (size_t i = 0; i < port.sizes.size(); ++i)
-        {
-            const int64_t w = port.sizes[i].first, h = port.sizes[i].second;
-            const int64_t distance = (h - th) * (h - th) + (w - tw) * (w - tw);
-            if (w >= tw && h >= th && (best < 0 || distance < best))
-            {
-                best = distance;
-                chosen = static_cast<int>(i);
-            }
-        }
-    }
-    // 4: the largest (the last of equals).
-    if (chosen < 0)
-    {
-        int64_t best = -1;
-        for (size_t i = 0; i < port.sizes.size(); ++i)
-        {
-            const int64_t w = port.sizes[i].first, h = port.sizes[i].second;
-            if (w * w + h * h >= best)
-            {
-                best = w * w + h * h;
-                chosen = static_cast<int>(i);
-            }
-        }
-    }
+    const int chosen = ChooseCaptureSize(port.sizes, tw, th);
     if (chosen >= 0)
     {
         resolved.width = port.sizes[static_cast<size_t>(chosen)].first;
