@@ -532,6 +532,21 @@ const char* GetColorFormatName(int32_t code)
     return kNames[code];
 }
 
+namespace
+{
+
+// A planar source's kind: in place to the same sampling, through a copy to RGB, else via RGB24.
+int PlanarSourceKind(bool sameSampling, int32_t d)
+{
+    if (sameSampling)
+    {
+        return 2;
+    }
+    return (Is565(d) || IsRgb(d)) ? 1 : 0;
+}
+
+} // namespace
+
 int GetConversionKind(int32_t d, int32_t s)
 {
     if (!InRange(d) || !InRange(s) || d == s)
@@ -554,18 +569,10 @@ int GetConversionKind(int32_t d, int32_t s)
         return planarTarget ? 1 : 0;
     case F::Yuv420p:
     case F::Yvu420p:
-        if (Is420(d))
-        {
-            return 2;
-        }
-        return (Is565(d) || IsRgb(d)) ? 1 : 0;
+        return PlanarSourceKind(Is420(d), d);
     case F::Yuv422p:
     case F::Yvu422p:
-        if (Is422(d))
-        {
-            return 2;
-        }
-        return (Is565(d) || IsRgb(d)) ? 1 : 0;
+        return PlanarSourceKind(Is422(d), d);
     case F::Yuyv:
     case F::Yvyu:
     case F::Uyvy:
@@ -576,75 +583,139 @@ int GetConversionKind(int32_t d, int32_t s)
     }
 }
 
+namespace
+{
+
+bool IsRgbLike(int32_t f)
+{
+    return IsRgb(f) || Is565(f);
+}
+
+// One picture to convert: the buffers, the size and the (destination, source) formats.
+struct Conversion
+{
+    uint8_t* dst;
+    const uint8_t* src;
+    int32_t w;
+    int32_t h;
+    int32_t df;
+    int32_t sf;
+    size_t pixels;
+};
+
+// The direct converters by (from, to): the first row whose formats match converts.
+struct ConverterRow
+{
+    bool (*matches)(int32_t df, int32_t sf);
+    void (*convert)(const Conversion& c);
+};
+
+const ConverterRow kConverters[] = {
+    {[](int32_t df, int32_t sf) { return sf == F::Gray8 && IsRgb(df); },
+     [](const Conversion& c) { GrayToRgb(c.dst, c.src, c.pixels, c.df); }},
+    {[](int32_t df, int32_t sf) { return sf == F::Color8 && IsRgb(df); },
+     [](const Conversion& c) { Color8ToRgb(c.dst, c.src, c.pixels, c.df); }},
+    {[](int32_t df, int32_t sf) { return IsRgbLike(sf) && df == F::Gray8; },
+     [](const Conversion& c) { RgbToGray(c.dst, c.src, c.pixels, c.sf); }},
+    {[](int32_t df, int32_t sf) { return IsRgb(sf) && df == F::Color8; },
+     [](const Conversion& c) { RgbToColor8(c.dst, c.src, c.pixels, c.sf); }},
+    {[](int32_t df, int32_t sf) { return Is565(sf) && Is565(df) && sf != df; },
+     [](const Conversion& c) { Swap565(c.dst, c.src, c.pixels); }},
+    {[](int32_t df, int32_t sf) { return IsRgb(sf) && IsRgb(df) && sf != df; },
+     [](const Conversion& c) { ReorderRgb(c.dst, c.src, c.pixels, c.df, c.sf); }},
+    {[](int32_t df, int32_t sf) { return IsRgbLike(sf) && IsRgbLike(df) && sf != df; },
+     [](const Conversion& c) { RgbToRgb(c.dst, c.src, c.pixels, c.df, c.sf); }},
+    {[](int32_t df, int32_t sf) { return IsRgbLike(sf) && Is420(df); },
+     [](const Conversion& c) { RgbTo420(c.dst, c.src, c.w, c.h, c.df, c.sf); }},
+    {[](int32_t df, int32_t sf) { return IsRgbLike(sf) && (Is422(df) || IsPacked(df)); },
+     [](const Conversion& c) { RgbTo422(c.dst, c.src, c.w, c.h, c.df, c.sf); }},
+    {[](int32_t df, int32_t sf) { return (Is420(sf) || Is422(sf)) && IsRgbLike(df); },
+     [](const Conversion& c) { PlanarToRgb(c.dst, c.src, c.w, c.h, c.df, c.sf); }},
+    {[](int32_t df, int32_t sf) { return IsPacked(sf) && IsRgbLike(df); },
+     [](const Conversion& c) { PackedToRgb(c.dst, c.src, c.w, c.h, c.df, c.sf); }},
+    {[](int32_t df, int32_t sf) { return IsPacked(sf) && IsPacked(df) && sf != df; }, [](const Conversion& c)
+     { ReorderPacked(c.dst, c.src, static_cast<size_t>(c.w / 2) * c.h, c.df, c.sf); }},
+    {[](int32_t df, int32_t sf)
+     { return (Is420(sf) && Is420(df) && sf != df) || (Is422(sf) && Is422(df) && sf != df); },
+     [](const Conversion& c) { SwapChroma(c.dst, c.src, c.w, c.h, c.sf); }},
+};
+
+} // namespace
+
 bool ConvertPicture(uint8_t* dst, const uint8_t* src, int32_t w, int32_t h, int32_t df, int32_t sf)
 {
     const size_t pixels = w > 0 && h > 0 ? static_cast<size_t>(w) * static_cast<size_t>(h) : 0;
-    const bool rgbLike = [](int32_t f) { return IsRgb(f) || Is565(f); }(sf);
-    const bool toRgbLike = IsRgb(df) || Is565(df);
     if (pixels == 0 && InRange(df) && InRange(sf))
     {
         return true;
     }
-    if (sf == F::Gray8 && IsRgb(df))
+    for (const ConverterRow& row : kConverters)
     {
-        GrayToRgb(dst, src, pixels, df);
+        if (row.matches(df, sf))
+        {
+            row.convert(Conversion{dst, src, w, h, df, sf, pixels});
+            return true;
+        }
     }
-    else if (sf == F::Color8 && IsRgb(df))
-    {
-        Color8ToRgb(dst, src, pixels, df);
-    }
-    else if (rgbLike && df == F::Gray8)
-    {
-        RgbToGray(dst, src, pixels, sf);
-    }
-    else if (IsRgb(sf) && df == F::Color8)
-    {
-        RgbToColor8(dst, src, pixels, sf);
-    }
-    else if (Is565(sf) && Is565(df) && sf != df)
-    {
-        Swap565(dst, src, pixels);
-    }
-    else if (IsRgb(sf) && IsRgb(df) && sf != df)
-    {
-        ReorderRgb(dst, src, pixels, df, sf);
-    }
-    else if (rgbLike && toRgbLike && sf != df)
-    {
-        RgbToRgb(dst, src, pixels, df, sf);
-    }
-    else if (rgbLike && Is420(df))
-    {
-        RgbTo420(dst, src, w, h, df, sf);
-    }
-    else if (rgbLike && (Is422(df) || IsPacked(df)))
-    {
-        RgbTo422(dst, src, w, h, df, sf);
-    }
-    else if ((Is420(sf) || Is422(sf)) && toRgbLike)
-    {
-        PlanarToRgb(dst, src, w, h, df, sf);
-    }
-    else if (IsPacked(sf) && toRgbLike)
-    {
-        PackedToRgb(dst, src, w, h, df, sf);
-    }
-    else if (IsPacked(sf) && IsPacked(df) && sf != df)
-    {
-        ReorderPacked(dst, src, static_cast<size_t>(w / 2) * h, df, sf);
-    }
-    else if ((Is420(sf) && Is420(df) && sf != df) || (Is422(sf) && Is422(df) && sf != df))
-    {
-        SwapChroma(dst, src, w, h, sf);
-    }
-    else
-    {
-        DEBUG_ERROR("no converter from %s to %s", GetColorFormatName(sf), GetColorFormatName(df));
-        Debug::CriticalError();
-        return false;
-    }
-    return true;
+    DEBUG_ERROR("no converter from %s to %s", GetColorFormatName(sf), GetColorFormatName(df));
+    Debug::CriticalError();
+    return false;
 }
+
+namespace
+{
+
+// The bytes a picture of format f takes, a COLOR8 picture's palette included.
+size_t StoredPictureSize(int32_t w, int32_t h, int32_t f)
+{
+    return F::GetPictureSize(w, h, f) + (f == F::Color8 ? F::kPaletteBytes : 0);
+}
+
+// A conversion without a direct converter (kind 0): through an RGB24 picture, in dst itself
+// when that is safe and large enough, else in a buffer of its own.
+bool ConvertThroughRgb24(uint8_t* dst, const uint8_t* src, int32_t w, int32_t h, int32_t df, int32_t sf)
+{
+    const bool same = dst == src;
+    const size_t rgbSize = F::GetPictureSize(w, h, F::Rgb24);
+    if (df == F::Rgb24)
+    {
+        if (same && GetConversionKind(F::Rgb24, sf) != 2)
+        {
+            std::vector<uint8_t> copy(src, src + StoredPictureSize(w, h, sf));
+            return ConvertPicture(dst, copy.data(), w, h, df, sf);
+        }
+        return ConvertPicture(dst, src, w, h, df, sf);
+    }
+    if (same && (sf == F::Gray8 || GetConversionKind(F::Rgb24, sf) == 2) &&
+        GetConversionKind(df, F::Rgb24) == 2 && StoredPictureSize(w, h, df) >= rgbSize)
+    {
+        return ConvertPicture(dst, src, w, h, F::Rgb24, sf) && ConvertPicture(dst, dst, w, h, df, F::Rgb24);
+    }
+    std::vector<uint8_t> rgb(rgbSize + 64);
+    return ConvertPicture(rgb.data(), src, w, h, F::Rgb24, sf) &&
+           ConvertColorFormat(dst, rgb.data(), w, h, df, F::Rgb24);
+}
+
+// Kind 1 in one buffer: through a temporary picture.
+bool ConvertInOneBuffer(uint8_t* picture, int32_t w, int32_t h, int32_t df, int32_t sf)
+{
+    const size_t targetSize = StoredPictureSize(w, h, df);
+    const size_t sourceSize = StoredPictureSize(w, h, sf);
+    if (targetSize < sourceSize)
+    {
+        std::vector<uint8_t> temporary(targetSize);
+        if (!ConvertPicture(temporary.data(), picture, w, h, df, sf))
+        {
+            return false;
+        }
+        std::memcpy(picture, temporary.data(), temporary.size());
+        return true;
+    }
+    std::vector<uint8_t> copy(picture, picture + sourceSize);
+    return ConvertPicture(picture, copy.data(), w, h, df, sf);
+}
+
+} // namespace
 
 bool ConvertColorFormat(uint8_t* dst, const uint8_t* src, int32_t w, int32_t h, int32_t df, int32_t sf)
 {
@@ -657,54 +728,22 @@ bool ConvertColorFormat(uint8_t* dst, const uint8_t* src, int32_t w, int32_t h, 
         return true;
     }
     const bool same = dst == src;
-    auto size = [w, h](int32_t f)
-    { return F::GetPictureSize(w, h, f) + (f == F::Color8 ? F::kPaletteBytes : 0); };
     if (df == sf)
     {
         if (!same)
         {
-            std::memcpy(dst, src, size(sf)); // a COLOR8 picture keeps its palette
+            std::memcpy(dst, src, StoredPictureSize(w, h, sf)); // a COLOR8 picture keeps its palette
         }
         return true;
     }
     const int kind = GetConversionKind(df, sf);
     if (kind == 0)
     {
-        const size_t rgbSize = F::GetPictureSize(w, h, F::Rgb24);
-        if (df == F::Rgb24)
-        {
-            if (same && GetConversionKind(F::Rgb24, sf) != 2)
-            {
-                std::vector<uint8_t> copy(src, src + size(sf));
-                return ConvertPicture(dst, copy.data(), w, h, df, sf);
-            }
-            return ConvertPicture(dst, src, w, h, df, sf);
-        }
-        if (same && (sf == F::Gray8 || GetConversionKind(F::Rgb24, sf) == 2) &&
-            GetConversionKind(df, F::Rgb24) == 2 && size(df) >= rgbSize)
-        {
-            return ConvertPicture(dst, src, w, h, F::Rgb24, sf) &&
-                   ConvertPicture(dst, dst, w, h, df, F::Rgb24);
-        }
-        std::vector<uint8_t> rgb(rgbSize + 64);
-        return ConvertPicture(rgb.data(), src, w, h, F::Rgb24, sf) &&
-               ConvertColorFormat(dst, rgb.data(), w, h, df, F::Rgb24);
+        return ConvertThroughRgb24(dst, src, w, h, df, sf);
     }
     if (kind == 2 || !same)
     {
         return ConvertPicture(dst, src, w, h, df, sf);
     }
-    // Kind 1 in one buffer: through a temporary picture.
-    if (size(df) < size(sf))
-    {
-        std::vector<uint8_t> temporary(size(df));
-        if (!ConvertPicture(temporary.data(), src, w, h, df, sf))
-        {
-            return false;
-        }
-        std::memcpy(dst, temporary.data(), temporary.size());
-        return true;
-    }
-    std::vector<uint8_t> copy(src, src + size(sf));
-    return ConvertPicture(dst, copy.data(), w, h, df, sf);
+    return ConvertInOneBuffer(dst, w, h, df, sf);
 }
