@@ -157,9 +157,13 @@ bool ConferenceModel::AddMember(const UserInfo& record)
     member->displayName_ = DisplayNameOf(record);
     const IceCandidateList& candidates = record.GetCandidateList();
     if (candidates.GetCount() > 0)
+    {
         member->address_ = candidates.GetCandidate(0).GetAddress();
+    }
     else
+    {
         DEBUG_INFO("member %u has no address candidate", userId);
+    }
     const std::string name = member->displayName_;
     const bool own = member->own_;
 
@@ -292,95 +296,134 @@ void ConferenceModel::OnListCreated(const RefPtr<DList>& list)
     }
 }
 
-void ConferenceModel::OnListEvent(const Event& event)
+// A change of a shared list as the handlers of each list kind read it.
+struct ConferenceModel::ListChange
 {
-    if (!inConference_)
-        return;
-    const int32_t type = event.GetTypeId();
+    int32_t type = 0;
     uint32_t listId = 0;
     uint32_t sender = 0;
     const DLMItemEvent* item = nullptr;
     const DLMPositionEvent* move = nullptr;
-    switch (type)
+    bool entitled = false;
+    bool decoded = false;
+    uint32_t value = 0;
+};
+
+bool ConferenceModel::ReadListChange(const Event& event, ListChange& change)
+{
+    change.type = event.GetTypeId();
+    switch (change.type)
     {
     case EventId::DLMAddAt:
     case EventId::DLMDelete:
     case EventId::DLMReplaceWithNewMember:
-        item = static_cast<const DLMItemEvent*>(&event);
-        listId = static_cast<uint32_t>(item->listId);
-        sender = item->sender;
+        change.item = static_cast<const DLMItemEvent*>(&event);
+        change.listId = static_cast<uint32_t>(change.item->listId);
+        change.sender = change.item->sender;
         break;
     case EventId::DLMMoveTo:
-        move = static_cast<const DLMPositionEvent*>(&event);
-        listId = static_cast<uint32_t>(move->listId);
-        sender = move->sender;
+        change.move = static_cast<const DLMPositionEvent*>(&event);
+        change.listId = static_cast<uint32_t>(change.move->listId);
+        change.sender = change.move->sender;
         break;
     case EventId::DLMSetDList:
-        listId = static_cast<uint32_t>(static_cast<const DLMSetDListEvent&>(event).listId);
-        sender = static_cast<const DLMSetDListEvent&>(event).sender;
+        change.listId = static_cast<uint32_t>(static_cast<const DLMSetDListEvent&>(event).listId);
+        change.sender = static_cast<const DLMSetDListEvent&>(event).sender;
         break;
     default:
-        return;
+        return false;
     }
-    if (listId == 0)
-        return;
-    const bool entitled = moderation_.IsEntitled(sender);
-    uint32_t value = 0;
-    const bool decoded = item != nullptr && DecodeListValue(item->bytes, value);
-    if (item != nullptr && !decoded && type != EventId::DLMDelete)
-        DEBUG_ERROR("list %u: an item of %u bytes does not decode", listId,
-                    static_cast<unsigned>(item->bytes.size()));
+    return change.listId != 0;
+}
 
-    if (listId == moderation_.GetModeListId())
+void ConferenceModel::OnModeListChange(const ListChange& c)
+{
+    if ((c.type != EventId::DLMAddAt && c.type != EventId::DLMReplaceWithNewMember) || !c.decoded)
+        return;
+    if (c.entitled)
     {
-        if ((type == EventId::DLMAddAt || type == EventId::DLMReplaceWithNewMember) && decoded)
-        {
-            if (entitled)
-                moderation_.SetConferenceMode(static_cast<int32_t>(value));
-            else
-                DEBUG_ERROR("conference mode %u from member %u ignored: not entitled", value, sender);
-        }
+        moderation_.SetConferenceMode(static_cast<int32_t>(c.value));
+    }
+    else
+    {
+        DEBUG_ERROR("conference mode %u from member %u ignored: not entitled", c.value, c.sender);
+    }
+}
+
+void ConferenceModel::OnLeaderListChange(const ListChange& c)
+{
+    const uint32_t value = c.decoded ? c.value : 0;
+    switch (c.type)
+    {
+    case EventId::DLMAddAt:
+        moderation_.InsertLeader(value, c.item->position, c.entitled && c.decoded);
+        break;
+    case EventId::DLMDelete:
+        moderation_.RemoveLeader(c.item->position, c.entitled);
+        break;
+    case EventId::DLMMoveTo:
+        moderation_.MoveLeader(c.move->oldPosition, c.move->newPosition, c.entitled);
+        break;
+    case EventId::DLMReplaceWithNewMember:
+        moderation_.ReplaceLeaderHead(value, c.item->position, c.entitled && c.decoded);
+        break;
+    case EventId::DLMSetDList:
+        moderation_.ReadLeaderList(c.entitled);
+        break;
+    default:
+        break;
+    }
+    if (!c.entitled)
+        DEBUG_ERROR("leader list change from member %u not followed: not entitled", c.sender);
+}
+
+void ConferenceModel::OnAudioListChange(const ListChange& c)
+{
+    if (!c.entitled)
+    {
+        DEBUG_ERROR("audio permission change from member %u ignored: not entitled", c.sender);
         return;
     }
-    if (listId == moderation_.GetLeaderListId())
+    if (c.type == EventId::DLMAddAt && c.decoded)
     {
-        switch (type)
-        {
-        case EventId::DLMAddAt:
-            moderation_.InsertLeader(decoded ? value : 0, item->position, entitled && decoded);
-            break;
-        case EventId::DLMDelete:
-            moderation_.RemoveLeader(item->position, entitled);
-            break;
-        case EventId::DLMMoveTo:
-            moderation_.MoveLeader(move->oldPosition, move->newPosition, entitled);
-            break;
-        case EventId::DLMReplaceWithNewMember:
-            moderation_.ReplaceLeaderHead(decoded ? value : 0, item->position, entitled && decoded);
-            break;
-        case EventId::DLMSetDList:
-            moderation_.ReadLeaderList(entitled);
-            break;
-        default:
-            break;
-        }
-        if (!entitled)
-            DEBUG_ERROR("leader list change from member %u not followed: not entitled", sender);
-        return;
+        audio_.SetAudioState(static_cast<int32_t>(c.value), AudioState::Restricted);
     }
-    if (listId == audio_.GetListId())
+    else if (c.type == EventId::DLMDelete && c.decoded)
     {
-        if (!entitled)
-        {
-            DEBUG_ERROR("audio permission change from member %u ignored: not entitled", sender);
-            return;
-        }
-        if (type == EventId::DLMAddAt && decoded)
-            audio_.SetAudioState(static_cast<int32_t>(value), AudioState::Restricted);
-        else if (type == EventId::DLMDelete && decoded)
-            audio_.SetAudioState(static_cast<int32_t>(value), AudioState::Allowed);
-        else if (type == EventId::DLMSetDList)
-            audio_.ReadAudioPermissionList();
+        audio_.SetAudioState(static_cast<int32_t>(c.value), AudioState::Allowed);
+    }
+    else if (c.type == EventId::DLMSetDList)
+    {
+        audio_.ReadAudioPermissionList();
+    }
+}
+
+void ConferenceModel::OnListEvent(const Event& event)
+{
+    if (!inConference_)
+        return;
+    ListChange change;
+    if (!ReadListChange(event, change))
+        return;
+    change.entitled = moderation_.IsEntitled(change.sender);
+    change.decoded = change.item != nullptr && DecodeListValue(change.item->bytes, change.value);
+    if (change.item != nullptr && !change.decoded && change.type != EventId::DLMDelete)
+    {
+        DEBUG_ERROR("list %u: an item of %u bytes does not decode", change.listId,
+                    static_cast<unsigned>(change.item->bytes.size()));
+    }
+
+    if (change.listId == moderation_.GetModeListId())
+    {
+        OnModeListChange(change);
+    }
+    else if (change.listId == moderation_.GetLeaderListId())
+    {
+        OnLeaderListChange(change);
+    }
+    else if (change.listId == audio_.GetListId())
+    {
+        OnAudioListChange(change);
     }
 }
 

@@ -154,6 +154,12 @@ private:
     std::string DisplayNameOf(const UserInfo& record) const;
     void RecomputeGroupLimit();
     void CreateFounderLists();
+    // OnListEvent's parts: the change read from the event, then one handler per list kind.
+    struct ListChange;
+    static bool ReadListChange(const Event& event, ListChange& change);
+    void OnModeListChange(const ListChange& change);
+    void OnLeaderListChange(const ListChange& change);
+    void OnAudioListChange(const ListChange& change);
 
     Surroundings around_;
     ConferenceLog* log_ = nullptr;
