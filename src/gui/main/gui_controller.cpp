@@ -138,6 +138,40 @@ void GuiController::SelectLanguage(int index)
     Language::GetInstance()->SetLanguage(index);
 }
 
+GuiController::QuitAnswer GuiController::AskQuitQuestion(Config& config)
+{
+    if (applicationHidden_)
+        ShowApplication();
+    MessageBoxW question(GetVisibleGui(), wxID_ANY, Translate(kQuitCaption), Translate(kQuitQuestion),
+                         MessageBoxW::IconQuestion, MessageBoxW::ButtonYes | MessageBoxW::ButtonNo,
+                         MessageBoxW::CheckBoxAskAgain);
+    question.CentreOnScreen(wxBOTH);
+    const int answer = question.ShowModal();
+    // A quit from elsewhere (a signal, the session's end) may have come meanwhile.
+    if (quitting_)
+        return QuitAnswer::QuitMeanwhile;
+    if (answer != MessageBoxW::ResultYes)
+        return QuitAnswer::Declined;
+    if (!question.IsCheckBoxChecked())
+        config.SetAskOrHintCloseProgram(false);
+    return QuitAnswer::Confirmed;
+}
+
+void GuiController::BeginQuit()
+{
+    quitting_ = true;
+    CloseNotifications();
+    RemoveTrayIcon();
+    // Every modal loop ends first, the innermost first (a dialog, a message box, the wizard,
+    // the toolkit's file dialog), and no new one opens; then the windows go.
+    ModalLoops::Get().EndAll(
+        []
+        {
+            if (GuiController* controller = GuiController::GetExisting())
+                controller->CloseWindows();
+        });
+}
+
 bool GuiController::QuitProgram(bool skipConferenceQuestion, bool skipUnreachableQuestion)
 {
     if (quitting_)
@@ -153,32 +187,13 @@ bool GuiController::QuitProgram(bool skipConferenceQuestion, bool skipUnreachabl
     Config* config = Config::GetInstance();
     if (!skipUnreachableQuestion && config->GetAskOrHintCloseProgram())
     {
-        if (applicationHidden_)
-            ShowApplication();
-        MessageBoxW question(GetVisibleGui(), wxID_ANY, Translate(kQuitCaption), Translate(kQuitQuestion),
-                             MessageBoxW::IconQuestion, MessageBoxW::ButtonYes | MessageBoxW::ButtonNo,
-                             MessageBoxW::CheckBoxAskAgain);
-        question.CentreOnScreen(wxBOTH);
-        const int answer = question.ShowModal();
-        // A quit from elsewhere (a signal, the session's end) may have come meanwhile.
-        if (quitting_)
-            return true;
-        if (answer != MessageBoxW::ResultYes)
+        const QuitAnswer answer = AskQuitQuestion(*config);
+        if (answer == QuitAnswer::Declined)
             return false;
-        if (!question.IsCheckBoxChecked())
-            config->SetAskOrHintCloseProgram(false);
+        if (answer == QuitAnswer::QuitMeanwhile)
+            return true;
     }
-    quitting_ = true;
-    CloseNotifications();
-    RemoveTrayIcon();
-    // Every modal loop ends first, the innermost first (a dialog, a message box, the wizard,
-    // the toolkit's file dialog), and no new one opens; then the windows go.
-    ModalLoops::Get().EndAll(
-        []
-        {
-            if (GuiController* controller = GuiController::GetExisting())
-                controller->CloseWindows();
-        });
+    BeginQuit();
     return true;
 }
 
@@ -206,9 +221,13 @@ void GuiController::CloseWindows()
     // of most of them, would destroy it under its caller: the main window goes once every such
     // dialog has returned.
     if (openModalDialogs_ > 0)
+    {
         destroyGuiAfterModal_ = true;
+    }
     else if (gui_)
+    {
         gui_->Destroy();
+    }
 }
 
 void GuiController::ExplicitUpdate(int32_t aspect, int32_t value)
@@ -261,9 +280,13 @@ void GuiController::RemoveTrayIcon()
     TaskBarIcon* icon = trayIcon_.release();
     icon->RemoveIcon();
     if (wxTheApp)
+    {
         wxTheApp->ScheduleForDestruction(icon);
+    }
     else
+    {
         delete icon;
+    }
 }
 
 bool GuiController::HideApplication(bool withHint)

@@ -17,6 +17,7 @@
 #include "base/subject/scoped_attachment.h"
 #include "base/subject/subject.h"
 
+class Config;
 class Gui;
 class Dialog;
 class NotificationWindow;
@@ -138,6 +139,16 @@ private:
     void RemoveTrayIcon();
     // The quit's last step, once no modal loop runs: every window goes.
     void CloseWindows();
+    // QuitProgram's parts: the question whether to quit, and the quit itself (notifications and
+    // tray icon gone, every modal loop ended, then the windows closed).
+    enum class QuitAnswer
+    {
+        Declined,
+        Confirmed,
+        QuitMeanwhile
+    };
+    QuitAnswer AskQuitQuestion(Config& config);
+    void BeginQuit();
 
     Gui* gui_ = nullptr;
     bool quitting_ = false;
