@@ -34,6 +34,31 @@ struct InFlight
     double arrivalMs;
     size_t index;
 };
+
+// The packets' arrivals (by send time, a base delay and a seeded jitter; some lost, some
+// twice), in the order of arrival; *lost counts the lost ones.
+std::vector<InFlight> SendOverNetwork(const JitterOptions& options, const std::vector<double>& sendMs,
+                                      int64_t* lost)
+{
+    std::mt19937 random(options.seed);
+    std::uniform_real_distribution<double> percent(0.0, 100.0);
+    std::uniform_real_distribution<double> jitter(0.0, options.jitterMs);
+    std::vector<InFlight> flights;
+    for (size_t i = 0; i < sendMs.size(); ++i)
+    {
+        if (options.lossPct > 0.0 && percent(random) < options.lossPct)
+        {
+            ++*lost;
+            continue;
+        }
+        flights.push_back({sendMs[i] + kBaseDelayMs + jitter(random), i});
+        if (percent(random) < kDuplicatePct)
+            flights.push_back({sendMs[i] + kBaseDelayMs + jitter(random), i});
+    }
+    std::stable_sort(flights.begin(), flights.end(),
+                     [](const InFlight& a, const InFlight& b) { return a.arrivalMs < b.arrivalMs; });
+    return flights;
+}
 } // namespace
 
 int RunJitter(const JitterOptions& options)
@@ -80,24 +105,8 @@ int RunJitter(const JitterOptions& options)
     }
 
     // The network: a base delay plus a seeded jitter, losses and duplicates.
-    std::mt19937 random(options.seed);
-    std::uniform_real_distribution<double> percent(0.0, 100.0);
-    std::uniform_real_distribution<double> jitter(0.0, options.jitterMs);
-    std::vector<InFlight> flights;
     int64_t lost = 0;
-    for (size_t i = 0; i < packets.size(); ++i)
-    {
-        if (options.lossPct > 0.0 && percent(random) < options.lossPct)
-        {
-            ++lost;
-            continue;
-        }
-        flights.push_back({sendMs[i] + kBaseDelayMs + jitter(random), i});
-        if (percent(random) < kDuplicatePct)
-            flights.push_back({sendMs[i] + kBaseDelayMs + jitter(random), i});
-    }
-    std::stable_sort(flights.begin(), flights.end(),
-                     [](const InFlight& a, const InFlight& b) { return a.arrivalMs < b.arrivalMs; });
+    const std::vector<InFlight> flights = SendOverNetwork(options, sendMs, &lost);
 
     // The receiver: the output processing with the sender's speaker stream, one device
     // block after the other on the simulated clock.
