@@ -53,6 +53,34 @@ int Usage()
     return 2;
 }
 
+// The catalogue keys language [index] lacks or holds empty, once each, one per line.
+void PrintUntranslated(int index)
+{
+    std::set<std::string> present;
+    for (const TextPair& pair : *TableOf(index))
+    {
+        if (pair.key != nullptr && pair.text[0] != '\0')
+        {
+            present.insert(pair.key);
+        }
+    }
+    std::set<std::string> listed;
+    for (const TextPair& pair : EnglishTexts)
+    {
+        const std::string key = pair.key;
+        if (present.count(key) || !listed.insert(key).second)
+        {
+            continue;
+        }
+        std::string line;
+        for (char c : key)
+        {
+            line += c == '\n' ? std::string("\\n") : std::string(1, c);
+        }
+        std::printf("%s\n", line.c_str());
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -78,29 +106,7 @@ int main(int argc, char** argv)
     }
     if (command == "--untranslated" && argc == 3 && ParseIndex(argv[2], index))
     {
-        std::set<std::string> present;
-        for (const TextPair& pair : *TableOf(index))
-        {
-            if (pair.key != nullptr && pair.text[0] != '\0')
-            {
-                present.insert(pair.key);
-            }
-        }
-        std::set<std::string> listed;
-        for (const TextPair& pair : EnglishTexts)
-        {
-            const std::string key = pair.key;
-            if (present.count(key) || !listed.insert(key).second)
-            {
-                continue;
-            }
-            std::string line;
-            for (char c : key)
-            {
-                line += c == '\n' ? std::string("\\n") : std::string(1, c);
-            }
-            std::printf("%s\n", line.c_str());
-        }
+        PrintUntranslated(index);
         return 0;
     }
     return Usage();
