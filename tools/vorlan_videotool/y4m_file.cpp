@@ -57,6 +57,49 @@ Y4mReader::~Y4mReader()
     }
 }
 
+bool Y4mReader::ReadHeaderField(const std::string& field, const std::string& path, std::string& error)
+{
+    const std::string value = field.substr(1);
+    switch (field[0])
+    {
+    case 'W':
+        if (!ParseInt(value, width))
+        {
+            error = "bad width in " + path;
+            return false;
+        }
+        break;
+    case 'H':
+        if (!ParseInt(value, height))
+        {
+            error = "bad height in " + path;
+            return false;
+        }
+        break;
+    case 'F':
+    {
+        const size_t colon = value.find(':');
+        if (colon == std::string::npos || !ParseInt(value.substr(0, colon), rateNumerator) ||
+            !ParseInt(value.substr(colon + 1), rateDenominator) || rateNumerator <= 0 || rateDenominator <= 0)
+        {
+            error = "bad frame rate in " + path;
+            return false;
+        }
+        break;
+    }
+    case 'C':
+        if (value != "420" && value != "420jpeg" && value != "420mpeg2" && value != "420paldv")
+        {
+            error = path + " holds " + value + " pictures; only 4:2:0 is read";
+            return false;
+        }
+        break;
+    default:
+        break; // interlacing, aspect and extensions do not matter here
+    }
+    return true;
+}
+
 bool Y4mReader::Open(const std::string& path, std::string& error)
 {
     file_ = std::fopen(path.c_str(), "rb");
@@ -85,44 +128,9 @@ bool Y4mReader::Open(const std::string& path, std::string& error)
         {
             continue;
         }
-        const std::string value = field.substr(1);
-        switch (field[0])
+        if (!ReadHeaderField(field, path, error))
         {
-        case 'W':
-            if (!ParseInt(value, width))
-            {
-                error = "bad width in " + path;
-                return false;
-            }
-            break;
-        case 'H':
-            if (!ParseInt(value, height))
-            {
-                error = "bad height in " + path;
-                return false;
-            }
-            break;
-        case 'F':
-        {
-            const size_t colon = value.find(':');
-            if (colon == std::string::npos || !ParseInt(value.substr(0, colon), rateNumerator) ||
-                !ParseInt(value.substr(colon + 1), rateDenominator) || rateNumerator <= 0 ||
-                rateDenominator <= 0)
-            {
-                error = "bad frame rate in " + path;
-                return false;
-            }
-            break;
-        }
-        case 'C':
-            if (value != "420" && value != "420jpeg" && value != "420mpeg2" && value != "420paldv")
-            {
-                error = path + " holds " + value + " pictures; only 4:2:0 is read";
-                return false;
-            }
-            break;
-        default:
-            break; // interlacing, aspect and extensions do not matter here
+            return false;
         }
     }
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || width % 2 != 0 ||

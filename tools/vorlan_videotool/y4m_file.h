@@ -22,6 +22,10 @@ public:
     int32_t width = 0, height = 0, rateNumerator = 15, rateDenominator = 1;
 
 private:
+    // One field of the stream header (W, H, F, C; the others are skipped); false with error set
+    // on a bad one.
+    bool ReadHeaderField(const std::string& field, const std::string& path, std::string& error);
+
     std::FILE* file_ = nullptr;
 };
 
