@@ -122,6 +122,53 @@ snd_mixer_elem_t* AudioAlsaMixer::CaptureSelector()
     return nullptr;
 }
 
+void AudioAlsaMixer::ReadSelectorPorts(snd_mixer_elem_t* selector, std::vector<AudioPortInfo>* ports,
+                                       int32_t* defaultPort)
+{
+    const int items = snd_mixer_selem_get_enum_items(selector);
+    for (int i = 0; i < items; ++i)
+    {
+        char text[64] = {};
+        if (snd_mixer_selem_get_enum_item_name(selector, i, sizeof text - 1, text) < 0)
+        {
+            ports->clear();
+            break;
+        }
+        AudioPortInfo port;
+        port.name = text;
+        if (snd_mixer_elem_t* line = Find(text); line && snd_mixer_selem_has_capture_volume(line))
+        {
+            port.hasVolume = true;
+            port.volume = ReadVolume(line, true);
+        }
+        if (*defaultPort < 0 && HasMicrophoneName(port.name))
+            *defaultPort = i;
+        ports->push_back(port);
+    }
+}
+
+void AudioAlsaMixer::ReadSwitchPorts(std::vector<AudioPortInfo>* ports, int32_t* defaultPort)
+{
+    *defaultPort = -1;
+    for (snd_mixer_elem_t* elem = snd_mixer_first_elem(mixer_); elem; elem = snd_mixer_elem_next(elem))
+    {
+        if (!snd_mixer_selem_is_active(elem) || !snd_mixer_selem_has_capture_switch(elem))
+            continue;
+        AudioPortInfo port;
+        port.name = snd_mixer_selem_get_name(elem);
+        if (port.name == kMasterCapture)
+            continue;
+        if (snd_mixer_selem_has_capture_volume(elem))
+        {
+            port.hasVolume = true;
+            port.volume = ReadVolume(elem, true);
+        }
+        if (*defaultPort < 0 && HasMicrophoneName(port.name))
+            *defaultPort = static_cast<int32_t>(ports->size());
+        ports->push_back(port);
+    }
+}
+
 void AudioAlsaMixer::ReadCapture(std::vector<AudioPortInfo>* ports, int32_t* defaultPort,
                                  double* masterVolume, bool* hasMasterVolume)
 {
@@ -135,49 +182,9 @@ void AudioAlsaMixer::ReadCapture(std::vector<AudioPortInfo>* ports, int32_t* def
         *masterVolume = ReadVolume(master, true);
     }
     if (snd_mixer_elem_t* selector = CaptureSelector())
-    {
-        const int items = snd_mixer_selem_get_enum_items(selector);
-        for (int i = 0; i < items; ++i)
-        {
-            char text[64] = {};
-            if (snd_mixer_selem_get_enum_item_name(selector, i, sizeof text - 1, text) < 0)
-            {
-                ports->clear();
-                break;
-            }
-            AudioPortInfo port;
-            port.name = text;
-            if (snd_mixer_elem_t* line = Find(text); line && snd_mixer_selem_has_capture_volume(line))
-            {
-                port.hasVolume = true;
-                port.volume = ReadVolume(line, true);
-            }
-            if (*defaultPort < 0 && HasMicrophoneName(port.name))
-                *defaultPort = i;
-            ports->push_back(port);
-        }
-    }
+        ReadSelectorPorts(selector, ports, defaultPort);
     if (ports->empty())
-    {
-        *defaultPort = -1;
-        for (snd_mixer_elem_t* elem = snd_mixer_first_elem(mixer_); elem; elem = snd_mixer_elem_next(elem))
-        {
-            if (!snd_mixer_selem_is_active(elem) || !snd_mixer_selem_has_capture_switch(elem))
-                continue;
-            AudioPortInfo port;
-            port.name = snd_mixer_selem_get_name(elem);
-            if (port.name == kMasterCapture)
-                continue;
-            if (snd_mixer_selem_has_capture_volume(elem))
-            {
-                port.hasVolume = true;
-                port.volume = ReadVolume(elem, true);
-            }
-            if (*defaultPort < 0 && HasMicrophoneName(port.name))
-                *defaultPort = static_cast<int32_t>(ports->size());
-            ports->push_back(port);
-        }
-    }
+        ReadSwitchPorts(ports, defaultPort);
     if (!ports->empty() && *defaultPort < 0)
         *defaultPort = 0;
 }

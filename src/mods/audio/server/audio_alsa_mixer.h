@@ -51,6 +51,11 @@ public:
 private:
     snd_mixer_elem_t* Find(const char* name);
     snd_mixer_elem_t* CaptureSelector();
+    // ReadCapture's two sources of ports: the capture selector's items (none when one cannot be
+    // read), else the capture switches apart from the master.
+    void ReadSelectorPorts(snd_mixer_elem_t* selector, std::vector<AudioPortInfo>* ports,
+                           int32_t* defaultPort);
+    void ReadSwitchPorts(std::vector<AudioPortInfo>* ports, int32_t* defaultPort);
 
     snd_mixer_t* mixer_ = nullptr;
     snd_mixer_elem_t* captureVolume_ = nullptr;
