@@ -365,8 +365,10 @@ int32_t AudioServerAlsa::PreparePlayback()
     }
     playbackBufferFrames_ = static_cast<int32_t>(granted);
     if (playbackBufferFrames_ != framesPerHalf_)
+    {
         DEBUG_INFO("playback device %s gives %d frames for the %d asked", LogSafeText(device->name).c_str(),
                    playbackBufferFrames_, framesPerHalf_);
+    }
     playbackPeriodFrames_ = static_cast<int32_t>(PeriodOf(playback_));
     playbackTransferBlocks_ =
         static_cast<int32_t>(TransferFrames(playbackParameters_.sampleRate, granted)) / kBlockFrames;
@@ -406,14 +408,45 @@ void AudioServerAlsa::Fail(int32_t code)
 {
     int32_t none = 0;
     if (failure_.compare_exchange_strong(none, code))
+    {
         DEBUG_ERROR("audio %s device stopped answering (%d)",
                     AudioResult::IsCaptureCode(code) ? "capture" : "playback", code);
+    }
+}
+
+bool AudioServerAlsa::ReadCaptureTransfers(int ready, int32_t& filled, int64_t& lastProgressMs)
+{
+    const int32_t channels = captureParameters_.channels;
+    const int32_t transfer = captureTransferFrames_;
+    bool readAny = false;
+    while (!stopDevices_)
+    {
+        const snd_pcm_sframes_t got = snd_pcm_readi(capture_, captureBlock_.data() + filled * channels,
+                                                    static_cast<snd_pcm_uframes_t>(transfer - filled));
+        if (got == -EAGAIN || got == 0)
+        {
+            // Woken before a transfer was there (as a sound server's plugin may): the rest is
+            // waited for by time.
+            if (ready > 0 && !readAny)
+                SleepForFrames(transfer - filled, captureParameters_.sampleRate);
+            break;
+        }
+        if (got < 0)
+        {
+            if (snd_pcm_recover(capture_, static_cast<int>(got), 1) < 0 || snd_pcm_start(capture_) < 0)
+                return false;
+            break;
+        }
+        lastProgressMs = NowMs();
+        readAny = true;
+        filled += static_cast<int32_t>(got);
+        filled = HandOnCapturedBlocks(filled);
+    }
+    return true;
 }
 
 void AudioServerAlsa::CaptureLoop()
 {
-    const int32_t channels = captureParameters_.channels;
-    const int32_t transfer = captureTransferFrames_;
     int32_t filled = 0;
     int64_t lastProgressMs = NowMs();
     while (!stopDevices_)
@@ -425,30 +458,8 @@ void AudioServerAlsa::CaptureLoop()
                 return Fail(AudioResult::kCaptureFailed);
             continue;
         }
-        bool readAny = false;
-        while (!stopDevices_)
-        {
-            const snd_pcm_sframes_t got = snd_pcm_readi(capture_, captureBlock_.data() + filled * channels,
-                                                        static_cast<snd_pcm_uframes_t>(transfer - filled));
-            if (got == -EAGAIN || got == 0)
-            {
-                // Woken before a transfer was there (as a sound server's plugin may): the rest is
-                // waited for by time.
-                if (ready > 0 && !readAny)
-                    SleepForFrames(transfer - filled, captureParameters_.sampleRate);
-                break;
-            }
-            if (got < 0)
-            {
-                if (snd_pcm_recover(capture_, static_cast<int>(got), 1) < 0 || snd_pcm_start(capture_) < 0)
-                    return Fail(AudioResult::kCaptureFailed);
-                break;
-            }
-            lastProgressMs = NowMs();
-            readAny = true;
-            filled += static_cast<int32_t>(got);
-            filled = HandOnCapturedBlocks(filled);
-        }
+        if (!ReadCaptureTransfers(ready, filled, lastProgressMs))
+            return Fail(AudioResult::kCaptureFailed);
         if (NowMs() - lastProgressMs > kStallMs)
             return Fail(AudioResult::kCaptureFailed);
     }
@@ -511,6 +522,34 @@ snd_pcm_sframes_t AudioServerAlsa::WaitForPlaybackRoom(int64_t lastProgressMs)
     return 0;
 }
 
+bool AudioServerAlsa::WritePlaybackTransfers(long avail, int64_t& lastProgressMs)
+{
+    while (avail >= kBlockFrames && !stopDevices_)
+    {
+        // The blocks that fit, up to a transfer, go to the device in one write; what it did
+        // not take is written first the next time.
+        if (playbackPending_ == 0)
+            FillPlaybackTransfer(static_cast<int32_t>(avail));
+        const int32_t channels = playbackParameters_.channels;
+        const snd_pcm_sframes_t put =
+            snd_pcm_writei(playback_, playbackBlock_.data() + playbackPendingStart_ * channels,
+                           static_cast<snd_pcm_uframes_t>(playbackPending_));
+        if (put == -EAGAIN)
+            break;
+        if (put < 0)
+        {
+            if (snd_pcm_recover(playback_, static_cast<int>(put), 1) < 0)
+                return false;
+            break;
+        }
+        lastProgressMs = NowMs();
+        playbackPendingStart_ += static_cast<int32_t>(put);
+        playbackPending_ -= static_cast<int32_t>(put);
+        avail -= put;
+    }
+    return true;
+}
+
 void AudioServerAlsa::PlaybackLoop()
 {
     int64_t lastProgressMs = NowMs();
@@ -523,29 +562,8 @@ void AudioServerAlsa::PlaybackLoop()
                 return Fail(AudioResult::kPlaybackFailed);
             avail = snd_pcm_avail_update(playback_);
         }
-        while (avail >= kBlockFrames && !stopDevices_)
-        {
-            // The blocks that fit, up to a transfer, go to the device in one write; what it did
-            // not take is written first the next time.
-            if (playbackPending_ == 0)
-                FillPlaybackTransfer(static_cast<int32_t>(avail));
-            const int32_t channels = playbackParameters_.channels;
-            const snd_pcm_sframes_t put =
-                snd_pcm_writei(playback_, playbackBlock_.data() + playbackPendingStart_ * channels,
-                               static_cast<snd_pcm_uframes_t>(playbackPending_));
-            if (put == -EAGAIN)
-                break;
-            if (put < 0)
-            {
-                if (snd_pcm_recover(playback_, static_cast<int>(put), 1) < 0)
-                    return Fail(AudioResult::kPlaybackFailed);
-                break;
-            }
-            lastProgressMs = NowMs();
-            playbackPendingStart_ += static_cast<int32_t>(put);
-            playbackPending_ -= static_cast<int32_t>(put);
-            avail -= put;
-        }
+        if (!WritePlaybackTransfers(avail, lastProgressMs))
+            return Fail(AudioResult::kPlaybackFailed);
         if (snd_pcm_state(playback_) == SND_PCM_STATE_PREPARED)
             snd_pcm_start(playback_);
         if (NowMs() - lastProgressMs > kStallMs)

@@ -127,10 +127,15 @@ private:
     void StopCapture();
     void StopPlayback();
     void CaptureLoop();
+    // Reads what the capture device holds after a wait that gave ready, into captureBlock_ from
+    // filled on, handing whole blocks on; false when the device cannot be recovered.
+    bool ReadCaptureTransfers(int ready, int32_t& filled, int64_t& lastProgressMs);
     // Hands the whole blocks of the filled frames in captureBlock_ to the client and moves the
     // rest to its start; returns the frames left.
     int32_t HandOnCapturedBlocks(int32_t filled);
     void PlaybackLoop();
+    // Writes blocks while avail frames fit one; false when the device cannot be recovered.
+    bool WritePlaybackTransfers(long avail, int64_t& lastProgressMs);
     // Fills playbackBlock_ with as many blocks from the client as fit into avail frames, up to
     // a transfer, and makes them the frames pending for the device.
     void FillPlaybackTransfer(int32_t avail);
