@@ -471,6 +471,60 @@ void GcpStateMachine::TakeJoiner(const GcpJoinConfirmMessage& message, const soc
     outgoing.Remove(message.joinId);
 }
 
+void GcpStateMachine::RefuseInvitation(const GcpJoinRequestMessage& message, const sockaddr_in& source,
+                                       bool requestFlag)
+{
+    const bool incompatible = message.version != GcpWire::ProtocolVersion;
+    if (!NoteAutomaticRefusal(source))
+    {
+        if (refusedInvitations_++ % 64 == 0)
+        {
+            DEBUG_INFO("invitation %u from %s dropped: that address was refused %d times lately (%u such so "
+                       "far)",
+                       message.joinId, GcpAddressText(source).c_str(), kMaxInvitationsPerAddress,
+                       refusedInvitations_);
+        }
+        return;
+    }
+    // Recorded with its answer, so that the inviter's repeats get the same refusal and
+    // no new indication.
+    GcpJoinDisconnectMessage* refusal = new GcpJoinDisconnectMessage(
+        message.joinId, incompatible ? GcpReason::IncompatibleVersion : GcpReason::SecurityNotSupported);
+    refusal->AddAddress(source);
+    RefPtr<NetMessage> handle(refusal);
+    canceled.Add(message.joinId, handle);
+    services.SendDown(handle);
+    GcpJoinIndicationEvent* indication = new GcpJoinIndicationEvent(message.joinId, source);
+    indication->compatibleFlag = incompatible ? 0 : 1;
+    indication->securityFlag = incompatible ? 0 : 1;
+    indication->title = message.title;
+    indication->description = message.description;
+    if (requestFlag)
+        indication->requestFlag = 1;
+    Broadcast(indication);
+}
+
+void GcpStateMachine::IndicateInvitation(const GcpJoinRequestMessage& message, const sockaddr_in& source,
+                                         bool requestMark)
+{
+    GcpJoinIndicationEvent* indication = new GcpJoinIndicationEvent(message.joinId, source);
+    indication->inviter = message.inviter;
+    CapCandidates(indication->inviter);
+    indication->furtherParticipants = message.furtherParticipants;
+    indication->title = message.title;
+    indication->description = message.description;
+    indication->requestFlag = requestMark ? 1 : 0;
+    indication->candidateGroupList = message.candidateGroupList;
+    CapCandidates(indication->candidateGroupList);
+    const int32_t ids = std::min<int32_t>(static_cast<int32_t>(message.idCount), GcpEventLimits::MaxEntries);
+    for (int32_t i = 0; i < ids; ++i)
+        indication->memberIds[i] = message.ids[i];
+    indication->memberIdCount = ids;
+    indication->sipAddress = message.sipAddress;
+    indication->sipFlag = message.sipFlag == GcpWire::SipFlagSet ? 1 : 0;
+    Broadcast(indication);
+}
+
 bool GcpStateMachine::ReceiveInvitation(GcpJoinRequestMessage& message, bool setRequestFlagOnRefusal)
 {
     RefPtr<NetMessage> reply;
@@ -484,33 +538,7 @@ bool GcpStateMachine::ReceiveInvitation(GcpJoinRequestMessage& message, bool set
     const bool requestMark = message.mark == GcpWire::RequestMark;
     if (message.version != GcpWire::ProtocolVersion || message.securityFlag == 1)
     {
-        const bool incompatible = message.version != GcpWire::ProtocolVersion;
-        if (!NoteAutomaticRefusal(source))
-        {
-            if (refusedInvitations_++ % 64 == 0)
-                DEBUG_INFO(
-                    "invitation %u from %s dropped: that address was refused %d times lately (%u such so "
-                    "far)",
-                    message.joinId, GcpAddressText(source).c_str(), kMaxInvitationsPerAddress,
-                    refusedInvitations_);
-            return false;
-        }
-        // Recorded with its answer, so that the inviter's repeats get the same refusal and
-        // no new indication.
-        GcpJoinDisconnectMessage* refusal = new GcpJoinDisconnectMessage(
-            message.joinId, incompatible ? GcpReason::IncompatibleVersion : GcpReason::SecurityNotSupported);
-        refusal->AddAddress(source);
-        RefPtr<NetMessage> handle(refusal);
-        canceled.Add(message.joinId, handle);
-        services.SendDown(handle);
-        GcpJoinIndicationEvent* indication = new GcpJoinIndicationEvent(message.joinId, source);
-        indication->compatibleFlag = incompatible ? 0 : 1;
-        indication->securityFlag = incompatible ? 0 : 1;
-        indication->title = message.title;
-        indication->description = message.description;
-        if (setRequestFlagOnRefusal && requestMark)
-            indication->requestFlag = 1;
-        Broadcast(indication);
+        RefuseInvitation(message, source, setRequestFlagOnRefusal && requestMark);
         return false;
     }
     const int64_t nowMs = services.NowMs();
@@ -546,9 +574,11 @@ bool GcpStateMachine::ReceiveInvitation(GcpJoinRequestMessage& message, bool set
     if (incoming.CountFrom(source) >= kMaxInvitationsPerAddress)
     {
         if (refusedInvitations_++ % 64 == 0)
+        {
             DEBUG_INFO("invitation %u from %s not listed: that address holds %d already (%u such so far)",
                        message.joinId, GcpAddressText(source).c_str(), kMaxInvitationsPerAddress,
                        refusedInvitations_);
+        }
         return false;
     }
     if (incoming.Count() >= GcpInvitationTable::kCapacity)
@@ -558,22 +588,7 @@ bool GcpStateMachine::ReceiveInvitation(GcpJoinRequestMessage& message, bool set
             return false;
     }
     incoming.Add(message.joinId, source, nowMs);
-    GcpJoinIndicationEvent* indication = new GcpJoinIndicationEvent(message.joinId, source);
-    indication->inviter = message.inviter;
-    CapCandidates(indication->inviter);
-    indication->furtherParticipants = message.furtherParticipants;
-    indication->title = message.title;
-    indication->description = message.description;
-    indication->requestFlag = requestMark ? 1 : 0;
-    indication->candidateGroupList = message.candidateGroupList;
-    CapCandidates(indication->candidateGroupList);
-    const int32_t ids = std::min<int32_t>(static_cast<int32_t>(message.idCount), GcpEventLimits::MaxEntries);
-    for (int32_t i = 0; i < ids; ++i)
-        indication->memberIds[i] = message.ids[i];
-    indication->memberIdCount = ids;
-    indication->sipAddress = message.sipAddress;
-    indication->sipFlag = message.sipFlag == GcpWire::SipFlagSet ? 1 : 0;
-    Broadcast(indication);
+    IndicateInvitation(message, source, requestMark);
     return true;
 }
 
@@ -1000,9 +1015,11 @@ void GcpStateMachine::HandleMessage(GcpMessage& message)
         // One line for the first refusal of each message number, then one per 64.
         uint32_t& refused = refusedSenders_[message.GetMessageNumber() % 17];
         if (refused++ % 64 == 0)
+        {
             DEBUG_INFO("group message %u from %s ignored: not from a known address of the member it names "
                        "(%u such so far)",
                        message.GetMessageNumber(), GcpAddressText(message.GetSource()).c_str(), refused);
+        }
         return;
     }
     NoteSender(message);

@@ -674,6 +674,12 @@ private:
     bool NoteAutomaticRefusal(const sockaddr_in& source);
     // Whether the join id gave way in a full table less than kDroppedHoldMs ago.
     bool WasDropped(uint32_t joinId, int64_t nowMs) const;
+    // ReceiveInvitation's answers: an invitation of another version or asking for security is
+    // refused (recorded, answered, indicated; dropped when its address was refused too often),
+    // a new one is indicated to the GUI.
+    void RefuseInvitation(const GcpJoinRequestMessage& message, const sockaddr_in& source, bool requestFlag);
+    void IndicateInvitation(const GcpJoinRequestMessage& message, const sockaddr_in& source,
+                            bool requestMark);
     // Makes room in the full incoming table for a new invitation: the entry heard least
     // recently of those whose inviter no check has confirmed goes (noted as dropped, the GUI
     // told). False when every entry is confirmed: those come first.
