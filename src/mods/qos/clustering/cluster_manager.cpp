@@ -11,6 +11,34 @@ namespace
 {
 std::mutex instanceLock;
 ClusterManager* instance = nullptr;
+// The id that stands for the first pending id (its entry xEntry in cluster) and the other
+// pending members of its cluster: the flagged one of the most capacity, which takes them out of
+// pending; when none is flagged, the first id itself, and they stay pending.
+uint32_t TakeClusterHead(const Cluster& cluster, int32_t xEntry, std::vector<uint32_t>& pending)
+{
+    const uint32_t x = pending.front();
+    Cluster::Entry best = cluster.At(xEntry);
+    std::vector<uint32_t> takenOut;
+    for (size_t i = 1; i < pending.size();)
+    {
+        const int32_t e = cluster.IndexOf(pending[i]);
+        if (e < 0)
+        {
+            ++i;
+            continue;
+        }
+        const Cluster::Entry& candidate = cluster.At(e);
+        if (candidate.flagged && (!best.flagged || best.capacity < candidate.capacity))
+            best = candidate;
+        takenOut.push_back(pending[i]);
+        pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    if (best.flagged)
+        return best.id;
+    pending.insert(pending.end(), takenOut.begin(), takenOut.end());
+    return x;
+}
+
 } // namespace
 
 // ---- ClusteringLanMatrix ----
@@ -100,9 +128,13 @@ int32_t ClusterManager::Build(const QosClientList& clients, const QosBandWidthCa
         {
             const QosBandWidthCapabilities* record = nullptr;
             if (ids[i] == ownId_)
+            {
                 record = &own;
+            }
             else if (const QosClientList::Client* client = clients.Find(ids[i]))
+            {
                 record = &client->bandWidth;
+            }
             Pending entry{ids[i], false, false, 0};
             if (record != nullptr)
             {
@@ -227,32 +259,7 @@ void ClusterManager::ExtractClusterHeads(uint32_t* list, int32_t& count, uint32_
         }
         else
         {
-            const Cluster& cluster = clusters_[static_cast<size_t>(c)];
-            Cluster::Entry best = cluster.At(xEntry);
-            std::vector<uint32_t> takenOut;
-            for (size_t i = 1; i < pending.size();)
-            {
-                const int32_t e = cluster.IndexOf(pending[i]);
-                if (e < 0)
-                {
-                    ++i;
-                    continue;
-                }
-                const Cluster::Entry& candidate = cluster.At(e);
-                if (candidate.flagged && (!best.flagged || best.capacity < candidate.capacity))
-                    best = candidate;
-                takenOut.push_back(pending[i]);
-                pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
-            }
-            if (best.flagged)
-            {
-                list[count++] = best.id;
-            }
-            else
-            {
-                list[count++] = x;
-                pending.insert(pending.end(), takenOut.begin(), takenOut.end());
-            }
+            list[count++] = TakeClusterHead(clusters_[static_cast<size_t>(c)], xEntry, pending);
         }
         // x leaves; the last pending id takes the first place.
         pending.front() = pending.back();
