@@ -522,56 +522,7 @@ private:
             {
                 continue;
             }
-            const std::string& name = child->GetName();
-            std::string value;
-            int32_t number = 0;
-            if (name == "ID")
-            {
-                if (NumberValue(child, number, unfitId))
-                {
-                    contact.SetId(number);
-                }
-            }
-            else if (name == "surname" && ElementValue(child, value))
-            {
-                contact.SetSurname(value);
-            }
-            else if (name == "forename" && ElementValue(child, value))
-            {
-                contact.SetForename(value);
-            }
-            else if (name == "nickname" && ElementValue(child, value))
-            {
-                contact.SetNickname(value);
-            }
-            else if (name == "host_address" && ElementValue(child, value))
-            {
-                if (contact.GetAddress().empty())
-                {
-                    contact.SetAddress(value);
-                    contact.SetHostAddress(true);
-                }
-            }
-            else if (name == "sip_address" && ElementValue(child, value))
-            {
-                contact.SetAddress(value);
-                contact.SetHostAddress(false);
-            }
-            else if (name == "port" && ElementValue(child, value))
-            {
-                if (contact.IsHostAddress())
-                {
-                    contact.SetAddress(contact.GetAddress() + ":" + value);
-                }
-            }
-            else if (name == "private_data")
-            {
-                ReadPrivate(child, contact.GetPrivateData());
-            }
-            else if (name == "business_data")
-            {
-                ReadBusiness(child, contact.GetBusinessData());
-            }
+            ReadContactField(child, contact, unfitId);
         }
         if (unfitId)
         {
@@ -584,6 +535,61 @@ private:
             return;
         }
         model_.AddContact(contact);
+    }
+
+    // One element of a contact; unfitId set when its id does not fit in 32 bits.
+    void ReadContactField(const BookNode* child, Contact& contact, bool& unfitId)
+    {
+        const std::string& name = child->GetName();
+        std::string value;
+        int32_t number = 0;
+        if (name == "ID")
+        {
+            if (NumberValue(child, number, unfitId))
+            {
+                contact.SetId(number);
+            }
+        }
+        else if (name == "surname" && ElementValue(child, value))
+        {
+            contact.SetSurname(value);
+        }
+        else if (name == "forename" && ElementValue(child, value))
+        {
+            contact.SetForename(value);
+        }
+        else if (name == "nickname" && ElementValue(child, value))
+        {
+            contact.SetNickname(value);
+        }
+        else if (name == "host_address" && ElementValue(child, value))
+        {
+            if (contact.GetAddress().empty())
+            {
+                contact.SetAddress(value);
+                contact.SetHostAddress(true);
+            }
+        }
+        else if (name == "sip_address" && ElementValue(child, value))
+        {
+            contact.SetAddress(value);
+            contact.SetHostAddress(false);
+        }
+        else if (name == "port" && ElementValue(child, value))
+        {
+            if (contact.IsHostAddress())
+            {
+                contact.SetAddress(contact.GetAddress() + ":" + value);
+            }
+        }
+        else if (name == "private_data")
+        {
+            ReadPrivate(child, contact.GetPrivateData());
+        }
+        else if (name == "business_data")
+        {
+            ReadBusiness(child, contact.GetBusinessData());
+        }
     }
 
     static void ReadPrivate(const BookNode* node, PrivateData& data)
