@@ -413,6 +413,33 @@ void Config::ReadAllRows()
     }
 }
 
+namespace
+{
+
+// A pair setting's two numbers, each its default when missing unless the row keeps it.
+void ReadPairRow(ConfigWrapper& file, const SettingRow& row, bool kept, int32_t& first, int32_t& second)
+{
+    int32_t number = 0;
+    if (file.ReadInt32(row.key, &number))
+    {
+        first = number;
+    }
+    else if (!kept)
+    {
+        first = static_cast<int32_t>(row.defaultValue);
+    }
+    if (file.ReadInt32(row.key2, &number))
+    {
+        second = number;
+    }
+    else if (!kept)
+    {
+        second = row.default2;
+    }
+}
+
+} // namespace
+
 void Config::ReadRow(int id)
 {
     const SettingRow& row = kRows[id];
@@ -464,26 +491,8 @@ void Config::ReadRow(int id)
         }
         break;
     case SettingType::Pair:
-    {
-        int32_t number = 0;
-        if (file_->ReadInt32(row.key, &number))
-        {
-            value.integer = number;
-        }
-        else if (!kept)
-        {
-            value.integer = static_cast<int32_t>(row.defaultValue);
-        }
-        if (file_->ReadInt32(row.key2, &number))
-        {
-            value.second = number;
-        }
-        else if (!kept)
-        {
-            value.second = row.default2;
-        }
+        ReadPairRow(*file_, row, kept, value.integer, value.second);
         break;
-    }
     case SettingType::List:
         break;
     }
