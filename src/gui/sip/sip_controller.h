@@ -165,6 +165,10 @@ private:
     int WaitForLogin(wxWindow* parent);
     // Runs an account flow's waiting dialog and shows its outcome box; the flow's result.
     bool RunAccountFlow(AccountRequestKind kind, wxWindow* parent);
+    // RunAccountFlow's parts: the wait's result once a time-out or cancel is settled (0 done,
+    // 2 failed with errorText_, else cancelled), and the box that tells it (no caption: none).
+    int SettleAccountWait(int waited);
+    SipFlowUi::Box AccountFlowBox(bool creation, int waited);
     VeskController& Service();
 
     Config* config_;

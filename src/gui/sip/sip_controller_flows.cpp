@@ -51,19 +51,8 @@ bool SipController::ImportAccount(const std::string& userName, const std::string
     return RunAccountFlow(AccountRequestKind::Import, parent);
 }
 
-bool SipController::RunAccountFlow(AccountRequestKind kind, wxWindow* parent)
+int SipController::SettleAccountWait(int waited)
 {
-    const bool creation = kind == AccountRequestKind::Create;
-    int waited = SipFlowUi::kTimedOut;
-    if (ui_)
-    {
-        SipFlowUi::Waiting waiting;
-        waiting.titleKey = creation ? "Create account" : "Import account";
-        waiting.captionKey =
-            creation ? "Creating your SIP account, please wait." : "Importing your SIP account, please wait.";
-        waiting.withCancel = !creation;
-        waited = ui_->RunWaiting(parent, waiting);
-    }
     if (waited != 0 && waited != 2 && !flowStored_)
     {
         // No answer (time-out) or the user cancelled: the request is dropped, so that a late
@@ -85,7 +74,11 @@ bool SipController::RunAccountFlow(AccountRequestKind kind, wxWindow* parent)
         accountState_ = SipAccountState::kFailed;
         waited = 0;
     }
-    flowCookie_ = 0;
+    return waited;
+}
+
+SipFlowUi::Box SipController::AccountFlowBox(bool creation, int waited)
+{
     SipFlowUi::Box box;
     const std::string done = creation ? "Your account with sip address:\n\n%s\n\nwas created. Please answer "
                                         "the incoming e-mail."
@@ -109,6 +102,25 @@ bool SipController::RunAccountFlow(AccountRequestKind kind, wxWindow* parent)
         box.yesKey = "Adapt input";
         box.noKey = creation ? "Cancel creation" : "Cancel import";
     }
+    return box;
+}
+
+bool SipController::RunAccountFlow(AccountRequestKind kind, wxWindow* parent)
+{
+    const bool creation = kind == AccountRequestKind::Create;
+    int waited = SipFlowUi::kTimedOut;
+    if (ui_)
+    {
+        SipFlowUi::Waiting waiting;
+        waiting.titleKey = creation ? "Create account" : "Import account";
+        waiting.captionKey =
+            creation ? "Creating your SIP account, please wait." : "Importing your SIP account, please wait.";
+        waiting.withCancel = !creation;
+        waited = ui_->RunWaiting(parent, waiting);
+    }
+    waited = SettleAccountWait(waited);
+    flowCookie_ = 0;
+    const SipFlowUi::Box box = AccountFlowBox(creation, waited);
     const int button = box.caption.empty() ? 0 : ShowBox(parent, box);
     messageParent_ = nullptr;
     if (button == SipFlowUi::kOk)
@@ -117,11 +129,17 @@ bool SipController::RunAccountFlow(AccountRequestKind kind, wxWindow* parent)
         return true;
     }
     if (button == SipFlowUi::kYes || waited == SipFlowUi::kCancelled)
+    {
         lastAnswer_ = 1;
+    }
     else if (button == SipFlowUi::kNo)
+    {
         lastAnswer_ = 2;
+    }
     else
+    {
         lastAnswer_ = -1;
+    }
     return false;
 }
 
