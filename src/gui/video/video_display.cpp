@@ -107,6 +107,49 @@ void VideoDisplay::SetPanelSize(VideoSize size)
     displaySize_ = FitPicture(frameSize_, panelSize_);
 }
 
+bool VideoDisplay::PlaceRgbPicture(const uint8_t* source, int w, int h, bool mirror, bool smoothing)
+{
+    const int rowBytes = displaySize_.width * 3;
+    const int aligned = AlignedRowBytes(displaySize_.width);
+    if (displaySize_ == frameSize_)
+    {
+        const uint8_t* unscaled = source;
+        if (mirror)
+        {
+            MirrorFrame(mirrorBuffer_.data(), source, w, h, VideoColorFormat::Rgb24);
+            unscaled = mirrorBuffer_.data();
+        }
+        if (rowBytes == aligned)
+        {
+            picture_ = unscaled;
+            stride_ = rowBytes;
+            return true;
+        }
+        for (int y = 0; y < h; ++y)
+        {
+            std::memcpy(display_.data() + static_cast<size_t>(y) * aligned,
+                        unscaled + static_cast<size_t>(y) * rowBytes, static_cast<size_t>(rowBytes));
+        }
+    }
+    else
+    {
+        const int sourceWidth = mirror ? -w : w;
+        if (smoothing)
+        {
+            ScaleRGB24Bilinear(display_.data(), source, displaySize_.width, displaySize_.height, sourceWidth,
+                               h, aligned - rowBytes);
+        }
+        else
+        {
+            ScaleRGB24Nearest(display_.data(), source, displaySize_.width, displaySize_.height, sourceWidth,
+                              h, aligned - rowBytes);
+        }
+    }
+    picture_ = display_.data();
+    stride_ = aligned;
+    return true;
+}
+
 bool VideoDisplay::Render(const VideoFrame& frame, bool mirror, bool smoothing)
 {
     picture_ = nullptr;
@@ -148,39 +191,7 @@ bool VideoDisplay::Render(const VideoFrame& frame, bool mirror, bool smoothing)
         source = conversion_.data();
     }
 
-    const int rowBytes = displaySize_.width * 3;
-    const int aligned = AlignedRowBytes(displaySize_.width);
-    if (displaySize_ == frameSize_)
-    {
-        const uint8_t* unscaled = source;
-        if (mirror)
-        {
-            MirrorFrame(mirrorBuffer_.data(), source, w, h, VideoColorFormat::Rgb24);
-            unscaled = mirrorBuffer_.data();
-        }
-        if (rowBytes == aligned)
-        {
-            picture_ = unscaled;
-            stride_ = rowBytes;
-            return true;
-        }
-        for (int y = 0; y < h; ++y)
-            std::memcpy(display_.data() + static_cast<size_t>(y) * aligned,
-                        unscaled + static_cast<size_t>(y) * rowBytes, static_cast<size_t>(rowBytes));
-    }
-    else
-    {
-        const int sourceWidth = mirror ? -w : w;
-        if (smoothing)
-            ScaleRGB24Bilinear(display_.data(), source, displaySize_.width, displaySize_.height, sourceWidth,
-                               h, aligned - rowBytes);
-        else
-            ScaleRGB24Nearest(display_.data(), source, displaySize_.width, displaySize_.height, sourceWidth,
-                              h, aligned - rowBytes);
-    }
-    picture_ = display_.data();
-    stride_ = aligned;
-    return true;
+    return PlaceRgbPicture(source, w, h, mirror, smoothing);
 }
 
 void VideoDisplay::CopyTightRows(uint8_t* destination) const

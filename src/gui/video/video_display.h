@@ -51,6 +51,9 @@ private:
     // I420 pictures (what the decoder and the capture give) are converted and scaled in one
     // pass by libswscale; the context is kept while the sizes and the smoothing stay.
     bool RenderI420(const VideoFrame& frame, bool mirror, bool smoothing);
+    // Puts the RGB24 picture source (w x h) into the display size: as it is (mirrored when
+    // asked), its rows aligned, or scaled; true.
+    bool PlaceRgbPicture(const uint8_t* source, int w, int h, bool mirror, bool smoothing);
 
     VideoSize frameSize_;
     VideoSize panelSize_;
