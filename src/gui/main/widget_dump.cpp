@@ -227,9 +227,12 @@ bool IsTitleClipped(wxStaticBox* box)
     return box->GetSize().x < box->GetTextExtent(box->GetLabelText()).x + kTitleRoom;
 }
 
-std::string WindowJson(wxWindow* window)
+// The fields of every window: class, name, id, label, state; a top-level window's title and
+// place; the fields a window adds itself.
+std::string IdentityFields(wxWindow* window)
 {
-    std::string out = "{\"class\":" + Quoted(wxString(window->GetClassInfo()->GetClassName()));
+    std::string out;
+    out += "{\"class\":" + Quoted(wxString(window->GetClassInfo()->GetClassName()));
     out += ",\"name\":" + Quoted(window->GetName()) + ",\"id\":" + std::to_string(window->GetId());
     out += ",\"label\":" + Quoted(window->GetLabel());
     out += std::string(",\"shown\":") + Bool(window->IsShown()) + ",\"enabled\":" + Bool(window->IsEnabled());
@@ -244,7 +247,13 @@ std::string WindowJson(wxWindow* window)
     }
     if (auto* fields = dynamic_cast<WidgetDumpFields*>(window))
         out += fields->DumpFields();
+    return out;
+}
 
+// The tool tip, the colours the program set, and whether a text is clipped.
+std::string LookFields(wxWindow* window)
+{
+    std::string out;
     if (wxToolTip* tip = window->GetToolTip())
         out += ",\"tooltip\":" + Quoted(tip->GetTip());
     // Colours the program set itself (the toolkit draws the rest from its theme).
@@ -265,14 +274,27 @@ std::string WindowJson(wxWindow* window)
     {
         out += std::string(",\"clipped\":") + Bool(IsTitleClipped(box));
     }
+    return out;
+}
 
+// What a window of a kind with contents holds (status fields, grid, list, tree, pages, value,
+// items).
+std::string ContentFields(wxWindow* window)
+{
+    std::string out;
     if (auto* status = dynamic_cast<wxStatusBar*>(window))
+    {
         out += ",\"fields\":" +
                List(status->GetFieldsCount(), [status](int i) { return status->GetStatusText(i); });
+    }
     else if (auto* grid = dynamic_cast<wxGrid*>(window))
+    {
         out += GridContents(grid);
+    }
     else if (auto* list = dynamic_cast<wxListCtrl*>(window))
+    {
         out += ListCtrlContents(list);
+    }
     else if (auto* tree = dynamic_cast<wxTreeCtrl*>(window))
     {
         std::string items = "[";
@@ -280,16 +302,24 @@ std::string WindowJson(wxWindow* window)
         out += ",\"items\":" + items + "]";
     }
     else if (auto* book = dynamic_cast<wxBookCtrlBase*>(window))
+    {
         out += ",\"pages\":" +
                List(static_cast<int>(book->GetPageCount()), [book](int i) { return book->GetPageText(i); }) +
                ",\"selection\":" + std::to_string(book->GetSelection());
+    }
     else if (auto* text = dynamic_cast<wxTextCtrl*>(window))
+    {
         out += ",\"value\":" + Quoted(text->GetValue());
+    }
     else if (auto* gauge = dynamic_cast<wxGauge*>(window))
+    {
         out += ",\"value\":" + std::to_string(gauge->GetValue()) +
                ",\"range\":" + std::to_string(gauge->GetRange());
+    }
     else if (auto* slider = dynamic_cast<wxSlider*>(window))
+    {
         out += ",\"value\":" + std::to_string(slider->GetValue());
+    }
     else if (auto* items = dynamic_cast<wxItemContainer*>(window))
     {
         out += ",\"items\":" +
@@ -299,15 +329,23 @@ std::string WindowJson(wxWindow* window)
         if (auto* entry = dynamic_cast<wxTextEntry*>(window))
             out += ",\"value\":" + Quoted(entry->GetValue());
     }
+    return out;
+}
 
+// A frame's menus and the panes of a pane manager that manages this window.
+std::string MenuAndPaneFields(wxWindow* window)
+{
+    std::string out;
     if (auto* frame = dynamic_cast<wxFrame*>(window))
     {
         if (wxMenuBar* bar = frame->GetMenuBar())
         {
             out += ",\"menus\":[";
             for (size_t i = 0; i < bar->GetMenuCount(); ++i)
+            {
                 out += (i ? "," : "") + std::string("{\"title\":") + Quoted(bar->GetMenuLabelText(i)) +
                        ",\"items\":" + MenuContents(bar->GetMenu(i)) + "}";
+            }
             out += "]";
         }
     }
@@ -320,7 +358,13 @@ std::string WindowJson(wxWindow* window)
                 out += PaneContents(manager);
         }
     }
+    return out;
+}
 
+std::string WindowJson(wxWindow* window)
+{
+    std::string out =
+        IdentityFields(window) + LookFields(window) + ContentFields(window) + MenuAndPaneFields(window);
     out += ",\"children\":[";
     bool first = true;
     for (wxWindow* child : window->GetChildren())
@@ -462,9 +506,13 @@ public:
         const std::string json = DumpWidgetsAsJson();
         const bool written = std::fwrite(json.data(), 1, json.size(), file) == json.size();
         if (std::fclose(file) == 0 && written)
+        {
             std::rename(temporary.c_str(), path_.c_str());
+        }
         else
+        {
             std::remove(temporary.c_str());
+        }
     }
     void OnWriteWaiting() override {}
     void OnExceptionWaiting() override {}
