@@ -38,9 +38,11 @@ echo "check_complexity: $(printf '%s\n' "$files" | wc -l) files"
 
 jobs=$(( $(nproc 2>/dev/null || echo 4) > 4 ? 4 : $(nproc 2>/dev/null || echo 4) ))
 # -checks narrows .clang-tidy's list to the one check; its threshold and options stay those of
-# .clang-tidy; its header filter reports the functions of the tree's own headers too.
+# .clang-tidy. The header filter names the tree's own production headers by their full path
+# (the compiler sees them so), so that their inline functions are checked too.
+headers="^$(pwd | sed 's/[][\\.*^$+?(){}|]/\\&/g')/(src|config|languages|tools)/"
 out=$(printf '%s\n' "$files" | xargs -P "$jobs" -n 8 "$tidy" -quiet -p "$build" \
-  -checks='-*,readability-function-cognitive-complexity' 2>&1)
+  -checks='-*,readability-function-cognitive-complexity' -header-filter="$headers" 2>&1)
 # A header's function is named once for every file that includes it.
 findings=$(printf '%s\n' "$out" | grep -E ': (warning|error): .*\[readability-function-cognitive-complexity' | sort -u)
 if [ -n "$findings" ]; then
