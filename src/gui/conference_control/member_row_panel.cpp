@@ -91,13 +91,22 @@ void MemberRowPanel::ShowRow(const MemberRow& row)
     icons_->SetBackgroundColour(background);
     role_->SetBackgroundColour(background);
 
-    name_->SetLabel(ToWx(row.name));
+    // A label, tool tip or name set again is announced to screen readers as a change: each is
+    // set only when it differs from what the row shows.
+    const wxString name = ToWx(row.name);
+    if (name_->GetLabel() != name)
+        name_->SetLabel(name);
     name_->SetForegroundColour(ToColour(row.colour));
     wxFont font = name_->GetFont();
-    font.SetWeight(row.own ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL);
-    name_->SetFont(font);
+    const wxFontWeight weight = row.own ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL;
+    if (font.GetWeight() != weight)
+    {
+        font.SetWeight(weight);
+        name_->SetFont(font);
+    }
     // The row's accessible name is the member's name, its description the tool tip.
-    SetLabel(ToWx(row.name));
+    if (GetLabel() != name)
+        SetLabel(name);
 
     if (row.role != roleShown_)
     {
@@ -106,7 +115,8 @@ void MemberRowPanel::ShowRow(const MemberRow& row)
         role_->SetLabel(ToWx(row.role));
     }
     const std::string roleTip = Translate("Show or hide video of conference member");
-    role_->SetToolTip(ToWx(roleTip));
+    if (role_->GetToolTipText() != ToWx(roleTip))
+        role_->SetToolTip(ToWx(roleTip));
     // Screen readers name the button by what it does and whose video it is.
     SetAccessibleName(role_, roleTip + ": " + row.name);
     SetImage(audio_, row.media.audio, audioShown_);

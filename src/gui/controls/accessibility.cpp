@@ -13,6 +13,7 @@ struct Gtk
 {
     void* (*widgetGetAccessible)(void* widget) = nullptr;
     void (*atkObjectSetName)(void* accessible, const char* name) = nullptr;
+    const char* (*atkObjectGetName)(void* accessible) = nullptr;
 
     template <typename Function> static void Find(Function& function, const char* name)
     {
@@ -23,6 +24,7 @@ struct Gtk
     {
         Find(widgetGetAccessible, "gtk_widget_get_accessible");
         Find(atkObjectSetName, "atk_object_set_name");
+        Find(atkObjectGetName, "atk_object_get_name");
     }
 };
 
@@ -42,6 +44,15 @@ void SetAccessibleName(wxWindow* window, const std::string& name)
     void* widget = window->GetHandle();
     if (!widget)
         return;
-    if (void* accessible = gtk.widgetGetAccessible(widget))
-        gtk.atkObjectSetName(accessible, name.c_str());
+    void* accessible = gtk.widgetGetAccessible(widget);
+    if (!accessible)
+        return;
+    // Every set name is announced to screen readers as a change: an unchanged one is left.
+    if (gtk.atkObjectGetName)
+    {
+        const char* shown = gtk.atkObjectGetName(accessible);
+        if (shown != nullptr && name == shown)
+            return;
+    }
+    gtk.atkObjectSetName(accessible, name.c_str());
 }

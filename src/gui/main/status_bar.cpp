@@ -267,9 +267,11 @@ void StatusBar::Redraw()
         }
         if (field != InternetField)
             toolTips_[field] = shown_[field];
-        SetStatusText(ToWx(shown_[field]), field);
+        if (GetStatusText(field) != ToWx(shown_[field]))
+            SetStatusText(ToWx(shown_[field]), field);
     }
-    if (toolTipField_ >= 0)
+    // A tool tip set again is announced to screen readers as a changed description.
+    if (toolTipField_ >= 0 && GetToolTipText() != ToWx(toolTips_[toolTipField_]))
         SetToolTip(ToWx(toolTips_[toolTipField_]));
     // The fields are drawn, not native labels: screen readers read them as the bar's name,
     // the fields in order, separated by " | " (empty fields left out).

@@ -467,6 +467,95 @@ def windows_in_dump(dump, klass=None):
         stack.extend(reversed(window.get("children", [])))
 
 
+# --- events on the accessibility bus -----------------------------------------------------
+
+# What a screen reader listens to: with a listener for them on the bus, the program's bridge
+# announces every change of these kinds.
+SCREEN_READER_EVENTS = ("object:", "window:", "focus:")
+
+
+def _listen(pid, seconds, out):
+    """Counts the events of process pid for seconds (or until SIGTERM), by kind and by source
+    (role, name, kind); writes them as one JSON object to out."""
+    from gi.repository import GLib
+    counts = {}
+    sources = {}
+    total = [0]
+
+    def on_event(event):
+        try:
+            if event.host_application is not None and event.host_application.get_process_id() != pid:
+                return
+        except Exception:
+            pass
+        total[0] += 1
+        kind = ":".join(event.type.split(":")[:3])
+        counts[kind] = counts.get(kind, 0) + 1
+        try:
+            source = "%s %r %s" % (role(event.source), name(event.source)[:120], kind)
+        except Exception:
+            source = "(gone) " + kind
+        sources[source] = sources.get(source, 0) + 1
+
+    def stop():
+        pyatspi.Registry.stop()
+        return False
+
+    pyatspi.Registry.registerEventListener(on_event, *SCREEN_READER_EVENTS)
+    began = time.monotonic()
+    GLib.timeout_add(int(seconds * 1000), stop)
+    GLib.unix_signal_add(GLib.PRIORITY_HIGH, signal.SIGTERM, stop)
+    print("listening", flush=True)
+    pyatspi.Registry.start()
+    elapsed = time.monotonic() - began
+    top = sorted(sources.items(), key=lambda item: -item[1])[:80]
+    json.dump({"seconds": round(elapsed, 2), "total": total[0], "kinds": counts, "sources": dict(top)}, out)
+    out.write("\n")
+    out.flush()
+
+
+class EventCounter:
+    """A listener such as a screen reader's, in a process of its own, counting the events process
+    pid announces while it runs (see _listen); result() stops it and gives the counts:
+    {"seconds", "total", "kinds", "sources"}.
+
+        with atspi.EventCounter(client.pid) as counter:
+            ...
+        counts = counter.result()
+    """
+
+    def __init__(self, pid, seconds=3600):
+        self.process = subprocess.Popen([sys.executable, os.path.abspath(__file__), "events", str(pid),
+                                         str(seconds)], stdout=subprocess.PIPE, text=True)
+        if self.process.stdout.readline().strip() != "listening":
+            raise AssertionError("the event listener did not start")
+        self._result = None
+
+    def result(self, timeout_s=DEFAULT_TIMEOUT_S):
+        if self._result is None:
+            if self.process.poll() is None:
+                self.process.send_signal(signal.SIGTERM)
+            out, _ = self.process.communicate(timeout=timeout_s)
+            self._result = json.loads(out.strip().splitlines()[-1])
+        return self._result
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        return False
+
+
+def count_events(pid, seconds):
+    """The events process pid announces over the next seconds, as EventCounter counts them."""
+    with EventCounter(pid, seconds) as counter:
+        counter.process.wait(timeout=seconds + DEFAULT_TIMEOUT_S)
+        return counter.result()
+
+
 # --- command line -------------------------------------------------------------------------
 
 def _main(argv):
@@ -490,6 +579,9 @@ def _main(argv):
     show.add_argument("pid", type=int)
     typed = sub.add_parser("key", help="type keys (X key names) into the focused window")
     typed.add_argument("keys", nargs="+")
+    events = sub.add_parser("events", help="count a program's change events for a while (one JSON line)")
+    events.add_argument("pid", type=int)
+    events.add_argument("seconds", type=float)
     shot = sub.add_parser("screenshot", help="save the screen as an image file")
     shot.add_argument("path")
     args = parser.parse_args(argv)
@@ -516,6 +608,8 @@ def _main(argv):
         elif args.command == "key":
             for one in args.keys:
                 key(one)
+        elif args.command == "events":
+            _listen(args.pid, args.seconds, sys.stdout)
         elif args.command == "screenshot":
             screenshot(args.path)
     except GuiTimeout as error:
