@@ -16,7 +16,7 @@ Runs in the GUI tests' X session, with a client built with -DVORLAN_TEST_HOOKS=O
 build for figures worth quoting):
 
     tests/support/gui/run_in_x_session --tray bench/gui/a11y_call_bench.py --bin build/release/bin \\
-        [--queries 7] [--events-seconds 10] [--rss-at 2,6]
+        [--queries 7] [--events-seconds 10] [--rss-at 2,6] [--own-camera]
 
 For development a short run: --rss-at 0.5,1.5 --queries 3.
 """
@@ -45,6 +45,8 @@ def main():
     parser.add_argument("--bin", default=os.path.join(ROOT, "build", "release", "bin"))
     parser.add_argument("--queries", type=int, default=7, help="timed walks at rest and in the call")
     parser.add_argument("--events-seconds", type=float, default=10.0)
+    parser.add_argument("--own-camera", action="store_true",
+                        help="the client captures the test camera too (its preview and its own video run)")
     parser.add_argument("--rss-at", default="2,6", help="minutes of the call at which the RSS is read")
     args = parser.parse_args()
     os.environ["VORLAN_BIN_DIR"] = args.bin
@@ -83,8 +85,10 @@ def main():
     peer_profile = os.path.join(folder.name, "peer.ini")
     with open(peer_profile, "w") as text:
         text.write(link)
-    profiles.write_configured(env["XDG_DATA_HOME"], extra={"gui/network/user_upload": "3000",
-                                                            "gui/network/user_download": "10000"})
+    settings = {"gui/network/user_upload": "3000", "gui/network/user_download": "10000"}
+    if args.own_camera:
+        settings["gui/video/input_device_name"] = "Test camera"
+    profiles.write_configured(env["XDG_DATA_HOME"], extra=settings)
     peer = ["--video-in", "test", "--auto-answer", "accept", "--profile", peer_profile]
     with atspi.Program([os.path.join(args.bin, "vorlan"), "--port", str(port)], env=env) as client, \
             nodes.Node(peer) as first, nodes.Node(peer) as second, nodes.Node(peer) as third:
