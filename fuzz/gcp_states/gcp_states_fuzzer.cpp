@@ -91,6 +91,7 @@ public:
     void StopTimer() override { armed = false; }
     int64_t NowMs() override { return now; }
     bool IsValidatedAddress(uint32_t, const sockaddr_in&) override { return false; }
+    bool ChecksAddresses() override { return false; }
     UserInfo GetOwnSettingsRecord() override { return Record(0, 6000); }
     std::string GetOwnSipAddress() override { return std::string(); }
     std::string Translate(const std::string& english) override { return english; }

@@ -208,7 +208,7 @@ std::string StatusBar::InternetToolTip() const
     return lines;
 }
 
-void StatusBar::Redraw()
+void StatusBar::ComposeTexts()
 {
     switch (conferenceState_)
     {
@@ -247,11 +247,16 @@ void StatusBar::Redraw()
         shown_[ContactField] = contactAddress_.empty() ? Translate("No contact address") : contactAddress_;
         break;
     }
+    shown_[ChatField] = chatUnread_ ? Translate("New message") : std::string();
+}
+
+void StatusBar::Redraw()
+{
+    ComposeTexts();
     // The conference, internet and contact fields fit their texts (they are not cut off); the
     // information field takes the rest.
     auto fitted = [this](int field)
     { return GetTextExtent(ToWx(shown_[field])).x + 2 * kFieldPaddingPixels; };
-    shown_[ChatField] = chatUnread_ ? Translate("New message") : std::string();
     const int widths[FieldCount] = {fitted(ConferenceField), -1, fitted(InternetField), fitted(ContactField),
                                     fitted(ChatField)};
     const int shownFields = chatUnread_ ? FieldCount : FieldCount - 1;

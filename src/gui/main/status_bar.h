@@ -70,6 +70,8 @@ public:
     std::string GetFieldToolTip(int field) const;
 
 private:
+    // The texts of the fields and the internet field's tool tip, from the state.
+    void ComposeTexts();
     void Redraw();
     void OnMouseMotion(wxMouseEvent& event);
     void OnRightClick(wxMouseEvent& event);
