@@ -17,12 +17,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <mutex>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "base/debug/user_account.h"
+#include "base/thread/thread_annotations.h"
 
 namespace
 {
@@ -73,20 +73,20 @@ enum class LogFileState
 
 struct LogState
 {
-    std::recursive_mutex lock;
-    std::vector<std::pair<std::thread::id, std::string>> threadNames;
-    std::string dataDirectory;
-    LogFileState fileState = LogFileState::None;
-    int fileFd = -1;
-    std::string filePath;
-    uint64_t fileBytes = 0; // written to the open log file so far
-    uint64_t maxFileBytes = Debug::DefaultMaxFileBytes;
-    std::function<void(const std::string&)> hook;
-    bool hookSeesAllReports = true;                       // else only the lines written
-    std::string echoProgram;                              // while set, reports are also told on stderr
-    std::unordered_map<std::string, RepeatCount> repeats; // by "<file>:<line>"
-    int repeatLines = Debug::DefaultRepeatLines;
-    int64_t repeatWindowMs = Debug::DefaultRepeatWindowMs;
+    RecursiveMutex lock;
+    std::vector<std::pair<std::thread::id, std::string>> threadNames GUARDED_BY(lock);
+    std::string dataDirectory GUARDED_BY(lock);
+    LogFileState fileState GUARDED_BY(lock) = LogFileState::None;
+    int fileFd GUARDED_BY(lock) = -1;
+    std::string filePath GUARDED_BY(lock);
+    uint64_t fileBytes GUARDED_BY(lock) = 0; // written to the open log file so far
+    uint64_t maxFileBytes GUARDED_BY(lock) = Debug::DefaultMaxFileBytes;
+    std::function<void(const std::string&)> hook GUARDED_BY(lock);
+    bool hookSeesAllReports GUARDED_BY(lock) = true; // else only the lines written
+    std::string echoProgram GUARDED_BY(lock);        // while set, reports are also told on stderr
+    std::unordered_map<std::string, RepeatCount> repeats GUARDED_BY(lock); // by "<file>:<line>"
+    int repeatLines GUARDED_BY(lock) = Debug::DefaultRepeatLines;
+    int64_t repeatWindowMs GUARDED_BY(lock) = Debug::DefaultRepeatWindowMs;
     std::atomic<bool> critical{false};
     std::atomic<void (*)()> criticalHook{nullptr};
     std::atomic<int> configuredPort{0};
@@ -118,7 +118,7 @@ std::string FormatMessage(const char* format, va_list args)
     return CutUtf8(std::string(buffer), kMaxMessageBytes);
 }
 
-std::string ThreadNameLocked(LogState& state, std::thread::id id)
+std::string ThreadNameLocked(LogState& state, std::thread::id id) REQUIRES(state.lock)
 {
     for (const auto& entry : state.threadNames)
     {
@@ -243,7 +243,7 @@ std::string BuildHeader(const LogState& state, const struct tm& now)
 
 // Opens the log file under the data directory and writes its header; on any failure
 // the log stays on the standard error stream for the rest of the run.
-void OpenLogFileLocked(LogState& state)
+void OpenLogFileLocked(LogState& state) REQUIRES(state.lock)
 {
     if (state.dataDirectory.empty())
     {
@@ -304,7 +304,7 @@ void OpenLogFileLocked(LogState& state)
 
 // Writes one finished line to the log file, or to the standard error stream while no log
 // file can be written. Called under the lock.
-void WriteLineLocked(LogState& state, const std::string& line)
+void WriteLineLocked(LogState& state, const std::string& line) REQUIRES(state.lock)
 {
     if (state.fileState == LogFileState::None)
     {
@@ -349,7 +349,7 @@ int64_t SteadyMs()
 }
 
 // "<head>N more like this in the last S s"\n" for the reports held back in a window.
-void WriteHeldLocked(LogState& state, RepeatCount& kind, int64_t nowMs)
+void WriteHeldLocked(LogState& state, RepeatCount& kind, int64_t nowMs) REQUIRES(state.lock)
 {
     if (kind.held == 0)
     {
@@ -363,7 +363,7 @@ void WriteHeldLocked(LogState& state, RepeatCount& kind, int64_t nowMs)
 }
 
 // Summarises every kind whose window has passed with reports held back.
-void WriteExpiredHeldLocked(LogState& state, int64_t nowMs)
+void WriteExpiredHeldLocked(LogState& state, int64_t nowMs) REQUIRES(state.lock)
 {
     for (auto& entry : state.repeats)
     {
@@ -384,7 +384,7 @@ void WriteReport(const std::string& kindKey, size_t headBytes, const std::string
                  const std::string& message)
 {
     LogState& state = State();
-    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    RecursiveMutexLock guard(state.lock);
     if (state.hook && state.hookSeesAllReports)
     {
         state.hook(line);
@@ -451,7 +451,7 @@ void Report(const char* prefix, const char* file, int line, const char* classNam
     std::string threadName;
     {
         LogState& state = State();
-        std::lock_guard<std::recursive_mutex> guard(state.lock);
+        RecursiveMutexLock guard(state.lock);
         threadName = ThreadNameLocked(state, std::this_thread::get_id());
     }
     std::string text;
@@ -559,7 +559,7 @@ void Debug::RegisterThreadName(std::thread::id id, const std::string& name)
 {
     LogState& state = State();
     {
-        std::lock_guard<std::recursive_mutex> guard(state.lock);
+        RecursiveMutexLock guard(state.lock);
         if (state.threadNames.size() < static_cast<size_t>(MaxThreadNames))
         {
             state.threadNames.emplace_back(id, name);
@@ -572,7 +572,7 @@ void Debug::RegisterThreadName(std::thread::id id, const std::string& name)
 void Debug::UnregisterThreadName(std::thread::id id)
 {
     LogState& state = State();
-    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    RecursiveMutexLock guard(state.lock);
     for (auto it = state.threadNames.begin(); it != state.threadNames.end(); ++it)
     {
         if (it->first == id)
@@ -586,7 +586,7 @@ void Debug::UnregisterThreadName(std::thread::id id)
 void Debug::SetDataDirectory(const std::string& directory)
 {
     LogState& state = State();
-    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    RecursiveMutexLock guard(state.lock);
     state.dataDirectory = directory;
     if (state.fileState == LogFileState::StandardErrorOnly)
     {
@@ -602,7 +602,7 @@ void Debug::SetConfiguredPort(int port)
 void Debug::SetMaxFileBytes(uint64_t bytes)
 {
     LogState& state = State();
-    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    RecursiveMutexLock guard(state.lock);
     state.maxFileBytes = bytes;
 }
 
@@ -614,7 +614,7 @@ void Debug::SetCurrentPort(int port)
 void Debug::SetRepeatLimit(int linesPerWindow, int windowMs)
 {
     LogState& state = State();
-    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    RecursiveMutexLock guard(state.lock);
     state.repeatLines = linesPerWindow;
     state.repeatWindowMs = windowMs;
 }
@@ -622,7 +622,7 @@ void Debug::SetRepeatLimit(int linesPerWindow, int windowMs)
 void Debug::FlushRepeats()
 {
     LogState& state = State();
-    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    RecursiveMutexLock guard(state.lock);
     const int64_t nowMs = SteadyMs();
     for (auto& entry : state.repeats)
     {
@@ -633,21 +633,21 @@ void Debug::FlushRepeats()
 std::string Debug::GetLogFilePath()
 {
     LogState& state = State();
-    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    RecursiveMutexLock guard(state.lock);
     return state.fileState == LogFileState::Open ? state.filePath : std::string();
 }
 
 void Debug::SetEchoToStandardError(const std::string& programName)
 {
     LogState& state = State();
-    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    RecursiveMutexLock guard(state.lock);
     state.echoProgram = programName;
 }
 
 void Debug::SetLineHook(std::function<void(const std::string& line)> hook, bool allReports)
 {
     LogState& state = State();
-    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    RecursiveMutexLock guard(state.lock);
     state.hook = std::move(hook);
     state.hookSeesAllReports = allReports;
 }

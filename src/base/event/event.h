@@ -3,10 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 
 #include "base/event/event_ids.h"
 #include "base/event/ref_ptr.h"
+#include "base/thread/thread_annotations.h"
 
 // An event: a fixed type id and the payload of the concrete class. Concrete events
 // derive from Event, pass their id to this constructor and add payload fields only.
@@ -58,9 +58,9 @@ public:
 private:
     EventDistributor() = default;
 
-    std::recursive_mutex lock_;
-    int32_t counts_[EventId::TableSize] = {};
-    EventReceiver* receivers_[EventId::TableSize][MaxReceiversPerType] = {};
+    RecursiveMutex lock_;
+    int32_t counts_[EventId::TableSize] GUARDED_BY(lock_) = {};
+    EventReceiver* receivers_[EventId::TableSize][MaxReceiversPerType] GUARDED_BY(lock_) = {};
 };
 
 // Something that sends events by type through the distributor.

@@ -31,7 +31,7 @@ EventDistributor* EventDistributor::GetInstance()
 
 void EventDistributor::Connect(int32_t typeId, EventReceiver* receiver)
 {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
+    RecursiveMutexLock guard(lock_);
     if (!IsTableId(typeId))
     {
         DEBUG_ASSERT("connect event type %i", static_cast<int>(typeId));
@@ -53,7 +53,7 @@ void EventDistributor::Connect(int32_t typeId, EventReceiver* receiver)
 
 void EventDistributor::Disconnect(EventReceiver* receiver)
 {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
+    RecursiveMutexLock guard(lock_);
     for (int32_t typeId = 0; typeId < EventId::TableSize; typeId++)
     {
         EventReceiver** row = receivers_[typeId];
@@ -84,7 +84,7 @@ void EventDistributor::Dispatch(const RefPtr<Event>& event)
     {
         return;
     }
-    std::lock_guard<std::recursive_mutex> guard(lock_);
+    RecursiveMutexLock guard(lock_);
     // A receiver may connect or disconnect (on this thread) during the walk; the count
     // is read again before every step so no freed slot is called.
     for (int32_t slot = 0; slot < counts_[typeId]; slot++)
@@ -99,6 +99,6 @@ int EventDistributor::GetReceiverCount(int32_t typeId)
     {
         return 0;
     }
-    std::lock_guard<std::recursive_mutex> guard(lock_);
+    RecursiveMutexLock guard(lock_);
     return counts_[typeId];
 }

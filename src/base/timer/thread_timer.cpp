@@ -36,7 +36,7 @@ void ThreadTimer::Stop()
 
 bool ThreadTimer::IsTicking()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     return thread_ != nullptr;
 }
 
@@ -51,7 +51,7 @@ bool ThreadTimer::StartThread(int32_t periodMs, bool oneShot)
     }
     std::vector<std::unique_ptr<ThreadTimerThread>> superseded;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        MutexLock lock(mutex_);
         oneShot_ = oneShot;
         if (thread_ != nullptr)
         {
@@ -65,7 +65,7 @@ bool ThreadTimer::StartThread(int32_t periodMs, bool oneShot)
 
 void ThreadTimer::PauseTicks()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     if (thread_ != nullptr)
     {
         thread_->Pause();
@@ -74,7 +74,7 @@ void ThreadTimer::PauseTicks()
 
 void ThreadTimer::ResumeTicks()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     if (thread_ != nullptr)
     {
         thread_->Resume();
@@ -85,7 +85,7 @@ void ThreadTimer::StopThread()
 {
     std::vector<std::unique_ptr<ThreadTimerThread>> threads;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        MutexLock lock(mutex_);
         threads = std::move(retired_);
         retired_.clear();
         if (thread_ != nullptr)
@@ -109,7 +109,7 @@ void ThreadTimer::EndThreads(std::vector<std::unique_ptr<ThreadTimerThread>> thr
         if (thread->GetThreadId() == self)
         {
             // Called from this thread's own OnTimer: it ends after the current call.
-            std::lock_guard<std::mutex> lock(mutex_);
+            MutexLock lock(mutex_);
             retired_.push_back(std::move(thread));
             continue;
         }

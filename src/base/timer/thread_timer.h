@@ -3,11 +3,11 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/thread/thread_annotations.h"
 #include "base/timer/timer_clock.h"
 
 class ThreadTimerThread;
@@ -67,9 +67,9 @@ private:
 
     const std::string threadName_;
     TimerClock& clock_;
-    std::mutex mutex_; // guards the fields below
-    std::unique_ptr<ThreadTimerThread> thread_;
+    Mutex mutex_;
+    std::unique_ptr<ThreadTimerThread> thread_ GUARDED_BY(mutex_);
     // Threads told to stop from their own OnTimer; joined by the next call from another thread.
-    std::vector<std::unique_ptr<ThreadTimerThread>> retired_;
-    bool oneShot_ = false;
+    std::vector<std::unique_ptr<ThreadTimerThread>> retired_ GUARDED_BY(mutex_);
+    bool oneShot_ GUARDED_BY(mutex_) = false;
 };

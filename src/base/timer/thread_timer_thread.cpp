@@ -13,7 +13,7 @@ ThreadTimerThread::~ThreadTimerThread() = default;
 void ThreadTimerThread::RequestStop()
 {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        MutexLock lock(mutex_);
         stop_ = true;
     }
     wake_.notify_all();
@@ -21,14 +21,14 @@ void ThreadTimerThread::RequestStop()
 
 void ThreadTimerThread::Pause()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     paused_ = true;
 }
 
 void ThreadTimerThread::Resume()
 {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        MutexLock lock(mutex_);
         paused_ = false;
     }
     wake_.notify_all();
@@ -44,7 +44,7 @@ void ThreadTimerThread::Join()
 
 std::thread::id ThreadTimerThread::GetThreadId()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     return threadId_;
 }
 
@@ -62,14 +62,17 @@ TimerClock::TimePoint ThreadTimerThread::NextDeadline(TimerClock::TimePoint prev
 
 void ThreadTimerThread::Entry()
 {
-    std::unique_lock<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     threadId_ = std::this_thread::get_id();
     TimerClock::TimePoint deadline = clock_.Now() + period_;
     for (;;)
     {
         if (paused_)
         {
-            wake_.wait(lock, [this] { return stop_ || !paused_; });
+            while (!stop_ && paused_)
+            {
+                lock.Wait(wake_);
+            }
             if (stop_)
             {
                 break;
@@ -77,7 +80,8 @@ void ThreadTimerThread::Entry()
             // The grid goes on: the ticks that fell into the pause are not made up.
             deadline = NextDeadline(deadline, period_, clock_.Now());
         }
-        clock_.WaitUntil(lock, wake_, deadline, [this] { return stop_; });
+        // The clock calls the predicate with the lock held (and returns holding it).
+        clock_.WaitUntil(lock.GetNativeLock(), wake_, deadline, [this]() REQUIRES(mutex_) { return stop_; });
         if (stop_)
         {
             break;
@@ -89,9 +93,9 @@ void ThreadTimerThread::Entry()
         }
         // Every deadline up to now is taken by this one tick.
         deadline = NextDeadline(deadline, period_, now);
-        lock.unlock();
+        lock.Unlock();
         timer_->OnTimer();
-        lock.lock();
+        lock.Lock();
         if (oneShot_)
         {
             break;

@@ -3,10 +3,10 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <thread>
 
 #include "base/thread/thread.h"
+#include "base/thread/thread_annotations.h"
 #include "base/timer/timer_clock.h"
 
 class ThreadTimer;
@@ -46,9 +46,9 @@ private:
     const bool oneShot_;
     TimerClock& clock_;
 
-    std::mutex mutex_;
+    Mutex mutex_;
     std::condition_variable wake_;
-    bool stop_ = false;
-    bool paused_ = false;
-    std::thread::id threadId_;
+    bool stop_ GUARDED_BY(mutex_) = false;
+    bool paused_ GUARDED_BY(mutex_) = false;
+    std::thread::id threadId_ GUARDED_BY(mutex_);
 };
