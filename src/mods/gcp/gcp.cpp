@@ -80,7 +80,7 @@ public:
     {
         if (gcp.side_.empty())
             return;
-        std::lock_guard<std::mutex> guard(gcp.queueLock_);
+        MutexLock guard(gcp.queueLock_);
         gcp.queue_.insert(gcp.queue_.begin(), gcp.side_.begin(), gcp.side_.end());
         gcp.side_.clear();
     }
@@ -104,18 +104,18 @@ public:
     }
     bool IsTaken(GcpDataRequestEvent& request) override
     {
-        std::lock_guard<std::mutex> guard(gcp.dataLock_);
+        MutexLock guard(gcp.dataLock_);
         return request.taken;
     }
     void MarkTaken(GcpDataRequestEvent& request) override
     {
-        std::lock_guard<std::mutex> guard(gcp.dataLock_);
+        MutexLock guard(gcp.dataLock_);
         request.taken = true;
     }
     GcpDataRequestEvent* NextRequest(GcpDataRequestEvent& request) override
     {
         // The request's handle keeps the next one alive while the request is handled.
-        std::lock_guard<std::mutex> guard(gcp.dataLock_);
+        MutexLock guard(gcp.dataLock_);
         return static_cast<GcpDataRequestEvent*>(request.next.Get());
     }
 
@@ -147,13 +147,13 @@ Gcp::~Gcp()
     EventReceiver::distributor_->Disconnect(this);
     timer_.Stop();
     {
-        std::lock_guard<std::mutex> guard(dataLock_);
+        MutexLock guard(dataLock_);
         stop_ = true;
     }
     for (QueueObject* object : side_)
         delete object;
     side_.clear();
-    std::lock_guard<std::mutex> guard(queueLock_);
+    MutexLock guard(queueLock_);
     for (QueueObject* object : queue_)
         delete object;
     queue_.clear();
@@ -162,7 +162,7 @@ Gcp::~Gcp()
 void Gcp::Push(QueueObject* object)
 {
     {
-        std::lock_guard<std::mutex> guard(queueLock_);
+        MutexLock guard(queueLock_);
         queue_.push_back(object);
     }
     queueChanged_.notify_one();
@@ -170,15 +170,19 @@ void Gcp::Push(QueueObject* object)
 
 QueueObject* Gcp::Pop(int32_t timeoutMs)
 {
-    std::unique_lock<std::mutex> guard(queueLock_);
-    if (timeoutMs < 0)
+    // A negative timeout waits until something is queued.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    MutexLock guard(queueLock_);
+    while (queue_.empty())
     {
-        queueChanged_.wait(guard, [this] { return !queue_.empty(); });
-    }
-    else if (!queueChanged_.wait_for(guard, std::chrono::milliseconds(timeoutMs),
-                                     [this] { return !queue_.empty(); }))
-    {
-        return nullptr;
+        if (timeoutMs < 0)
+        {
+            guard.Wait(queueChanged_);
+            continue;
+        }
+        if (!guard.WaitUntil(queueChanged_, deadline) && queue_.empty())
+            return nullptr;
     }
     QueueObject* object = queue_.front();
     queue_.pop_front();
@@ -210,7 +214,7 @@ bool Gcp::TrySendNetMessage(const RefPtr<NetMessage>& message)
         return false;
     RefPtr<Event> handle(new GcpDataRequestEvent(message));
     {
-        std::lock_guard<std::mutex> guard(dataLock_);
+        MutexLock guard(dataLock_);
         if (stop_)
             return false;
         if (pendingDataRequests_ >= MaxPendingDataRequests)
@@ -243,7 +247,7 @@ void Gcp::SetValidatedAddressCheck(ValidatedAddressCheck check, std::function<bo
 
 GcpStatus Gcp::GetStatus()
 {
-    std::lock_guard<std::mutex> guard(statusLock_);
+    MutexLock guard(statusLock_);
     GcpStatus status = status_;
     status.queuedMessages = admission_.Waiting();
     return status;
@@ -251,9 +255,9 @@ GcpStatus Gcp::GetStatus()
 
 void Gcp::PublishStatus()
 {
-    std::lock_guard<std::mutex> guard(statusLock_);
+    MutexLock guard(statusLock_);
     status_.state = machine_->Current().GetName();
-    std::lock_guard<std::mutex> dataGuard(dataLock_);
+    MutexLock dataGuard(dataLock_);
     status_.pendingDataRequests = pendingDataRequests_;
 }
 
@@ -314,7 +318,7 @@ void Gcp::Entry()
             delete object;
             if (dataRequest)
             {
-                std::lock_guard<std::mutex> guard(dataLock_);
+                MutexLock guard(dataLock_);
                 --pendingDataRequests_;
             }
         }
@@ -325,7 +329,7 @@ void Gcp::Entry()
         ReleaseHeld();
     }
     {
-        std::lock_guard<std::mutex> guard(dataLock_);
+        MutexLock guard(dataLock_);
         stop_ = true;
     }
     timer_.Stop();

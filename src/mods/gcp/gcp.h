@@ -20,7 +20,6 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +29,7 @@
 #include "base/queue/message_admission.h"
 #include "base/queue/queue_object.h"
 #include "base/thread/thread.h"
+#include "base/thread/thread_annotations.h"
 #include "base/timer/gcp_timer.h"
 #include "mods/gcp/gcp_events.h"
 #include "mods/gcp/gcp_messages.h"
@@ -106,19 +106,20 @@ private:
     void ReleaseHeld();
 
     // The input queue with the deferred objects put back in front of it.
-    std::mutex queueLock_;
+    Mutex queueLock_;
     std::condition_variable queueChanged_;
-    std::deque<QueueObject*> queue_;
-    std::deque<QueueObject*> side_;
+    std::deque<QueueObject*> queue_ GUARDED_BY(queueLock_);
+    std::deque<QueueObject*> side_; // on the module's thread only
     QueueObject* current_ = nullptr;
     bool currentDeferred_ = false;
     MessageAdmission admission_{"GCP", MaxQueuedMessages};
 
     // The data request chain and its bound.
-    std::mutex dataLock_;
-    RefPtr<Event> lastDataRequest_; // a GcpDataRequestEvent
-    int32_t pendingDataRequests_ = 0;
-    bool refusing_ = false; // refused since the last request taken (one log line each time)
+    Mutex dataLock_;
+    RefPtr<Event> lastDataRequest_ GUARDED_BY(dataLock_); // a GcpDataRequestEvent
+    int32_t pendingDataRequests_ GUARDED_BY(dataLock_) = 0;
+    bool refusing_ GUARDED_BY(dataLock_) =
+        false; // refused since the last request taken (one log line each time)
 
     std::atomic<bool> stop_{false};
     std::atomic<std::thread::id> threadId_{};
@@ -128,8 +129,8 @@ private:
     std::unique_ptr<GcpStateMachine> machine_;
     GcpTimer timer_;
 
-    std::mutex statusLock_;
-    GcpStatus status_;
+    Mutex statusLock_;
+    GcpStatus status_ GUARDED_BY(statusLock_);
     // The events and the received data that the states pass up while one queue object is
     // handled go on, in their order, once the status after it is published: whoever sees an
     // event never reads an older state in GetStatus, and data keeps its place after the

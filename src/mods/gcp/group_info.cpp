@@ -117,11 +117,13 @@ int GroupInfo::UpdateMultiTransferSupport()
 
 int GroupInfo::CheckSequenceNumber(uint32_t id, uint32_t sequenceNumber)
 {
+    SharedObjectLocker locker(this);
     return CheckSequence(id, sequenceNumber, true);
 }
 
 int GroupInfo::PeekSequenceNumber(uint32_t id, uint32_t sequenceNumber)
 {
+    SharedObjectLocker locker(this);
     return CheckSequence(id, sequenceNumber, false);
 }
 

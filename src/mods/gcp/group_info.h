@@ -58,13 +58,13 @@ public:
     void Reset();
 
     // The member's record, or null. Does not lock.
-    UserInfo* FindMember(uint32_t id);
+    UserInfo* FindMember(uint32_t id) REQUIRES(this);
     // Raises the id counter (never to 0) until it matches no current member; returns it.
     // Does not lock.
-    uint32_t AdvanceNextId();
+    uint32_t AdvanceNextId() REQUIRES(this);
     // Recomputes the multi-transfer flag from the members in slots 1..count-1; returns the
     // slot of the first member without the capability, else max(count, 1). Does not lock.
-    int UpdateMultiTransferSupport();
+    int UpdateMultiTransferSupport() REQUIRES(this);
     // Checks a member's data sequence number against the last one kept. Does not lock.
     int CheckSequenceNumber(uint32_t id, uint32_t sequenceNumber);
     // What CheckSequenceNumber would give, without taking the number (a number out of the
@@ -163,21 +163,21 @@ private:
     int GetGroupSize() override;
     uint32_t GetOwnId() override { return GetMyUserID(); }
 
-    int FindSlot(uint32_t id) const;
-    int CheckSequence(uint32_t id, uint32_t sequenceNumber, bool take);
-    sockaddr_in FirstCandidateAddress(int slot) const;
+    int FindSlot(uint32_t id) const REQUIRES(this);
+    int CheckSequence(uint32_t id, uint32_t sequenceNumber, bool take) REQUIRES(this);
+    sockaddr_in FirstCandidateAddress(int slot) const REQUIRES(this);
     // Closes the gap at slot: the following members move up with their join ids and
     // sequence numbers; the last slot is freed.
-    void CloseGap(int slot);
-    void DrawIdCounter();
-    void UpdateCapacity();
+    void CloseGap(int slot) REQUIRES(this);
+    void DrawIdCounter() REQUIRES(this);
+    void UpdateCapacity() REQUIRES(this);
 
-    UserInfo members_[kCapacity];
-    int32_t joinIds_[kCapacity] = {};
-    int32_t count_ = 0;
-    int32_t capacity_ = kCapacity;
-    uint32_t idCounter_ = 1;
-    int32_t myIndex_ = -1;
+    UserInfo members_[kCapacity] GUARDED_BY(this);
+    int32_t joinIds_[kCapacity] GUARDED_BY(this) = {};
+    int32_t count_ GUARDED_BY(this) = 0;
+    int32_t capacity_ GUARDED_BY(this) = kCapacity;
+    uint32_t idCounter_ GUARDED_BY(this) = 1;
+    int32_t myIndex_ GUARDED_BY(this) = -1;
     // Per slot: the last data sequence number kept (0: none yet), the last ones taken,
     // and a number out of the window seen once and not yet repeated.
     struct SequenceRecord
@@ -188,7 +188,7 @@ private:
         uint32_t unconfirmed = 0;
         bool hasUnconfirmed = false;
     };
-    SequenceRecord sequences_[kCapacity];
-    uint32_t ownSequenceCounter_ = 0;
-    bool multiTransferSupport_ = true;
+    SequenceRecord sequences_[kCapacity] GUARDED_BY(this);
+    uint32_t ownSequenceCounter_ GUARDED_BY(this) = 0;
+    bool multiTransferSupport_ GUARDED_BY(this) = true;
 };
