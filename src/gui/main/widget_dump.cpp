@@ -438,7 +438,7 @@ public:
     static constexpr int kPeriodMs = 20;
     static constexpr size_t kMaxSamples = 200000;
 
-    void Start() { wxTimer::Start(kPeriodMs); }
+    void StartProbe() { wxTimer::Start(kPeriodMs); }
     void Notify() override
     {
         const auto now = std::chrono::steady_clock::now();
@@ -534,7 +534,7 @@ void InstallWidgetDumpOnSignal()
     if (probe != nullptr && std::string(probe) == "1" && loopProbe == nullptr)
     {
         loopProbe = new LoopProbe(); // lives as long as the program
-        loopProbe->Start();
+        loopProbe->StartProbe();
     }
     const char* path = std::getenv("VORLAN_GUI_DUMP");
     if (!path || !*path || signalPipe[0] >= 0)
