@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <mutex>
 
 #include "base/bzip2/bzip2.h"
 #include "base/debug/debug.h"
@@ -13,8 +12,8 @@
 namespace
 {
 
-std::mutex instanceLock;
-DListManager* instance = nullptr;
+Mutex instanceLock;
+DListManager* instance GUARDED_BY(instanceLock) = nullptr;
 
 constexpr int32_t kModuleNumber = ModuleNumber::DListManager;
 constexpr int kCompressionBlockSize = 1;
@@ -23,7 +22,7 @@ constexpr int kCompressionBlockSize = 1;
 
 DListManager* DListManager::GetInstance()
 {
-    std::lock_guard<std::mutex> guard(instanceLock);
+    MutexLock guard(instanceLock);
     if (instance == nullptr)
         instance = new DListManager();
     return instance;
@@ -31,7 +30,7 @@ DListManager* DListManager::GetInstance()
 
 void DListManager::DeleteInstance()
 {
-    std::lock_guard<std::mutex> guard(instanceLock);
+    MutexLock guard(instanceLock);
     delete instance;
     instance = nullptr;
 }
@@ -99,7 +98,7 @@ void DListManager::ReceiveNetMessage(const RefPtr<NetMessage>& message)
     if (!message)
         return;
     {
-        std::lock_guard<std::mutex> guard(heldLock_);
+        MutexLock guard(heldLock_);
         if (syncState_.load() == kJoining && !IsCopyMessage(*message))
         {
             heldMessages_.push_back(message);
@@ -146,7 +145,7 @@ bool DListManager::SendDLMMessage(const RefPtr<NetMessage>& message)
         return false;
     if (syncState_.load() == kNotInGroup)
     {
-        std::lock_guard<std::mutex> guard(waitingLock_);
+        MutexLock guard(waitingLock_);
         waitingMessages_.push_back(message);
         return true;
     }
@@ -165,7 +164,7 @@ void DListManager::FlushWaitingMessages()
 {
     std::vector<RefPtr<NetMessage>> waiting;
     {
-        std::lock_guard<std::mutex> guard(waitingLock_);
+        MutexLock guard(waitingLock_);
         waiting.swap(waitingMessages_);
     }
     for (RefPtr<NetMessage>& message : waiting)
@@ -224,7 +223,7 @@ bool DListManager::AddDList(const RefPtr<DList>& list)
     }
     else
     {
-        std::lock_guard<std::mutex> guard(waitingLock_);
+        MutexLock guard(waitingLock_);
         waitingMessages_.push_back(handle);
     }
     return true;
@@ -559,7 +558,7 @@ void DListManager::FinishSynchronisation()
     askedMemberId_ = 0;
     std::vector<RefPtr<NetMessage>> held;
     {
-        std::lock_guard<std::mutex> guard(heldLock_);
+        MutexLock guard(heldLock_);
         held.swap(heldMessages_);
         syncState_.store(kSynchronised);
     }
@@ -613,7 +612,7 @@ void DListManager::OnAppTerminate(RefPtr<Event> event)
 {
     if (static_cast<const AppTerminateEvent&>(*event).moduleNumber != kModuleNumber)
         return;
-    std::lock_guard<std::mutex> guard(heldLock_);
+    MutexLock guard(heldLock_);
     terminated_.store(true);
     syncState_.store(kNotInGroup);
 }
@@ -625,7 +624,7 @@ void DListManager::OnJoinConfirm(RefPtr<Event> event)
     if (confirm.ownJoinFlag != 0)
     {
         {
-            std::lock_guard<std::mutex> guard(heldLock_);
+            MutexLock guard(heldLock_);
             heldMessages_.clear();
             syncState_.store(kJoining);
         }
@@ -636,7 +635,7 @@ void DListManager::OnJoinConfirm(RefPtr<Event> event)
     if (confirm.groupCreatedFlag != 0)
     {
         {
-            std::lock_guard<std::mutex> guard(heldLock_);
+            MutexLock guard(heldLock_);
             syncState_.store(kSynchronised);
         }
         FlushWaitingMessages();
@@ -647,7 +646,7 @@ void DListManager::OnLeaveConfirm(RefPtr<Event> /*event*/)
 {
     SharedObjectLocker lock(this);
     {
-        std::lock_guard<std::mutex> guard(heldLock_);
+        MutexLock guard(heldLock_);
         syncState_.store(kNotInGroup);
         heldMessages_.clear();
     }
@@ -656,7 +655,7 @@ void DListManager::OnLeaveConfirm(RefPtr<Event> /*event*/)
     pendingLists_.clear();
     departedWhileJoining_.clear();
     {
-        std::lock_guard<std::mutex> guard(waitingLock_);
+        MutexLock guard(waitingLock_);
         waitingMessages_.clear();
     }
     askedMemberId_ = 0;
@@ -671,7 +670,7 @@ void DListManager::OnLeaveNotification(RefPtr<Event> event)
         while (!lists_.empty())
             DeleteDList(lists_.front()->GetKind(), lists_.front()->GetListId());
         {
-            std::lock_guard<std::mutex> guard(heldLock_);
+            MutexLock guard(heldLock_);
             heldMessages_.clear();
         }
         RequestCopies(member);

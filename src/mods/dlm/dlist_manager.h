@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "base/queue/safe_queue.h"
 #include "base/queue/shared_object.h"
 #include "base/thread/thread.h"
+#include "base/thread/thread_annotations.h"
 #include "mods/dlm/dlist.h"
 #include "mods/dlm/dlist_group_view.h"
 #include "mods/dlm/dlist_observer.h"
@@ -136,14 +136,14 @@ private:
     std::vector<uint32_t> departedWhileJoining_;
 
     // Guards syncState_'s changes away from and into 1 together with heldMessages_.
-    std::mutex heldLock_;
+    Mutex heldLock_;
     std::atomic<int32_t> syncState_{kNotInGroup};
-    std::vector<RefPtr<NetMessage>> heldMessages_;
+    std::vector<RefPtr<NetMessage>> heldMessages_ GUARDED_BY(heldLock_);
 
     // Requests send while holding their list's lock, so the waiting messages have a lock
     // of their own rather than the manager's.
-    std::mutex waitingLock_;
-    std::vector<RefPtr<NetMessage>> waitingMessages_;
+    Mutex waitingLock_;
+    std::vector<RefPtr<NetMessage>> waitingMessages_ GUARDED_BY(waitingLock_);
 
     std::vector<uint8_t> copyBuffer_;
     std::vector<uint8_t> compressBuffer_;

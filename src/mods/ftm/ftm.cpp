@@ -255,13 +255,13 @@ void Ftm::RefreshStatus()
             status.files.push_back(file);
         }
     }
-    std::lock_guard<std::mutex> guard(statusLock_);
+    MutexLock guard(statusLock_);
     status_ = std::move(status);
 }
 
 FtmStatus Ftm::GetStatus()
 {
-    std::lock_guard<std::mutex> guard(statusLock_);
+    MutexLock guard(statusLock_);
     return status_;
 }
 

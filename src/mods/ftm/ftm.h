@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "base/queue/message_admission.h"
 #include "base/queue/safe_queue.h"
 #include "base/thread/thread.h"
+#include "base/thread/thread_annotations.h"
 #include "base/timer/global_timer.h"
 #include "mods/ftm/file_interface.h"
 #include "mods/ftm/ftm_events.h"
@@ -117,6 +117,6 @@ private:
     MessageAdmission admission_{"file transfer", kMaxQueuedMessages};
     std::unique_ptr<Environment> environment_;
     std::unique_ptr<FtmController> controller_;
-    std::mutex statusLock_;
-    FtmStatus status_;
+    Mutex statusLock_;
+    FtmStatus status_ GUARDED_BY(statusLock_);
 };

@@ -2,7 +2,8 @@
 #pragma once
 
 #include <condition_variable>
-#include <mutex>
+
+#include "base/thread/thread_annotations.h"
 
 class CountingSemaphore
 {
@@ -12,7 +13,7 @@ public:
     void Release()
     {
         {
-            std::lock_guard<std::mutex> guard(lock_);
+            MutexLock guard(lock_);
             ++count_;
         }
         available_.notify_one();
@@ -20,15 +21,18 @@ public:
 
     void Acquire()
     {
-        std::unique_lock<std::mutex> guard(lock_);
-        available_.wait(guard, [this] { return count_ > 0; });
+        MutexLock guard(lock_);
+        while (count_ <= 0)
+        {
+            guard.Wait(available_);
+        }
         --count_;
     }
 
     // Takes one count without waiting; false when there was none.
     bool TryAcquire()
     {
-        std::lock_guard<std::mutex> guard(lock_);
+        MutexLock guard(lock_);
         if (count_ <= 0)
         {
             return false;
@@ -38,7 +42,7 @@ public:
     }
 
 private:
-    std::mutex lock_;
+    Mutex lock_;
     std::condition_variable available_;
-    int count_;
+    int count_ GUARDED_BY(lock_);
 };

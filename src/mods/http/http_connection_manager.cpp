@@ -17,12 +17,12 @@ constexpr int kDispatcherJoinMs = 30000;
 
 } // namespace
 
-std::mutex HttpConnectionManager::instanceLock_;
+Mutex HttpConnectionManager::instanceLock_;
 HttpConnectionManager* HttpConnectionManager::instance_ = nullptr;
 
 HttpConnectionManager* HttpConnectionManager::GetInstance()
 {
-    std::lock_guard<std::mutex> guard(instanceLock_);
+    MutexLock guard(instanceLock_);
     if (instance_ == nullptr)
     {
         instance_ = new HttpConnectionManager();
@@ -32,7 +32,7 @@ HttpConnectionManager* HttpConnectionManager::GetInstance()
 
 void HttpConnectionManager::DeleteInstance()
 {
-    std::lock_guard<std::mutex> guard(instanceLock_);
+    MutexLock guard(instanceLock_);
     delete instance_;
     instance_ = nullptr;
 }

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <atomic>
-#include <mutex>
 
 #include "base/event/event.h"
 #include "base/queue/queue_object.h"
@@ -69,19 +68,19 @@ private:
 
     void Dispatch(const RefPtr<HttpConnection>& request);
     // Takes the first idle worker under the lock (the last idle entry moves into its place).
-    HttpThread* TakeIdleWorker();
+    HttpThread* TakeIdleWorker() REQUIRES(this);
     void StopWorkers();
 
     SafeQueue<QueueObject> queue_;
-    HttpThread* workers_[kWorkerCount] = {};
-    int workerCount_ = 0;
-    HttpThread* idle_[kWorkerCount] = {};
-    int idleCount_ = 0;
+    HttpThread* workers_[kWorkerCount] GUARDED_BY(this) = {};
+    int workerCount_ GUARDED_BY(this) = 0;
+    HttpThread* idle_[kWorkerCount] GUARDED_BY(this) = {};
+    int idleCount_ GUARDED_BY(this) = 0;
     CountingSemaphore idleSemaphore_{kWorkerCount};
     int started_ = 0;
     std::atomic<bool> stop_{false};
     bool workersStopped_ = false;
 
-    static std::mutex instanceLock_;
-    static HttpConnectionManager* instance_;
+    static Mutex instanceLock_;
+    static HttpConnectionManager* instance_ GUARDED_BY(instanceLock_);
 };

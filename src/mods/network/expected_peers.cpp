@@ -20,13 +20,13 @@ ExpectedPeers& ExpectedPeers::Get()
 
 void ExpectedPeers::Set(std::vector<sockaddr_in> list)
 {
-    std::lock_guard<std::mutex> guard(lock_);
+    MutexLock guard(lock_);
     addresses_ = std::move(list);
 }
 
 bool ExpectedPeers::Contains(const sockaddr_in& address) const
 {
-    std::lock_guard<std::mutex> guard(lock_);
+    MutexLock guard(lock_);
     for (const sockaddr_in& a : addresses_)
     {
         if (IsSameAddress(a, address))
@@ -37,7 +37,7 @@ bool ExpectedPeers::Contains(const sockaddr_in& address) const
 
 size_t ExpectedPeers::Size() const
 {
-    std::lock_guard<std::mutex> guard(lock_);
+    MutexLock guard(lock_);
     return addresses_.size();
 }
 

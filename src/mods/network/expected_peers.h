@@ -3,8 +3,9 @@
 
 #include <netinet/in.h>
 
-#include <mutex>
 #include <vector>
+
+#include "base/thread/thread_annotations.h"
 
 // The module that checks peers (ICE, above the network) publishes the candidate addresses
 // of every peer it is checking; the network module asks whether a datagram's sender is one
@@ -27,6 +28,6 @@ public:
     static bool IsExpected(const sockaddr_in& address);
 
 private:
-    mutable std::mutex lock_;
-    std::vector<sockaddr_in> addresses_;
+    mutable Mutex lock_;
+    std::vector<sockaddr_in> addresses_ GUARDED_BY(lock_);
 };

@@ -91,7 +91,7 @@ void Network::Refuse(const NetMessage& message, const std::string& why)
 {
     std::function<void(const NetMessage&, const std::string&)> hook;
     {
-        std::lock_guard<std::mutex> guard(refusedHookLock_);
+        MutexLock guard(refusedHookLock_);
         hook = refusedHook_;
     }
     if (hook)
@@ -100,7 +100,7 @@ void Network::Refuse(const NetMessage& message, const std::string& why)
 
 void Network::SetRefusedSendHook(std::function<void(const NetMessage&, const std::string&)> hook)
 {
-    std::lock_guard<std::mutex> guard(refusedHookLock_);
+    MutexLock guard(refusedHookLock_);
     refusedHook_ = std::move(hook);
 }
 

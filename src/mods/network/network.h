@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "base/net_message/net_message.h"
 #include "base/queue/safe_queue.h"
 #include "base/thread/thread.h"
+#include "base/thread/thread_annotations.h"
 #include "mods/network/binary_buddy_pool.h"
 #include "mods/network/datagram_format.h"
 #include "mods/network/expected_peers.h"
@@ -111,8 +111,8 @@ private:
     std::atomic<bool> socketOpen_{false};
     std::atomic<bool> stopFlag_{false};
     std::atomic<bool> wakeUpPending_{false};
-    std::mutex refusedHookLock_;
-    std::function<void(const NetMessage&, const std::string&)> refusedHook_;
+    Mutex refusedHookLock_;
+    std::function<void(const NetMessage&, const std::string&)> refusedHook_ GUARDED_BY(refusedHookLock_);
     // Messages taken from the queue in one turn are serialized one behind the other here
     // and their datagrams leave together when the turn ends (or the area is full).
     std::vector<uint8_t> sendArea_;

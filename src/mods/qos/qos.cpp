@@ -407,20 +407,20 @@ void Qos::PublishStatus(const uint32_t* audio, int32_t audioCount, const uint32_
     std::vector<QosClientList::Client> copy;
     for (int32_t i = 0; i < clients_.GetCount(); ++i)
         copy.push_back(clients_.At(i));
-    std::lock_guard<std::mutex> guard(statusLock_);
+    MutexLock guard(statusLock_);
     status_ = status;
     clientCopy_ = std::move(copy);
 }
 
 std::vector<QosClientList::Client> Qos::GetClients()
 {
-    std::lock_guard<std::mutex> guard(statusLock_);
+    MutexLock guard(statusLock_);
     return clientCopy_;
 }
 
 QosStatus Qos::GetStatus()
 {
-    std::lock_guard<std::mutex> guard(statusLock_);
+    MutexLock guard(statusLock_);
     return status_;
 }
 

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <utility>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "base/queue/message_admission.h"
 #include "base/queue/safe_queue.h"
 #include "base/thread/thread.h"
+#include "base/thread/thread_annotations.h"
 #include "base/timer/global_timer.h"
 #include "mods/qos/clustering/cluster_manager.h"
 #include "mods/qos/qos_band_width_selector.h"
@@ -142,9 +142,9 @@ private:
     ClusterManager* clusters_ = nullptr;
     std::unique_ptr<QosBandWidthSelector> selector_;
 
-    std::mutex statusLock_;
-    QosStatus status_;
-    std::vector<QosClientList::Client> clientCopy_;
+    Mutex statusLock_;
+    QosStatus status_ GUARDED_BY(statusLock_);
+    std::vector<QosClientList::Client> clientCopy_ GUARDED_BY(statusLock_);
 };
 
 // Sets (on) or clears both clustering flags of the own bandwidth capabilities, as the

@@ -26,7 +26,7 @@ bool QosListSource::ReadList(int32_t kind, int32_t n, QosListView& out)
 
 bool QosMemoryListSource::Read(int32_t kind, int32_t n, QosListView& out)
 {
-    std::lock_guard<std::mutex> guard(lock_);
+    MutexLock guard(lock_);
     for (const Entry& entry : lists_)
     {
         if (entry.kind == kind && entry.n == n)
@@ -40,7 +40,7 @@ bool QosMemoryListSource::Read(int32_t kind, int32_t n, QosListView& out)
 
 void QosMemoryListSource::Set(int32_t kind, int32_t n, const QosListView& list)
 {
-    std::lock_guard<std::mutex> guard(lock_);
+    MutexLock guard(lock_);
     for (Entry& entry : lists_)
     {
         if (entry.kind == kind && entry.n == n)
@@ -54,7 +54,7 @@ void QosMemoryListSource::Set(int32_t kind, int32_t n, const QosListView& list)
 
 void QosMemoryListSource::Clear()
 {
-    std::lock_guard<std::mutex> guard(lock_);
+    MutexLock guard(lock_);
     lists_.clear();
 }
 

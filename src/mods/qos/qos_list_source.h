@@ -2,9 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
+
+#include "base/thread/thread_annotations.h"
 
 // List kinds the QoS computations read.
 namespace QosListKind
@@ -69,8 +70,8 @@ private:
         int32_t n;
         QosListView list;
     };
-    std::mutex lock_;
-    std::vector<Entry> lists_;
+    Mutex lock_;
+    std::vector<Entry> lists_ GUARDED_BY(lock_);
 };
 
 // The member id a list name gives (decimal); 0 when it does not parse.
