@@ -250,6 +250,7 @@ void Config::SetDefaults()
 
 void Config::SetResetOnExit(bool reset)
 {
+    SharedObjectLocker lock(this);
     resetOnExit_ = reset;
 }
 

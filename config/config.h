@@ -188,28 +188,28 @@ private:
         Protected,
         MovedAside,
     };
-    UnreadableFile KeepUnreadableFile(const std::string& path);
+    UnreadableFile KeepUnreadableFile(const std::string& path) REQUIRES(this);
     // Reads every setting of the open file into the cached values.
-    void ReadAllRows();
-    void ReadRow(int id);
-    void WriteRow(int id);
-    void ReadStunServers();
-    void WriteStunServers();
-    void SetBuiltinValue(int id);
+    void ReadAllRows() REQUIRES(this);
+    void ReadRow(int id) REQUIRES(this);
+    void WriteRow(int id) REQUIRES(this);
+    void ReadStunServers() REQUIRES(this);
+    void WriteStunServers() REQUIRES(this);
+    void SetBuiltinValue(int id) REQUIRES(this);
     void RecomputeBandwidth();
     // Hands the port this run is configured for to the log's header.
     void PublishConfiguredPort();
     void SetUserName(int which, const std::string& name);
-    bool StoreSipPwd(const std::string& password);
+    bool StoreSipPwd(const std::string& password) REQUIRES(this);
 
     // The writer thread's work: the pending changes of the open file written without the lock.
     void WritePending();
 
     std::unique_ptr<DeferredWriter> writer_;
-    std::unique_ptr<ConfigWrapper> file_;
-    std::unique_ptr<UserInfo> userInfo_;
-    std::unique_ptr<UserInfo> capabilitiesWork_; // the working copy between Begin/End
-    bool resetOnExit_ = false;
-    std::vector<CachedValue> values_;
-    std::vector<std::string> stunServers_;
+    std::unique_ptr<ConfigWrapper> file_ GUARDED_BY(this);
+    std::unique_ptr<UserInfo> userInfo_ GUARDED_BY(this);
+    std::unique_ptr<UserInfo> capabilitiesWork_ GUARDED_BY(this); // the working copy between Begin/End
+    bool resetOnExit_ GUARDED_BY(this) = false;
+    std::vector<CachedValue> values_ GUARDED_BY(this);
+    std::vector<std::string> stunServers_ GUARDED_BY(this);
 };

@@ -19,7 +19,7 @@ DeferredWriter::~DeferredWriter()
 
 void DeferredWriter::Schedule()
 {
-    std::lock_guard<std::mutex> guard(lock_);
+    MutexLock guard(lock_);
     if (stopping_)
     {
         return;
@@ -38,17 +38,20 @@ void DeferredWriter::Schedule()
 
 void DeferredWriter::Flush()
 {
-    std::unique_lock<std::mutex> guard(lock_);
-    changed_.wait(guard, [this] { return !running_; });
+    MutexLock guard(lock_);
+    while (running_)
+    {
+        guard.Wait(changed_);
+    }
     if (!pending_)
     {
         return;
     }
     pending_ = false;
     running_ = true;
-    guard.unlock();
+    guard.Unlock();
     write_();
-    guard.lock();
+    guard.Lock();
     running_ = false;
     changed_.notify_all();
 }
@@ -61,7 +64,7 @@ void DeferredWriter::Stop(bool runPending)
     }
     std::thread ending;
     {
-        std::lock_guard<std::mutex> guard(lock_);
+        MutexLock guard(lock_);
         stopping_ = true;
         pending_ = false;
         ending = std::move(thread_);
@@ -77,27 +80,28 @@ void DeferredWriter::Run()
 {
     pthread_setname_np(pthread_self(), "settings writer");
     Debug::RegisterThreadName(std::this_thread::get_id(), "settings writer");
-    std::unique_lock<std::mutex> guard(lock_);
+    MutexLock guard(lock_);
     while (!stopping_)
     {
         if (!pending_ || running_)
         {
-            changed_.wait(guard);
+            guard.Wait(changed_);
             continue;
         }
         if (std::chrono::steady_clock::now() < due_)
         {
-            changed_.wait_until(guard, due_);
+            const std::chrono::steady_clock::time_point due = due_; // read under the lock
+            guard.WaitUntil(changed_, due);
             continue;
         }
         pending_ = false;
         running_ = true;
-        guard.unlock();
+        guard.Unlock();
         write_();
-        guard.lock();
+        guard.Lock();
         running_ = false;
         changed_.notify_all();
     }
-    guard.unlock();
+    guard.Unlock();
     Debug::UnregisterThreadName(std::this_thread::get_id());
 }

@@ -4,8 +4,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <thread>
+
+#include "base/thread/thread_annotations.h"
 
 // Runs write on its own thread delay after the first Schedule since the last run, so that
 // changes coming close together reach the disk in one write, and the thread that changes a
@@ -37,11 +38,11 @@ private:
 
     const std::function<void()> write_;
     const std::chrono::milliseconds delay_;
-    std::mutex lock_;
+    Mutex lock_;
     std::condition_variable changed_;
-    bool pending_ = false;
-    bool running_ = false;
-    bool stopping_ = false;
-    std::chrono::steady_clock::time_point due_;
-    std::thread thread_;
+    bool pending_ GUARDED_BY(lock_) = false;
+    bool running_ GUARDED_BY(lock_) = false;
+    bool stopping_ GUARDED_BY(lock_) = false;
+    std::chrono::steady_clock::time_point due_ GUARDED_BY(lock_);
+    std::thread thread_ GUARDED_BY(lock_);
 };
