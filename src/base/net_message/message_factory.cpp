@@ -2,18 +2,18 @@
 #include "base/net_message/message_factory.h"
 
 #include <map>
-#include <mutex>
 
 #include "base/debug/debug.h"
 #include "base/net_message/net_message.h"
+#include "base/thread/thread_annotations.h"
 
 namespace
 {
 
 struct Table
 {
-    std::mutex lock;
-    std::map<uint32_t, NetMessageCreator> creators;
+    Mutex lock;
+    std::map<uint32_t, NetMessageCreator> creators GUARDED_BY(lock);
 };
 
 Table& GetTable()
@@ -55,7 +55,7 @@ bool NetMessageRegistry::Register(uint32_t typeWord, NetMessageCreator creator)
         return false;
     }
     Table& table = GetTable();
-    std::lock_guard<std::mutex> guard(table.lock);
+    MutexLock guard(table.lock);
     auto found = table.creators.find(typeWord);
     if (found != table.creators.end())
     {
@@ -71,7 +71,7 @@ bool NetMessageRegistry::Register(uint32_t typeWord, NetMessageCreator creator)
 NetMessageCreator NetMessageRegistry::Find(uint32_t typeWord)
 {
     Table& table = GetTable();
-    std::lock_guard<std::mutex> guard(table.lock);
+    MutexLock guard(table.lock);
     auto found = table.creators.find(typeWord);
     return found == table.creators.end() ? nullptr : found->second;
 }
@@ -79,7 +79,7 @@ NetMessageCreator NetMessageRegistry::Find(uint32_t typeWord)
 bool NetMessageRegistry::HasModule(uint16_t moduleId)
 {
     Table& table = GetTable();
-    std::lock_guard<std::mutex> guard(table.lock);
+    MutexLock guard(table.lock);
     for (const auto& entry : table.creators)
     {
         if (ModuleIdOfType(entry.first) == moduleId)

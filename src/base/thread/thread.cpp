@@ -65,7 +65,7 @@ bool Thread::Run(const std::string& name, int priority)
     name_ = name;
     priority_ = priority;
     {
-        std::lock_guard<std::mutex> guard(endLock_);
+        MutexLock guard(endLock_);
         entryEnded_ = false;
     }
     running_.store(true);
@@ -77,7 +77,7 @@ bool Thread::Run(const std::string& name, int priority)
     {
         running_.store(false);
         {
-            std::lock_guard<std::mutex> guard(endLock_);
+            MutexLock guard(endLock_);
             entryEnded_ = true;
         }
         DEBUG_ERROR("could not create thread %s: %s", name.c_str(), failure.what());
@@ -98,7 +98,7 @@ void Thread::Main()
     Entry();
     Debug::UnregisterThreadName(std::this_thread::get_id());
     {
-        std::lock_guard<std::mutex> guard(endLock_);
+        MutexLock guard(endLock_);
         entryEnded_ = true;
         running_.store(false);
     }
@@ -112,11 +112,15 @@ bool Thread::Wait(int timeoutMs)
         return true;
     }
     {
-        std::unique_lock<std::mutex> guard(endLock_);
-        if (!ended_.wait_for(guard, std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs),
-                             [this] { return entryEnded_; }))
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+        MutexLock guard(endLock_);
+        while (!entryEnded_)
         {
-            return false;
+            if (!guard.WaitUntil(ended_, deadline) && !entryEnded_)
+            {
+                return false;
+            }
         }
     }
     thread_.join();

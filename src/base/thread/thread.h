@@ -3,9 +3,10 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <mutex>
 #include <string>
 #include <thread>
+
+#include "base/thread/thread_annotations.h"
 
 // Derive, override Entry, call Run. The thread registers its name with the log while it
 // runs. Priorities use the scale 0..100 (50 normal); they are applied as far as the
@@ -49,7 +50,7 @@ private:
     std::string name_;
     int priority_ = DefaultPriority;
     std::atomic<bool> running_{false};
-    std::mutex endLock_;
+    Mutex endLock_;
     std::condition_variable ended_;
-    bool entryEnded_ = false;
+    bool entryEnded_ GUARDED_BY(endLock_) = false;
 };

@@ -1,21 +1,21 @@
 // GlobalTimer: counts 20 ms ticks into 100 ms and 1 s events, ticking only as often as wanted.
 #include "base/timer/global_timer.h"
 
-#include <mutex>
 #include <set>
 
+#include "base/thread/thread_annotations.h"
 #include "base/timer/timer_events.h"
 
 namespace
 {
 // The owners that want the 20 ms and the 100 ms ticks, and the timer that rests without them.
-std::mutex wishesLock;
-std::set<const void*> fastWishes;
-std::set<const void*> tenthWishes;
-GlobalTimer* restingTimer = nullptr;
+Mutex wishesLock;
+std::set<const void*> fastWishes GUARDED_BY(wishesLock);
+std::set<const void*> tenthWishes GUARDED_BY(wishesLock);
+GlobalTimer* restingTimer GUARDED_BY(wishesLock) = nullptr;
 
 // The 20 ms ticks one tick of the resting timer stands for, as the wishes ask (lock held).
-int32_t WishedTicks()
+int32_t WishedTicks() REQUIRES(wishesLock)
 {
     if (!fastWishes.empty())
         return 1;
@@ -25,7 +25,7 @@ int32_t WishedTicks()
 }
 
 // Records an owner's wish (lock held); true when the wished period changed.
-bool Wish(std::set<const void*>& wishes, const void* owner, bool wanted)
+bool Wish(std::set<const void*>& wishes, const void* owner, bool wanted) REQUIRES(wishesLock)
 {
     const int32_t before = WishedTicks();
     if (wanted)
@@ -49,7 +49,7 @@ GlobalTimer::GlobalTimer(TimerClock* clock, bool restWhenIdle)
         StartThread(TickMs, false);
         return;
     }
-    std::lock_guard<std::mutex> lock(wishesLock);
+    MutexLock lock(wishesLock);
     restingTimer = this;
     Retune(WishedTicks());
 }
@@ -58,7 +58,7 @@ GlobalTimer::~GlobalTimer()
 {
     if (restWhenIdle_)
     {
-        std::lock_guard<std::mutex> lock(wishesLock);
+        MutexLock lock(wishesLock);
         if (restingTimer == this)
             restingTimer = nullptr;
     }
@@ -68,14 +68,14 @@ GlobalTimer::~GlobalTimer()
 
 void GlobalTimer::WantFastTicks(const void* owner, bool wanted)
 {
-    std::lock_guard<std::mutex> lock(wishesLock);
+    MutexLock lock(wishesLock);
     if (Wish(fastWishes, owner, wanted) && restingTimer != nullptr)
         restingTimer->Retune(WishedTicks());
 }
 
 void GlobalTimer::WantTenthTicks(const void* owner, bool wanted)
 {
-    std::lock_guard<std::mutex> lock(wishesLock);
+    MutexLock lock(wishesLock);
     if (Wish(tenthWishes, owner, wanted) && restingTimer != nullptr)
         restingTimer->Retune(WishedTicks());
 }

@@ -16,7 +16,7 @@ public:
     // The instance, created on first use; it lives as long as the process.
     static NetworkInfo* GetInstance();
 
-    // Call with the lock held (SharedObjectLocker), or use the getters below.
+    // Take the lock (SharedObjectLocker) to make several calls one change; each call takes it too.
     void SetAddress(const sockaddr_in& address);
     void Clear();
 
@@ -26,5 +26,5 @@ public:
 
 private:
     NetworkInfo();
-    sockaddr_in address_;
+    sockaddr_in address_ GUARDED_BY(this);
 };
