@@ -114,26 +114,27 @@ private:
     void Publish(Event* event);
     void HandleMessage(const RefPtr<NetMessage>& message);
     // Asks the first other member (except leaving) for copies; alone: synchronised at once.
-    void RequestCopies(uint32_t leaving);
+    void RequestCopies(uint32_t leaving) REQUIRES(this);
     void FinishSynchronisation();
     // Removes the lists a member owned and its items from the other lists.
     void RemoveMemberData(uint32_t member);
     void FlushWaitingMessages();
     bool ValidOwner(uint32_t ownerId);
     RefPtr<DList> MakeCopy(const DList& source);
-    void SendCopy(uint32_t requesterId, uint32_t listCount, uint32_t index, const RefPtr<DList>& list);
+    void SendCopy(uint32_t requesterId, uint32_t listCount, uint32_t index, const RefPtr<DList>& list)
+        REQUIRES(this);
     static bool IsCopyMessage(const NetMessage& message);
 
     DListGroupView* view_;
     SafeQueue<QueueObject> queue_;
     std::atomic<bool> terminated_{false};
-    std::vector<RefPtr<DList>> lists_;
-    std::vector<RefPtr<DList>> pendingLists_;
-    uint32_t listIdCounter_ = 0;
-    uint32_t askedMemberId_ = 0;
+    std::vector<RefPtr<DList>> lists_ GUARDED_BY(this);
+    std::vector<RefPtr<DList>> pendingLists_ GUARDED_BY(this);
+    uint32_t listIdCounter_ GUARDED_BY(this) = 0;
+    uint32_t askedMemberId_ GUARDED_BY(this) = 0;
     // Members that left while the copies travelled: copies sent before the asked member
     // learnt of it still hold their lists and items.
-    std::vector<uint32_t> departedWhileJoining_;
+    std::vector<uint32_t> departedWhileJoining_ GUARDED_BY(this);
 
     // Guards syncState_'s changes away from and into 1 together with heldMessages_.
     Mutex heldLock_;

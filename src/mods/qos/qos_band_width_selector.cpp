@@ -101,6 +101,7 @@ int32_t QosBandWidthSelector::GetAudioBitRate()
 {
     const MediaLimits limits{ownMedia_.GetRate(kAudioMin), ownMedia_.GetRate(kAudioMax),
                              ownMedia_.GetRate(kAudioSpeakerMin), ownMedia_.GetRate(kAudioSpeakerMax)};
+    SharedObjectLocker lock(&connections_); // the matrix is read under it in SelectRate
     return SelectRate(connections_.AudioMatrix(), QosBandWidthCapabilities::kAudio, limits, audioTotal_);
 }
 
@@ -108,6 +109,7 @@ int32_t QosBandWidthSelector::GetVideoBitRate()
 {
     const MediaLimits limits{ownMedia_.GetRate(kVideoMin), ownMedia_.GetRate(kVideoMax),
                              ownMedia_.GetRate(kVideoSpeakerMin), ownMedia_.GetRate(kVideoSpeakerMax)};
+    SharedObjectLocker lock(&connections_); // the matrix is read under it in SelectRate
     return SelectRate(connections_.VideoMatrix(), QosBandWidthCapabilities::kVideo, limits, videoTotal_);
 }
 

@@ -34,13 +34,13 @@ public:
     void GetVideoReceivers(uint32_t* ids, int32_t& count, uint32_t sender);
 
     // The matrices themselves; hold the lock while using them.
-    const QosConnectionMatrix& AudioMatrix() const { return audio_; }
-    const QosConnectionMatrix& VideoMatrix() const { return video_; }
+    const QosConnectionMatrix& AudioMatrix() const REQUIRES(this) { return audio_; }
+    const QosConnectionMatrix& VideoMatrix() const REQUIRES(this) { return video_; }
 
 private:
-    void RebuildAudio(const QosClientList& clients, const uint32_t* members, int32_t count);
-    void RebuildVideo(const QosClientList& clients, const uint32_t* members, int32_t count);
+    void RebuildAudio(const QosClientList& clients, const uint32_t* members, int32_t count) REQUIRES(this);
+    void RebuildVideo(const QosClientList& clients, const uint32_t* members, int32_t count) REQUIRES(this);
 
-    QosConnectionMatrix audio_;
-    QosConnectionMatrix video_;
+    QosConnectionMatrix audio_ GUARDED_BY(this);
+    QosConnectionMatrix video_ GUARDED_BY(this);
 };

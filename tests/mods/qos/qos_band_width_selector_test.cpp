@@ -124,6 +124,7 @@ TEST(QosBandWidthSelector, StreamsToOneClusterCountOnceAtItsHead)
     Group group(40, 30, 1000, kBoth);
     group.lists.OneLan({2, 3});
     group.clusters.Build(group.clients, group.own, group.members);
+    SharedObjectLocker lock(&group.connections);
     const QosClientCounter counter = group.selector.CountStreams(group.connections.AudioMatrix());
     ASSERT_NE(counter.Find(2), nullptr);
     EXPECT_EQ(counter.Find(2)->ordinary, 1);

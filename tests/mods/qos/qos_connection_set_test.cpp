@@ -122,6 +122,7 @@ TEST(QosConnectionSet, ReceiverMatrices)
         const QosClientList clients = MakeClients(specs, members);
         QosConnectionSet set;
         set.Rebuild(clients, members);
+        SharedObjectLocker lock(&set);
         EXPECT_EQ(Matrix(set.AudioMatrix()), c.audio) << c.name;
         EXPECT_EQ(Matrix(set.VideoMatrix()), c.video) << c.name;
     }
@@ -194,6 +195,7 @@ TEST(QosConnectionSet, ListsNamingStrangersGiveThemNoRows)
         const QosClientList clients = MakeClients({{1}, {2}, {3}}, members);
         QosConnectionSet set;
         set.Rebuild(clients, members);
+        SharedObjectLocker lock(&set);
         EXPECT_EQ(Matrix(set.AudioMatrix()), c.audio) << c.name;
         EXPECT_EQ(Matrix(set.VideoMatrix()), c.video) << c.name;
         EXPECT_EQ(log.Count("Assert:"), 0u) << c.name;
@@ -208,6 +210,7 @@ TEST(QosConnectionSet, MembersWithoutAudioDeviceSendNoAudio)
     const QosClientList clients = MakeClients({{1, 256, 1024, 0, 0}, {2}}, members);
     QosConnectionSet set;
     set.Rebuild(clients, members);
+    SharedObjectLocker lock(&set);
     EXPECT_EQ(Matrix(set.AudioMatrix()), (Rows{{2, {1}}}));
 }
 
@@ -217,7 +220,10 @@ TEST(QosConnectionSet, NotInAGroupNobodySends)
     lists.Members(QosListKind::Speaker, {1});
     QosConnectionSet set;
     set.Rebuild(QosClientList(), QosMembers());
-    EXPECT_EQ(set.AudioMatrix().GetRowCount(), 0);
+    {
+        SharedObjectLocker lock(&set);
+        EXPECT_EQ(set.AudioMatrix().GetRowCount(), 0);
+    }
     uint32_t ids[20];
     int32_t count = 20;
     set.GetAudioReceivers(ids, count, 1);
