@@ -82,6 +82,9 @@ public:
     }
 
 private:
+    // Guards the base class's fifo_ on every path above. It stays a plain std::mutex without
+    // GUARDED_BY: the annotation goes on a member's declaration, and fifo_ is declared in
+    // Queue, which has no lock (the unlocked Queue uses it too), so clang cannot check this.
     std::mutex lock_;
     std::condition_variable available_;
 };
