@@ -2,12 +2,13 @@
 #include "mods/chat/chat_shared.h"
 
 #include <chrono>
-#include <mutex>
+
+#include "base/thread/thread_annotations.h"
 
 namespace
 {
-std::mutex instanceLock;
-ChatShared* instance = nullptr;
+Mutex instanceLock;
+ChatShared* instance GUARDED_BY(instanceLock) = nullptr;
 } // namespace
 
 ChatMessage::ChatMessage()
@@ -26,7 +27,7 @@ int32_t ChatRoom::Add(std::unique_ptr<ChatMessage> entry)
 
 ChatShared* ChatShared::GetInstance()
 {
-    std::lock_guard<std::mutex> guard(instanceLock);
+    MutexLock guard(instanceLock);
     if (instance == nullptr)
         instance = new ChatShared();
     return instance;
@@ -34,7 +35,7 @@ ChatShared* ChatShared::GetInstance()
 
 void ChatShared::DeleteInstance()
 {
-    std::lock_guard<std::mutex> guard(instanceLock);
+    MutexLock guard(instanceLock);
     delete instance;
     instance = nullptr;
 }

@@ -20,8 +20,8 @@
 
 namespace
 {
-std::mutex instanceLock;
-Ice* instance = nullptr;
+Mutex instanceLock;
+Ice* instance GUARDED_BY(instanceLock) = nullptr;
 
 // Objects of one burst handled between two rebuilds of the status copy, at most.
 constexpr int32_t kStatusRefreshObjects = 32;
@@ -29,7 +29,7 @@ constexpr int32_t kStatusRefreshObjects = 32;
 
 Ice* Ice::GetInstance()
 {
-    std::lock_guard<std::mutex> guard(instanceLock);
+    MutexLock guard(instanceLock);
     if (instance == nullptr)
     {
         instance = new Ice();
@@ -41,7 +41,7 @@ void Ice::DeleteInstance()
 {
     Ice* doomed;
     {
-        std::lock_guard<std::mutex> guard(instanceLock);
+        MutexLock guard(instanceLock);
         doomed = instance;
         instance = nullptr;
     }
@@ -468,13 +468,13 @@ void Ice::UpdateStatus()
     }
     status.connectionTypes = currentTypes_;
     PublishExpectedPeers();
-    std::lock_guard<std::mutex> guard(statusLock_);
+    MutexLock guard(statusLock_);
     status_ = std::move(status);
 }
 
 bool Ice::HasSucceededPair(uint32_t joinId, const sockaddr_in& address)
 {
-    std::lock_guard<std::mutex> guard(statusLock_);
+    MutexLock guard(statusLock_);
     for (const IceStatus::Member& member : status_.members)
     {
         if (member.joinId != joinId)
@@ -492,6 +492,6 @@ bool Ice::HasSucceededPair(uint32_t joinId, const sockaddr_in& address)
 
 IceStatus Ice::GetStatus()
 {
-    std::lock_guard<std::mutex> guard(statusLock_);
+    MutexLock guard(statusLock_);
     return status_;
 }

@@ -22,6 +22,7 @@
 #include "base/queue/message_admission.h"
 #include "base/queue/safe_queue.h"
 #include "base/thread/thread.h"
+#include "base/thread/thread_annotations.h"
 #include "base/timer/stun_timer.h"
 #include "mods/ice/ice_connection_type_list.h"
 #include "mods/ice/ice_environment.h"
@@ -300,6 +301,6 @@ private:
     std::atomic<bool> natRunning_{false};
     std::atomic<bool> natCancel_{false};
 
-    std::mutex statusLock_;
-    IceStatus status_;
+    Mutex statusLock_;
+    IceStatus status_ GUARDED_BY(statusLock_);
 };
