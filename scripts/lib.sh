@@ -14,7 +14,7 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang clang-format-14 
   bzip2 openssl python3 xvfb xauth xdotool x11-utils imagemagick procps iproute2 util-linux locales-all
   stun-server stun-client coturn kamailio sip-tester nginx-light tinyproxy nftables curl
   sox espeak-ng speex pulseaudio pulseaudio-utils libasound2-plugins alsa-utils
-  python3-pyatspi gir1.2-atspi-2.0 at-spi2-core dbus trayer gdb baresip)
+  python3-pyatspi gir1.2-atspi-2.0 at-spi2-core dbus trayer gdb baresip-core)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
