@@ -258,7 +258,7 @@ bool VideoModel::OnListEvent(const Event& event)
     }
     else if (listId == shownListId_)
     {
-        SetWindowState(userId, added ? VideoWindowState::Shown : VideoWindowState::Hidden);
+        OnOwnShownListChange(userId, added);
     }
     else if (added)
     {
@@ -334,6 +334,27 @@ void VideoModel::SetVideoState(uint32_t userId, int32_t permission)
     state->permission = permission;
     UpdateVideoWindowPicture(userId);
     NotifyValue(Aspect::VideoPermissionSet, static_cast<int32_t>(userId));
+}
+
+void VideoModel::OnOwnShownListChange(uint32_t userId, bool added)
+{
+    // Only this client changes its own list, but a change comes back through the group: a
+    // window shown again before its removal came back asks for the member once more (the own
+    // copy still held it, so showing it appended nothing), or the shown window would stay
+    // without its member's video.
+    int index = -1;
+    VideoModelWindow* window = ownKnown_ && userId == ownUserId_ ? nullptr : FindVideoWindow(userId, &index);
+    const VideoState* state = states_.Find(userId);
+    if (window != nullptr && state != nullptr && hiddenState_ == VideoHiddenState::NotHidden)
+    {
+        if (!added && window->IsShown() && state->hasVideo)
+        {
+            DEBUG_INFO("member %u: its window was shown again before its removal came back", userId);
+            AppendToShownList(userId);
+            return;
+        }
+    }
+    SetWindowState(userId, added ? VideoWindowState::Shown : VideoWindowState::Hidden);
 }
 
 void VideoModel::SetWindowState(uint32_t userId, int32_t windowState)
@@ -665,10 +686,11 @@ void VideoModel::CloseWindow(uint32_t userId)
     VideoModelWindow* window = FindVideoWindow(userId);
     if (window == nullptr)
         return;
-    // The window state follows when the list change comes back.
+    // The window state follows when the list change comes back; the window is hidden first,
+    // so that the change coming back finds it closed.
+    layout_->HideMemberWindow(*window);
     if (conference_.IsInConference())
         DeleteFromShownList(userId);
-    layout_->HideMemberWindow(*window);
     if (settings_.layout.autoReArrange)
         ArrangeVideoWindows(false, true);
 }

@@ -107,6 +107,8 @@ public:
     void ReadShownWindowsList();
     void ReadVideoDisabledList();
     void SetVideoState(uint32_t userId, int32_t permission);
+    // A change of the own shown-windows list came back from the group for userId.
+    void OnOwnShownListChange(uint32_t userId, bool added);
     void SetWindowState(uint32_t userId, int32_t state);
     void AddVideoDisabledUser(uint32_t userId);
     void RemoveVideoDisabledUser(uint32_t userId);

@@ -135,7 +135,9 @@ class OptionsPagesTest(unittest.TestCase):
             node.send("invite 127.0.0.1:%d" % self.port)
             node.wait_for("GcpJoinConfirmEvent")
             members = node.members()["members"]
-            own = [m["id"] for m in members if m["address"] == "127.0.0.1:%d" % self.port]
+            # The client's record names the address of its first interface, which need not be
+            # loopback: its port tells it.
+            own = [m["id"] for m in members if m["address"].endswith(":%d" % self.port)]
             self.assertEqual(len(own), 1, members)
             window = self.open_options(client)
             self.open_page(window, "Network")

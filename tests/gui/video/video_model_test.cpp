@@ -271,6 +271,27 @@ TEST_F(VideoModelTest, ClosingAMemberWindowHidesItAndTakesTheMemberOffTheOwnList
     EXPECT_EQ(model->GetWindowState(3), VideoWindowState::Shown);
 }
 
+// A window shown again before its removal came back through the group: the own copy of the
+// list still held the member, so showing appended nothing; the late removal asks again.
+TEST_F(VideoModelTest, ALateRemovalOfAShownMemberAsksForItAgain)
+{
+    Join({2, 3});
+    relay.model = nullptr;
+    SerializableUserID removed(2);
+    shownList->Delete(removed, false); // the removal, delivered
+    relay.model = model.get();
+    ASSERT_TRUE(Window(2)->IsShown());
+    const uint8_t bytes[4] = {2, 0, 0, 0}; // the item: member 2's id
+    DLMDeleteEvent late(static_cast<int32_t>(shownList->GetListId()), bytes, sizeof bytes, 0, 0);
+    late.sender = kOwn;
+    model->OnListEvent(late);
+    EXPECT_TRUE(Window(2)->IsShown());
+    EXPECT_EQ(model->GetWindowState(2), VideoWindowState::Shown);
+    std::vector<uint32_t> ids = Ids(shownList);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<uint32_t>{2, 3}));
+}
+
 TEST_F(VideoModelTest, VideoPermissionFollowsOnlyAnEntitledMember)
 {
     Join({2, 3});
