@@ -181,9 +181,12 @@ void InstallConference(Gui* gui)
     };
     around.memberNotice = [](bool joined, const std::string& name)
     {
-        GuiController::GetInstance()->ShowNotificationIfEnabled(joined ? NotificationKind::NewMember
-                                                                       : NotificationKind::LeavingMember,
-                                                                name, joined ? "invite_icon" : "leave_icon");
+        // Titled by the event, as on the Notification page: a member without names still gets a
+        // pop-up that tells what happened.
+        GuiController::GetInstance()->ShowNotificationIfEnabled(
+            joined ? NotificationKind::NewMember : NotificationKind::LeavingMember, name,
+            joined ? "invite_icon" : "leave_icon",
+            joined ? "New member joined conference" : "Member left conference");
     };
     around.showApplication = []
     {
