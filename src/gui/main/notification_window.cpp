@@ -75,15 +75,18 @@ NotificationWindow::NotificationWindow(const std::string& title, const std::stri
     auto* picture = new wxStaticBitmap(panel, wxID_ANY, picture_);
     row->Add(picture, 0, wxALL, kMargin);
     auto* column = new wxBoxSizer(wxVERTICAL);
+    // Heading and message wrap beside the picture: a long title is never cut at the edge.
+    const int textWidth = kWidth - 3 * kMargin - picture->GetBestSize().x;
     if (!title.empty())
     {
         auto* heading = new wxStaticText(panel, wxID_ANY, ToWx(title));
         heading->SetFont(heading->GetFont().Bold());
+        heading->Wrap(textWidth);
         column->Add(heading, 0, wxBOTTOM, kMargin / 2);
         BindClick(heading);
     }
     auto* message = new wxStaticText(panel, wxID_ANY, ToWx(text));
-    message->Wrap(kWidth - 3 * kMargin - picture->GetBestSize().x);
+    message->Wrap(textWidth);
     column->Add(message, 0);
     row->Add(column, 1, wxTOP | wxBOTTOM | wxRIGHT, kMargin);
     panel->SetSizer(row);
