@@ -122,8 +122,10 @@ def main():
             atspi.wait_until(drawing, timeout_s=180, what="three member windows drawing pictures")
             drawn_at = time.monotonic()
             print("in the call: all windows drawing after %.1f s" % (drawn_at - call_began), flush=True)
-            # The steady state: what the client announces a second once every window draws.
-            time.sleep(5)
+            # The steady state: what the client announces a second once every window draws and
+            # the pop-ups of the joins have closed by themselves.
+            atspi.wait_until(lambda: not client.find_all("frame", "New member joined conference", showing=False),
+                             timeout_s=120, what="the join pop-ups closed")
             steady = atspi.count_events(client.pid, args.events_seconds)
             steady_per_s = steady["total"] / steady["seconds"]
             print("steady state: %.1f events/s; kinds %s" % (steady_per_s, steady["kinds"]), flush=True)

@@ -21,6 +21,7 @@ VIDEO_NODE = ["--video-in", "test", "--auto-answer", "accept"]
 # announced; a few events a second leave room for a clock or a meter that does change.
 MAX_STEADY_EVENTS_PER_S = 2.0
 ROW_ROLES = ("panel", "push button", "label", "icon", "filler")
+JOIN_POPUP = "New member joined conference"
 RENAMING = ("object:property-change:accessible-name", "object:property-change:accessible-description")
 
 
@@ -62,10 +63,10 @@ class CallAnnouncementsTest(unittest.TestCase):
                 for name in ("Anna", "Bert", "Cora"):
                     client.find("label", name)
 
-                # The notices of the joins close by themselves (each a window of its own, titled as
-                # the main window); then the steady state: the pictures go on, nothing else changes.
-                atspi.wait_until(lambda: len(client.find_all("frame", "VORLAN")) == 1, timeout_s=120,
-                                 what="the join notices closed")
+                # The pop-ups of the joins close by themselves (each a window of its own, titled by
+                # its event); then the steady state: the pictures go on, nothing else changes.
+                atspi.wait_until(lambda: not client.find_all("frame", JOIN_POPUP, showing=False), timeout_s=120,
+                                 what="the join pop-ups closed")
                 steady = atspi.count_events(client.pid, 10)
                 self.assertLessEqual(steady["total"] / steady["seconds"], MAX_STEADY_EVENTS_PER_S, steady)
                 self.assertGreater(video_windows(client)[ids[0]]["panel"]["pictures"], 20)
