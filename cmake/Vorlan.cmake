@@ -27,11 +27,6 @@ function(vorlan_add_tree dir)
   if(NOT IS_DIRECTORY ${dir})
     return()
   endif()
-  # A root that is itself one library (config/, languages/) is added as a whole.
-  if(EXISTS ${dir}/CMakeLists.txt AND NOT dir STREQUAL CMAKE_SOURCE_DIR)
-    add_subdirectory(${dir})
-    return()
-  endif()
   file(GLOB children LIST_DIRECTORIES true RELATIVE ${dir} ${dir}/*)
   list(SORT children)
   foreach(child ${children})
@@ -47,7 +42,7 @@ function(vorlan_add_tree dir)
 endfunction()
 
 # The library name of the current folder: src/base/event -> vorlan_base_event,
-# src/mods/network -> vorlan_mods_network, config -> vorlan_config.
+# src/mods/network -> vorlan_mods_network, src/config -> vorlan_config.
 function(vorlan_folder_target out)
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   string(REGEX REPLACE "^src/" "" rel ${rel})
@@ -56,13 +51,13 @@ function(vorlan_folder_target out)
 endfunction()
 
 # vorlan_library(SOURCES a.cpp b.cpp DEPS vorlan_base_event ... [SYSTEM_DEPS ...])
-# Builds the folder's static library; include paths are relative to src/ and to the
-# repository root ("base/event/event.h", "config/config.h").
+# Builds the folder's static library; include paths are relative to src/
+# ("base/event/event.h", "config/config.h").
 function(vorlan_library)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   vorlan_folder_target(name)
   add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_compile_options(${name} PRIVATE ${VORLAN_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
   set_target_properties(${name} PROPERTIES LINK_INTERFACE_MULTIPLICITY 3)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # check_complexity.sh SOURCE_DIR BUILD_DIR: runs clang-tidy with only the cognitive-complexity
 # check of the repository's .clang-tidy (its threshold and options) on every production C++
-# file the build compiles (src/, config/, languages/, tools/ in compile_commands.json, with the
+# file the build compiles (src/ and tools/ in compile_commands.json, with the
 # headers they include) and fails on any function above the threshold. Skipped (77) where
 # clang-tidy is missing, a failure with VORLAN_REQUIRE_ALL=1 (CI).
 set -u
@@ -28,7 +28,7 @@ for entry in json.load(open(sys.argv[1], encoding="utf-8")):
     if not path.startswith(root) or not path.endswith(".cpp"):
         continue
     path = path[len(root):]
-    if path.split("/")[0] in ("src", "config", "languages", "tools") and path not in seen:
+    if path.split("/")[0] in ("src", "tools") and path not in seen:
         seen.add(path)
         print(path)
 PY

@@ -4,8 +4,8 @@ libraries depend on each other in a cycle; lists each such include and each cycl
 
 The first folder of a path tells its layer. The stack, bottom up (README, "Layering"):
   base        src/base/*: includes only base
-  languages   languages/ (the text tables and the language service): base and languages
-  config      config/: base, config, languages, modules' events headers
+  languages   src/languages (the text tables and the language service): base and languages
+  config      src/config: base, config, languages, modules' events headers
   modules     src/mods/<name>: base, config, languages, its own folder, any module's
               <name>_events.h, and of a module on a lower level only its public header
               mods/<name>/<name>.h
@@ -63,11 +63,11 @@ GUI_LEVELS = {"controls": 0, "dialogs": 1, "main": 3}
 GUI_FAMILY_LEVEL = 2
 # Files below the GUI that still use the toolkit: the settings files are read and written
 # through wxFileConfig.
-WX_BELOW_GUI = ("config/config_wrapper.h", "config/config_wrapper.cpp", "config/ini_text.cpp")
+WX_BELOW_GUI = ("src/config/config_wrapper.h", "src/config/config_wrapper.cpp", "src/config/ini_text.cpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>]+)>')
 # Where the checked sources are.
-SOURCE_ROOTS = ("src", "config", "languages")
+SOURCE_ROOTS = ("src",)
 # Folders of the repository that hold no library of the client.
 NOT_LIBRARIES = (".git", "build", "tests", "bench", "tools", "scripts", "third_party")
 # A library's declaration and the links of a vorlan target, in a CMakeLists.txt.
@@ -86,9 +86,9 @@ def layer_of(path):
         return ("app", None)
     if path.startswith("src/base/"):
         return ("base", None)
-    if path.startswith("config/"):
+    if path.startswith("src/config/"):
         return ("config", None)
-    if path.startswith("languages/"):
+    if path.startswith("src/languages/"):
         return ("languages", None)
     if path.startswith("src/gui/") and len(parts) > 3:
         return ("gui", parts[2])
@@ -218,22 +218,22 @@ RULE_CASES = [
     ("src/base/subject/subject.cpp", "base/debug/debug.h", True),
     ("src/base/timer/timer.cpp", "app/modules/module_stack.h", False),
     ("src/base/timer/timer.cpp", "<wx/string.h>", False),
-    ("languages/service/language.h", "base/subject/subject.h", True),
-    ("languages/service/language.cpp", "languages/text_tables.h", True),
-    ("languages/service/language.cpp", "config/config.h", False),
-    ("languages/service/language.cpp", "mods/network/network_events.h", False),
-    ("languages/service/language.cpp", "gui/controls/controls.h", False),
-    ("languages/service/language.cpp", "<wx/intl.h>", False),
-    ("config/config.h", "base/subject/subject.h", True),
-    ("config/global_config.cpp", "languages/service/language.h", True),
-    ("config/global_config.cpp", "gui/main/gui.h", False),
-    ("config/global_config.cpp", "gui/controls/controls.h", False),
-    ("config/global_config.cpp", "mods/network/network_events.h", True),
-    ("config/global_config.cpp", "mods/network/network.h", False),
-    ("config/config.cpp", "app/vorlan_app.h", False),
-    ("config/config.cpp", "<wx/fileconf.h>", False),
-    ("config/config_wrapper.h", "<wx/fileconf.h>", True),
-    ("config/config.cpp", "<vector>", True),
+    ("src/languages/service/language.h", "base/subject/subject.h", True),
+    ("src/languages/service/language.cpp", "languages/text_tables.h", True),
+    ("src/languages/service/language.cpp", "config/config.h", False),
+    ("src/languages/service/language.cpp", "mods/network/network_events.h", False),
+    ("src/languages/service/language.cpp", "gui/controls/controls.h", False),
+    ("src/languages/service/language.cpp", "<wx/intl.h>", False),
+    ("src/config/config.h", "base/subject/subject.h", True),
+    ("src/config/global_config.cpp", "languages/service/language.h", True),
+    ("src/config/global_config.cpp", "gui/main/gui.h", False),
+    ("src/config/global_config.cpp", "gui/controls/controls.h", False),
+    ("src/config/global_config.cpp", "mods/network/network_events.h", True),
+    ("src/config/global_config.cpp", "mods/network/network.h", False),
+    ("src/config/config.cpp", "app/vorlan_app.h", False),
+    ("src/config/config.cpp", "<wx/fileconf.h>", False),
+    ("src/config/config_wrapper.h", "<wx/fileconf.h>", True),
+    ("src/config/config.cpp", "<vector>", True),
     ("src/mods/sip/sip.cpp", "mods/network/network.h", True),
     ("src/mods/sip/sip.cpp", "mods/network/network_info.h", False),
     ("src/mods/sip/sip.cpp", "mods/ice/ice.h", True),
@@ -436,7 +436,7 @@ CYCLE_CASES = [
      ["libraries: vorlan_gui_chat -> vorlan_gui_video -> vorlan_gui_chat"]),
     ([], [("src/gui/main/CMakeLists.txt", "vorlan_library(SOURCES gui.cpp DEPS ${family_libraries} vorlan_gui_chat)\n"),
           ("src/gui/chat/CMakeLists.txt", "vorlan_library(SOURCES chat_window.cpp DEPS vorlan_gui_dialogs)\n"),
-          ("config/CMakeLists.txt", "vorlan_library(SOURCES config.cpp DEPS vorlan_base_debug)\n"
+          ("src/config/CMakeLists.txt", "vorlan_library(SOURCES config.cpp DEPS vorlan_base_debug)\n"
            "target_link_libraries(vorlan_config PRIVATE ${wxWidgets_LIBRARIES})\n")], []),
 ]
 
