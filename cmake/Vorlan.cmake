@@ -50,6 +50,80 @@ function(vorlan_folder_target out)
   set(${out} vorlan_${rel} PARENT_SCOPE)
 endfunction()
 
+# Include directories are private to each library: a library sees its own headers and those
+# of the libraries it links (DEPS, PUBLIC, so the edge is as transitive as the link), nothing
+# else of src/. Each library's include root is a folder of the build tree,
+# <build>/include/<library>/, that holds a symbolic link to each of its headers at the header's
+# path relative to src/, so that includes keep their form ("base/event/event.h").
+
+# vorlan_expose_headers(TARGET SCOPE HEADERS...): makes the include root of TARGET hold the
+# given headers (absolute paths below src/) and gives it to TARGET with SCOPE (PUBLIC,
+# INTERFACE). The root is made anew at every configure run, so that a moved or removed header
+# leaves no link behind.
+function(vorlan_expose_headers target scope)
+  set(root ${CMAKE_BINARY_DIR}/include/${target})
+  file(REMOVE_RECURSE ${root})
+  file(MAKE_DIRECTORY ${root})
+  foreach(header ${ARGN})
+    file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR}/src ${header})
+    get_filename_component(folder ${root}/${relative} DIRECTORY)
+    file(MAKE_DIRECTORY ${folder})
+    file(CREATE_LINK ${header} ${root}/${relative} SYMBOLIC)
+  endforeach()
+  target_include_directories(${target} ${scope} ${root})
+endfunction()
+
+# vorlan_folder_headers(OUT): the headers of the current folder and of its sub-folders, less
+# those of a sub-folder that is a library of its own (src/languages/service inside
+# src/languages) and those a part library of this folder holds (vorlan_part_library).
+function(vorlan_folder_headers out)
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  file(GLOB_RECURSE nested LIST_DIRECTORIES false ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  get_property(claimed DIRECTORY PROPERTY VORLAN_PART_HEADERS)
+  set(own)
+  foreach(header ${headers})
+    set(keep TRUE)
+    foreach(list_file ${nested})
+      get_filename_component(child ${list_file} DIRECTORY)
+      string(FIND ${header} ${child}/ at)
+      if(at EQUAL 0)
+        set(keep FALSE)
+      endif()
+    endforeach()
+    if(keep AND NOT header IN_LIST claimed)
+      list(APPEND own ${header})
+    endif()
+  endforeach()
+  set(${out} ${own} PARENT_SCOPE)
+endfunction()
+
+# vorlan_part_library(PART name HEADERS a.h ... [SOURCES a.cpp ...] DEPS ...): a part of the
+# folder that other libraries may use without the rest of it, named after the folder and the
+# part (PART events in src/mods/gcp: vorlan_mods_gcp_events). Its headers leave the folder's
+# own include root; the folder's library links the part. Without SOURCES it is a header-only
+# (INTERFACE) library that adds no code to a link line. Call it before vorlan_library.
+function(vorlan_part_library)
+  cmake_parse_arguments(ARG "" "PART" "HEADERS;SOURCES;DEPS" ${ARGN})
+  vorlan_folder_target(folder_name)
+  set(name ${folder_name}_${ARG_PART})
+  set(headers)
+  foreach(header ${ARG_HEADERS})
+    list(APPEND headers ${CMAKE_CURRENT_SOURCE_DIR}/${header})
+  endforeach()
+  set_property(DIRECTORY APPEND PROPERTY VORLAN_PART_HEADERS ${headers})
+  if(ARG_SOURCES)
+    add_library(${name} STATIC ${ARG_SOURCES})
+    vorlan_expose_headers(${name} PUBLIC ${headers})
+    target_compile_options(${name} PRIVATE ${VORLAN_WARNINGS})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    vorlan_expose_headers(${name} INTERFACE ${headers})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY VORLAN_PARTS ${name})
+endfunction()
+
 # vorlan_library(SOURCES a.cpp b.cpp DEPS vorlan_base_event ... [SYSTEM_DEPS ...])
 # Builds the folder's static library; include paths are relative to src/
 # ("base/event/event.h", "config/config.h").
@@ -57,7 +131,10 @@ function(vorlan_library)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   vorlan_folder_target(name)
   add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  vorlan_folder_headers(headers)
+  vorlan_expose_headers(${name} PUBLIC ${headers})
+  get_property(parts DIRECTORY PROPERTY VORLAN_PARTS)
+  target_link_libraries(${name} PUBLIC ${parts})
   target_compile_options(${name} PRIVATE ${VORLAN_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
   set_target_properties(${name} PROPERTIES LINK_INTERFACE_MULTIPLICITY 3)

@@ -39,10 +39,16 @@ echo "check_complexity: $(printf '%s\n' "$files" | wc -l) files"
 jobs=$(( $(nproc 2>/dev/null || echo 4) > 4 ? 4 : $(nproc 2>/dev/null || echo 4) ))
 # -checks narrows .clang-tidy's list to the one check; its threshold and options stay those of
 # .clang-tidy. The header filter names the tree's own production headers by their full path
-# (the compiler sees them so), so that their inline functions are checked too.
-headers="^$(pwd | sed 's/[][\\.*^$+?(){}|]/\\&/g')/(src|config|languages|tools)/"
+# (the compiler sees them so), so that their inline functions are checked too. A library
+# reaches the headers of src/ through its include root in the build tree
+# (<build>/include/<library>/, links at the paths below src/): those count as src/ and are
+# named by their src/ path.
+source_pattern=$(pwd | sed 's/[][\\.*^$+?(){}|]/\\&/g')
+build_pattern=$(cd "$build" && pwd | sed 's/[][\\.*^$+?(){}|]/\\&/g')
+headers="^($source_pattern/(src|config|languages|tools)|$build_pattern/include/vorlan_[a-z0-9_]+)/"
 out=$(printf '%s\n' "$files" | xargs -P "$jobs" -n 8 "$tidy" -quiet -p "$build" \
-  -checks='-*,readability-function-cognitive-complexity' -header-filter="$headers" 2>&1)
+  -checks='-*,readability-function-cognitive-complexity' -header-filter="$headers" 2>&1 |
+  sed -E "s#^$build_pattern/include/vorlan_[a-z0-9_]+/#$(pwd)/src/#")
 # A header's function is named once for every file that includes it.
 findings=$(printf '%s\n' "$out" | grep -E ': (warning|error): .*\[readability-function-cognitive-complexity' | sort -u)
 if [ -n "$findings" ]; then

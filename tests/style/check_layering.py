@@ -72,8 +72,11 @@ SOURCE_ROOTS = ("src",)
 NOT_LIBRARIES = (".git", "build", "tests", "bench", "tools", "scripts", "third_party")
 # A library's declaration and the links of a vorlan target, in a CMakeLists.txt.
 CMAKE_LIBRARY = re.compile(r"\bvorlan_library\s*\(([^)]*)\)", re.S)
+# A part of a folder's library (vorlan_part_library(PART events ...)): a library of its own,
+# named after the folder and the part, that the folder's library links.
+CMAKE_PART = re.compile(r"\bvorlan_part_library\s*\(([^)]*)\)", re.S)
 CMAKE_LINK = re.compile(r"\btarget_link_libraries\s*\(\s*(vorlan_\w+)([^)]*)\)", re.S)
-CMAKE_KEYWORDS = ("SOURCES", "DEPS", "SYSTEM_DEPS")
+CMAKE_KEYWORDS = ("SOURCES", "DEPS", "SYSTEM_DEPS", "PART", "HEADERS")
 # One dependency of a graph: what depends, on what, and where it is written (for the message).
 Edge = namedtuple("Edge", "source target where")
 
@@ -330,6 +333,21 @@ def cmake_edges(cmake_path, text):
                 listing = word
             elif listing == "DEPS" and word.startswith("vorlan_"):
                 edges.append(Edge(library_of(cmake_path), word, "%s:%d" % (cmake_path, line)))
+    for match in CMAKE_PART.finditer(text):
+        line = text.count("\n", 0, match.start()) + 1
+        where = "%s:%d" % (cmake_path, line)
+        words = match.group(1).split()
+        part = words[words.index("PART") + 1] if "PART" in words[:-1] else None
+        if part is None:
+            continue
+        name = "%s_%s" % (library_of(cmake_path), part)
+        edges.append(Edge(library_of(cmake_path), name, where))
+        listing = None
+        for word in words:
+            if word in CMAKE_KEYWORDS:
+                listing = word
+            elif listing == "DEPS" and word.startswith("vorlan_"):
+                edges.append(Edge(name, word, where))
     for match in CMAKE_LINK.finditer(text):
         line = text.count("\n", 0, match.start()) + 1
         for word in match.group(2).split():
@@ -438,6 +456,19 @@ CYCLE_CASES = [
           ("src/gui/chat/CMakeLists.txt", "vorlan_library(SOURCES chat_window.cpp DEPS vorlan_gui_dialogs)\n"),
           ("src/config/CMakeLists.txt", "vorlan_library(SOURCES config.cpp DEPS vorlan_base_debug)\n"
            "target_link_libraries(vorlan_config PRIVATE ${wxWidgets_LIBRARIES})\n")], []),
+    # A module's events part: its library links the part, so a part that needs the module, or
+    # the settings that the module needs, closes a cycle; a part on base alone does not.
+    ([], [("src/mods/gcp/CMakeLists.txt", "vorlan_part_library(PART events HEADERS gcp_events.h\n"
+           "  DEPS vorlan_base_event vorlan_mods_gcp)\nvorlan_library(SOURCES gcp.cpp DEPS vorlan_base_debug)\n")],
+     ["libraries: vorlan_mods_gcp -> vorlan_mods_gcp_events -> vorlan_mods_gcp"]),
+    ([], [("src/mods/network/CMakeLists.txt", "vorlan_part_library(PART events HEADERS network_events.h DEPS\n"
+           "  vorlan_config)\nvorlan_library(SOURCES network.cpp DEPS vorlan_config)\n"),
+          ("src/config/CMakeLists.txt", "vorlan_library(SOURCES config.cpp DEPS vorlan_mods_network_events)\n")],
+     ["libraries: vorlan_config -> vorlan_mods_network_events -> vorlan_config"]),
+    ([], [("src/mods/network/CMakeLists.txt", "vorlan_part_library(PART events HEADERS network_events.h DEPS\n"
+           "  vorlan_base_event)\nvorlan_library(SOURCES network.cpp DEPS vorlan_config)\n"),
+          ("src/config/CMakeLists.txt", "vorlan_library(SOURCES config.cpp DEPS vorlan_mods_network_events)\n")],
+     []),
 ]
 
 

@@ -51,14 +51,18 @@ for line in open(sys.argv[1], encoding="utf-8", errors="replace").read().splitli
         start, count = int(found.group(1)), int(found.group(2) or 1)
         changed.setdefault(name, set()).update(range(start, start + count))
 root = sys.argv[2].rstrip("/") + "/"
+# A library reaches the headers of src/ through links in its include root in the build tree
+# (<build>/include/<library>/<path below src/>): such a header is the file below src/.
+library_root = re.compile("^" + re.escape(sys.argv[3].rstrip("/")) + r"/include/vorlan_[a-z0-9_]+/")
 for line in sys.stdin:
     found = re.match(r"(\S+?):(\d+):\d+: (warning|error): ", line)
     if not found:
         continue
-    path = found.group(1)[len(root):] if found.group(1).startswith(root) else found.group(1)
+    path = library_root.sub(root + "src/", found.group(1), count=1)
+    path = path[len(root):] if path.startswith(root) else path
     if int(found.group(2)) in changed.get(path, ()):
         sys.stdout.write(line)
-' "$diff_file" "$(pwd)") || { echo "check_tidy: the findings could not be read"; exit 1; }
+' "$diff_file" "$(pwd)" "$(cd "$build" && pwd)") || { echo "check_tidy: the findings could not be read"; exit 1; }
 if [ -n "$findings" ]; then
   printf '%s\n' "$findings"
   echo "check_tidy: findings on changed lines (fix them or keep to the conventions)"
