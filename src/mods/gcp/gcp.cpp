@@ -5,10 +5,10 @@
 
 #include "base/debug/debug.h"
 #include "base/event/core_events.h"
-#include "base/timer/timer_events.h"
 #include "config/config.h"
 #include "config/global_config.h"
 #include "mods/gcp/gcp_state_machine.h"
+#include "mods/gcp/gcp_timer.h"
 
 namespace
 {

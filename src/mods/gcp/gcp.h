@@ -30,9 +30,9 @@
 #include "base/queue/queue_object.h"
 #include "base/thread/thread.h"
 #include "base/thread/thread_annotations.h"
-#include "base/timer/gcp_timer.h"
 #include "mods/gcp/gcp_events.h"
 #include "mods/gcp/gcp_messages.h"
+#include "mods/gcp/gcp_timer.h"
 #include "mods/gcp/group_info.h"
 
 class GcpState;

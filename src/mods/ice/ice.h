@@ -23,7 +23,6 @@
 #include "base/queue/safe_queue.h"
 #include "base/thread/thread.h"
 #include "base/thread/thread_annotations.h"
-#include "base/timer/stun_timer.h"
 #include "mods/ice/ice_connection_type_list.h"
 #include "mods/ice/ice_environment.h"
 #include "mods/ice/ice_events.h"
@@ -35,6 +34,7 @@
 #include "mods/ice/stun_message.h"
 #include "mods/ice/stun_nat_test.h"
 #include "mods/ice/stun_server_list.h"
+#include "mods/ice/stun_timer.h"
 #include "mods/ice/vorlan_dns.h"
 
 // Publishes the own list of LAN neighbours to the group (a replicated list of kind 11,

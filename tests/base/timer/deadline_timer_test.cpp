@@ -2,8 +2,8 @@
 // after it, straight into the owner's queue with the arming count; Start and Stop
 // raise the count so that stale events are recognised; the 32-bit wrap does not
 // disturb deadlines; and no event is made after Stop or destruction.
-#include "base/timer/gcp_timer.h"
-#include "base/timer/stun_timer.h"
+#include "mods/gcp/gcp_timer.h"
+#include "mods/ice/stun_timer.h"
 
 #include <gtest/gtest.h>
 

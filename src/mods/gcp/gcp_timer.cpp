@@ -1,7 +1,5 @@
 // GcpTimer: posts GcpTimerEvent.
-#include "base/timer/gcp_timer.h"
-
-#include "base/timer/timer_events.h"
+#include "mods/gcp/gcp_timer.h"
 
 GcpTimer::GcpTimer(EventReceiver* owner, TimerClock* clock) : DeadlineTimer(TickMs, "GcpTimer", owner, clock)
 {

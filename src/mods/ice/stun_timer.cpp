@@ -1,7 +1,5 @@
 // StunTimer: posts StunTimerEvent.
-#include "base/timer/stun_timer.h"
-
-#include "base/timer/timer_events.h"
+#include "mods/ice/stun_timer.h"
 
 StunTimer::StunTimer(EventReceiver* owner, TimerClock* clock)
     : DeadlineTimer(TickMs, "StunTimer", owner, clock)
