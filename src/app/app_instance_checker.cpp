@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/debug/debug.h"
+#include "base/file/data_directory.h"
 #include "gui/dialogs/message_box_w.h"
 #include "languages/service/language.h"
 

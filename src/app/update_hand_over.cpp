@@ -15,6 +15,7 @@
 #include "app/process_switch.h"
 #include "app/update_signature.h"
 #include "base/debug/debug.h"
+#include "base/file/data_directory.h"
 #include "config/config.h"
 #include "config/global_config.h"
 #include "config/start_flags.h"

@@ -7,6 +7,7 @@
 #include "app/update_hand_over.h"
 #include "app/update_signature.h"
 #include "base/debug/debug.h"
+#include "base/file/data_directory.h"
 #include "base/subject/aspects.h"
 #include "base/subject/observer.h"
 #include "base/subject/scoped_attachment.h"

@@ -23,6 +23,7 @@
 #include "app/update_hand_over.h"
 #include "app/update_setup.h"
 #include "base/debug/debug.h"
+#include "base/file/data_directory.h"
 #include "base/thread/thread.h"
 #include "config/config.h"
 #include "config/global_config.h"

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "base/debug/debug.h"
+#include "base/file/data_directory.h"
 #include "base/net_message/host_address.h"
 #include "base/subject/aspects.h"
 #include "config/config_events.h"

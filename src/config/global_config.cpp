@@ -15,6 +15,7 @@
 
 #include "base/debug/debug.h"
 #include "base/event/event.h"
+#include "base/file/data_directory.h"
 #include "base/subject/aspects.h"
 #include "config/config.h"
 #include "config/config_events.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "base/thread/unique_fd.h"
+#include "base/file/unique_fd.h"
 
 // What a whole-file read found.
 struct FileRead

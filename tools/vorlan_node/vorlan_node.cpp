@@ -12,6 +12,7 @@
 #include "app/modules/module_stack.h"
 #include "base/debug/debug.h"
 #include "base/event/event.h"
+#include "base/file/data_directory.h"
 #include "config/config.h"
 #include "mods/audio/server/audio_device_list.h"
 #include "mods/network/network.h"

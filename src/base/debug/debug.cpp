@@ -21,7 +21,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/debug/user_account.h"
+#include "base/file/data_directory.h"
+#include "base/file/user_account.h"
 #include "base/thread/thread_annotations.h"
 
 namespace

@@ -1,5 +1,5 @@
 // Debug: the process-wide log of failed expectations, failures and notes, with the
-// reporting file, line, thread, class and function; and the data directory's path.
+// reporting file, line, thread, class and function.
 #pragma once
 
 #include <cstddef>
@@ -96,18 +96,6 @@ public:
     static void SplitFunctionSignature(const char* prettyFunction, std::string* className,
                                        std::string* functionName);
 };
-
-// The application's data folder: $XDG_DATA_HOME/vorlan, or ~/.local/share/vorlan when
-// XDG_DATA_HOME is unset or not absolute. The folder is not created here.
-std::string DataDirectory();
-
-// Creates a folder and its missing parents with mode 0700; true when it exists afterwards.
-bool CreateDirectories(const std::string& path);
-
-// Creates the folder (and its missing parents, mode 0700) and opens it without following
-// a symbolic link in its last part: the descriptor (close-on-exec) for openat(), or -1
-// when it is not a folder (for example a link or a file).
-int OpenPrivateFolder(const std::string& path);
 
 // Text from outside made fit for a log line: control characters and bidirectional
 // formatting characters (which would reorder the line around them) become '?', invalid

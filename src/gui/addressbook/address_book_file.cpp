@@ -27,6 +27,7 @@
 #include <memory>
 
 #include "base/debug/debug.h"
+#include "base/file/data_directory.h"
 #include "base/subject/aspects.h"
 #include "config/config.h"
 #include "config/config_wrapper.h"

@@ -9,7 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "base/thread/unique_fd.h"
+#include "base/file/unique_fd.h"
 #include "mods/ice/ice_address.h"
 
 namespace

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/debug/debug.h"
+#include "base/file/data_directory.h"
 #include "support/log_capture.h"
 
 namespace

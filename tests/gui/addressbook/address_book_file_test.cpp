@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file/data_directory.h"
 #include "config/config_test_support.h"
 #include "config/global_config.h"
 #include "gui/addressbook/address_book_model.h"

@@ -1,5 +1,5 @@
 // The current user's password-file entry, looked up without the shared static buffer.
-#include "base/debug/user_account.h"
+#include "base/file/user_account.h"
 
 #include <unistd.h>
 

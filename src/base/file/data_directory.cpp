@@ -1,4 +1,6 @@
 // The data directory's path and the creation of private folders.
+#include "base/file/data_directory.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,8 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/debug/debug.h"
-#include "base/debug/user_account.h"
+#include "base/file/user_account.h"
 
 namespace
 {
