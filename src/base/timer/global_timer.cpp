@@ -82,10 +82,10 @@ void GlobalTimer::WantTenthTicks(const void* owner, bool wanted)
 
 void GlobalTimer::Retune(int32_t ticks)
 {
-    if (IsTicking() && ticksPerTick_.load() == ticks)
+    if (ticksPerTick_.exchange(ticks) == ticks && IsTicking())
         return;
-    ticksPerTick_ = ticks;
-    StartThread(TickMs * ticks, false);
+    if (!SetThreadPeriod(TickMs * ticks))
+        StartThread(TickMs * ticks, false);
 }
 
 void GlobalTimer::OnTimer()

@@ -51,8 +51,10 @@ public:
     int32_t GetTickMs() const { return TickMs * ticksPerTick_.load(); }
 
 private:
-    // Starts the tick thread at the period (in 20 ms ticks: 1, 5 or 50) the owners' wishes
-    // ask; the caller holds the lock of the wishes.
+    // Sets the tick period (in 20 ms ticks: 1, 5 or 50) the owners' wishes ask; the caller holds
+    // the lock of the wishes. The first call starts the tick thread; a later one changes the
+    // running thread's period in place, so the caller (the GUI thread among others) never joins
+    // a thread or waits for a tick that is being delivered.
     void Retune(int32_t ticks);
 
     const bool restWhenIdle_;

@@ -72,6 +72,17 @@ void ThreadTimer::PauseTicks()
     }
 }
 
+bool ThreadTimer::SetThreadPeriod(int32_t periodMs)
+{
+    MutexLock lock(mutex_);
+    if (thread_ == nullptr)
+    {
+        return false;
+    }
+    thread_->SetPeriod(periodMs);
+    return true;
+}
+
 void ThreadTimer::ResumeTicks()
 {
     MutexLock lock(mutex_);

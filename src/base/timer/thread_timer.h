@@ -58,6 +58,10 @@ protected:
     void PauseTicks();
     void ResumeTicks();
 
+    // Changes the running thread's period in place (see ThreadTimerThread::SetPeriod): the caller
+    // neither starts nor joins a thread. False when no thread runs (nothing changes then).
+    bool SetThreadPeriod(int32_t periodMs);
+
     TimerClock& GetClock() const { return clock_; }
 
 private:

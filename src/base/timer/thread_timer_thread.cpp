@@ -4,7 +4,7 @@
 #include "base/timer/thread_timer.h"
 
 ThreadTimerThread::ThreadTimerThread(ThreadTimer* timer, int32_t periodMs, bool oneShot, TimerClock& clock)
-    : timer_(timer), period_(periodMs < 1 ? 1 : periodMs), oneShot_(oneShot), clock_(clock)
+    : timer_(timer), oneShot_(oneShot), clock_(clock), period_(periodMs < 1 ? 1 : periodMs)
 {
 }
 
@@ -30,6 +30,16 @@ void ThreadTimerThread::Resume()
     {
         MutexLock lock(mutex_);
         paused_ = false;
+    }
+    wake_.notify_all();
+}
+
+void ThreadTimerThread::SetPeriod(int32_t periodMs)
+{
+    {
+        MutexLock lock(mutex_);
+        period_ = std::chrono::milliseconds(periodMs < 1 ? 1 : periodMs);
+        retuned_ = true;
     }
     wake_.notify_all();
 }
@@ -80,11 +90,22 @@ void ThreadTimerThread::Entry()
             // The grid goes on: the ticks that fell into the pause are not made up.
             deadline = NextDeadline(deadline, period_, clock_.Now());
         }
+        if (retuned_)
+        {
+            // A new period counts from the change, not from the old grid.
+            retuned_ = false;
+            deadline = clock_.Now() + period_;
+        }
         // The clock calls the predicate with the lock held (and returns holding it).
-        clock_.WaitUntil(lock.GetNativeLock(), wake_, deadline, [this]() REQUIRES(mutex_) { return stop_; });
+        clock_.WaitUntil(lock.GetNativeLock(), wake_, deadline,
+                         [this]() REQUIRES(mutex_) { return stop_ || retuned_; });
         if (stop_)
         {
             break;
+        }
+        if (retuned_)
+        {
+            continue; // the next deadline follows from the new period
         }
         const TimerClock::TimePoint now = clock_.Now();
         if (now < deadline)

@@ -26,6 +26,11 @@ public:
     void Pause();
     void Resume();
 
+    // From any thread, without waiting for the loop: the next deadline lies periodMs after the
+    // moment the loop sees the change, and the ticks go on that far apart. A sleeping loop is
+    // woken for it; one inside OnTimer takes it up when the call returns.
+    void SetPeriod(int32_t periodMs);
+
     // Blocks until the loop has ended.
     void Join();
 
@@ -42,12 +47,14 @@ protected:
 
 private:
     ThreadTimer* const timer_;
-    const std::chrono::milliseconds period_;
     const bool oneShot_;
     TimerClock& clock_;
 
     Mutex mutex_;
     std::condition_variable wake_;
+    std::chrono::milliseconds period_ GUARDED_BY(mutex_);
+    // A new period waits to be taken up by the loop.
+    bool retuned_ GUARDED_BY(mutex_) = false;
     bool stop_ GUARDED_BY(mutex_) = false;
     bool paused_ GUARDED_BY(mutex_) = false;
     std::thread::id threadId_ GUARDED_BY(mutex_);

@@ -1,13 +1,17 @@
 // Guards the global tick: 20 ms events every tick, 100 ms every 5th and 1 s every
 // 50th (the 20 ms one first), the same three event objects each time, late ticks
 // stretching the counted periods, no tick after destruction, and a program's timer that rests
-// at 100 ms while nobody wants the 20 ms ticks and at 1 s while nobody wants the 100 ms ones.
+// at 100 ms while nobody wants the 20 ms ticks and at 1 s while nobody wants the 100 ms ones,
+// changing its period on its one thread without the owner waiting for a tick or a join.
 #include "base/timer/global_timer.h"
 
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -46,6 +50,7 @@ public:
             ids_.push_back(event->GetTypeId());
             times_.push_back(clock_ != nullptr ? clock_->Now() : TimePoint());
             objects_.push_back(event.Get());
+            threads_.push_back(static_cast<pid_t>(syscall(SYS_gettid)));
         }
         if (event->GetTypeId() == EventId::Timer20ms)
         {
@@ -73,6 +78,14 @@ public:
         return objects_;
     }
 
+    // The kernel ids of the threads the events arrived on, one entry per event (unlike a
+    // std::thread::id, a kernel id is not handed again to the next thread at once).
+    std::vector<pid_t> Threads()
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return threads_;
+    }
+
     std::function<void(int32_t)> onReceive;
     WaitableCount ticks;
     WaitableCount seconds;
@@ -83,7 +96,19 @@ private:
     std::vector<int32_t> ids_;
     std::vector<TimePoint> times_;
     std::vector<Event*> objects_;
+    std::vector<pid_t> threads_;
 };
+
+// How many of the events came from another thread than the first one.
+size_t EventsOffTheFirstThread(const std::vector<pid_t>& threads)
+{
+    size_t count = 0;
+    for (pid_t id : threads)
+    {
+        count += id != threads.front();
+    }
+    return count;
+}
 
 class GlobalTimerTest : public FakeClockTest
 {
@@ -246,6 +271,55 @@ TEST_F(GlobalTimerTest, RestsAtOneSecondWhileNoOwnerWantsTheTenthTicks)
     EXPECT_EQ(clock_.GetSleeperCount(), 1u) << "an earlier tick thread outlived the change";
 }
 
+// An owner's wish changes the period of the running tick thread: the owner returns at once even
+// while a tick is being delivered (the GUI thread never waits for the timer thread), the new
+// period counts from the change, and every tick keeps coming from the one thread.
+TEST_F(GlobalTimerTest, AWishRetunesTheRunningThreadWithoutWaitingForIt)
+{
+    TickRecorder recorder(&clock_);
+    Gate gate;
+    bool first = true;
+    WaitableCount blocked;
+    recorder.onReceive = [&](int32_t)
+    {
+        if (first)
+        {
+            first = false;
+            blocked.Add();
+            gate.Pass(); // the first tick's delivery is held until the wish has been told
+        }
+    };
+    TickWish tenth(TickWish::Rate::Tenth), fast(TickWish::Rate::Fast); // let go also when a check fails
+    tenth.Set(true);
+    GlobalTimer timer(&clock_, true);
+    ASSERT_TRUE(clock_.WaitForSleeper(At(100)));
+    clock_.AdvanceTo(At(100));
+    ASSERT_TRUE(blocked.WaitFor(1));
+
+    auto wish = std::async(std::launch::async, [&] { fast.Set(true); });
+    const bool returned = wish.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    gate.Open();
+    wish.wait();
+    ASSERT_TRUE(returned) << "the wish waited for the tick being delivered";
+    EXPECT_EQ(timer.GetTickMs(), GlobalTimer::TickMs);
+
+    for (int k = 1; k <= 5; ++k)
+    {
+        ASSERT_TRUE(clock_.WaitForSleeper(At(100 + 20 * k))) << "fast tick " << k;
+        clock_.AdvanceTo(At(100 + 20 * k));
+    }
+    ASSERT_TRUE(recorder.ticks.WaitFor(6));
+    ASSERT_TRUE(clock_.WaitForSleeper(At(220)));
+    EXPECT_EQ(clock_.GetSleeperCount(), 1u);
+    EXPECT_EQ(EventsOffTheFirstThread(recorder.Threads()), 0u) << "the retune started another thread";
+
+    fast.Set(false);
+    tenth.Set(false);
+    EXPECT_EQ(timer.GetTickMs(), GlobalTimer::IdleTickMs);
+    ASSERT_TRUE(clock_.WaitForSleeper(At(1200))) << "the idle period counts from the change";
+    EXPECT_EQ(EventsOffTheFirstThread(recorder.Threads()), 0u);
+}
+
 // A timer made without resting ticks every 20 ms whatever the owners wish (tests and tools).
 TEST_F(GlobalTimerTest, ATimerThatDoesNotRestIgnoresTheWishes)
 {
@@ -255,6 +329,26 @@ TEST_F(GlobalTimerTest, ATimerThatDoesNotRestIgnoresTheWishes)
     GlobalTimer::WantFastTicks(&owner, false);
     EXPECT_EQ(timer.GetTickMs(), GlobalTimer::TickMs);
     ASSERT_TRUE(clock_.WaitForSleeper(At(20)));
+}
+
+// On the real clock: a resting timer that ticks once a second delivers many 20 ms ticks soon
+// after a wish for them (25 ticks would take 25 s at the old period, the limit is 15 s), all on
+// the thread that ticked before the wish.
+TEST(GlobalTimerRealClock, AWishForFastTicksTakesEffectOnTheSameThread)
+{
+    TickRecorder recorder(nullptr);
+    TickWish fast(TickWish::Rate::Fast);
+    {
+        GlobalTimer timer(nullptr, true);
+        ASSERT_EQ(timer.GetTickMs(), GlobalTimer::IdleTickMs);
+        ASSERT_TRUE(recorder.ticks.WaitFor(1, 20000)) << "no idle tick";
+        const int before = recorder.ticks.Get();
+        fast.Set(true);
+        EXPECT_TRUE(recorder.ticks.WaitFor(before + 25, 15000)) << "the fast period did not take effect";
+        fast.Set(false);
+        EXPECT_EQ(timer.GetTickMs(), GlobalTimer::IdleTickMs);
+    }
+    EXPECT_EQ(EventsOffTheFirstThread(recorder.Threads()), 0u) << "the retune started another thread";
 }
 
 TEST(GlobalTimerRealClock, DeliversTheFirstSecondEventAfterFiftyTicks)
