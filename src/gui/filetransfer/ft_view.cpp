@@ -4,6 +4,7 @@
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/splitter.h>
 #include <wx/stattext.h>
@@ -36,6 +37,8 @@ const char* const kStateKeys[] = {"Shared",      "Uploading", "Completed", "Tran
                                   "Downloading", "Waiting",   "Failed",    "Cancelled"};
 constexpr int kStateColumnWidth = 80;
 constexpr int kCellPadding = 12;
+// The room kept for a vertical scroll bar where the theme does not say its width.
+constexpr int kFallbackScrollBarWidth = 16;
 
 const char* const kOwnColumns[] = {"Name", "Size", "State", "Uploads", "Upload Rate"};
 const char* const kReceivedColumns[] = {"Name",    "Size",          "State",   "Progress",
@@ -174,6 +177,24 @@ std::vector<std::string> FtTransferGrid::GetRowTexts() const
     return texts;
 }
 
+int FtTransferGrid::GetColumnsWidth() const
+{
+    int width = GetRowLabelSize();
+    for (int c = 0; c < GetNumberCols(); ++c)
+        width += GetColSize(c);
+    return width;
+}
+
+std::string FtTransferGrid::DumpFields() const
+{
+    std::string widths;
+    for (int c = 0; c < GetNumberCols(); ++c)
+        widths += (c > 0 ? "," : "") + std::to_string(GetColSize(c));
+    const wxSize client = GetClientSize();
+    return ",\"columnWidths\":[" + widths + "],\"clientSize\":[" + std::to_string(client.x) + "," +
+           std::to_string(client.y) + "]";
+}
+
 void FtTransferGrid::OnMotion(wxMouseEvent& event)
 {
     const wxPoint position = CalcUnscrolledPosition(event.GetPosition());
@@ -201,6 +222,7 @@ FtView::FtView(const std::string& titleKey)
     MakeToolBar();
     SetMinSize(wxSize(350, 300));
     SetSize(wxSize(710, 450));
+    FitWidthToGrids();
     Bind(wxEVT_CLOSE_WINDOW,
          [this](wxCloseEvent& event)
          {
@@ -491,4 +513,24 @@ void FtView::OnLanguageChanged()
     receivedGrid->SetColumnLabels();
     lastRefreshMs = NowMs();
     Layout();
+    FitWidthToGrids();
+}
+
+void FtView::FitWidthToGrids()
+{
+    Layout();
+    int scrollBar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
+    if (scrollBar <= 0)
+        scrollBar = kFallbackScrollBarWidth;
+    const wxSize client = GetClientSize();
+    int needed = client.x;
+    for (const FtTransferGrid* grid : {ownGrid, receivedGrid})
+    {
+        // What lies between the window's and the grid's inside (borders of panes and grid).
+        const int shown = grid->GetClientSize().x;
+        const int frame = shown > 0 ? std::max(0, client.x - shown) : 0;
+        needed = std::max(needed, grid->GetColumnsWidth() + frame + scrollBar);
+    }
+    if (needed > client.x)
+        SetClientSize(wxSize(needed, client.y));
 }

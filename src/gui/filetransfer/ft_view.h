@@ -16,6 +16,7 @@
 #include "base/subject/observer.h"
 #include "base/subject/scoped_attachment.h"
 #include "gui/controls/tool_bars.h"
+#include "gui/controls/widget_dump_fields.h"
 #include "gui/filetransfer/ft_model.h"
 
 class FtView;
@@ -35,7 +36,7 @@ constexpr int ReceivedGrid = 225;
 } // namespace FtCommand
 
 // A read-only table of the model's own shares or downloads, rebuilt from the model on Refresh.
-class FtTransferGrid : public wxGrid
+class FtTransferGrid : public wxGrid, public WidgetDumpFields
 {
 public:
     FtTransferGrid(wxWindow* parent, int id, FtModel& model, bool ownShares, FtView& view);
@@ -46,6 +47,11 @@ public:
     void SelectEntries(const std::vector<FtTransferEntry*>& entries);
     // The rows as shown, cell texts separated by '|' (for the widget dump and tests).
     std::vector<std::string> GetRowTexts() const;
+    // The width all columns take together, the row labels included.
+    int GetColumnsWidth() const;
+    // For the widget dump: "columnWidths" and the grid's "clientSize" (what the toolkit draws
+    // itself, so that a test sees whether every column fits).
+    std::string DumpFields() const override;
 
 private:
     void SetCell(int row, int column, const std::string& text, int align = wxALIGN_RIGHT);
@@ -88,6 +94,9 @@ public:
     // The language switch: the title, the list captions and the grids' column labels in the
     // new language (the tool bar follows by itself).
     void OnLanguageChanged();
+    // Widens the window (never narrows it) until every column of its grids fits, with room for
+    // a vertical scroll bar: the columns grow with the language (German state texts).
+    void FitWidthToGrids();
 
 private:
     // Tells the window of a language switch (the frame's own Update is the toolkit's repaint).

@@ -1,11 +1,12 @@
 """Guards file transfer in the client's window with a real vorlan-node peer on loopback: a node's
 offer raises the file-transfer window with the offer dialog, and Receive... (the save path given
 to the test build) stores the file exact, pops up "File received" and lists the row as the widget
-dump reads it; after "Deutsch" the window's title, captions and columns are German; Add File (the
-test build's open path) and "Select all" with Offer in the recipient dialog reach the node, which
-stores the file with the same sha256, and the client pops up "File sent". During a download Leave
-asks whether to break the transfer (No stays), and the node's withdrawal shows its message while
-the user's existing file at the target stays as it was. Screenshots are kept."""
+dump reads it; after "Deutsch" the window's title, captions and columns are German and the window
+is wide enough for every column of its grids; Add File (the test build's open path) and "Select
+all" with Offer in the recipient dialog reach the node, which stores the file with the same
+sha256, and the client pops up "File sent". During a download Leave asks whether to break the
+transfer (No stays), and the node's withdrawal shows its message while the user's existing file
+at the target stays as it was. Screenshots are kept."""
 
 import hashlib
 import os
@@ -42,6 +43,14 @@ def grid(client, name):
         if window.get("name") == name and "rows" in window:
             return window["columns"], window["rows"]
     return None, None
+
+
+def grid_window(client, name):
+    """The dump's entry of the file-transfer grid of that (translated) name."""
+    for window in atspi.windows_in_dump(client.dump()):
+        if window.get("name") == name and "columnWidths" in window:
+            return window
+    return None
 
 
 def frame_title(client, key_text):
@@ -130,6 +139,13 @@ class FileTransferWindowTest(unittest.TestCase):
             self.assertEqual(columns, [table_text("de", key) for key in (
                 "Name", "Size", "State", "Progress", "Sources", "Download Rate", "Uploads", "Upload Rate")])
             self.assertEqual(rows[0][2], table_text("de", "Completed"))
+            # The German columns are wider, and the window makes room for all of them.
+            for name in (german, table_text("de", "My offers")):
+                shown = grid_window(client, name)
+                self.assertLessEqual(sum(shown["columnWidths"]), shown["clientSize"][0],
+                                     "%s cuts its last column: %s" % (name, shown))
+            self.assertGreaterEqual(frame_title(client, table_text("de", "File Transfer"))["rect"][2],
+                                    sum(grid_window(client, german)["columnWidths"]))
             self.assertTrue(shows_label(client, table_text("de", "My offers")))
             self.assertTrue(shows_label(client, german))
             atspi.screenshot(os.path.join(ARTEFACTS, "filetransfer_window_de.png"))
