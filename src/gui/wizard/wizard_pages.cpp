@@ -1,14 +1,17 @@
 // The first-run wizard's pages.
 #include "gui/wizard/wizard_pages.h"
 
-#include <wx/listctrl.h>
+#include <wx/listbox.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/valtext.h>
 
+#include <algorithm>
+
 #include "config/config.h"
 #include "config/config_events.h"
 #include "gui/controls/accessibility.h"
+#include "gui/controls/choice_controls.h"
 #include "gui/controls/control_factory.h"
 #include "gui/controls/controls.h"
 #include "gui/controls/special_panels.h"
@@ -165,12 +168,10 @@ NetworkWizardPage::NetworkWizardPage(ConfigWizard* wizard)
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     auto* left = new wxBoxSizer(wxVERTICAL);
     left->Add(Factory()->CreateLabel(box, wxID_ANY, "DSL Types: ", 0, -1), 0, wxBOTTOM, 5);
-    list_ = Factory()->CreateListControl(
-        box, 0, "DSL Types: ", wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL | wxBORDER_SUNKEN);
+    // The toolkit's own list, whose rows a screen reader reads and the arrow keys move through.
+    list_ = Factory()->CreateListBox(box, 0, wxLB_SINGLE | wxBORDER_SUNKEN);
     list_->SetName("dslTypes");
     SetAccessibleName(list_, Translate("DSL Types: "));
-    list_->SetMinSize(wxSize(200, 145));
-    list_->InsertColumn(0, "DSL Styles", wxLIST_FORMAT_LEFT, 180);
     left->Add(list_, 1, wxEXPAND);
     row->Add(left, 0, wxEXPAND);
     auto* grid = new wxFlexGridSizer(2, 3, 5, 5);
@@ -193,7 +194,9 @@ NetworkWizardPage::NetworkWizardPage(ConfigWizard* wizard)
     GetBox()->Add(row, 1, wxEXPAND | wxALL, 10);
     BuildDialogButtons();
     FillPresets();
-    list_->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& event) { SelectPreset(event.GetIndex()); });
+    // Tall enough for every preset (rows are about a line and a half high).
+    list_->SetMinSize(wxSize(200, std::max(145, kPresetCount * (list_->GetCharHeight() * 3 / 2 + 3) + 8)));
+    list_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent& event) { SelectPreset(event.GetSelection()); });
     // Children of the page, so they go with it; between the runs they are only hidden.
     advanced_ = new NetworkAdvancedDialog(this);
     proxy_ = new ProxyDialog(this);
@@ -229,17 +232,17 @@ void NetworkWizardPage::OnProxy()
 
 void NetworkWizardPage::FillPresets()
 {
-    list_->DeleteAllItems();
+    list_->Clear();
     for (int row = 0; row < kPresetCount; ++row)
     {
         const char* name = WizardPresets()[row].name;
-        list_->InsertItem(row, ToWx(row == kUserDefined ? Translate(name) : std::string(name)));
+        list_->Append(ToWx(row == kUserDefined ? Translate(name) : std::string(name)));
     }
 }
 
 void NetworkWizardPage::OnLanguageSwitched()
 {
-    list_->SetItemText(kUserDefined, ToWx(Translate(WizardPresets()[kUserDefined].name)));
+    list_->SetString(kUserDefined, ToWx(Translate(WizardPresets()[kUserDefined].name)));
 }
 
 void NetworkWizardPage::LoadConfig()
@@ -251,8 +254,7 @@ void NetworkWizardPage::LoadConfig()
     download_[kUserDefined] = found.userDownload;
     selected_ = found.row;
     suppressList_ = true;
-    list_->SetItemState(selected_, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
-                        wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    list_->SetSelection(selected_);
     suppressList_ = false;
     ShowValues();
     advanced_->LoadConfig();
@@ -282,7 +284,7 @@ void NetworkWizardPage::OnTextChanged(TextControl& control)
         return;
     selected_ = kUserDefined;
     suppressList_ = true;
-    list_->SetItemState(kUserDefined, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    list_->SetSelection(kUserDefined);
     suppressList_ = false;
     download_[kUserDefined] = TypedWizardBandwidth(FromWx(downloadField_->GetValue()));
     upload_[kUserDefined] = TypedWizardBandwidth(FromWx(uploadField_->GetValue()));

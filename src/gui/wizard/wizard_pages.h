@@ -17,7 +17,7 @@
 class Button;
 class CheckBox;
 class ComboBox;
-class ListControl;
+class ListBox;
 class NetworkAdvancedDialog;
 class ProxyDialog;
 class UpdateCheckPanel;
@@ -123,7 +123,7 @@ private:
     int selected_ = 2;
     bool suppressText_ = false;
     bool suppressList_ = false;
-    ListControl* list_ = nullptr;
+    ListBox* list_ = nullptr;
     TextControl* downloadField_ = nullptr;
     TextControl* uploadField_ = nullptr;
     NetworkAdvancedDialog* advanced_ = nullptr;

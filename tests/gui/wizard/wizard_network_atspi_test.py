@@ -7,7 +7,8 @@ page's "Invalid port" box and the stored port kept; Next runs the connection che
 (the stored port stays free). Cancel in a dialog drops what it held ("Use random port" toggled
 on and cancelled is stored off again, a typed proxy host is not stored, Escape closes like
 Cancel), reopening shows the stored values, and cancelling the wizard on the network page keeps
-what an OK stored with the network page as resume point. A wizard resumed past the network page
+what an OK stored with the network page as resume point. The "DSL Types" list is read by a
+screen reader, row by row, and its arrow, Home and End keys choose the bandwidth that Next stores. A wizard resumed past the network page
 has its socket open on the stored port, and so has a kiosk-mode start, where the pending wizard
 does not run. Run from the menu of a configured client, the dialog's OK
 leaves the open socket where the options window put it, and the check moves it to the port the
@@ -276,6 +277,58 @@ class NetworkDialogsTest(NetworkPageCase):
             atspi.click(atspi.find(question, "push button", shown_in("de", "Quit VORLAN")))
             self.assertEqual(client.wait_exit(), 0, client.stderr())
         self.assertEqual(self.stored("gui/wizard/page_index"), "1")
+
+
+# The rows of "DSL Types" in order, and keys typed into the list with the row each one selects and
+# the download and upload (kbit/s) the page then shows.
+DSL_TYPES = ["DSL light", "DSL 1000", "DSL 2000", "DSL 2000+", "DSL 3000", "DSL 6000", "DSL 16000",
+             table_text("en", "User defined")]
+DSL_KEYS = [
+    (("Down",), "DSL 2000", "2048", "192"),
+    (("Home",), "DSL light", "384", "64"),
+    (("End", "Up"), "DSL 16000", "16384", "1024"),
+]
+
+
+class DslTypesTest(NetworkPageCase):
+    def test_the_dsl_types_are_read_and_chosen_by_keys(self):
+        self.write_profile()
+        client, wizard = self.start()
+        with client:
+            self.to_network_page(wizard)
+            # A screen reader reaches the list by its name (on the list's scrolled frame, as the
+            # toolkit gives it) and reads its rows.
+            types = atspi.find(atspi.find(wizard, "scroll pane", shown("DSL Types: ")), ("table", "list"))
+            cells = atspi.wait_until(lambda: atspi.find_all(types, ("table cell", "list item")) or None,
+                                     what="the rows of DSL Types")
+            cells = sorted(cells, key=lambda cell: cell.getIndexInParent())
+            self.assertEqual([atspi.name(cell) for cell in cells], DSL_TYPES)
+            by_name = {atspi.name(cell): cell for cell in cells}
+            download = atspi.find(wizard, "text", shown("Download: "))
+            upload = atspi.find(wizard, "text", shown("Upload: "))
+
+            def selected(row):
+                return atspi.states(by_name[row]).contains(atspi.pyatspi.STATE_SELECTED)
+
+            # The stored 1024/128 kbit/s are the preset "DSL 1000".
+            atspi.wait_until(lambda: selected("DSL 1000") or None, what="DSL 1000 selected")
+            atspi.focus(types)
+            atspi.wait_until(lambda: atspi.is_focused(types) or None, what="the focus in DSL Types")
+            for keys, row, down, up in DSL_KEYS:
+                with self.subTest(keys=keys):
+                    for key in keys:
+                        atspi.key(key)
+                    atspi.wait_until(lambda: selected(row) or None, what="%s selected by %s" % (row, keys))
+                    atspi.wait_until(lambda: (atspi.text_of(download), atspi.text_of(upload)) == (down, up) or None,
+                                     what="%s/%s kbit/s shown for %s" % (down, up, row))
+                    self.assertEqual([name for name in DSL_TYPES if selected(name)], [row])
+            atspi.screenshot(os.path.join(ARTEFACTS, "wizard_network_dsl_types.png"))
+            wizard_walk.past_network_check(wizard)
+            atspi.find(wizard, "text", shown("Forename: "))
+            self.quit_from(client, wizard)
+        self.assertEqual(self.stored("gui/network/dsl_selection"), "6")
+        self.assertEqual(self.stored("gui/network/user_download"), "16384")
+        self.assertEqual(self.stored("gui/network/user_upload"), "1024")
 
 
 class ResumedWizardSocketTest(NetworkPageCase):
