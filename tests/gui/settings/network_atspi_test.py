@@ -17,27 +17,21 @@ import os
 import random
 import socket
 import subprocess
-import tempfile
 import unittest
 
 import atspi
 import nodes
+import options_case
 import sip_peers
 import update_service
+from options_case import ARTEFACTS, menu_item
 from text_tables import table_text
 
-BIN = os.environ.get("VORLAN_BIN_DIR", "build/test/bin")
-ARTEFACTS = os.environ.get("VORLAN_ARTEFACT_DIR", "/tmp")
-CLIENT = os.path.join(BIN, "vorlan")
 STUND = "/usr/sbin/stund"
 
 
 def shown(key):
     return atspi.shown_as(table_text("en", key))
-
-
-def menu_item(client, name):
-    return client.find(("menu item", "radio menu item", "check menu item"), name, showing=False)
 
 
 def bound_udp_ports():
@@ -58,37 +52,22 @@ def status_fields(client):
     return []
 
 
-class NetworkSettingsTest(unittest.TestCase):
+class NetworkSettingsTest(options_case.OptionsCase):
+    FOLDER_PREFIX = "vorlan-network-"
+
     def setUp(self):
-        self.folder = tempfile.TemporaryDirectory(prefix="vorlan-network-")
-        self.data = os.path.join(self.folder.name, "data")
-        self.port = nodes.reserve_udp_port()
-        self.env = {"XDG_DATA_HOME": self.data, "LANG": "en_US.UTF-8", "LC_ALL": "en_US.UTF-8"}
-        self.profile = os.path.join(self.data, "vorlan", "vorlan_config.ini")
+        super().setUp()
         self.processes = []
-        os.makedirs(ARTEFACTS, exist_ok=True)
 
     def tearDown(self):
         for process in self.processes:
             process.kill()
             process.wait()
-        self.folder.cleanup()
+        super().tearDown()
 
     def start(self, *options, update_checks=False):
         switches = [] if update_checks else ["--no-update-check"]
-        client = atspi.Program([CLIENT, "--port", str(self.port)] + switches + list(options), env=self.env)
-        client.find(atspi.WINDOW, "VORLAN")
-        return client
-
-    def stored(self, key):
-        try:
-            with open(self.profile, encoding="utf-8") as text:
-                for line in text:
-                    if line.startswith(key + "="):
-                        return line.rstrip("\n").split("=", 1)[1]
-        except FileNotFoundError:
-            return None
-        return None
+        return super().start(*(switches + list(options)))
 
     def write_stun_list(self, servers):
         """Starts and quits a client once, then puts the STUN list into its profile."""
@@ -128,23 +107,8 @@ class NetworkSettingsTest(unittest.TestCase):
         atspi.wait_until(lambda: 3478 in bound_udp_ports() or None, what="stund listening")
         return primary
 
-    def quit(self, client):
-        found = atspi.wait_until(
-            lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(client.pid), "--name",
-                                    "^VORLAN$"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                   timeout=30).stdout.split() or None, what="the visible main window")
-        subprocess.run(["xdotool", "windowfocus", "--sync", found[0].decode()], check=False, timeout=30)
-        subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+q"], check=True, timeout=30)
-        box = atspi.wait_until(lambda: client.find_all(atspi.WINDOW, shown("Quit System")) or None,
-                               what="the question on quitting")[0]
-        atspi.press(atspi.find(box, "push button", table_text("en", "Yes")))
-        return client.wait_exit()
-
     def open_network(self, client, tab=None):
-        entry = menu_item(client, "Options...")
-        atspi.wait_until(lambda: atspi.is_enabled(entry) or None, what="the Options entry enabled")
-        atspi.press(entry)
-        window = client.find("frame", shown("Options"))
+        window = self.open_options(client)
         atspi.click(atspi.find(window, None, atspi.shown_as(table_text("en", " Network "))))
         if tab:
             atspi.click(atspi.find(window, "page tab", table_text("en", tab)))

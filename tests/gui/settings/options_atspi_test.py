@@ -14,25 +14,17 @@ Apply and Cancel takes it back. Screenshots are kept."""
 
 import os
 import re
-import subprocess
-import tempfile
 import unittest
 
 import atspi
 import nodes
+import options_case
+from options_case import ARTEFACTS, menu_item
 from text_tables import table_text
-
-BIN = os.environ.get("VORLAN_BIN_DIR", "build/test/bin")
-ARTEFACTS = os.environ.get("VORLAN_ARTEFACT_DIR", "/tmp")
-CLIENT = os.path.join(BIN, "vorlan")
 
 
 def shown(key):
     return atspi.shown_as(table_text("en", key))
-
-
-def menu_item(client, name):
-    return client.find(("menu item", "radio menu item", "check menu item"), name, showing=False)
 
 
 def log_text(client):
@@ -49,60 +41,7 @@ def recipients(client):
     return []
 
 
-class OptionsWindowTest(unittest.TestCase):
-    def setUp(self):
-        self.folder = tempfile.TemporaryDirectory(prefix="vorlan-options-")
-        self.data = os.path.join(self.folder.name, "data")
-        self.port = nodes.reserve_udp_port()
-        self.env = {"XDG_DATA_HOME": self.data, "LANG": "en_US.UTF-8", "LC_ALL": "en_US.UTF-8"}
-        self.profile = os.path.join(self.data, "vorlan", "vorlan_config.ini")
-        os.makedirs(ARTEFACTS, exist_ok=True)
-
-    def tearDown(self):
-        self.folder.cleanup()
-
-    def start(self, *options, env=None):
-        client = atspi.Program([CLIENT, "--port", str(self.port)] + list(options), env=dict(self.env, **(env or {})))
-        client.find(atspi.WINDOW, "VORLAN")
-        return client
-
-    def stored(self, key):
-        """The value of the key in the profile file, or None."""
-        try:
-            with open(self.profile, encoding="utf-8") as text:
-                for line in text:
-                    if line.startswith(key + "="):
-                        return line.rstrip("\n").split("=", 1)[1]
-        except FileNotFoundError:
-            return None
-        return None
-
-    def open_options(self, client):
-        entry = menu_item(client, "Options...")
-        atspi.wait_until(lambda: atspi.is_enabled(entry) or None, what="the Options entry enabled")
-        atspi.press(entry)
-        return client.find("frame", shown("Options"))
-
-    def quit(self, client, language="en"):
-        """Ctrl+Q in the main window, each question (leaving the conference, quitting) answered Yes."""
-        found = atspi.wait_until(
-            lambda: subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(client.pid), "--name",
-                                    "^VORLAN$"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                   timeout=30).stdout.split() or None, what="the visible main window")
-        subprocess.run(["xdotool", "windowfocus", "--sync", found[0].decode()], check=False, timeout=30)
-        subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+q"], check=True, timeout=30)
-        titles = [atspi.shown_as(table_text(language, key)) for key in ("Quit System", "Leave Conference")]
-        for _ in range(2):
-            box = atspi.wait_until(lambda: [w for title in titles for w in client.find_all(atspi.WINDOW, title)] or
-                                   client.find_all(atspi.WINDOW, "Quit application") or None,
-                                   what="a question on quitting")[0]
-            atspi.press(atspi.find(box, "push button", table_text(language, "Yes")))
-            try:
-                return client.wait_exit(timeout_s=10)
-            except atspi.GuiTimeout:
-                continue
-        return client.wait_exit()
-
+class OptionsWindowTest(options_case.OptionsCase):
     def test_reject_automatically_applied_refuses_a_nodes_invitation(self):
         with nodes.Node() as node, self.start() as client:
             window = self.open_options(client)
@@ -187,10 +126,6 @@ class OptionsWindowTest(unittest.TestCase):
             self.assertEqual(self.quit(client), 0, client.stderr())
         with open(self.profile, "rb") as stored:
             self.assertEqual(stored.read(), before)
-
-
-    def open_page(self, window, tool_key):
-        atspi.click(atspi.find(window, None, table_text("en", tool_key)))
 
     def test_tray_box_applied_takes_the_icon_away_and_back(self):
         with self.start() as client:

@@ -9,18 +9,15 @@ the quick settings bar mutes the microphone the Audio page shows (and the tool t
 "Enable microphone"), and playback muted on the page shows on the bar. Screenshots are kept."""
 
 import os
-import subprocess
-import tempfile
 import unittest
 
 import atspi
 import nodes
+import options_case
 import profiles
+from options_case import ARTEFACTS, menu_item
 from text_tables import table_text
 
-BIN = os.environ.get("VORLAN_BIN_DIR", "build/test/bin")
-ARTEFACTS = os.environ.get("VORLAN_ARTEFACT_DIR", "/tmp")
-CLIENT = os.path.join(BIN, "vorlan")
 BOOK = "Book"
 # The Network page's connection types, as the list shows them.
 PRESETS = ["DSL light", "DSL 1000", "DSL 2000", "DSL 2000+", "DSL 3000", "DSL 6000", "DSL 16000",
@@ -40,66 +37,8 @@ def field_name(key):
     return text(key).rstrip(": ")
 
 
-def menu_item(client, name):
-    return client.find(("menu item", "radio menu item", "check menu item"), name, showing=False)
-
-
-class OptionsPagesTest(unittest.TestCase):
-    def setUp(self):
-        self.folder = tempfile.TemporaryDirectory(prefix="vorlan-pages-")
-        self.data = os.path.join(self.folder.name, "data")
-        self.port = nodes.reserve_udp_port()
-        self.env = {"XDG_DATA_HOME": self.data, "LANG": "en_US.UTF-8", "LC_ALL": "en_US.UTF-8"}
-        self.profile = os.path.join(self.data, "vorlan", "vorlan_config.ini")
-        os.makedirs(ARTEFACTS, exist_ok=True)
-
-    def tearDown(self):
-        self.folder.cleanup()
-
-    def start(self):
-        client = atspi.Program([CLIENT, "--port", str(self.port)], env=self.env)
-        client.find(atspi.WINDOW, "VORLAN")
-        return client
-
-    def stored(self, key, file="/vorlan_config.ini"):
-        """The value of the key (its last part) in a profile file, or None."""
-        try:
-            with open(os.path.join(self.data, "vorlan") + file, encoding="utf-8") as lines:
-                for line in lines:
-                    if line.startswith(key + "="):
-                        return line.rstrip("\n").split("=", 1)[1]
-        except FileNotFoundError:
-            return None
-        return None
-
-    def open_options(self, client):
-        entry = menu_item(client, "Options...")
-        atspi.wait_until(lambda: atspi.is_enabled(entry) or None, what="the Options entry enabled")
-        atspi.press(entry)
-        return client.find("frame", shown("Options"))
-
-    def open_page(self, window, tool_key):
-        atspi.click(atspi.find(window, None, text(tool_key)))
-
-    def quit(self, client):
-        """Ctrl+Q in the main window, each question (leaving the conference, quitting) answered Yes."""
-        found = atspi.wait_until(
-            lambda: subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(client.pid), "--name",
-                                    "^VORLAN$"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                   timeout=30).stdout.split() or None, what="the visible main window")
-        subprocess.run(["xdotool", "windowfocus", "--sync", found[0].decode()], check=False, timeout=30)
-        subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+q"], check=True, timeout=30)
-        titles = [shown(key) for key in ("Quit System", "Leave Conference")]
-        for _ in range(2):
-            box = atspi.wait_until(lambda: [w for title in titles for w in client.find_all(atspi.WINDOW, title)] or
-                                   client.find_all(atspi.WINDOW, "Quit application") or None,
-                                   what="a question on quitting")[0]
-            atspi.press(atspi.find(box, "push button", text("Yes")))
-            try:
-                return client.wait_exit(timeout_s=10)
-            except atspi.GuiTimeout:
-                continue
-        return client.wait_exit()
+class OptionsPagesTest(options_case.OptionsCase):
+    FOLDER_PREFIX = "vorlan-pages-"
 
     def names_shown(self, window):
         self.open_page(window, "User account")

@@ -11,17 +11,14 @@ are kept."""
 
 import os
 import subprocess
-import tempfile
 import unittest
 
 import atspi
-import nodes
+import options_case
 import sip_peers
+from options_case import ARTEFACTS
 from text_tables import table_text
 
-BIN = os.environ.get("VORLAN_BIN_DIR", "build/test/bin")
-ARTEFACTS = os.environ.get("VORLAN_ARTEFACT_DIR", "/tmp")
-CLIENT = os.path.join(BIN, "vorlan")
 PASSWORD = "p%a&b+c=d"
 
 
@@ -52,29 +49,8 @@ def type_into(widget, value):
                      or None, what="the typed text in the field")
 
 
-class SipAccountTest(unittest.TestCase):
-    def setUp(self):
-        self.folder = tempfile.TemporaryDirectory(prefix="vorlan-sip-")
-        self.data = os.path.join(self.folder.name, "data")
-        self.port = nodes.reserve_udp_port()
-        self.env = {"XDG_DATA_HOME": self.data, "LANG": "en_US.UTF-8", "LC_ALL": "en_US.UTF-8"}
-        self.profile = os.path.join(self.data, "vorlan", "vorlan_config.ini")
-        os.makedirs(ARTEFACTS, exist_ok=True)
-
-    def tearDown(self):
-        self.folder.cleanup()
-
-    def start(self):
-        client = atspi.Program([CLIENT, "--port", str(self.port)], env=self.env)
-        client.find(atspi.WINDOW, "VORLAN")
-        return client
-
-    def profile_text(self):
-        try:
-            with open(self.profile, encoding="utf-8", errors="replace") as content:
-                return content.read()
-        except FileNotFoundError:
-            return ""
+class SipAccountTest(options_case.OptionsCase):
+    FOLDER_PREFIX = "vorlan-sip-"
 
     def contact_field(self, client):
         for window in atspi.windows_in_dump(client.dump(), "wxStatusBar"):
@@ -87,12 +63,10 @@ class SipAccountTest(unittest.TestCase):
         return atspi.wait_until(lambda: self.contact_field(client) == expected or None,
                                 what="the status bar saying " + expected)
 
-    def open_page(self, client, tab):
-        entry = client.find(("menu item",), "Options...", showing=False)
-        atspi.wait_until(lambda: atspi.is_enabled(entry) or None, what="the Options entry enabled")
-        atspi.press(entry)
-        window = client.find("frame", shown("Options"))
-        atspi.click(atspi.find(window, None, text("User account")))
+    def open_account_tab(self, client, tab):
+        """The Options window on its User account page, with that tab raised."""
+        window = self.open_options(client)
+        self.open_page(window, "User account")
         self.sip_tab(window, tab)
         return window
 
@@ -116,7 +90,7 @@ class SipAccountTest(unittest.TestCase):
     def test_login_from_the_page_registers_and_a_wrong_password_shows_its_error_once(self):
         folder = self.folder.name
         with sip_peers.Kamailio(folder, {"alice": "secret"}) as registrar, self.start() as client:
-            window = self.open_page(client, "Contact address")
+            window = self.open_account_tab(client, "Contact address")
             self.login_fields(window, registrar.port, "wrong")
             test = atspi.find(window, "push button", text("Test login"))
             atspi.wait_until(lambda: atspi.is_enabled(test) or None, what="Test login enabled")
@@ -162,7 +136,7 @@ class SipAccountTest(unittest.TestCase):
                     self.create_accepted(client, service, registrar)
 
     def import_account(self, client, service, registrar):
-        window = self.open_page(client, "Contact address")
+        window = self.open_account_tab(client, "Contact address")
         atspi.click(atspi.find(window, "push button", text("Import")))
         dialog = client.find(atspi.WINDOW, shown("Import VORLAN contact address"))
         type_into(atspi.find(dialog, "text", field("Username: ")), "Alice")
