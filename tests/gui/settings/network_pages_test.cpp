@@ -16,11 +16,8 @@
 #include "gui/conference_control/conference_model.h"
 #include "gui/controls/choice_controls.h"
 #include "gui/settings/network_panel.h"
-#include "languages/service/language.h"
 #include "support/event_recorder.h"
-#include "support/gui/toolkit_on_test_display.h"
-#include "support/require.h"
-#include "support/temp_dir.h"
+#include "support/gui/toolkit_frame_test.h"
 
 namespace
 {
@@ -41,33 +38,11 @@ private:
     EventRecorder& qos_;
 };
 
-class NetworkPagesTest : public ::testing::Test
+class NetworkPagesTest : public ToolkitFrameTest
 {
 protected:
-    static void SetUpTestSuite() { started = StartToolkitOnTestDisplay("network_pages_test"); }
-    void SetUp() override
-    {
-        if (!started)
-            SKIP_WITHOUT("no X server (Xvfb) available");
-        Language::GetInstance()->SetLanguage(0);
-        ASSERT_TRUE(Config::GetInstance()->Load(folder_.Path() + "/profile.ini"));
-        frame_ = new wxFrame(nullptr, wxID_ANY, "test");
-    }
-    void TearDown() override
-    {
-        if (!started)
-            return;
-        frame_->Destroy();
-        wxTheApp->ProcessIdle();
-        ConferenceModel::DeleteInstance();
-        Config::DeleteInstance();
-    }
-
-    static bool started;
-    TempDir folder_;
-    wxFrame* frame_ = nullptr;
+    void DeleteInstances() override { ConferenceModel::DeleteInstance(); }
 };
-bool NetworkPagesTest::started = false;
 
 TEST_F(NetworkPagesTest, ABandwidthAppliedInAConferenceTellsTheOwnCapabilitiesChangedAroundQos)
 {

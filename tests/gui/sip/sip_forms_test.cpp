@@ -16,44 +16,19 @@
 #include "gui/settings/sip_panel.h"
 #include "gui/sip/sip_account_dialogs.h"
 #include "gui/sip/sip_controller.h"
-#include "languages/service/language.h"
 #include "mods/sip/sip_user_info.h"
 #include "support/file_io.h"
-#include "support/gui/toolkit_on_test_display.h"
-#include "support/require.h"
-#include "support/temp_dir.h"
+#include "support/gui/toolkit_frame_test.h"
 
 namespace
 {
 
-class SipFormsTest : public ::testing::Test
+class SipFormsTest : public ToolkitFrameTest
 {
 protected:
-    static void SetUpTestSuite() { started = StartToolkitOnTestDisplay("sip_forms_test"); }
-    void SetUp() override
-    {
-        if (!started)
-            SKIP_WITHOUT("no X server (Xvfb) available");
-        Language::GetInstance()->SetLanguage(0);
-        ASSERT_TRUE(Config::GetInstance()->Load(folder_.Path() + "/profile.ini"));
-        frame_ = new wxFrame(nullptr, wxID_ANY, "test");
-    }
-    void TearDown() override
-    {
-        if (!started)
-            return;
-        frame_->Destroy();
-        wxTheApp->ProcessIdle();
-        SipController::DeleteInstance();
-        Config::DeleteInstance();
-    }
+    void DeleteInstances() override { SipController::DeleteInstance(); }
     static void Type(TextControl* field, const std::string& text) { field->SetValue(ToWx(text)); }
-
-    static bool started;
-    TempDir folder_;
-    wxFrame* frame_ = nullptr;
 };
-bool SipFormsTest::started = false;
 
 TEST_F(SipFormsTest, ThePageRefusesPortsAndPeriodsOutOfRange)
 {
