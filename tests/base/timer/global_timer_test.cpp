@@ -13,6 +13,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -99,6 +100,21 @@ private:
     std::vector<pid_t> threads_;
 };
 
+// The recorder's first delivery counts itself in blocked and waits at the gate until the test
+// opens it (a receiver that is slow or busy).
+void HoldFirstDelivery(TickRecorder& recorder, Gate& gate, WaitableCount& blocked)
+{
+    auto first = std::make_shared<bool>(true);
+    recorder.onReceive = [first, &gate, &blocked](int32_t)
+    {
+        if (!*first)
+            return;
+        *first = false;
+        blocked.Add();
+        gate.Pass();
+    };
+}
+
 // How many of the events came from another thread than the first one.
 size_t EventsOffTheFirstThread(const std::vector<pid_t>& threads)
 {
@@ -155,17 +171,8 @@ TEST_F(GlobalTimerTest, LateTicksStretchThe100msPeriod)
 {
     TickRecorder recorder(&clock_);
     Gate gate;
-    bool first = true;
     WaitableCount blocked;
-    recorder.onReceive = [&](int32_t)
-    {
-        if (first)
-        {
-            first = false;
-            blocked.Add();
-            gate.Pass(); // the first tick's delivery takes 70 ms
-        }
-    };
+    HoldFirstDelivery(recorder, gate, blocked); // the first tick's delivery takes 70 ms
     GlobalTimer timer(&clock_);
     ASSERT_TRUE(clock_.WaitForSleeper(At(20)));
     clock_.AdvanceTo(At(20));
@@ -278,17 +285,8 @@ TEST_F(GlobalTimerTest, AWishRetunesTheRunningThreadWithoutWaitingForIt)
 {
     TickRecorder recorder(&clock_);
     Gate gate;
-    bool first = true;
     WaitableCount blocked;
-    recorder.onReceive = [&](int32_t)
-    {
-        if (first)
-        {
-            first = false;
-            blocked.Add();
-            gate.Pass(); // the first tick's delivery is held until the wish has been told
-        }
-    };
+    HoldFirstDelivery(recorder, gate, blocked);                        // held until the wish has been told
     TickWish tenth(TickWish::Rate::Tenth), fast(TickWish::Rate::Fast); // let go also when a check fails
     tenth.Set(true);
     GlobalTimer timer(&clock_, true);
