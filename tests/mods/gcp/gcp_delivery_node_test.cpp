@@ -17,15 +17,12 @@
 
 #include "../ice/private_network.h"
 #include "gcp_node_support.h"
-#include "support/require.h"
+#include "support/namespace_test.h"
 
 using namespace gcp_test;
 
 namespace
 {
-bool privateNetwork = false;
-std::string privateNetworkWhy;
-
 // Drops the given share of all UDP datagrams sent in the test's network namespace while
 // it lives (every link between the nodes loses that much).
 class PacketLoss
@@ -76,15 +73,9 @@ private:
     }
 };
 
-class GroupDelivery : public ::testing::Test
+class GroupDelivery : public test_netns::NamespaceTest
 {
 protected:
-    void SetUp() override
-    {
-        if (!privateNetwork)
-            SKIP_WITHOUT(privateNetworkWhy);
-    }
-
     // A group of count members formed by the first one's invitations.
     bool Form(size_t count)
     {
@@ -434,7 +425,5 @@ int main(int argc, char** argv)
 {
     // Loopback is the namespace's only interface, as on a machine without a network card:
     // the members have no host candidate.
-    privateNetwork = stun_test::EnterLoopbackOnlyNetwork(privateNetworkWhy);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return test_netns::RunTestsInOwnNamespace(argc, argv, stun_test::EnterLoopbackOnlyNetwork);
 }

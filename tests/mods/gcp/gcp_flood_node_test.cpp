@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -18,6 +17,8 @@
 #include "../ice/private_network.h"
 #include "gcp_node_support.h"
 #include "mods/gcp/gcp_messages.h"
+#include "support/namespace_test.h"
+#include "support/own_datagram.h"
 #include "support/require.h"
 #include "support/udp_peer.h"
 #include "support/udp_spoofer.h"
@@ -26,28 +27,7 @@ using namespace gcp_test;
 
 namespace
 {
-bool privateNetwork = false;
-std::string privateNetworkWhy;
-
-class GroupNodes : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (!privateNetwork)
-            SKIP_WITHOUT(privateNetworkWhy);
-    }
-};
-
-// A datagram that carries one own message whole: the product prefix, then the message.
-std::vector<uint8_t> Datagram(NetMessage& message)
-{
-    std::vector<uint8_t> bytes(2000);
-    std::memcpy(bytes.data(), "VORLAN", 6);
-    uint8_t* end = message.WriteTo(bytes.data() + 6, static_cast<int32_t>(bytes.size() - 6));
-    bytes.resize(end ? static_cast<size_t>(end - bytes.data()) : 0);
-    return bytes;
-}
+using GroupNodes = test_netns::NamespaceTest;
 
 // A stranger's steady flood of join requests, as a table of shapes: sockets that repeat the
 // same two requests every 2 s, and requests that come from another address at each repeat.
@@ -105,7 +85,7 @@ private:
                 const int source = shape_.moveEachRound ? (k + rounds_) % shape_.sources : k % shape_.sources;
                 GcpJoinRequestMessage forged(0x7000 + static_cast<uint32_t>(k), Inviter(k), 0);
                 if (spoofer_.SendFrom(victims_[static_cast<size_t>(source)]->Port(), target_,
-                                      Datagram(forged)))
+                                      OwnDatagram(forged)))
                     ++sent_;
             }
             ++rounds_;
@@ -256,7 +236,5 @@ int main(int argc, char** argv)
 {
     // One interface besides loopback, as on any machine with a network card: the nodes have
     // a host candidate and can check the addresses invitations come from.
-    privateNetwork = stun_test::EnterPrivateNetwork(privateNetworkWhy);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return test_netns::RunTestsInOwnNamespace(argc, argv, stun_test::EnterPrivateNetwork);
 }

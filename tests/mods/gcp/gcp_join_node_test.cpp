@@ -18,6 +18,8 @@
 #include "gcp_node_support.h"
 #include "mods/gcp/gcp_messages.h"
 #include "mods/gcp/gcp_reason_codes.h"
+#include "support/namespace_test.h"
+#include "support/own_datagram.h"
 #include "support/require.h"
 #include "support/udp_peer.h"
 #include "support/udp_spoofer.h"
@@ -26,18 +28,7 @@ using namespace gcp_test;
 
 namespace
 {
-bool privateNetwork = false;
-std::string privateNetworkWhy;
-
-class GroupNodes : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (!privateNetwork)
-            SKIP_WITHOUT(privateNetworkWhy);
-    }
-};
+using GroupNodes = test_netns::NamespaceTest;
 
 std::optional<JsonValue> WaitEventWith(NodeProcess& node, const std::string& name, const std::string& key,
                                        int64_t value, int timeoutMs)
@@ -45,16 +36,6 @@ std::optional<JsonValue> WaitEventWith(NodeProcess& node, const std::string& nam
     return node.WaitFor([&](const JsonValue& line)
                         { return line.Get("event").AsString() == name && line.Get(key).AsInt() == value; },
                         timeoutMs);
-}
-
-// A datagram that carries one own message whole: the product prefix, then the message.
-std::vector<uint8_t> Datagram(NetMessage& message)
-{
-    std::vector<uint8_t> bytes(2000);
-    std::memcpy(bytes.data(), "VORLAN", 6);
-    uint8_t* end = message.WriteTo(bytes.data() + 6, static_cast<int32_t>(bytes.size() - 6));
-    bytes.resize(end ? static_cast<size_t>(end - bytes.data()) : 0);
-    return bytes;
 }
 } // namespace
 
@@ -196,7 +177,7 @@ TEST_F(GroupNodes, AnotherProtocolVersionIsRefusedAndShownAsIncompatible)
     UdpPeer inviter;
     GcpJoinRequestMessage request(0x0BADF00D, UserInfo(), 0);
     request.version = 7;
-    std::vector<uint8_t> datagram = Datagram(request);
+    std::vector<uint8_t> datagram = OwnDatagram(request);
     ASSERT_FALSE(datagram.empty());
     ASSERT_TRUE(inviter.SendTo(b->Port(), datagram));
     auto indication = b->WaitForEvent("GcpJoinIndicationEvent", 5000);
@@ -318,7 +299,7 @@ TEST_F(GroupNodes, ShutDownWhileJoiningTellsTheInviter)
     // An inviter that never connects: the invitee stays in the joining state.
     UdpPeer inviter;
     GcpJoinRequestMessage request(0x00C0FFEE, UserInfo(), 0);
-    std::vector<uint8_t> datagram = Datagram(request);
+    std::vector<uint8_t> datagram = OwnDatagram(request);
     ASSERT_TRUE(inviter.SendTo(b->Port(), datagram));
     ASSERT_TRUE(b->WaitForEvent("GcpJoinIndicationEvent", 5000));
     b->Send("accept " + std::to_string(0x00C0FFEE));
@@ -368,7 +349,7 @@ TEST_F(GroupNodes, MessagesNamingAMemberFromAnotherAddressAreIgnored)
     for (const Case& k : cases)
     {
         RefPtr<NetMessage> owner(k.forged);
-        std::vector<uint8_t> datagram = Datagram(*k.forged);
+        std::vector<uint8_t> datagram = OwnDatagram(*k.forged);
         ASSERT_TRUE(stranger.SendTo(c->Port(), datagram)) << k.what;
         EXPECT_TRUE(c->WaitForLog(std::string("group message ") + k.number, 5000)) << k.what;
     }
@@ -442,11 +423,11 @@ TEST_F(GroupNodes, AStrangersJoinRequestsDoNotKeepARealInvitationOut)
     UdpPeer single;
     UdpPeer flood;
     GcpJoinRequestMessage once(0x5100, UserInfo(), 0);
-    ASSERT_TRUE(single.SendTo(b->Port(), Datagram(once)));
+    ASSERT_TRUE(single.SendTo(b->Port(), OwnDatagram(once)));
     for (uint32_t joinId = 0x6000; joinId < 0x6000 + 1500; ++joinId)
     {
         GcpJoinRequestMessage forged(joinId, UserInfo(), 0);
-        ASSERT_TRUE(flood.SendTo(b->Port(), Datagram(forged)));
+        ASSERT_TRUE(flood.SendTo(b->Port(), OwnDatagram(forged)));
     }
     auto a = StartNode();
     ASSERT_TRUE(a);
@@ -514,7 +495,7 @@ TEST_F(GroupNodes, LeaveAnnouncementsSpoofedFromAMembersAddressDoNotSplitTheGrou
                 GcpLeaveAnnounceMessage forged(static_cast<uint32_t>(ids[announcer]),
                                                static_cast<uint32_t>(ids[announced]));
                 EXPECT_TRUE(
-                    spoofer.SendFrom(nodes[announcer]->Port(), nodes[receiver]->Port(), Datagram(forged)));
+                    spoofer.SendFrom(nodes[announcer]->Port(), nodes[receiver]->Port(), OwnDatagram(forged)));
             }
             const Table table = ReadTable(*nodes[round % 3]);
             EXPECT_EQ(table.ids.size(), 3u) << "round " << round;
@@ -533,7 +514,5 @@ int main(int argc, char** argv)
 {
     // Loopback is the namespace's only interface, as on a machine without a network card:
     // the members have no host candidate.
-    privateNetwork = stun_test::EnterLoopbackOnlyNetwork(privateNetworkWhy);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return test_netns::RunTestsInOwnNamespace(argc, argv, stun_test::EnterLoopbackOnlyNetwork);
 }
