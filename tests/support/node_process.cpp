@@ -560,6 +560,12 @@ std::optional<JsonValue> NodeProcess::WaitForEvent(const std::string& name, int 
     return WaitFor([&](const JsonValue& v) { return v.Get("event").AsString() == name; }, timeoutMs);
 }
 
+std::optional<JsonValue> NodeProcess::Ask(const std::string& command, const std::string& event, int timeoutMs)
+{
+    Send(command);
+    return WaitForEvent(event, timeoutMs);
+}
+
 std::optional<JsonValue> NodeProcess::WaitForError(int timeoutMs)
 {
     return WaitFor([](const JsonValue& v) { return v.Has("error"); }, timeoutMs);

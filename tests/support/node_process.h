@@ -121,6 +121,9 @@ public:
     std::optional<JsonValue> WaitForEvent(const std::string& name, int timeoutMs);
     // ... that has an "error" member.
     std::optional<JsonValue> WaitForError(int timeoutMs);
+    // Sends a command that the node answers with one event, and waits for that event (the
+    // node's status commands: "members", "qos-status", "list-dump" ...).
+    std::optional<JsonValue> Ask(const std::string& command, const std::string& event, int timeoutMs = 3000);
     // True when a log line (standard error) containing text has arrived within timeoutMs.
     // Each call looks at the whole log so far.
     bool WaitForLog(const std::string& text, int timeoutMs);

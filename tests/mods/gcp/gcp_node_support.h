@@ -26,8 +26,7 @@ struct Table
 inline Table ReadTable(NodeProcess& node, int timeoutMs = 3000)
 {
     Table table;
-    node.Send("members");
-    auto line = node.WaitForEvent("Members", timeoutMs);
+    auto line = node.Ask("members", "Members", timeoutMs);
     if (!line)
         return table;
     table.ok = true;

@@ -12,6 +12,7 @@
 
 #include "mods/gcp/gcp_node_support.h"
 #include "support/file_io.h"
+#include "support/node_queries.h"
 #include "support/temp_dir.h"
 
 namespace
@@ -46,47 +47,14 @@ std::unique_ptr<NodeProcess> StartWithProfile(const TempDir& dir, const std::str
     return node;
 }
 
-struct QosView
-{
-    bool ok = false;
-    uint64_t ownId = 0;
-    std::vector<uint64_t> audioTo;
-    int64_t audioBps = -1;
-};
-
-std::vector<uint64_t> Ids(const JsonValue& array)
-{
-    std::vector<uint64_t> ids;
-    for (const JsonValue& id : array.Items())
-        ids.push_back(static_cast<uint64_t>(id.AsInt()));
-    std::sort(ids.begin(), ids.end());
-    return ids;
-}
-
-QosView ReadQos(NodeProcess& node)
-{
-    QosView view;
-    node.Send("qos-status");
-    auto line = node.WaitForEvent("QosStatus", 3000);
-    if (!line)
-        return view;
-    view.ok = true;
-    view.ownId = static_cast<uint64_t>(line->Get("ownId").AsInt());
-    view.audioTo = Ids(line->Get("audioTo"));
-    view.audioBps = line->Get("audioBps").AsInt();
-    return view;
-}
+using node_queries::ReadQosStatus;
 
 // Member id -> audio download share, as the node holds the members' records.
 std::map<uint64_t, int64_t> ReadAudioDownShares(NodeProcess& node)
 {
     std::map<uint64_t, int64_t> shares;
-    node.Send("qos-clients");
-    auto line = node.WaitForEvent("QosClients", 3000);
-    if (!line)
-        return shares;
-    for (const JsonValue& client : line->Get("clients").Items())
-        shares[static_cast<uint64_t>(client.Get("id").AsInt())] = client.Get("audioDown").AsInt();
+    for (const auto& [id, client] : node_queries::ReadQosClients(node))
+        shares[id] = client.Get("audioDown").AsInt();
     return shares;
 }
 
@@ -145,11 +113,11 @@ TEST(QosGroupNodeTest, RatesFollowTheMembersBudgetsAndALeaverIsDropped)
             },
             15000))
             << "shares " << shares[ids[0]] << " " << shares[ids[1]] << " " << shares[ids[2]];
-        QosView view;
+        node_queries::QosStatus view;
         EXPECT_TRUE(WaitUntil(
             [&]
             {
-                view = ReadQos(*nodes[i]);
+                view = ReadQosStatus(*nodes[i]);
                 return view.ok && view.audioTo == others && view.audioBps == audioRate[i];
             },
             15000))
@@ -163,11 +131,11 @@ TEST(QosGroupNodeTest, RatesFollowTheMembersBudgetsAndALeaverIsDropped)
     {
         SCOPED_TRACE("member " + std::to_string(i));
         const std::vector<uint64_t> other = {ids[1 - i]};
-        QosView view;
+        node_queries::QosStatus view;
         EXPECT_TRUE(WaitUntil(
             [&]
             {
-                view = ReadQos(*nodes[i]);
+                view = ReadQosStatus(*nodes[i]);
                 return view.ok && view.audioTo == other;
             },
             10000))
@@ -175,7 +143,7 @@ TEST(QosGroupNodeTest, RatesFollowTheMembersBudgetsAndALeaverIsDropped)
         EXPECT_EQ(ReadAudioDownShares(*nodes[i]).count(ids[2]), 0u);
     }
     // Alone again: no receivers.
-    EXPECT_TRUE(WaitUntil([&] { return ReadQos(*nodes[2]).audioTo.empty(); }, 10000));
+    EXPECT_TRUE(WaitUntil([&] { return ReadQosStatus(*nodes[2]).audioTo.empty(); }, 10000));
     for (auto& node : nodes)
         EXPECT_EQ(node->Quit(), 0) << node->LogText();
 }

@@ -11,42 +11,12 @@
 #include <vector>
 
 #include "mods/gcp/gcp_node_support.h"
+#include "support/node_queries.h"
 
 namespace
 {
 
-using Rows = std::map<uint64_t, std::set<uint64_t>>; // sender -> receivers
-
-struct RowsView
-{
-    bool ok = false;
-    Rows audio, video;
-};
-
-Rows ReadRows(const JsonValue& array)
-{
-    Rows rows;
-    for (const JsonValue& row : array.Items())
-    {
-        std::set<uint64_t>& to = rows[static_cast<uint64_t>(row.Get("sender").AsInt())];
-        for (const JsonValue& id : row.Get("to").Items())
-            to.insert(static_cast<uint64_t>(id.AsInt()));
-    }
-    return rows;
-}
-
-RowsView QosRows(NodeProcess& node)
-{
-    RowsView view;
-    node.Send("qos-rows");
-    auto line = node.WaitForEvent("QosRows", 3000);
-    if (!line)
-        return view;
-    view.ok = true;
-    view.audio = ReadRows(line->Get("audio"));
-    view.video = ReadRows(line->Get("video"));
-    return view;
-}
+using node_queries::QosMatrix;
 
 // Creates a list at the node and returns its id (0 when it was not created in time).
 int64_t CreateList(NodeProcess& node, int kind, const std::string& name)
@@ -60,19 +30,6 @@ int64_t CreateList(NodeProcess& node, int kind, const std::string& name)
         },
         10000);
     return created ? created->Get("listId").AsInt() : 0;
-}
-
-// Items per list id, as the node's list dump shows them.
-std::map<int64_t, int64_t> ItemCounts(NodeProcess& node)
-{
-    std::map<int64_t, int64_t> counts;
-    node.Send("list-dump");
-    auto dump = node.WaitForEvent("Lists", 3000);
-    if (!dump)
-        return counts;
-    for (const JsonValue& list : dump->Get("lists").Items())
-        counts[list.Get("id").AsInt()] = list.Get("items").AsInt();
-    return counts;
 }
 
 } // namespace
@@ -122,8 +79,8 @@ TEST(QosHostileListNodeTest, ListsNamingStrangersEndNoMemberAndGiveThemNoRows)
         {ownWindows, 26}, {othersWindows, 25}, {speakers, 26}, {connections, 26}};
     // Every member sends audio to the other (the speaker list's head is no member); B sends
     // its video to A, whose list names it; nobody else has a row.
-    const Rows audio = {{idA, {idB}}, {idB, {idA}}};
-    const Rows video = {{idB, {idA}}};
+    const QosMatrix audio = {{idA, {idB}}, {idB, {idA}}};
+    const QosMatrix video = {{idB, {idA}}};
     for (NodeProcess* node : {a.get(), b.get()})
     {
         SCOPED_TRACE(node == a.get() ? "A" : "B");
@@ -131,17 +88,17 @@ TEST(QosHostileListNodeTest, ListsNamingStrangersEndNoMemberAndGiveThemNoRows)
         EXPECT_TRUE(WaitUntil(
             [&]
             {
-                counts = ItemCounts(*node);
+                counts = node_queries::ListItemCounts(*node);
                 return std::all_of(full.begin(), full.end(),
                                    [&](const auto& list) { return counts[list.first] == list.second; });
             },
             20000))
             << node->LogText();
-        RowsView rows;
+        node_queries::QosRows rows;
         EXPECT_TRUE(WaitUntil(
             [&]
             {
-                rows = QosRows(*node);
+                rows = node_queries::ReadQosRows(*node);
                 return rows.ok && rows.audio == audio && rows.video == video;
             },
             15000))

@@ -21,6 +21,7 @@
 #include "mods/gcp/gcp_node_support.h"
 #include "support/file_io.h"
 #include "support/net_namespaces.h"
+#include "support/node_queries.h"
 #include "support/pulse_sound_devices.h"
 #include "support/require.h"
 #include "support/sound_samples.h"
@@ -113,8 +114,7 @@ std::string Describe(const std::vector<ClusterView>& clusters)
 std::vector<ClusterView> ReadClusters(NodeProcess& node)
 {
     std::vector<ClusterView> clusters;
-    node.Send("qos-clusters");
-    auto line = node.WaitForEvent("QosClusters", 3000);
+    auto line = node.Ask("qos-clusters", "QosClusters");
     if (!line)
         return clusters;
     for (const JsonValue& cluster : line->Get("clusters").Items())
@@ -132,15 +132,7 @@ std::vector<ClusterView> ReadClusters(NodeProcess& node)
 
 std::vector<uint64_t> OwnCluster(NodeProcess& node)
 {
-    std::vector<uint64_t> ids;
-    node.Send("qos-status");
-    auto line = node.WaitForEvent("QosStatus", 3000);
-    if (!line)
-        return ids;
-    for (const JsonValue& id : line->Get("cluster").Items())
-        ids.push_back(static_cast<uint64_t>(id.AsInt()));
-    std::sort(ids.begin(), ids.end());
-    return ids;
+    return node_queries::ReadQosStatus(node).cluster;
 }
 
 // Every node comes to hold the expected clusters.
@@ -158,8 +150,7 @@ void ExpectClusters(const std::vector<NodeProcess*>& nodes, std::vector<ClusterV
 
 JsonValue ListsAt(NodeProcess& node)
 {
-    node.Send("list-dump");
-    auto line = node.WaitForEvent("Lists", 3000);
+    auto line = node.Ask("list-dump", "Lists");
     return line ? line->Get("lists") : JsonValue();
 }
 
