@@ -54,7 +54,7 @@ def main():
     import nodes  # noqa: E402
     import profiles  # noqa: E402
     import pyatspi  # noqa: E402
-    from video_frames import video_windows  # noqa: E402
+    import video_call  # noqa: E402
 
     rss_at = [float(minute) * 60 for minute in args.rss_at.split(",")]
 
@@ -89,7 +89,7 @@ def main():
     if args.own_camera:
         settings["gui/video/input_device_name"] = "Test camera"
     profiles.write_configured(env["XDG_DATA_HOME"], extra=settings)
-    peer = ["--video-in", "test", "--auto-answer", "accept", "--profile", peer_profile]
+    peer = video_call.VIDEO_NODE + ["--profile", peer_profile]
     with atspi.Program([os.path.join(args.bin, "vorlan"), "--port", str(port)], env=env) as client, \
             nodes.Node(peer) as first, nodes.Node(peer) as second, nodes.Node(peer) as third:
         client.find(atspi.WINDOW, "VORLAN")
@@ -106,26 +106,13 @@ def main():
               % (rest_median, rest_objects, rest_events["total"] / rest_events["seconds"], rest_rss), flush=True)
 
         with atspi.EventCounter(client.pid) as counter:
-            first.send("invite 127.0.0.1:%d" % port)
-            dialog = client.find(atspi.WINDOW, atspi.shown_as("Incoming invitation"))
-            atspi.press(atspi.find(dialog, "push button", "Accept"))
-            call_began = time.monotonic()
-            first.wait_for("GcpJoinConfirmEvent")
-            for joiner in (second, third):
-                first.send("invite " + joiner.address())
-                joiner.wait_for("GcpJoinConfirmEvent")
-            ids = [node.members()["ownId"] for node in (first, second, third)]
-
-            def drawing():
-                windows = video_windows(client)
-                return all(windows.get(user, {}).get("panel", {}).get("pictures", 0) > 10 for user in ids)
-            atspi.wait_until(drawing, timeout_s=180, what="three member windows drawing pictures")
+            ids, call_began = video_call.join(client, port, first, [second, third])
+            video_call.wait_drawing(client, ids)
             drawn_at = time.monotonic()
             print("in the call: all windows drawing after %.1f s" % (drawn_at - call_began), flush=True)
             # The steady state: what the client announces a second once every window draws and
             # the pop-ups of the joins have closed by themselves.
-            atspi.wait_until(lambda: not client.find_all("frame", "New member joined conference", showing=False),
-                             timeout_s=120, what="the join pop-ups closed")
+            video_call.wait_join_popups_closed(client)
             steady = atspi.count_events(client.pid, args.events_seconds)
             steady_per_s = steady["total"] / steady["seconds"]
             print("steady state: %.1f events/s; kinds %s" % (steady_per_s, steady["kinds"]), flush=True)

@@ -12,16 +12,16 @@ import unittest
 
 import atspi
 import nodes
+import video_call
+from video_call import VIDEO_NODE
 from video_frames import video_windows
 
 BIN = os.environ.get("VORLAN_BIN_DIR", "build/test/bin")
 CLIENT = os.path.join(BIN, "vorlan")
-VIDEO_NODE = ["--video-in", "test", "--auto-answer", "accept"]
 # At steady state nothing the client shows changes but the pictures, which are drawn, not
 # announced; a few events a second leave room for a clock or a meter that does change.
 MAX_STEADY_EVENTS_PER_S = 2.0
 ROW_ROLES = ("panel", "push button", "label", "icon", "filler")
-JOIN_POPUP = "New member joined conference"
 RENAMING = ("object:property-change:accessible-name", "object:property-change:accessible-description")
 
 
@@ -47,26 +47,14 @@ class CallAnnouncementsTest(unittest.TestCase):
                 nodes.Node(VIDEO_NODE, forename="Cora") as third:
             client.find(atspi.WINDOW, "VORLAN")
             with atspi.EventCounter(client.pid):
-                first.send("invite 127.0.0.1:%d" % port)
-                dialog = client.find(atspi.WINDOW, atspi.shown_as("Incoming invitation"))
-                atspi.press(atspi.find(dialog, "push button", "Accept"))
-                first.wait_for("GcpJoinConfirmEvent")
-                for joiner in (second, third):
-                    first.send("invite " + joiner.address())
-                    joiner.wait_for("GcpJoinConfirmEvent")
-                ids = [node.members()["ownId"] for node in (first, second, third)]
-
-                def drawing():
-                    windows = video_windows(client)
-                    return all(windows.get(user, {}).get("panel", {}).get("pictures", 0) > 10 for user in ids)
-                atspi.wait_until(drawing, timeout_s=180, what="three member windows drawing pictures")
+                ids, _ = video_call.join(client, port, first, [second, third])
+                video_call.wait_drawing(client, ids)
                 for name in ("Anna", "Bert", "Cora"):
                     client.find("label", name)
 
-                # The pop-ups of the joins close by themselves (each a window of its own, titled by
-                # its event); then the steady state: the pictures go on, nothing else changes.
-                atspi.wait_until(lambda: not client.find_all("frame", JOIN_POPUP, showing=False), timeout_s=120,
-                                 what="the join pop-ups closed")
+                # The pop-ups of the joins close by themselves; then the steady state: the pictures
+                # go on, nothing else changes.
+                video_call.wait_join_popups_closed(client)
                 steady = atspi.count_events(client.pid, 10)
                 self.assertLessEqual(steady["total"] / steady["seconds"], MAX_STEADY_EVENTS_PER_S, steady)
                 self.assertGreater(video_windows(client)[ids[0]]["panel"]["pictures"], 20)
