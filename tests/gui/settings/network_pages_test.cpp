@@ -3,6 +3,7 @@
 // the own user id, once before and once after QoS is told (UpdateQosBandWidthEvent); outside a
 // conference QoS is told and the observers hear nothing of it.
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/frame.h>
 
 #include <string>
