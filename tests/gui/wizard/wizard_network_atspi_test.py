@@ -312,7 +312,10 @@ class DslTypesTest(NetworkPageCase):
 
             # The stored 1024/128 kbit/s are the preset "DSL 1000".
             atspi.wait_until(lambda: selected("DSL 1000") or None, what="DSL 1000 selected")
-            atspi.focus(types)
+            # Reached by keyboard: Shift+Tab from the download field.
+            atspi.click(download)
+            atspi.wait_until(lambda: atspi.is_focused(download) or None, what="the focus in the download field")
+            subprocess.run(["xdotool", "key", "--clearmodifiers", "shift+Tab"], check=True, timeout=30)
             atspi.wait_until(lambda: atspi.is_focused(types) or None, what="the focus in DSL Types")
             for keys, row, down, up in DSL_KEYS:
                 with self.subTest(keys=keys):
