@@ -12,16 +12,14 @@ import hashlib
 import os
 import re
 import subprocess
-import tempfile
 import unittest
 
 import atspi
+import client_case
 import nodes
+from client_case import ARTEFACTS
 from text_tables import table_text
 
-BIN = os.environ.get("VORLAN_BIN_DIR", "build/test/bin")
-ARTEFACTS = os.environ.get("VORLAN_ARTEFACT_DIR", "/tmp")
-CLIENT = os.path.join(BIN, "vorlan")
 
 
 def sha256(path):
@@ -69,26 +67,16 @@ def menu_item(client, text):
     return client.find(("menu item", "radio menu item", "check menu item"), text.replace("&", ""), showing=False)
 
 
-class FileTransferWindowTest(unittest.TestCase):
+class FileTransferWindowTest(client_case.ClientCase):
+    FOLDER_PREFIX = "vorlan-filetransfer-"
+
     def setUp(self):
-        self.folder = tempfile.TemporaryDirectory(prefix="vorlan-filetransfer-")
-        self.data = os.path.join(self.folder.name, "data")
-        self.port = nodes.reserve_udp_port()
+        super().setUp()
         self.target = os.path.join(self.folder.name, "received.bin")
-        self.env = {"XDG_DATA_HOME": self.data, "LANG": "en_US.UTF-8", "LC_ALL": "en_US.UTF-8",
-                    "VORLAN_TEST_SAVE_PATH": self.target}
+        self.env["VORLAN_TEST_SAVE_PATH"] = self.target
         self.source = os.path.join(self.folder.name, "offered.bin")
         with open(self.source, "wb") as data:
             data.write(os.urandom(300000))
-        os.makedirs(ARTEFACTS, exist_ok=True)
-
-    def tearDown(self):
-        self.folder.cleanup()
-
-    def start(self):
-        client = atspi.Program([CLIENT, "--port", str(self.port)], env=self.env)
-        client.find(atspi.WINDOW, "VORLAN")
-        return client
 
     def join(self, node, client):
         node.send("invite 127.0.0.1:%d" % self.port)
@@ -96,12 +84,11 @@ class FileTransferWindowTest(unittest.TestCase):
         atspi.find(client.app(), "label", table_text("en", "In conference"))
 
     def set_auto_accept(self):
-        profile = os.path.join(self.data, "vorlan", "vorlan_config.ini")
-        with open(profile, encoding="utf-8") as text:
+        with open(self.profile, encoding="utf-8") as text:
             lines = text.read().split("\n")
         lines = [("auto_accept_invitation=1" if line.startswith("auto_accept_invitation=") else line)
                  for line in lines]
-        with open(profile, "w", encoding="utf-8") as text:
+        with open(self.profile, "w", encoding="utf-8") as text:
             text.write("\n".join(lines))
 
     def first_start(self):

@@ -24,7 +24,7 @@ import nodes
 import options_case
 import sip_peers
 import update_service
-from options_case import ARTEFACTS, menu_item
+from client_case import ARTEFACTS, menu_item
 from text_tables import table_text
 
 STUND = "/usr/sbin/stund"

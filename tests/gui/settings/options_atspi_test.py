@@ -19,7 +19,7 @@ import unittest
 import atspi
 import nodes
 import options_case
-from options_case import ARTEFACTS, menu_item
+from client_case import ARTEFACTS, menu_item
 from text_tables import table_text
 
 

@@ -15,7 +15,7 @@ import atspi
 import nodes
 import options_case
 import profiles
-from options_case import ARTEFACTS, menu_item
+from client_case import ARTEFACTS, menu_item
 from text_tables import table_text
 
 BOOK = "Book"

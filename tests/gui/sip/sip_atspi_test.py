@@ -16,7 +16,7 @@ import unittest
 import atspi
 import options_case
 import sip_peers
-from options_case import ARTEFACTS
+from client_case import ARTEFACTS
 from text_tables import table_text
 
 PASSWORD = "p%a&b+c=d"
