@@ -28,6 +28,7 @@ class TestTimer : public ThreadTimer
 public:
     explicit TestTimer(TimerClock* clock) : ThreadTimer("TestTimer", clock) {}
     ~TestTimer() override { StopThread(); }
+    using ThreadTimer::SetThreadPeriod;
 
     void OnTimer() override
     {
@@ -205,6 +206,45 @@ TEST_F(ThreadTimerTest, StartAgainReplacesTheThreadAndPeriod)
     clock_.AdvanceTo(At(60));
     ASSERT_TRUE(timer.ticks.WaitFor(1));
     ASSERT_TRUE(clock_.WaitForSleeper(At(110)));
+}
+
+// A period changed in place counts from the moment the loop sees it, on the same thread: at once
+// when it sleeps, after the running tick when the change comes from that tick.
+TEST_F(ThreadTimerTest, APeriodChangedInPlaceCountsFromTheChange)
+{
+    TestTimer timer(&clock_);
+    EXPECT_FALSE(timer.SetThreadPeriod(50)) << "no thread runs yet";
+    std::thread::id tickThread;
+    timer.onTick = [&](int number)
+    {
+        if (number == 1)
+        {
+            tickThread = std::this_thread::get_id();
+            clock_.AdvanceTo(At(70)); // the tick runs until 70 ms, and changes the period
+            timer.SetThreadPeriod(30);
+        }
+        else
+        {
+            EXPECT_EQ(std::this_thread::get_id(), tickThread) << "tick " << number << " on another thread";
+        }
+    };
+    ASSERT_TRUE(timer.Start(20, false));
+    ASSERT_TRUE(clock_.WaitForSleeper(At(20)));
+    clock_.AdvanceTo(At(10));
+    ASSERT_TRUE(timer.SetThreadPeriod(50));
+    ASSERT_TRUE(clock_.WaitForSleeper(At(60))) << "the sleeping loop kept the old deadline";
+    EXPECT_EQ(clock_.GetSleeperCount(), 1u);
+    clock_.AdvanceTo(At(60));
+    ASSERT_TRUE(timer.ticks.WaitFor(1));
+    // Set during the tick that ended at 70 ms: 30 ms from then, and 30 ms apart after that.
+    for (int ms : {100, 130})
+    {
+        ASSERT_TRUE(clock_.WaitForSleeper(At(ms))) << ms;
+        clock_.AdvanceTo(At(ms));
+    }
+    ASSERT_TRUE(timer.ticks.WaitFor(3));
+    ASSERT_TRUE(clock_.WaitForSleeper(At(160)));
+    EXPECT_EQ(timer.entered.Get(), 3);
 }
 
 TEST_F(ThreadTimerTest, StopFromItsOwnTickEndsAfterThatTick)
