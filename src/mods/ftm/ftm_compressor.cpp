@@ -1,4 +1,5 @@
-// The fragment compressor: one bzip2 stream per fragment with reused work buffers.
+// The fragment compressor: one bzip2 stream per fragment from our encoder, expanded by libbz2
+// with reused work buffers.
 #include "mods/ftm/ftm_compressor.h"
 
 #include <bzlib.h>
@@ -9,9 +10,7 @@ namespace
 {
 FtmCompressor* instance = nullptr;
 
-constexpr int kBlockSize = 1;
 constexpr int kVerbosity = 0;
-constexpr int kWorkFactor = 30;
 constexpr int kSmallMemory = 0;
 
 void* CompressorAlloc(void* opaque, int items, int size)
@@ -85,18 +84,10 @@ void FtmCompressor::Release(void* memory)
 bool FtmCompressor::Compress(const uint8_t* data, size_t length)
 {
     ++compressCount_;
-    bz_stream stream = MakeStream(this);
-    if (BZ2_bzCompressInit(&stream, kBlockSize, kVerbosity, kWorkFactor) != BZ_OK)
-        return false;
-    stream.next_in = reinterpret_cast<char*>(const_cast<uint8_t*>(data));
-    stream.avail_in = static_cast<unsigned int>(length);
-    stream.next_out = reinterpret_cast<char*>(output_);
-    stream.avail_out = sizeof output_;
-    const int result = BZ2_bzCompress(&stream, BZ_FINISH);
-    const bool ended = result == BZ_STREAM_END;
-    outputLength_ = static_cast<int32_t>(sizeof output_ - stream.avail_out);
-    BZ2_bzCompressEnd(&stream);
-    return ended;
+    size_t written = 0;
+    const bool fits = encoder_.Encode(data, length, output_, sizeof output_, written);
+    outputLength_ = fits ? static_cast<int32_t>(written) : 0;
+    return fits;
 }
 
 bool FtmCompressor::Decompress(const uint8_t* data, size_t length)

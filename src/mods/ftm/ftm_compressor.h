@@ -5,11 +5,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/bzip2/bzip2_encoder.h"
 #include "mods/ftm/ftm_file_id.h"
 
-// One per process, used only by the file-transfer thread. The library's work arrays are
-// allocated on their first use and handed out again for every later fragment, so a
-// fragment does not cost about a megabyte of allocations.
+// One per process, used only by the file-transfer thread. A fragment is compressed by our own
+// encoder of small bzip2 streams (its cost follows the fragment's size, with no set-up of
+// block-sized arrays) and expanded by libbz2, whose work arrays are allocated on their first use
+// and handed out again for every later fragment, so a fragment does not cost about a megabyte
+// of allocations.
 class FtmCompressor
 {
 public:
@@ -23,7 +26,8 @@ public:
     FtmCompressor(const FtmCompressor&) = delete;
     FtmCompressor& operator=(const FtmCompressor&) = delete;
 
-    // Block size 1, work factor 30; false when the stream does not fit into 1280 bytes.
+    // One complete stream of block size 1 ("BZh1") that any bzip2 decoder expands; false
+    // when it does not fit into 1280 bytes.
     bool Compress(const uint8_t* data, size_t length);
     // False unless the stream ends within 1280 output bytes.
     bool Decompress(const uint8_t* data, size_t length);
@@ -31,12 +35,13 @@ public:
     const uint8_t* GetOutput() const { return output_; }
     int32_t GetOutputLength() const { return outputLength_; }
 
-    // Number of work blocks held (for tests: it stops growing after the first fragments).
+    // Number of the decoder's work blocks held (for tests: it stops growing after the first
+    // fragments).
     size_t GetBlockCount() const { return blocks_.size(); }
     // Number of Compress calls so far.
     uint64_t GetCompressCount() const { return compressCount_; }
 
-    // The library's allocation callbacks.
+    // The decoder's allocation callbacks.
     void* Allocate(size_t bytes);
     void Release(void* block);
 
@@ -48,6 +53,7 @@ private:
         bool inUse;
     };
     std::vector<Block> blocks_;
+    Bzip2Encoder encoder_;
     uint8_t output_[FtmLimits::kFragmentBytes] = {};
     int32_t outputLength_ = 0;
     uint64_t compressCount_ = 0;
