@@ -319,13 +319,15 @@ int32_t Bzip2Encoder::Key(int32_t position) const
     return group_[static_cast<size_t>(next)];
 }
 
-// Orders the rotations by their first four bytes (four passes of a byte-wise radix sort) and
-// forms the first groups.
+// Orders the rotations by their first four bytes (four passes of a byte-wise radix sort over
+// words holding the four bytes above the position) and forms the first groups.
 void Bzip2Encoder::SortFirstBytes()
 {
     const int32_t n = blockLength_;
     const uint8_t* b = block_.data();
     uint32_t counts[4][256] = {};
+    uint64_t* from = pairs_.data();
+    uint64_t* to = wideScratch_.data();
     uint32_t key = 0;
     for (int32_t k = 0; k < 3; ++k)
         key = (key << 8) | b[k % n];
@@ -333,39 +335,39 @@ void Bzip2Encoder::SortFirstBytes()
     {
         const int32_t ahead = p + 3;
         key = (key << 8) | b[ahead < n ? ahead : ahead % n];
-        keys_[static_cast<size_t>(p)] = key;
-        for (int pass = 0; pass < 4; ++pass)
-            ++counts[pass][(key >> (8 * pass)) & 0xFF];
+        from[p] = (static_cast<uint64_t>(key) << 32) | static_cast<uint32_t>(p);
+        ++counts[0][key & 0xFF];
+        ++counts[1][(key >> 8) & 0xFF];
+        ++counts[2][(key >> 16) & 0xFF];
+        ++counts[3][key >> 24];
     }
-    int32_t* from = scratch_.data();
-    int32_t* to = order_.data();
-    for (int32_t p = 0; p < n; ++p)
-        from[p] = p;
     for (int pass = 0; pass < 4; ++pass)
     {
-        if (counts[pass][(keys_[0] >> (8 * pass)) & 0xFF] == static_cast<uint32_t>(n))
+        const int shift = 32 + 8 * pass;
+        uint32_t* count = counts[pass];
+        if (count[(from[0] >> shift) & 0xFF] == static_cast<uint32_t>(n))
             continue; // one value at this byte for every rotation
         uint32_t start = 0;
-        for (uint32_t& count : counts[pass])
+        for (int digit = 0; digit < 256; ++digit)
         {
-            const uint32_t c = count;
-            count = start;
+            const uint32_t c = count[digit];
+            count[digit] = start;
             start += c;
         }
         for (int32_t k = 0; k < n; ++k)
         {
-            const int32_t p = from[k];
-            to[counts[pass][(keys_[static_cast<size_t>(p)] >> (8 * pass)) & 0xFF]++] = p;
+            const uint64_t word = from[k];
+            to[count[(word >> shift) & 0xFF]++] = word;
         }
         std::swap(from, to);
     }
-    if (from != order_.data())
-        std::memcpy(order_.data(), from, static_cast<size_t>(n) * sizeof(int32_t));
+    int32_t* order = order_.data();
+    for (int32_t k = 0; k < n; ++k)
+        order[k] = static_cast<int32_t>(from[k] & 0xFFFFFFFFU);
     int32_t low = 0;
     for (int32_t k = 1; k <= n; ++k)
     {
-        if (k == n || keys_[static_cast<size_t>(order_[static_cast<size_t>(k)])] !=
-                          keys_[static_cast<size_t>(order_[static_cast<size_t>(low)])])
+        if (k == n || (from[k] >> 32) != (from[low] >> 32))
         {
             Settle(low, k - 1);
             low = k;
@@ -457,9 +459,8 @@ void Bzip2Encoder::SortRotations()
         order_.resize(size);
         group_.resize(size);
         settled_.resize(size);
-        keys_.resize(size);
-        scratch_.resize(size);
         pairs_.resize(size);
+        wideScratch_.resize(size);
     }
     SortFirstBytes();
     for (depth_ = 4; depth_ < n; depth_ *= 2)
@@ -489,12 +490,6 @@ void Bzip2Encoder::SortRotations()
         if (!split || depth_ >= n - depth_)
             break;
     }
-    origin_ = 0;
-    for (int32_t k = 0; k < n; ++k)
-    {
-        if (order_[static_cast<size_t>(k)] == 0)
-            origin_ = k;
-    }
 }
 
 // The last column of the sorted rotations through a move-to-front list of the bytes in use;
@@ -503,21 +498,27 @@ void Bzip2Encoder::SortRotations()
 void Bzip2Encoder::MoveToFront()
 {
     const size_t n = static_cast<size_t>(blockLength_);
-    uint8_t toList[256];
-    uint8_t list[256];
-    int32_t used = 0;
+    // Each byte value's index among the values in use, and each index's current rank in the
+    // list. Moving index v to the front is one branch-free pass over the ranks: every rank
+    // below v's grows by one. The pass covers whole 16-byte lanes; ranks past the last index
+    // in use stay at 255 and never grow.
+    uint8_t toIndex[256];
+    alignas(16) uint8_t rankOf[256];
+    std::memset(rankOf, 255, sizeof rankOf);
+    int used = 0;
     for (int value = 0; value < 256; ++value)
     {
         if (inUse_[value])
         {
-            toList[value] = static_cast<uint8_t>(used);
-            list[used] = static_cast<uint8_t>(used);
+            toIndex[value] = static_cast<uint8_t>(used);
+            rankOf[used] = static_cast<uint8_t>(used);
             ++used;
         }
     }
+    const int lanes = (used + 15) & ~15;
     alphabetSize_ = inUseCount_ + 2;
     std::memset(frequency_, 0, sizeof frequency_);
-    if (symbolCount_ < n + 1)
+    if (symbols_.size() < n + 1)
         symbols_.resize(n + 1);
     uint16_t* out = symbols_.data();
     const auto emit = [&](int symbol)
@@ -546,26 +547,20 @@ void Bzip2Encoder::MoveToFront()
     for (size_t k = 0; k < n; ++k)
     {
         const int32_t p = order_[k];
-        const uint8_t value = toList[b[p == 0 ? n - 1 : static_cast<size_t>(p) - 1]];
-        if (list[0] == value)
+        if (p == 0)
+            origin_ = static_cast<int32_t>(k); // where the block itself stands among its rotations
+        const uint8_t index = toIndex[b[p == 0 ? n - 1 : static_cast<size_t>(p) - 1]];
+        const uint8_t rank = rankOf[index];
+        if (rank == 0)
         {
             ++zeros;
             continue;
         }
         flushZeros(zeros);
         zeros = 0;
-        uint8_t previous = list[0];
-        int rank = 1;
-        for (;;)
-        {
-            const uint8_t current = list[rank];
-            list[rank] = previous;
-            if (current == value)
-                break;
-            previous = current;
-            ++rank;
-        }
-        list[0] = value;
+        for (int i = 0; i < lanes; ++i)
+            rankOf[i] = static_cast<uint8_t>(rankOf[i] + (rankOf[i] < rank ? 1 : 0));
+        rankOf[index] = 0;
         emit(rank + 1);
     }
     flushZeros(zeros);

@@ -57,14 +57,13 @@ private:
     bool inUse_[256] = {};
     int32_t inUseCount_ = 0;
     // The rotation sort: start positions in order, each position's group (the index of its
-    // group's last entry in order_), the length of a settled run at its first entry, and the
-    // sort keys of the first pass.
+    // group's last entry in order_), the length of a settled run at its first entry, and
+    // words of a key above a position for the sorts within a pass.
     std::vector<int32_t> order_;
     std::vector<int32_t> group_;
     std::vector<int32_t> settled_;
-    std::vector<uint32_t> keys_;
-    std::vector<int32_t> scratch_;
     std::vector<uint64_t> pairs_;
+    std::vector<uint64_t> wideScratch_;
     int32_t depth_ = 0;
     int32_t origin_ = 0;
     // The coded symbols (move-to-front ranks with zero runs folded) and their counts.
