@@ -4,7 +4,8 @@
 // random data with compression on compares with it sent plain (the goal: at most 1.5 times).
 // Then the source's fragment compression alone beside `bzip2 -9` of the whole file, CPU per MB and
 // the part of the file that goes on the wire, for the generated log text and for a text file named
-// on the command line (the goal: at most 1.5 times bzip2's CPU).
+// on the command line (the goal: at most 1.5 times bzip2's CPU), and for comparison the same
+// fragments each compressed by libbz2 (one BZ2_bzBuffToBuffCompress at block size 1).
 // Usage: ftm_cpu_bench [megabytes] [text file]
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -23,6 +24,7 @@
 #include <random>
 #include <string>
 
+#include "base/bzip2/bzip2.h"
 #include "base/net_message/ipv4_address.h"
 #include "base/net_message/member_directory.h"
 #include "base/timer/timer_clock.h"
@@ -200,6 +202,26 @@ double CompressFragments(const std::string& content, size_t* wireBytes)
     return CpuSeconds() - start;
 }
 
+// The same through libbz2, one stream of block size 1 per fragment.
+double LibraryFragments(const std::string& content, size_t* wireBytes)
+{
+    Bzip2 bzip2;
+    uint8_t output[FtmLimits::kFragmentBytes];
+    const double start = CpuSeconds();
+    size_t wire = 0;
+    for (size_t at = 0; at < content.size(); at += FtmLimits::kFragmentBytes)
+    {
+        const size_t length = std::min<size_t>(FtmLimits::kFragmentBytes, content.size() - at);
+        uint32_t outputLength = sizeof output;
+        const bool shrunk =
+            bzip2.Compress(output, outputLength, content.data() + at, static_cast<uint32_t>(length), 1) &&
+            outputLength < length - 2;
+        wire += shrunk ? outputLength + 2 : length;
+    }
+    *wireBytes = wire;
+    return CpuSeconds() - start;
+}
+
 // CPU seconds (user + system) of `bzip2 -9 -c path` and the size of its output; -1 when it does
 // not run.
 double Bzip2Seconds(const std::string& path, const std::string& outPath, size_t* outBytes)
@@ -240,12 +262,17 @@ double CompareWithBzip2(const std::string& dir, const char* name, const std::str
         std::printf("  %s: bzip2 does not run\n", name);
         return -1.0;
     }
+    size_t libraryWire = 0;
+    const double library = LibraryFragments(content, &libraryWire);
     const double size = static_cast<double>(content.size());
     std::printf("  %-22s fragments %6.1f ms CPU per MB, %4.1f %% on the wire; bzip2 -9 %6.1f ms per MB, "
                 "%4.1f %%; %.2f times bzip2 (goal: at most %.1f)\n",
                 name, fragments * 1000.0 / mb, 100.0 * static_cast<double>(wire) / size, bzip2 * 1000.0 / mb,
                 100.0 * static_cast<double>(bzip2Bytes) / size, bzip2 > 0 ? fragments / bzip2 : 0.0,
                 kBzip2Goal);
+    std::printf("  %-22s libbz2 per fragment %6.1f ms CPU per MB, %4.1f %% on the wire; %.2f times bzip2\n",
+                "", library * 1000.0 / mb, 100.0 * static_cast<double>(libraryWire) / size,
+                bzip2 > 0 ? library / bzip2 : 0.0);
     return bzip2 > 0 ? fragments / bzip2 : 0.0;
 }
 
