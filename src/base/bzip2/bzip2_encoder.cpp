@@ -17,8 +17,11 @@ constexpr int kMaxTables = Bzip2Encoder::kMaxTables;
 constexpr int kMaxAlphabet = Bzip2Encoder::kMaxAlphabet;
 // Every decoder takes codes of up to 20 bits; staying at 17 leaves room for the strictest.
 constexpr int kMaxCodeLength = 17;
-// Groups of rotations up to this size are split by repeated selection of the smallest key.
+// Groups of rotations up to this size are split by repeated selection of the smallest key,
+// groups from kRadixSplitMin on by a radix sort of their keys (linear in the group's size),
+// those between by a comparison sort (so its log factor stays below log2(kRadixSplitMin)).
 constexpr int32_t kSelectSplitMax = 8;
+constexpr size_t kRadixSplitMin = 1024;
 // Table passes: each one assigns every group of 50 symbols to its cheapest table and rebuilds
 // the tables from what they were given. More passes gain a few bytes in ten thousand.
 constexpr int kTablePasses = 1;
@@ -48,6 +51,43 @@ uint32_t BlockCrc(const uint8_t* data, size_t length)
     for (size_t i = 0; i < length; ++i)
         crc = (crc << 8) ^ kCrcTable[(crc >> 24) ^ data[i]];
     return ~crc;
+}
+
+// Sorts words by the lowest `bytes` bytes of their upper half with a stable byte-wise radix sort
+// (a pass is skipped where every word has the same byte). Returns the buffer holding the result:
+// words or scratch.
+uint64_t* RadixSortUpper(uint64_t* words, uint64_t* scratch, size_t count, int bytes)
+{
+    uint32_t counts[4][256] = {};
+    for (size_t k = 0; k < count; ++k)
+    {
+        const uint32_t key = static_cast<uint32_t>(words[k] >> 32);
+        for (int pass = 0; pass < bytes; ++pass)
+            ++counts[pass][(key >> (8 * pass)) & 0xFF];
+    }
+    uint64_t* from = words;
+    uint64_t* to = scratch;
+    for (int pass = 0; pass < bytes; ++pass)
+    {
+        const int shift = 32 + 8 * pass;
+        uint32_t* start = counts[pass];
+        if (start[(from[0] >> shift) & 0xFF] == count)
+            continue;
+        uint32_t total = 0;
+        for (int digit = 0; digit < 256; ++digit)
+        {
+            const uint32_t c = start[digit];
+            start[digit] = total;
+            total += c;
+        }
+        for (size_t k = 0; k < count; ++k)
+        {
+            const uint64_t word = from[k];
+            to[start[(word >> shift) & 0xFF]++] = word;
+        }
+        std::swap(from, to);
+    }
+    return from;
 }
 
 // Huffman code lengths of n weights sorted ascending, computed in place (Moffat and
@@ -325,9 +365,7 @@ void Bzip2Encoder::SortFirstBytes()
 {
     const int32_t n = blockLength_;
     const uint8_t* b = block_.data();
-    uint32_t counts[4][256] = {};
-    uint64_t* from = pairs_.data();
-    uint64_t* to = wideScratch_.data();
+    uint64_t* words = pairs_.data();
     uint32_t key = 0;
     for (int32_t k = 0; k < 3; ++k)
         key = (key << 8) | b[k % n];
@@ -335,32 +373,9 @@ void Bzip2Encoder::SortFirstBytes()
     {
         const int32_t ahead = p + 3;
         key = (key << 8) | b[ahead < n ? ahead : ahead % n];
-        from[p] = (static_cast<uint64_t>(key) << 32) | static_cast<uint32_t>(p);
-        ++counts[0][key & 0xFF];
-        ++counts[1][(key >> 8) & 0xFF];
-        ++counts[2][(key >> 16) & 0xFF];
-        ++counts[3][key >> 24];
+        words[p] = (static_cast<uint64_t>(key) << 32) | static_cast<uint32_t>(p);
     }
-    for (int pass = 0; pass < 4; ++pass)
-    {
-        const int shift = 32 + 8 * pass;
-        uint32_t* count = counts[pass];
-        if (count[(from[0] >> shift) & 0xFF] == static_cast<uint32_t>(n))
-            continue; // one value at this byte for every rotation
-        uint32_t start = 0;
-        for (int digit = 0; digit < 256; ++digit)
-        {
-            const uint32_t c = count[digit];
-            count[digit] = start;
-            start += c;
-        }
-        for (int32_t k = 0; k < n; ++k)
-        {
-            const uint64_t word = from[k];
-            to[count[(word >> shift) & 0xFF]++] = word;
-        }
-        std::swap(from, to);
-    }
+    const uint64_t* from = RadixSortUpper(words, wideScratch_.data(), static_cast<size_t>(n), 4);
     int32_t* order = order_.data();
     for (int32_t k = 0; k < n; ++k)
         order[k] = static_cast<int32_t>(from[k] & 0xFFFFFFFFU);
@@ -432,12 +447,22 @@ void Bzip2Encoder::SplitGroup(int32_t low, int32_t high)
         const int32_t p = order[static_cast<size_t>(low) + k];
         pairs[k] = (static_cast<uint64_t>(Key(p)) << 32) | static_cast<uint32_t>(p);
     }
-    std::sort(pairs, pairs + count);
+    const uint64_t* sorted = pairs;
+    if (count >= kRadixSplitMin)
+    {
+        // Keys are group numbers, below the block length.
+        const int bytes = blockLength_ > 65536 ? 3 : blockLength_ > 256 ? 2 : 1;
+        sorted = RadixSortUpper(pairs, wideScratch_.data(), count, bytes);
+    }
+    else
+    {
+        std::sort(pairs, pairs + count);
+    }
     int32_t first = low;
     for (size_t k = 0; k < count; ++k)
     {
-        order[static_cast<size_t>(low) + k] = static_cast<int32_t>(pairs[k] & 0xFFFFFFFFU);
-        if (k + 1 == count || (pairs[k + 1] >> 32) != (pairs[k] >> 32))
+        order[static_cast<size_t>(low) + k] = static_cast<int32_t>(sorted[k] & 0xFFFFFFFFU);
+        if (k + 1 == count || (sorted[k + 1] >> 32) != (sorted[k] >> 32))
         {
             Settle(first, low + static_cast<int32_t>(k));
             first = low + static_cast<int32_t>(k) + 1;
@@ -447,9 +472,10 @@ void Bzip2Encoder::SplitGroup(int32_t low, int32_t high)
 
 // Sorts the rotations of the block by prefix doubling: first by four bytes, then each round
 // splits the groups not yet settled by the group of the rotation depth_ bytes on, which
-// doubles the sorted length. A round costs O(n log n) at most and there are at most log2(n)
-// rounds; rotations still grouped when the sorted length reaches n are equal (a periodic
-// block), and their order does not change the output.
+// doubles the sorted length. A round costs O(n) (every group's split is linear in its size or
+// bounded by a constant log factor) and there are at most log2(n) rounds, so O(n log n) for any
+// input; rotations still grouped when the sorted length reaches n are equal (a periodic block),
+// and their order does not change the output.
 void Bzip2Encoder::SortRotations()
 {
     const int32_t n = blockLength_;
