@@ -9,7 +9,8 @@
 // bzip2 decoder expands, for inputs of up to kMaxInput bytes. It is built for many small
 // buffers in a row (file fragments of about a kilobyte): every step costs in proportion to its
 // input, the work arrays are kept from call to call and grow only with the largest input seen,
-// and the rotation sort is a prefix-doubling sort with no quadratic case on runs or repeats.
+// and the rotation sort is a prefix-doubling sort, O(n log n) for any input (no quadratic case
+// on runs or repeats).
 // Not thread-safe: one object per thread.
 class Bzip2Encoder
 {
@@ -20,13 +21,12 @@ public:
 
     // Writes the stream of source[0..length) into dest. written is the stream's length on
     // success. False when length is above kMaxInput, a pointer is null where bytes are
-    // needed, or the stream would not fit into capacity bytes (then nothing is promised about
-    // dest's contents); the size is known before a bit is written, so a stream that does not
-    // fit costs no output work.
+    // needed, or the stream would not fit into capacity bytes; the size is known before a bit
+    // is written, so a stream that does not fit costs no output work and leaves dest as it was.
     bool Encode(const uint8_t* source, size_t length, uint8_t* dest, size_t capacity, size_t& written);
 
-    // The format's limits: tables per block, and symbols (256 byte ranks, two run digits, the
-    // end) per table.
+    // The format's limits: tables per block, and symbols per table (two run digits, the
+    // move-to-front ranks 1 to 255, the end).
     static constexpr int kMaxTables = 6;
     static constexpr int kMaxAlphabet = 258;
 

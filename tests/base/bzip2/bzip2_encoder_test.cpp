@@ -226,10 +226,11 @@ TEST(Bzip2Encoder, AStreamThatDoesNotFitIsRefused)
         const size_t needed = Encode(encoder, in).size();
         for (size_t capacity : {size_t(0), size_t(13), needed - 1})
         {
-            Bytes out(capacity + 1);
+            Bytes out(capacity + 1, 0xEE);
             size_t written = 99;
             EXPECT_FALSE(encoder.Encode(in.data(), in.size(), out.data(), capacity, written))
                 << in.size() << " bytes into " << capacity;
+            EXPECT_EQ(out, Bytes(capacity + 1, 0xEE)) << "nothing is written into a room too small";
         }
         Bytes out(needed);
         size_t written = 0;
