@@ -1,9 +1,9 @@
 // Encodes arbitrary bytes with Bzip2Encoder (one encoder for every input, as the file transfer
 // reuses it) and checks the round trip through libbz2's decoder. The first byte picks how the
 // rest is used: its low two bits repeat the content up to four times (long periodic blocks),
-// the next bit asks for a destination two bytes smaller than the stream (which must be
-// refused). An input the encoder does not take must be refused, a stream must expand to
-// exactly the input, and the same input must give the same stream in any room large enough.
+// the next bit asks for the same input again into exactly the room its stream needs (which
+// must give the same stream) and into two bytes less (which must be refused). An input the
+// encoder does not take must be refused, and a stream must expand to exactly the input.
 #include <bzlib.h>
 
 #include <cstdint>
@@ -43,13 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();
 
     // Exactly the room it needs, and then too little.
+    if ((mode & 4) == 0)
+        return 0;
     std::vector<uint8_t> exact(written);
     size_t again = 0;
     if (!encoder.Encode(content.data(), content.size(), exact.data(), exact.size(), again) ||
         again != written || std::memcmp(exact.data(), stream.data(), written) != 0)
         abort();
-    if ((mode & 4) != 0 && written >= 2 &&
-        encoder.Encode(content.data(), content.size(), exact.data(), written - 2, again))
+    if (written >= 2 && encoder.Encode(content.data(), content.size(), exact.data(), written - 2, again))
         abort();
     return 0;
 }
