@@ -3,12 +3,9 @@
 #pragma once
 
 #include <wx/event.h>
-#include <wx/toplevel.h>
-#include <wx/weakref.h>
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +13,12 @@
 #include "base/subject/observer.h"
 #include "base/subject/scoped_attachment.h"
 #include "base/subject/subject.h"
+#include "gui/main/dialog_registry.h"
+#include "gui/main/gui_tick.h"
+#include "gui/main/notification_popups.h"
+#include "gui/main/quit_flow.h"
+#include "gui/main/tray_control.h"
+#include "gui/main/unread_mark.h"
 
 class Config;
 class Gui;
@@ -25,20 +28,14 @@ class TaskBarIcon;
 class wxFrame;
 class wxWindow;
 
-// Kinds of notification, each with its own switch in the notification settings.
-enum class NotificationKind
-{
-    IncomingInvitation,
-    JoiningConference,
-    LeavingConference,
-    NewMember,
-    LeavingMember,
-    ReceivedChatMessage,
-};
-
 // Lives from the first GetInstance until the application ends (DeleteInstance comes first in
 // the application's exit). Its Subject part tells the aspects ApplicationHidden and
 // TrayIconShown (base/subject/aspects.h).
+//
+// Each of its jobs is a part of its own that it owns and forwards to: QuitFlow (the quit's
+// questions and the staged shut-down of the windows), TrayControl (the tray icon, hiding and
+// showing the program), NotificationPopups, UnreadMark, DialogRegistry, LanguageSwitch,
+// FixedAccelerators and GuiTick.
 //
 // The main window hands itself over with SetGui; the controller then sets the window's fixed
 // accelerator table (Ctrl+Q quit, Ctrl+I invite, Ctrl+T chat, Ctrl+Y arrange again, Ctrl+L
@@ -70,11 +67,11 @@ public:
     // its "Ask me again" box switches it off). False when the user declines a question;
     // true when quitting is under way afterwards, also for a call while it already is.
     bool QuitProgram(bool skipConferenceQuestion, bool skipUnreachableQuestion);
-    bool IsQuitting() const { return quitting_; }
+    bool IsQuitting() const { return quitFlow_.IsQuitting(); }
     // Asked first when quitting (unless skipConferenceQuestion), by the conference family
     // while a conference runs: 0 nothing asked, 1 the user agreed to leave (no further
     // question), -1 the user declined (the program keeps running).
-    void SetQuitGuard(std::function<int()> guard) { quitGuard_ = std::move(guard); }
+    void SetQuitGuard(std::function<int()> guard) { quitFlow_.SetQuitGuard(std::move(guard)); }
 
     // The language chosen in the language menu: stored in the profile, then made current.
     void SelectLanguage(int index);
@@ -83,8 +80,8 @@ public:
     // (wxTaskBarIcon::IsAvailable), removed when false. A program hidden in the tray comes
     // back when its icon goes.
     void ShowTrayIcon(bool show);
-    bool HasTrayIcon() const { return trayIcon_ != nullptr; }
-    TaskBarIcon* GetTrayIcon() const { return trayIcon_.get(); }
+    bool HasTrayIcon() const { return tray_.HasIcon(); }
+    TaskBarIcon* GetTrayIcon() const { return tray_.GetIcon(); }
 
     // Hides the main window and the program's other open windows in the tray (only while the
     // tray icon exists; with withHint the hint of "gui/ask_or_hint/hide_vorlan" is shown
@@ -93,7 +90,7 @@ public:
     // Shows the main window again after it was hidden, re-opens the windows open at that time
     // and raises it.
     void ShowApplication();
-    bool IsApplicationHidden() const { return applicationHidden_; }
+    bool IsApplicationHidden() const { return tray_.IsApplicationHidden(); }
 
     // Pops up a notification window with the text (and the title and image, when given) at
     // the corner of the screen; it goes away by itself after a few seconds or on a click.
@@ -111,9 +108,9 @@ public:
     // The user types into the chat input: while the mark is on, observers get Aspect::ChatRead
     // (value 0) and the status bar ends the mark.
     void ChatRead();
-    bool IsChatUnread() const { return chatUnread_; }
+    bool IsChatUnread() const { return unreadMark_.IsOn(); }
     // The notification windows on screen now, the newest last.
-    const std::vector<NotificationWindow*>& GetNotifications() const { return notifications_; }
+    const std::vector<NotificationWindow*>& GetNotifications() const { return notifications_.GetOpen(); }
     // Called by a notification window when it goes.
     void OnNotificationClosed(NotificationWindow* window);
 
@@ -135,34 +132,21 @@ private:
     GuiController();
     ~GuiController() override;
 
-    void CloseNotifications();
-    void RemoveTrayIcon();
+    // The quit's steps: the question whether to quit, and the quit itself (notifications and
+    // tray icon gone, every modal loop ended, then the windows closed).
+    QuitFlow::Answer AskQuitQuestion();
+    void BeginQuit();
     // The quit's last step, once no modal loop runs: every window goes.
     void CloseWindows();
-    // QuitProgram's parts: the question whether to quit, and the quit itself (notifications and
-    // tray icon gone, every modal loop ended, then the windows closed).
-    enum class QuitAnswer
-    {
-        Declined,
-        Confirmed,
-        QuitMeanwhile
-    };
-    QuitAnswer AskQuitQuestion(Config& config);
-    void BeginQuit();
 
     Gui* gui_ = nullptr;
-    bool quitting_ = false;
-    // The program dialogs in their modal loop, and whether the main window goes once they returned.
-    int openModalDialogs_ = 0;
-    bool destroyGuiAfterModal_ = false;
-    bool applicationHidden_ = false;
-    bool chatUnread_ = false;
-    bool hideHintOpen_ = false; // the hint of HideApplication is on screen
-    bool profileSeen_ = false;  // a profile was loaded since the program started
-    std::unique_ptr<TaskBarIcon> trayIcon_;
-    // The program's windows that were open when it went into the tray.
-    std::vector<wxWeakRef<wxTopLevelWindow>> hiddenWindows_;
-    std::vector<NotificationWindow*> notifications_;
-    std::function<int()> quitGuard_;
+    // Declared first, so that it goes last: no profile news reach the parts as they go.
     ScopedAttachment configAttachment_; // to the profiles while a main window is set
+    QuitFlow quitFlow_;
+    DialogRegistry dialogs_;
+    UnreadMark unreadMark_;
+    GuiTick tick_;
+    TrayControl tray_;
+    // Declared last, so that its pop-ups go first.
+    NotificationPopups notifications_;
 };
