@@ -1,4 +1,4 @@
-// GlobalConfig: config.ini, the profile and address-book lists, start-up profile choice and profile switch.
+// GlobalConfig: the profile switch and the start-up over its parts (config.ini, the lists, the choice).
 #include "config/global_config.h"
 
 #include <fcntl.h>
@@ -8,9 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <map>
 #include <memory>
-#include <set>
 #include <vector>
 
 #include "base/debug/debug.h"
@@ -19,10 +17,11 @@
 #include "base/subject/aspects.h"
 #include "config/config.h"
 #include "config/config_events.h"
-#include "config/config_wrapper.h"
+#include "config/config_ini_file.h"
 #include "config/damaged_file.h"
 #include "config/deferred_writer.h"
 #include "config/product_constants.h"
+#include "config/safe_file.h"
 #include "config/start_flags.h"
 #include "languages/service/language.h"
 #include "mods/network/network_events.h"
@@ -34,16 +33,6 @@ GlobalConfig* instance = nullptr;
 GlobalConfigUi defaultUi;
 GlobalConfigUi* installedUi = nullptr;
 
-// Keys of config.ini.
-const char* const kHistoryGroup = "/conference_history/files";
-const char* const kProfileNumberKey = "/profile_number";
-const char* const kAskForProfileKey = "/ask_for_profile_on_startup";
-const char* const kActiveProfileKey = "/active_profile";
-const char* const kAddressBookNumberKey = "/address_books/address_book_number";
-
-// More records than this in one config.ini are not ours; the rest is ignored.
-constexpr int32_t kMaxRecords = 1024;
-
 const char kEmptyAddressBook[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<addressbook/>\n";
 
 std::string Format1(const char* format, int32_t number)
@@ -51,59 +40,6 @@ std::string Format1(const char* format, int32_t number)
     char text[128];
     snprintf(text, sizeof text, format, number);
     return text;
-}
-
-std::string TrimTrailing(const std::string& text)
-{
-    size_t end = text.find_last_not_of(" \t\r\n\f\v");
-    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
-}
-
-// Makes the ids of a freshly read list unique, since the keys of a record are named after
-// its id and a save would write one record over another of the same id, losing it. A record
-// listed twice (the same id and contents) is read once; another record with a taken id, or
-// with no valid (positive) id when positiveOnly is set, gets the smallest id that no record
-// of the file names. what names the kind in the log.
-template <typename Record, typename Same>
-void MakeIdsUnique(std::vector<std::unique_ptr<Record>>& records, bool positiveOnly, Same same,
-                   const char* what)
-{
-    std::set<int32_t> named;
-    for (const auto& record : records)
-    {
-        named.insert(record->GetId());
-    }
-    std::map<int32_t, const Record*> given;
-    std::vector<std::unique_ptr<Record>> kept;
-    int32_t next = 1;
-    for (auto& record : records)
-    {
-        const int32_t id = record->GetId();
-        const auto earlier = given.find(id);
-        if (earlier != given.end() && same(*earlier->second, *record))
-        {
-            DEBUG_ERROR("%s \"%s\" (id %d) is listed twice in config.ini; it is read once", what,
-                        LogSafeText(record->GetName(), 64).c_str(), id);
-            continue;
-        }
-        if (earlier == given.end() && (id > 0 || !positiveOnly))
-        {
-            given[id] = record.get();
-            kept.push_back(std::move(record));
-            continue;
-        }
-        while (named.count(next) != 0 || given.count(next) != 0)
-        {
-            ++next;
-        }
-        DEBUG_ERROR("%s \"%s\" of config.ini has the id %d, which %s; it gets the id %d", what,
-                    LogSafeText(record->GetName(), 64).c_str(), id,
-                    earlier != given.end() ? "an earlier one has" : "is no valid id", next);
-        record->SetId(next);
-        given[next] = record.get();
-        kept.push_back(std::move(record));
-    }
-    records.swap(kept);
 }
 
 bool PathExists(const std::string& path)
@@ -121,23 +57,6 @@ std::string ReplaceFirstPlaceholder(const std::string& text, const std::string& 
         return text;
     }
     return text.substr(0, at) + value + text.substr(at + 2);
-}
-
-// The first "<base><k>", k = 1, 2, ..., that no record has as its name (exact comparison).
-template <class Record>
-std::string FirstFreeName(const std::vector<std::unique_ptr<Record>>& records, const std::string& base)
-{
-    for (int32_t k = 1;; ++k)
-    {
-        const std::string candidate = base + std::to_string(k);
-        bool used = std::any_of(records.begin(), records.end(),
-                                [&](const std::unique_ptr<Record>& record)
-                                { return record->GetName() == candidate; });
-        if (!used)
-        {
-            return candidate;
-        }
-    }
 }
 
 // The first file "<format with n>", n = first, first + 1, ..., that does not exist below folder.
@@ -181,27 +100,6 @@ void GlobalConfigUi::ShowMessage(const std::string& caption, const std::string& 
                LogSafeText(message, 512).c_str());
 }
 
-// Records -----------------------------------------------------------------------------
-
-Profile::Profile(const std::string& file, const std::string& name, int32_t id, int32_t addressBookId)
-    : id_(id), name_(TrimTrailing(name)), file_(TrimTrailing(file)), addressBookId_(addressBookId)
-{
-}
-
-void Profile::SetName(const std::string& name)
-{
-    name_ = TrimTrailing(name);
-}
-void Profile::SetFile(const std::string& file)
-{
-    file_ = TrimTrailing(file);
-}
-
-AddressBook::AddressBook(int32_t id, const std::string& name, const std::string& file)
-    : file_(file), name_(name), id_(id)
-{
-}
-
 // Instance ----------------------------------------------------------------------------
 
 GlobalConfig* GlobalConfig::GetInstance()
@@ -234,197 +132,104 @@ GlobalConfig::GlobalConfig()
                                                std::chrono::milliseconds(Config::kWriteDelayMs)))
 {
     dataDirectory_ = Config::GetDataDirectory();
-    configFilePath_ = dataDirectory_ + "/config.ini";
-    ConfigWrapper::OpenResult opened = ConfigWrapper::OpenResult::Missing;
-    file_ = ConfigWrapper::Open(configFilePath_, &opened);
-    WatchFile();
-    fileExisted_ = opened != ConfigWrapper::OpenResult::Missing;
-    fileUnreadable_ = opened == ConfigWrapper::OpenResult::Unreadable;
-    buildNumber_ = static_cast<int32_t>(std::stol(kBuildNumberText));
-}
-
-void GlobalConfig::WatchFile()
-{
     DeferredWriter* writer = writer_.get();
-    file_->SetChangeHandler([writer] { writer->Schedule(); });
+    file_ = std::make_unique<ConfigIniFile>(dataDirectory_, [writer] { writer->Schedule(); });
+    buildNumber_ = static_cast<int32_t>(std::stol(kBuildNumberText));
 }
 
 GlobalConfig::~GlobalConfig()
 {
     writer_->Stop(false); // what it would write, the flush below writes
-    profiles_.clear();
-    addressBooks_.clear();
+    profiles_.Clear();
+    addressBooks_.Clear();
     file_.reset(); // flushes pending key writes
 }
 
 // Reading config.ini --------------------------------------------------------------------
 
-// Reads the history and, when the four top keys are there, the records. Returns whether
-// config.ini counts as present.
+// Reads the history and, when the four top keys are there, the records (ids made unique).
+// Returns whether config.ini counts as present.
 bool GlobalConfig::ReadConfigIni()
 {
-    conferenceHistory_.Load(*file_, kHistoryGroup);
-    ConfigWrapper& file = *file_;
-    if (!file.HasEntryKey(kProfileNumberKey) || !file.HasEntryKey(kAskForProfileKey) ||
-        !file.HasEntryKey(kActiveProfileKey) || !file.HasEntryKey(kAddressBookNumberKey))
+    file_->ReadHistory(&conferenceHistory_);
+    ConfigIniFile::Header header;
+    if (!file_->ReadHeader(&header))
     {
         return false;
     }
-    if (!file.ReadInt32(kProfileNumberKey, &profileNumber_))
-    {
-        profileNumber_ = 1;
-    }
-    if (!file.ReadBool(kAskForProfileKey, &askForProfile_))
-    {
-        askForProfile_ = true;
-    }
-    if (!file.ReadInt32(kActiveProfileKey, &activeProfileId_))
-    {
-        activeProfileId_ = 1;
-    }
-    int32_t bookNumber = 0;
-    if (!file.ReadInt32(kAddressBookNumberKey, &bookNumber))
-    {
-        bookNumber = 0;
-    }
-    if (profileNumber_ > kMaxRecords || bookNumber > kMaxRecords)
-    {
-        DEBUG_ERROR("config.ini counts %d profiles and %d address books; only %d of each are read",
-                    profileNumber_, bookNumber, kMaxRecords);
-    }
+    profileNumber_ = header.profileNumber;
+    startupChoice_.SetAsk(header.askForProfile);
+    activeProfileId_ = header.activeProfileId;
 
-    ReadProfiles();
-    ReadAddressBooks(bookNumber);
-    return true;
-}
-
-// The profile records: one per "/id<n>" of the counted ones, each confined to the data
-// directory; repeated ids are made unique.
-void GlobalConfig::ReadProfiles()
-{
-    std::vector<std::unique_ptr<Profile>> profiles;
-    for (int32_t n = 1; n <= std::min(profileNumber_, kMaxRecords); ++n)
-    {
-        std::unique_ptr<Profile> profile = ReadProfileRecord(n);
-        if (profile)
-        {
-            profiles.push_back(std::move(profile));
-        }
-    }
-    MakeIdsUnique(
-        profiles, true,
-        [](const Profile& a, const Profile& b)
-        {
-            return a.GetName() == b.GetName() && a.GetFile() == b.GetFile() &&
-                   a.GetAddressBookId() == b.GetAddressBookId();
-        },
-        "the profile");
+    ProfileList::Records profiles = file_->ReadProfiles(header.profileNumber, &skippedProfiles_);
+    ProfileList::MakeIdsUnique(profiles);
     for (auto& profile : profiles)
     {
         AddProfile(profile.release());
     }
-    if (activeProfileId_ == -1 && !profiles_.empty())
+    if (activeProfileId_ == -1 && !profiles_.Empty())
     {
-        activeProfileId_ = profiles_.front()->GetId();
+        activeProfileId_ = profiles_.Front()->GetId();
     }
-}
-
-// The profile record of the n-th "/id<n>"; null when there is none or it is left out (it names
-// no settings file or one outside the data directory: then it is logged and listed as skipped).
-std::unique_ptr<Profile> GlobalConfig::ReadProfileRecord(int32_t n)
-{
-    ConfigWrapper& file = *file_;
-    int32_t id = 1;
-    const std::string idKey = Format1("/id%d", n);
-    if (!file.HasEntryKey(idKey))
-    {
-        return nullptr;
-    }
-    file.ReadInt32(idKey, &id);
-    std::string name;
-    std::string path;
-    int32_t storedId = -1;
-    int32_t bookId = -1;
-    file.ReadText(Format1("/profile%d/profile_name", id), &name);
-    const bool hasFile = file.ReadText(Format1("/profile%d/file", id), &path);
-    file.ReadInt32(Format1("/profile%d/id", id), &storedId);
-    file.ReadInt32(Format1("/profile%d/address_book_id", storedId), &bookId);
-    std::unique_ptr<Profile> profile(new Profile(path, name, storedId, bookId));
-    const char* refusal = nullptr;
-    if (!hasFile || profile->GetFile().empty())
-    {
-        refusal = "names no settings file";
-    }
-    else if (!IsConfinedRelativePath(profile->GetFile()))
-    {
-        refusal = "names a settings file outside the data directory";
-    }
-    if (refusal == nullptr)
-    {
-        return profile;
-    }
-    DEBUG_ERROR("profile %d of config.ini (\"%s\", file \"%s\") %s; it is left out", n,
-                LogSafeText(profile->GetName(), 64).c_str(), LogSafeText(profile->GetFile(), 128).c_str(),
-                refusal);
-    skippedProfiles_.push_back(profile->GetName().empty() ? Format1("#%d", n) : profile->GetName());
-    return nullptr;
-}
-
-// The address book records: one per "/address_books/id<n>" of the counted ones, each
-// confined to the data directory; repeated ids are made unique.
-void GlobalConfig::ReadAddressBooks(int32_t bookNumber)
-{
-    ConfigWrapper& file = *file_;
-    std::vector<std::unique_ptr<AddressBook>> books;
-    for (int32_t n = 1; n <= std::min(bookNumber, kMaxRecords); ++n)
-    {
-        const std::string idKey = Format1("/address_books/id%d", n);
-        if (!file.HasEntryKey(idKey))
-        {
-            continue;
-        }
-        int32_t id = 1;
-        file.ReadInt32(idKey, &id);
-        std::string name;
-        std::string path;
-        file.ReadText(Format1("/address_books/address_book%d/name", id), &name);
-        file.ReadText(Format1("/address_books/address_book%d/file", id), &path);
-        if (!IsAddressBookFile(path))
-        {
-            DEBUG_ERROR("address book %d of config.ini %s (\"%s\"); it is left out", n,
-                        path.empty() ? "names no file" : "names a file that is not an address book's",
-                        LogSafeText(path, 128).c_str());
-            continue;
-        }
-        books.emplace_back(new AddressBook(id, name, path));
-    }
-    MakeIdsUnique(
-        books, false,
-        [](const AddressBook& a, const AddressBook& b)
-        { return a.GetName() == b.GetName() && a.GetFile() == b.GetFile(); },
-        "the address book");
+    AddressBookList::Records books = file_->ReadAddressBooks(header.bookNumber);
+    AddressBookList::MakeIdsUnique(books);
     for (auto& book : books)
     {
         AddAddressBook(book.release());
     }
+    return true;
 }
 
-bool GlobalConfig::IsAddressBookFile(const std::string& file)
+// An unreadable config.ini, or one lacking its top keys, is kept for the user instead of hiding
+// the profiles it may name behind a first start; the start then goes on as a first start. False
+// when the file could not be moved aside (the start ends).
+bool GlobalConfig::SetDamagedFileAside()
 {
-    static const std::string kFolderAndBase = "/contacts/addressbook";
-    static const std::string kExtension = ".xml";
-    if (file.size() < kFolderAndBase.size() + kExtension.size() ||
-        file.compare(0, kFolderAndBase.size(), kFolderAndBase) != 0 ||
-        file.compare(file.size() - kExtension.size(), kExtension.size(), kExtension) != 0)
+    if (kioskMode)
     {
-        return false;
+        DEBUG_ERROR("config.ini cannot be used; kiosk mode starts with a new profile and changes no file");
     }
-    const std::string number =
-        file.substr(kFolderAndBase.size(), file.size() - kFolderAndBase.size() - kExtension.size());
-    // No number (the first book), or up to nine digits without a leading zero.
-    return number.empty() ||
-           (number.size() <= 9 && number[0] != '0' &&
-            std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }));
+    else
+    {
+        static const DamagedFileNotice kNotice = {
+            "Damaged configuration", "The configuration file cannot be read:",
+            "The configuration file could not be read and was moved to:",
+            "config.ini could not be read and was moved to"};
+        // A link is never followed: the link itself goes aside, what it points to stays
+        // as it is, and the start goes on as after any unreadable config.ini.
+        static const DamagedFileNotice kLinkNotice = {
+            "Damaged configuration", "The configuration file cannot be read:",
+            "The configuration file is a link, which is not followed; the link was moved to:",
+            "config.ini is a symbolic link, which is not followed; the link was moved to"};
+        struct stat info;
+        const bool link = lstat(file_->GetPath().c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+        if (KeepDamagedFileAside(file_->GetPath(), link ? kLinkNotice : kNotice, link).empty())
+        {
+            return false;
+        }
+    }
+    profiles_.Clear();
+    addressBooks_.Clear();
+    conferenceHistory_ = FileHistory();
+    startupChoice_.SetAsk(true);
+    activeProfileId_ = 1;
+    profileNumber_ = 1;
+    file_->Reopen();
+    return true;
+}
+
+void GlobalConfig::TellSkippedProfiles()
+{
+    std::string names;
+    for (const std::string& name : skippedProfiles_)
+    {
+        names += "\n" + name;
+    }
+    GetUi()->ShowMessage(Translate("Damaged configuration"),
+                         Translate("These profiles of the configuration file cannot be used and are "
+                                   "left out:") +
+                             names,
+                         GlobalConfigUi::IconWarning);
 }
 
 // Start-up ------------------------------------------------------------------------------
@@ -432,48 +237,13 @@ bool GlobalConfig::IsAddressBookFile(const std::string& file)
 bool GlobalConfig::Load()
 {
     SharedObjectLocker lock(this);
-    bool present = !fileUnreadable_ && ReadConfigIni();
-    if (!present && fileExisted_)
+    // First the reading, which asks nothing.
+    const bool present = !file_->IsUnreadable() && ReadConfigIni();
+    // Then what it found.
+    if (!present && file_->Existed() && !SetDamagedFileAside())
     {
-        // Unreadable, or lacking its top keys: keep it for the user instead of hiding the
-        // profiles it may name behind a first start.
-        if (kioskMode)
-        {
-            DEBUG_ERROR(
-                "config.ini cannot be used; kiosk mode starts with a new profile and changes no file");
-        }
-        else
-        {
-            static const DamagedFileNotice kNotice = {
-                "Damaged configuration", "The configuration file cannot be read:",
-                "The configuration file could not be read and was moved to:",
-                "config.ini could not be read and was moved to"};
-            // A link is never followed: the link itself goes aside, what it points to stays
-            // as it is, and the start goes on as after any unreadable config.ini.
-            static const DamagedFileNotice kLinkNotice = {
-                "Damaged configuration", "The configuration file cannot be read:",
-                "The configuration file is a link, which is not followed; the link was moved to:",
-                "config.ini is a symbolic link, which is not followed; the link was moved to"};
-            struct stat info;
-            const bool link = lstat(configFilePath_.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
-            if (KeepDamagedFileAside(configFilePath_, link ? kLinkNotice : kNotice, link).empty())
-            {
-                noProfile_ = true;
-                return false;
-            }
-        }
-        profiles_.clear();
-        addressBooks_.clear();
-        conferenceHistory_ = FileHistory();
-        askForProfile_ = true;
-        activeProfileId_ = 1;
-        profileNumber_ = 1;
-        ConfigWrapper::OpenResult opened = ConfigWrapper::OpenResult::Missing;
-        file_.reset();
-        file_ = ConfigWrapper::Open(configFilePath_, &opened);
-        WatchFile();
-        fileExisted_ = false;
-        fileUnreadable_ = false;
+        noProfile_ = true;
+        return false;
     }
     if (!present)
     {
@@ -481,22 +251,14 @@ bool GlobalConfig::Load()
     }
     else if (!skippedProfiles_.empty())
     {
-        std::string names;
-        for (const std::string& name : skippedProfiles_)
-        {
-            names += "\n" + name;
-        }
-        GetUi()->ShowMessage(Translate("Damaged configuration"),
-                             Translate("These profiles of the configuration file cannot be used and are "
-                                       "left out:") +
-                                 names,
-                             GlobalConfigUi::IconWarning);
-        if (profiles_.empty())
+        TellSkippedProfiles();
+        if (profiles_.Empty())
         {
             MakeReplacementProfile();
         }
     }
-    if (askForProfile_ && !updateHandOver_ && !updateTarget_ && !kioskMode && GetUi()->CanSelectProfile())
+    // Then the question.
+    if (startupChoice_.AsksAtStart(updateHandOver_, kioskMode) && GetUi()->CanSelectProfile())
     {
         return SelectStartupProfile();
     }
@@ -532,7 +294,7 @@ void GlobalConfig::MakeFirstProfile()
             close(fd);
         }
     }
-    updateHandOver_ = false;
+    updateHandOver_.EndWithFirstStart();
 }
 
 // When config.ini names no usable profile: a new one, so that the client still starts.
@@ -565,10 +327,10 @@ bool GlobalConfig::SelectOrTakeProfile()
     {
         return true;
     }
-    Profile* profile = FindProfile(activeProfileId_);
+    Profile* profile = profiles_.Find(activeProfileId_);
     if (profile == nullptr)
     {
-        if (profiles_.empty())
+        if (profiles_.Empty())
         {
             GetUi()->ShowMessage(Translate("No profile edited"),
                                  Translate("There is no profile edited.\n\nVORLAN is terminating now."),
@@ -576,17 +338,13 @@ bool GlobalConfig::SelectOrTakeProfile()
             noProfile_ = true;
             return false;
         }
-        profile = profiles_.front().get();
+        profile = profiles_.Front();
         activeProfileId_ = profile->GetId();
     }
-    if (FindAddressBook(profile->GetAddressBookId()) == nullptr)
+    if (addressBooks_.Find(profile->GetAddressBookId()) == nullptr)
     {
-        AddressBook* book = nullptr;
-        if (!addressBooks_.empty())
-        {
-            book = addressBooks_.front().get();
-        }
-        else
+        AddressBook* book = addressBooks_.Front();
+        if (book == nullptr)
         {
             book = CreateAddressBook();
             AddAddressBook(book);
@@ -601,26 +359,20 @@ bool GlobalConfig::SelectStartupProfile()
     SharedObjectLocker lock(this);
     while (true)
     {
-        int result = GetUi()->SelectProfile();
-        if (result == GlobalConfigUi::SelectionCancelled)
+        const int result = GetUi()->SelectProfile();
+        switch (StartupChoice::AfterSelection(result, !profiles_.Empty()))
         {
+        case StartupChoice::Next::NoProfile:
             noProfile_ = true;
             return false;
-        }
-        if (result == GlobalConfigUi::SelectionSwitched)
-        {
+        case StartupChoice::Next::Done:
             return true;
-        }
-        if (result != GlobalConfigUi::SelectionNewProfile)
-        {
+        case StartupChoice::Next::AskAgain:
             continue;
+        case StartupChoice::Next::TakeNewProfile:
+            break;
         }
-        if (profiles_.empty())
-        {
-            noProfile_ = true;
-            return false;
-        }
-        const int32_t id = profiles_.back()->GetId();
+        const int32_t id = profiles_.Back()->GetId();
         SwitchProfile(id);
         Config* config = Config::GetInstance();
         if (!config->GetWizardStarted())
@@ -653,7 +405,7 @@ std::string GlobalConfig::ProfileSettingsPath(const Profile& profile) const
 bool GlobalConfig::SwitchProfile(int32_t id)
 {
     SharedObjectLocker lock(this);
-    Profile* profile = FindProfile(id);
+    Profile* profile = profiles_.Find(id);
     if (profile == nullptr)
     {
         return false;
@@ -676,7 +428,7 @@ bool GlobalConfig::SwitchProfile(int32_t id)
     Dispatch(new ProfileShutdownEvent());
     Dispatch(new CloseNetworkSocketEvent());
     activeProfileId_ = id;
-    ConfigWrapper::WriteLong(file_.get(), kActiveProfileKey, id);
+    file_->WriteActiveProfile(id);
     LoadProfileSettings(id);
     SetActiveAddressBook(addressBookId);
     Config* config = Config::GetInstance();
@@ -694,7 +446,7 @@ bool GlobalConfig::SwitchProfile(int32_t id)
 void GlobalConfig::LoadProfileSettings(int32_t id)
 {
     SharedObjectLocker lock(this);
-    Profile* profile = FindProfile(id);
+    Profile* profile = profiles_.Find(id);
     if (profile == nullptr)
     {
         return;
@@ -709,11 +461,7 @@ void GlobalConfig::LoadProfileSettings(int32_t id)
 void GlobalConfig::SetUpdateHandOver(bool updateTarget)
 {
     SharedObjectLocker lock(this);
-    updateHandOver_ = true;
-    if (updateTarget)
-    {
-        updateTarget_ = true;
-    }
+    updateHandOver_.Mark(updateTarget);
 }
 
 // Simple queries -------------------------------------------------------------------------
@@ -721,43 +469,32 @@ void GlobalConfig::SetUpdateHandOver(bool updateTarget)
 bool GlobalConfig::GetAskForProfileOnStartup()
 {
     SharedObjectLocker lock(this);
-    return askForProfile_;
+    return startupChoice_.GetAsk();
 }
 
 void GlobalConfig::SetAskForProfileOnStartup(bool ask)
 {
     SharedObjectLocker lock(this);
-    askForProfile_ = ask;
-    ConfigWrapper::WriteBool(file_.get(), kAskForProfileKey, ask);
+    startupChoice_.SetAsk(ask);
+    file_->WriteAskForProfile(ask);
 }
 
 int32_t GlobalConfig::GetProfileCount()
 {
     SharedObjectLocker lock(this);
-    return static_cast<int32_t>(profiles_.size());
+    return profiles_.Count();
 }
 
 Profile* GlobalConfig::GetProfile(int32_t index)
 {
     SharedObjectLocker lock(this);
-    if (index < 0 || index >= static_cast<int32_t>(profiles_.size()))
-    {
-        return nullptr;
-    }
-    return profiles_[static_cast<size_t>(index)].get();
+    return profiles_.At(index);
 }
 
 Profile* GlobalConfig::FindProfile(int32_t id)
 {
     SharedObjectLocker lock(this);
-    for (auto& profile : profiles_)
-    {
-        if (profile->GetId() == id)
-        {
-            return profile.get();
-        }
-    }
-    return nullptr;
+    return profiles_.Find(id);
 }
 
 int32_t GlobalConfig::GetActiveProfileId()
@@ -774,12 +511,12 @@ Profile* GlobalConfig::GetActiveProfile()
 std::string GlobalConfig::GetProfileDisplayName(int32_t id)
 {
     SharedObjectLocker lock(this);
-    Profile* profile = FindProfile(id);
+    Profile* profile = profiles_.Find(id);
     if (profile == nullptr)
     {
         return std::string();
     }
-    AddressBook* book = FindAddressBook(profile->GetAddressBookId());
+    AddressBook* book = addressBooks_.Find(profile->GetAddressBookId());
     if (book == nullptr)
     {
         return profile->GetName();
@@ -790,42 +527,24 @@ std::string GlobalConfig::GetProfileDisplayName(int32_t id)
 int32_t GlobalConfig::GetAddressBookCount()
 {
     SharedObjectLocker lock(this);
-    return static_cast<int32_t>(addressBooks_.size());
+    return addressBooks_.Count();
 }
 
 AddressBook* GlobalConfig::GetAddressBook(int32_t index)
 {
-    if (index < 0 || index >= static_cast<int32_t>(addressBooks_.size()))
-    {
-        return nullptr;
-    }
-    return addressBooks_[static_cast<size_t>(index)].get();
+    return addressBooks_.At(index);
 }
 
 AddressBook* GlobalConfig::FindAddressBook(int32_t id)
 {
     SharedObjectLocker lock(this);
-    for (auto& book : addressBooks_)
-    {
-        if (book->GetId() == id)
-        {
-            return book.get();
-        }
-    }
-    return nullptr;
+    return addressBooks_.Find(id);
 }
 
 int32_t GlobalConfig::GetAddressBookIndex(int32_t id)
 {
     SharedObjectLocker lock(this);
-    for (size_t index = 0; index < addressBooks_.size(); ++index)
-    {
-        if (addressBooks_[index]->GetId() == id)
-        {
-            return static_cast<int32_t>(index);
-        }
-    }
-    return -1;
+    return addressBooks_.IndexOf(id);
 }
 
 int32_t GlobalConfig::GetActiveAddressBookId()
@@ -854,53 +573,33 @@ void GlobalConfig::SetProfileNumber(int32_t number)
 {
     SharedObjectLocker lock(this);
     profileNumber_ = number;
-    ConfigWrapper::WriteLong(file_.get(), kProfileNumberKey, number);
+    file_->WriteProfileNumber(number);
 }
 
 // Ids and names ----------------------------------------------------------------------------
 
-bool GlobalConfig::IsProfileIdUsed(int32_t id)
-{
-    return FindProfile(id) != nullptr;
-}
-
-bool GlobalConfig::IsAddressBookIdUsed(int32_t id)
-{
-    return FindAddressBook(id) != nullptr;
-}
-
 int32_t GlobalConfig::GetNextProfileId()
 {
     SharedObjectLocker lock(this);
-    int32_t id = 1;
-    while (IsProfileIdUsed(id))
-    {
-        ++id;
-    }
-    return id;
+    return profiles_.NextFreeId();
 }
 
 int32_t GlobalConfig::GetNextAddressBookId()
 {
     SharedObjectLocker lock(this);
-    int32_t id = 1;
-    while (IsAddressBookIdUsed(id))
-    {
-        ++id;
-    }
-    return id;
+    return addressBooks_.NextFreeId();
 }
 
 std::string GlobalConfig::GenerateProfileName()
 {
     SharedObjectLocker lock(this);
-    return FirstFreeName(profiles_, Translate("Profile"));
+    return profiles_.FreeName(Translate("Profile"));
 }
 
 std::string GlobalConfig::GenerateAddressBookName()
 {
     SharedObjectLocker lock(this);
-    return FirstFreeName(addressBooks_, Translate("Address book"));
+    return addressBooks_.FreeName(Translate("Address book"));
 }
 
 // Profiles -------------------------------------------------------------------------------
@@ -927,14 +626,14 @@ void GlobalConfig::AddProfile(Profile* profile)
     {
         return;
     }
-    profiles_.emplace_back(profile);
+    profiles_.Add(profile);
     NotifyValue(Aspect::ProfileAdded, profile->GetId());
 }
 
 void GlobalConfig::EditProfile(int32_t id, const std::string& name, int32_t addressBookId)
 {
     SharedObjectLocker lock(this);
-    Profile* profile = FindProfile(id);
+    Profile* profile = profiles_.Find(id);
     if (profile == nullptr)
     {
         return;
@@ -956,16 +655,13 @@ void GlobalConfig::EditProfile(int32_t id, const std::string& name, int32_t addr
 bool GlobalConfig::RemoveProfile(int32_t id)
 {
     SharedObjectLocker lock(this);
-    auto found =
-        std::find_if(profiles_.begin(), profiles_.end(),
-                     [id](const std::unique_ptr<Profile>& profile) { return profile->GetId() == id; });
-    if (found == profiles_.end())
+    const std::unique_ptr<Profile> removed = profiles_.Remove(id);
+    if (!removed)
     {
         return false;
     }
-    const std::string file = (*found)->GetFile();
-    profiles_.erase(found);
-    SetProfileNumber(static_cast<int32_t>(profiles_.size()));
+    const std::string file = removed->GetFile();
+    SetProfileNumber(profiles_.Count());
     if (!kioskMode && IsConfinedRelativePath(file))
     {
         Config::GetInstance()->DiscardFile(dataDirectory_ + file);
@@ -1004,7 +700,7 @@ void GlobalConfig::AddAddressBook(AddressBook* book)
     {
         return;
     }
-    addressBooks_.emplace_back(book);
+    addressBooks_.Add(book);
     NotifyValue(Aspect::AddressBookAdded, book->GetId());
 }
 
@@ -1022,20 +718,18 @@ void GlobalConfig::RenameAddressBook(int32_t id, const std::string& name)
 bool GlobalConfig::RemoveAddressBook(int32_t id)
 {
     SharedObjectLocker lock(this);
-    auto found = std::find_if(addressBooks_.begin(), addressBooks_.end(),
-                              [id](const std::unique_ptr<AddressBook>& book) { return book->GetId() == id; });
-    if (found == addressBooks_.end())
+    const std::unique_ptr<AddressBook> removed = addressBooks_.Remove(id);
+    if (!removed)
     {
         return false;
     }
-    const std::string file = (*found)->GetFile();
-    addressBooks_.erase(found);
+    const std::string file = removed->GetFile();
     if (!kioskMode && IsAddressBookFile(file))
     {
         unlink((dataDirectory_ + file).c_str()); // a file that is already gone is fine
     }
     AddressBook* replacement = nullptr;
-    for (auto& profile : profiles_)
+    for (const auto& profile : profiles_)
     {
         if (profile->GetAddressBookId() != id)
         {
@@ -1061,7 +755,7 @@ void GlobalConfig::SetActiveAddressBook(int32_t id)
 {
     SharedObjectLocker lock(this);
     activeAddressBookId_ = id;
-    AddressBook* book = FindAddressBook(id);
+    AddressBook* book = addressBooks_.Find(id);
     if (book == nullptr)
     {
         return;
@@ -1078,22 +772,7 @@ void GlobalConfig::SetActiveAddressBook(int32_t id)
 bool GlobalConfig::IsWriteProtected()
 {
     SharedObjectLocker lock(this);
-    if (PathExists(configFilePath_))
-    {
-        // The file is replaced through a new file in the same folder: both must be writable.
-        return access(configFilePath_.c_str(), W_OK) != 0 || access(dataDirectory_.c_str(), W_OK) != 0;
-    }
-    const std::string test = dataDirectory_ + "/test";
-    if (mkdir(test.c_str(), 0700) == 0)
-    {
-        rmdir(test.c_str());
-        return false;
-    }
-    if (errno == EEXIST)
-    {
-        return access(dataDirectory_.c_str(), W_OK) != 0;
-    }
-    return true;
+    return file_->IsWriteProtected();
 }
 
 bool GlobalConfig::Save()
@@ -1133,7 +812,7 @@ void GlobalConfig::WritePending()
         SharedObjectLocker lock(this);
         // Nothing before the records are known (an unreadable file waits to be moved aside),
         // and nothing into a folder the user may not write (Save tells the user of it).
-        if (kioskMode || fileUnreadable_ || profiles_.empty() || IsWriteProtected())
+        if (kioskMode || file_->IsUnreadable() || profiles_.Empty() || IsWriteProtected())
         {
             return;
         }
@@ -1152,30 +831,8 @@ void GlobalConfig::WritePending()
 
 void GlobalConfig::WriteRecords()
 {
-    ConfigWrapper* file = file_.get();
-    conferenceHistory_.Save(file, kHistoryGroup);
-    ConfigWrapper::WriteLong(file, kProfileNumberKey, static_cast<long>(profiles_.size()));
-    ConfigWrapper::WriteBool(file, kAskForProfileKey, askForProfile_);
-    ConfigWrapper::WriteLong(file, kActiveProfileKey, activeProfileId_);
-    ConfigWrapper::WriteLong(file, kAddressBookNumberKey, static_cast<long>(addressBooks_.size()));
-    for (size_t index = 0; index < profiles_.size(); ++index)
-    {
-        const Profile& profile = *profiles_[index];
-        const int32_t id = profile.GetId();
-        ConfigWrapper::WriteLong(file, Format1("/id%d", static_cast<int32_t>(index + 1)), id);
-        ConfigWrapper::WriteString(file, Format1("/profile%d/profile_name", id), profile.GetName());
-        ConfigWrapper::WriteString(file, Format1("/profile%d/file", id), profile.GetFile());
-        ConfigWrapper::WriteLong(file, Format1("/profile%d/id", id), id);
-        ConfigWrapper::WriteLong(file, Format1("/profile%d/address_book_id", id), profile.GetAddressBookId());
-    }
-    for (size_t index = 0; index < addressBooks_.size(); ++index)
-    {
-        const AddressBook& book = *addressBooks_[index];
-        const int32_t id = book.GetId();
-        ConfigWrapper::WriteLong(file, Format1("/address_books/id%d", static_cast<int32_t>(index + 1)), id);
-        ConfigWrapper::WriteString(file, Format1("/address_books/address_book%d/name", id), book.GetName());
-        ConfigWrapper::WriteString(file, Format1("/address_books/address_book%d/file", id), book.GetFile());
-    }
+    file_->WriteRecords(conferenceHistory_, startupChoice_.GetAsk(), activeProfileId_, profiles_,
+                        addressBooks_);
 }
 
 void GlobalConfig::SetClosing(bool closing)

@@ -8,58 +8,15 @@
 
 #include "base/queue/shared_object.h"
 #include "base/subject/subject.h"
+#include "config/address_book_list.h"
 #include "config/file_history.h"
 #include "config/global_config_ui.h"
+#include "config/profile_list.h"
+#include "config/startup_choice.h"
+#include "config/update_hand_over.h"
 
-class ConfigWrapper;
+class ConfigIniFile;
 class DeferredWriter;
-
-// A named set of settings: its settings file (relative to the data directory, starting
-// with "/") and the id of its address book. Name and file lose trailing white space
-// whenever they are set.
-class Profile
-{
-public:
-    Profile() = default;
-    Profile(const std::string& file, const std::string& name, int32_t id, int32_t addressBookId);
-
-    int32_t GetId() const { return id_; }
-    void SetId(int32_t id) { id_ = id; }
-    const std::string& GetName() const { return name_; }
-    void SetName(const std::string& name);
-    const std::string& GetFile() const { return file_; }
-    void SetFile(const std::string& file);
-    int32_t GetAddressBookId() const { return addressBookId_; }
-    void SetAddressBookId(int32_t id) { addressBookId_ = id; }
-
-private:
-    int32_t id_ = 1;
-    std::string name_;
-    std::string file_;
-    int32_t addressBookId_ = 0;
-};
-
-// An address book: its XML file (relative to the data directory, starting with "/"),
-// its name and id.
-class AddressBook
-{
-public:
-    AddressBook() = default;
-    AddressBook(int32_t id, const std::string& name, const std::string& file);
-    virtual ~AddressBook() = default;
-
-    const std::string& GetFile() const { return file_; }
-    void SetFile(const std::string& file) { file_ = file; }
-    const std::string& GetName() const { return name_; }
-    void SetName(const std::string& name) { name_ = name; }
-    int32_t GetId() const { return id_; }
-    void SetId(int32_t id) { id_ = id; }
-
-private:
-    std::string file_;
-    std::string name_;
-    int32_t id_ = 0;
-};
 
 // The process-wide list of profiles and address books, the active profile, the
 // ask-for-profile choice and the conference history, kept in "<data dir>/config.ini".
@@ -67,6 +24,12 @@ private:
 // (start-up, dialogs, exit). Records returned by pointer belong to this object (except
 // those of CreateProfile and CreateAddressBook until they are added) and stay valid
 // until they are removed.
+//
+// Its jobs are parts of their own: ConfigIniFile reads and writes config.ini (and asks the
+// user nothing), ProfileList and AddressBookList hold the records, StartupChoice decides the
+// start-up question and UpdateHandOver holds an update's hand-over. Load reads config.ini
+// first and only then, once the reading is over, tells the user what it found wrong and asks
+// for the profile through the UI seam (GlobalConfigUi).
 //
 // Start-up (GUI, after the modules have started): install the UI hooks with SetUi, then
 // call Load; when it returns false, end the program. At exit, unless in kiosk mode, call
@@ -81,10 +44,8 @@ public:
     static constexpr const char* FirstAddressBookFile = "/contacts/addressbook.xml";
 
     // Whether a book's file (relative to the data directory) has the form the program gives its
-    // books: "/contacts/addressbook.xml" (the first book) or "/contacts/addressbook<n>.xml". Only
-    // such files are read, written, copied or deleted as books, so that a crafted config.ini
-    // cannot name another file of the data folder (a profile's settings) to overwrite or delete.
-    static bool IsAddressBookFile(const std::string& file);
+    // books (AddressBookList::IsBookFile).
+    static bool IsAddressBookFile(const std::string& file) { return AddressBookList::IsBookFile(file); }
 
     // The instance, created on first use: it opens config.ini but reads nothing yet.
     static GlobalConfig* GetInstance();
@@ -186,18 +147,17 @@ public:
 private:
     GlobalConfig();
 
+    // Load's steps: reading config.ini (no UI), an unusable file moved aside, the findings
+    // told, then the profile asked for or taken.
     bool ReadConfigIni();
-    void ReadProfiles();
-    std::unique_ptr<Profile> ReadProfileRecord(int32_t n);
-    void ReadAddressBooks(int32_t bookNumber);
+    bool SetDamagedFileAside();
+    void TellSkippedProfiles();
     void MakeFirstProfile();
     void MakeReplacementProfile();
     bool SelectOrTakeProfile();
     std::string ProfileSettingsPath(const Profile& profile) const;
     int32_t GetNextProfileId();
     int32_t GetNextAddressBookId();
-    bool IsProfileIdUsed(int32_t id);
-    bool IsAddressBookIdUsed(int32_t id);
     std::string GenerateProfileName();
     std::string GenerateAddressBookName();
 
@@ -205,27 +165,21 @@ private:
     void WriteRecords();
     // The writer thread's work: the records written to config.ini without the lock.
     void WritePending();
-    // Hands the changes of the open file to the writer thread.
-    void WatchFile();
 
     std::unique_ptr<DeferredWriter> writer_;
-    bool askForProfile_ = true;
-    std::unique_ptr<ConfigWrapper> file_;
+    std::unique_ptr<ConfigIniFile> file_;
+    StartupChoice startupChoice_;
+    UpdateHandOver updateHandOver_;
     int32_t activeProfileId_ = 1;
     int32_t profileNumber_ = 1;
-    std::vector<std::unique_ptr<Profile>> profiles_;
+    ProfileList profiles_;
     FileHistory conferenceHistory_;
     int32_t activeAddressBookId_ = 0;
-    std::vector<std::unique_ptr<AddressBook>> addressBooks_;
+    AddressBookList addressBooks_;
     std::string dataDirectory_;
-    std::string configFilePath_;
     int32_t buildNumber_ = 0;
     bool closing_ = false;
-    bool updateHandOver_ = false;
-    bool updateTarget_ = false;
     bool noProfile_ = false;
-    bool fileUnreadable_ = false;
-    bool fileExisted_ = false;
     // Names of the profile records of config.ini that could not be used (told at Load).
     std::vector<std::string> skippedProfiles_;
 };
