@@ -96,8 +96,10 @@ TEST(ConfigIniRecords, CountsAboveTheCapReadNoMoreThanIt)
     for (int n = 1; n <= ConfigIniFile::kMaxRecords + 2; ++n)
         text += "id" + std::to_string(n) + "=" + std::to_string(n) + "\n";
     for (int n = 1; n <= ConfigIniFile::kMaxRecords + 2; ++n)
+    {
         text += "[profile" + std::to_string(n) + "]\nfile=/p" + std::to_string(n) +
                 ".ini\nid=" + std::to_string(n) + "\n";
+    }
     text += kBooks;
     ASSERT_TRUE(WriteTextFile(dir.File("config.ini"), text, 0600));
     ConfigIniFile file(dir.Path(), [] {});
