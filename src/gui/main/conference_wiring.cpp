@@ -9,12 +9,14 @@
 
 #include "base/subject/aspects.h"
 #include "base/subject/scoped_attachment.h"
+#include "base/timer/timer_events.h"
 #include "config/config.h"
 #include "gui/addressbook/address_book_model.h"
 #include "gui/addressbook/contact.h"
 #include "gui/chat/chat_color.h"
 #include "gui/conference_control/conference_control.h"
 #include "gui/conference_control/conference_model.h"
+#include "gui/conference_control/incoming_invitations.h"
 #include "gui/controls/command_registry.h"
 #include "gui/controls/main_commands.h"
 #include "gui/filetransfer/file_transfer.h"
@@ -27,6 +29,10 @@
 #include "gui/video/video_model.h"
 #include "gui/video/video_states.h"
 #include "gui/video/video_windows.h"
+#include "mods/dlm/dlm_events.h"
+#include "mods/gcp/gcp_events.h"
+#include "mods/qos/qos_events.h"
+#include "mods/sip/sip_events.h"
 
 namespace
 {
@@ -132,7 +138,125 @@ public:
     ScopedAttachment attachment;
 };
 VideoToRows videoToRows;
+
+// The conference family once the main window has installed it; before that (and in tests
+// without a window) the events change nothing.
+ConferenceControl* Control()
+{
+    return ConferenceControl::GetExisting();
+}
+
+// A group event for the conference alone.
+template <class E>
+EventSubscription ToControl(InternalEventController& bridge, int32_t typeId,
+                            void (ConferenceControl::*handler)(const E&))
+{
+    return bridge.Subscribe<E>(typeId,
+                               [handler](const E& event)
+                               {
+                                   if (ConferenceControl* control = Control())
+                                       (control->*handler)(event);
+                               });
+}
 } // namespace
+
+void SubscribeConferenceEvents(InternalEventController& bridge)
+{
+    static std::vector<EventSubscription> held;
+    if (!held.empty() && bridge.Holds(held.front()))
+        return;
+    held.clear();
+    held.push_back(
+        ToControl<GcpJoinConfirmEvent>(bridge, EventId::GcpJoinConfirm, &ConferenceControl::OnJoinConfirm));
+    held.push_back(ToControl<GcpJoinNotificationEvent>(bridge, EventId::GcpJoinNotificationLate,
+                                                       &ConferenceControl::OnLateJoin));
+    held.push_back(ToControl<GcpJoinIndicationEvent>(bridge, EventId::GcpJoinIndication,
+                                                     &ConferenceControl::OnJoinIndication));
+    held.push_back(
+        ToControl<GcpJoinAbortEvent>(bridge, EventId::GcpJoinAbort, &ConferenceControl::OnJoinAbort));
+    held.push_back(
+        ToControl<GcpJoinRefuseEvent>(bridge, EventId::GcpJoinRefuse, &ConferenceControl::OnJoinRefuse));
+    held.push_back(
+        ToControl<GcpJoinFailedEvent>(bridge, EventId::GcpJoinFailed, &ConferenceControl::OnJoinFailed));
+    held.push_back(
+        ToControl<SipReturnedIpEvent>(bridge, EventId::SipReturnedIp, &ConferenceControl::OnSipCallResult));
+    // A member gone or the conference left: the member list first, then the transfers with him.
+    held.push_back(bridge.Subscribe<GcpLeaveNotificationEvent>(EventId::GcpLeaveNotification,
+                                                               [](const GcpLeaveNotificationEvent& left)
+                                                               {
+                                                                   if (ConferenceControl* control = Control())
+                                                                       control->OnMemberLeft(left.memberId);
+                                                                   FileTransfer::OnMemberLeft(left.memberId);
+                                                               }));
+    held.push_back(bridge.Subscribe<GcpLeaveConfirmEvent>(EventId::GcpLeaveConfirm,
+                                                          [](const GcpLeaveConfirmEvent&)
+                                                          {
+                                                              if (ConferenceControl* control = Control())
+                                                                  control->OnLeftConference();
+                                                              FileTransfer::OnConferenceLeft();
+                                                          }));
+    // The shared lists: the conference's models first, then the video windows that show them.
+    held.push_back(bridge.Subscribe<DLMDListCreatedEvent>(EventId::DLMDListCreated,
+                                                          [](const DLMDListCreatedEvent& created)
+                                                          {
+                                                              if (ConferenceControl* control = Control())
+                                                                  control->OnListCreated(created.list);
+                                                              VideoWindows::OnListCreated(created.list);
+                                                          }));
+    // The list changes come straight from the conference list observer, not broadcast.
+    for (int32_t type : {EventId::DLMAddAt, EventId::DLMDelete, EventId::DLMMoveTo,
+                         EventId::DLMReplaceWithNewMember, EventId::DLMSetDList})
+    {
+        held.push_back(bridge.Subscribe<Event>(
+            type,
+            [](const Event& change)
+            {
+                if (ConferenceControl* control = Control())
+                    control->OnListEvent(change);
+                VideoWindows::OnListEvent(change);
+            },
+            InternalEventController::Delivery::Direct));
+    }
+    // Whether a member sends video decides his window's picture and whether it is asked for;
+    // then his row, then whoever follows the capabilities.
+    held.push_back(bridge.Subscribe<QosCapabilitiesChangedEvent>(
+        EventId::QosCapabilitiesChanged,
+        [&bridge](const QosCapabilitiesChangedEvent& changed)
+        {
+            VideoWindows::OnCapabilitiesChanged(changed.memberId);
+            if (ConferenceControl* control = Control())
+            {
+                control->OnCapabilitiesChanged(changed.memberId,
+                                               changed.hasBandWidth ? &changed.bandWidth : nullptr,
+                                               changed.hasMedia ? &changed.media : nullptr);
+            }
+            bridge.NotifyValue(Aspect::MemberCapabilitiesChanged, static_cast<int32_t>(changed.memberId));
+        }));
+    held.push_back(bridge.Subscribe<Timer100msEvent>(EventId::Timer100ms,
+                                                     [](const Timer100msEvent&)
+                                                     {
+                                                         if (ConferenceControl* control = Control())
+                                                             control->OnTick();
+                                                     }));
+    // An invitation waits with its deadline.
+    held.push_back(bridge.AddTickWork(
+        []
+        {
+            ConferenceControl* control = Control();
+            return control != nullptr && control->GetIncoming().GetCount() > 0;
+        }));
+}
+
+void ConferenceOwnCapabilitiesChanged()
+{
+    ConferenceControl* control = Control();
+    InternalEventController* bridge = InternalEventController::GetExisting();
+    if (control == nullptr || bridge == nullptr || !control->GetModel().IsInConference())
+        return;
+    const uint32_t ownId = control->GetModel().GetOwnUserId();
+    control->OnCapabilitiesChanged(ownId, nullptr, nullptr);
+    bridge->NotifyValue(Aspect::MemberCapabilitiesChanged, static_cast<int32_t>(ownId));
+}
 
 void ConnectConferenceToVideo()
 {
@@ -142,6 +266,7 @@ void ConnectConferenceToVideo()
 
 void InstallConference(Gui* gui)
 {
+    SubscribeConferenceEvents(*InternalEventController::GetInstance());
     ConferenceControl::Surroundings around;
     around.parent = [] { return GuiController::GetInstance()->GetVisibleGui(); };
     around.conferenceState = [gui](int state)

@@ -8,9 +8,12 @@
 #include <wx/sizer.h>
 #include <wx/taskbar.h>
 
+#include <vector>
+
 #include "base/debug/debug.h"
 #include "base/event/event.h"
 #include "base/subject/aspects.h"
+#include "base/timer/timer_events.h"
 #include "config/config.h"
 #include "config/global_config.h"
 #include "config/start_flags.h"
@@ -27,7 +30,9 @@
 #include "gui/dialogs/system_close_dialog.h"
 #include "gui/main/addressbook_wiring.h"
 #include "gui/main/chat_wiring.h"
+#include "gui/main/conference_info_wiring.h"
 #include "gui/main/conference_wiring.h"
+#include "gui/main/filetransfer_wiring.h"
 #include "gui/main/gui_controller.h"
 #include "gui/main/internal_event_controller.h"
 #include "gui/main/main_menu.h"
@@ -36,6 +41,7 @@
 #include "gui/main/settings_wiring.h"
 #include "gui/main/sip_wiring.h"
 #include "gui/main/status_bar.h"
+#include "gui/main/video_wiring.h"
 #include "gui/main/window_families.h"
 #include "gui/video/video_windows.h"
 #include "gui/wizard/config_wizard.h"
@@ -44,6 +50,29 @@
 
 namespace
 {
+
+// The GUI controller's periodic work (the notification windows' display time) hangs off the
+// tick, which it needs every 100 ms while a notification window is open.
+void SubscribeNotificationTicks(InternalEventController& bridge)
+{
+    static std::vector<EventSubscription> held;
+    if (!held.empty() && bridge.Holds(held.front()))
+        return;
+    held.clear();
+    held.push_back(bridge.Subscribe<Timer100msEvent>(EventId::Timer100ms,
+                                                     [](const Timer100msEvent&)
+                                                     {
+                                                         if (GuiController* controller =
+                                                                 GuiController::GetExisting())
+                                                             controller->OnTimer100ms();
+                                                     }));
+    held.push_back(bridge.AddTickWork(
+        []
+        {
+            GuiController* controller = GuiController::GetExisting();
+            return controller != nullptr && !controller->GetNotifications().empty();
+        }));
+}
 
 const char kProductName[] = "VORLAN";
 
@@ -206,7 +235,13 @@ void Gui::InitControls()
     eventsAttachment_.Attach(*events, *this);
     statusBar_->SetNetworkState(events->GetNetworkState());
     ShowAddresses(*events);
+    // The families' subscriptions, in the order their handlers of one event type run (the
+    // tick: notification windows, conference, file transfers, media settings).
+    SubscribeNotificationTicks(*events);
+    SubscribeConferenceInfoEvents(*events);
+    SubscribeVideoEvents(*events);
     InstallConference(this);
+    SubscribeFileTransferEvents(*events);
     InstallChat(this);
     InstallAddressBook(this);
     InstallSettings(this);

@@ -1,7 +1,5 @@
-// InternalEventController: the queue of module events for the GUI thread and its handlers.
+// InternalEventController: the queue of module events for the GUI thread and its subscriptions.
 #include "gui/main/internal_event_controller.h"
-
-#include "gui/filetransfer/file_transfer.h"
 
 #include <wx/app.h>
 
@@ -15,7 +13,6 @@
 #include "base/timer/timer_clock.h"
 #include "gui/dialogs/message_box_w.h"
 #include "gui/main/gui_controller.h"
-#include "gui/main/media_settings_wiring.h"
 #include "languages/service/language.h"
 #include "mods/http/http_connection.h"
 #include "mods/http/http_events.h"
@@ -55,30 +52,77 @@ void InternalEventController::DeleteInstance()
 
 InternalEventController::InternalEventController() : noticeShower_(&InternalEventController::ShowNoticeBox)
 {
-    EventReceiver::Connect(EventId::AppCriticalError, &InternalEventController::OnCriticalError);
-    EventReceiver::Connect(EventId::ModuleInitialized, &InternalEventController::OnModuleInitialized);
-    EventReceiver::Connect(EventId::ModuleInitFailed, &InternalEventController::OnModuleInitFailed);
-    EventReceiver::Connect(EventId::Timer100ms, &InternalEventController::OnTimer100ms);
-    EventReceiver::Connect(EventId::NetworkSocketResult, &InternalEventController::OnNetworkSocketResult);
-    EventReceiver::Connect(EventId::IcePublicIp, &InternalEventController::OnIcePublicIp);
-    EventReceiver::Connect(EventId::IceNoLocalIp, &InternalEventController::OnIceNoLocalIp);
-    EventReceiver::Connect(EventId::StunTestResult, &InternalEventController::OnStunTestResult);
-    ConnectConferenceEvents();
-    ConnectMediaReports();
-    ConnectChatEvents();
-    ConnectFileTransferEvents();
-    ConnectSipEvents();
+    own_.push_back(Subscribe<AppCriticalErrorEvent>(
+        EventId::AppCriticalError, [this](const AppCriticalErrorEvent&) { OnCriticalError(); }));
+    own_.push_back(Subscribe<ModuleInitFailedEvent>(EventId::ModuleInitFailed,
+                                                    [this](const ModuleInitFailedEvent& report)
+                                                    { OnModuleInitFailed(report); }));
+    own_.push_back(Subscribe<NetworkSocketResultEvent>(EventId::NetworkSocketResult,
+                                                       [this](const NetworkSocketResultEvent& result)
+                                                       { OnNetworkSocketResult(result); }));
+    own_.push_back(Subscribe<IcePublicIpEvent>(EventId::IcePublicIp, [this](const IcePublicIpEvent& address)
+                                               { OnIcePublicIp(address); }));
+    own_.push_back(Subscribe<IceNoLocalIpEvent>(EventId::IceNoLocalIp,
+                                                [this](const IceNoLocalIpEvent&) { OnIceNoLocalIp(); }));
+    own_.push_back(Subscribe<StunTestResultEvent>(
+        EventId::StunTestResult, [this](const StunTestResultEvent& result) { OnStunTestResult(result); }));
     // Finished HTTP requests are handed to this receiver directly, not broadcast.
-    SetHandler(EventId::HttpConnectionResponse, &InternalEventController::OnHttpResponse);
+    own_.push_back(Subscribe<HttpConnectionResponseEvent>(
+        EventId::HttpConnectionResponse,
+        [](const HttpConnectionResponseEvent& response)
+        {
+            const RefPtr<HttpConnection>& request = response.GetRequest();
+            if (!request)
+                return;
+            if (HttpListener* listener = request->GetListener())
+                listener->OnHttpResponse(request);
+        },
+        Delivery::Direct));
+    // The start reports are counted after their subscribers ran (Deliver); the tick is
+    // throttled here whoever subscribes to it.
+    for (int32_t type : {EventId::ModuleInitialized, EventId::Timer100ms})
+    {
+        connected_[type] = true;
+        EventReceiver::Connect(type);
+    }
+}
+
+EventSubscription InternalEventController::SubscribeHandle(int32_t typeId,
+                                                           std::function<void(const RefPtr<Event>&)> handler,
+                                                           Delivery delivery)
+{
+    if (typeId <= 0 || typeId >= EventId::TableSize || !handler)
+    {
+        DEBUG_ERROR("no subscription to event type %d", static_cast<int>(typeId));
+        return EventSubscription();
+    }
+    // The distributor is asked once per type: a receiver connected twice would get each event twice.
+    if (delivery == Delivery::Broadcast && !connected_[typeId])
+    {
+        connected_[typeId] = true;
+        EventReceiver::Connect(typeId);
+    }
+    return EventSubscription(subscriptions_, subscriptions_->Add(typeId, std::move(handler)));
+}
+
+EventSubscription InternalEventController::AddTickWork(std::function<bool()> hasWork)
+{
+    if (!hasWork)
+        return EventSubscription();
+    return EventSubscription(subscriptions_, subscriptions_->AddTickWork(std::move(hasWork)));
+}
+
+void InternalEventController::LogWrongEventClass(int32_t typeId)
+{
+    DEBUG_ERROR("event of type %d is not of the class its subscriber expects; not handed over",
+                static_cast<int>(typeId));
 }
 
 std::atomic<bool> InternalEventController::tickWanted{false};
 
 void InternalEventController::RefreshTickWanted()
 {
-    GuiController* gui = GuiController::GetExisting();
-    tickWanted = (gui != nullptr && !gui->GetNotifications().empty()) || ConferenceHasTickWork() ||
-                 MediaSettingsWantTick();
+    tickWanted = instance != nullptr && instance->subscriptions_->AnyTickWork();
     // The process timer ticks every 100 ms only while something has work for those ticks; else
     // once a second, the rest tick below.
     static TickWish tenthTicks(TickWish::Rate::Tenth);
@@ -148,9 +192,18 @@ void InternalEventController::ExecuteQueuedEvents()
             if (event->GetTypeId() == EventId::Timer100ms)
                 timer100msQueued_ = false;
         }
-        HandleEvent(event);
+        Deliver(event);
     }
     RefreshTickWanted();
+}
+
+void InternalEventController::Deliver(const RefPtr<Event>& event)
+{
+    subscriptions_->Deliver(event);
+    if (event->GetTypeId() != EventId::ModuleInitialized)
+        return;
+    if (const auto* report = dynamic_cast<const ModuleInitializedEvent*>(event.Get()))
+        OnModuleInitialized(*report);
 }
 
 void InternalEventController::SetNestedDelivery(bool on)
@@ -184,42 +237,31 @@ void InternalEventController::CheckModulesStarted()
     NotifyValue(Aspect::ModulesStarted, initializedModules_);
 }
 
-void InternalEventController::OnModuleInitialized(RefPtr<Event> event)
+void InternalEventController::OnModuleInitialized(const ModuleInitializedEvent& report)
 {
-    const auto* report = static_cast<ModuleInitializedEvent*>(event.Get());
     ++initializedModules_;
-    DEBUG_INFO("module %d started (%d of %d)", report->moduleNumber, initializedModules_, expectedModules_);
-    MediaSettingsModuleStarted(report->moduleNumber);
-    // The video module tells the own record what the own client can send.
-    if (report->moduleNumber == ModuleNumber::Video)
-        OwnCapabilitiesChanged();
+    DEBUG_INFO("module %d started (%d of %d)", report.moduleNumber, initializedModules_, expectedModules_);
     CheckModulesStarted();
 }
 
-void InternalEventController::OnModuleInitFailed(RefPtr<Event> event)
+void InternalEventController::OnModuleInitFailed(const ModuleInitFailedEvent& report)
 {
-    const auto* report = static_cast<ModuleInitFailedEvent*>(event.Get());
-    DEBUG_ERROR("module %d could not start: %s", report->moduleNumber, LogSafeText(report->text).c_str());
-    NotifyText(Aspect::ModuleStartFailed, report->text);
+    DEBUG_ERROR("module %d could not start: %s", report.moduleNumber, LogSafeText(report.text).c_str());
+    NotifyText(Aspect::ModuleStartFailed, report.text);
 }
 
-void InternalEventController::OnTimer100ms(RefPtr<Event> event)
+void InternalEventController::OnNetworkSocketResult(const NetworkSocketResultEvent& result)
 {
-    (void)event;
-    // The GUI's periodic work (the notification windows' display time) hangs off this tick.
-    if (GuiController* controller = GuiController::GetExisting())
-        controller->OnTimer100ms();
-    OnConferenceTick();
-    FileTransfer::OnTick();
-    MediaSettingsTick();
+    SetNetworkState(result.result == 0 ? kSocketOpen : kSocketNotOpen);
+    NotifyValue(Aspect::SocketResult, result.result);
 }
 
-void InternalEventController::OnNetworkSocketResult(RefPtr<Event> event)
+void InternalEventController::SetInvitationAllowed(bool allowed)
 {
-    const auto* result = static_cast<NetworkSocketResultEvent*>(event.Get());
-    SetNetworkState(result->result == 0 ? kSocketOpen : kSocketNotOpen);
-    OnSipSocketResult(result->result);
-    NotifyValue(Aspect::SocketResult, result->result);
+    if (allowed == invitationAllowed_)
+        return;
+    invitationAllowed_ = allowed;
+    NotifyValue(Aspect::InvitationsAllowed, allowed ? 1 : 0);
 }
 
 void InternalEventController::SetNetworkState(int state)
@@ -228,9 +270,9 @@ void InternalEventController::SetNetworkState(int state)
     NotifyValue(Aspect::NetworkSocketState, networkState_);
 }
 
-void InternalEventController::OnIcePublicIp(RefPtr<Event> event)
+void InternalEventController::OnIcePublicIp(const IcePublicIpEvent& event)
 {
-    const auto* address = static_cast<IcePublicIpEvent*>(event.Get());
+    const IcePublicIpEvent* address = &event;
     publicAddress_ = address->publicAddress;
     localAddress_ = address->localAddress;
     publicFound_ = address->publicFound;
@@ -240,9 +282,8 @@ void InternalEventController::OnIcePublicIp(RefPtr<Event> event)
     NotifyValue(Aspect::PublicAddress, ntohs(publicAddress_.sin_port));
 }
 
-void InternalEventController::OnIceNoLocalIp(RefPtr<Event> event)
+void InternalEventController::OnIceNoLocalIp()
 {
-    (void)event;
     DEBUG_INFO("no usable network interface");
     localAddressMissing_ = true;
     publicAddress_ = sockaddr_in{};
@@ -283,9 +324,9 @@ std::string InternalEventController::GetNatDescription() const
            (natPortKey_.empty() ? std::string() : language->Translate(natPortKey_));
 }
 
-void InternalEventController::OnStunTestResult(RefPtr<Event> event)
+void InternalEventController::OnStunTestResult(const StunTestResultEvent& event)
 {
-    const auto* result = static_cast<StunTestResultEvent*>(event.Get());
+    const StunTestResultEvent* result = &event;
     bool withPortKey = false;
     natType_ = result->natType;
     natPortPreserved_ = result->portPreserved;
@@ -309,19 +350,8 @@ void InternalEventController::Update()
         NotifyText(Aspect::NatDescription, GetNatDescription());
 }
 
-void InternalEventController::OnHttpResponse(RefPtr<Event> event)
+void InternalEventController::OnCriticalError()
 {
-    const RefPtr<HttpConnection>& request =
-        static_cast<HttpConnectionResponseEvent*>(event.Get())->GetRequest();
-    if (!request)
-        return;
-    if (HttpListener* listener = request->GetListener())
-        listener->OnHttpResponse(request);
-}
-
-void InternalEventController::OnCriticalError(RefPtr<Event> event)
-{
-    (void)event;
     if (criticalErrorShown_)
         return;
     criticalErrorShown_ = true;

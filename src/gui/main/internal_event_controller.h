@@ -8,18 +8,28 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "base/event/event.h"
 #include "base/subject/aspects.h"
 #include "base/subject/observer.h"
 #include "base/subject/scoped_attachment.h"
 #include "base/subject/subject.h"
+#include "gui/main/event_subscription.h"
+
+class IcePublicIpEvent;
+class ModuleInitFailedEvent;
+class ModuleInitializedEvent;
+class NetworkSocketResultEvent;
+class StunTestResultEvent;
 
 // Module threads deliver events through Receive (in their own thread): the event is
 // queued and, when no toolkit event is pending yet, one is posted to the GUI thread. The
-// GUI thread then takes the queued events one at a time and runs their handlers. A
+// GUI thread then takes the queued events one at a time and hands each to the handlers
+// subscribed to its type (Subscribe; each window family subscribes in its own wiring). A
 // Timer100msEvent is dropped while the previous one still waits in the queue.
 //
 // It counts the modules' start reports; once as many have arrived as modules were started
@@ -91,6 +101,53 @@ public:
     // The key of a NAT type (0..8, any other "NAT_Unknown") and whether a port key follows.
     static const char* NatTypeKey(int32_t natType, bool* withPortKey);
 
+    // How an event reaches the bridge: sent to every receiver of its type (the distributor), or
+    // handed to Receive by its sender itself (the list observers' changes, finished HTTP requests).
+    enum class Delivery
+    {
+        Broadcast,
+        Direct
+    };
+
+    // GUI thread. Calls the handler on the GUI thread with every event of the type, in the order
+    // the events came, until the returned token goes. Several handlers of one type are called in
+    // the order they subscribed. The type id is the one the event carries; an event of that id
+    // that is no E is not handed over (a log line says so).
+    template <class E>
+    [[nodiscard]] EventSubscription Subscribe(int32_t typeId, std::function<void(const E&)> handler,
+                                              Delivery delivery = Delivery::Broadcast)
+    {
+        return SubscribeHandle(
+            typeId,
+            [typeId, handler = std::move(handler)](const RefPtr<Event>& event)
+            {
+                const E* typed = dynamic_cast<const E*>(event.Get());
+                if (typed == nullptr)
+                {
+                    LogWrongEventClass(typeId);
+                    return;
+                }
+                handler(*typed);
+            },
+            delivery);
+    }
+    // The same with the shared handle itself, for handlers that keep or pass on the event.
+    [[nodiscard]] EventSubscription SubscribeHandle(int32_t typeId,
+                                                    std::function<void(const RefPtr<Event>&)> handler,
+                                                    Delivery delivery = Delivery::Broadcast);
+    // A question whether the 100 ms tick has work on the GUI thread now (see RefreshTickWanted),
+    // asked until the token goes.
+    [[nodiscard]] EventSubscription AddTickWork(std::function<bool()> hasWork);
+    // Number of handlers subscribed to the type now.
+    size_t GetSubscriberCount(int32_t typeId) const { return subscriptions_->CountOf(typeId); }
+    // Whether the token's handler is one of this bridge's.
+    bool Holds(const EventSubscription& subscription) const { return subscription.IsIn(subscriptions_); }
+
+    // Shows the notice once the running handler has returned (so that the queue keeps running
+    // while a box is open); done runs after it was acknowledged. Nothing is shown while the
+    // program quits.
+    void ShowNoticeLater(const Notice& notice, std::function<void()> done);
+
     // Replaces the way notices are shown (the program's message box by default).
     void SetNoticeShower(NoticeShower shower) { noticeShower_ = std::move(shower); }
 
@@ -121,61 +178,23 @@ private:
     InternalEventController();
     ~InternalEventController() override;
 
-    void OnModuleInitialized(RefPtr<Event> event);
-    void OnModuleInitFailed(RefPtr<Event> event);
-    void OnTimer100ms(RefPtr<Event> event);
-    void OnNetworkSocketResult(RefPtr<Event> event);
-    void OnIcePublicIp(RefPtr<Event> event);
-    void OnIceNoLocalIp(RefPtr<Event> event);
-    void OnStunTestResult(RefPtr<Event> event);
-    void OnHttpResponse(RefPtr<Event> event);
-    void OnCriticalError(RefPtr<Event> event);
-    // The group's join, leave and invitation events and the shared lists' events, handed to
-    // the conference window family (internal_event_controller_conference.cpp).
-    void ConnectConferenceEvents();
-    // The chat module's new history entries, handed to the chat window family
-    // (internal_event_controller_chat.cpp).
-    void ConnectChatEvents();
-    void OnChatMessage(RefPtr<Event> event);
-    void OnConferenceTick();
-    // The audio and video modules' bandwidth reports, kept for the conference information
-    // (internal_event_controller_media.cpp).
-    void ConnectMediaReports();
-    // The file-transfer module's reports, handed to the file-transfer window
-    // (internal_event_controller_filetransfer.cpp).
-    void ConnectFileTransferEvents();
-    void OnFileTransferEvent(RefPtr<Event> event);
-    // The SIP module's registration results, the profile's shut-down and the socket state,
-    // handed to the SIP account controller (internal_event_controller_sip.cpp).
-    void ConnectSipEvents();
-    void OnSipRegisterResponse(RefPtr<Event> event);
-    void OnProfileShutdown(RefPtr<Event> event);
-    static void OnSipSocketResult(int32_t result);
-    void OnAudioBandWidthUpdate(RefPtr<Event> event);
-    void OnVideoBandWidthUpdate(RefPtr<Event> event);
-    void OnVideoFrame(RefPtr<Event> event);
-    void OnMediaSettingsEvent(RefPtr<Event> event);
-    static bool ConferenceHasTickWork();
-    void OnGcpJoinConfirm(RefPtr<Event> event);
-    void OnGcpLateJoin(RefPtr<Event> event);
-    void OnGcpLeaveNotification(RefPtr<Event> event);
-    void OnGcpLeaveConfirm(RefPtr<Event> event);
-    void OnGcpJoinIndication(RefPtr<Event> event);
-    void OnGcpJoinAbort(RefPtr<Event> event);
-    void OnGcpJoinRefuse(RefPtr<Event> event);
-    void OnGcpJoinFailed(RefPtr<Event> event);
-    void OnSipReturnedIp(RefPtr<Event> event);
-    void OnDListCreated(RefPtr<Event> event);
-    // A member's capabilities changed (aspect 144 follows); for the own member also once the
-    // video module has started.
-    void OnQosCapabilitiesChanged(RefPtr<Event> event);
-    void OwnCapabilitiesChanged();
-    void OnDListChange(RefPtr<Event> event);
+    void OnModuleInitialized(const ModuleInitializedEvent& report);
+    void OnModuleInitFailed(const ModuleInitFailedEvent& report);
+    void OnNetworkSocketResult(const NetworkSocketResultEvent& result);
+    void OnIcePublicIp(const IcePublicIpEvent& address);
+    void OnIceNoLocalIp();
+    void OnStunTestResult(const StunTestResultEvent& result);
+    void OnCriticalError();
+    // Runs the subscribers of the event, then the start count's own work.
+    void Deliver(const RefPtr<Event>& event);
     void CheckModulesStarted();
     void AttachToLanguage();
-    // Shows the notice once the running handler has returned; done runs after it was acknowledged.
-    void ShowNoticeLater(const Notice& notice, std::function<void()> done);
     static void ShowNoticeBox(const Notice& notice);
+    static void LogWrongEventClass(int32_t typeId);
+
+    std::shared_ptr<SubscriptionTable> subscriptions_ = std::make_shared<SubscriptionTable>();
+    bool connected_[EventId::TableSize] = {}; // types connected with the distributor
+    std::vector<EventSubscription> own_;      // the bridge's own handlers
 
     std::mutex lock_;
     std::deque<RefPtr<Event>> queue_;  // under lock

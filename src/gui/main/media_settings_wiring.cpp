@@ -5,17 +5,21 @@
 #include <wx/weakref.h>
 
 #include <memory>
+#include <vector>
 
 #include "base/event/core_events.h"
 #include "base/subject/aspects.h"
 #include "base/subject/observer.h"
 #include "base/subject/scoped_attachment.h"
+#include "base/timer/timer_events.h"
 #include "config/config.h"
 #include "gui/audio_settings/audio_settings_controller.h"
 #include "gui/conference_control/conference_model.h"
 #include "gui/controls/command_registry.h"
 #include "gui/controls/main_commands.h"
+#include "gui/main/conference_wiring.h"
 #include "gui/main/gui.h"
+#include "gui/main/internal_event_controller.h"
 #include "gui/main/main_tool_bar.h"
 #include "gui/video/video_model.h"
 #include "gui/video/video_window.h"
@@ -88,6 +92,7 @@ public:
                     ShowPreview(true);
             }
         }
+        Subscribe(*InternalEventController::GetInstance());
     }
 
     ~MediaSettings() override
@@ -164,6 +169,29 @@ public:
     const VideoSettingsController& Video() const { return video_; }
 
 private:
+    // The modules' start reports, run results and levels, and the tick, while the controllers live.
+    void Subscribe(InternalEventController& bridge)
+    {
+        subscriptions_.push_back(
+            bridge.Subscribe<ModuleInitializedEvent>(EventId::ModuleInitialized,
+                                                     [this](const ModuleInitializedEvent& report)
+                                                     {
+                                                         ModuleStarted(report.moduleNumber);
+                                                         // The video module tells the own record what the own
+                                                         // client can send, once its device lists are built.
+                                                         if (report.moduleNumber == ModuleNumber::Video)
+                                                             ConferenceOwnCapabilitiesChanged();
+                                                     }));
+        for (int32_t type : {EventId::AudioRunResult, EventId::AudioLevelUpdate, EventId::VideoRunResult})
+            subscriptions_.push_back(
+                bridge.Subscribe<Event>(type, [this](const Event& event) { OnEvent(event); }));
+        subscriptions_.push_back(bridge.Subscribe<Timer100msEvent>(
+            EventId::Timer100ms, [this](const Timer100msEvent&) { Tick(); }));
+        subscriptions_.push_back(bridge.AddTickWork([this] { return WantsTick(); }));
+    }
+
+public:
+private:
     // A gone device is not reported while the first-run wizard runs (it chooses devices itself).
     void LoadAudioProfile() { audio_.LoadConfig(!Config::GetInstance()->GetWizardStarted()); }
     void LoadVideoProfile() { video_.LoadConfig(!Config::GetInstance()->GetWizardStarted()); }
@@ -194,6 +222,7 @@ private:
     bool videoStarted_ = false;
     bool profileLoaded_ = false;
     bool previewShown_ = false;
+    std::vector<EventSubscription> subscriptions_; // first to go
 };
 
 std::unique_ptr<MediaSettings> installed;
@@ -230,29 +259,6 @@ void InstallMediaSettings(Gui* gui)
                   VideoWindow::SetVideoControlOpener(nullptr);
                   installed.reset();
               });
-}
-
-void MediaSettingsModuleStarted(int32_t moduleNumber)
-{
-    if (installed)
-        installed->ModuleStarted(moduleNumber);
-}
-
-void MediaSettingsEvent(const Event& event)
-{
-    if (installed)
-        installed->OnEvent(event);
-}
-
-void MediaSettingsTick()
-{
-    if (installed)
-        installed->Tick();
-}
-
-bool MediaSettingsWantTick()
-{
-    return installed && installed->WantsTick();
 }
 
 std::string MediaSettingsDumpJson()

@@ -16,12 +16,6 @@ class Gui;
 // the shown preview is a user of the camera.
 void InstallMediaSettings(Gui* gui);
 
-// From the event bridge, in the GUI thread.
-void MediaSettingsModuleStarted(int32_t moduleNumber);
-void MediaSettingsEvent(const Event& event);
-void MediaSettingsTick();
-// Whether the settings controllers need the 100 ms tick now (a start waits, a test sound plays).
-bool MediaSettingsWantTick();
 // For the widget dump: ,"videoCapture":{"running":B,"pending":B,"previewUsers":N,"sinceStartMs":N}
 // (empty before the controllers exist): whether the camera runs, which no window shows.
 std::string MediaSettingsDumpJson();

@@ -2,13 +2,18 @@
 #include "gui/main/sip_wiring.h"
 
 #include <memory>
+#include <vector>
 
+#include "config/config_events.h"
 #include "gui/main/gui.h"
+#include "gui/main/internal_event_controller.h"
 #include "gui/main/status_bar.h"
 #include "gui/settings/config_dialog.h"
 #include "gui/settings/settings.h"
 #include "gui/sip/sip_controller.h"
 #include "gui/sip/sip_flow_dialogs.h"
+#include "mods/network/network_events.h"
+#include "mods/sip/sip_events.h"
 
 namespace
 {
@@ -56,8 +61,31 @@ std::unique_ptr<StatusBarSipView>& StatusView()
 
 } // namespace
 
+void SubscribeSipEvents(InternalEventController& bridge)
+{
+    static std::vector<EventSubscription> held;
+    if (!held.empty() && bridge.Holds(held.front()))
+        return;
+    held.clear();
+    held.push_back(bridge.Subscribe<SipRegisterResponseEvent>(
+        EventId::SipRegisterResponse, [](const SipRegisterResponseEvent& response)
+        { SipController::GetInstance()->SipRegisterResponseEvent(response.result); }));
+    held.push_back(bridge.Subscribe<ProfileShutdownEvent>(EventId::ProfileShutdown,
+                                                          [](const ProfileShutdownEvent&)
+                                                          {
+                                                              if (SipController* controller =
+                                                                      SipController::GetExisting())
+                                                                  controller->ProfileShutdownEvent(false);
+                                                          }));
+    // Registrations wait for the socket.
+    held.push_back(bridge.Subscribe<NetworkSocketResultEvent>(
+        EventId::NetworkSocketResult, [](const NetworkSocketResultEvent& result)
+        { SipController::GetInstance()->SetSocketOpen(result.result == 0); }));
+}
+
 void InstallSip(Gui* gui)
 {
+    SubscribeSipEvents(*InternalEventController::GetInstance());
     SipController* controller = SipController::GetInstance();
     if (controller->GetFlowUi() == nullptr)
         controller->SetFlowUi(std::make_unique<SipFlowDialogs>());

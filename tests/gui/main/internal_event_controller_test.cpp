@@ -21,6 +21,7 @@
 #include "gui/conference_control/conference_control.h"
 #include "gui/conference_control/conference_model.h"
 #include "gui/conference_control/waiting_response_model.h"
+#include "gui/main/conference_wiring.h"
 #include "gui/main/gui_controller.h"
 #include "gui/main/internal_event_controller.h"
 #include "languages/service/language.h"
@@ -473,6 +474,7 @@ TEST_F(InternalEventControllerTest, TheGroupsEventsReachTheConference)
     around.invitationAllowed = [&allowed](bool value) { allowed.push_back(value); };
     around.invitationBehaviour = [] { return 1; }; // accept automatically
     control->Install(around, controller, nullptr);
+    SubscribeConferenceEvents(*controller);
     ConferenceModel& model = control->GetModel();
     EventRecorder answers({EventId::GcpJoinResponse});
 
@@ -525,6 +527,7 @@ TEST_F(InternalEventControllerTest, SipCallAnswersReachTheWaitingList)
 {
     ConferenceControl* control = ConferenceControl::GetInstance();
     control->Install(ConferenceControl::Surroundings{}, controller, nullptr);
+    SubscribeConferenceEvents(*controller);
     WaitingResponseModel& waiting = control->GetWaiting();
     for (int32_t contact : {5, 6})
     {
