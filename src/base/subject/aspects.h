@@ -45,15 +45,15 @@
     X(TextChanged, 179)                                                                                      \
     X(TextEnter, 180)                                                                                        \
     /* The module-event bridge (InternalEventController). */                                                 \
-    X(ModuleStartFailed, 32)   /* text: which module and why */                                              \
-    X(ModulesStarted, 72)      /* every module thread has reported its start */                              \
+    X(ModuleStartFailed, 32)          /* text: which module and why */                                       \
+    X(ModulesStarted, 72)             /* every module thread has reported its start */                       \
+    X(MemberCapabilitiesChanged, 144) /* value: user id; the own id also once the video module started */    \
+    /* The network state (NetworkStateModel), each on a change only. */                                      \
     X(NatDescription, 140)     /* text: the NAT test's result, translated; again after a language switch */  \
     X(NetworkSocketState, 145) /* value: 1 not open (also: no local address), 2 open */                      \
     X(PublicAddress, 201)      /* value: the public port; GetPublicAddress, GetLocalAddress */               \
     X(NatType, 202) /* value: the NAT type, 0..8 or another number; sent right before NatDescription */      \
     X(NoLocalAddress, 203) /* value 0; the network state is 1 until the socket opens again */                \
-    X(SocketResult, 217)   /* value: the socket's opening: 0 opened, 2 the port not bound, else not made */  \
-    X(MemberCapabilitiesChanged, 144) /* value: user id; the own id also once the video module started */    \
     /* The options' chat page. */                                                                            \
     X(ChatSettingsApplied, 83) /* text empty: the chat settings were applied */                              \
     /* The splash window (SplashDialog). */                                                                  \
@@ -68,7 +68,6 @@
     X(ContactAddressState, 205) /* value: 4 logged in, 6 failed, 7 no account configured */                  \
     X(MemberJoined, 206)        /* text: the member's display name */                                        \
     X(MemberLeft, 207)          /* text: the member's display name */                                        \
-    X(InvitationsAllowed, 151)  /* value: 1 more invitations may be sent, 0 not (from the fourth member) */  \
     /* The conference (ConferenceModel, ModerationModel, AudioModel). */                                     \
     X(InConference, 100)            /* text empty: entered or left; observers read the flag */               \
     X(ConferenceMemberAdded, 101)   /* value: user id */                                                     \

@@ -7,8 +7,9 @@
 #include "gui/addressbook/buddy_list_panel.h"
 #include "gui/addressbook/contact_invite.h"
 #include "gui/addressbook/quick_dial_panel.h"
+#include "gui/main/conference_wiring.h"
 #include "gui/main/gui.h"
-#include "gui/main/internal_event_controller.h"
+#include "gui/main/network_state_model.h"
 #include "gui/profiles/profile_actions.h"
 
 namespace
@@ -32,11 +33,11 @@ void InstallAddressBook(Gui* gui)
     BookSurroundings around;
     around.inviteAvailable = []
     {
-        InternalEventController* events = InternalEventController::GetInstance();
         // State 1: the socket did not open or there is no local address.
-        return events->GetNetworkState() != 1 && events->IsInvitationAllowed();
+        return NetworkStateModel::GetInstance()->GetNetworkState() != NetworkStateModel::kSocketNotOpen &&
+               IsConferenceInvitationAllowed();
     };
-    around.disallowInvitations = [] { InternalEventController::GetInstance()->SetInvitationAllowed(false); };
+    around.disallowInvitations = [] { SetConferenceInvitationAllowed(false); };
     SetBookSurroundings(std::move(around));
     // Activating another profile keeps this profile's window layout first.
     ProfileSurroundings profiles;

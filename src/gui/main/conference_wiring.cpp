@@ -24,6 +24,7 @@
 #include "gui/main/gui_controller.h"
 #include "gui/main/internal_event_controller.h"
 #include "gui/main/main_tool_bar.h"
+#include "gui/main/network_state_model.h"
 #include "gui/main/status_bar.h"
 #include "gui/main/task_bar_icon.h"
 #include "gui/video/video_model.h"
@@ -139,6 +140,9 @@ public:
 };
 VideoToRows videoToRows;
 
+// Whether further invitations may be sent (fewer than four are in the conference).
+bool invitationAllowed = true;
+
 // The conference family once the main window has installed it; before that (and in tests
 // without a window) the events change nothing.
 ConferenceControl* Control()
@@ -247,6 +251,19 @@ void SubscribeConferenceEvents(InternalEventController& bridge)
         }));
 }
 
+void SetConferenceInvitationAllowed(bool allowed)
+{
+    if (allowed == invitationAllowed)
+        return;
+    invitationAllowed = allowed;
+    CommandRegistry::Get().SetEnabled(MainCommand::Invite, allowed);
+}
+
+bool IsConferenceInvitationAllowed()
+{
+    return invitationAllowed;
+}
+
 void ConferenceOwnCapabilitiesChanged()
 {
     ConferenceControl* control = Control();
@@ -285,16 +302,15 @@ void InstallConference(Gui* gui)
         else
             gui->GetMainStatusBar()->SetMemberLeft(name);
     };
-    around.invitationAllowed = [](bool allowed)
-    { InternalEventController::GetInstance()->SetInvitationAllowed(allowed); };
+    around.invitationAllowed = [](bool allowed) { SetConferenceInvitationAllowed(allowed); };
     around.inConference = [](bool in)
     { CommandRegistry::Get().SetEnabled(MainCommand::LeaveConference, in); };
     around.ownAddresses = []
     {
-        InternalEventController* events = InternalEventController::GetInstance();
+        const NetworkStateModel* network = NetworkStateModel::GetInstance();
         OwnAddresses own;
-        own.publicAddress = events->GetPublicAddress();
-        own.localAddress = events->GetLocalAddress();
+        own.publicAddress = network->GetPublicAddress();
+        own.localAddress = network->GetLocalAddress();
         own.ownPort = Config::GetInstance()->GetNetworkDefaultPort();
         return own;
     };
@@ -345,8 +361,7 @@ void InstallConference(Gui* gui)
 
     // Invite and Leave are the family's commands (conference_commands.cpp); invitations are
     // allowed while fewer than four are in the conference.
-    CommandRegistry::Get().SetEnabled(MainCommand::Invite,
-                                      InternalEventController::GetInstance()->IsInvitationAllowed());
+    CommandRegistry::Get().SetEnabled(MainCommand::Invite, IsConferenceInvitationAllowed());
     GuiController::GetInstance()->SetQuitGuard(
         [] { return ConferenceControl::GetInstance()->AskLeaveBeforeQuit(); });
 }

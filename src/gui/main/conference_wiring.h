@@ -13,6 +13,9 @@ void InstallConference(Gui* gui);
 // file transfers and video windows where one event concerns them too, in that order);
 // subscribing again to the same bridge changes nothing.
 void SubscribeConferenceEvents(InternalEventController& bridge);
+// Whether further invitations may be sent; a change enables or disables the Invite command.
+void SetConferenceInvitationAllowed(bool allowed);
+bool IsConferenceInvitationAllowed();
 // The own member's capabilities changed (the video module has started): his row and whoever
 // follows the capabilities (aspect 144 on the bridge) learn of it, during a conference.
 void ConferenceOwnCapabilitiesChanged();

@@ -38,6 +38,7 @@
 #include "gui/main/main_menu.h"
 #include "gui/main/main_tool_bar.h"
 #include "gui/main/media_settings_wiring.h"
+#include "gui/main/network_state_model.h"
 #include "gui/main/settings_wiring.h"
 #include "gui/main/sip_wiring.h"
 #include "gui/main/status_bar.h"
@@ -150,6 +151,7 @@ Gui::~Gui()
     UninstallSip();
     controllerAttachment_.Reset();
     eventsAttachment_.Reset();
+    networkAttachment_.Reset();
     if (controlsReady_)
         paneManager_.UnInit();
     configAttachment_.Reset();
@@ -233,8 +235,12 @@ void Gui::InitControls()
     EnableCommand(MainCommand::HideApplication, controller->HasTrayIcon());
     InternalEventController* events = InternalEventController::GetInstance();
     eventsAttachment_.Attach(*events, *this);
-    statusBar_->SetNetworkState(events->GetNetworkState());
-    ShowAddresses(*events);
+    // The network state is kept from the start, before the families subscribe.
+    NetworkStateModel* network = NetworkStateModel::GetInstance();
+    network->Subscribe(*events);
+    networkAttachment_.Attach(*network, *this);
+    statusBar_->SetNetworkState(network->GetNetworkState());
+    ShowAddresses(*network);
     // The families' subscriptions, in the order their handlers of one event type run (the
     // tick: notification windows, conference, file transfers, media settings).
     SubscribeNotificationTicks(*events);
@@ -480,8 +486,8 @@ void Gui::ExplicitUpdate(int32_t aspect, int32_t value)
         statusBar_->SetNetworkState(value);
         break;
     case Aspect::PublicAddress:
-        if (InternalEventController* events = InternalEventController::GetExisting())
-            ShowAddresses(*events);
+        if (const NetworkStateModel* network = NetworkStateModel::GetExisting())
+            ShowAddresses(*network);
         break;
     case Aspect::NoLocalAddress:
         statusBar_->SetAddressLists({}, {});
@@ -492,9 +498,6 @@ void Gui::ExplicitUpdate(int32_t aspect, int32_t value)
     case Aspect::ConferenceState:
         statusBar_->SetConferenceState(value);
         break;
-    case Aspect::InvitationsAllowed:
-        CommandRegistry::Get().SetEnabled(MainCommand::Invite, value != 0);
-        break;
     case Aspect::ContactAddressState:
         statusBar_->SetContactAddress(value, Config::GetInstance()->GetSipAddress());
         break;
@@ -503,12 +506,12 @@ void Gui::ExplicitUpdate(int32_t aspect, int32_t value)
     }
 }
 
-void Gui::ShowAddresses(const InternalEventController& events)
+void Gui::ShowAddresses(const NetworkStateModel& network)
 {
     // Without a STUN server's answer the event carries the interface address in the public
     // field: that is no public address, and the field says none was found.
-    statusBar_->SetAddresses(events.HasPublicAddress() ? events.GetPublicAddress() : sockaddr_in{},
-                             events.GetLocalAddress());
+    statusBar_->SetAddresses(network.HasPublicAddress() ? network.GetPublicAddress() : sockaddr_in{},
+                             network.GetLocalAddress());
 }
 
 void Gui::UpdateText(int32_t aspect, std::string text)

@@ -14,6 +14,7 @@
 #include "gui/controls/tool_bars.h"
 
 class InternalEventController;
+class NetworkStateModel;
 class MainMenuBar;
 class MainwindowToolBar;
 class QuickConfigurationToolBar;
@@ -31,8 +32,9 @@ class wxNotebook;
 // menu titles, the pane captions and the tabs, rebuilds both tool bars and redraws the status
 // bar.
 //
-// It observes the InternalEventController (status bar: socket state, addresses, NAT type,
-// conference state, contact address, members joining and leaving), the GuiController (tray
+// It observes the NetworkStateModel (status bar: socket state, addresses, NAT type), the
+// InternalEventController (status bar: conference state, contact address, members joining and
+// leaving; modules started), the GuiController (tray
 // icon shown), GlobalConfig (profile switch) and the CommandRegistry. Closing it quits the
 // program, or hides it to the tray when a tray icon is shown and the settings say so. Every
 // command of its menus, tool bars and shortcuts goes to the window family that registered it
@@ -128,8 +130,8 @@ private:
     // The "Active profile" submenu follows the profile list and the active profile.
     void RefreshProfileMenu();
     void ShowProfileState();
-    // The status bar's address lines from the event bridge's last addresses.
-    void ShowAddresses(const InternalEventController& events);
+    // The status bar's address lines from the last address search.
+    void ShowAddresses(const NetworkStateModel& network);
     // The menu entries of the quick settings (invitation behaviour, hiding new video) checked
     // as the settings stand (they change from the bar as well).
     void SyncMenuChecks();
@@ -155,6 +157,7 @@ private:
     ScopedAttachment languageAttachment_;
     ScopedAttachment controllerAttachment_;
     ScopedAttachment eventsAttachment_;
+    ScopedAttachment networkAttachment_;
     ScopedAttachment configAttachment_;
     ScopedAttachment registryAttachment_; // the command registry: entries follow it
     // The profile's toolbar settings: both tool bars are built again when they change.

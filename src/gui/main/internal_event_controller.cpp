@@ -4,7 +4,6 @@
 #include <wx/app.h>
 
 #include <algorithm>
-#include <iterator>
 
 #include "base/debug/debug.h"
 #include "base/event/core_events.h"
@@ -17,16 +16,11 @@
 #include "mods/http/http_connection.h"
 #include "mods/http/http_events.h"
 #include "mods/http/http_listener.h"
-#include "mods/ice/ice_events.h"
-#include "mods/network/network_events.h"
 
 namespace
 {
 InternalEventController* instance = nullptr;
 
-const char kNoLocalAddressCaption[] = "Network Error";
-const char kNoLocalAddressMessage[] =
-    "Local IP could not be acquired.\nPlease check your network configuration.";
 const char kCriticalErrorCaption[] = "Critical Error";
 const char kCriticalErrorMessage[] =
     "A critical error occured. VORLAN is terminating ...\nLook at logfile to get more information.";
@@ -57,15 +51,6 @@ InternalEventController::InternalEventController() : noticeShower_(&InternalEven
     own_.push_back(Subscribe<ModuleInitFailedEvent>(EventId::ModuleInitFailed,
                                                     [this](const ModuleInitFailedEvent& report)
                                                     { OnModuleInitFailed(report); }));
-    own_.push_back(Subscribe<NetworkSocketResultEvent>(EventId::NetworkSocketResult,
-                                                       [this](const NetworkSocketResultEvent& result)
-                                                       { OnNetworkSocketResult(result); }));
-    own_.push_back(Subscribe<IcePublicIpEvent>(EventId::IcePublicIp, [this](const IcePublicIpEvent& address)
-                                               { OnIcePublicIp(address); }));
-    own_.push_back(Subscribe<IceNoLocalIpEvent>(EventId::IceNoLocalIp,
-                                                [this](const IceNoLocalIpEvent&) { OnIceNoLocalIp(); }));
-    own_.push_back(Subscribe<StunTestResultEvent>(
-        EventId::StunTestResult, [this](const StunTestResultEvent& result) { OnStunTestResult(result); }));
     // Finished HTTP requests are handed to this receiver directly, not broadcast.
     own_.push_back(Subscribe<HttpConnectionResponseEvent>(
         EventId::HttpConnectionResponse,
@@ -133,7 +118,6 @@ InternalEventController::~InternalEventController()
 {
     // No module may deliver into a half-destroyed controller.
     distributor_->Disconnect(this);
-    languageAttachment_.Reset();
 }
 
 void InternalEventController::Receive(const RefPtr<Event>& event)
@@ -248,106 +232,6 @@ void InternalEventController::OnModuleInitFailed(const ModuleInitFailedEvent& re
 {
     DEBUG_ERROR("module %d could not start: %s", report.moduleNumber, LogSafeText(report.text).c_str());
     NotifyText(Aspect::ModuleStartFailed, report.text);
-}
-
-void InternalEventController::OnNetworkSocketResult(const NetworkSocketResultEvent& result)
-{
-    SetNetworkState(result.result == 0 ? kSocketOpen : kSocketNotOpen);
-    NotifyValue(Aspect::SocketResult, result.result);
-}
-
-void InternalEventController::SetInvitationAllowed(bool allowed)
-{
-    if (allowed == invitationAllowed_)
-        return;
-    invitationAllowed_ = allowed;
-    NotifyValue(Aspect::InvitationsAllowed, allowed ? 1 : 0);
-}
-
-void InternalEventController::SetNetworkState(int state)
-{
-    networkState_ = state;
-    NotifyValue(Aspect::NetworkSocketState, networkState_);
-}
-
-void InternalEventController::OnIcePublicIp(const IcePublicIpEvent& event)
-{
-    const IcePublicIpEvent* address = &event;
-    publicAddress_ = address->publicAddress;
-    localAddress_ = address->localAddress;
-    publicFound_ = address->publicFound;
-    addressSearchEnded_ = address->searchEnded;
-    noStunServer_ = address->noServer;
-    localAddressMissing_ = false;
-    NotifyValue(Aspect::PublicAddress, ntohs(publicAddress_.sin_port));
-}
-
-void InternalEventController::OnIceNoLocalIp()
-{
-    DEBUG_INFO("no usable network interface");
-    localAddressMissing_ = true;
-    publicAddress_ = sockaddr_in{};
-    localAddress_ = sockaddr_in{};
-    publicFound_ = false;
-    SetNetworkState(kSocketNotOpen);
-    NotifyValue(Aspect::NoLocalAddress, 0);
-    // One box at a time: a search that fails again while it is open adds none.
-    if (noLocalAddressShown_)
-        return;
-    noLocalAddressShown_ = true;
-    ShowNoticeLater({kNoLocalAddressCaption, kNoLocalAddressMessage, MessageBoxW::IconError},
-                    [this] { noLocalAddressShown_ = false; });
-}
-
-const char* InternalEventController::NatTypeKey(int32_t natType, bool* withPortKey)
-{
-    static const char* const kTypeKeys[] = {"NAT_Error",
-                                            "NAT_STUNFailure",
-                                            "NAT_Open",
-                                            "NAT_Blocked",
-                                            "NAT_FullConeNAT",
-                                            "NAT_RestrictedConeNAT",
-                                            "NAT_PortRestrictedConeNAT",
-                                            "NAT_SymmetricNAT",
-                                            "NAT_Firewall"};
-    const bool known = natType >= 0 && natType < static_cast<int32_t>(std::size(kTypeKeys));
-    *withPortKey = !known || (natType >= 4 && natType <= 7);
-    return known ? kTypeKeys[natType] : "NAT_Unknown";
-}
-
-std::string InternalEventController::GetNatDescription() const
-{
-    if (natKey_.empty())
-        return std::string();
-    Language* language = Language::GetInstance();
-    return language->Translate(natKey_) +
-           (natPortKey_.empty() ? std::string() : language->Translate(natPortKey_));
-}
-
-void InternalEventController::OnStunTestResult(const StunTestResultEvent& event)
-{
-    const StunTestResultEvent* result = &event;
-    bool withPortKey = false;
-    natType_ = result->natType;
-    natPortPreserved_ = result->portPreserved;
-    natKey_ = NatTypeKey(result->natType, &withPortKey);
-    natPortKey_ = withPortKey ? (result->portPreserved ? "NAT_PortPreserve" : "NAT_NoPortPreserve") : "";
-    AttachToLanguage();
-    NotifyValue(Aspect::NatType, natType_);
-    NotifyText(Aspect::NatDescription, GetNatDescription());
-}
-
-void InternalEventController::AttachToLanguage()
-{
-    // A service made again after the old one went is attached anew.
-    languageAttachment_.Attach(*Language::GetInstance(), *this);
-}
-
-void InternalEventController::Update()
-{
-    // The kept keys in the new language.
-    if (HasNatResult())
-        NotifyText(Aspect::NatDescription, GetNatDescription());
 }
 
 void InternalEventController::OnCriticalError()

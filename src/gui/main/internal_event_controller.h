@@ -1,7 +1,6 @@
 // InternalEventController: brings module events into the GUI thread and runs them there one at a time.
 #pragma once
 
-#include <netinet/in.h>
 #include <wx/event.h>
 
 #include <atomic>
@@ -15,16 +14,11 @@
 
 #include "base/event/event.h"
 #include "base/subject/aspects.h"
-#include "base/subject/observer.h"
-#include "base/subject/scoped_attachment.h"
 #include "base/subject/subject.h"
 #include "gui/main/event_subscription.h"
 
-class IcePublicIpEvent;
 class ModuleInitFailedEvent;
 class ModuleInitializedEvent;
-class NetworkSocketResultEvent;
-class StunTestResultEvent;
 
 // Module threads deliver events through Receive (in their own thread): the event is
 // queued and, when no toolkit event is pending yet, one is posted to the GUI thread. The
@@ -33,12 +27,10 @@ class StunTestResultEvent;
 // Timer100msEvent is dropped while the previous one still waits in the queue.
 //
 // It counts the modules' start reports; once as many have arrived as modules were started
-// its observers get aspect 72 (Aspect::ModulesStarted), once. It keeps the network
-// state, the own addresses and the NAT test's result and tells its observers of each change
-// (the aspects in base/subject/aspects.h). The notices for the user (no local address, critical
-// error) are message boxes, shown after the handler has returned so that the queue keeps
-// running while a box is open.
-class InternalEventController : public EventReceiver, public Subject, public Observer, public wxEvtHandler
+// its observers get aspect 72 (Aspect::ModulesStarted), once. The notices for the user (a
+// critical error here; the handlers' own through ShowNoticeLater) are message boxes, shown
+// after the handler has returned so that the queue keeps running while a box is open.
+class InternalEventController : public EventReceiver, public Subject, public wxEvtHandler
 {
 public:
     // A notice for the user: caption and message are language keys, icon a MessageBoxW icon kind.
@@ -56,9 +48,10 @@ public:
     // The controller if it exists, without creating it.
     static InternalEventController* GetExisting();
 
-    // Works out whether the 100 ms tick has work on the GUI thread (a notification window is
-    // open, or an invitation waits with its deadline); while it has none, only one tick a second
-    // is posted to the GUI thread. GUI thread; called after every turn of events.
+    // Works out whether the 100 ms tick has work on the GUI thread (asks the questions of
+    // AddTickWork: a notification window is open, an invitation waits with its deadline...);
+    // while it has none, only one tick a second is posted to the GUI thread. GUI thread; called
+    // after every turn of events.
     static void RefreshTickWanted();
 
     // Any thread.
@@ -70,36 +63,6 @@ public:
     int GetExpectedModuleCount() const { return expectedModules_; }
     int GetInitializedModuleCount() const { return initializedModules_; }
     bool AreModulesStarted() const { return modulesStartedSent_; }
-
-    // Network socket state: 1 not open or no local address, 2 open (0 before the first result).
-    int GetNetworkState() const { return networkState_; }
-    bool IsSocketOpen() const { return networkState_ == kSocketOpen; }
-    // Sets the state and announces it (aspect 145), as before the socket is opened anew.
-    void SetNetworkState(int state);
-    // Whether the last address search found no local address at all.
-    bool IsLocalAddressMissing() const { return localAddressMissing_; }
-
-    // The own public and local address from the last IcePublicIpEvent (zero before one).
-    const sockaddr_in& GetPublicAddress() const { return publicAddress_; }
-    const sockaddr_in& GetLocalAddress() const { return localAddress_; }
-    // Whether the last search found a public address (a STUN server answered).
-    bool HasPublicAddress() const { return publicFound_; }
-    // Whether the last search has ended, and whether it had no server to ask.
-    bool IsAddressSearchEnded() const { return addressSearchEnded_; }
-    bool HasNoStunServer() const { return noStunServer_; }
-
-    // The last NAT test's result: whether one arrived, its type number and port flag.
-    bool HasNatResult() const { return !natKey_.empty(); }
-    int32_t GetNatType() const { return natType_; }
-    bool GetNatPortPreserved() const { return natPortPreserved_; }
-    // The text keys of the last NAT test's result: the type's key and the port key (may be empty).
-    const std::string& GetNatKey() const { return natKey_; }
-    const std::string& GetNatPortKey() const { return natPortKey_; }
-    // The translated description of the last NAT test's result, in the current language.
-    std::string GetNatDescription() const;
-
-    // The key of a NAT type (0..8, any other "NAT_Unknown") and whether a port key follows.
-    static const char* NatTypeKey(int32_t natType, bool* withPortKey);
 
     // How an event reaches the bridge: sent to every receiver of its type (the distributor), or
     // handed to Receive by its sender itself (the list observers' changes, finished HTTP requests).
@@ -164,31 +127,16 @@ public:
     // the running loop too, in order. Calls nest: each true is ended by one false.
     void SetNestedDelivery(bool on);
 
-    // A language switch: the NAT description is announced again in the new language.
-    void Update() override;
-
-    // Whether further invitations may be sent; a change is announced (aspect 151).
-    void SetInvitationAllowed(bool allowed);
-    bool IsInvitationAllowed() const { return invitationAllowed_; }
-
 private:
-    static constexpr int kSocketNotOpen = 1;
-    static constexpr int kSocketOpen = 2;
-
     InternalEventController();
     ~InternalEventController() override;
 
     void OnModuleInitialized(const ModuleInitializedEvent& report);
     void OnModuleInitFailed(const ModuleInitFailedEvent& report);
-    void OnNetworkSocketResult(const NetworkSocketResultEvent& result);
-    void OnIcePublicIp(const IcePublicIpEvent& address);
-    void OnIceNoLocalIp();
-    void OnStunTestResult(const StunTestResultEvent& result);
     void OnCriticalError();
     // Runs the subscribers of the event, then the start count's own work.
     void Deliver(const RefPtr<Event>& event);
     void CheckModulesStarted();
-    void AttachToLanguage();
     static void ShowNoticeBox(const Notice& notice);
     static void LogWrongEventClass(int32_t typeId);
 
@@ -209,20 +157,6 @@ private:
     int expectedModules_ = -1;
     int initializedModules_ = 0;
     bool modulesStartedSent_ = false;
-    int networkState_ = 0;
-    bool localAddressMissing_ = false;
-    bool noLocalAddressShown_ = false; // the notice is open now
-    bool criticalErrorShown_ = false;  // once per run
-    sockaddr_in publicAddress_{};
-    sockaddr_in localAddress_{};
-    bool publicFound_ = false;
-    bool addressSearchEnded_ = false;
-    bool noStunServer_ = false;
-    int32_t natType_ = 0;
-    bool natPortPreserved_ = false;
-    std::string natKey_;
-    std::string natPortKey_;
-    ScopedAttachment languageAttachment_;
+    bool criticalErrorShown_ = false; // once per run
     NoticeShower noticeShower_;
-    bool invitationAllowed_ = true;
 };

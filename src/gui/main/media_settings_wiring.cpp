@@ -183,8 +183,10 @@ private:
                                                              ConferenceOwnCapabilitiesChanged();
                                                      }));
         for (int32_t type : {EventId::AudioRunResult, EventId::AudioLevelUpdate, EventId::VideoRunResult})
+        {
             subscriptions_.push_back(
                 bridge.Subscribe<Event>(type, [this](const Event& event) { OnEvent(event); }));
+        }
         subscriptions_.push_back(bridge.Subscribe<Timer100msEvent>(
             EventId::Timer100ms, [this](const Timer100msEvent&) { Tick(); }));
         subscriptions_.push_back(bridge.AddTickWork([this] { return WantsTick(); }));

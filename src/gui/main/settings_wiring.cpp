@@ -1,13 +1,19 @@
 // InstallSettings: the options window's notices reach the tray icon and the quick settings bar.
 #include "gui/main/settings_wiring.h"
 
+#include <string>
+#include <vector>
+
 #include "base/subject/aspects.h"
 #include "gui/main/gui.h"
 #include "gui/main/gui_controller.h"
 #include "gui/main/internal_event_controller.h"
 #include "gui/main/main_tool_bar.h"
+#include "gui/main/network_state_model.h"
 #include "gui/settings/network_check_controller.h"
 #include "gui/settings/settings.h"
+#include "mods/ice/ice_events.h"
+#include "mods/network/network_events.h"
 
 namespace
 {
@@ -23,8 +29,7 @@ public:
         if (aspect == Aspect::NetworkSocketState)
         {
             // The network pages reopen the socket: it counts as closed until the module reports.
-            if (InternalEventController* bridge = InternalEventController::GetExisting())
-                bridge->SetNetworkState(value);
+            NetworkStateModel::GetInstance()->SetNetworkState(value);
             return;
         }
         if (aspect == Aspect::TrayIconSetting)
@@ -42,40 +47,52 @@ public:
     }
 };
 
-// The bridge's network results, for the connection check and its windows.
-class NetworkResults : public Observer
+// The NAT description again in a new language, for the connection check's windows.
+class NatDescriptionText : public Observer
 {
 public:
-    void ExplicitUpdate(int32_t aspect, int32_t value) override
-    {
-        NetworkCheckController* check = NetworkCheckController::GetExisting();
-        InternalEventController* bridge = InternalEventController::GetExisting();
-        if (check == nullptr || bridge == nullptr)
-            return;
-        if (aspect == Aspect::SocketResult)
-        {
-            check->NetworkSocketResult(value);
-        }
-        else if (aspect == Aspect::PublicAddress)
-        {
-            check->IcePublicIp(bridge->HasPublicAddress(), bridge->IsAddressSearchEnded(),
-                               bridge->HasNoStunServer(), bridge->GetLocalAddress());
-        }
-        else if (aspect == Aspect::NatType)
-        {
-            check->StunTestResult(value, bridge->GetNatDescription());
-        }
-    }
     void UpdateText(int32_t aspect, std::string text) override
     {
-        // The description again in a new language.
-        if (aspect == Aspect::NatDescription)
-        {
-            if (NetworkCheckController* check = NetworkCheckController::GetExisting())
-                check->SetNatDescription(text);
-        }
+        if (aspect != Aspect::NatDescription)
+            return;
+        if (NetworkCheckController* check = NetworkCheckController::GetExisting())
+            check->SetNatDescription(text);
     }
 };
+
+// The connection check waits for every result of the socket's opening, the address search and
+// the NAT test, also one equal to the last; the NAT test's description comes from the network
+// state, which has taken the result already.
+void SubscribeNetworkCheck(InternalEventController& bridge)
+{
+    static std::vector<EventSubscription> held;
+    if (!held.empty() && bridge.Holds(held.front()))
+        return;
+    held.clear();
+    held.push_back(bridge.Subscribe<NetworkSocketResultEvent>(
+        EventId::NetworkSocketResult,
+        [](const NetworkSocketResultEvent& result)
+        {
+            if (NetworkCheckController* check = NetworkCheckController::GetExisting())
+                check->NetworkSocketResult(result.result);
+        }));
+    held.push_back(bridge.Subscribe<IcePublicIpEvent>(
+        EventId::IcePublicIp,
+        [](const IcePublicIpEvent& found)
+        {
+            if (NetworkCheckController* check = NetworkCheckController::GetExisting())
+                check->IcePublicIp(found.publicFound, found.searchEnded, found.noServer, found.localAddress);
+        }));
+    held.push_back(bridge.Subscribe<StunTestResultEvent>(
+        EventId::StunTestResult,
+        [](const StunTestResultEvent& result)
+        {
+            NetworkCheckController* check = NetworkCheckController::GetExisting();
+            if (check == nullptr)
+                return;
+            check->StunTestResult(result.natType, NetworkStateModel::GetInstance()->GetNatDescription());
+        }));
+}
 
 } // namespace
 
@@ -85,7 +102,8 @@ void InstallSettings(wxWindow* mainWindow)
     static ScopedAttachment attachment;
     attachment.Attach(Settings::GetNotices(), notices);
     NetworkCheckController::GetInstance()->SetParentWindow(mainWindow);
-    static NetworkResults results;
-    static ScopedAttachment bridge;
-    bridge.Attach(*InternalEventController::GetInstance(), results);
+    SubscribeNetworkCheck(*InternalEventController::GetInstance());
+    static NatDescriptionText natText;
+    static ScopedAttachment network;
+    network.Attach(*NetworkStateModel::GetInstance(), natText);
 }

@@ -2,9 +2,9 @@
 // only queue and run later on the GUI thread in their order (also inside a loop that a handler
 // runs, while nested delivery is on), the modules-started notification comes once when every
 // start report is in, and a 100 ms tick is dropped
-// while the previous one still waits. The state it keeps for the status bar (socket, own
-// addresses, NAT type as a number, its description in the current language) and the notices
-// it raises (no local address, once at a time; a critical error, once, then the program quits).
+// while the previous one still waits. The notices it raises (a critical error, once, then the
+// program quits; none while quitting), finished HTTP requests reaching their listener, and the
+// group's events reaching the conference through the family's subscriptions.
 #include <wx/app.h>
 #include <wx/init.h>
 
@@ -24,6 +24,7 @@
 #include "gui/main/conference_wiring.h"
 #include "gui/main/gui_controller.h"
 #include "gui/main/internal_event_controller.h"
+#include "gui/main/network_state_model.h"
 #include "languages/service/language.h"
 #include "mods/dlm/dlm.h"
 #include "mods/gcp/gcp_events.h"
@@ -31,7 +32,6 @@
 #include "mods/http/http_events.h"
 #include "mods/http/http_listener.h"
 #include "mods/ice/ice_events.h"
-#include "mods/network/network_events.h"
 #include "mods/sip/sip_events.h"
 #include "support/event_recorder.h"
 #include "support/wait_until.h"
@@ -47,11 +47,6 @@ struct Recorder : Observer
         values.push_back(value);
         threads.push_back(std::this_thread::get_id());
     }
-    void UpdateText(int32_t aspect, std::string text) override
-    {
-        if (aspect == Aspect::NatDescription)
-            natTexts.push_back(text);
-    }
     std::vector<int32_t> ValuesOf(int32_t aspect) const
     {
         std::vector<int32_t> found;
@@ -60,7 +55,6 @@ struct Recorder : Observer
                 found.push_back(values[i]);
         return found;
     }
-    std::vector<std::string> natTexts;
     std::vector<int32_t> aspects;
     std::vector<int32_t> values;
     std::vector<std::thread::id> threads;
@@ -118,9 +112,6 @@ sockaddr_in Endpoint(uint32_t address, uint16_t port)
     endpoint.sin_port = htons(port);
     return endpoint;
 }
-
-const char kNoLocalAddressNotice[] =
-    "Network Error|Local IP could not be acquired.\nPlease check your network configuration.";
 
 TEST_F(InternalEventControllerTest, StartReportsRunOnTheGuiThreadAndNotifyOnce)
 {
@@ -264,151 +255,12 @@ TEST_F(InternalEventControllerTest, WithoutWorkForItTheTickIsPostedOnceASecond)
     RunGuiTurn();
 }
 
-TEST_F(InternalEventControllerTest, SocketResultsSetTheNetworkState)
-{
-    ASSERT_TRUE(toolkit.IsOk());
-    for (const auto& [result, state] : {std::pair{0, 2}, std::pair{1, 1}, std::pair{0, 2}, std::pair{2, 1}})
-    {
-        SCOPED_TRACE(result);
-        recorder.aspects.clear();
-        recorder.values.clear();
-        SendFromModuleThread({RefPtr<Event>(new NetworkSocketResultEvent(result))});
-        RunGuiTurn();
-        EXPECT_EQ(controller->GetNetworkState(), state);
-        // The state, then the result itself (the connection check tells a bind failure apart).
-        EXPECT_EQ(recorder.aspects, (std::vector<int32_t>{Aspect::NetworkSocketState, Aspect::SocketResult}));
-        EXPECT_EQ(recorder.values, (std::vector<int32_t>{state, result}));
-    }
-}
-
-TEST_F(InternalEventControllerTest, NatTestResultBecomesItsDescription)
-{
-    ASSERT_TRUE(toolkit.IsOk());
-    struct Case
-    {
-        int32_t type;
-        bool portPreserved;
-        const char* key;
-        const char* portKey;
-    };
-    const Case cases[] = {
-        {0, true, "NAT_Error", ""},
-        {1, true, "NAT_STUNFailure", ""},
-        {2, true, "NAT_Open", ""},
-        {3, false, "NAT_Blocked", ""},
-        {4, true, "NAT_FullConeNAT", "NAT_PortPreserve"},
-        {5, false, "NAT_RestrictedConeNAT", "NAT_NoPortPreserve"},
-        {6, true, "NAT_PortRestrictedConeNAT", "NAT_PortPreserve"},
-        {7, true, "NAT_SymmetricNAT", "NAT_PortPreserve"},
-        {8, false, "NAT_Firewall", ""},
-        {9, false, "NAT_Unknown", "NAT_NoPortPreserve"},
-        {-1, true, "NAT_Unknown", "NAT_PortPreserve"},
-    };
-    Language::GetInstance()->AddText(0, "NAT_SymmetricNAT", "Symmetric.\n\n");
-    Language::GetInstance()->AddText(0, "NAT_PortPreserve", "Ports kept.\n\n");
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.type);
-        recorder.natTexts.clear();
-        SendFromModuleThread({RefPtr<Event>(new StunTestResultEvent(c.type, c.portPreserved, false))});
-        RunGuiTurn();
-        EXPECT_EQ(controller->GetNatKey(), c.key);
-        EXPECT_EQ(controller->GetNatPortKey(), c.portKey);
-        // The number comes first, so that an observer of both has it when the text arrives.
-        EXPECT_EQ(recorder.ValuesOf(Aspect::NatType).back(), c.type);
-        EXPECT_EQ(controller->GetNatType(), c.type);
-        EXPECT_EQ(controller->GetNatPortPreserved(), c.portPreserved);
-        ASSERT_EQ(recorder.natTexts.size(), 1u);
-        EXPECT_EQ(recorder.natTexts[0], controller->GetNatDescription());
-    }
-    SendFromModuleThread({RefPtr<Event>(new StunTestResultEvent(7, true, false))});
-    RunGuiTurn();
-    EXPECT_EQ(controller->GetNatDescription(), "Symmetric.\n\nPorts kept.\n\n");
-}
-
-TEST_F(InternalEventControllerTest, NatDescriptionFollowsALanguageSwitch)
-{
-    ASSERT_TRUE(toolkit.IsOk());
-    Language* language = Language::GetInstance();
-    language->SetLanguage(0);
-    language->AddText(1, "NAT_FullConeNAT", "Voll. ");
-    language->AddText(1, "NAT_NoPortPreserve", "Ports neu.");
-    // No result yet: a switch announces nothing.
-    language->SetLanguage(0);
-    EXPECT_TRUE(recorder.natTexts.empty());
-
-    SendFromModuleThread({RefPtr<Event>(new StunTestResultEvent(4, false, false))});
-    RunGuiTurn();
-    ASSERT_EQ(recorder.natTexts.size(), 1u);
-    language->SetLanguage(1);
-    ASSERT_EQ(recorder.natTexts.size(), 2u);
-    EXPECT_EQ(recorder.natTexts[1], "Voll. Ports neu.");
-    // The number stays what the test found, whatever the language.
-    EXPECT_EQ(controller->GetNatType(), 4);
-}
-
-TEST_F(InternalEventControllerTest, OwnAddressesAreKeptAndAnnounced)
-{
-    ASSERT_TRUE(toolkit.IsOk());
-    const sockaddr_in publicAddress = Endpoint(0xC6336407, 40123); // 198.51.100.7
-    const sockaddr_in localAddress = Endpoint(0x0A000005, 5060);
-    SendFromModuleThread(
-        {RefPtr<Event>(new IcePublicIpEvent(publicAddress, localAddress, true, true, false))});
-    EXPECT_TRUE(recorder.ValuesOf(Aspect::PublicAddress).empty());
-    RunGuiTurn();
-    EXPECT_EQ(recorder.ValuesOf(Aspect::PublicAddress), std::vector<int32_t>{40123});
-    EXPECT_EQ(controller->GetPublicAddress().sin_addr.s_addr, publicAddress.sin_addr.s_addr);
-    EXPECT_EQ(controller->GetPublicAddress().sin_port, publicAddress.sin_port);
-    EXPECT_EQ(controller->GetLocalAddress().sin_addr.s_addr, localAddress.sin_addr.s_addr);
-    EXPECT_TRUE(controller->HasPublicAddress());
-    EXPECT_TRUE(controller->IsAddressSearchEnded());
-    EXPECT_FALSE(controller->HasNoStunServer());
-
-    // A search without a server: only the local address is known.
-    SendFromModuleThread(
-        {RefPtr<Event>(new IcePublicIpEvent(localAddress, localAddress, false, true, true))});
-    RunGuiTurn();
-    EXPECT_FALSE(controller->HasPublicAddress());
-    EXPECT_TRUE(controller->HasNoStunServer());
-    EXPECT_EQ(recorder.ValuesOf(Aspect::PublicAddress), (std::vector<int32_t>{40123, 5060}));
-}
-
-TEST_F(InternalEventControllerTest, NoLocalAddressClosesTheStateAndShowsOneNoticeAtATime)
-{
-    ASSERT_TRUE(toolkit.IsOk());
-    SendFromModuleThread({RefPtr<Event>(new NetworkSocketResultEvent(0)),
-                          RefPtr<Event>(new IcePublicIpEvent(Endpoint(0xC6336407, 1), Endpoint(0x0A000005, 2),
-                                                             true, true, false))});
-    RunGuiTurn();
-    ASSERT_EQ(controller->GetNetworkState(), 2);
-
-    // Two failed searches before the user has seen the first notice: one notice.
-    SendFromModuleThread({RefPtr<Event>(new IceNoLocalIpEvent()), RefPtr<Event>(new IceNoLocalIpEvent())});
-    RunGuiTurn();
-    EXPECT_EQ(controller->GetNetworkState(), 1);
-    EXPECT_TRUE(controller->IsLocalAddressMissing());
-    EXPECT_FALSE(controller->HasPublicAddress());
-    EXPECT_EQ(recorder.ValuesOf(Aspect::NetworkSocketState), (std::vector<int32_t>{2, 1, 1}));
-    EXPECT_EQ(recorder.ValuesOf(Aspect::NoLocalAddress).size(), 2u);
-    RunGuiTurn();
-    EXPECT_EQ(notices, std::vector<std::string>{kNoLocalAddressNotice});
-
-    // Acknowledged: a later failure is shown again.
-    SendFromModuleThread({RefPtr<Event>(new IceNoLocalIpEvent())});
-    RunGuiTurn();
-    RunGuiTurn();
-    EXPECT_EQ(notices.size(), 2u);
-    // An address found later clears the mark.
-    SendFromModuleThread({RefPtr<Event>(
-        new IcePublicIpEvent(Endpoint(0x0A000005, 2), Endpoint(0x0A000005, 2), false, false, false))});
-    RunGuiTurn();
-    EXPECT_FALSE(controller->IsLocalAddressMissing());
-}
-
 TEST_F(InternalEventControllerTest, CriticalErrorIsShownOnceAndThenQuits)
 {
     ASSERT_TRUE(toolkit.IsOk());
     GuiController* gui = GuiController::GetInstance();
+    // The network state raises its notice through the bridge.
+    NetworkStateModel::GetInstance()->Subscribe(*controller);
     SendFromModuleThread(
         {RefPtr<Event>(new AppCriticalErrorEvent()), RefPtr<Event>(new AppCriticalErrorEvent())});
     RunGuiTurn();
@@ -423,6 +275,7 @@ TEST_F(InternalEventControllerTest, CriticalErrorIsShownOnceAndThenQuits)
     RunGuiTurn();
     RunGuiTurn();
     EXPECT_EQ(notices.size(), 1u);
+    NetworkStateModel::DeleteInstance();
 }
 
 struct ListenerRecorder : HttpListener
