@@ -17,9 +17,12 @@
 #include "base/subject/observer.h"
 #include "gui/main/internal_event_controller.h"
 #include "gui/main/network_state_model.h"
+#include "gui/main/settings_wiring.h"
+#include "gui/settings/network_check_controller.h"
 #include "languages/service/language.h"
 #include "mods/ice/ice_events.h"
 #include "mods/network/network_events.h"
+#include "support/event_recorder.h"
 
 namespace
 {
@@ -306,6 +309,30 @@ TEST_F(NetworkStateModelTest, NoLocalAddressClosesTheStateAndShowsOneNoticeAtATi
         new IcePublicIpEvent(Endpoint(0x0A000005, 2), Endpoint(0x0A000005, 2), false, false, false))});
     RunGuiTurn();
     EXPECT_FALSE(model->IsLocalAddressMissing());
+}
+
+// The connection check hears every result, also one that leaves the state as it was: an
+// address search found again starts the NAT test again; the NAT test's result reaches it too.
+TEST_F(NetworkStateModelTest, EveryResultReachesTheConnectionCheck)
+{
+    ASSERT_TRUE(toolkit.IsOk());
+    InstallSettings(nullptr);
+    EventRecorder natTests({EventId::TriggerNatTest});
+    const RefPtr<Event> found(
+        new IcePublicIpEvent(Endpoint(0xC6336407, 40123), Endpoint(0x0A000005, 5060), true, true, false));
+    for (int search = 1; search <= 2; ++search)
+    {
+        SCOPED_TRACE(search);
+        recorder.Clear();
+        SendFromModuleThread({found});
+        RunGuiTurn();
+        EXPECT_TRUE(natTests.Next(EventId::TriggerNatTest, 1000)) << "the NAT test was not started";
+        EXPECT_EQ(recorder.ValuesOf(Aspect::PublicAddress).size(), search == 1 ? 1u : 0u);
+    }
+    SendFromModuleThread({RefPtr<Event>(new StunTestResultEvent(2, true, false))});
+    RunGuiTurn();
+    EXPECT_EQ(NetworkCheckController::GetInstance()->GetCheck().Results().natOk, true);
+    NetworkCheckController::DeleteInstance();
 }
 
 } // namespace
