@@ -45,8 +45,10 @@ struct Recorder : Observer
     {
         std::vector<int32_t> found;
         for (size_t i = 0; i < aspects.size(); ++i)
+        {
             if (aspects[i] == aspect)
                 found.push_back(values[i]);
+        }
         return found;
     }
     void Clear()
