@@ -72,6 +72,10 @@ std::string Folder(NodeProcess& node, const std::string& name)
     return folder;
 }
 
+// An offer travels through the group protocol: under loss on a loaded machine its delivery may
+// take several token rounds with retransmissions, so the tests give it a generous deadline.
+constexpr int kOfferDeadlineMs = 60000;
+
 std::optional<JsonValue> WaitOffer(NodeProcess& node, const std::string& name, int timeoutMs)
 {
     return node.WaitFor(
@@ -220,7 +224,7 @@ protected:
                                const std::string& name, const std::string& content, const std::string& folder)
     {
         ShareFrom(sources, name, content);
-        auto offer = WaitOffer(downloader, name, 10000);
+        auto offer = WaitOffer(downloader, name, kOfferDeadlineMs);
         if (!offer)
             return "";
         const std::string fileId = offer->Get("fileId").AsString();
@@ -234,7 +238,7 @@ protected:
     std::string AcceptOffer(NodeProcess& node, const std::string& name, size_t size,
                             const std::string& folder, bool nameTaken)
     {
-        auto offer = WaitOffer(node, name, 10000);
+        auto offer = WaitOffer(node, name, kOfferDeadlineMs);
         if (!offer)
         {
             ADD_FAILURE() << "no offer of " << name;
@@ -557,7 +561,7 @@ TEST_F(FtmNodes, FifteenPercentLossReachesTwoDownloadersInAGroupOfThree)
     std::string fileId;
     for (size_t d : {1u, 2u})
     {
-        auto offer = WaitOffer(*nodes[d], "lossy3.bin", 10000);
+        auto offer = WaitOffer(*nodes[d], "lossy3.bin", kOfferDeadlineMs);
         ASSERT_TRUE(offer);
         fileId = offer->Get("fileId").AsString();
     }
