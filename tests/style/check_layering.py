@@ -47,8 +47,8 @@ MODULE_LEVELS = {
 }
 TOP_LEVEL = 5
 # Headers that count as part of a module's public header, because that header brings them in:
-# the group's member table comes with gcp.h.
-PUBLIC_ALSO = {"gcp": ("group_info.h",)}
+# the group's member table comes with gcp.h, the own-candidate interface with ice.h.
+PUBLIC_ALSO = {"gcp": ("group_info.h",), "ice": ("own_candidate_source.h",)}
 # The value types a module's events carry, which its events header may include (paths below
 # the module's folder). Nothing else of a module comes with its events.
 EVENT_TYPES = {
@@ -241,6 +241,8 @@ RULE_CASES = [
     ("src/mods/sip/sip.cpp", "mods/network/network_info.h", False),
     ("src/mods/sip/sip.cpp", "mods/ice/ice.h", True),
     ("src/mods/sip/sip.cpp", "mods/ice/ice_my_candidate_list.h", False),
+    ("src/mods/sip/sip.h", "mods/ice/own_candidate_source.h", True),
+    ("src/mods/network/network.cpp", "mods/ice/own_candidate_source.h", False),
     ("src/mods/sip/sip.cpp", "languages/service/language.h", True),
     ("src/mods/sip/sip_calls.cpp", "mods/sip/sip_payload.h", True),
     ("src/mods/network/network.cpp", "mods/sip/sip.h", False),

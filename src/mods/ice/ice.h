@@ -18,7 +18,6 @@
 
 #include "base/event/event.h"
 #include "base/net_message/net_message.h"
-#include "base/net_message/own_candidate_source.h"
 #include "base/queue/message_admission.h"
 #include "base/queue/safe_queue.h"
 #include "base/thread/thread.h"
@@ -30,6 +29,7 @@
 #include "mods/ice/ice_my_candidate_list.h"
 #include "mods/ice/ice_pending_member.h"
 #include "mods/ice/ice_send_budget.h"
+#include "mods/ice/own_candidate_source.h"
 #include "mods/ice/stun_keep_alive_timer.h"
 #include "mods/ice/stun_message.h"
 #include "mods/ice/stun_nat_test.h"

@@ -15,11 +15,11 @@
 
 #include "base/event/event.h"
 #include "base/net_message/net_message.h"
-#include "base/net_message/own_candidate_source.h"
 #include "base/queue/message_admission.h"
 #include "base/queue/safe_queue.h"
 #include "base/thread/thread.h"
 #include "base/timer/global_timer.h"
+#include "mods/ice/own_candidate_source.h"
 #include "mods/sip/sip_address.h"
 #include "mods/sip/sip_callee_list.h"
 #include "mods/sip/sip_digest.h"
