@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/net_message/net_message.h"
-#include "base/net_message/user_info.h"
+#include "member/user_info.h"
 
 namespace
 {

@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/net_message/user_info.h"
 #include "base/queue/shared_object.h"
 #include "base/subject/subject.h"
 #include "config/builtin_tables.h"
@@ -19,6 +18,7 @@
 #include "config/config_settings.h"
 #include "config/global_config.h"
 #include "config/global_config_ui.h"
+#include "member/user_info.h"
 
 class ConfigWrapper;
 class DeferredWriter;

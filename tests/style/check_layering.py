@@ -4,9 +4,11 @@ libraries depend on each other in a cycle; lists each such include and each cycl
 
 The first folder of a path tells its layer. The stack, bottom up (README, "Layering"):
   base        src/base/*: includes only base
+  member      src/member (what a member is to the others: info, capabilities, candidates):
+              base and member
   languages   src/languages (the text tables and the language service): base and languages
-  config      src/config: base, config, languages, modules' events headers
-  modules     src/mods/<name>: base, config, languages, its own folder, any module's
+  config      src/config: base, member, config, languages, modules' events headers
+  modules     src/mods/<name>: base, member, config, languages, its own folder, any module's
               <name>_events.h, and of a module on a lower level only its public header
               mods/<name>/<name>.h
   GUI         src/gui: everything but the application; inside it, bottom up, controls,
@@ -16,7 +18,7 @@ The first folder of a path tells its layer. The stack, bottom up (README, "Layer
   application src/app: everything
 The events headers are the one interface every layer may listen to: events travel through
 the distributor and tie no module to another's code. So an events header includes base and of
-its own module only the value types its events carry (EVENT_TYPES), never the module's
+its own module only the value types its events carry (EVENT_TYPES) and member records, never the module's
 workings. The toolkit (<wx/...>) is the GUI's: nothing below it includes it (WX_BELOW_GUI
 names the files that still do, and why).
 No cycles: the GUI folders' includes of each other, and the libraries' dependencies (the DEPS of
@@ -93,6 +95,8 @@ def layer_of(path):
         return ("config", None)
     if path.startswith("src/languages/"):
         return ("languages", None)
+    if path.startswith("src/member/"):
+        return ("member", None)
     if path.startswith("src/gui/") and len(parts) > 3:
         return ("gui", parts[2])
     if path.startswith("src/mods/") and len(parts) > 3:
@@ -104,7 +108,7 @@ def target_layer(target):
     """The layer an include path (relative to src/ or the repository) names, and its folder."""
     parts = target.split("/")
     first = parts[0]
-    if first in ("base", "app", "languages"):
+    if first in ("base", "app", "languages", "member"):
         return (first, None)
     if first in ("config", "config_generated"):
         return ("config", None)
@@ -140,7 +144,7 @@ def events_header_problem(path, target):
     parts = path.split("/")
     module = parts[2]
     kind, other = target_layer(target)
-    if kind == "base":
+    if kind in ("base", "member"):
         return None
     if kind == "module" and is_events_header(target):
         return None
@@ -187,12 +191,18 @@ def problem(path, target):
             return "base does not include config"
         if kind == "languages":
             return "base does not include languages"
+        if kind == "member":
+            return "base does not include the member records"
         if kind == "module":
             return "base does not include modules"
         return None
     if layer == "languages":
-        if kind in ("config", "module"):
+        if kind in ("config", "module", "member"):
             return "languages include only base and languages"
+        return None
+    if layer == "member":
+        if kind in ("config", "module", "languages"):
+            return "the member records include only base and member"
         return None
     if layer == "module" and os.path.basename(path) == folder + "_events.h" and path.count("/") == 3:
         return events_header_problem(path, target)
@@ -221,6 +231,20 @@ RULE_CASES = [
     ("src/base/subject/subject.cpp", "base/debug/debug.h", True),
     ("src/base/timer/timer.cpp", "app/modules/module_stack.h", False),
     ("src/base/timer/timer.cpp", "<wx/string.h>", False),
+    # The member records: base and member only; config, modules and the GUI use them.
+    ("src/member/user_info.cpp", "base/net_message/serializable.h", True),
+    ("src/member/user_info.h", "member/ice_candidate_list.h", True),
+    ("src/member/user_info.h", "config/config.h", False),
+    ("src/member/user_info.h", "mods/gcp/gcp_events.h", False),
+    ("src/member/user_info.h", "languages/service/language.h", False),
+    ("src/member/user_info.h", "gui/controls/controls.h", False),
+    ("src/member/user_info.cpp", "<wx/string.h>", False),
+    ("src/base/net_message/net_message.cpp", "member/user_info.h", False),
+    ("src/languages/service/language.cpp", "member/user_profile.h", False),
+    ("src/config/config.h", "member/user_info.h", True),
+    ("src/mods/gcp/gcp_events.h", "member/user_info.h", True),
+    ("src/mods/ice/ice.cpp", "member/ice_candidate_list.h", True),
+    ("src/gui/conference_control/member_list.h", "member/user_info.h", True),
     ("src/languages/service/language.h", "base/subject/subject.h", True),
     ("src/languages/service/language.cpp", "languages/text_tables.h", True),
     ("src/languages/service/language.cpp", "config/config.h", False),

@@ -12,11 +12,11 @@
 
 #include "base/event/event.h"
 #include "base/event/ref_ptr.h"
-#include "base/net_message/user_info.h"
 #include "base/subject/aspects.h"
 #include "base/subject/subject.h"
 #include "gui/conference_control/audio_model.h"
 #include "gui/conference_control/moderation_model.h"
+#include "member/user_info.h"
 
 class ConferenceLog;
 class DList;

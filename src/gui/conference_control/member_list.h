@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "base/net_message/qos_band_width_capabilities.h"
-#include "base/net_message/user_info.h"
 #include "base/subject/observer.h"
 #include "base/subject/scoped_attachment.h"
+#include "member/qos_band_width_capabilities.h"
+#include "member/user_info.h"
 
 class ConferenceModel;
 struct MemberStatus;

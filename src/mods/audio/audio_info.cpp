@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "base/debug/debug.h"
-#include "base/net_message/qos_media_capabilities.h"
+#include "member/qos_media_capabilities.h"
 
 int32_t AudioCodecList::GetCodecType(int32_t index)
 {

@@ -10,9 +10,9 @@
 
 #include "base/event/event.h"
 #include "base/net_message/net_message.h"
-#include "base/net_message/user_profile.h"
 #include "base/queue/safe_queue.h"
 #include "base/thread/thread.h"
+#include "member/user_profile.h"
 #include "mods/chat/chat_events.h"
 #include "mods/chat/chat_messages.h"
 #include "mods/chat/chat_shared.h"

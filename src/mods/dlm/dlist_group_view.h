@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "base/net_message/user_info.h"
+#include "member/user_info.h"
 
 // The member table seen by one client. The application installs the view over the
 // process-wide member table as the default; tests that run several members in one

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "base/net_message/user_info.h"
+#include "member/user_info.h"
 
 // The application installs a view over the process-wide member table; until then no
 // member is known.

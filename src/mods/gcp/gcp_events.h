@@ -11,8 +11,8 @@
 #include "base/debug/debug.h"
 #include "base/event/event.h"
 #include "base/net_message/ipv4_address.h"
-#include "base/net_message/user_info.h"
 #include "base/random/random.h"
+#include "member/user_info.h"
 #include "mods/gcp/gcp_reason_codes.h"
 
 namespace GcpEventLimits

@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "base/net_message/member_directory.h"
-#include "base/net_message/user_info.h"
 #include "base/queue/shared_object.h"
+#include "member/user_info.h"
 
 // One UserInfo per member in member order (the successor of a member is the next slot,
 // cyclically), the slot of the own member, the join id under which each member was added,

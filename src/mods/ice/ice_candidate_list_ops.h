@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "base/net_message/ice_candidate.h"
-#include "base/net_message/ice_candidate_list.h"
+#include "member/ice_candidate.h"
+#include "member/ice_candidate_list.h"
 
 // Candidate types and priorities.
 namespace IceCandidateType

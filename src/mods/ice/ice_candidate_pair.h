@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/net_message/ice_candidate.h"
+#include "member/ice_candidate.h"
 #include "mods/ice/stun_message.h"
 
 class IceEnvironment;

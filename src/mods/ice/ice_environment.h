@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "base/net_message/ice_candidate_list.h"
+#include "member/ice_candidate_list.h"
 
 class IceCandidatePair;
 class IceConnectionTypeList;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/event/event.h"
-#include "base/net_message/ice_candidate_list.h"
 #include "base/net_message/ipv4_address.h"
+#include "member/ice_candidate_list.h"
 
 // The own public and local address. publicFound: a STUN server reported the public
 // endpoint; searchEnded: no further STUN answer is awaited; noServer: the profile lists no

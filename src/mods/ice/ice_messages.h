@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/net_message/ice_candidate_list.h"
 #include "base/net_message/net_message.h"
+#include "member/ice_candidate_list.h"
 #include "mods/network/network.h"
 
 class IceOfferMessage;

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-#include "base/net_message/ice_candidate_list.h"
+#include "member/ice_candidate_list.h"
 
 // Changed only on the ICE module's thread; readers on other threads take a copy. Every
 // change ends by handing the list to the store hook (the own member record of the

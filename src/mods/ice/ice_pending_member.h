@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <list>
 
-#include "base/net_message/ice_candidate_list.h"
+#include "member/ice_candidate_list.h"
 #include "mods/ice/ice_candidate_pair.h"
 #include "mods/ice/ice_connection_type_list.h"
 

@@ -2,7 +2,7 @@
 // module that keeps them.
 #pragma once
 
-#include "base/net_message/ice_candidate_list.h"
+#include "member/ice_candidate_list.h"
 
 // The ICE module keeps the own candidates and offers them through this interface, which comes
 // with its public header; SIP puts them into its call bodies. The module table hands SIP the

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "base/net_message/net_message.h"
-#include "base/net_message/qos_band_width_capabilities.h"
-#include "base/net_message/qos_media_capabilities.h"
+#include "member/qos_band_width_capabilities.h"
+#include "member/qos_media_capabilities.h"
 
 // Wire layouts after the 32-bit type word (an "empty block" is a dynamic block written
 // with nothing inside, 04 00 00 00; a reader keeps whatever a later version puts there):

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "base/net_message/qos_band_width_capabilities.h"
-#include "base/net_message/qos_media_capabilities.h"
-#include "base/net_message/user_info.h"
+#include "member/qos_band_width_capabilities.h"
+#include "member/qos_media_capabilities.h"
+#include "member/user_info.h"
 
 // The members of a group in the order the computations walk them: the other members in
 // member-table order, then the own member (own id 0: not in a group, no members at all).

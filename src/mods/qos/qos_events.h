@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "base/event/event.h"
-#include "base/net_message/qos_band_width_capabilities.h"
-#include "base/net_message/qos_media_capabilities.h"
+#include "member/qos_band_width_capabilities.h"
+#include "member/qos_media_capabilities.h"
 
 // Who consumes what:
 //   103 QosSetAudioBitRateEvent      audio module: the own audio send rate, bit/s

@@ -7,9 +7,9 @@
 #include <functional>
 #include <vector>
 
-#include "base/net_message/qos_band_width_capabilities.h"
-#include "base/net_message/qos_media_capabilities.h"
-#include "base/net_message/user_info.h"
+#include "member/qos_band_width_capabilities.h"
+#include "member/qos_media_capabilities.h"
+#include "member/user_info.h"
 #include "mods/qos/qos_client_list.h"
 
 // The application gives the module a view over the process-wide member table; without

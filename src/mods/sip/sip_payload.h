@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "base/net_message/ice_candidate_list.h"
 #include "base/net_message/serializable.h"
+#include "member/ice_candidate_list.h"
 
 // The body's content type; a SIP message of any other type is not a call of this system.
 constexpr const char* kSipPayloadContentType = "application/VORLAN";

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "base/debug/debug.h"
-#include "base/net_message/qos_media_capabilities.h"
+#include "member/qos_media_capabilities.h"
 
 const VideoCodecEntry kVideoCodecs[kVideoCodecCount] = {{"Theora", 1}};
 const VideoHostApiEntry kVideoHostApis[kVideoHostApiCount] = {

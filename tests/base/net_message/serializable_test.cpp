@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-#include "base/net_message/ice_candidate_group_list.h"
-#include "base/net_message/ice_candidate_list.h"
-#include "base/net_message/user_info.h"
-#include "base/net_message/user_profile.h"
+#include "member/ice_candidate_group_list.h"
+#include "member/ice_candidate_list.h"
+#include "member/user_info.h"
+#include "member/user_profile.h"
 #include "test_support.h"
 
 namespace

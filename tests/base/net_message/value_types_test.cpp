@@ -8,7 +8,7 @@
 
 #include "base/net_message/host_address.h"
 #include "base/net_message/member_directory.h"
-#include "base/net_message/user_info.h"
+#include "member/user_info.h"
 #include "test_support.h"
 
 namespace

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "base/net_message/qos_media_capabilities.h"
+#include "member/qos_media_capabilities.h"
 #include "mods/audio/audio_info.h"
 #include "support/log_capture.h"
 

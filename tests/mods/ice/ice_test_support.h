@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "base/net_message/ice_candidate.h"
+#include "member/ice_candidate.h"
 #include "mods/ice/ice_candidate_list_ops.h"
 
 namespace ice_test

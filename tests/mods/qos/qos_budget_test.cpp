@@ -2,8 +2,8 @@
 // cluster share, the video receiver split and the normalisation of media records.
 #include <gtest/gtest.h>
 
-#include "base/net_message/qos_band_width_capabilities.h"
-#include "base/net_message/qos_media_capabilities.h"
+#include "member/qos_band_width_capabilities.h"
+#include "member/qos_media_capabilities.h"
 #include "qos_test_support.h"
 
 using Q = QosBandWidthCapabilities;

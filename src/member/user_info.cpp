@@ -1,5 +1,5 @@
 // UserInfo: wire form.
-#include "base/net_message/user_info.h"
+#include "member/user_info.h"
 
 void UserInfo::Serialize()
 {

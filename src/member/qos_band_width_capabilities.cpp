@@ -1,5 +1,5 @@
 // QosBandWidthCapabilities: wire form, the inputs of the budget and its results, normalization and equality.
-#include "base/net_message/qos_band_width_capabilities.h"
+#include "member/qos_band_width_capabilities.h"
 
 #include <algorithm>
 #include <cstdint>

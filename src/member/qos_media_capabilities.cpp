@@ -1,5 +1,5 @@
 // QosMediaCapabilities: wire form, equality and filling from the media settings.
-#include "base/net_message/qos_media_capabilities.h"
+#include "member/qos_media_capabilities.h"
 
 #include <algorithm>
 #include <atomic>

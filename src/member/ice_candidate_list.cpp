@@ -1,5 +1,5 @@
 // IceCandidateList: wire form and reordering.
-#include "base/net_message/ice_candidate_list.h"
+#include "member/ice_candidate_list.h"
 
 IceCandidateList::IceCandidateList() : defaultAddress_(MakeIPv4Address(0, 0)) {}
 

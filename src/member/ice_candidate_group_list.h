@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "base/net_message/ice_candidate_list.h"
 #include "base/net_message/serializable.h"
+#include "member/ice_candidate_list.h"
 
 //   field   kind
 //   count   u32

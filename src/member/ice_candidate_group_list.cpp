@@ -1,5 +1,5 @@
 // IceCandidateGroupList: wire form.
-#include "base/net_message/ice_candidate_group_list.h"
+#include "member/ice_candidate_group_list.h"
 
 void IceCandidateGroupList::Serialize()
 {

@@ -1,5 +1,5 @@
 // IceCandidate: defaults, wire form and equality.
-#include "base/net_message/ice_candidate.h"
+#include "member/ice_candidate.h"
 
 #include "base/net_message/string_copy.h"
 

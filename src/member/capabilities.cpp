@@ -1,5 +1,5 @@
 // Capabilities: wire form.
-#include "base/net_message/capabilities.h"
+#include "member/capabilities.h"
 
 void Capabilities::Serialize()
 {

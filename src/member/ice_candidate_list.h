@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/net_message/ice_candidate.h"
 #include "base/net_message/serializable.h"
+#include "member/ice_candidate.h"
 
 //   field        kind
 //   list id      u32

@@ -6,17 +6,17 @@
 
 #include <cstdint>
 
-#include "base/net_message/capabilities.h"
-#include "base/net_message/ice_candidate.h"
-#include "base/net_message/ice_candidate_group_list.h"
-#include "base/net_message/ice_candidate_list.h"
 #include "base/net_message/network_mask.h"
 #include "base/net_message/product_version.h"
-#include "base/net_message/qos_band_width_capabilities.h"
-#include "base/net_message/qos_media_capabilities.h"
 #include "base/net_message/serializable.h"
 #include "base/net_message/string_copy.h"
-#include "base/net_message/user_profile.h"
+#include "member/capabilities.h"
+#include "member/ice_candidate.h"
+#include "member/ice_candidate_group_list.h"
+#include "member/ice_candidate_list.h"
+#include "member/qos_band_width_capabilities.h"
+#include "member/qos_media_capabilities.h"
+#include "member/user_profile.h"
 
 //   field          kind
 //   id             u32 member id (0: none; group-local, given by the member table)

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "base/net_message/qos_band_width_capabilities.h"
-#include "base/net_message/qos_media_capabilities.h"
 #include "base/net_message/serializable.h"
+#include "member/qos_band_width_capabilities.h"
+#include "member/qos_media_capabilities.h"
 
 //   field                       kind
 //   maximum group size          u8

@@ -1,5 +1,5 @@
 // UserProfile: wire form and display name.
-#include "base/net_message/user_profile.h"
+#include "member/user_profile.h"
 
 #include <atomic>
 
