@@ -43,14 +43,31 @@ int32_t AudioSampleRateConverter::Resample(float* output, const float* input, in
     // A step that is not positive never advances: no output rather than an endless loop.
     if (step_ > 0.0f && std::isfinite(step_))
     {
-        while (static_cast<int32_t>(std::floor(position_)) < count)
+        for (;;)
         {
-            const int32_t i = static_cast<int32_t>(std::floor(position_));
+            // floor(position) without a library call: the position stays far inside int32.
+            int32_t i = static_cast<int32_t>(position_);
+            if (static_cast<float>(i) > position_)
+                --i;
+            if (i >= count)
+                break;
             const float t = position_ - static_cast<float>(i);
             const float b = t * (t - 1.0f);
             const float c = 3.0f * (t - 1.0f) * (t - 2.0f);
-            const float value = -b * Sample(input, stride, i - 3) + c * Sample(input, stride, i - 2) +
-                                (6.0f - c) * Sample(input, stride, i - 1) + b * Sample(input, stride, i);
+            float s[4];
+            if (i >= 3)
+            {
+                // The four taps lie inside this block: read them straight from it.
+                const float* taps = input + static_cast<size_t>(i - 3) * stride;
+                for (int32_t k = 0; k < 4; ++k)
+                    s[k] = taps[static_cast<size_t>(k) * stride];
+            }
+            else
+            {
+                for (int32_t k = 0; k < 4; ++k)
+                    s[k] = Sample(input, stride, i - 3 + k);
+            }
+            const float value = -b * s[0] + c * s[1] + (6.0f - c) * s[2] + b * s[3];
             output[static_cast<size_t>(n) * stride] = value * 0.16666667f;
             ++n;
             position_ += step_;

@@ -13,4 +13,9 @@ public:
 
     double sampleRate = 1.0;
     double level = 0.0;
+
+private:
+    int32_t decayFrames_ = -1;
+    double decayRate_ = 0.0;
+    double decay_ = 1.0;
 };
