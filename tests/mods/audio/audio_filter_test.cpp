@@ -89,6 +89,39 @@ TEST(AudioLevelMeter, HalvesEvery100Milliseconds)
     }
 }
 
+// One meter over blocks of changing length and rate decays by each block's own length; a NaN
+// sample does not count as a peak.
+TEST(AudioLevelMeter, DecayFollowsEachBlocksLengthAndRate)
+{
+    struct Step
+    {
+        double rate;
+        int32_t frames;
+        double level; // after the step
+    };
+    const Step steps[] = {
+        {48000, 4800, 0.5},
+        {48000, 2400, 0.5 * std::sqrt(0.5)},
+        {16000, 1600, 0.25 * std::sqrt(0.5)},
+        {16000, 1600, 0.125 * std::sqrt(0.5)},
+        {48000, 4800, 0.0625 * std::sqrt(0.5)},
+        {16000, 4800, 0.0078125 * std::sqrt(0.5)}}; // the same length at a third of the rate
+    AudioLevelMeter meter;
+    meter.sampleRate = 48000;
+    std::vector<float> peak = {0.25f, std::nanf(""), -1.0f};
+    meter.Process(peak.data(), 3, 1);
+    ASSERT_DOUBLE_EQ(meter.level, 1.0);
+    for (const Step& step : steps)
+    {
+        meter.sampleRate = step.rate;
+        meter.Process(nullptr, step.frames, 1);
+        EXPECT_NEAR(meter.level, step.level, 1e-9) << step.rate << " Hz, " << step.frames << " frames";
+    }
+    std::vector<float> quiet = {std::nanf(""), 0.01f};
+    meter.Process(quiet.data(), 1, 2);
+    EXPECT_DOUBLE_EQ(meter.level, 0.01f) << "the block's peak beside a NaN, above the decayed level";
+}
+
 TEST(AudioSilenceDetector, FeaturesAndDecision)
 {
     AudioSilenceDetector detector;
@@ -261,6 +294,59 @@ TEST(AudioEchoCanceller, SwitchingClearsTheRings)
     canceller.SetNoiseSuppression(true);
     EXPECT_EQ(canceller.ReferenceWriteIndex(), 0);
     EXPECT_TRUE(canceller.HasPreprocessor());
+}
+
+// The echo of a noise far end, 30 samples late at half its level, in the microphone: the
+// canceller learns it, is spared while nothing is played for longer than its filter, and
+// removes the echo again from the first frames once the far end sounds again.
+TEST(AudioEchoCanceller, SilenceOnTheFarEndSparesTheCancellerAndKeepsWhatItLearnt)
+{
+    AudioEchoCanceller canceller;
+    canceller.SetNoiseSuppression(false);
+    canceller.SetDereverberation(false);
+    canceller.SetRates(16000, 16000);
+    uint32_t seed = 1;
+    std::vector<float> far(30, 0.0f); // the delay line of the echo path
+    // Plays `blocks` blocks of 128 samples (noise or silence) and returns the energy of the
+    // cleaned microphone over those blocks beside the energy of the echo in them.
+    auto run = [&](int blocks, bool sound, double* echoEnergy)
+    {
+        double cleaned = 0.0;
+        *echoEnergy = 0.0;
+        for (int b = 0; b < blocks; ++b)
+        {
+            std::vector<float> played(128), mic(128);
+            for (int i = 0; i < 128; ++i)
+            {
+                seed = seed * 1664525u + 1013904223u;
+                played[i] = sound ? 0.3f * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f) : 0.0f;
+                mic[i] = 0.5f * far[far.size() - 30];
+                far.push_back(played[i]);
+                *echoEnergy += mic[i] * mic[i];
+            }
+            canceller.AddOutputFrame(played.data(), 128, 1);
+            canceller.Apply(mic.data(), 128);
+            for (float v : mic)
+                cleaned += v * v;
+        }
+        return cleaned;
+    };
+    double echo = 0.0;
+    run(375, true, &echo); // 3 s of far-end sound: the filter converges
+    const int64_t cancelledWhileSounding = canceller.CancelledFrames();
+    EXPECT_EQ(canceller.SparedFrames(), 0) << "the canceller runs on every frame while the far end sounds";
+    EXPECT_GE(cancelledWhileSounding, 180);
+
+    run(125, false, &echo); // 1 s of silence: spared once the filter's 200 ms are silent
+    const int64_t spared = canceller.SparedFrames();
+    EXPECT_GE(spared, 45);
+    EXPECT_LE(canceller.CancelledFrames() - cancelledWhileSounding, 16) << "about the filter's length";
+
+    const double cleaned = run(25, true, &echo); // the first 200 ms of sound again
+    EXPECT_EQ(canceller.SparedFrames(), spared) << "sound resumes the canceller at once";
+    EXPECT_GE(canceller.CancelledFrames() - cancelledWhileSounding, 12);
+    ASSERT_GT(echo, 0.0);
+    EXPECT_LT(cleaned, 0.1 * echo) << "the learnt echo path is still removed (at least 10 dB)";
 }
 
 TEST(AudioEchoCanceller, ConvertToSpeexSaturatesAndWraps)

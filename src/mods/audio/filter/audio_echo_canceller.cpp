@@ -88,9 +88,13 @@ void AudioEchoCanceller::Rebuild()
 {
     DestroyStates();
     const int rate = static_cast<int>(std::lround(processingRate_));
+    const int tail = static_cast<int>(rate * kTailMs * 0.001);
+    silentReferenceFrames_ = 0;
+    silentFramesToSpare_ = (tail + kFrame - 1) / kFrame + 2;
+    echoAttached_ = false;
     if (echoCancellation_)
     {
-        echo_ = speex_echo_state_init(kFrame, static_cast<int>(rate * kTailMs * 0.001));
+        echo_ = speex_echo_state_init(kFrame, tail);
         if (echo_)
         {
             spx_int32_t sampleRate = rate;
@@ -103,7 +107,10 @@ void AudioEchoCanceller::Rebuild()
     if (!preprocess_)
         return;
     if (echoCancellation_ && echo_)
+    {
         speex_preprocess_ctl(preprocess_, SPEEX_PREPROCESS_SET_ECHO_STATE, echo_);
+        echoAttached_ = true;
+    }
     spx_int32_t on = 1;
     if (noiseSuppression_)
         speex_preprocess_ctl(preprocess_, SPEEX_PREPROCESS_SET_DENOISE, &on);
@@ -122,6 +129,34 @@ void AudioEchoCanceller::ConvertToSpeex(int16_t* destination, const float* ring,
         index = (index + 1) % ringSize;
     }
     *readIndex = index;
+}
+
+void AudioEchoCanceller::CancelEcho(int16_t* out)
+{
+    const int16_t* reference = frameBuffer_ + kFrame;
+    bool silent = true;
+    for (int32_t i = 0; i < kFrame && silent; ++i)
+        silent = reference[i] >= -kSilentReferencePeak && reference[i] <= kSilentReferencePeak;
+    silentReferenceFrames_ = silent ? std::min(silentReferenceFrames_ + 1, silentFramesToSpare_) : 0;
+    if (silentReferenceFrames_ < silentFramesToSpare_)
+    {
+        // Something was played within the filter's length: the canceller runs, and the
+        // preprocessor takes its residual echo into account.
+        if (!echoAttached_)
+            speex_preprocess_ctl(preprocess_, SPEEX_PREPROCESS_SET_ECHO_STATE, echo_);
+        echoAttached_ = true;
+        speex_echo_cancellation(echo_, frameBuffer_, reference, out);
+        ++cancelledFrames_;
+        return;
+    }
+    // Nothing but silence in the whole filter length: the canceller's estimate of the echo is
+    // silence, so the microphone passes as it is (the canceller's filter is kept for the next
+    // sound) and the preprocessor has no residual echo to suppress.
+    if (echoAttached_)
+        speex_preprocess_ctl(preprocess_, SPEEX_PREPROCESS_SET_ECHO_STATE, nullptr);
+    echoAttached_ = false;
+    std::copy(frameBuffer_, frameBuffer_ + kFrame, out);
+    ++sparedFrames_;
 }
 
 void AudioEchoCanceller::AddOutputFrame(const float* samples, int32_t frames, int32_t channels)
@@ -186,7 +221,7 @@ void AudioEchoCanceller::Apply(float* samples, int32_t count)
             ConvertToSpeex(frameBuffer_, captureRing_.data(), &captureRead_, kRing);
             ConvertToSpeex(frameBuffer_ + kFrame, referenceRing_.data(), &referenceRead_, kRing);
             int16_t* out = outputRing_.data() + outputWrite_;
-            speex_echo_cancellation(echo_, frameBuffer_, frameBuffer_ + kFrame, out);
+            CancelEcho(out);
             speex_preprocess_run(preprocess_, out);
             outputWrite_ = (outputWrite_ + kFrame) & kMask;
         }

@@ -12,7 +12,9 @@ struct SpeexPreprocessState_;
 // Sits between the playback path (AddOutputFrame, the reference) and the capture path
 // (Apply). Works in frames of 256 samples at the microphone's processing rate, converts
 // the reference to that rate, and keeps the reference within 100 ms of the microphone by
-// moving the reference's write position. Both paths call it under their processor's lock.
+// moving the reference's write position. While the reference has been silent for longer than
+// the echo filter, the Speex canceller is spared (its estimate would be silence) and keeps what
+// it learnt for the next sound. Both paths call it under their processor's lock.
 class AudioEchoCanceller
 {
 public:
@@ -20,6 +22,9 @@ public:
     static constexpr int32_t kRing = 16384;
     static constexpr int32_t kMask = kRing - 1;
     static constexpr int32_t kDownMix = 8192;
+    // A reference frame whose samples all stay within this 16-bit value counts as silent (about
+    // -72 dBFS: decoded silence, or nothing played).
+    static constexpr int16_t kSilentReferencePeak = 8;
 
     AudioEchoCanceller();
     virtual ~AudioEchoCanceller();
@@ -49,11 +54,17 @@ public:
     double ProcessingRate() const { return processingRate_; }
     double PlaybackRate() const { return playbackRate_; }
     bool HasPreprocessor() const { return preprocess_ != nullptr; }
+    // Microphone frames the Speex echo canceller ran on, and the frames it was spared because
+    // the whole filter length of reference before them was silent.
+    int64_t CancelledFrames() const { return cancelledFrames_; }
+    int64_t SparedFrames() const { return sparedFrames_; }
     int32_t ReferenceWriteIndex() const { return referenceWrite_; }
     int32_t CaptureWriteIndex() const { return captureWrite_; }
 
 private:
     void Rebuild();
+    // Cleans one microphone frame against one reference frame (both in frameBuffer_) into out.
+    void CancelEcho(int16_t* out);
     void DestroyStates();
 
     std::vector<float> captureRing_;
@@ -73,4 +84,11 @@ private:
     bool echoCancellation_ = true;
     bool noiseSuppression_ = true;
     bool dereverberation_ = true;
+    // Consecutive silent reference frames, and how many of them make the echo filter's whole
+    // input silent (its length in frames and the frame in hand, with one to spare).
+    int32_t silentReferenceFrames_ = 0;
+    int32_t silentFramesToSpare_ = 0;
+    bool echoAttached_ = false;
+    int64_t cancelledFrames_ = 0;
+    int64_t sparedFrames_ = 0;
 };
