@@ -279,6 +279,34 @@ TEST(AudioEchoCanceller, MicrophonePassesUntilCleanedSamplesExist)
     EXPECT_NE(canceller.ReferenceWriteIndex(), 0);
 }
 
+// A reference that starts late (the playback behind the microphone) does not hold the cleaned
+// microphone back: a click comes out within a frame and a block, however late the reference.
+TEST(AudioEchoCanceller, AReferenceBehindTheMicrophoneDoesNotDelayIt)
+{
+    for (int lateBlocks : {0, 4, 8, 12}) // 0 to 96 ms at 16 kHz
+    {
+        AudioEchoCanceller canceller;
+        canceller.SetRates(16000, 16000);
+        const std::vector<float> silence(128, 0.0f);
+        const int64_t clickAt = 200 * 128 + 5;
+        int64_t heardAt = -1, position = 0;
+        for (int block = 0; block < 300; ++block, position += 128)
+        {
+            if (block >= lateBlocks)
+                canceller.AddOutputFrame(silence.data(), 128, 1);
+            std::vector<float> mic(128, 0.0f);
+            if (clickAt >= position && clickAt < position + 128)
+                mic[static_cast<size_t>(clickAt - position)] = 0.8f;
+            canceller.Apply(mic.data(), 128);
+            for (int i = 0; i < 128 && heardAt < 0; ++i)
+                if (std::fabs(mic[static_cast<size_t>(i)]) > 0.1f && position + i >= clickAt)
+                    heardAt = position + i;
+        }
+        ASSERT_GE(heardAt, 0) << lateBlocks;
+        EXPECT_LE(heardAt - clickAt, 256 + 128) << "reference " << lateBlocks * 8 << " ms late";
+    }
+}
+
 TEST(AudioEchoCanceller, SwitchingClearsTheRings)
 {
     AudioEchoCanceller canceller;

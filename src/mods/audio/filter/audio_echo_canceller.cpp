@@ -159,6 +159,21 @@ void AudioEchoCanceller::CancelEcho(int16_t* out)
     ++sparedFrames_;
 }
 
+void AudioEchoCanceller::CatchUpReference()
+{
+    // Only frames with both microphone and reference are cleaned, so a reference behind the
+    // microphone would hold the cleaned microphone back by as much (up to the drift limit). What
+    // it lacks has not been played yet and cannot be in the microphone: it is silence.
+    int32_t behind = (captureWrite_ - referenceWrite_) & kMask;
+    if (behind >= kRing / 2)
+        behind -= kRing;
+    if (behind <= 0)
+        return;
+    for (int32_t i = 0; i < behind; ++i)
+        referenceRing_[(referenceWrite_ + i) & kMask] = 0.0f;
+    referenceWrite_ = captureWrite_;
+}
+
 void AudioEchoCanceller::AddOutputFrame(const float* samples, int32_t frames, int32_t channels)
 {
     if (frames <= 0 || channels <= 0)
@@ -210,6 +225,8 @@ void AudioEchoCanceller::Apply(float* samples, int32_t count)
     captureWrite_ = (captureWrite_ + count) & kMask;
     if (!preprocess_)
         return;
+    if (echo_)
+        CatchUpReference();
 
     const int32_t captureAvailable = (captureWrite_ - captureRead_) & kMask;
     const int32_t referenceAvailable = (referenceWrite_ - referenceRead_) & kMask;

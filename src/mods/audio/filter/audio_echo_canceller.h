@@ -12,9 +12,11 @@ struct SpeexPreprocessState_;
 // Sits between the playback path (AddOutputFrame, the reference) and the capture path
 // (Apply). Works in frames of 256 samples at the microphone's processing rate, converts
 // the reference to that rate, and keeps the reference within 100 ms of the microphone by
-// moving the reference's write position. While the reference has been silent for longer than
-// the echo filter, the Speex canceller is spared (its estimate would be silence) and keeps what
-// it learnt for the next sound. Both paths call it under their processor's lock.
+// moving the reference's write position; a reference that falls behind the microphone is
+// continued with silence (nothing of it was played yet). While the reference has been silent
+// for longer than the echo filter, the Speex canceller is spared (its estimate would be
+// silence) and keeps what it learnt for the next sound. Both paths call it under their
+// processor's lock.
 class AudioEchoCanceller
 {
 public:
@@ -63,6 +65,8 @@ public:
 
 private:
     void Rebuild();
+    // Continues a reference that fell behind the microphone with silence up to it.
+    void CatchUpReference();
     // Cleans one microphone frame against one reference frame (both in frameBuffer_) into out.
     void CancelEcho(int16_t* out);
     void DestroyStates();
