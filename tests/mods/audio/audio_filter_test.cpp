@@ -299,8 +299,10 @@ TEST(AudioEchoCanceller, AReferenceBehindTheMicrophoneDoesNotDelayIt)
                 mic[static_cast<size_t>(clickAt - position)] = 0.8f;
             canceller.Apply(mic.data(), 128);
             for (int i = 0; i < 128 && heardAt < 0; ++i)
+            {
                 if (std::fabs(mic[static_cast<size_t>(i)]) > 0.1f && position + i >= clickAt)
                     heardAt = position + i;
+            }
         }
         ASSERT_GE(heardAt, 0) << lateBlocks;
         EXPECT_LE(heardAt - clickAt, 256 + 128) << "reference " << lateBlocks * 8 << " ms late";
