@@ -55,18 +55,7 @@ int32_t AudioSampleRateConverter::Resample(float* output, const float* input, in
             const float b = t * (t - 1.0f);
             const float c = 3.0f * (t - 1.0f) * (t - 2.0f);
             float s[4];
-            if (i >= 3)
-            {
-                // The four taps lie inside this block: read them straight from it.
-                const float* taps = input + static_cast<size_t>(i - 3) * stride;
-                for (int32_t k = 0; k < 4; ++k)
-                    s[k] = taps[static_cast<size_t>(k) * stride];
-            }
-            else
-            {
-                for (int32_t k = 0; k < 4; ++k)
-                    s[k] = Sample(input, stride, i - 3 + k);
-            }
+            Taps(input, stride, i, s);
             const float value = -b * s[0] + c * s[1] + (6.0f - c) * s[2] + b * s[3];
             output[static_cast<size_t>(n) * stride] = value * 0.16666667f;
             ++n;
@@ -74,18 +63,36 @@ int32_t AudioSampleRateConverter::Resample(float* output, const float* input, in
         }
     }
     position_ -= static_cast<float>(count);
+    KeepHistory(input, count, stride);
+    return n;
+}
 
+void AudioSampleRateConverter::Taps(const float* input, int32_t stride, int32_t i, float s[4]) const
+{
+    if (i >= 3)
+    {
+        // The four taps lie inside this block: read them straight from it.
+        const float* taps = input + static_cast<size_t>(i - 3) * stride;
+        for (int32_t k = 0; k < 4; ++k)
+            s[k] = taps[static_cast<size_t>(k) * stride];
+        return;
+    }
+    for (int32_t k = 0; k < 4; ++k)
+        s[k] = Sample(input, stride, i - 3 + k);
+}
+
+void AudioSampleRateConverter::KeepHistory(const float* input, int32_t count, int32_t stride)
+{
     if (count >= 3)
     {
         for (int32_t k = 0; k < 3; ++k)
             history_[k] = input[static_cast<size_t>(count - 3 + k) * stride];
+        return;
     }
-    else if (count > 0)
-    {
-        for (int32_t k = 0; k < 3 - count; ++k)
-            history_[k] = history_[k + count];
-        for (int32_t k = 0; k < count; ++k)
-            history_[3 - count + k] = input[static_cast<size_t>(k) * stride];
-    }
-    return n;
+    if (count <= 0)
+        return;
+    for (int32_t k = 0; k < 3 - count; ++k)
+        history_[k] = history_[k + count];
+    for (int32_t k = 0; k < count; ++k)
+        history_[3 - count + k] = input[static_cast<size_t>(k) * stride];
 }

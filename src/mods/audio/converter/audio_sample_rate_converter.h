@@ -27,6 +27,10 @@ public:
 
 private:
     float Sample(const float* input, int32_t stride, int32_t k) const;
+    // The four taps s(i-3) .. s(i) of the interpolation at input index i.
+    void Taps(const float* input, int32_t stride, int32_t i, float s[4]) const;
+    // Keeps the last three samples of the block (fewer with a shorter block) as the history.
+    void KeepHistory(const float* input, int32_t count, int32_t stride);
 
     float history_[3] = {0.0f, 0.0f, 0.0f}; // oldest first
     float position_ = 0.0f;
