@@ -54,7 +54,7 @@ ScopedAttachment readyAttachment;
 void InstallUpdates()
 {
     const SystemSettings settings;
-    UpdateSurroundings around;
+    UpdateController::Surroundings around;
     around.parent = [] { return MainWindow(); };
     around.responses = InternalEventController::GetInstance();
     around.serviceAddress = settings.GetUpdateServiceAddress();

@@ -16,22 +16,22 @@
 namespace
 {
 
-BookSurroundings& Surroundings()
+ContactInvite::Surroundings& Installed()
 {
-    static BookSurroundings surroundings;
+    static ContactInvite::Surroundings surroundings;
     return surroundings;
 }
 
 } // namespace
 
-void SetBookSurroundings(BookSurroundings surroundings)
+void SetBookSurroundings(ContactInvite::Surroundings surroundings)
 {
-    Surroundings() = std::move(surroundings);
+    Installed() = std::move(surroundings);
 }
 
 bool IsInviteAvailable()
 {
-    const BookSurroundings& around = Surroundings();
+    const ContactInvite::Surroundings& around = Installed();
     return !around.inviteAvailable || around.inviteAvailable();
 }
 
@@ -58,8 +58,8 @@ bool InviteContacts(wxWindow* parent, AddressBookModel& model, const std::vector
         box.CentreOnParent();
         box.ShowModal();
         if (conference->GetMemberCount() + 1 == ConferenceModel::kMaxMembers &&
-            Surroundings().disallowInvitations)
-            Surroundings().disallowInvitations();
+            Installed().disallowInvitations)
+            Installed().disallowInvitations();
         return false;
     }
     Invitees invitees;

@@ -13,12 +13,15 @@ class AddressBookModel;
 // What the address book's windows learn of the main window: whether Invite may be offered (the
 // socket is open and the conference is not full) and the request to switch invitations off.
 // Installed by the main window; without it Invite is offered and nothing is switched off.
-struct BookSurroundings
+namespace ContactInvite
+{
+struct Surroundings
 {
     std::function<bool()> inviteAvailable;
     std::function<void()> disallowInvitations;
 };
-void SetBookSurroundings(BookSurroundings surroundings);
+} // namespace ContactInvite
+void SetBookSurroundings(ContactInvite::Surroundings surroundings);
 bool IsInviteAvailable();
 
 // The places a conference needs for `count` more invitees: the members, the invitees and the

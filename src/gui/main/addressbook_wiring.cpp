@@ -30,7 +30,7 @@ template <typename PanelType> void Fill(wxNotebook* notebook, int tab)
 
 void InstallAddressBook(Gui* gui)
 {
-    BookSurroundings around;
+    ContactInvite::Surroundings around;
     around.inviteAvailable = []
     {
         // State 1: the socket did not open or there is no local address.
@@ -40,7 +40,7 @@ void InstallAddressBook(Gui* gui)
     around.disallowInvitations = [] { SetConferenceInvitationAllowed(false); };
     SetBookSurroundings(std::move(around));
     // Activating another profile keeps this profile's window layout first.
-    ProfileSurroundings profiles;
+    Profiles::Surroundings profiles;
     profiles.saveLayout = [gui] { gui->SaveLayout(false); };
     SetProfileSurroundings(std::move(profiles));
     Fill<BuddyListPanel>(gui->GetToolsNotebook(), Gui::ContactsTab);

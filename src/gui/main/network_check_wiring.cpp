@@ -38,12 +38,12 @@ NetworkCheckProbes::~NetworkCheckProbes()
     SipView::DetachFromController();
 }
 
-NetworkCheckController::Services NetworkCheckProbes::GetServices()
+NetworkCheckController::Surroundings NetworkCheckProbes::GetSurroundings()
 {
-    NetworkCheckController::Services services;
+    NetworkCheckController::Surroundings around;
     if (updateConfigured_)
     {
-        services.checkForUpdate = [this]
+        around.checkForUpdate = [this]
         {
             if (UpdateController* update = UpdateView::GetController())
                 update->CheckForUpdate(false, false, false, false);
@@ -57,7 +57,7 @@ NetworkCheckController::Services NetworkCheckProbes::GetServices()
     }
     if (AccountServiceConfigured())
     {
-        services.suggestUserName = []
+        around.suggestUserName = []
         {
             if (SipController* sip = SipController::GetExisting())
                 sip->SuggestUserName(SuggestUser(), nullptr, true);
@@ -67,7 +67,7 @@ NetworkCheckController::Services NetworkCheckProbes::GetServices()
     {
         DEBUG_INFO("connection check: no account service is configured; its probe is skipped");
     }
-    return services;
+    return around;
 }
 
 void NetworkCheckProbes::UpdateInfoReceived(const UpdateCheckParams& info)
@@ -103,12 +103,12 @@ void InstallNetworkCheckProbes(UpdateController* update, bool updateConfigured)
 {
     Installed().reset();
     Installed() = std::make_unique<NetworkCheckProbes>(update, updateConfigured);
-    NetworkCheckController::GetInstance()->SetServices(Installed()->GetServices());
+    NetworkCheckController::GetInstance()->SetSurroundings(Installed()->GetSurroundings());
 }
 
 void RemoveNetworkCheckProbes()
 {
     if (NetworkCheckController* check = NetworkCheckController::GetExisting())
-        check->SetServices(NetworkCheckController::Services());
+        check->SetSurroundings(NetworkCheckController::Surroundings());
     Installed().reset();
 }

@@ -25,7 +25,7 @@ public:
     NetworkCheckProbes& operator=(const NetworkCheckProbes&) = delete;
 
     // How the check asks the services (an empty function for a service that is not there).
-    NetworkCheckController::Services GetServices();
+    NetworkCheckController::Surroundings GetSurroundings();
 
     // UpdateView.
     void UpdateInfoReceived(const UpdateCheckParams& info) override;

@@ -39,27 +39,27 @@ void OnMainWindow(CommandRegistry& registry, int id, void (*action)(Gui& gui))
 
 // The wizard's view of the program: the conference state, the connection check (run modally
 // over the wizard) and the update controller's installation of the offered build.
-WizardServices MakeWizardServices()
+ConfigWizard::Surroundings MakeWizardSurroundings()
 {
-    WizardServices services;
-    services.inConference = []
+    ConfigWizard::Surroundings around;
+    around.inConference = []
     {
         ConferenceModel* model = ConferenceModel::GetExisting();
         return model != nullptr && model->IsInConference();
     };
-    services.connectionCheck = [](wxWindow* parent)
+    around.connectionCheck = [](wxWindow* parent)
     { return NetworkCheckController::GetInstance()->Run(parent); };
-    services.installUpdate = [](wxWindow* parent)
+    around.installUpdate = [](wxWindow* parent)
     {
         UpdateController* update = Updates::GetController();
         return update != nullptr && update->InstallUpdate(parent);
     };
-    return services;
+    return around;
 }
 
 void RegisterWizardFamily(CommandRegistry& registry)
 {
-    SetWizardServicesSource(&MakeWizardServices);
+    SetWizardSurroundingsSource(&MakeWizardSurroundings);
     // A profile activated with its wizard pending runs it from its stored page; a run that is
     // not finished makes the activation switch back and remove the new profile.
     SetProfileWizardRunner([](int32_t page) { return RunProgramWizard(page, false, true); });

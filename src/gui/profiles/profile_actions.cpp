@@ -15,9 +15,9 @@ namespace
 
 constexpr uint64_t kMaxSettingsBytes = 16ull * 1024 * 1024;
 
-ProfileSurroundings& Surroundings()
+Profiles::Surroundings& Installed()
 {
-    static ProfileSurroundings surroundings;
+    static Profiles::Surroundings surroundings;
     return surroundings;
 }
 
@@ -29,22 +29,22 @@ bool FileExists(const std::string& path)
 
 } // namespace
 
-void SetProfileSurroundings(ProfileSurroundings surroundings)
+void SetProfileSurroundings(Profiles::Surroundings surroundings)
 {
-    std::function<bool(int32_t)> wizard = std::move(Surroundings().runWizard);
-    Surroundings() = std::move(surroundings);
-    if (!Surroundings().runWizard)
-        Surroundings().runWizard = std::move(wizard);
+    std::function<bool(int32_t)> wizard = std::move(Installed().runWizard);
+    Installed() = std::move(surroundings);
+    if (!Installed().runWizard)
+        Installed().runWizard = std::move(wizard);
 }
 
 void SetProfileWizardRunner(std::function<bool(int32_t page)> runWizard)
 {
-    Surroundings().runWizard = std::move(runWizard);
+    Installed().runWizard = std::move(runWizard);
 }
 
 bool ActivateProfile(GlobalConfig& config, int32_t id)
 {
-    const ProfileSurroundings& around = Surroundings();
+    const Profiles::Surroundings& around = Installed();
     const int32_t previous = config.GetActiveProfileId();
     if (around.saveLayout)
         around.saveLayout();

@@ -10,14 +10,17 @@ class GlobalConfig;
 // What activating a profile asks of the main window and of the first-run wizard. Without a
 // layout hook nothing is saved or restored; without a wizard runner a profile whose wizard is
 // pending is taken as it is (the program has no wizard yet to run).
-struct ProfileSurroundings
+namespace Profiles
+{
+struct Surroundings
 {
     std::function<void()> saveLayout;
     std::function<void()> restoreLayout;
     // Runs the first-run wizard from the page; true when it was finished.
     std::function<bool(int32_t page)> runWizard;
 };
-void SetProfileSurroundings(ProfileSurroundings surroundings);
+} // namespace Profiles
+void SetProfileSurroundings(Profiles::Surroundings surroundings);
 // The one place the first-run wizard is handed in (by the family that builds it).
 void SetProfileWizardRunner(std::function<bool(int32_t page)> runWizard);
 

@@ -34,21 +34,21 @@
 namespace
 {
 
-OptionsModel::Hooks MakeHooks(Button** apply, AudioPanel** audio)
+OptionsModel::Surroundings MakeSurroundings(Button** apply, AudioPanel** audio)
 {
-    OptionsModel::Hooks hooks;
-    hooks.saveSettings = [] { GlobalConfig::GetInstance()->SetClosing(false); };
-    hooks.applyEnabledChanged = [apply](bool enabled)
+    OptionsModel::Surroundings around;
+    around.saveSettings = [] { GlobalConfig::GetInstance()->SetClosing(false); };
+    around.applyEnabledChanged = [apply](bool enabled)
     {
         if (*apply != nullptr)
             (*apply)->Enable(enabled);
     };
-    hooks.stopAudioTests = [audio]
+    around.stopAudioTests = [audio]
     {
         if (*audio != nullptr)
             (*audio)->StopTests();
     };
-    return hooks;
+    return around;
 }
 
 wxFont CaptionFont()
@@ -63,7 +63,7 @@ wxFont CaptionFont()
 
 ConfigDialog::ConfigDialog(wxWindow* parent, wxWindowID id, const std::string& titleKey)
     : wxFrame(parent, id, ToWx(Translate(titleKey)), wxDefaultPosition, wxSize(760, 600)),
-      AbstractControl(titleKey), model_(MakeHooks(&apply_, &audio_), kioskMode)
+      AbstractControl(titleKey), model_(MakeSurroundings(&apply_, &audio_), kioskMode)
 {
     SetName("Options");
     wxIconBundle icons;

@@ -59,10 +59,10 @@ NetworkCheckController::~NetworkCheckController()
         address_->Destroy();
 }
 
-void NetworkCheckController::SetServices(Services services)
+void NetworkCheckController::SetSurroundings(Surroundings surroundings)
 {
-    services_ = std::move(services);
-    check_.SetServices(services_.checkForUpdate, services_.suggestUserName);
+    around_ = std::move(surroundings);
+    check_.SetServices(around_.checkForUpdate, around_.suggestUserName);
 }
 
 NetworkCheck::Ports NetworkCheckController::MakePorts()
@@ -80,10 +80,10 @@ NetworkCheck::Ports NetworkCheckController::MakePorts()
         Send(OpenNetworkSocketEvent::ForPort(port));
     };
     ports.triggerNatTest = [] { Send(new TriggerNatTestEvent()); };
-    if (services_.checkForUpdate)
-        ports.startUpdateCheck = services_.checkForUpdate;
-    if (services_.suggestUserName)
-        ports.suggestUserName = services_.suggestUserName;
+    if (around_.checkForUpdate)
+        ports.startUpdateCheck = around_.checkForUpdate;
+    if (around_.suggestUserName)
+        ports.suggestUserName = around_.suggestUserName;
     ports.endWaiting = [this]
     {
         if (waiting_ != nullptr)

@@ -19,12 +19,12 @@ class wxWindow;
 // raises the network error window or the question that offers the default STUN list, and every
 // final address result starts the NAT test). Run is the check the first-run wizard and the
 // "Connection Check" entry start. The account and update families hand over how to ask their
-// services (SetServices) and report the answers; until they do, those probes pass.
+// services (SetSurroundings) and report the answers; until they do, those probes pass.
 // GUI thread.
 class NetworkCheckController
 {
 public:
-    struct Services
+    struct Surroundings
     {
         // UpdateController::CheckForUpdate with every option off; the answer comes back through
         // UpdateInfoReceived and CheckFinished.
@@ -40,7 +40,7 @@ public:
 
     // The parent of the error windows and of the STUN list question (the main window).
     void SetParentWindow(wxWindow* parent) { parent_ = parent; }
-    void SetServices(Services services);
+    void SetSurroundings(Surroundings surroundings);
 
     // One check, modal, with the window as the parent of its dialogs: NetworkCheck::kContinue,
     // kContinueWithUpdate (the wizard then shows its update page) or kBack (review the settings).
@@ -78,7 +78,7 @@ private:
     void CloseError();
     void AskStunListReset();
 
-    Services services_;
+    Surroundings around_;
     NetworkCheck check_;
     wxWindow* parent_ = nullptr;
     GenericWaitingDialog* waiting_ = nullptr;

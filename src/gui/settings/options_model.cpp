@@ -80,8 +80,9 @@ const std::array<OptionsPage, 6>& OptionsModel::LoadOrder()
     return order;
 }
 
-OptionsModel::OptionsModel(Hooks hooks, bool kioskMode)
-    : hooks_(std::move(hooks)), kioskMode_(kioskMode), currentCommand_(GetOptionsPageTable()[0].command)
+OptionsModel::OptionsModel(Surroundings surroundings, bool kioskMode)
+    : around_(std::move(surroundings)), kioskMode_(kioskMode),
+      currentCommand_(GetOptionsPageTable()[0].command)
 {
 }
 
@@ -131,8 +132,8 @@ OptionsApplyResult OptionsModel::Apply()
         if (SettingsPage* page = GetPage(kind))
             page->Write();
     }
-    if (hooks_.saveSettings)
-        hooks_.saveSettings();
+    if (around_.saveSettings)
+        around_.saveSettings();
     EnableApply(false);
     return result;
 }
@@ -148,8 +149,8 @@ bool OptionsModel::Ok(OptionsApplyResult* result)
         if (!hide)
             return false;
     }
-    if (hooks_.stopAudioTests)
-        hooks_.stopAudioTests();
+    if (around_.stopAudioTests)
+        around_.stopAudioTests();
     return true;
 }
 
@@ -167,15 +168,15 @@ void OptionsModel::Cancel()
         if (SettingsPage* page = GetPage(kind))
             page->Cancel();
     }
-    if (hooks_.stopAudioTests)
-        hooks_.stopAudioTests();
+    if (around_.stopAudioTests)
+        around_.stopAudioTests();
     EnableApply(false);
 }
 
 void OptionsModel::Close()
 {
-    if (hooks_.stopAudioTests)
-        hooks_.stopAudioTests();
+    if (around_.stopAudioTests)
+        around_.stopAudioTests();
 }
 
 void OptionsModel::LoadConfig()
@@ -191,8 +192,8 @@ void OptionsModel::LoadConfig()
 void OptionsModel::EnableApply(bool enabled)
 {
     applyEnabled_ = enabled;
-    if (hooks_.applyEnabledChanged)
-        hooks_.applyEnabledChanged(enabled);
+    if (around_.applyEnabledChanged)
+        around_.applyEnabledChanged(enabled);
 }
 
 bool OptionsModel::SelectCommand(int command)

@@ -59,7 +59,7 @@ struct OptionsApplyResult
 class OptionsModel : public Observer
 {
 public:
-    struct Hooks
+    struct Surroundings
     {
         // Saves config.ini and the active profile's settings after the pages wrote.
         std::function<void()> saveSettings;
@@ -69,7 +69,7 @@ public:
         std::function<void()> stopAudioTests;
     };
 
-    OptionsModel(Hooks hooks, bool kioskMode);
+    OptionsModel(Surroundings surroundings, bool kioskMode);
 
     // The page from now on (null: absent); attaches to its notifications.
     void SetPage(OptionsPage kind, SettingsPage* page);
@@ -104,7 +104,7 @@ public:
     static const std::array<OptionsPage, 6>& LoadOrder();
 
 private:
-    Hooks hooks_;
+    Surroundings around_;
     bool kioskMode_;
     bool applyEnabled_ = false;
     int currentCommand_;

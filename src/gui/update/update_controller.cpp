@@ -61,7 +61,7 @@ void UpdateView::DetachFromController()
     controller_ = nullptr;
 }
 
-UpdateController::UpdateController(UpdateSurroundings surroundings)
+UpdateController::UpdateController(Surroundings surroundings)
     : around_(std::move(surroundings)),
       transfers_(std::make_unique<UpdateTransfers>(around_.responses, this, around_.caFile))
 {

@@ -45,38 +45,38 @@ private:
     UpdateController* controller_ = nullptr;
 };
 
-// What the controller needs from the program around it.
-struct UpdateSurroundings
-{
-    // The parent of the offer dialog and the check's message boxes.
-    std::function<wxWindow*()> parent;
-    // The thread (the event bridge) through which finished requests come back.
-    EventReceiver* responses = nullptr;
-    // The update service's address (https://... for TLS; no scheme: plain HTTP) and the CA
-    // certificates TLS answers are checked against (empty: the system's).
-    std::string serviceAddress;
-    std::string caFile;
-    // The signature check of a stored program file, with its ".sig" beside it.
-    std::function<bool(const std::string& path)> verify;
-    // Starts the stored program for the hand-over; false when it did not start (it told the user).
-    std::function<bool(const std::string& path)> initiate;
-    // Quits the program without questions (after a started hand-over).
-    std::function<void()> quit;
-    // Lets the invitations held back during an install through.
-    std::function<void()> processPendingInvitations;
-    // This start finished an update hand-over (the news page is opened once).
-    bool justUpdated = false;
-    // The data directory the update folder lies in.
-    std::string dataDirectory;
-};
-
 class UpdateController : public HttpListener, public Observer
 {
 public:
+    // What the controller needs from the program around it.
+    struct Surroundings
+    {
+        // The parent of the offer dialog and the check's message boxes.
+        std::function<wxWindow*()> parent;
+        // The thread (the event bridge) through which finished requests come back.
+        EventReceiver* responses = nullptr;
+        // The update service's address (https://... for TLS; no scheme: plain HTTP) and the CA
+        // certificates TLS answers are checked against (empty: the system's).
+        std::string serviceAddress;
+        std::string caFile;
+        // The signature check of a stored program file, with its ".sig" beside it.
+        std::function<bool(const std::string& path)> verify;
+        // Starts the stored program for the hand-over; false when it did not start (it told the user).
+        std::function<bool(const std::string& path)> initiate;
+        // Quits the program without questions (after a started hand-over).
+        std::function<void()> quit;
+        // Lets the invitations held back during an install through.
+        std::function<void()> processPendingInvitations;
+        // This start finished an update hand-over (the news page is opened once).
+        bool justUpdated = false;
+        // The data directory the update folder lies in.
+        std::string dataDirectory;
+    };
+
     // The name of the stored program file in the update folder; its signature is "<name>.sig".
     static constexpr char kProgramFileName[] = "vorlan";
 
-    explicit UpdateController(UpdateSurroundings surroundings);
+    explicit UpdateController(Surroundings surroundings);
     ~UpdateController() override;
     UpdateController(const UpdateController&) = delete;
     UpdateController& operator=(const UpdateController&) = delete;
@@ -117,7 +117,7 @@ private:
     void ResetDownload();
     template <class Call> void ForEachView(Call call);
 
-    UpdateSurroundings around_;
+    Surroundings around_;
     std::unique_ptr<UpdateTransfers> transfers_;
     UpdateCheckParams info_;
     GenericWaitingDialog* waiting_ = nullptr;

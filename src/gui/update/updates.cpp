@@ -17,7 +17,7 @@ std::unique_ptr<UpdateController> controller;
 
 namespace Updates
 {
-void Install(UpdateSurroundings surroundings)
+void Install(UpdateController::Surroundings surroundings)
 {
     controller = std::make_unique<UpdateController>(std::move(surroundings));
 }

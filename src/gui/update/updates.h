@@ -10,7 +10,7 @@ class wxWindow;
 namespace Updates
 {
 // Made once at start-up with what the controller needs from the program around it.
-void Install(UpdateSurroundings surroundings);
+void Install(UpdateController::Surroundings surroundings);
 // The controller, or null before Install and after DeleteController.
 UpdateController* GetController();
 // Ends the controller (its transfers are aborted) while the HTTP module still runs.

@@ -40,19 +40,19 @@ private:
     bool& flag_;
 };
 
-std::function<WizardServices()>& ServicesSource()
+std::function<ConfigWizard::Surroundings()>& SurroundingsSource()
 {
-    static std::function<WizardServices()> source;
+    static std::function<ConfigWizard::Surroundings()> source;
     return source;
 }
 
 } // namespace
 
 ConfigWizard::ConfigWizard(wxWindow* parent, wxWindowID id, const std::string& titleKey,
-                           const wxBitmap& bitmap, WizardServices services)
+                           const wxBitmap& bitmap, Surroundings surroundings)
     : wxWizard(parent, id, ToWx(Translate(titleKey)), bitmap, wxDefaultPosition,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
-      AbstractControl(titleKey), services_(std::move(services))
+      AbstractControl(titleKey), around_(std::move(surroundings))
 {
     SetName("configWizard");
     introduction_ = new IntroductionWizardPage(this);
@@ -287,7 +287,7 @@ void ConfigWizard::StorePageIndex(int32_t index)
 
 bool ConfigWizard::IsInConference()
 {
-    return services_.inConference && services_.inConference();
+    return around_.inConference && around_.inConference();
 }
 
 void ConfigWizard::StoreLanguage()
@@ -302,8 +302,8 @@ void ConfigWizard::ApplyNetwork()
 
 int32_t ConfigWizard::RunConnectionCheck()
 {
-    if (services_.connectionCheck)
-        return services_.connectionCheck(this);
+    if (around_.connectionCheck)
+        return around_.connectionCheck(this);
     // Without the check, which opens the socket on the configured port, the socket that a
     // wizard on its first pages leaves closed is opened here.
     EventDistributor::GetInstance()->Dispatch(
@@ -323,7 +323,7 @@ bool ConfigWizard::IsInstallChecked()
 
 bool ConfigWizard::InstallUpdate()
 {
-    return services_.installUpdate && services_.installUpdate(this);
+    return around_.installUpdate && around_.installUpdate(this);
 }
 
 bool ConfigWizard::ApplyUserProfile(bool silent)
@@ -426,10 +426,11 @@ bool ConfigWizard::IsPageComplete(WizardPage page)
 
 // --- running it ----------------------------------------------------------------------------
 
-bool RunConfigWizard(int32_t startIndex, bool quitOnAbort, bool removeProfileOnAbort, WizardServices services)
+bool RunConfigWizard(int32_t startIndex, bool quitOnAbort, bool removeProfileOnAbort,
+                     ConfigWizard::Surroundings surroundings)
 {
     auto* wizard = new ConfigWizard(nullptr, wxID_ANY, "Configuration Wizard",
-                                    GetResourceBitmap("wizard_bitmap"), std::move(services));
+                                    GetResourceBitmap("wizard_bitmap"), std::move(surroundings));
     wizard->SetAbortFlags(quitOnAbort, removeProfileOnAbort);
     wxWizardPage* start = startIndex == -1 ? wizard->GetIntroductionPage() : wizard->GetStartPage();
     wizard->FitToPage(start);
@@ -442,15 +443,15 @@ bool RunConfigWizard(int32_t startIndex, bool quitOnAbort, bool removeProfileOnA
 
 bool RunProgramWizard(int32_t startIndex, bool quitOnAbort, bool removeProfileOnAbort)
 {
-    WizardServices services;
-    if (ServicesSource())
-        services = ServicesSource()();
-    return RunConfigWizard(startIndex, quitOnAbort, removeProfileOnAbort, std::move(services));
+    ConfigWizard::Surroundings around;
+    if (SurroundingsSource())
+        around = SurroundingsSource()();
+    return RunConfigWizard(startIndex, quitOnAbort, removeProfileOnAbort, std::move(around));
 }
 
-void SetWizardServicesSource(std::function<WizardServices()> source)
+void SetWizardSurroundingsSource(std::function<ConfigWizard::Surroundings()> source)
 {
-    ServicesSource() = std::move(source);
+    SurroundingsSource() = std::move(source);
 }
 
 void RegisterWizardCommands(CommandRegistry& registry)

@@ -22,23 +22,23 @@ class AudioWizardPage;
 class VideoWizardPage;
 class LastWizardPage;
 
-// What the wizard asks of the program around it; each may be empty (the step is then passed).
-struct WizardServices
-{
-    // The conference model's in-conference state.
-    std::function<bool()> inConference;
-    // The connection check run modally over the wizard: 1 an update is offered, 2 back to the
-    // settings, anything else go on.
-    std::function<int(wxWindow* parent)> connectionCheck;
-    // The update controller's installation; true when it took over.
-    std::function<bool(wxWindow* parent)> installUpdate;
-};
-
 class ConfigWizard : public wxWizard, public AbstractControl, private WizardSteps
 {
 public:
+    // What the wizard asks of the program around it; each may be empty (the step is then passed).
+    struct Surroundings
+    {
+        // The conference model's in-conference state.
+        std::function<bool()> inConference;
+        // The connection check run modally over the wizard: 1 an update is offered, 2 back to the
+        // settings, anything else go on.
+        std::function<int(wxWindow* parent)> connectionCheck;
+        // The update controller's installation; true when it took over.
+        std::function<bool(wxWindow* parent)> installUpdate;
+    };
+
     ConfigWizard(wxWindow* parent, wxWindowID id, const std::string& titleKey, const wxBitmap& bitmap,
-                 WizardServices services);
+                 Surroundings surroundings);
     ~ConfigWizard() override;
 
     void SetAbortFlags(bool quitOnAbort, bool removeProfileOnAbort);
@@ -95,7 +95,7 @@ private:
     void MarkCalibrationNeeded() override;
     bool IsPageComplete(WizardPage page) override;
 
-    WizardServices services_;
+    Surroundings around_;
     WizardNavigation navigation_{*this};
     bool quitOnAbort_ = false;
     // Set while the wizard takes the forward move whose step has run already.
@@ -120,7 +120,7 @@ private:
 // true when it was finished. gui/wizard/started is cleared by a finished run and set by any
 // other end, and the profile is saved afterwards.
 bool RunConfigWizard(int32_t startIndex, bool quitOnAbort, bool removeProfileOnAbort,
-                     WizardServices services);
+                     ConfigWizard::Surroundings surroundings);
 
 // RunConfigWizard with the program's services (from the source the main window set).
 bool RunProgramWizard(int32_t startIndex, bool quitOnAbort, bool removeProfileOnAbort);
@@ -129,4 +129,4 @@ bool RunProgramWizard(int32_t startIndex, bool quitOnAbort, bool removeProfileOn
 class CommandRegistry;
 void RegisterWizardCommands(CommandRegistry& registry);
 // Where the command's run gets the program's services from (set by the main window).
-void SetWizardServicesSource(std::function<WizardServices()> source);
+void SetWizardSurroundingsSource(std::function<ConfigWizard::Surroundings()> source);

@@ -27,7 +27,7 @@ protected:
         DataDirectoryTest::SetUp();
         Language::GetInstance()->SetLanguage(0);
         ASSERT_TRUE(Config::GetInstance()->Load(root_ + "/profile.ini"));
-        UpdateSurroundings around;
+        UpdateController::Surroundings around;
         around.dataDirectory = root_;
         // No address: every check fails at once, as an unreachable service's does.
         update_ = std::make_unique<UpdateController>(around);
@@ -84,7 +84,7 @@ TEST_F(NetworkCheckWiringTest, TheAccountServiceIsAskedSilentlyAndAnyAnswerCount
 {
     SetAccountService("https://127.0.0.1:1");
     NetworkCheckProbes probes(update_.get(), true);
-    const NetworkCheckController::Services services = probes.GetServices();
+    const NetworkCheckController::Surroundings services = probes.GetSurroundings();
     ASSERT_TRUE(services.suggestUserName);
     struct Case
     {
@@ -117,7 +117,7 @@ TEST_F(NetworkCheckWiringTest, AFailedUpdateCheckReachesTheCheck)
 {
     SetAccountService("https://127.0.0.1:1");
     NetworkCheckProbes probes(update_.get(), true);
-    const NetworkCheckController::Services services = probes.GetServices();
+    const NetworkCheckController::Surroundings services = probes.GetSurroundings();
     ASSERT_TRUE(services.checkForUpdate);
     // First an answer that passed, so the failure below must come through the wiring.
     probes.CheckFinished(true);
@@ -140,13 +140,13 @@ TEST_F(NetworkCheckWiringTest, AServiceWithoutAnAddressIsNotAsked)
         SCOPED_TRACE(c.accountUrl);
         SetAccountService(c.accountUrl);
         NetworkCheckProbes probes(update_.get(), c.updateConfigured);
-        const NetworkCheckController::Services services = probes.GetServices();
+        const NetworkCheckController::Surroundings services = probes.GetSurroundings();
         EXPECT_EQ(static_cast<bool>(services.suggestUserName), *c.accountUrl != '\0');
         EXPECT_EQ(static_cast<bool>(services.checkForUpdate), c.updateConfigured);
     }
     // Without an update controller there is nothing to ask either.
     NetworkCheckProbes none(nullptr, true);
-    EXPECT_FALSE(none.GetServices().checkForUpdate);
+    EXPECT_FALSE(none.GetSurroundings().checkForUpdate);
     EXPECT_TRUE(posted_.empty());
 }
 

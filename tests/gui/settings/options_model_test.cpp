@@ -53,11 +53,11 @@ protected:
 
     void Make(bool kiosk)
     {
-        OptionsModel::Hooks hooks;
-        hooks.saveSettings = [this] { journal_.push_back("save"); };
-        hooks.applyEnabledChanged = [this](bool enabled) { applyShown_ = enabled; };
-        hooks.stopAudioTests = [this] { journal_.push_back("stop tests"); };
-        model_ = std::make_unique<OptionsModel>(std::move(hooks), kiosk);
+        OptionsModel::Surroundings around;
+        around.saveSettings = [this] { journal_.push_back("save"); };
+        around.applyEnabledChanged = [this](bool enabled) { applyShown_ = enabled; };
+        around.stopAudioTests = [this] { journal_.push_back("stop tests"); };
+        model_ = std::make_unique<OptionsModel>(std::move(around), kiosk);
         pages_.clear();
         for (int index = 0; index < kOptionsPageCount; ++index)
         {

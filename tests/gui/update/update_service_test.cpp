@@ -120,7 +120,7 @@ protected:
 
     void MakeController(const std::string& address, const std::string& caFile, bool justUpdated = false)
     {
-        UpdateSurroundings around;
+        UpdateController::Surroundings around;
         around.serviceAddress = address;
         around.caFile = caFile;
         around.justUpdated = justUpdated;
