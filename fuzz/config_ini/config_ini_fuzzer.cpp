@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/debug/context_member.h"
 #include "config/config.h"
 #include "fuzz/fuzz_user_file.h"
 
@@ -45,7 +46,10 @@ std::string Snapshot(GlobalConfig* global, bool loaded)
 // One start and exit on the data directory as it is; returns what the start read.
 std::string StartAndExit()
 {
-    GlobalConfig* global = GlobalConfig::GetInstance();
+    // The profile's settings end after config.ini, as at the client's exit.
+    ContextMember<Config> config;
+    ContextMember<GlobalConfig> member;
+    GlobalConfig* global = &member.Get();
     const bool loaded = global->Load();
     for (int32_t index = 0; index < global->GetProfileCount(); ++index)
     {
@@ -56,8 +60,6 @@ std::string StartAndExit()
         abort();
     const std::string snapshot = Snapshot(global, loaded);
     global->SetClosing(true);
-    GlobalConfig::DeleteInstance();
-    Config::DeleteInstance();
     return snapshot;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/debug/context_member.h"
 #include "config/config.h"
 #include "fuzz/fuzz_user_file.h"
 
@@ -73,13 +74,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string path = WriteFuzzUserFile("profile.ini", data, size);
 
-    Config* config = Config::GetInstance();
+    ContextMember<Config> member;
+    Config* config = &member.Get();
     config->Load(path);
     const std::string first = Settings(config);
     if (!config->Save())
         abort();
     config->Load(path);
     AbortUnlessSameAfterSave("settings changed by a save", first, Settings(config));
-    Config::DeleteInstance();
     return 0;
 }

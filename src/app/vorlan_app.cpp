@@ -16,6 +16,7 @@
 
 #include "app/account_service_config.h"
 #include "app/app_instance_checker.h"
+#include "app/client_context.h"
 #include "app/command_line.h"
 #include "app/modules/module_stack.h"
 #include "app/system_settings.h"
@@ -28,9 +29,6 @@
 #include "config/config.h"
 #include "config/global_config.h"
 #include "config/start_flags.h"
-#include "gui/conference_control/conference_control.h"
-#include "gui/conference_control/conference_model.h"
-#include "gui/conference_info/conference_info.h"
 #include "gui/controls/resources.h"
 #include "gui/dialogs/dialog.h"
 #include "gui/dialogs/modal_loops.h"
@@ -40,7 +38,6 @@
 #include "gui/main/internal_event_controller.h"
 #include "gui/main/splash_dialog.h"
 #include "gui/sip/sip_controller.h"
-#include "gui/video/video_frame_controller.h"
 #include "languages/service/language.h"
 #include "mods/audio/server/audio_device_list.h"
 
@@ -75,19 +72,9 @@ wxBEGIN_EVENT_TABLE(VorlanApp, wxApp) EVT_QUERY_END_SESSION(VorlanApp::OnQueryEn
 VorlanApp::~VorlanApp()
 {
     RemoveUpdates(); // its transfers end while the HTTP module runs
-    delete modules_; // the tick first, then top down: audio ... network, the HTTP connection manager
-    modules_ = nullptr;
-    // The windows are gone; the conference family and its models go before the bridge.
-    ConferenceControl::DeleteInstance();
-    ConferenceInfo::DeleteInstance();
-    ConferenceModel::DeleteInstance();
-    VideoFrameController::DeleteInstance();
-    InternalEventController::DeleteInstance();
-    Config::DeleteInstance();
-    GlobalConfig::DeleteInstance();
-    Language::DeleteInstance();
-    delete instanceChecker_;
-    instanceChecker_ = nullptr;
+    // Then the members: the modules (the tick first, then top down: audio ... network, the HTTP
+    // connection manager), the context (the windows are gone: the conference family and its
+    // models before the bridge, the settings and the language last), the instance check.
 }
 
 bool VorlanApp::Initialize(int& argc, wxChar** argv)
@@ -113,6 +100,7 @@ bool VorlanApp::Initialize(int& argc, wxChar** argv)
 
 bool VorlanApp::OnInit()
 {
+    context_ = std::make_unique<ClientContext>();
     Language::GetInstance()->SetLanguage(Language::GetDefaultLanguageIndex());
     GlobalConfig::SetUi(&configUi);
 
@@ -135,7 +123,7 @@ bool VorlanApp::OnInit()
     if (!ParseCmdLine())
         return false;
     // Made before the modules report, so that the log's header names the configured port.
-    Config::GetInstance();
+    context_->MakeClient();
 
     gui_ = new Gui("", wxDefaultPosition, kMainWindowSize);
     SetTopWindow(gui_);
@@ -147,7 +135,7 @@ bool VorlanApp::OnInit()
         return false;
 
     // Made in every case, so that this instance is seen by later starts.
-    instanceChecker_ = new AppInstanceChecker();
+    instanceChecker_ = std::make_unique<AppInstanceChecker>();
     if (instanceCheck_ && instanceChecker_->WarnIfAnotherInstance())
         return false;
 
@@ -189,7 +177,8 @@ int VorlanApp::OnExit()
     if (exitDone_)
         return 1;
     RemoveUpdates();
-    GuiController::DeleteInstance();
+    if (context_)
+        context_->EndFrontEnd();
     if (!StopThreads())
     {
         DEBUG_ERROR("module threads did not end; exiting without saving");
@@ -207,7 +196,7 @@ bool VorlanApp::ParseCmdLine()
 
 void VorlanApp::CreateModules()
 {
-    modules_ = new ModuleStack();
+    modules_ = std::make_unique<ModuleStack>();
     modules_->CreateModules();
     InternalEventController::GetInstance()->SetExpectedModuleCount(modules_->ModuleCount());
 }
@@ -227,18 +216,13 @@ bool VorlanApp::StopThreads()
     if (!modules_)
         return true;
     // From the last stage on a new instance may start.
-    return modules_->StopThreads(
-        [this]
-        {
-            delete instanceChecker_;
-            instanceChecker_ = nullptr;
-        });
+    return modules_->StopThreads([this] { instanceChecker_.reset(); });
 }
 
 void VorlanApp::OnQueryEndSession(wxCloseEvent& event)
 {
-    GuiController* controller = GuiController::GetInstance();
-    if (controller->IsQuitting())
+    GuiController* controller = GuiController::GetExisting();
+    if (controller == nullptr || controller->IsQuitting())
         return;
     if (controller->QuitProgram(true, true))
     {
@@ -253,8 +237,8 @@ void VorlanApp::OnQueryEndSession(wxCloseEvent& event)
 void VorlanApp::OnTerminationSignal(int signal)
 {
     DEBUG_INFO("signal %d: quitting", signal);
-    GuiController* controller = GuiController::GetInstance();
-    if (controller->GetGui())
+    GuiController* controller = GuiController::GetExisting();
+    if (controller != nullptr && controller->GetGui())
     {
         controller->QuitProgram(true, true);
     }

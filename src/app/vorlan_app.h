@@ -3,14 +3,19 @@
 
 #include <wx/app.h>
 
+#include <memory>
+
 #include "base/event/event.h"
 
 class AppInstanceChecker;
+class ClientContext;
 class Gui;
 class ModuleStack;
 
 // Start-up (OnInit) and shut-down (OnExit, destructor) of the client, all in the main
-// thread. The modules, their wiring, the global tick and the staged stop live in the ModuleStack.
+// thread. The client's long-lived objects live in the ClientContext; the modules, their wiring,
+// the global tick and the staged stop in the ModuleStack. The members end in reverse order: the
+// modules, then the context, then the instance check.
 class VorlanApp : public wxApp, public EventSender
 {
 public:
@@ -33,11 +38,12 @@ private:
     // SIGTERM and SIGINT: the same path as closing the main window.
     static void OnTerminationSignal(int signal);
 
-    ModuleStack* modules_ = nullptr;
+    std::unique_ptr<AppInstanceChecker> instanceChecker_;
+    std::unique_ptr<ClientContext> context_;
+    std::unique_ptr<ModuleStack> modules_;
     Gui* gui_ = nullptr;
     bool exitDone_ = false;
     bool instanceCheck_ = true;
-    AppInstanceChecker* instanceChecker_ = nullptr;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <mutex>
 
+#include "base/debug/context_member.h"
 #include "base/debug/debug.h"
 #include "base/file/data_directory.h"
 #include "base/net_message/host_address.h"
@@ -123,10 +124,6 @@ std::string StunEntryKey(int number)
     return key;
 }
 
-Config* instance = nullptr;
-// Module threads may ask for the configuration while the main thread does.
-std::mutex instanceLock;
-
 std::string FormatForProfile(const std::string& forename, const std::string& surname,
                              const std::string& nickname)
 {
@@ -143,24 +140,7 @@ std::vector<std::string> Config::GetBuiltinStunServers()
 
 Config* Config::GetInstance()
 {
-    std::lock_guard<std::mutex> guard(instanceLock);
-    if (instance == nullptr)
-    {
-        instance = new Config();
-    }
-    return instance;
-}
-
-void Config::DeleteInstance()
-{
-    UserProfile::SetDisplayNameFormatter(nullptr);
-    Config* doomed;
-    {
-        std::lock_guard<std::mutex> guard(instanceLock);
-        doomed = instance;
-        instance = nullptr;
-    }
-    delete doomed;
+    return ContextMember<Config>::Require();
 }
 
 std::string Config::GetDataDirectory()
@@ -192,6 +172,7 @@ Config::Config()
 
 Config::~Config()
 {
+    UserProfile::SetDisplayNameFormatter(nullptr);
     writer_->Stop(false); // what it would write, the flush below writes
     std::string path = file_ ? file_->GetFilePath() : std::string();
     file_.reset(); // flushes pending changes

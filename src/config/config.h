@@ -63,12 +63,11 @@ class Config : public RecursiveSharedObject, public Subject
 public:
     // Notifies Aspect::DisplayNameRule and the Aspect::AskOrHint... flags (base/subject/aspects.h).
 
-    // The instance, created on first use (the first call comes from the main thread
-    // during start-up, before other threads run).
+    // The active profile's settings, a member of the client's context (ContextMember<Config>,
+    // made in the main thread during start-up before other threads run, and ended after they
+    // stop: then pending changes are flushed and, when reset-on-exit is set, the open profile's
+    // file is deleted). A fault when none exists.
     static Config* GetInstance();
-    // Destroys the instance (at application exit): pending changes are flushed and, when
-    // reset-on-exit is set, the open profile's file is deleted.
-    static void DeleteInstance();
 
     // The data directory ($XDG_DATA_HOME/vorlan or ~/.local/share/vorlan), created with
     // mode 0700 when missing. Computed anew on every call; no lock.
@@ -155,6 +154,7 @@ public:
 
 private:
     friend class GlobalConfig;
+    template <class T> friend class ContextMember;
 
     // Closes the open profile file without writing its pending changes when it is the
     // file at path: its profile is being removed, and the file must not come back.

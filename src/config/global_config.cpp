@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/debug/context_member.h"
 #include "base/debug/debug.h"
 #include "base/event/event.h"
 #include "base/file/data_directory.h"
@@ -29,7 +30,6 @@
 namespace
 {
 
-GlobalConfig* instance = nullptr;
 GlobalConfigUi defaultUi;
 GlobalConfigUi* installedUi = nullptr;
 
@@ -104,17 +104,7 @@ void GlobalConfigUi::ShowMessage(const std::string& caption, const std::string& 
 
 GlobalConfig* GlobalConfig::GetInstance()
 {
-    if (instance == nullptr)
-    {
-        instance = new GlobalConfig();
-    }
-    return instance;
-}
-
-void GlobalConfig::DeleteInstance()
-{
-    delete instance;
-    instance = nullptr;
+    return ContextMember<GlobalConfig>::Require();
 }
 
 void GlobalConfig::SetUi(GlobalConfigUi* ui)

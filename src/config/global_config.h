@@ -47,10 +47,10 @@ public:
     // books (AddressBookList::IsBookFile).
     static bool IsAddressBookFile(const std::string& file) { return AddressBookList::IsBookFile(file); }
 
-    // The instance, created on first use: it opens config.ini but reads nothing yet.
+    // The program-wide settings, a member of the client's context (ContextMember<GlobalConfig>:
+    // made, it opens config.ini but reads nothing yet; ended, pending key writes are flushed).
+    // A fault when none exists.
     static GlobalConfig* GetInstance();
-    // Destroys the instance (pending key writes are flushed) and its records.
-    static void DeleteInstance();
 
     // Installs the GUI's hooks (null: none). The object must outlive its use.
     static void SetUi(GlobalConfigUi* ui);
@@ -145,6 +145,7 @@ public:
     ~GlobalConfig() override;
 
 private:
+    template <class T> friend class ContextMember;
     GlobalConfig();
 
     // Load's steps: reading config.ini (no UI), an unusable file moved aside, the findings

@@ -24,7 +24,11 @@
 #include "app/update_hand_over.h"
 #include "app/update_signature.h"
 #include "app_test_support.h"
+#include "config/config.h"
+#include "config/global_config.h"
 #include "config/start_flags.h"
+#include "languages/service/language.h"
+#include "support/client_pieces.h"
 #include "support/log_capture.h"
 
 using namespace app_test;
@@ -47,14 +51,22 @@ protected:
         unsetenv("VORLAN_SYSTEM_INI");
         justUpdated = false;
         portableMode = false;
+        // The client's texts and settings; config.ini's settings (which make the data folder)
+        // only where a test asks for them.
+        pieces_.Ensure<Language, Config>();
     }
-    void TearDown() override { ReleaseProcessSwitch(); }
+    void TearDown() override
+    {
+        ReleaseProcessSwitch();
+        pieces_.Clear();
+    }
 
     std::string SwitchFile() const { return LockDirectory() + "/VORLAN_PROCESS_SWITCH-" + LoginName(); }
 
     TempDir runtime;
     TempDir data;
     TempDir work;
+    ClientPieces pieces_;
 };
 
 // ---- system settings ----
@@ -317,6 +329,7 @@ TEST_F(AppPartsTest, CopyProgramFileFailureLeavesTheTargetAlone)
 
 TEST_F(AppPartsTest, ForwardedArgumentsKeepOrderAndDropHandOverArguments)
 {
+    pieces_.Ensure<GlobalConfig>(); // the hand-over saves and reads config.ini
     HandleUpdateHandOver(
         {"vorlan", "-p", "5000", "--updatefrom=/nowhere", "two words", "--updateto=x", "--kiosk-mode"});
     const std::vector<std::string> expected = {"-p", "5000", "two words", "--kiosk-mode"};
@@ -325,6 +338,7 @@ TEST_F(AppPartsTest, ForwardedArgumentsKeepOrderAndDropHandOverArguments)
 
 TEST_F(AppPartsTest, FirstHandOverArgumentDecides)
 {
+    pieces_.Ensure<GlobalConfig>(); // the hand-over saves and reads config.ini
     WriteTextFile(work.File("file"), "keep");
     LogCapture log;
     // "--updateto=" ends start-up (here refused: this program is no downloaded update).
@@ -340,6 +354,7 @@ TEST_F(AppPartsTest, FirstHandOverArgumentDecides)
 
 TEST_F(AppPartsTest, UpdateFromOutsideTheUpdateFolderDeletesNothing)
 {
+    pieces_.Ensure<GlobalConfig>(); // the hand-over saves and reads config.ini
     WriteTextFile(work.File("precious"), "data");
     LogCapture log;
     EXPECT_FALSE(HandleUpdateHandOver({"vorlan", "--updatefrom=" + work.File("precious")}));
@@ -358,6 +373,7 @@ TEST_F(AppPartsTest, UpdateFromOutsideTheUpdateFolderDeletesNothing)
 
 TEST_F(AppPartsTest, UpdateFromTheUpdateFolderRemovesTheCopy)
 {
+    pieces_.Ensure<GlobalConfig>(); // the hand-over saves and reads config.ini
     const std::string folder = GetUpdateFolder() + "/selvane_opal_1.5.1.20.2787";
     ASSERT_EQ(Shell("mkdir -p '" + folder + "'"), 0);
     WriteTextFile(folder + "/vorlan", "copy", 0755);

@@ -44,7 +44,7 @@ protected:
     void SetUp() override
     {
         DataDirectoryTest::SetUp();
-        config_ = Config::GetInstance();
+        config_ = StartedConfig();
         profile_ = Config::GetDataDirectory() + "/profile.ini";
     }
 
@@ -83,7 +83,7 @@ TEST_F(ConfigTest, NewProfileReadsBackTheSameFile)
     ASSERT_TRUE(config_->Load(profile_));
     std::string first = FileText();
     DeleteInstances();
-    config_ = Config::GetInstance();
+    config_ = StartedConfig();
     ASSERT_TRUE(config_->Load(profile_));
     ASSERT_TRUE(config_->Save());
     EXPECT_EQ(FileText(), first);
@@ -294,7 +294,7 @@ TEST_F(ConfigTest, KioskModeWritesNothingLater)
     DeleteInstances();
     const auto before = Snapshot(dataDir_);
     kioskMode = true;
-    config_ = Config::GetInstance();
+    config_ = StartedConfig();
     ASSERT_TRUE(config_->Load(profile_));
     config_->SetChatFontSize(30);
     config_->SetGeneralMainwindowSize(IntPair(800, 600));
@@ -310,7 +310,7 @@ TEST_F(ConfigTest, KioskModeChangesNoFile)
     auto before = Snapshot(dataDir_);
 
     kioskMode = true;
-    config_ = Config::GetInstance();
+    config_ = StartedConfig();
     ASSERT_TRUE(config_->Load(profile_));
     config_->SetChatFontSize(30);
     config_->SetNetworkDefaultPort(6000);
@@ -630,7 +630,7 @@ TEST_F(ConfigTest, SipPasswordIsStoredScrambledAndNeverLogged)
     EXPECT_EQ(FileMode(profile_), 0600u);
 
     DeleteInstances();
-    config_ = Config::GetInstance();
+    config_ = StartedConfig();
     ASSERT_TRUE(config_->Load(profile_));
     EXPECT_EQ(config_->GetSipPwd(), "Tr0ub4dor&3");
     for (const std::string& line : log.Lines())
@@ -840,8 +840,8 @@ TEST_F(ConfigTest, FailedWriteIsReported)
     int code = RunUnprivileged(
         [&]
         {
-            Config::DeleteInstance();
-            Config* config = Config::GetInstance();
+            pieces_.End<Config>();
+            Config* config = StartedConfig();
             if (config->Load(path))
             {
                 return 1; // creating the file must fail and say so

@@ -25,8 +25,11 @@
 
 #include "base/event/event.h"
 #include "config/config.h"
+#include "config/global_config.h"
 #include "config/start_flags.h"
+#include "languages/service/language.h"
 #include "support/child_wait.h"
+#include "support/client_pieces.h"
 #include "support/event_recorder.h"
 #include "support/file_io.h"
 
@@ -178,8 +181,10 @@ public:
     std::vector<std::string> loadedBooks;
 };
 
-// A private XDG_DATA_HOME for each test, fresh Config and GlobalConfig instances, kiosk
-// mode off and no UI installed.
+// A private XDG_DATA_HOME for each test, fresh Config and GlobalConfig objects, kiosk mode off
+// and no UI installed. The language and the profile's settings are made at the start of each
+// test and, after a DeleteInstances, on the next StartedConfig or StartedGlobal; config.ini's
+// settings (which open the file) on the first StartedGlobal: as a new start of the program.
 class DataDirectoryTest : public ::testing::Test
 {
 protected:
@@ -191,6 +196,7 @@ protected:
         setenv("XDG_DATA_HOME", root_.c_str(), 1);
         dataDir_ = root_ + "/vorlan";
         Reset();
+        StartedConfig();
     }
 
     void TearDown() override
@@ -199,14 +205,22 @@ protected:
         RemoveTree(root_);
     }
 
-    // Ends the instances (as at program exit) without leaving kiosk mode or the UI.
-    static void DeleteInstances()
+    Config* StartedConfig()
     {
-        GlobalConfig::DeleteInstance();
-        Config::DeleteInstance();
+        pieces_.Ensure<Language, Config>();
+        return Config::GetInstance();
+    }
+    GlobalConfig* StartedGlobal()
+    {
+        pieces_.Ensure<Language, Config, GlobalConfig>();
+        return GlobalConfig::GetInstance();
     }
 
-    static void Reset()
+    // Ends the objects (as at program exit: config.ini's settings first) without leaving kiosk
+    // mode or the UI.
+    void DeleteInstances() { pieces_.Clear(); }
+
+    void Reset()
     {
         DeleteInstances();
         kioskMode = false;
@@ -217,6 +231,7 @@ protected:
 
     std::string root_;
     std::string dataDir_;
+    ClientPieces pieces_;
 };
 
 // Runs check in a child process, as the user nobody when this process is root (root

@@ -18,8 +18,8 @@ namespace
 class GlobalConfigTest : public DataDirectoryTest
 {
 protected:
-    GlobalConfig* Global() { return GlobalConfig::GetInstance(); }
-    Config* Settings() { return Config::GetInstance(); }
+    GlobalConfig* Global() { return StartedGlobal(); }
+    Config* Settings() { return StartedConfig(); }
 
     // A config.ini with the four top keys and the given records.
     void WriteConfigIni(const std::string& records, int profiles, int books, int active = 1, bool ask = false)
@@ -155,6 +155,7 @@ TEST_F(GlobalConfigTest, ALaterStartReadsTheRecordsBack)
 
 TEST_F(GlobalConfigTest, WithoutAUiTheLanguageServiceNamesAndIsSet)
 {
+    pieces_.Ensure<Language>();
     Language::GetInstance()->AddText(1, "Profile", "Profil");
     Language::GetInstance()->AddText(1, "Address book", "Adressbuch");
     Language::GetInstance()->SetLanguage(1);
@@ -164,7 +165,7 @@ TEST_F(GlobalConfigTest, WithoutAUiTheLanguageServiceNamesAndIsSet)
     std::string name = Global()->GetProfile(0)->GetName();
     std::string book = Global()->GetAddressBook(0)->GetName();
     int language = Language::GetInstance()->GetLanguageIndex();
-    Language::DeleteInstance();
+    pieces_.End<Language>();
     ASSERT_TRUE(loaded);
     EXPECT_EQ(name, "Profil1");
     EXPECT_EQ(book, "Adressbuch1");
@@ -711,10 +712,10 @@ TEST_F(GlobalConfigTest, WriteProtectionIsDetected)
         }
         const bool testFolderBefore = Exists(Path("/test"));
         int code = RunUnprivileged(
-            []
+            [this]
             {
-                GlobalConfig::DeleteInstance();
-                return GlobalConfig::GetInstance()->IsWriteProtected() ? 1 : 0;
+                pieces_.End<GlobalConfig>();
+                return StartedGlobal()->IsWriteProtected() ? 1 : 0;
             });
         chmod(dataDir_.c_str(), 0700);
         EXPECT_EQ(code, row.expected ? 1 : 0) << "setup " << row.setup;
@@ -731,11 +732,11 @@ TEST_F(GlobalConfigTest, SaveIntoAWriteProtectedFolderWritesNothingAndTellsTheUs
     auto before = Snapshot(dataDir_);
     chmod(dataDir_.c_str(), 0555);
     int code = RunUnprivileged(
-        []
+        [this]
         {
             ScriptedUi ui;
             GlobalConfig::SetUi(&ui);
-            GlobalConfig* global = GlobalConfig::GetInstance();
+            GlobalConfig* global = StartedGlobal();
             if (!global->Load())
             {
                 return 1;
@@ -755,8 +756,7 @@ TEST_F(GlobalConfigTest, SaveIntoAWriteProtectedFolderWritesNothingAndTellsTheUs
             {
                 return 4;
             }
-            GlobalConfig::DeleteInstance();
-            Config::DeleteInstance();
+            DeleteInstances();
             GlobalConfig::SetUi(nullptr);
             return 0;
         });

@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "audio_tool_commands.h"
+#include "base/debug/context_member.h"
+#include "config/config.h"
+#include "languages/service/language.h"
 
 namespace
 {
@@ -114,6 +117,9 @@ int JitterCommand(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // The settings and texts the audio chain reads, as the client keeps them.
+    ContextMember<Language> language;
+    ContextMember<Config> config;
     if (argc < 2)
         return Usage(nullptr);
     const std::string command = argv[1];

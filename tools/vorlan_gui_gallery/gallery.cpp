@@ -17,8 +17,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
+#include "base/debug/context_member.h"
+#include "config/config.h"
 #include "gui/controls/choice_controls.h"
 #include "gui/controls/control_factory.h"
 #include "gui/controls/controls.h"
@@ -203,6 +206,8 @@ public:
                 return false;
             }
         }
+        language_.emplace();
+        config_.emplace();
         Language::GetInstance()->SetLanguage(languageIndex);
         InstallWidgetDumpOnSignal();
         if (!boxName.empty())
@@ -228,9 +233,15 @@ public:
     int OnExit() override
     {
         AbstractControlFactory::DeleteInstance();
-        Language::DeleteInstance();
+        config_.reset();
+        language_.reset();
         return wxApp::OnExit();
     }
+
+private:
+    // The texts and the settings the boxes read.
+    std::optional<ContextMember<Language>> language_;
+    std::optional<ContextMember<Config>> config_;
 };
 
 wxIMPLEMENT_APP(GalleryApp);

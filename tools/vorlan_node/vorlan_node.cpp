@@ -7,13 +7,16 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/modules/module_stack.h"
+#include "base/debug/context_member.h"
 #include "base/debug/debug.h"
 #include "base/event/event.h"
 #include "base/file/data_directory.h"
 #include "config/config.h"
+#include "languages/service/language.h"
 #include "mods/audio/server/audio_device_list.h"
 #include "mods/network/network.h"
 #include "node_events.h"
@@ -176,6 +179,10 @@ int main(int argc, char** argv)
         Debug::SetDataDirectory(dataDirectory);
     Debug::RegisterThreadName(std::this_thread::get_id(), "main");
 
+    // The language and the profile's settings, which the modules read: made before them, ended
+    // after them.
+    ContextMember<Language> language;
+    std::optional<ContextMember<Config>> config(std::in_place);
     NodeOutput output;
     auto stack = std::make_unique<ModuleStack>();
     stack->CreateModules();
@@ -224,7 +231,7 @@ int main(int argc, char** argv)
         _exit(kExitThreadsStuck);
     }
     stack.reset();
-    Config::DeleteInstance(); // the settings outlive the modules that read them
+    config.reset(); // the settings outlive the modules that read them
     output.Flush();
     return started ? 0 : kExitStartFailed;
 }

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "base/debug/context_member.h"
 #include "languages/service/language.h"
 #include "languages/text_tables.h"
 
@@ -89,7 +90,8 @@ int main(int argc, char** argv)
     int index = 0;
     if (command == "--lang" && argc == 4 && ParseIndex(argv[2], index))
     {
-        Language* language = Language::GetInstance();
+        ContextMember<Language> member;
+        Language* language = &member.Get();
         language->SetLanguage(index);
         const std::string text = language->Translate(argv[3]);
         std::fwrite(text.data(), 1, text.size(), stdout);

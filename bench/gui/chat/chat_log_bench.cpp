@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/debug/context_member.h"
 #include "config/config.h"
 #include "gui/chat/chat_log_panel.h"
 #include "languages/service/language.h"
@@ -52,6 +53,9 @@ double Median(std::vector<double> values)
 
 int main(int argc, char** argv)
 {
+    // The language and the profile's settings the chat log reads.
+    ContextMember<Language> language;
+    ContextMember<Config> config;
     wxApp::SetInstance(new wxApp());
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
     {

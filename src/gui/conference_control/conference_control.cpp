@@ -7,6 +7,7 @@
 #include <wx/sizer.h>
 #include <wx/window.h>
 
+#include "base/debug/context_member.h"
 #include "base/debug/debug.h"
 #include "base/net_message/host_address.h"
 #include "base/subject/scoped_attachment.h"
@@ -34,7 +35,6 @@
 
 namespace
 {
-ConferenceControl* instance = nullptr;
 
 const char kInvitationErrorCaption[] = "Invitation Error";
 // The refusal of a client that found the own version incompatible.
@@ -106,20 +106,12 @@ std::unique_ptr<DisplayNameWatch> displayNameWatch;
 
 ConferenceControl* ConferenceControl::GetInstance()
 {
-    if (instance == nullptr)
-        instance = new ConferenceControl();
-    return instance;
+    return ContextMember<ConferenceControl>::Require();
 }
 
 ConferenceControl* ConferenceControl::GetExisting()
 {
-    return instance;
-}
-
-void ConferenceControl::DeleteInstance()
-{
-    delete instance;
-    instance = nullptr;
+    return ContextMember<ConferenceControl>::Find();
 }
 
 ConferenceControl::ConferenceControl()

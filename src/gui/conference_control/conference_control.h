@@ -82,9 +82,9 @@ public:
         std::function<std::vector<InviteContact>()> inviteContacts;
     };
 
+    // The client context's controller (a fault when none exists), or null (GetExisting).
     static ConferenceControl* GetInstance();
     static ConferenceControl* GetExisting();
-    static void DeleteInstance();
 
     // listOwner: where the shared lists' changes are posted (the event bridge); pane: the
     // window the conference view fills.
@@ -140,6 +140,7 @@ public:
     WaitingResponseModel& GetWaiting() { return *waiting_; }
 
 private:
+    template <class T> friend class ContextMember;
     ConferenceControl();
     ~ConferenceControl();
 

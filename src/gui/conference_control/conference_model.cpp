@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/debug/context_member.h"
 #include "base/debug/debug.h"
 #include "gui/conference_control/conference_lists.h"
 #include "gui/conference_control/conference_log.h"
@@ -12,7 +13,6 @@
 
 namespace
 {
-ConferenceModel* instance = nullptr;
 } // namespace
 
 int CountedMaxGroupSize(uint8_t announced)
@@ -39,20 +39,12 @@ ConferenceModel::~ConferenceModel()
 
 ConferenceModel* ConferenceModel::GetInstance()
 {
-    if (instance == nullptr)
-        instance = new ConferenceModel();
-    return instance;
+    return ContextMember<ConferenceModel>::Require();
 }
 
 ConferenceModel* ConferenceModel::GetExisting()
 {
-    return instance;
-}
-
-void ConferenceModel::DeleteInstance()
-{
-    delete instance;
-    instance = nullptr;
+    return ContextMember<ConferenceModel>::Find();
 }
 
 void ConferenceModel::SetSurroundings(Surroundings surroundings)

@@ -92,10 +92,10 @@ public:
     ConferenceModel();
     ~ConferenceModel() override;
 
-    // The process-wide model of the client, made on first use.
+    // The client's model, a member of its context (ContextMember<ConferenceModel>; a fault when
+    // none exists), or null (GetExisting). Other models may be made for tests.
     static ConferenceModel* GetInstance();
     static ConferenceModel* GetExisting();
-    static void DeleteInstance();
 
     void SetSurroundings(Surroundings surroundings);
     void SetLog(ConferenceLog* conferenceLog) { log_ = conferenceLog; }

@@ -3,6 +3,7 @@
 
 #include <wx/window.h>
 
+#include "base/debug/context_member.h"
 #include "gui/conference_control/conference_model.h"
 #include "gui/conference_info/conference_information_dialog.h"
 #include "gui/controls/command_registry.h"
@@ -11,7 +12,6 @@
 
 namespace
 {
-ConferenceInfo* instance = nullptr;
 constexpr char kTitleKey[] = "Conference Information and Statistics";
 } // namespace
 
@@ -28,20 +28,12 @@ ConferenceInfo::~ConferenceInfo()
 
 ConferenceInfo* ConferenceInfo::GetInstance()
 {
-    if (!instance)
-        instance = new ConferenceInfo();
-    return instance;
+    return ContextMember<ConferenceInfo>::Require();
 }
 
 ConferenceInfo* ConferenceInfo::GetExisting()
 {
-    return instance;
-}
-
-void ConferenceInfo::DeleteInstance()
-{
-    delete instance;
-    instance = nullptr;
+    return ContextMember<ConferenceInfo>::Find();
 }
 
 void ConferenceInfo::OnAudioReport(const AudioBandWidthUpdateEvent& report)

@@ -17,10 +17,10 @@ class wxWindow;
 class ConferenceInfo
 {
 public:
+    // The client context's conference information (a fault when none exists), or null
+    // (GetExisting). Ending it destroys the window.
     static ConferenceInfo* GetInstance();
     static ConferenceInfo* GetExisting();
-    // Destroys the window (at the end of the GUI).
-    static void DeleteInstance();
 
     void OnAudioReport(const AudioBandWidthUpdateEvent& report);
     void OnVideoReport(const VideoBandWidthUpdateEvent& report);
@@ -31,6 +31,7 @@ public:
     const MediaStatistics& GetStatistics() const { return statistics_; }
 
 private:
+    template <class T> friend class ContextMember;
     ConferenceInfo();
     ~ConferenceInfo();
 

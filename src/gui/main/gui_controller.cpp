@@ -1,14 +1,14 @@
 // GuiController: the controller singleton and the forwarding to its parts (quitting, the tray,
 // notifications, the unread mark, the dialogs, the language, the shortcuts and the tick).
 #include "gui/main/gui_controller.h"
-#include "gui/sip/sip_controller.h"
-
-#include "gui/filetransfer/file_transfer.h"
-#include "gui/main/internal_event_controller.h"
 
 #include <wx/toplevel.h>
 
+#include "base/debug/context_member.h"
 #include "base/subject/aspects.h"
+#include "gui/filetransfer/file_transfer.h"
+#include "gui/main/internal_event_controller.h"
+#include "gui/sip/sip_controller.h"
 #include "config/config.h"
 #include "config/global_config.h"
 #include "gui/dialogs/dialog.h"
@@ -22,7 +22,6 @@
 
 namespace
 {
-GuiController* instance = nullptr;
 
 const char kQuitCaption[] = "Quit System";
 const char kQuitQuestion[] = "If you quit VORLAN you will not be\nreachable for other VORLAN users.\n\nDo "
@@ -32,23 +31,12 @@ const char kQuitQuestion[] = "If you quit VORLAN you will not be\nreachable for 
 
 GuiController* GuiController::GetInstance()
 {
-    if (!instance)
-        instance = new GuiController();
-    return instance;
+    return ContextMember<GuiController>::Require();
 }
 
 GuiController* GuiController::GetExisting()
 {
-    return instance;
-}
-
-void GuiController::DeleteInstance()
-{
-    // The file-transfer window's model unshares its files while the modules still run.
-    FileTransfer::DeleteWindow();
-    delete instance;
-    instance = nullptr;
-    SipController::DeleteInstance();
+    return ContextMember<GuiController>::Find();
 }
 
 GuiController::GuiController()
@@ -71,7 +59,6 @@ GuiController::GuiController()
 GuiController::~GuiController()
 {
     // The notification windows are ended with the controller; none may call back into it.
-    instance = nullptr;
     InternalEventController::RefreshTickWanted();
 }
 

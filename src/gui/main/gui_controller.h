@@ -28,9 +28,9 @@ class TaskBarIcon;
 class wxFrame;
 class wxWindow;
 
-// Lives from the first GetInstance until the application ends (DeleteInstance comes first in
-// the application's exit). Its Subject part tells the aspects ApplicationHidden and
-// TrayIconShown (base/subject/aspects.h).
+// A member of the client's context (ContextMember<GuiController>): made before the main window,
+// ended first in the application's exit, while the modules still run. Its Subject part tells the
+// aspects ApplicationHidden and TrayIconShown (base/subject/aspects.h).
 //
 // Each of its jobs is a part of its own that it owns and forwards to: QuitFlow (the quit's
 // questions and the staged shut-down of the windows), TrayControl (the tray icon, hiding and
@@ -45,11 +45,9 @@ class wxWindow;
 class GuiController : public Subject, public Observer, public wxEvtHandler
 {
 public:
+    // The context's controller; a fault when none exists.
     static GuiController* GetInstance();
-    // Deleted first when the application ends.
-    static void DeleteInstance();
-
-    // The controller if it exists, without creating it.
+    // The controller if it exists, else null.
     static GuiController* GetExisting();
 
     // The main window; null to forget it (its destructor).
@@ -129,6 +127,7 @@ public:
     void ExplicitUpdate(int32_t aspect, int32_t value) override;
 
 private:
+    template <class T> friend class ContextMember;
     GuiController();
     ~GuiController() override;
 

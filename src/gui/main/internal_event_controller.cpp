@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "base/debug/context_member.h"
 #include "base/debug/debug.h"
 #include "base/event/core_events.h"
 #include "base/subject/aspects.h"
@@ -19,7 +20,6 @@
 
 namespace
 {
-InternalEventController* instance = nullptr;
 
 const char kCriticalErrorCaption[] = "Critical Error";
 const char kCriticalErrorMessage[] =
@@ -28,20 +28,12 @@ const char kCriticalErrorMessage[] =
 
 InternalEventController* InternalEventController::GetInstance()
 {
-    if (!instance)
-        instance = new InternalEventController();
-    return instance;
+    return ContextMember<InternalEventController>::Require();
 }
 
 InternalEventController* InternalEventController::GetExisting()
 {
-    return instance;
-}
-
-void InternalEventController::DeleteInstance()
-{
-    delete instance;
-    instance = nullptr;
+    return ContextMember<InternalEventController>::Find();
 }
 
 InternalEventController::InternalEventController() : noticeShower_(&InternalEventController::ShowNoticeBox)
@@ -107,7 +99,8 @@ std::atomic<bool> InternalEventController::tickWanted{false};
 
 void InternalEventController::RefreshTickWanted()
 {
-    tickWanted = instance != nullptr && instance->subscriptions_->AnyTickWork();
+    const InternalEventController* bridge = GetExisting();
+    tickWanted = bridge != nullptr && bridge->subscriptions_->AnyTickWork();
     // The process timer ticks every 100 ms only while something has work for those ticks; else
     // once a second, the rest tick below.
     static TickWish tenthTicks(TickWish::Rate::Tenth);

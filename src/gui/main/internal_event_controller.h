@@ -43,9 +43,9 @@ public:
     // Shows a notice and returns once the user has acknowledged it (GUI thread).
     using NoticeShower = std::function<void(const Notice&)>;
 
+    // The client context's event bridge; a fault when none exists.
     static InternalEventController* GetInstance();
-    static void DeleteInstance();
-    // The controller if it exists, without creating it.
+    // The controller if it exists, else null.
     static InternalEventController* GetExisting();
 
     // Works out whether the 100 ms tick has work on the GUI thread (asks the questions of
@@ -128,6 +128,7 @@ public:
     void SetNestedDelivery(bool on);
 
 private:
+    template <class T> friend class ContextMember;
     InternalEventController();
     ~InternalEventController() override;
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/debug/context_member.h"
 #include "base/debug/debug.h"
 #include "config/config.h"
 #include "languages/service/language.h"
@@ -12,8 +13,6 @@
 
 namespace
 {
-
-SipController* instance = nullptr;
 
 const char kSipPrefix[] = "sip:";
 
@@ -52,20 +51,12 @@ std::string DomainPart(const std::string& address)
 
 SipController* SipController::GetInstance()
 {
-    if (instance == nullptr)
-        instance = new SipController();
-    return instance;
+    return ContextMember<SipController>::Require();
 }
 
 SipController* SipController::GetExisting()
 {
-    return instance;
-}
-
-void SipController::DeleteInstance()
-{
-    delete instance;
-    instance = nullptr;
+    return ContextMember<SipController>::Find();
 }
 
 SipController::SipController() : config_(Config::GetInstance()) {}

@@ -42,9 +42,9 @@ class wxWindow;
 class SipController : public EventSender, public VeskObserver
 {
 public:
+    // The client context's controller (a fault when none exists), or null (GetExisting).
     static SipController* GetInstance();
     static SipController* GetExisting();
-    static void DeleteInstance();
 
     // Where the account service is and how its answers reach the GUI thread (the event
     // bridge); replaces the client (pending requests are dropped). poster: tests only.
@@ -144,6 +144,7 @@ private:
         ChangedCount
     };
 
+    template <class T> friend class ContextMember;
     SipController();
     ~SipController() override;
 

@@ -3,24 +3,16 @@
 
 #include <algorithm>
 
+#include "base/debug/context_member.h"
 #include "mods/video/video_events.h"
 
 namespace
 {
-VideoFrameController* instance = nullptr;
 }
 
 VideoFrameController* VideoFrameController::GetInstance()
 {
-    if (!instance)
-        instance = new VideoFrameController();
-    return instance;
-}
-
-void VideoFrameController::DeleteInstance()
-{
-    delete instance;
-    instance = nullptr;
+    return ContextMember<VideoFrameController>::Require();
 }
 
 VideoFrameController::~VideoFrameController()

@@ -27,9 +27,9 @@ public:
 class VideoFrameController
 {
 public:
-    // The client's controller, made on first use (the event bridge hands it the pictures).
+    // The client's controller, a member of its context (the event bridge hands it the
+    // pictures); a fault when none exists. Other controllers may be made for tests.
     static VideoFrameController* GetInstance();
-    static void DeleteInstance();
 
     VideoFrameController() = default;
     ~VideoFrameController();

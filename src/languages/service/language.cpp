@@ -4,13 +4,11 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "base/debug/context_member.h"
 #include "languages/text_tables.h"
 
 namespace
 {
-
-Language* instance = nullptr;
-std::mutex instanceLock;
 
 const char* const kCodes[Language::kLanguageCount] = {"en", "de", "es", "fr", "pl"};
 constexpr int kEnglish = 0;
@@ -95,25 +93,12 @@ Language::Language()
 
 Language* Language::GetInstance()
 {
-    std::lock_guard<std::mutex> guard(instanceLock);
-    if (!instance)
-    {
-        instance = new Language();
-    }
-    return instance;
+    return ContextMember<Language>::Require();
 }
 
 Language* Language::FindInstance()
 {
-    std::lock_guard<std::mutex> guard(instanceLock);
-    return instance;
-}
-
-void Language::DeleteInstance()
-{
-    std::lock_guard<std::mutex> guard(instanceLock);
-    delete instance;
-    instance = nullptr;
+    return ContextMember<Language>::Find();
 }
 
 int Language::GetDefaultLanguageIndex()

@@ -88,10 +88,10 @@ class Language : public Subject
 public:
     static constexpr int kLanguageCount = 5; // 0 English, 1 German, 2 Spanish, 3 French, 4 Polish
 
+    // The service, a member of the client's context (ContextMember<Language>); a fault when none
+    // exists.
     static Language* GetInstance();
-    static void DeleteInstance();
-    // The service when it exists, else null (never creates it): for controls that detach
-    // while the program ends.
+    // The service when it exists, else null: for controls that detach while the program ends.
     static Language* FindInstance();
 
     // Index of the system language from the locale (LC_ALL, LC_MESSAGES, LANG): English and its
@@ -120,6 +120,7 @@ public:
     void AddText(int index, const std::string& key, const std::string& text);
 
 private:
+    template <class T> friend class ContextMember;
     Language();
 
     mutable std::mutex lock_;

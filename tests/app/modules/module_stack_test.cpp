@@ -22,8 +22,10 @@
 #include "base/thread/thread.h"
 #include "base/timer/timer_events.h"
 #include "config/config.h"
+#include "languages/service/language.h"
 #include "mods/network/network.h"
 #include "mods/sip/sip.h"
+#include "support/client_pieces.h"
 #include "support/log_capture.h"
 #include "support/wait_until.h"
 
@@ -308,7 +310,8 @@ TEST(ModuleTable, TheClientsModulesStartTickAndStopInTime)
     StartRecorder starts;
     EventCounter ticks(EventId::Timer100ms);
     // Made before the module threads run, as the client's start-up does.
-    Config::GetInstance();
+    ClientPieces pieces;
+    pieces.Ensure<Language, Config>();
     auto stack = std::make_unique<ModuleStack>();
     stack->CreateModules();
     stack->ConnectModules();
@@ -336,7 +339,7 @@ TEST(ModuleTable, TheClientsModulesStartTickAndStopInTime)
     EXPECT_FALSE(WaitUntil([&] { return ticks.Count() != after; }, 250)) << "the tick outlived the stop";
     stack.reset();
     // The settings outlive the modules that read them, as in the client.
-    Config::DeleteInstance();
+    pieces.Clear();
 }
 
 TEST_F(ModuleStackTest, StopsStageByStageTopDownAndDeletesTopDown)

@@ -51,6 +51,7 @@ protected:
     void SetUp() override
     {
         DataDirectoryTest::SetUp();
+        StartedGlobal(); // a save asks for the active profile
         ASSERT_TRUE(CreateDirectories(dataDir_ + "/contacts"));
         GlobalConfig::SetUi(&ui_);
         AddressBookModel::DeleteInstance();

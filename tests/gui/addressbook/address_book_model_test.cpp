@@ -44,6 +44,7 @@ protected:
     void SetUp() override
     {
         DataDirectoryTest::SetUp();
+        StartedGlobal(); // a save asks for the active profile
         model_ = std::make_unique<AddressBookModel>();
         model_->CreatePredefinedGroups();
         model_->Attach(&recorder_);

@@ -22,6 +22,7 @@ protected:
     void SetUp() override
     {
         DataDirectoryTest::SetUp();
+        StartedGlobal(); // a save asks for the active profile
         ASSERT_TRUE(Config::GetInstance()->Load(root_ + "/profile.ini"));
         model_ = std::make_unique<AddressBookModel>();
         model_->CreatePredefinedGroups();

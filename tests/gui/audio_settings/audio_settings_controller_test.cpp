@@ -12,12 +12,18 @@
 #include <vector>
 
 #include "config/config.h"
+#include "languages/service/language.h"
 #include "mods/audio/audio.h"
+#include "support/client_pieces.h"
 #include "support/event_recorder.h"
 #include "support/temp_dir.h"
 
 namespace
 {
+
+// The language and the profile's settings the code under test reads, for the whole program.
+const auto* const kPieces =
+    ::testing::AddGlobalTestEnvironment(new ClientPiecesEnvironment<Language, Config>);
 
 struct Prompts : AudioSettingsPrompts
 {

@@ -1,12 +1,19 @@
 // How the audio views show values: volumes truncated toward zero and clamped to their sliders, levels on a
 // meter that is empty at -30 dB and full at 0 dB, the test progress, latencies in milliseconds, the
 // amplifier's signed label and the noise filter box's three states.
+#include "config/config.h"
 #include "gui/audio_settings/audio_view_values.h"
+#include "languages/service/language.h"
+#include "support/client_pieces.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
+
+// The language and the profile's settings the code under test reads, for the whole program.
+const auto* const kPieces =
+    ::testing::AddGlobalTestEnvironment(new ClientPiecesEnvironment<Language, Config>);
 
 struct Mapping
 {

@@ -22,6 +22,7 @@
 #include "gui/controls/wx_text.h"
 #include "languages/service/language.h"
 #include "mods/chat/chat_shared.h"
+#include "support/client_pieces.h"
 #include "support/gui/toolkit_on_test_display.h"
 #include "support/require.h"
 #include "support/temp_dir.h"
@@ -56,6 +57,7 @@ protected:
     {
         if (!started)
             SKIP_WITHOUT("no X server (Xvfb) available");
+        pieces_.Ensure<Language, Config>();
         ASSERT_TRUE(Config::GetInstance()->Load(folder.Path() + "/profile.ini"));
         Language::GetInstance()->SetLanguage(0);
         frame = new wxFrame(nullptr, wxID_ANY, "chat", wxDefaultPosition, wxSize(500, 300));
@@ -67,8 +69,8 @@ protected:
             return;
         frame->Destroy();
         wxTheApp->ProcessIdle();
-        Config::DeleteInstance();
-        Language::DeleteInstance();
+        pieces_.End<Config>();
+        pieces_.End<Language>();
     }
 
     // What a log shows: its text and, per line, each character's colour and weight (a line
@@ -123,6 +125,9 @@ protected:
     TempDir folder;
     wxFrame* frame = nullptr;
     ChatShared history;
+
+protected:
+    ClientPieces pieces_;
 };
 bool ChatLogPanelTest::started = false;
 

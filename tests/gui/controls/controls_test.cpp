@@ -29,6 +29,7 @@
 
 #include "base/debug/utf8.h"
 #include "client_process.h"
+#include "config/config.h"
 #include "gui/addressbook/contact.h"
 #include "gui/controls/choice_controls.h"
 #include "gui/controls/control_factory.h"
@@ -41,6 +42,7 @@
 #include "gui/dialogs/dialog.h"
 #include "gui/dialogs/message_box_w.h"
 #include "languages/service/language.h"
+#include "support/client_pieces.h"
 #include "support/gui/toolkit_on_test_display.h"
 #include "support/require.h"
 
@@ -63,6 +65,7 @@ protected:
     {
         if (!started)
             SKIP_WITHOUT("no X server (Xvfb) available");
+        pieces_.Ensure<Language, Config>();
         Language::GetInstance()->SetLanguage(0);
     }
     void TearDown() override
@@ -71,10 +74,13 @@ protected:
             frame->Destroy();
         if (started)
             wxTheApp->ProcessIdle();
-        Language::DeleteInstance();
+        pieces_.End<Language>();
     }
     static bool started;
     wxFrame* frame = nullptr;
+
+protected:
+    ClientPieces pieces_;
 };
 bool ControlsTest::started = false;
 

@@ -19,6 +19,7 @@
 #include "gui/dialogs/enter_names_dialog.h"
 #include "gui/dialogs/system_close_dialog.h"
 #include "languages/service/language.h"
+#include "support/client_pieces.h"
 #include "support/file_io.h"
 #include "support/gui/toolkit_on_test_display.h"
 #include "support/require.h"
@@ -43,16 +44,20 @@ protected:
     {
         if (!started)
             SKIP_WITHOUT("no X server (Xvfb) available");
+        pieces_.Ensure<Language, Config>();
         Language::GetInstance()->SetLanguage(0);
     }
     void TearDown() override
     {
         if (started)
             wxTheApp->ProcessIdle();
-        Config::DeleteInstance();
-        Language::DeleteInstance();
+        pieces_.End<Config>();
+        pieces_.End<Language>();
     }
     static bool started;
+
+protected:
+    ClientPieces pieces_;
 };
 bool NamesDialogTest::started = false;
 

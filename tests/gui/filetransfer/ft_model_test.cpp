@@ -12,14 +12,21 @@
 #include <string>
 #include <vector>
 
+#include "config/config.h"
 #include "gui/filetransfer/ft_model.h"
 #include "gui/filetransfer/ft_text.h"
+#include "languages/service/language.h"
 #include "mods/ftm/real_file.h"
+#include "support/client_pieces.h"
 #include "tests/support/file_io.h"
 #include "tests/support/temp_dir.h"
 
 namespace
 {
+
+// The language and the profile's settings the code under test reads, for the whole program.
+const auto* const kPieces =
+    ::testing::AddGlobalTestEnvironment(new ClientPiecesEnvironment<Language, Config>);
 constexpr uint32_t kAlice = 11;
 constexpr uint32_t kBob = 22;
 

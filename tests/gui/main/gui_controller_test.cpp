@@ -31,6 +31,8 @@
 #include "base/subject/aspects.h"
 #include "client_process.h"
 #include "config/config.h"
+#include "config/global_config.h"
+#include "gui/conference_control/conference_model.h"
 #include "gui/controls/main_commands.h"
 #include "gui/controls/resources.h"
 #include "gui/dialogs/dialog.h"
@@ -40,6 +42,7 @@
 #include "gui/main/notification_window.h"
 #include "gui/main/task_bar_icon.h"
 #include "languages/service/language.h"
+#include "support/client_pieces.h"
 #include "support/gui/toolkit_on_test_display.h"
 #include "support/require.h"
 #include "support/temp_dir.h"
@@ -184,20 +187,21 @@ protected:
     {
         if (!started)
             SKIP_WITHOUT("no X server (Xvfb) available");
+        pieces_.Ensure<Language, GlobalConfig, Config, ConferenceModel, GuiController>();
         ASSERT_TRUE(Config::GetInstance()->Load(profileDir.File("profile.ini")));
         Language::GetInstance()->SetLanguage(0);
     }
     void TearDown() override
     {
-        GuiController::DeleteInstance();
+        pieces_.End<GuiController>();
         if (started)
         {
             for (wxWindow* window : wxTopLevelWindows)
                 window->Destroy();
             wxTheApp->ProcessIdle();
         }
-        Config::DeleteInstance();
-        Language::DeleteInstance();
+        pieces_.End<Config>();
+        pieces_.End<Language>();
     }
     Gui* MakeMainWindow()
     {
@@ -209,6 +213,9 @@ protected:
     static bool started;
     static wxGUIEventLoop* loop;
     TempDir profileDir;
+
+protected:
+    ClientPieces pieces_;
 };
 bool GuiControllerTest::started = false;
 wxGUIEventLoop* GuiControllerTest::loop = nullptr;
@@ -235,6 +242,7 @@ TEST_F(GuiControllerTest, QuitAsksWhetherTheUserReallyWantsToGo)
     {
         SCOPED_TRACE(c.what);
         Config::GetInstance()->SetAskOrHintCloseProgram(c.askSetting);
+        pieces_.Ensure<GuiController>(); // a new one for each case
         Gui* gui = MakeMainWindow();
         GuiController* controller = GuiController::GetInstance();
         ASSERT_EQ(controller->GetGui(), gui);
@@ -258,7 +266,7 @@ TEST_F(GuiControllerTest, QuitAsksWhetherTheUserReallyWantsToGo)
         EXPECT_EQ(controller->GetGui() == nullptr, c.quits);
         if (!c.quits)
             gui->Destroy();
-        GuiController::DeleteInstance();
+        pieces_.End<GuiController>();
         wxTheApp->ProcessIdle();
     }
 }

@@ -27,6 +27,10 @@
 #include "base/subject/aspects.h"
 #include "client_process.h"
 #include "config/config.h"
+#include "config/global_config.h"
+#include "gui/conference_control/conference_control.h"
+#include "gui/conference_control/conference_model.h"
+#include "gui/conference_info/conference_info.h"
 #include "gui/controls/command_registry.h"
 #include "gui/controls/control_factory.h"
 #include "gui/controls/controls.h"
@@ -40,10 +44,13 @@
 #include "gui/main/main_menu.h"
 #include "gui/main/main_tool_bar.h"
 #include "gui/main/status_bar.h"
+#include "gui/sip/sip_controller.h"
+#include "gui/video/video_frame_controller.h"
 #include "languages/service/language.h"
 #include "languages/text_tables.h"
 #include "mods/ice/ice_events.h"
 #include "mods/network/network_events.h"
+#include "support/client_pieces.h"
 #include "support/gui/toolkit_on_test_display.h"
 #include "support/require.h"
 #include "support/temp_dir.h"
@@ -81,6 +88,14 @@ private:
     Window window_ = 0;
 };
 
+// The client objects of the whole suite: the main window's controllers live from the first
+// test to the end of the suite.
+ClientPieces& SuitePieces()
+{
+    static ClientPieces pieces;
+    return pieces;
+}
+
 class GuiTest : public ::testing::Test
 {
 protected:
@@ -95,10 +110,10 @@ protected:
     {
         if (!started)
             return;
-        InternalEventController::DeleteInstance();
-        GuiController::DeleteInstance();
+        SuitePieces().End<InternalEventController>();
+        SuitePieces().End<GuiController>();
         AbstractControlFactory::DeleteInstance();
-        Config::DeleteInstance();
+        SuitePieces().Clear();
         StopToolkit();
         started = false;
         delete profileDir;
@@ -108,6 +123,10 @@ protected:
     {
         if (!started)
             SKIP_WITHOUT("no X server (Xvfb) available");
+        // The client's own objects, in the order its context makes them.
+        SuitePieces()
+            .Ensure<Language, GlobalConfig, Config, InternalEventController, VideoFrameController,
+                    ConferenceModel, ConferenceInfo, ConferenceControl, SipController, GuiController>();
         Language::GetInstance()->SetLanguage(0);
         // Each test its own profile file, in a folder that outlives the profile's last write.
         static int profiles = 0;

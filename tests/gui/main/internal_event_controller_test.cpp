@@ -18,6 +18,8 @@
 #include "base/subject/observer.h"
 #include "base/timer/timer_clock.h"
 #include "base/timer/timer_events.h"
+#include "config/config.h"
+#include "config/global_config.h"
 #include "gui/conference_control/conference_control.h"
 #include "gui/conference_control/conference_model.h"
 #include "gui/conference_control/waiting_response_model.h"
@@ -25,6 +27,7 @@
 #include "gui/main/gui_controller.h"
 #include "gui/main/internal_event_controller.h"
 #include "gui/main/network_state_model.h"
+#include "gui/sip/sip_controller.h"
 #include "languages/service/language.h"
 #include "mods/dlm/dlm.h"
 #include "mods/gcp/gcp_events.h"
@@ -33,6 +36,7 @@
 #include "mods/http/http_listener.h"
 #include "mods/ice/ice_events.h"
 #include "mods/sip/sip_events.h"
+#include "support/client_pieces.h"
 #include "support/event_recorder.h"
 #include "support/wait_until.h"
 
@@ -65,6 +69,7 @@ class InternalEventControllerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        pieces_.Ensure<Language, GlobalConfig, Config, InternalEventController, SipController>();
         controller = InternalEventController::GetInstance();
         controller->Attach(&recorder);
         controller->SetNoticeShower(
@@ -78,9 +83,9 @@ protected:
     void TearDown() override
     {
         controller->Detach(&recorder);
-        InternalEventController::DeleteInstance();
-        GuiController::DeleteInstance();
-        Language::DeleteInstance();
+        pieces_.End<InternalEventController>();
+        pieces_.End<GuiController>();
+        pieces_.End<Language>();
     }
     // The GUI thread's event loop turn.
     void RunGuiTurn() { wxAppConsole::GetInstance()->ProcessPendingEvents(); }
@@ -102,6 +107,9 @@ protected:
     Recorder recorder;
     std::vector<std::string> notices;
     std::vector<bool> quittingAtNotice;
+
+protected:
+    ClientPieces pieces_;
 };
 
 sockaddr_in Endpoint(uint32_t address, uint16_t port)
@@ -169,8 +177,8 @@ TEST_F(InternalEventControllerTest, EventsReachALoopInAHandlerOnlyWithNestedDeli
     {
         SCOPED_TRACE(nested ? "nested delivery" : "one batch at a time");
         controller->Detach(&recorder);
-        InternalEventController::DeleteInstance();
-        controller = InternalEventController::GetInstance();
+        pieces_.End<InternalEventController>();
+        controller = &pieces_.Make<InternalEventController>();
         controller->Attach(&recorder);
         const size_t notifiedBefore = recorder.ValuesOf(Aspect::ModulesStarted).size();
         LoopInHandler handler;
@@ -258,7 +266,7 @@ TEST_F(InternalEventControllerTest, WithoutWorkForItTheTickIsPostedOnceASecond)
 TEST_F(InternalEventControllerTest, CriticalErrorIsShownOnceAndThenQuits)
 {
     ASSERT_TRUE(toolkit.IsOk());
-    GuiController* gui = GuiController::GetInstance();
+    GuiController* gui = &pieces_.Make<GuiController>();
     // The network state raises its notice through the bridge.
     NetworkStateModel::GetInstance()->Subscribe(*controller);
     SendFromModuleThread(
@@ -321,6 +329,7 @@ TEST_F(InternalEventControllerTest, FinishedHttpRequestReachesItsListenerOnTheGu
 // its changes reach the moderation model.
 TEST_F(InternalEventControllerTest, TheGroupsEventsReachTheConference)
 {
+    pieces_.Ensure<ConferenceModel, ConferenceControl>();
     ConferenceControl* control = ConferenceControl::GetInstance();
     ConferenceControl::Surroundings around;
     std::vector<bool> allowed;
@@ -369,8 +378,8 @@ TEST_F(InternalEventControllerTest, TheGroupsEventsReachTheConference)
     EXPECT_FALSE(model.IsInConference());
     EXPECT_EQ(model.GetMemberCount(), 0);
     EXPECT_EQ(model.GetModerationModel().GetModeListId(), 0u) << "the lists are let go";
-    ConferenceControl::DeleteInstance();
-    ConferenceModel::DeleteInstance();
+    pieces_.End<ConferenceControl>();
+    pieces_.End<ConferenceModel>();
 }
 
 // The SIP module's answers to calls reach the waiting list through the bridge: a found
@@ -378,6 +387,7 @@ TEST_F(InternalEventControllerTest, TheGroupsEventsReachTheConference)
 // answer), a failure ends its call with the status.
 TEST_F(InternalEventControllerTest, SipCallAnswersReachTheWaitingList)
 {
+    pieces_.Ensure<ConferenceModel, ConferenceControl>();
     ConferenceControl* control = ConferenceControl::GetInstance();
     control->Install(ConferenceControl::Surroundings{}, controller, nullptr);
     SubscribeConferenceEvents(*controller);
@@ -416,6 +426,6 @@ TEST_F(InternalEventControllerTest, SipCallAnswersReachTheWaitingList)
     SendFromModuleThread({RefPtr<Event>(new GcpJoinRefuseEvent(request.joinIds[0], 42, "busy"))});
     RunGuiTurn();
     EXPECT_EQ(waiting.Find(request.joinIds[0])->state, Participant::Refused);
-    ConferenceControl::DeleteInstance();
-    ConferenceModel::DeleteInstance();
+    pieces_.End<ConferenceControl>();
+    pieces_.End<ConferenceModel>();
 }

@@ -14,6 +14,7 @@
 #include "gui/dialogs/dialog.h"
 #include "languages/service/language.h"
 #include "languages/text_tables.h"
+#include "support/client_pieces.h"
 
 namespace
 {
@@ -85,7 +86,10 @@ const std::map<std::string, std::vector<std::string>> kWindows = {
 class MenuKeysTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { Language::DeleteInstance(); }
+    void SetUp() override { pieces_.Make<Language>(); }
+    void TearDown() override { pieces_.Clear(); }
+
+    ClientPieces pieces_;
 };
 
 TEST_F(MenuKeysTest, EveryMenuKeyInEveryLanguageBindsSafely)

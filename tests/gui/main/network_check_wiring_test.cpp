@@ -9,12 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "config/config.h"
 #include "config/config_test_support.h"
+#include "gui/conference_control/conference_model.h"
 #include "gui/main/network_check_wiring.h"
 #include "gui/settings/network_check_controller.h"
 #include "gui/sip/sip_controller.h"
 #include "languages/service/language.h"
 #include "mods/http/http_connection.h"
+#include "support/client_pieces.h"
 
 namespace
 {
@@ -25,6 +28,7 @@ protected:
     void SetUp() override
     {
         DataDirectoryTest::SetUp();
+        pieces_.Ensure<Language, Config, GlobalConfig, ConferenceModel, SipController>();
         Language::GetInstance()->SetLanguage(0);
         ASSERT_TRUE(Config::GetInstance()->Load(root_ + "/profile.ini"));
         UpdateController::Surroundings around;
@@ -36,7 +40,7 @@ protected:
     void TearDown() override
     {
         update_.reset();
-        SipController::DeleteInstance();
+        pieces_.End<SipController>();
         NetworkCheckController::DeleteInstance();
         DataDirectoryTest::TearDown();
     }

@@ -32,7 +32,7 @@ protected:
         AddressBookModel::DeleteInstance();
         DataDirectoryTest::TearDown();
     }
-    GlobalConfig* Global() { return GlobalConfig::GetInstance(); }
+    GlobalConfig* Global() { return StartedGlobal(); }
     std::string ConfigIni() { return ReadTextFile(dataDir_ + "/config.ini"); }
 };
 
@@ -141,6 +141,8 @@ TEST_F(ProfileActionsTest, ABookDuplicateIsAByteCopyAndAFailedOneLeavesNoBook)
 
 TEST(BookQuestionTest, TheQuestionNamesTheProfilesOneALine)
 {
+    ClientPieces pieces;
+    pieces.Make<Language>();
     EXPECT_EQ(RemoveBookQuestion("B", {}), "Do you really want to delete the address book \"B\"?");
     EXPECT_EQ(
         RemoveBookQuestion("B", {"Home"}),

@@ -42,7 +42,7 @@ private:
 class NetworkPagesTest : public ToolkitFrameTest
 {
 protected:
-    void DeleteInstances() override { ConferenceModel::DeleteInstance(); }
+    void MakePieces() override { pieces_.Ensure<ConferenceModel>(); }
 };
 
 TEST_F(NetworkPagesTest, ABandwidthAppliedInAConferenceTellsTheOwnCapabilitiesChangedAroundQos)

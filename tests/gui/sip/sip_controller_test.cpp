@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "config/config.h"
 #include "config/config_test_support.h"
 #include "gui/sip/sip_controller.h"
 #include "languages/service/language.h"
 #include "languages/text_keys.h"
 #include "mods/http/http_connection.h"
 #include "mods/sip/sip_events.h"
+#include "support/client_pieces.h"
 #include "support/event_recorder.h"
 
 namespace
@@ -93,6 +95,7 @@ protected:
     {
         DataDirectoryTest::SetUp();
         profile_ = root_ + "/profile.ini";
+        pieces_.Ensure<Language, Config, SipController>();
         ASSERT_TRUE(Config::GetInstance()->Load(profile_));
         controller_ = SipController::GetInstance();
         auto ui = std::make_unique<ScriptedUi>();
@@ -113,7 +116,7 @@ protected:
     }
     void TearDown() override
     {
-        SipController::DeleteInstance();
+        pieces_.End<SipController>();
         DataDirectoryTest::TearDown();
     }
 

@@ -17,6 +17,7 @@
 #include "gui/sip/sip_account_dialogs.h"
 #include "gui/sip/sip_controller.h"
 #include "mods/sip/sip_user_info.h"
+#include "support/client_pieces.h"
 #include "support/file_io.h"
 #include "support/gui/toolkit_frame_test.h"
 
@@ -26,7 +27,7 @@ namespace
 class SipFormsTest : public ToolkitFrameTest
 {
 protected:
-    void DeleteInstances() override { SipController::DeleteInstance(); }
+    void MakePieces() override { pieces_.Ensure<SipController>(); }
     static void Type(TextControl* field, const std::string& text) { field->SetValue(ToWx(text)); }
 };
 

@@ -8,11 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "config/config.h"
 #include "gui/sip/vesk_controller.h"
+#include "languages/service/language.h"
 #include "mods/http/http_connection.h"
+#include "support/client_pieces.h"
 
 namespace
 {
+
+// The language and the profile's settings the code under test reads, for the whole program.
+const auto* const kPieces =
+    ::testing::AddGlobalTestEnvironment(new ClientPiecesEnvironment<Language, Config>);
 
 struct Posted
 {

@@ -24,6 +24,7 @@
 #include "config/config.h"
 #include "config/global_config.h"
 #include "config/start_flags.h"
+#include "gui/conference_control/conference_model.h"
 #include "gui/controls/command_registry.h"
 #include "gui/controls/main_commands.h"
 #include "gui/update/update_controller.h"
@@ -34,6 +35,7 @@
 #include "languages/service/language.h"
 #include "mods/http/http_connection.h"
 #include "mods/http/http_connection_manager.h"
+#include "support/client_pieces.h"
 #include "support/gui/toolkit_on_test_display.h"
 #include "support/require.h"
 
@@ -99,6 +101,7 @@ protected:
         if (!toolkit_)
             SKIP_WITHOUT("no X server (Xvfb) available");
         ASSERT_TRUE(started_) << "could not start nginx";
+        pieces_.Ensure<Language, GlobalConfig, Config, ConferenceModel>();
         Language::GetInstance()->SetLanguage(0);
         ASSERT_TRUE(Config::GetInstance()->Load(profile_.File("profile.ini")));
         Config::GetInstance()->SetUpdateRemind(false);
@@ -109,7 +112,7 @@ protected:
         view_.DetachFromController();
         controller_.reset();
         wxTheApp->ProcessIdle();
-        Config::DeleteInstance();
+        pieces_.End<Config>();
     }
 
     // The service's answer to the check.
@@ -144,6 +147,9 @@ protected:
     TempDir profile_;
     std::unique_ptr<UpdateController> controller_;
     RecordingView view_;
+
+protected:
+    ClientPieces pieces_;
 };
 
 bool UpdateServiceTest::toolkit_ = false;

@@ -23,6 +23,7 @@
 #include "gui/video/video_frame_panel.h"
 #include "gui/video/video_window.h"
 #include "languages/service/language.h"
+#include "support/client_pieces.h"
 #include "support/gui/toolkit_on_test_display.h"
 #include "support/require.h"
 #include "support/temp_dir.h"
@@ -40,6 +41,14 @@ void Pump()
     wxTheApp->ProcessIdle();
 }
 
+// The client objects of the whole suite: the main window's controllers live from the first
+// test to the end of the suite.
+ClientPieces& SuitePieces()
+{
+    static ClientPieces pieces;
+    return pieces;
+}
+
 class VideoWindowTest : public ::testing::Test
 {
 protected:
@@ -54,7 +63,7 @@ protected:
         if (!started)
             return;
         AbstractControlFactory::DeleteInstance();
-        Config::DeleteInstance();
+        SuitePieces().Clear();
         StopToolkit();
         started = false;
         delete profileDir;
@@ -64,6 +73,7 @@ protected:
     {
         if (!started)
             SKIP_WITHOUT("no X server (Xvfb) available");
+        SuitePieces().Ensure<Language, Config>();
         Language::GetInstance()->SetLanguage(0);
         static int profiles = 0;
         ASSERT_TRUE(

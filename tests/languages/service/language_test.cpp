@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "languages/service/language.h"
+#include "support/client_pieces.h"
 
 namespace
 {
@@ -17,8 +18,11 @@ namespace
 class LanguageTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { Language::DeleteInstance(); }
-    void TearDown() override { Language::DeleteInstance(); }
+    // A fresh service for each test.
+    void SetUp() override { pieces_.Make<Language>(); }
+    void TearDown() override { pieces_.Clear(); }
+
+    ClientPieces pieces_;
 };
 
 TEST_F(LanguageTest, DefaultIndexFromTheLocale)

@@ -9,14 +9,20 @@
 
 #include "audio_tool_support.h"
 #include "config/config.h"
+#include "languages/service/language.h"
 #include "mods/audio/codec/audio_codec_factory.h"
 #include "mods/audio/filter/audio_dc_filter.h"
 #include "mods/audio/processor/audio_input_processor.h"
 #include "mods/audio/processor/audio_packetizer.h"
+#include "support/client_pieces.h"
 #include "support/log_capture.h"
 
 namespace
 {
+
+// The language and the profile's settings the code under test reads, for the whole program.
+const auto* const kPieces =
+    ::testing::AddGlobalTestEnvironment(new ClientPiecesEnvironment<Language, Config>);
 // The thresholds live in the profile: a profile file of the test's own.
 class ProfileEnvironment : public ::testing::Environment
 {

@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "base/timer/timer_events.h"
+#include "config/config.h"
+#include "languages/service/language.h"
 #include "mods/audio/audio.h"
 #include "mods/dlm/dlist.h"
 #include "mods/dlm/dlm_events.h"
 #include "mods/gcp/gcp_events.h"
+#include "support/client_pieces.h"
 #include "support/event_recorder.h"
 #include "support/file_io.h"
 #include "support/media_view.h"
@@ -26,6 +29,10 @@
 
 namespace
 {
+
+// The language and the profile's settings the code under test reads, for the whole program.
+const auto* const kPieces =
+    ::testing::AddGlobalTestEnvironment(new ClientPiecesEnvironment<Language, Config>);
 
 constexpr uint32_t kOwnId = 10;
 

@@ -7,13 +7,20 @@
 #include <cmath>
 #include <vector>
 
+#include "config/config.h"
+#include "languages/service/language.h"
 #include "mods/audio/audio_group_view.h"
 #include "mods/audio/processor/audio_processor.h"
 #include "mods/gcp/group_info.h"
 #include "mods/network/media_messages.h"
+#include "support/client_pieces.h"
 
 namespace
 {
+
+// The language and the profile's settings the code under test reads, for the whole program.
+const auto* const kPieces =
+    ::testing::AddGlobalTestEnvironment(new ClientPiecesEnvironment<Language, Config>);
 
 constexpr uint32_t kOwnId = 1;
 

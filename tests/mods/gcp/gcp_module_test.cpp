@@ -5,6 +5,8 @@
 // data beyond the pending bound is refused at once, the received messages that may wait in the
 // queue are bounded, a token forward counts only from the ring predecessor at its address,
 // and an event never arrives before the state it leaves the module in can be read.
+#include "config/config.h"
+#include "languages/service/language.h"
 #include "mods/gcp/gcp.h"
 
 #include <gtest/gtest.h>
@@ -16,11 +18,16 @@
 #include <vector>
 
 #include "base/event/core_events.h"
+#include "support/client_pieces.h"
 #include "support/log_capture.h"
 #include "support/wait_until.h"
 
 namespace
 {
+
+// The language and the profile's settings the code under test reads, for the whole program.
+const auto* const kPieces =
+    ::testing::AddGlobalTestEnvironment(new ClientPiecesEnvironment<Language, Config>);
 
 // Stands in for the network module: records what the group protocol sends.
 class Recorder : public NetworkCommunicationNode

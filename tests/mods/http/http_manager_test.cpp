@@ -12,13 +12,20 @@
 #include <gtest/gtest.h>
 
 #include "base/event/core_events.h"
+#include "config/config.h"
 #include "http_test_peers.h"
+#include "languages/service/language.h"
 #include "mods/http/http.h"
+#include "support/client_pieces.h"
 #include "support/event_recorder.h"
 #include "support/wait_until.h"
 
 namespace
 {
+
+// The language and the profile's settings the code under test reads, for the whole program.
+const auto* const kPieces =
+    ::testing::AddGlobalTestEnvironment(new ClientPiecesEnvironment<Language, Config>);
 
 using namespace http_test;
 

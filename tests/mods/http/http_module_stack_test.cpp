@@ -12,7 +12,9 @@
 #include "base/event/core_events.h"
 #include "config/config.h"
 #include "http_test_peers.h"
+#include "languages/service/language.h"
 #include "mods/http/http.h"
+#include "support/client_pieces.h"
 #include "support/event_recorder.h"
 
 namespace
@@ -27,7 +29,8 @@ TEST(HttpInModuleStack, StartsWithTheModulesAndStopsInTimeDespiteAStall)
     ASSERT_TRUE(slow.Start(dir));
     EventRecorder starts({EventId::ModuleInitialized});
     // Made before the module threads run, as the client's start-up does.
-    Config::GetInstance();
+    ClientPieces pieces;
+    pieces.Ensure<Language, Config>();
     {
         ModuleStack stack;
         stack.CreateModules();
@@ -52,7 +55,7 @@ TEST(HttpInModuleStack, StartsWithTheModulesAndStopsInTimeDespiteAStall)
     // The stack deleted the manager; the next use makes a fresh one.
     HttpConnectionManager::DeleteInstance();
     // The settings outlive the modules that read them, as in the client.
-    Config::DeleteInstance();
+    pieces.Clear();
 }
 
 } // namespace

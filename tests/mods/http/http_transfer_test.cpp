@@ -11,11 +11,18 @@
 
 #include <gtest/gtest.h>
 
+#include "config/config.h"
 #include "http_test_peers.h"
+#include "languages/service/language.h"
 #include "mods/http/http.h"
+#include "support/client_pieces.h"
 
 namespace
 {
+
+// The language and the profile's settings the code under test reads, for the whole program.
+const auto* const kPieces =
+    ::testing::AddGlobalTestEnvironment(new ClientPiecesEnvironment<Language, Config>);
 
 using namespace http_test;
 

@@ -3,6 +3,7 @@
 // the announced end of a failed search, the NAT test (which must not stop the answering of
 // peers' checks), the answers to peers' checks and an invitation's checks to the inviter.
 #include "mods/ice/ice.h"
+#include "support/client_pieces.h"
 #include "support/event_recorder.h"
 #include "support/require.h"
 
@@ -16,6 +17,7 @@
 #include "base/event/core_events.h"
 #include "base/timer/timer_events.h"
 #include "config/config.h"
+#include "languages/service/language.h"
 #include "mods/gcp/gcp_events.h"
 #include "mods/gcp/group_info.h"
 #include "mods/ice/ice_address.h"
@@ -755,6 +757,8 @@ int main(int argc, char** argv)
     privateNetwork = EnterPrivateNetwork(privateNetworkWhy);
     // A profile of the test's own: settings are kept only while a profile file is open.
     char dir[] = "/tmp/vorlan-ice-module-XXXXXX";
+    ClientPieces pieces;
+    pieces.Ensure<Language, Config>();
     if (mkdtemp(dir) == nullptr || !Config::GetInstance()->Load(std::string(dir) + "/profile.ini"))
     {
         fprintf(stderr, "cannot open a profile in %s\n", dir);
@@ -764,7 +768,7 @@ int main(int argc, char** argv)
     GroupInfo::SetOwnUserInfoSource([] { return Config::GetInstance()->GetUserInfo(); });
     ::testing::InitGoogleTest(&argc, argv);
     int result = RUN_ALL_TESTS();
-    Config::DeleteInstance();
+    pieces.Clear();
     unlink((std::string(dir) + "/profile.ini").c_str());
     rmdir(dir);
     return result;

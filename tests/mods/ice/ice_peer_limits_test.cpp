@@ -17,14 +17,20 @@
 #include "base/event/core_events.h"
 #include "config/config.h"
 #include "ice_test_support.h"
+#include "languages/service/language.h"
 #include "mods/gcp/gcp_events.h"
 #include "mods/ice/ice.h"
 #include "mods/ice/ice_address.h"
 #include "mods/network/expected_peers.h"
+#include "support/client_pieces.h"
 #include "tests/support/wait_until.h"
 
 namespace
 {
+
+// The language and the profile's settings the code under test reads, for the whole program.
+const auto* const kPieces =
+    ::testing::AddGlobalTestEnvironment(new ClientPiecesEnvironment<Language, Config>);
 using namespace ice_test;
 
 // Stands in for the network module: keeps the kind and destination of everything sent.

@@ -9,12 +9,18 @@
 
 #include "base/event/core_events.h"
 #include "config/config.h"
+#include "languages/service/language.h"
 #include "mods/ice/ice.h"
 #include "mods/network/network.h"
+#include "support/client_pieces.h"
 #include "tests/support/wait_until.h"
 
 namespace
 {
+
+// The language and the profile's settings the code under test reads, for the whole program.
+const auto* const kPieces =
+    ::testing::AddGlobalTestEnvironment(new ClientPiecesEnvironment<Language, Config>);
 
 // A STUN-looking datagram that does not parse, from 127.0.0.1:port.
 RefPtr<NetMessage> StrayDatagram(uint16_t port)

@@ -2,6 +2,7 @@
 // own capability changes are announced at once, members' capability messages are taken
 // only from the member they name at its known address, unchanged records cause nothing,
 // and the events after a recomputation come in their order.
+#include "languages/service/language.h"
 #include "mods/qos/qos.h"
 
 #include "app/modules/group_info_qos_view.h"
@@ -20,10 +21,15 @@
 #include "mods/gcp/group_info.h"
 #include "mods/network/qos_messages.h"
 #include "qos_test_support.h"
+#include "support/client_pieces.h"
 #include "support/wait_until.h"
 
 namespace
 {
+
+// The language and the profile's settings the code under test reads, for the whole program.
+const auto* const kPieces =
+    ::testing::AddGlobalTestEnvironment(new ClientPiecesEnvironment<Language, Config>);
 
 constexpr uint32_t kOwnId = 1;
 constexpr uint32_t kPeerId = 2;

@@ -12,13 +12,19 @@
 #include "base/event/core_events.h"
 #include "base/timer/timer.h"
 #include "config/config.h"
+#include "languages/service/language.h"
 #include "mods/ice/ice_events.h"
 #include "mods/ice/ice_my_candidate_list.h"
 #include "sip_harness.h"
 #include "sip_peers.h"
+#include "support/client_pieces.h"
 
 namespace
 {
+
+// The language and the profile's settings the code under test reads, for the whole program.
+const auto* const kPieces =
+    ::testing::AddGlobalTestEnvironment(new ClientPiecesEnvironment<Language, Config>);
 
 constexpr int kEventMs = 8000;
 

@@ -11,7 +11,9 @@
 
 #include "base/event/event.h"
 #include "base/timer/timer_clock.h"
+#include "config/config.h"
 #include "config/config_events.h"
+#include "languages/service/language.h"
 #include "mods/audio/audio_events.h"
 #include "mods/gcp/gcp_events.h"
 #include "mods/qos/qos_events.h"
@@ -19,12 +21,17 @@
 #include "mods/video/processor/video_input_processor.h"
 #include "mods/video/server/video_capture_v4l2.h"
 #include "mods/video/video.h"
+#include "support/client_pieces.h"
 #include "support/media_view.h"
 
 #include <linux/videodev2.h>
 
 namespace
 {
+
+// The language and the profile's settings the code under test reads, for the whole program.
+const auto* const kPieces =
+    ::testing::AddGlobalTestEnvironment(new ClientPiecesEnvironment<Language, Config>);
 
 uint32_t clockMs = 0;
 uint32_t TestClock()

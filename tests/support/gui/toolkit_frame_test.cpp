@@ -25,6 +25,8 @@ void ToolkitFrameTest::SetUp()
 {
     if (!toolkitStarted_)
         SKIP_WITHOUT("no X server (Xvfb) available");
+    pieces_.Ensure<Language, Config>();
+    MakePieces();
     Language::GetInstance()->SetLanguage(0);
     ASSERT_TRUE(Config::GetInstance()->Load(folder_.Path() + "/profile.ini"));
     frame_ = new wxFrame(nullptr, wxID_ANY, "test");
@@ -37,6 +39,5 @@ void ToolkitFrameTest::TearDown()
     if (frame_ != nullptr)
         frame_->Destroy();
     wxTheApp->ProcessIdle();
-    DeleteInstances();
-    Config::DeleteInstance();
+    pieces_.Clear();
 }

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 
+#include "support/client_pieces.h"
 #include "support/temp_dir.h"
 
 // The toolkit starts once, for the first suite, under the test program's name; without an X
 // server every test skips (fails where every test is required). A test's windows are children of
-// frame_ and go with it; the profile lives in folder_ and is deleted with the settings after each
-// test, and DeleteInstances lets a suite delete the program's other singletons it used before.
+// frame_ and go with it; the profile lives in folder_. Each test has the language and the
+// settings as pieces of its own (pieces_), and MakePieces lets a suite make the others its windows
+// use; they all end after the test, the last made first.
 // A test program that uses it compiles tests/support/gui/toolkit_frame_test.cpp.
 class ToolkitFrameTest : public ::testing::Test
 {
@@ -19,9 +21,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The singletons (beside the settings) a suite's windows made, deleted after each test.
-    virtual void DeleteInstances() {}
+    // Makes the client pieces (beside the language and the settings) a suite's windows use.
+    virtual void MakePieces() {}
 
+    ClientPieces pieces_;
     TempDir folder_;
     wxFrame* frame_ = nullptr;
 
