@@ -19,6 +19,7 @@ void ClientContext::MakeClient()
     if (config_)
         return;
     config_.emplace();
+    addressBook_.emplace();
     events_.emplace();
     videoFrames_.emplace();
     conferenceModel_.emplace();

@@ -20,6 +20,7 @@ std::vector<bool> Alive()
         Language::FindInstance() != nullptr,
         ContextMember<GlobalConfig>::Find() != nullptr,
         ContextMember<Config>::Find() != nullptr,
+        ContextMember<AddressBookModel>::Find() != nullptr,
         InternalEventController::GetExisting() != nullptr,
         ContextMember<VideoFrameController>::Find() != nullptr,
         ConferenceModel::GetExisting() != nullptr,
@@ -44,12 +45,14 @@ protected:
 
 TEST_F(ClientContextTest, EachStepMakesOrEndsItsMembersAndNothingOutlivesTheContext)
 {
-    const std::vector<bool> none(10, false);
+    const std::vector<bool> none(11, false);
     // Language and config.ini's settings first (the command line needs them), the rest with
     // MakeClient, the front end (SIP and GUI controllers) ended before the others.
-    const std::vector<bool> made = {true, true, false, false, false, false, false, false, false, false};
-    const std::vector<bool> client(10, true);
-    const std::vector<bool> withoutFrontEnd = {true, true, true, true, true, true, true, true, false, false};
+    const std::vector<bool> made = {true,  true,  false, false, false, false,
+                                    false, false, false, false, false};
+    const std::vector<bool> client(11, true);
+    const std::vector<bool> withoutFrontEnd = {true, true, true, true,  true, true,
+                                               true, true, true, false, false};
 
     ASSERT_EQ(Alive(), none);
     {

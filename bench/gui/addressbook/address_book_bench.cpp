@@ -13,10 +13,14 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 
+#include "base/debug/context_member.h"
 #include "base/debug/debug.h"
+#include "config/config.h"
 #include "gui/addressbook/address_book_model.h"
+#include "languages/service/language.h"
 
 namespace
 {
@@ -84,7 +88,11 @@ int main(int argc, char** argv)
     Debug::SetDataDirectory(folder); // the log goes there, not into the figures
     const std::string book = std::string(folder) + "/book.xml";
 
-    AddressBookModel* model = AddressBookModel::GetInstance();
+    // The texts and settings the book reads, and the book itself.
+    ContextMember<Language> language;
+    ContextMember<Config> config;
+    std::optional<ContextMember<AddressBookModel>> held(std::in_place);
+    AddressBookModel* model = &held->Get();
     model->Load(book); // no file yet: an empty book with the predefined groups
     for (long i = 0; i < contacts; ++i)
     {
@@ -99,8 +107,9 @@ int main(int argc, char** argv)
     struct stat info = {};
     stat(book.c_str(), &info);
 
-    AddressBookModel::DeleteInstance(); // the load starts from an empty model
-    model = AddressBookModel::GetInstance();
+    held.reset(); // the load starts from an empty model
+    held.emplace();
+    model = &held->Get();
     ResetPeak();
     start = std::chrono::steady_clock::now();
     const bool loaded = model->Load(book);
@@ -111,7 +120,7 @@ int main(int argc, char** argv)
                 "\"loadPeakKiB\":%ld,\"loadedContacts\":%d}\n",
                 contacts, static_cast<long long>(info.st_size), saveMs, savePeak, loadMs, loadPeak,
                 model->GetContactCount());
-    AddressBookModel::DeleteInstance();
+    held.reset();
     unlink(book.c_str());
     std::string remove = std::string("rm -rf '") + folder + "'";
     if (std::system(remove.c_str()) != 0)

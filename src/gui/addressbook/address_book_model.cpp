@@ -4,14 +4,13 @@
 
 #include <algorithm>
 
+#include "base/debug/context_member.h"
 #include "base/subject/aspects.h"
 #include "config/config.h"
 #include "languages/service/language.h"
 
 namespace
 {
-
-AddressBookModel* instance = nullptr;
 
 // The English keys of the predefined groups at positions 0, 1 and 2.
 const char* const kPredefinedKeys[AddressBookModel::kPredefinedGroupCount] = {"All", "Private", "Business"};
@@ -20,17 +19,7 @@ const char* const kPredefinedKeys[AddressBookModel::kPredefinedGroupCount] = {"A
 
 AddressBookModel* AddressBookModel::GetInstance()
 {
-    if (instance == nullptr)
-    {
-        instance = new AddressBookModel();
-    }
-    return instance;
-}
-
-void AddressBookModel::DeleteInstance()
-{
-    delete instance;
-    instance = nullptr;
+    return ContextMember<AddressBookModel>::Require();
 }
 
 AddressBookModel::AddressBookModel()

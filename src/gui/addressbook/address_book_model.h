@@ -29,9 +29,9 @@ public:
     static constexpr int32_t kQuickDialSize = 10;
     static constexpr int32_t kPredefinedGroupCount = 3;
 
+    // The client's book, a member of its context (ContextMember<AddressBookModel>, ended at
+    // program end); a fault when none exists. Other models may be made for tests.
     static AddressBookModel* GetInstance();
-    // Deletes the instance (at program end; tests start afresh with it).
-    static void DeleteInstance();
 
     AddressBookModel();
     ~AddressBookModel() override;

@@ -54,12 +54,11 @@ protected:
         StartedGlobal(); // a save asks for the active profile
         ASSERT_TRUE(CreateDirectories(dataDir_ + "/contacts"));
         GlobalConfig::SetUi(&ui_);
-        AddressBookModel::DeleteInstance();
-        model_ = AddressBookModel::GetInstance();
+        model_ = &pieces_.Make<AddressBookModel>();
     }
     void TearDown() override
     {
-        AddressBookModel::DeleteInstance();
+        pieces_.End<AddressBookModel>();
         Language::GetInstance()->SetLanguage(0);
         DataDirectoryTest::TearDown();
     }

@@ -28,6 +28,7 @@
 #include "client_process.h"
 #include "config/config.h"
 #include "config/global_config.h"
+#include "gui/addressbook/address_book_model.h"
 #include "gui/conference_control/conference_control.h"
 #include "gui/conference_control/conference_model.h"
 #include "gui/conference_info/conference_info.h"
@@ -125,8 +126,9 @@ protected:
             SKIP_WITHOUT("no X server (Xvfb) available");
         // The client's own objects, in the order its context makes them.
         SuitePieces()
-            .Ensure<Language, GlobalConfig, Config, InternalEventController, VideoFrameController,
-                    ConferenceModel, ConferenceInfo, ConferenceControl, SipController, GuiController>();
+            .Ensure<Language, GlobalConfig, Config, AddressBookModel, InternalEventController,
+                    VideoFrameController, ConferenceModel, ConferenceInfo, ConferenceControl, SipController,
+                    GuiController>();
         Language::GetInstance()->SetLanguage(0);
         // Each test its own profile file, in a folder that outlives the profile's last write.
         static int profiles = 0;

@@ -25,11 +25,12 @@ protected:
     {
         DataDirectoryTest::SetUp();
         ASSERT_TRUE(Global()->Load());
+        pieces_.Make<AddressBookModel>();
     }
     void TearDown() override
     {
         SetProfileWizardRunner(nullptr);
-        AddressBookModel::DeleteInstance();
+        pieces_.End<AddressBookModel>();
         DataDirectoryTest::TearDown();
     }
     GlobalConfig* Global() { return StartedGlobal(); }
