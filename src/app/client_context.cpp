@@ -21,6 +21,7 @@ void ClientContext::MakeClient()
     config_.emplace();
     addressBook_.emplace();
     events_.emplace();
+    network_.emplace();
     videoFrames_.emplace();
     conferenceModel_.emplace();
     conferenceInfo_.emplace();

@@ -4,6 +4,7 @@
 
 #include <iterator>
 
+#include "base/debug/context_member.h"
 #include "base/debug/debug.h"
 #include "base/subject/aspects.h"
 #include "gui/dialogs/message_box_w.h"
@@ -14,8 +15,6 @@
 
 namespace
 {
-NetworkStateModel* instance = nullptr;
-
 const char kNoLocalAddressCaption[] = "Network Error";
 const char kNoLocalAddressMessage[] =
     "Local IP could not be acquired.\nPlease check your network configuration.";
@@ -28,20 +27,12 @@ bool SameEndpoint(const sockaddr_in& a, const sockaddr_in& b)
 
 NetworkStateModel* NetworkStateModel::GetInstance()
 {
-    if (!instance)
-        instance = new NetworkStateModel();
-    return instance;
+    return ContextMember<NetworkStateModel>::Require();
 }
 
 NetworkStateModel* NetworkStateModel::GetExisting()
 {
-    return instance;
-}
-
-void NetworkStateModel::DeleteInstance()
-{
-    delete instance;
-    instance = nullptr;
+    return ContextMember<NetworkStateModel>::Find();
 }
 
 NetworkStateModel::~NetworkStateModel()

@@ -27,9 +27,11 @@ public:
     static constexpr int kSocketNotOpen = 1;
     static constexpr int kSocketOpen = 2;
 
+    // The client context's network state (ContextMember<NetworkStateModel>); a fault when none
+    // exists.
     static NetworkStateModel* GetInstance();
+    // The model if it exists, else null.
     static NetworkStateModel* GetExisting();
-    static void DeleteInstance();
 
     // From now on the bridge's socket, address and NAT reports reach the model; a search that
     // finds no local address also raises the "Network Error" notice (one at a time). Subscribing
@@ -79,6 +81,7 @@ public:
     void Update() override;
 
 private:
+    template <class T> friend class ContextMember;
     NetworkStateModel() = default;
     ~NetworkStateModel() override;
 

@@ -19,6 +19,7 @@
 #include "base/timer/timer_events.h"
 #include "gui/main/internal_event_controller.h"
 #include "mods/gcp/gcp_events.h"
+#include "support/client_pieces.h"
 #include "support/wait_until.h"
 
 namespace
@@ -27,8 +28,8 @@ namespace
 class EventSubscriptionTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { bridge = InternalEventController::GetInstance(); }
-    void TearDown() override { InternalEventController::DeleteInstance(); }
+    void SetUp() override { bridge = &pieces_.Make<InternalEventController>(); }
+    void TearDown() override { pieces_.Clear(); }
 
     void RunGuiTurn() { wxAppConsole::GetInstance()->ProcessPendingEvents(); }
 
@@ -50,6 +51,7 @@ protected:
     }
 
     wxInitializer toolkit;
+    ClientPieces pieces_;
     InternalEventController* bridge = nullptr;
     std::vector<std::string> calls;
 };
@@ -114,11 +116,11 @@ TEST_F(EventSubscriptionTest, AGoneTokenEndsItsHandler)
     EXPECT_EQ(calls, (std::vector<std::string>{"moved", "kept"}));
 
     // A token that outlives its bridge lets go without touching it.
-    InternalEventController::DeleteInstance();
+    pieces_.End<InternalEventController>();
     EXPECT_FALSE(kept.IsActive());
     kept.Reset();
     target = EventSubscription();
-    bridge = InternalEventController::GetInstance();
+    bridge = &pieces_.Make<InternalEventController>();
     EXPECT_EQ(bridge->GetSubscriberCount(EventId::GcpJoinConfirm), 0u);
 }
 

@@ -44,6 +44,7 @@
 #include "gui/main/internal_event_controller.h"
 #include "gui/main/main_menu.h"
 #include "gui/main/main_tool_bar.h"
+#include "gui/main/network_state_model.h"
 #include "gui/main/status_bar.h"
 #include "gui/sip/sip_controller.h"
 #include "gui/video/video_frame_controller.h"
@@ -127,8 +128,8 @@ protected:
         // The client's own objects, in the order its context makes them.
         SuitePieces()
             .Ensure<Language, GlobalConfig, Config, AddressBookModel, InternalEventController,
-                    VideoFrameController, ConferenceModel, ConferenceInfo, ConferenceControl, SipController,
-                    GuiController>();
+                    NetworkStateModel, VideoFrameController, ConferenceModel, ConferenceInfo,
+                    ConferenceControl, SipController, GuiController>();
         Language::GetInstance()->SetLanguage(0);
         // Each test its own profile file, in a folder that outlives the profile's last write.
         static int profiles = 0;

@@ -268,7 +268,7 @@ TEST_F(InternalEventControllerTest, CriticalErrorIsShownOnceAndThenQuits)
     ASSERT_TRUE(toolkit.IsOk());
     GuiController* gui = &pieces_.Make<GuiController>();
     // The network state raises its notice through the bridge.
-    NetworkStateModel::GetInstance()->Subscribe(*controller);
+    pieces_.Make<NetworkStateModel>().Subscribe(*controller);
     SendFromModuleThread(
         {RefPtr<Event>(new AppCriticalErrorEvent()), RefPtr<Event>(new AppCriticalErrorEvent())});
     RunGuiTurn();
@@ -283,7 +283,7 @@ TEST_F(InternalEventControllerTest, CriticalErrorIsShownOnceAndThenQuits)
     RunGuiTurn();
     RunGuiTurn();
     EXPECT_EQ(notices.size(), 1u);
-    NetworkStateModel::DeleteInstance();
+    pieces_.End<NetworkStateModel>();
 }
 
 struct ListenerRecorder : HttpListener

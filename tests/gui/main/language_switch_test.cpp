@@ -8,6 +8,7 @@
 #include "config/config.h"
 #include "gui/main/language_switch.h"
 #include "languages/service/language.h"
+#include "support/client_pieces.h"
 #include "support/temp_dir.h"
 
 namespace
@@ -20,14 +21,12 @@ protected:
     {
         ASSERT_FALSE(dir_.Path().empty());
         setenv("XDG_DATA_HOME", dir_.Path().c_str(), 1);
+        pieces_.Ensure<Language, Config>();
         ASSERT_TRUE(Config::GetInstance()->Load(dir_.File("profile.ini")));
     }
-    void TearDown() override
-    {
-        Config::DeleteInstance();
-        Language::DeleteInstance();
-    }
+    void TearDown() override { pieces_.Clear(); }
 
+    ClientPieces pieces_;
     TempDir dir_;
 };
 

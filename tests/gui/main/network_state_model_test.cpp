@@ -22,6 +22,7 @@
 #include "languages/service/language.h"
 #include "mods/ice/ice_events.h"
 #include "mods/network/network_events.h"
+#include "support/client_pieces.h"
 #include "support/event_recorder.h"
 
 namespace
@@ -79,6 +80,7 @@ class NetworkStateModelTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        pieces_.Ensure<Language, InternalEventController, NetworkStateModel>();
         bridge = InternalEventController::GetInstance();
         model = NetworkStateModel::GetInstance();
         model->Subscribe(*bridge);
@@ -89,9 +91,7 @@ protected:
     void TearDown() override
     {
         model->Detach(&recorder);
-        NetworkStateModel::DeleteInstance();
-        InternalEventController::DeleteInstance();
-        Language::DeleteInstance();
+        pieces_.Clear();
     }
     void RunGuiTurn() { wxAppConsole::GetInstance()->ProcessPendingEvents(); }
 
@@ -108,6 +108,7 @@ protected:
     }
 
     wxInitializer toolkit;
+    ClientPieces pieces_;
     InternalEventController* bridge = nullptr;
     NetworkStateModel* model = nullptr;
     Recorder recorder;

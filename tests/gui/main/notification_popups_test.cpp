@@ -11,6 +11,8 @@
 
 #include "config/config.h"
 #include "gui/main/notification_popups.h"
+#include "languages/service/language.h"
+#include "support/client_pieces.h"
 #include "support/temp_dir.h"
 
 namespace
@@ -46,11 +48,13 @@ protected:
     {
         ASSERT_FALSE(dir_.Path().empty());
         setenv("XDG_DATA_HOME", dir_.Path().c_str(), 1);
+        pieces_.Ensure<Language, Config>();
         config_ = Config::GetInstance();
         ASSERT_TRUE(config_->Load(dir_.File("profile.ini")));
     }
-    void TearDown() override { Config::DeleteInstance(); }
+    void TearDown() override { pieces_.Clear(); }
 
+    ClientPieces pieces_;
     TempDir dir_;
     Config* config_ = nullptr;
 };
