@@ -6,18 +6,18 @@
 
 #include "base/debug/context_member.h"
 #include "base/subject/aspects.h"
-#include "gui/filetransfer/file_transfer.h"
-#include "gui/main/internal_event_controller.h"
-#include "gui/sip/sip_controller.h"
 #include "config/config.h"
 #include "config/global_config.h"
 #include "gui/dialogs/dialog.h"
 #include "gui/dialogs/message_box_w.h"
 #include "gui/dialogs/modal_loops.h"
+#include "gui/filetransfer/file_transfer.h"
 #include "gui/main/fixed_accelerators.h"
 #include "gui/main/gui.h"
+#include "gui/main/internal_event_controller.h"
 #include "gui/main/language_switch.h"
 #include "gui/main/status_bar.h"
+#include "gui/sip/sip_controller.h"
 #include "languages/service/language.h"
 
 namespace
