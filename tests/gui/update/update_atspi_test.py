@@ -167,7 +167,9 @@ class UpdateTest(unittest.TestCase):
 
     def test_an_answer_for_another_product_line_offers_nothing(self):
         self.answer(line="205", build=OWN_BUILD + 100)
-        with self.start() as client:
+        # Without the start-up check of its own: a menu check while that one runs is dropped (and
+        # the start-up check reports nothing), so the menu's answer would depend on which came first.
+        with self.start("--no-update-check") as client:
             self.check_from_menu(client)
             box = client.find(atspi.WINDOW, shown("Check for updates ..."))
             atspi.find(box, "label", re.compile(re.escape(en("This is the current version."))))
