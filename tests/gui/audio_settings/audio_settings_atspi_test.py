@@ -219,6 +219,20 @@ class AudioSettingsTest(unittest.TestCase):
             atspi.screenshot(os.path.join(ARTEFACTS, "audio_microphone_test.png"))
             self.assertEqual(self.quit(client), 0, client.stderr())
 
+    @staticmethod
+    def open_by_click(button, opened, what):
+        """Clicks the button until opened() gives a result (returned). On a loaded machine the
+        window closed just before may still be on the screen when its accessible object is gone,
+        and a click there misses the button below; a second click on the button, once the window
+        it opens is there, only raises that window."""
+        for _ in range(5):
+            atspi.click(button)
+            try:
+                return atspi.wait_until(opened, timeout_s=15, what=what)
+            except atspi.GuiTimeout:
+                continue
+        return atspi.wait_until(opened, timeout_s=15, what=what)
+
     def test_the_calibration_after_the_playback_tests_runs_without_a_fault(self):
         # Voice playback Test, Test again, Stop, Play, Close, then the microphone Test and its
         # "Start calibration", three times over in one client run under the sanitizers. The
@@ -246,9 +260,9 @@ class AudioSettingsTest(unittest.TestCase):
                 atspi.wait_gone(client.app(), atspi.WINDOW, shown("Playback test"))
                 # The test window, or first the calibration offer of a new microphone (modal:
                 # the test window comes once the calibration it starts is over).
-                atspi.click(microphone)
-                found = atspi.wait_until(lambda: client.find_all(atspi.WINDOW, shown("Microphone test")) or
-                                         client.find_all(atspi.WINDOW, offer) or None, what="the microphone test")
+                found = self.open_by_click(
+                    microphone, lambda: client.find_all(atspi.WINDOW, shown("Microphone test")) or
+                    client.find_all(atspi.WINDOW, offer) or None, "the microphone test")
                 if client.find_all(atspi.WINDOW, offer):
                     box = client.find(atspi.WINDOW, offer)
                     atspi.click(atspi.find(box, "push button", table_text("en", "Start calibration")))
