@@ -56,9 +56,10 @@ class VideoSettingsTest(unittest.TestCase):
             # hidden at once.
             for _ in range(5):
                 atspi.press(preview)
+            # The presses are handled one after the other on the GUI thread, the last one hides.
+            atspi.wait_until(lambda: not atspi.is_checked(preview) or None, what="the preview hidden")
             state = atspi.wait_until(lambda: (lambda c: c if c and c["sinceStartMs"] > 700 else None)(
                 self.capture(client)), what="the time a held start would take")
-            self.assertFalse(atspi.is_checked(preview))
             self.assertEqual(state["previewUsers"], 0, state)
             self.assertFalse(state["pending"], state)
             self.assertFalse(state["running"], "the camera stays off once nobody wants it: %r" % state)
