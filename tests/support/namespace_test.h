@@ -34,13 +34,20 @@ protected:
     }
 };
 
+// Makes the namespace with enter (false with the reason where it cannot), for a main that does more
+// around its tests than RunTestsInOwnNamespace. Call before any thread exists.
+inline void EnterOwnNamespace(bool (*enter)(std::string& why))
+{
+    OwnNamespace& own = ProcessNamespace();
+    own.entered = enter(own.why);
+}
+
 // The test binary's main: enter makes the namespace (false with the reason where it cannot) before
 // any thread exists, so that every thread and node started later lives in it; then every test runs.
 //   int main(int argc, char** argv) { return test_netns::RunTestsInOwnNamespace(argc, argv, Enter); }
 inline int RunTestsInOwnNamespace(int argc, char** argv, bool (*enter)(std::string& why))
 {
-    OwnNamespace& own = ProcessNamespace();
-    own.entered = enter(own.why);
+    EnterOwnNamespace(enter);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

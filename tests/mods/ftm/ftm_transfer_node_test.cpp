@@ -28,6 +28,7 @@
 #include "base/crypto/sha256_hex.h"
 #include "mods/ftm/ftm_test_content.h"
 #include "support/file_io.h"
+#include "support/namespace_test.h"
 #include "support/require.h"
 #include "support/temp_dir.h"
 #include "support/udp_relay.h"
@@ -37,8 +38,6 @@ using namespace gcp_test;
 
 namespace
 {
-bool privateNetwork = false;
-std::string privateNetworkWhy;
 bool privateMounts = false;
 std::string privateMountsWhy;
 
@@ -142,13 +141,14 @@ private:
     }
 };
 
-class FtmNodes : public ::testing::Test
+class FtmNodes : public test_netns::NamespaceTest
 {
 protected:
     void SetUp() override
     {
-        if (!privateNetwork)
-            SKIP_WITHOUT(privateNetworkWhy);
+        test_netns::NamespaceTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         // A fast link, so that QoS grants the transfers a few Mbit/s.
         profile = profileDir + "/fast.ini";
         WriteTextFile(profile, "[gui/network]\nuser_upload=" + std::to_string(kLinkKbps) +
@@ -704,9 +704,14 @@ TEST_F(FtmNodes, OneSourceKeepsToAndUsesTheGrantOfQos)
 
 int main(int argc, char** argv)
 {
-    // Loopback is the namespace's only interface: the members have no host candidate.
-    privateNetwork = stun_test::EnterLoopbackOnlyNetwork(privateNetworkWhy);
-    privateMounts = EnterPrivateMounts(privateMountsWhy);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    // Loopback is the namespace's only interface: the members have no host candidate. The
+    // private mounts are made in the same step, before any thread exists.
+    return test_netns::RunTestsInOwnNamespace(argc, argv,
+                                              [](std::string& why)
+                                              {
+                                                  const bool entered =
+                                                      stun_test::EnterLoopbackOnlyNetwork(why);
+                                                  privateMounts = EnterPrivateMounts(privateMountsWhy);
+                                                  return entered;
+                                              });
 }

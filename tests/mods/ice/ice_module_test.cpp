@@ -5,6 +5,7 @@
 #include "mods/ice/ice.h"
 #include "support/client_pieces.h"
 #include "support/event_recorder.h"
+#include "support/namespace_test.h"
 #include "support/require.h"
 
 #include <gtest/gtest.h>
@@ -29,9 +30,6 @@ using namespace stun_test;
 
 namespace
 {
-bool privateNetwork = false;
-std::string privateNetworkWhy;
-
 const IcePublicIpEvent& AsPublicIp(const RefPtr<Event>& event)
 {
     return static_cast<const IcePublicIpEvent&>(*event.Get());
@@ -47,17 +45,9 @@ bool IsFinalAnnouncement(const Event& event)
     return static_cast<const IcePublicIpEvent&>(event).searchEnded;
 }
 
-class IceModule : public ::testing::Test
+class IceModule : public test_netns::NamespaceTest
 {
 protected:
-    void SetUp() override
-    {
-        if (!privateNetwork)
-        {
-            SKIP_WITHOUT(privateNetworkWhy);
-        }
-    }
-
     void StartModules(const std::vector<std::string>& stunServers,
                       std::shared_ptr<IceConnectionTypePublisher> publisher = nullptr)
     {
@@ -754,7 +744,7 @@ TEST_F(IceModule, HostCandidatesFollowTheInterfacesWhenTheSocketOpensAgain)
 
 int main(int argc, char** argv)
 {
-    privateNetwork = EnterPrivateNetwork(privateNetworkWhy);
+    test_netns::EnterOwnNamespace(EnterPrivateNetwork);
     // A profile of the test's own: settings are kept only while a profile file is open.
     char dir[] = "/tmp/vorlan-ice-module-XXXXXX";
     ClientPieces pieces;

@@ -16,14 +16,12 @@
 #include "mods/ice/stun_nat_test.h"
 #include "private_network.h"
 #include "stun_test_support.h"
+#include "support/namespace_test.h"
 #include "support/node_process.h"
 #include "support/require.h"
 
 namespace
 {
-bool privateNetwork = false;
-std::string privateNetworkWhy;
-
 // A profile file whose STUN server list is servers.
 std::string WriteProfile(const std::string& dir, const std::vector<std::string>& servers)
 {
@@ -38,15 +36,14 @@ std::string WriteProfile(const std::string& dir, const std::vector<std::string>&
     return path;
 }
 
-class IceNodes : public ::testing::Test
+class IceNodes : public test_netns::NamespaceTest
 {
 protected:
     void SetUp() override
     {
-        if (!privateNetwork)
-        {
-            SKIP_WITHOUT(privateNetworkWhy);
-        }
+        test_netns::NamespaceTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         char dir[] = "/tmp/vorlan-ice-node-XXXXXX";
         ASSERT_NE(mkdtemp(dir), nullptr);
         profileDir = dir;
@@ -440,7 +437,5 @@ TEST_F(IceNodes, StunServerNamesThatDoNotResolveEndTheSearchAndTheConnectionType
 
 int main(int argc, char** argv)
 {
-    privateNetwork = stun_test::EnterPrivateNetwork(privateNetworkWhy);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return test_netns::RunTestsInOwnNamespace(argc, argv, stun_test::EnterPrivateNetwork);
 }

@@ -11,14 +11,11 @@
 #include "../ice/private_network.h"
 #include "mods/network/network_address.h"
 #include "mods/network/posix_udp_socket.h"
-#include "support/require.h"
+#include "support/namespace_test.h"
 #include "support/wait_until.h"
 
 namespace
 {
-
-bool privateNetwork = false;
-std::string privateNetworkWhy;
 
 constexpr uint32_t kOwnAddress = 0x0A4D0001;  // 10.77.0.1, the namespace's interface
 constexpr uint32_t kPeerAddress = 0x0A4D0009; // a neighbour known by its link address only
@@ -46,10 +43,10 @@ uint64_t PacketsSent()
 
 } // namespace
 
-TEST(PosixUDPSocketBurst, ABurstOfTwiceTheSendBufferLeavesWhole)
+using PosixUDPSocketBurst = test_netns::NamespaceTest;
+
+TEST_F(PosixUDPSocketBurst, ABurstOfTwiceTheSendBufferLeavesWhole)
 {
-    if (!privateNetwork)
-        SKIP_WITHOUT(privateNetworkWhy);
     // 200 Mbit/s: the buffer fills at once and drains in about half a second.
     ASSERT_TRUE(stun_test::RunQuietly({"/usr/sbin/tc", "qdisc", "add", "dev", "vt0", "root", "tbf", "rate",
                                        "200mbit", "burst", "64kb", "limit", "256mb"}));
@@ -73,7 +70,5 @@ TEST(PosixUDPSocketBurst, ABurstOfTwiceTheSendBufferLeavesWhole)
 
 int main(int argc, char** argv)
 {
-    privateNetwork = stun_test::EnterPrivateNetwork(privateNetworkWhy);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return test_netns::RunTestsInOwnNamespace(argc, argv, stun_test::EnterPrivateNetwork);
 }
