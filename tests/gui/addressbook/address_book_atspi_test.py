@@ -11,18 +11,14 @@ import glob
 import os
 import re
 import subprocess
-import tempfile
 import unittest
 
 import atspi
+import client_case
+from client_case import ARTEFACTS, CLIENT
 import pyatspi
-import client_window
 import nodes
 from text_tables import table_text
-
-BIN = os.environ.get("VORLAN_BIN_DIR", "build/test/bin")
-ARTEFACTS = os.environ.get("VORLAN_ARTEFACT_DIR", "/tmp")
-CLIENT = os.path.join(BIN, "vorlan")
 
 
 def label(key):
@@ -30,16 +26,8 @@ def label(key):
     return table_text("en", key).rstrip(": ")
 
 
-class AddressBookWindowTest(unittest.TestCase):
-    def setUp(self):
-        self.folder = tempfile.TemporaryDirectory(prefix="vorlan-contacts-")
-        self.data = os.path.join(self.folder.name, "data")
-        self.port = nodes.reserve_udp_port()
-        self.env = {"XDG_DATA_HOME": self.data, "LANG": "en_US.UTF-8", "LC_ALL": "en_US.UTF-8"}
-        os.makedirs(ARTEFACTS, exist_ok=True)
-
-    def tearDown(self):
-        self.folder.cleanup()
+class AddressBookWindowTest(client_case.ClientCase):
+    FOLDER_PREFIX = "vorlan-contacts-"
 
     def book_text(self):
         texts = []
@@ -47,9 +35,6 @@ class AddressBookWindowTest(unittest.TestCase):
             with open(path, encoding="utf-8") as book:
                 texts.append(book.read())
         return "\n".join(texts)
-
-    def quit(self, client):
-        return client_window.quit(client)
 
     def focus(self, field):
         atspi.focus(field)

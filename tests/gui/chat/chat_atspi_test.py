@@ -7,18 +7,14 @@ through the widget dump. Screenshots are kept."""
 
 import os
 import subprocess
-import tempfile
 import unittest
 
 import atspi
+import client_case
+from client_case import ARTEFACTS, CLIENT
 import pyatspi
-import client_window
 import nodes
 from text_tables import table_text
-
-BIN = os.environ.get("VORLAN_BIN_DIR", "build/test/bin")
-ARTEFACTS = os.environ.get("VORLAN_ARTEFACT_DIR", "/tmp")
-CLIENT = os.path.join(BIN, "vorlan")
 
 
 def in_dump(client, name):
@@ -46,27 +42,11 @@ def own_name(node):
     raise AssertionError("the node lists itself: %s" % members)
 
 
-class ChatWindowTest(unittest.TestCase):
-    def setUp(self):
-        self.folder = tempfile.TemporaryDirectory(prefix="vorlan-chat-")
-        self.data = os.path.join(self.folder.name, "data")
-        self.port = nodes.reserve_udp_port()
-        self.env = {"XDG_DATA_HOME": self.data, "LANG": "en_US.UTF-8", "LC_ALL": "en_US.UTF-8"}
-        os.makedirs(ARTEFACTS, exist_ok=True)
-
-    def tearDown(self):
-        self.folder.cleanup()
-
-    def start(self):
-        client = atspi.Program([CLIENT, "--port", str(self.port)], env=self.env)
-        client.find(atspi.WINDOW, "VORLAN")
-        return client
-
-    def quit(self, client):
-        return client_window.quit(client)
+class ChatWindowTest(client_case.ClientCase):
+    FOLDER_PREFIX = "vorlan-chat-"
 
     def set_profile(self, key, value):
-        profile = os.path.join(self.data, "vorlan", "vorlan_config.ini")
+        profile = self.profile
         with open(profile, encoding="utf-8") as text:
             lines = text.read().split("\n")
         changed = [("%s=%s" % (key, value) if line.startswith(key + "=") else line) for line in lines]

@@ -16,17 +16,15 @@ import glob
 import os
 import re
 import subprocess
-import tempfile
 import unittest
 
 import atspi
+import client_case
+from client_case import ARTEFACTS, CLIENT
 import nodes
 from widgets import children_named
 from text_tables import table_text
 
-BIN = os.environ.get("VORLAN_BIN_DIR", "build/test/bin")
-ARTEFACTS = os.environ.get("VORLAN_ARTEFACT_DIR", "/tmp")
-CLIENT = os.path.join(BIN, "vorlan")
 UNANSWERED_HOST = "never-answers.invalid"
 
 
@@ -77,22 +75,12 @@ def waiting_rows(client):
     return window.get("rows", []) if window else []
 
 
-class ConferenceWindowTest(unittest.TestCase):
+class ConferenceWindowTest(client_case.ClientCase):
+    FOLDER_PREFIX = "vorlan-conference-"
+
     def setUp(self):
-        self.folder = tempfile.TemporaryDirectory(prefix="vorlan-conference-")
-        self.data = os.path.join(self.folder.name, "data")
-        self.port = nodes.reserve_udp_port()
-        self.env = {"XDG_DATA_HOME": self.data, "LANG": "en_US.UTF-8", "LC_ALL": "en_US.UTF-8",
-                    "VORLAN_TEST_UNANSWERED_HOST": UNANSWERED_HOST}
-        os.makedirs(ARTEFACTS, exist_ok=True)
-
-    def tearDown(self):
-        self.folder.cleanup()
-
-    def start(self):
-        client = atspi.Program([CLIENT, "--port", str(self.port)], env=self.env)
-        client.find(atspi.WINDOW, "VORLAN")
-        return client
+        super().setUp()
+        self.env["VORLAN_TEST_UNANSWERED_HOST"] = UNANSWERED_HOST
 
     def quit(self, client):
         """Ctrl+Q; a running conference is left first when the program asks."""

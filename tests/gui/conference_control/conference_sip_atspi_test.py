@@ -7,16 +7,13 @@ contact with it. Screenshots are kept."""
 import os
 import re
 import subprocess
-import tempfile
 import unittest
 
 import atspi
-import nodes
+import client_case
+from client_case import ARTEFACTS, CLIENT
 from text_tables import table_text
 
-BIN = os.environ.get("VORLAN_BIN_DIR", "build/test/bin")
-ARTEFACTS = os.environ.get("VORLAN_ARTEFACT_DIR", "/tmp")
-CLIENT = os.path.join(BIN, "vorlan")
 BOOK = """<?xml version="1.0" encoding="utf-8"?>
 <addressbook>
   <contact_number>1</contact_number>
@@ -60,21 +57,8 @@ def waiting_rows(client):
     return []
 
 
-class SipAnswerTest(unittest.TestCase):
-    def setUp(self):
-        self.folder = tempfile.TemporaryDirectory(prefix="vorlan-conference-sip-")
-        self.data = os.path.join(self.folder.name, "data")
-        self.port = nodes.reserve_udp_port()
-        self.env = {"XDG_DATA_HOME": self.data, "LANG": "en_US.UTF-8", "LC_ALL": "en_US.UTF-8"}
-        os.makedirs(ARTEFACTS, exist_ok=True)
-
-    def tearDown(self):
-        self.folder.cleanup()
-
-    def start(self):
-        client = atspi.Program([CLIENT, "--port", str(self.port)], env=self.env)
-        client.find(atspi.WINDOW, "VORLAN")
-        return client
+class SipAnswerTest(client_case.ClientCase):
+    FOLDER_PREFIX = "vorlan-conference-sip-"
 
     def quit(self, client):
         keys(main_window(client), "ctrl+q")

@@ -15,17 +15,15 @@ are kept."""
 
 import os
 import subprocess
-import tempfile
 import unittest
 
 import atspi
+import client_case
+from client_case import ARTEFACTS, CLIENT
 import nodes
 from text_tables import table_text
 from video_frames import video_windows, window_counter, x_geometry, x_window_of
 
-BIN = os.environ.get("VORLAN_BIN_DIR", "build/test/bin")
-ARTEFACTS = os.environ.get("VORLAN_ARTEFACT_DIR", "/tmp")
-CLIENT = os.path.join(BIN, "vorlan")
 SCREEN = (1280, 1024)
 VIDEO_NODE = ["--video-in", "test", "--auto-answer", "accept"]
 
@@ -52,21 +50,8 @@ def sends_video_to(node, member_id):
     return member_id in node.wait_for("QosStatus")["videoTo"]
 
 
-class VideoWindowsTest(unittest.TestCase):
-    def setUp(self):
-        self.folder = tempfile.TemporaryDirectory(prefix="vorlan-video-")
-        self.port = nodes.reserve_udp_port()
-        self.env = {"XDG_DATA_HOME": os.path.join(self.folder.name, "data"), "LANG": "en_US.UTF-8",
-                    "LC_ALL": "en_US.UTF-8"}
-        os.makedirs(ARTEFACTS, exist_ok=True)
-
-    def tearDown(self):
-        self.folder.cleanup()
-
-    def start(self):
-        client = atspi.Program([CLIENT, "--port", str(self.port)], env=self.env)
-        client.find(atspi.WINDOW, "VORLAN")
-        return client
+class VideoWindowsTest(client_case.ClientCase):
+    FOLDER_PREFIX = "vorlan-video-"
 
     def quit(self, client):
         """Ctrl+Q in the main window, the questions answered Yes (the conference is left first)."""
