@@ -58,7 +58,7 @@ wxSizer* LabelledRow(wxWindow* parent, const char* labelKey, wxWindow* box)
 
 AudioDevicePanel::AudioDevicePanel(wxWindow* parent, AudioSettingsObserver* container)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, kPanelStyle, "panel"),
-      AbstractControl(std::string()), AudioSettingsView(container)
+      AbstractControl(std::string()), AudioDeviceChoices(container)
 {
     AbstractControlFactory* factory = AbstractControlFactory::GetInstance();
     auto* grid = new wxFlexGridSizer(1, 10, 0);
@@ -193,39 +193,9 @@ void AudioDevicePanel::OnTest(wxCommandEvent& event)
     }
 }
 
-void AudioDevicePanel::MicrophoneDevicesChanged()
-{
-    GetController()->Fill(AudioList::InputDevices, microphone_, microphone_);
-}
-
-void AudioDevicePanel::MicrophonePortsChanged()
-{
-    GetController()->Fill(AudioList::InputPorts, port_, port_);
-}
-
-void AudioDevicePanel::VoicePlaybackDevicesChanged()
-{
-    GetController()->Fill(AudioList::VoiceDevices, voice_, voice_);
-}
-
 void AudioDevicePanel::AudioPlaybackDevicesChanged()
 {
     GetController()->Fill(AudioList::SoundDevices, sound_, sound_);
-}
-
-void AudioDevicePanel::SetMicrophoneDevice(int32_t position)
-{
-    microphone_->SetSelection(position);
-}
-
-void AudioDevicePanel::SetMicrophonePort(int32_t position)
-{
-    port_->SetSelection(position);
-}
-
-void AudioDevicePanel::SetVoicePlaybackDevice(int32_t position)
-{
-    voice_->SetSelection(position);
 }
 
 void AudioDevicePanel::SetAudioPlaybackDevice(int32_t position)

@@ -4,6 +4,7 @@
 
 #include <wx/panel.h>
 
+#include "gui/audio_settings/audio_device_choices.h"
 #include "gui/audio_settings/audio_settings_view.h"
 #include "gui/controls/controls.h"
 
@@ -22,7 +23,7 @@ class Slider;
 // Construct it with its parent window; it attaches to the controller itself.
 class AudioDevicePanel : public wxPanel,
                          public AbstractControl,
-                         public AudioSettingsView,
+                         public AudioDeviceChoices,
                          public AudioSettingsObserver
 {
 public:
@@ -37,13 +38,7 @@ public:
     AudioDevicePanel(wxWindow* parent, AudioSettingsObserver* container);
     ~AudioDevicePanel() override;
 
-    void MicrophoneDevicesChanged() override;
-    void MicrophonePortsChanged() override;
-    void VoicePlaybackDevicesChanged() override;
     void AudioPlaybackDevicesChanged() override;
-    void SetMicrophoneDevice(int32_t position) override;
-    void SetMicrophonePort(int32_t position) override;
-    void SetVoicePlaybackDevice(int32_t position) override;
     void SetAudioPlaybackDevice(int32_t position) override;
     void SetEnabled(bool enabled) override;
     void SettingsChanged() override { TellContainer(); }
@@ -54,9 +49,6 @@ private:
     void OnTest(wxCommandEvent& event);
     void SetToolTips();
 
-    ComboBox* microphone_ = nullptr;
-    ComboBox* port_ = nullptr;
-    ComboBox* voice_ = nullptr;
     ComboBox* sound_ = nullptr;
     Button* microphoneTest_ = nullptr;
     Button* voiceTest_ = nullptr;

@@ -29,13 +29,6 @@ ComboBox* MakeChoice(wxWindow* parent, int id, const char* name)
     return box;
 }
 
-// Selects a position the list has; anything else clears the selection.
-void Select(ComboBox* box, int32_t position)
-{
-    const bool listed = position >= 0 && static_cast<unsigned>(position) < box->GetCount();
-    box->SetSelection(listed ? position : wxNOT_FOUND);
-}
-
 } // namespace
 
 // --- audio ---------------------------------------------------------------------------------
@@ -49,12 +42,12 @@ AudioWizardPage::AudioWizardPage(ConfigWizard* wizard) : WizardPageBase(wizard, 
 
     wxStaticBoxSizer* playback = Factory()->CreateGroupBox(wxHORIZONTAL, box, "Playback Settings");
     wxWindow* playbackBox = playback->GetStaticBox();
-    playback_ = MakeChoice(playbackBox, kPlaybackDeviceId, "voice device");
+    voice_ = MakeChoice(playbackBox, kPlaybackDeviceId, "voice device");
     // The label is the same in every language.
     playbackTest_ = new wxButton(playbackBox, kPlaybackTestId, "Test");
     playback->Add(Factory()->CreateLabel(playbackBox, wxID_ANY, "Device:", 0, -1), 0,
                   wxALIGN_CENTER_VERTICAL | wxALL, 10);
-    playback->Add(playback_, 1, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM, 10);
+    playback->Add(voice_, 1, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM, 10);
     playback->Add(playbackTest_, 0, wxALIGN_CENTER_VERTICAL | wxALL, 10);
     GetBox()->Add(playback, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
 
@@ -72,7 +65,7 @@ AudioWizardPage::AudioWizardPage(ConfigWizard* wizard) : WizardPageBase(wizard, 
     microphone->Add(port_, 1, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM | wxRIGHT, 10);
     GetBox()->Add(microphone, 0, wxEXPAND | wxALL, 10);
 
-    for (ComboBox* choice : {microphone_, port_, playback_})
+    for (ComboBox* choice : {microphone_, port_, voice_})
     {
         choice->SetMinSize(wxSize(150, -1));
         choice->Bind(wxEVT_COMBOBOX, &AudioWizardPage::OnChoice, this);
@@ -80,7 +73,7 @@ AudioWizardPage::AudioWizardPage(ConfigWizard* wizard) : WizardPageBase(wizard, 
     for (wxButton* test : {microphoneTest_, playbackTest_})
         test->Bind(wxEVT_BUTTON, &AudioWizardPage::OnTest, this);
     NameControls();
-    playback_->SetFocus();
+    voice_->SetFocus();
     FinishLayout();
     // The controller tells the lists and selections at once.
     AttachToController();
@@ -95,7 +88,7 @@ void AudioWizardPage::NameControls()
 {
     auto name = [](wxWindow* control, const char* group, const char* label)
     { SetAccessibleName(control, Translate(group) + " " + Translate(label)); };
-    name(playback_, "Playback Settings", "Device:");
+    name(voice_, "Playback Settings", "Device:");
     name(playbackTest_, "Playback Settings", "Test");
     name(microphone_, "Microphone Settings", "Device:");
     name(port_, "Microphone Settings", "Port:");
@@ -147,36 +140,6 @@ void AudioWizardPage::OnTest(wxCommandEvent& event)
     {
         controller->ShowVoiceOutputTest(this, true, nullptr, false);
     }
-}
-
-void AudioWizardPage::MicrophoneDevicesChanged()
-{
-    GetController()->Fill(AudioList::InputDevices, microphone_, microphone_);
-}
-
-void AudioWizardPage::MicrophonePortsChanged()
-{
-    GetController()->Fill(AudioList::InputPorts, port_, port_);
-}
-
-void AudioWizardPage::VoicePlaybackDevicesChanged()
-{
-    GetController()->Fill(AudioList::VoiceDevices, playback_, playback_);
-}
-
-void AudioWizardPage::SetMicrophoneDevice(int32_t position)
-{
-    Select(microphone_, position);
-}
-
-void AudioWizardPage::SetMicrophonePort(int32_t position)
-{
-    Select(port_, position);
-}
-
-void AudioWizardPage::SetVoicePlaybackDevice(int32_t position)
-{
-    Select(playback_, position);
 }
 
 void AudioWizardPage::SetEnabled(bool enabled)

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "gui/audio_settings/audio_settings_view.h"
+#include "gui/audio_settings/audio_device_choices.h"
 #include "gui/video_settings/video_settings_view.h"
 #include "gui/wizard/wizard_pages.h"
 
@@ -16,7 +16,7 @@ class wxCommandEvent;
 
 // The microphone and the one playback device for voice and application sounds, each with a
 // Test that opens the controller's test dialog. The choices go to the controller at once.
-class AudioWizardPage : public WizardPageBase, public AudioSettingsView
+class AudioWizardPage : public WizardPageBase, public AudioDeviceChoices
 {
 public:
     static constexpr int kMicrophoneDeviceId = 0;
@@ -36,12 +36,6 @@ public:
     void MarkCalibrationNeeded();
     void OnLanguageSwitched() override;
 
-    void MicrophoneDevicesChanged() override;
-    void MicrophonePortsChanged() override;
-    void VoicePlaybackDevicesChanged() override;
-    void SetMicrophoneDevice(int32_t position) override;
-    void SetMicrophonePort(int32_t position) override;
-    void SetVoicePlaybackDevice(int32_t position) override;
     void SetEnabled(bool enabled) override;
 
 private:
@@ -49,9 +43,6 @@ private:
     void OnTest(wxCommandEvent& event);
     void NameControls();
 
-    ComboBox* microphone_ = nullptr;
-    ComboBox* port_ = nullptr;
-    ComboBox* playback_ = nullptr;
     wxButton* microphoneTest_ = nullptr;
     wxButton* playbackTest_ = nullptr;
 };
