@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# check_complexity.sh SOURCE_DIR BUILD_DIR: runs clang-tidy with only the cognitive-complexity
-# check of the repository's .clang-tidy (its threshold and options) on every production C++
-# file the build compiles (src/ and tools/ in compile_commands.json, with the
-# headers they include) and fails on any function above the threshold. Skipped (77) where
+# check_complexity.sh SOURCE_DIR BUILD_DIR: runs clang-tidy with the cognitive-complexity and
+# the braces checks of the repository's .clang-tidy (their thresholds and options) on every
+# production C++ file the build compiles (src/ and tools/ in compile_commands.json, with the
+# headers they include) and fails on any function above the threshold and on any statement a
+# condition or loop controls that spans more than two lines without braces. Skipped (77) where
 # clang-tidy is missing, a failure with VORLAN_REQUIRE_ALL=1 (CI).
 set -u
 root=${1:?usage: check_complexity.sh SOURCE_DIR BUILD_DIR}
@@ -37,7 +38,7 @@ PY
 echo "check_complexity: $(printf '%s\n' "$files" | wc -l) files"
 
 jobs=$(( $(nproc 2>/dev/null || echo 4) > 4 ? 4 : $(nproc 2>/dev/null || echo 4) ))
-# -checks narrows .clang-tidy's list to the one check; its threshold and options stay those of
+# -checks narrows .clang-tidy's list to the two checks; their thresholds and options stay those of
 # .clang-tidy. The header filter names the tree's own production headers by their full path
 # (the compiler sees them so), so that their inline functions are checked too. A library
 # reaches the headers of src/ through its include root in the build tree
@@ -47,13 +48,17 @@ source_pattern=$(pwd | sed 's/[][\\.*^$+?(){}|]/\\&/g')
 build_pattern=$(cd "$build" && pwd | sed 's/[][\\.*^$+?(){}|]/\\&/g')
 headers="^($source_pattern/(src|config|languages|tools)|$build_pattern/include/vorlan_[a-z0-9_]+)/"
 out=$(printf '%s\n' "$files" | xargs -P "$jobs" -n 8 "$tidy" -quiet -p "$build" \
-  -checks='-*,readability-function-cognitive-complexity' -header-filter="$headers" 2>&1 |
+  -checks='-*,readability-function-cognitive-complexity,readability-braces-around-statements' \
+  -header-filter="$headers" 2>&1 |
   sed -E "s#^$build_pattern/include/vorlan_[a-z0-9_]+/#$(pwd)/src/#")
 # A header's function is named once for every file that includes it.
 findings=$(printf '%s\n' "$out" | grep -E ': (warning|error): .*\[readability-function-cognitive-complexity' | sort -u)
-if [ -n "$findings" ]; then
-  printf '%s\n' "$findings"
-  echo "check_complexity: $(printf '%s\n' "$findings" | wc -l) functions above the threshold; split them"
+braces=$(printf '%s\n' "$out" | grep -E ': (warning|error): .*\[readability-braces-around-statements' | sort -u)
+if [ -n "$findings" ] || [ -n "$braces" ]; then
+  [ -n "$findings" ] && printf '%s\n' "$findings" &&
+    echo "check_complexity: $(printf '%s\n' "$findings" | wc -l) functions above the threshold; split them"
+  [ -n "$braces" ] && printf '%s\n' "$braces" &&
+    echo "check_complexity: $(printf '%s\n' "$braces" | wc -l) statements without braces; add them"
   exit 1
 fi
 # A file clang-tidy could not compile is a failure of its own (its functions went unchecked).

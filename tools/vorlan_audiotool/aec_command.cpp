@@ -40,8 +40,10 @@ int RunEchoCancel(const std::string& farPath, const std::string& nearPath, const
             static_cast<int32_t>(std::clamp<int64_t>(farFrames - farPosition, 0, kBlockFrames));
         farBlock.assign(static_cast<size_t>(kBlockFrames) * far.channels, 0.0f);
         if (farCount > 0)
+        {
             ConvertInt16ToFloat(farBlock.data(), far.samples.data() + farPosition * far.channels,
                                 farCount * far.channels);
+        }
         echoCanceller.AddOutputFrame(farBlock.data(), kBlockFrames, far.channels);
         farPosition += kBlockFrames;
 

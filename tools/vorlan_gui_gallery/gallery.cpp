@@ -197,9 +197,13 @@ public:
         {
             const std::string arg = FromWx(argv[i]);
             if (arg == "--box" && i + 1 < argc)
+            {
                 boxName = FromWx(argv[++i]);
+            }
             else if (arg == "--language" && i + 1 < argc)
+            {
                 languageIndex = std::atoi(FromWx(argv[++i]).c_str());
+            }
             else
             {
                 std::fprintf(stderr, "usage: vorlan-gui-gallery [--language N] [--box KIND]\n");

@@ -77,9 +77,13 @@ public:
         {
             payload.clear();
             if (length <= kMaxGroupTestLength && CheckCount(length, 1))
+            {
                 payload.resize(length);
+            }
             else
+            {
                 length = kMaxGroupTestLength + 1; // fails below
+            }
         }
         SerializeBytes(payload.data(), static_cast<int32_t>(length),
                        static_cast<int32_t>(kMaxGroupTestLength));
@@ -135,9 +139,13 @@ public:
         if (!indication.CanBeAnswered())
             return;
         if (accept)
+        {
             Sender().SendEvent(RefPtr<Event>(new GcpJoinResponseEvent(indication.joinId)));
+        }
         else
+        {
             Sender().SendEvent(RefPtr<Event>(new GcpJoinRejectEvent(indication.joinId, std::string(), code)));
+        }
     }
     const bool accept;
     const uint16_t code;
@@ -198,9 +206,13 @@ const NodeSetupRegistration kGroupSetup{
         {
             uint64_t code = 0;
             if (ParseNumber(answer.substr(7), 0xFFFF, code))
+            {
                 autoAnswer.reset(new AutoAnswer(false, static_cast<uint16_t>(code)));
+            }
             else
+            {
                 node.Error("--auto-answer: bad code in " + answer);
+            }
         }
         else if (!answer.empty())
         {

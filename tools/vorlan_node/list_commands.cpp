@@ -333,8 +333,10 @@ const NodeCommandRegistration kListTransaction{
          ids += "]";
          const uint32_t requestId = list->CommitTransaction(check);
          if (requestId == 0)
+         {
              return node.Error("list-transaction refused by list " + std::to_string(list->GetListId()) +
                                ": steps " + ids);
+         }
          JsonLine fields;
          fields.Add("command", "list-transaction")
              .Add("listId", list->GetListId())

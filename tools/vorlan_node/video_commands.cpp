@@ -87,8 +87,10 @@ public:
                 const std::string path = folder + "/" + std::to_string(event.memberId) + ".y4m";
                 stream.file.reset(std::fopen(path.c_str(), "wb"));
                 if (stream.file)
+                {
                     std::fprintf(stream.file.get(), "YUV4MPEG2 W%d H%d F15:1 Ip A1:1 C420jpeg\n",
                                  stream.width, stream.height);
+                }
             }
         }
         // A Y4M stream keeps one size: pictures of another size are left out of the file.

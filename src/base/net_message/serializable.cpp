@@ -139,9 +139,13 @@ void Serializable::SerializeWord(uint64_t& value, int size)
     if (!Fits(size))
         return;
     if (reading_)
+    {
         value = GetLe(start_ + cursor_, size);
+    }
     else
+    {
         PutLe(start_ + cursor_, value, size);
+    }
     cursor_ += size;
 }
 
@@ -161,9 +165,13 @@ void Serializable::SerializeString(std::string& text)
         }
         const char* bytes = reinterpret_cast<const char*>(start_ + cursor_ + 4);
         if (IsValidUtf8(bytes, static_cast<size_t>(n)))
+        {
             text.assign(bytes, static_cast<size_t>(n)); // own buffer, no temporary
+        }
         else
+        {
             text.clear();
+        }
         cursor_ += 4 + static_cast<int64_t>(n);
         return;
     }
@@ -197,9 +205,13 @@ void Serializable::SerializeBytes(uint8_t* data, int32_t length, int32_t capacit
     if (!Fits(length))
         return;
     if (reading_)
+    {
         std::memcpy(data, start_ + cursor_, static_cast<size_t>(length));
+    }
     else
+    {
         std::memcpy(start_ + cursor_, data, static_cast<size_t>(length));
+    }
     cursor_ += length;
 }
 
@@ -220,9 +232,13 @@ void Serializable::SerializeU32Array(uint32_t* values, int32_t count, int32_t ca
     {
         uint8_t* at = start_ + cursor_ + 4 * i;
         if (reading_)
+        {
             values[i] = static_cast<uint32_t>(GetLe(at, 4));
+        }
         else
+        {
             PutLe(at, values[i], 4);
+        }
     }
     cursor_ += 4 * static_cast<int64_t>(count);
 }

@@ -68,9 +68,13 @@ void AddressBookView::ShowWindow()
 {
     AddressBookView* view = GetInstance();
     if (!view->IsShown())
+    {
         view->Show();
+    }
     else if (view->IsIconized())
+    {
         view->Iconize(false);
+    }
     view->Raise();
 }
 
@@ -297,9 +301,13 @@ void AddressBookView::OnGroupSelected(wxListEvent& event)
         return;
     CollectSelectedGroups();
     if (event.GetEventType() == wxEVT_LIST_ITEM_SELECTED)
+    {
         currentGroup_ = static_cast<int32_t>(event.GetIndex());
+    }
     else
+    {
         currentGroup_ = selectedGroups_.empty() ? 0 : selectedGroups_.back();
+    }
     FillContacts();
 }
 

@@ -268,15 +268,23 @@ ContactEditor::SaveResult ContactEditor::Save(const std::string& sipDomain)
             if (group == nullptr || group->GetSerial() != tick.groupSerial)
                 continue;
             if (tick.checked && !group->HasContact(contact_.GetId()))
+            {
                 group->AddContact(contact_.GetId());
+            }
             else if (!tick.checked && group->HasContact(contact_.GetId()))
+            {
                 group->RemoveContact(contact_.GetId());
+            }
         }
     }
     if (isNew)
+    {
         model_.AddContact(contact_);
+    }
     else
+    {
         model_.UpdateContact(contact_);
+    }
     model_.Save();
     return SaveResult::Saved;
 }

@@ -77,9 +77,13 @@ public:
     void ExplicitUpdate(int32_t aspect, int32_t value) override
     {
         if (aspect == IncomingInvitations::AspectAsk)
+        {
             owner.ShowIncomingDialog(static_cast<uint32_t>(value));
+        }
         else if (aspect == WaitingResponseModel::AspectChanged)
+        {
             owner.OnWaitingChanged();
+        }
     }
     ConferenceControl& owner;
 };
@@ -560,9 +564,13 @@ void ConferenceControl::ShowInviteDialog()
     if (answer != wxID_OK)
         return;
     if (dialog.IsSipContact())
+    {
         InviteSipContact(dialog.GetAddress(), dialog.GetContactId(), dialog.GetContactName());
+    }
     else
+    {
         InviteAddress(dialog.GetAddress(), dialog.GetContactName());
+    }
 }
 
 bool ConferenceControl::IsResolving() const

@@ -87,9 +87,13 @@ std::string MemberRoleImage(const MemberStatus* status, bool videoShown)
     const bool speaker = (status->flags & MemberStatus::MainSpeaker) != 0;
     std::string image;
     if ((status->flags & kLeaderOrModerator) != 0)
+    {
         image = speaker ? "moderator_speaker" : "moderator";
+    }
     else
+    {
         image = speaker ? "speaker" : "user";
+    }
     return image + (videoShown ? "_16" : "_disabled_16");
 }
 
@@ -108,9 +112,13 @@ MemberMediaIcons ChooseMemberMediaIcons(const MemberMediaFacts& facts, const Mem
         if (facts.status == nullptr)
             break;
         if ((facts.status->flags & (MemberStatus::MainSpeaker | MemberStatus::Moderator)) != 0)
+        {
             icons.audio = facts.audioCapable ? "audio_available_16" : "";
+        }
         else
+        {
             icons.audio = "audio_restricted_16";
+        }
         break;
     case kAuditorium:
         if (facts.status != nullptr)
@@ -167,10 +175,14 @@ std::string MemberToolTip(const UserInfo& record, const QosBandWidthCapabilities
 
     text += "\n\n " + translate("Version: ");
     if (version.GetMajor() == 0 && version.GetMinor() == 0 && version.GetBuild() == 0)
+    {
         text += SanitizePeerText(version.GetProductName(), kMaxPeerNameChars) + " r" +
                 std::to_string(version.GetRevision());
+    }
     else
+    {
         text += nameAndVersion;
+    }
 
     const Capabilities& capabilities = record.GetCapabilities();
     text += "\n\n " + translate("Maximal group size: ") +

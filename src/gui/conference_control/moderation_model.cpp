@@ -368,9 +368,11 @@ void ModerationModel::CreateConferenceLeaderDList(const ListMaker& make, const L
         return;
     leaderList_ = list;
     if (!announce(list))
+    {
         DEBUG_ERROR(
             "Distributed conference leader list could not bew created. Maybe there are too many other "
             "DLists?");
+    }
 }
 
 void ModerationModel::SetConferenceModeDList(const RefPtr<DList>& list)

@@ -73,9 +73,11 @@ bool WaitingResponseModel::AddParticipant(const Participant& participant)
 bool WaitingResponseModel::AddSipParticipant(const Participant& participant)
 {
     if (CountWaiting() == 0)
+    {
         participants_.erase(std::remove_if(participants_.begin(), participants_.end(),
                                            [](const Participant& p) { return !p.sip; }),
                             participants_.end());
+    }
     for (const Participant& listed : participants_)
     {
         if (listed.sip && listed.hostAddress == participant.hostAddress)

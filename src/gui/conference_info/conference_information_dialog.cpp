@@ -221,11 +221,17 @@ std::string ConferenceInformationDialog::GetDurationText() const
 void ConferenceInformationDialog::OnModelText(int32_t aspect, const std::string& text)
 {
     if (aspect == ConferenceModel::AspectInConference)
+    {
         OnConferenceChanged();
+    }
     else if (aspect == ConferenceModel::AspectTitle)
+    {
         title_->SetLabel(ToWx(text));
+    }
     else if (aspect == ConferenceModel::AspectDescription)
+    {
         description_->ChangeValue(ToWx(text));
+    }
 }
 
 void ConferenceInformationDialog::OnModelValue(int32_t aspect, int32_t value)

@@ -118,8 +118,10 @@ void MediaStatistics::SetVideoReport(const VideoBandWidthUpdateEvent& report)
     video_.clear();
     const int count = EntryCount(report.count, VideoBandWidthUpdateEvent::kCapacity);
     for (int i = 0; i < count; ++i)
+    {
         video_.push_back(
             {report.entries[i].memberId, report.entries[i].bitRate, report.entries[i].packetRate});
+    }
     ownVideoBps_ = report.sendBitRate;
     ownFrameRate_ = report.sendPacketRate;
     videoReceivers_ = report.receiverCount;
@@ -139,8 +141,10 @@ MediaStatisticsTable MediaStatistics::Compute(const std::vector<StatisticsMember
     {
         int32_t a = 0;
         for (const AudioEntry& entry : audio_)
+        {
             if (entry.userId == member.userId)
                 a = Kbps(entry.bitRate);
+        }
         int32_t v = 0;
         double f = -1;
         for (const VideoEntry& entry : video_)

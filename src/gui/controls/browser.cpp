@@ -28,11 +28,17 @@ bool IsBrowserUrl(const std::string& url)
 {
     size_t hostStart = 0;
     if (StartsWithNoCase(url, "http://"))
+    {
         hostStart = 7;
+    }
     else if (StartsWithNoCase(url, "https://"))
+    {
         hostStart = 8;
+    }
     else
+    {
         return false;
+    }
     if (url.size() == hostStart || url[hostStart] == '/')
         return false;
     for (unsigned char c : url)

@@ -73,9 +73,13 @@ EnterNamesDialog::EnterNamesDialog(wxWindow* parent)
 void EnterNamesDialog::OnFieldNotice(int32_t aspect)
 {
     if (aspect == Aspect::TextValidity)
+    {
         ok_->Enable(forename_->IsValid() && surname_->IsValid());
+    }
     else if (aspect == Aspect::TextEnterValid)
+    {
         StoreNames();
+    }
 }
 
 bool EnterNamesDialog::StoreNames()

@@ -121,9 +121,13 @@ void GenericWaitingDialog::OnButton(int id)
     if (!IsModal() && owner_)
     {
         if (id == kFirstButtonId)
+        {
             owner_->OnWaitingFirstButton(*this);
+        }
         else
+        {
             owner_->OnWaitingSecondButton(*this);
+        }
     }
     Finish(id);
 }

@@ -182,9 +182,15 @@ void MessageBoxW::OnCharHook(wxKeyEvent& event)
 void MessageBoxW::OnClose(wxCloseEvent& event)
 {
     if (IsModal())
+    {
         EndModal(escapeAnswer_);
+    }
     else if (event.CanVeto())
+    {
         Hide();
+    }
     else
+    {
         event.Skip();
+    }
 }

@@ -227,9 +227,13 @@ FtView::FtView(const std::string& titleKey)
          [this](wxCloseEvent& event)
          {
              if (event.CanVeto())
+             {
                  Hide();
+             }
              else
+             {
                  event.Skip();
+             }
          });
     Bind(wxEVT_MENU, &FtView::OnAddFile, this, FtCommand::AddFile);
     Bind(wxEVT_MENU, &FtView::OnSelectRecipients, this, FtCommand::SelectRecipients);

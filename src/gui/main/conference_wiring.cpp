@@ -298,9 +298,13 @@ void InstallConference(Gui* gui)
     around.memberChanged = [gui](bool joined, const std::string& name)
     {
         if (joined)
+        {
             gui->GetMainStatusBar()->SetMemberJoined(name);
+        }
         else
+        {
             gui->GetMainStatusBar()->SetMemberLeft(name);
+        }
     };
     around.invitationAllowed = [](bool allowed) { SetConferenceInvitationAllowed(allowed); };
     around.inConference = [](bool in)

@@ -317,9 +317,13 @@ void Gui::OnLanguageChanged()
 void Gui::EnableCommand(int id, bool enabled)
 {
     if (enabled)
+    {
         disabledCommands_.erase(id);
+    }
     else
+    {
         disabledCommands_.insert(id);
+    }
     if (!controlsReady_)
         return;
     if (menuBar_->FindItem(id))
@@ -517,9 +521,13 @@ void Gui::ShowAddresses(const NetworkStateModel& network)
 void Gui::UpdateText(int32_t aspect, std::string text)
 {
     if (aspect == Aspect::MemberJoined)
+    {
         statusBar_->SetMemberJoined(text);
+    }
     else if (aspect == Aspect::MemberLeft)
+    {
         statusBar_->SetMemberLeft(text);
+    }
 }
 
 void Gui::RefreshProfileMenu()
@@ -685,10 +693,14 @@ void Gui::RestoreLayout()
         // A window is only placed where a display shows at least its top-left corner.
         const wxPoint corner(position.first, position.second);
         if (wxDisplay::GetFromPoint(corner) != wxNOT_FOUND)
+        {
             Move(corner);
+        }
         else
+        {
             DEBUG_INFO("saved window position %d,%d is off the displays; centred", position.first,
                        position.second);
+        }
     }
     const std::string perspective = config->GetGeneralMainwindowPerspective();
     if (!perspective.empty())
@@ -718,8 +730,10 @@ int Gui::AskCloseAction()
     if (!IsTaskBarIconShown())
         return SystemCloseDialog::ResultQuit;
     if (!config->GetAskOrHintQuitOrHide())
+    {
         return config->GetAskOrHintQuitOnClose() ? SystemCloseDialog::ResultQuit
                                                  : SystemCloseDialog::ResultHide;
+    }
     SystemCloseDialog question(this, wxID_ANY, "");
     question.CentreOnScreen(wxBOTH);
     return question.ShowModal();

@@ -238,9 +238,13 @@ void InternalEventController::OnCriticalError()
                     []
                     {
                         if (GuiController* controller = GuiController::GetExisting())
+                        {
                             controller->QuitProgram(true, true);
+                        }
                         else if (wxTheApp)
+                        {
                             wxTheApp->ExitMainLoop();
+                        }
                     });
 }
 

@@ -46,9 +46,13 @@ NetworkCheckController::Surroundings NetworkCheckProbes::GetSurroundings()
         around.checkForUpdate = [this]
         {
             if (UpdateController* update = UpdateView::GetController())
+            {
                 update->CheckForUpdate(false, false, false, false);
+            }
             else
+            {
                 CheckFinished(false);
+            }
         };
     }
     else

@@ -42,11 +42,17 @@ private:
         SipController* controller = SipController::GetInstance();
         int shown = 0;
         if (state == SipAccountState::kRegistered)
+        {
             shown = StatusBar::kContactLoggedIn;
+        }
         else if (state == SipAccountState::kFailed)
+        {
             shown = StatusBar::kContactFailed;
+        }
         else if (state == SipAccountState::kUnregistered || controller->GetActivated() < 1)
+        {
             shown = StatusBar::kContactNone;
+        }
         bar->SetContactAddress(shown, controller->GetContactAddress());
     }
 

@@ -311,9 +311,13 @@ void StatusBar::OnMouseMotion(wxMouseEvent& event)
         return;
     toolTipField_ = field;
     if (field < 0)
+    {
         UnsetToolTip();
+    }
     else
+    {
         SetToolTip(ToWx(toolTips_[field]));
+    }
 }
 
 void StatusBar::OnRightClick(wxMouseEvent& event)

@@ -68,9 +68,13 @@ wxMenu* TaskBarIcon::CreatePopupMenu()
     auto* menu = new wxMenu();
     GuiController* controller = GuiController::GetInstance();
     if (controller->IsApplicationHidden())
+    {
         menu->Append(MainCommand::ShowApplication, ToWx(Translate("Show Program")));
+    }
     else
+    {
         menu->Append(MainCommand::HideApplication, ToWx(Translate("Hide Program")));
+    }
     menu->AppendSeparator();
     menu->Append(MainCommand::Quit, ToWx(Translate("Quit program")));
     return menu;

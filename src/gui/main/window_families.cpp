@@ -124,9 +124,13 @@ void RegisterMainWindowCommands(CommandRegistry& registry)
                               about.ShowModal();
                           };
                           if (window)
+                          {
                               window->CallAfter(show);
+                          }
                           else
+                          {
                               show();
+                          }
                       });
     registry.Register(MainCommand::Quit, kMainFamily,
                       [](wxWindow*) { GuiController::GetInstance()->QuitProgram(false, false); });

@@ -91,9 +91,13 @@ void OptionsModel::SetPage(OptionsPage kind, SettingsPage* page)
     const size_t index = IndexOf(kind);
     pages_[index] = page;
     if (page == nullptr)
+    {
         attachments_[index].Reset();
+    }
     else
+    {
         attachments_[index].Attach(*page, *this);
+    }
 }
 
 SettingsPage* OptionsModel::GetPage(OptionsPage kind) const

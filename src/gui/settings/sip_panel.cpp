@@ -262,19 +262,33 @@ void SipPanel::OnTextChanged(TextControl& control)
     SipController* controller = SipController::GetInstance();
     const std::string text = TextOf(&control);
     if (&control == address_)
+    {
         controller->SetSipAddress(this, text);
+    }
     else if (&control == password_)
+    {
         controller->SetPassword(this, text);
+    }
     else if (&control == authId_)
+    {
         controller->SetAuthId(this, text);
+    }
     else if (&control == registrar_)
+    {
         controller->SetRegistrar(this, text);
+    }
     else if (&control == proxy_)
+    {
         controller->SetProxy(this, text);
+    }
     else if (&control == port_)
+    {
         controller->SetPort(this, NumberOf(port_));
+    }
     else if (&control == period_)
+    {
         controller->SetRegistrationTime(this, NumberOf(period_));
+    }
     RefreshTestButtons();
     ShowStateImage(SipAccountState::kNotRegistered);
 }

@@ -320,9 +320,13 @@ void SipCreateDialog::UpdateText(int32_t aspect, std::string text)
 {
     (void)text;
     if (aspect == Aspect::TextValidity)
+    {
         create_->Enable(form_->Validate());
+    }
     else if (aspect == Aspect::TextEnterValid && form_->Validate())
+    {
         OnCreate();
+    }
 }
 
 bool SipCreateDialog::OnCreate()
@@ -410,9 +414,13 @@ void SipImportDialog::UpdateText(int32_t aspect, std::string text)
 {
     (void)text;
     if (aspect == Aspect::TextValidity)
+    {
         import_->Enable(ReadFields());
+    }
     else if (aspect == Aspect::TextEnterValid && ReadFields())
+    {
         OnImport();
+    }
 }
 
 bool SipImportDialog::OnImport()

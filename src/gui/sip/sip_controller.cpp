@@ -385,11 +385,15 @@ bool SipController::TestLogin(SipView* view, SipUserInfo& info, wxWindow* parent
     if (info.GetProxy().empty())
         info.SetProxy(proxy_);
     if (info.GetRegistrationTimeS() == 0)
+    {
         info.SetRegistrationTimeS(registrationTimeS_ > 0 ? registrationTimeS_
                                                          : SipUserInfo::kDefaultRegistrationTimeS);
+    }
     if (info.GetRefreshTimeS() == 0)
+    {
         info.SetRefreshTimeS(refreshTimeS_ > 0 ? refreshTimeS_
                                                : info.GetRegistrationTimeS() - SipUserInfo::kRefreshMarginS);
+    }
     if (info.GetPort() == 0)
         info.SetPort(port_ > 0 ? port_ : SipUserInfo::kDefaultPort);
     return SendRegistration(info);
@@ -557,10 +561,16 @@ bool SipController::ApplySettingsAndLogin(wxWindow* parent)
         return true;
     }
     if (button == SipFlowUi::kYes || cancelled)
+    {
         lastAnswer_ = 1;
+    }
     else if (button == SipFlowUi::kNo)
+    {
         lastAnswer_ = 2;
+    }
     else
+    {
         lastAnswer_ = -1;
+    }
     return false;
 }

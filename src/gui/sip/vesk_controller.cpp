@@ -100,21 +100,37 @@ void ReadAccountBody(const wxXmlNode* body, SipConfigData& data)
         const wxString name = child->GetName();
         const wxString content = child->GetNodeContent();
         if (name == "username")
+        {
             data.userName = CleanText(content);
+        }
         else if (name == "authid")
+        {
             data.authId = CleanText(content);
+        }
         else if (name == "domain")
+        {
             data.domain = CleanText(content);
+        }
         else if (name == "registrar")
+        {
             data.registrar = CleanText(content);
+        }
         else if (name == "proxy")
+        {
             data.proxy = CleanText(content);
+        }
         else if (name == "port")
+        {
             data.port = ReadNumber(content);
+        }
         else if (name == "expires")
+        {
             data.expires = ReadNumber(content);
+        }
         else if (name == "refresh")
+        {
             data.refresh = ReadNumber(content);
+        }
     }
 }
 
@@ -125,9 +141,13 @@ void ReadSuggestBody(const wxXmlNode* body, SuggestResponse& response)
         if (child->GetType() != wxXML_ELEMENT_NODE)
             continue;
         if (child->GetName() == "username" && response.names.size() < kMaxSuggestedNames)
+        {
             response.names.push_back(CleanText(child->GetNodeContent()));
+        }
         else if (child->GetName() == "domain")
+        {
             response.domain = CleanText(child->GetNodeContent());
+        }
     }
 }
 
@@ -418,7 +438,11 @@ void VeskController::Deliver(const PendingRequest& request, HttpConnection& conn
         response.data.password = request.password;
     }
     if (request.kind == AccountRequestKind::Create)
+    {
         request.observer->CreateAccountResult(request.cookie, response);
+    }
     else
+    {
         request.observer->ImportAccountResult(request.cookie, response);
+    }
 }

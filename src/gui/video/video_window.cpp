@@ -463,9 +463,13 @@ void VideoWindowHandle::Show(bool show)
     // A video window that appears (a member joins, the preview starts) must not take the
     // keyboard from the window the user is typing in; it takes it only when clicked.
     if (show && !window_->IsShown())
+    {
         window_->ShowWithoutActivating();
+    }
     else
+    {
         window_->Show(show);
+    }
 }
 
 void VideoWindowHandle::Raise()

@@ -415,9 +415,13 @@ void Audio::OnCalibrate(RefPtr<Event> event)
 {
     const auto& calibrate = static_cast<const CalibrateAudioEvent&>(*event);
     if (calibrate.manual)
+    {
         main_.SetManualCalibration(calibrate.start);
+    }
     else
+    {
         main_.StartTimedCalibration(calibrate.durationMs);
+    }
 }
 
 void Audio::OnSetFilters(RefPtr<Event> event)

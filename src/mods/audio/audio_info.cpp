@@ -113,9 +113,13 @@ bool AudioInfo::ParseCommandLine(const OptionLookup& found)
     if (found("a_encoder", &text))
     {
         if (text == "speex_nb")
+        {
             encoder = 0;
+        }
         else if (text == "speex_wb")
+        {
             encoder = 1;
+        }
         else
         {
             DEBUG_ERROR("Invalid parameter for a_encoder.");

@@ -43,9 +43,13 @@ void Chat::Publish(Event* event)
 {
     RefPtr<Event> handle(event);
     if (sink_)
+    {
         sink_(handle);
+    }
     else
+    {
         SendEvent(handle);
+    }
 }
 
 void Chat::Receive(const RefPtr<Event>& event)
@@ -131,9 +135,13 @@ void Chat::OnChatLine(ChatMessageMessage& message)
     // a line handed back), not whatever the line says of itself.
     uint32_t sender = message.senderId;
     if (message.IsLoopback())
+    {
         sender = ownId;
+    }
     else if (message.GetGroupSender() != 0)
+    {
         sender = message.GetGroupSender();
+    }
     const bool own = message.IsLoopback() || (ownId != 0 && sender == ownId);
     const bool isPrivate = (message.flags & ChatMessageMessage::kPrivateFlag) != 0;
     const uint32_t named = isPrivate && own ? message.recipientId : sender;

@@ -69,9 +69,13 @@ void DListManager::Publish(Event* event)
 {
     RefPtr<Event> handle(event);
     if (sink_)
+    {
         sink_(handle);
+    }
     else
+    {
         SendEvent(handle);
+    }
 }
 
 // ---------------------------------------------------------------------------------------

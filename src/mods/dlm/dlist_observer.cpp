@@ -88,45 +88,65 @@ void DListSafeObserver::OnAddAt(uint32_t listId, const uint8_t* bytes, uint32_t 
                                 uint32_t requestId)
 {
     if (mask_ & kAdd)
+    {
         DListObserver::OnAddAt(listId, bytes, size, position, requestId);
+    }
     else
+    {
         OnSetDList(listId, requestId);
+    }
 }
 
 void DListSafeObserver::OnDelete(uint32_t listId, const uint8_t* bytes, uint32_t size, int32_t position,
                                  uint32_t requestId)
 {
     if (mask_ & kDelete)
+    {
         DListObserver::OnDelete(listId, bytes, size, position, requestId);
+    }
     else
+    {
         OnSetDList(listId, requestId);
+    }
 }
 
 void DListSafeObserver::OnMoveTo(uint32_t listId, int32_t oldPosition, int32_t newPosition,
                                  uint32_t requestId)
 {
     if (mask_ & kMove)
+    {
         DListObserver::OnMoveTo(listId, oldPosition, newPosition, requestId);
+    }
     else
+    {
         OnSetDList(listId, requestId);
+    }
 }
 
 void DListSafeObserver::OnReplace(uint32_t listId, int32_t oldPosition, int32_t newPosition,
                                   uint32_t requestId)
 {
     if (mask_ & kReplace)
+    {
         DListObserver::OnReplace(listId, oldPosition, newPosition, requestId);
+    }
     else
+    {
         OnSetDList(listId, requestId);
+    }
 }
 
 void DListSafeObserver::OnReplaceWithNewMember(uint32_t listId, const uint8_t* bytes, uint32_t size,
                                                int32_t position, uint32_t requestId)
 {
     if (mask_ & kReplaceWithNewMember)
+    {
         DListObserver::OnReplaceWithNewMember(listId, bytes, size, position, requestId);
+    }
     else
+    {
         OnSetDList(listId, requestId);
+    }
 }
 
 void DListSafeObserver::OnSetDList(uint32_t listId, uint32_t requestId)

@@ -299,9 +299,13 @@ void Ftm::OnJoinConfirm(RefPtr<Event> event)
         return;
     int own = -1;
     if (confirm->ownJoinFlag)
+    {
         own = confirm->count - 1;
+    }
     else if (confirm->groupCreatedFlag)
+    {
         own = 0;
+    }
     if (own >= 0)
         controller_->SetOwnId(confirm->records[static_cast<size_t>(own)].GetId());
     for (int32_t i = 0; i < confirm->count && i < GcpEventLimits::MaxEntries; ++i)

@@ -173,9 +173,13 @@ void FtmController::SendShareFile(FtmSharedFile& shared, uint32_t member)
     message->requestId = shared.GetRequestId();
     message->flags = shared.HasDownload() ? 0 : FtmShareFileMessage::kCompleteFlag;
     if (member == 0)
+    {
         message->SetBroadcast();
+    }
     else if (!message->AddMember(member))
+    {
         return;
+    }
     environment_.SendGroup(handle);
 }
 
@@ -239,8 +243,10 @@ void FtmController::HandleMessage(const RefPtr<NetMessage>& message)
     {
         auto* request = static_cast<FtmFragmentRequestMessage*>(message.Get());
         if (IsFromNamedMember(*request))
+        {
             OnFragmentRequest(request->sender, request->requestId, request->indices,
                               std::min<int>(request->count, FtmFragmentRequestMessage::kMaxIndices));
+        }
         break;
     }
     case FtmMessageNumber::CompressedRequest:
@@ -271,9 +277,13 @@ void FtmController::HandleMessage(const RefPtr<NetMessage>& message)
         FtmFileSpecs specs = offer->specs;
         specs.local = 0;
         if (message->GetMessageNumber() == FtmMessageNumber::OfferFile)
+        {
             environment_.SendEvent(RefPtr<Event>(new FtmFileOfferedEvent(specs, offer->sender)));
+        }
         else
+        {
             environment_.SendEvent(RefPtr<Event>(new FtmFileOfferCancelledEvent(specs, offer->sender)));
+        }
         break;
     }
     case FtmMessageNumber::ShareFile:

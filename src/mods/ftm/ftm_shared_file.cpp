@@ -52,8 +52,10 @@ int32_t FtmSharedFile::AddFile(const RefPtr<FileInterface>& file, const FtmFileS
     if (int32_t result = table_->Build(entry.specs.id, *file); result != 0)
         return result;
     if (!specs.local)
+    {
         download_ = std::make_unique<FtmDownloadController>(entry.specs.id, file.Get(), table_.get(),
                                                             environment_, ownId_);
+    }
     upload_ = std::make_unique<FtmUploadController>(entry.specs.id, file.Get(), table_.get(), environment_,
                                                     download_.get(), ownId_, specs);
     upload_->SetGrantedBandwidth(grantedBps_);
@@ -71,10 +73,14 @@ int32_t FtmSharedFile::RestartDownload()
     if (int32_t result = table_->Build(primary.specs.id, *primary.file); result != 0)
         return result;
     if (download_)
+    {
         download_->SetFile(primary.file.Get());
+    }
     else
+    {
         download_ = std::make_unique<FtmDownloadController>(primary.specs.id, primary.file.Get(),
                                                             table_.get(), environment_, ownId_);
+    }
     upload_->SetFile(primary.file.Get());
     upload_->SetDownload(download_.get());
     const int32_t result = download_->Restart();
@@ -221,6 +227,8 @@ void FtmSharedFile::SendStateEvents()
 void FtmSharedFile::SendUploadCompleted(uint32_t member)
 {
     for (const Entry& entry : entries_)
+    {
         environment_.SendEvent(
             RefPtr<Event>(new FtmFileUploadCompletedEvent(entry.file, entry.specs.kind, member)));
+    }
 }

@@ -191,12 +191,16 @@ int32_t FtmUploadController::SendFragment(QosBandWidthEstimator& classEstimator)
     message->length = static_cast<uint16_t>(length);
     const uint8_t* held = download_ != nullptr ? download_->GetWindow().GetFragmentData(index) : nullptr;
     if (held != nullptr)
+    {
         std::memcpy(message->data, held, static_cast<size_t>(length));
+    }
     else if (int32_t result =
                  file_->Read(message->data, static_cast<int32_t>(index) * FtmLimits::kFragmentBytes,
                              static_cast<uint32_t>(length));
              result != 0)
+    {
         return result;
+    }
     message->crc = Crc32::Of(message->data, static_cast<size_t>(length));
     if (message->crc != table_->GetCrc(index))
         return FtmError::kCrcError;

@@ -41,18 +41,26 @@ public:
     void Broadcast(const RefPtr<Event>& event) override
     {
         if (Holding())
+        {
             gcp.heldUp_.push_back({event, RefPtr<NetMessage>()});
+        }
         else
+        {
             gcp.SendEvent(event);
+        }
     }
     void DeliverUp(const RefPtr<NetMessage>& message) override
     {
         if (gcp.receiver_ == nullptr || !message)
             return;
         if (Holding())
+        {
             gcp.heldUp_.push_back({RefPtr<Event>(), message});
+        }
         else
+        {
             gcp.receiver_->ReceiveNetMessage(message);
+        }
     }
     bool Holding() const { return gcp.holdUp_ && std::this_thread::get_id() == gcp.threadId_.load(); }
     void DeferCurrent() override
@@ -220,8 +228,10 @@ bool Gcp::TrySendNetMessage(const RefPtr<NetMessage>& message)
         if (pendingDataRequests_ >= MaxPendingDataRequests)
         {
             if (!refusing_)
+            {
                 DEBUG_INFO("group data 0x%X refused: %d requests wait already", message->GetType(),
                            MaxPendingDataRequests);
+            }
             refusing_ = true;
             return false;
         }
@@ -269,9 +279,13 @@ void Gcp::ReleaseHeld()
     for (const HeldUp& up : held)
     {
         if (up.event)
+        {
             SendEvent(up.event);
+        }
         else if (receiver_ != nullptr)
+        {
             receiver_->ReceiveNetMessage(up.message);
+        }
     }
 }
 

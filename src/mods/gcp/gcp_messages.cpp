@@ -307,7 +307,9 @@ void RegisterGcpMessages()
                            &Create<GcpCompressedDataTransferMessage>,
                        };
                        for (uint16_t number = 1; number <= 16; ++number)
+                       {
                            NetMessageRegistry::Register(MakeMessageType(number, ModuleId::Gcp),
                                                         creators[number - 1]);
+                       }
                    });
 }

@@ -16,8 +16,10 @@ bool InRanges(const sockaddr_in& endpoint, const Range* ranges, size_t count)
 {
     uint32_t address = HostAddress(endpoint);
     for (size_t i = 0; i < count; ++i)
+    {
         if (address >= ranges[i].low && address <= ranges[i].high)
             return true;
+    }
     return false;
 }
 

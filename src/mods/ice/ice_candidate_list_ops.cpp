@@ -59,8 +59,10 @@ int KeepHighestPriority(IceCandidateList& list, size_t maxCount)
     std::vector<IceCandidate> kept;
     kept.reserve(maxCount);
     for (size_t i = 0; i < candidates.size(); ++i)
+    {
         if (keep[i])
             kept.push_back(candidates[i]);
+    }
     int removed = static_cast<int>(candidates.size() - kept.size());
     candidates = std::move(kept);
     return removed;
@@ -94,15 +96,19 @@ void RemoveServerReflexive(IceCandidateList& list)
 {
     std::vector<IceCandidate>& candidates = list.GetCandidates();
     for (size_t i = candidates.size(); i-- > 0;)
+    {
         if (strcasecmp(candidates[i].GetType().c_str(), IceCandidateType::ServerReflexive) == 0)
             candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(i));
+    }
 }
 
 bool HasAddress(const IceCandidateList& list, const sockaddr_in& endpoint)
 {
     for (const IceCandidate& candidate : list.GetCandidates())
+    {
         if (IsSameEndpoint(candidate.GetAddress(), endpoint))
             return true;
+    }
     return false;
 }
 
@@ -111,16 +117,20 @@ sockaddr_in GetFirstPrivateAddress(const IceCandidateList& list)
     if (list.GetCount() == 0)
         return list.GetDefaultAddress();
     for (const IceCandidate& candidate : list.GetCandidates())
+    {
         if (IsPrivateAddress(candidate.GetAddress()))
             return candidate.GetAddress();
+    }
     return list.GetCandidate(0).GetAddress();
 }
 
 sockaddr_in GetFirstPublicAddress(const IceCandidateList& list)
 {
     for (const IceCandidate& candidate : list.GetCandidates())
+    {
         if (!IsPrivateAddress(candidate.GetAddress()) && !IsSpecialAddress(candidate.GetAddress()))
             return candidate.GetAddress();
+    }
     return list.GetDefaultAddress();
 }
 

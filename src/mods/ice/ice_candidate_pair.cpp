@@ -132,7 +132,9 @@ int IceConnectionsList::FindByTransactionId(const StunResponseId& id) const
     if (id == kNeverSent)
         return -1; // pairs that never sent a check hold this id
     for (size_t i = 0; i < pairs_.size(); ++i)
+    {
         if (pairs_[i].GetTransactionId() == id)
             return static_cast<int>(i);
+    }
     return -1;
 }

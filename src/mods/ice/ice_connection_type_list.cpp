@@ -25,8 +25,10 @@ void IceConnectionTypeList::Add(uint32_t memberId, uint8_t type)
 int IceConnectionTypeList::IndexOf(uint32_t memberId) const
 {
     for (int i = 0; i < count_; ++i)
+    {
         if (entries_[i].memberId == memberId)
             return i;
+    }
     return -1;
 }
 
@@ -46,7 +48,9 @@ bool IceConnectionTypeList::operator==(const IceConnectionTypeList& other) const
     if (count_ != other.count_)
         return false;
     for (int i = 0; i < count_; ++i)
+    {
         if (!(entries_[i] == other.entries_[i]))
             return false;
+    }
     return true;
 }

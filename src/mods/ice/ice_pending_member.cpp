@@ -44,8 +44,10 @@ void IcePendingMember::BuildPairs()
     IceCandidateList own = environment_->GetOwnCandidates();
     uint32_t now = environment_->NowMs();
     for (const IceCandidate& local : own.GetCandidates())
+    {
         for (const IceCandidate& remote : GetCandidates())
             pairs_.InsertByPriority(IceCandidatePair(local, remote, now));
+    }
     pairs_.RemoveRedundant();
 }
 
@@ -164,9 +166,11 @@ void IcePendingMember::OnCheckAnswered(int pairIndex)
             pairs.erase(pairs.begin() + pairIndex);
             size_t at = 0;
             for (size_t i = 0; i < pairs.size(); ++i)
+            {
                 if (pairs[i].GetState() == IcePairState::Succeeded &&
                     pairs[i].GetPriority() > moved.GetPriority())
                     at = i + 1;
+            }
             pairs.insert(pairs.begin() + static_cast<std::ptrdiff_t>(at), moved);
         }
     }
@@ -180,8 +184,10 @@ void IcePendingMember::OnCheckAnswered(int pairIndex)
 IcePendingMember* IcePendingMemberList::FindByListId(uint32_t listId)
 {
     for (IcePendingMember& member : members_)
+    {
         if (member.GetListId() == listId)
             return &member;
+    }
     return nullptr;
 }
 
@@ -192,24 +198,30 @@ IcePendingMember* IcePendingMemberList::FindPeer(uint32_t listId, uint32_t membe
     if (memberId == 0)
         return nullptr;
     for (IcePendingMember& member : members_)
+    {
         if (member.GetListId() == 0 && member.GetMemberId() == memberId)
             return &member;
+    }
     return nullptr;
 }
 
 IcePendingMember* IcePendingMemberList::FindBySipRequest(int32_t requestId)
 {
     for (IcePendingMember& member : members_)
+    {
         if (member.HasSipRequest() && member.GetSipRequestId() == requestId)
             return &member;
+    }
     return nullptr;
 }
 
 IcePendingMember* IcePendingMemberList::FindByMemberId(uint32_t memberId)
 {
     for (IcePendingMember& member : members_)
+    {
         if (member.GetMemberId() == memberId)
             return &member;
+    }
     return nullptr;
 }
 
@@ -236,9 +248,13 @@ void IcePendingMemberList::TickAll()
     {
         it->Tick();
         if (it->IsFinished())
+        {
             it = members_.erase(it);
+        }
         else
+        {
             ++it;
+        }
     }
 }
 
@@ -251,11 +267,13 @@ void IcePendingMemberList::RestartAll()
 void IcePendingMemberList::RemoveFirstByJoinId(uint32_t joinId)
 {
     for (auto it = members_.begin(); it != members_.end(); ++it)
+    {
         if (it->GetJoinId() == joinId)
         {
             members_.erase(it);
             return;
         }
+    }
 }
 
 void IcePendingMemberList::RemoveAllByJoinId(uint32_t joinId)
@@ -266,11 +284,13 @@ void IcePendingMemberList::RemoveAllByJoinId(uint32_t joinId)
 void IcePendingMemberList::RemoveFirstByMemberId(uint32_t memberId)
 {
     for (auto it = members_.begin(); it != members_.end(); ++it)
+    {
         if (it->GetMemberId() == memberId)
         {
             members_.erase(it);
             return;
         }
+    }
 }
 
 bool IcePendingMemberList::FindPair(const StunResponseId& id, IcePendingMember*& member, int& pairIndex)

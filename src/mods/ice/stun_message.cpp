@@ -275,8 +275,10 @@ size_t StunEncodeMessage(const StunMessage& message, uint8_t* buffer, size_t cap
     if (message.hasErrorCode)
         writer.ErrorCode(message.errorCode, message.errorReason);
     if (message.hasServer)
+    {
         writer.Bytes(kStunAttrServer, reinterpret_cast<const uint8_t*>(message.server.data()),
                      message.server.size());
+    }
     if (message.hasOtherAddress)
         writer.Address(kStunAttrOtherAddress, message.otherAddress);
     if (writer.Failed() || writer.Size() - kStunHeaderSize > 0xFFFF)

@@ -64,8 +64,10 @@ public:
                             message.transactionId != request.transactionId)
                             return false;
                         for (const StunEndpoint& source : sources)
+                        {
                             if (source == from)
                                 return true;
+                        }
                         return false;
                     },
                     answer))
@@ -234,8 +236,12 @@ StunNatTestResult StunNatTest::Run(const StunEndpoint& server, uint16_t localPor
     // Test III: ask for the answer from the other port only.
     bool test3 = prober.Transact(server, false, true, otherPort, retransmitWaitsMs, answer);
     if (prober.Cancelled())
+    {
         result.natType = StunNatType::Error;
+    }
     else
+    {
         result.natType = test3 ? StunNatType::Restricted : StunNatType::PortRestricted;
+    }
     return result;
 }

@@ -69,8 +69,10 @@ bool MessageSplitter::Queue(const sockaddr_in* destinations, int count, const ui
         const size_t payload =
             rest < Datagram::kFragmentPayloadBytes ? rest : Datagram::kFragmentPayloadBytes;
         for (int d = 0; d < count; ++d)
+        {
             pending_.push_back({firstTo + static_cast<uint32_t>(d), static_cast<int32_t>(firstHead + k),
                                 message + offset, payload});
+        }
     }
     return true;
 }
@@ -83,11 +85,15 @@ void MessageSplitter::Flush()
     for (const Pending& p : pending_)
     {
         if (p.head == kWholeMessage)
+        {
             batch_.push_back({&destinationsQueued_[p.to], Datagram::kPrefix, Datagram::kPrefixBytes, p.body,
                               p.bodyLength});
+        }
         else
+        {
             batch_.push_back({&destinationsQueued_[p.to], heads_[static_cast<size_t>(p.head)].data(),
                               Datagram::kFrameRoomBytes, p.body, p.bodyLength});
+        }
     }
     socket_.SendBatch(batch_.data(), static_cast<int>(batch_.size()));
     pending_.clear();

@@ -190,11 +190,13 @@ void Network::ReadDatagrams()
 {
     UDPSocket::ReceiveSlot slots[kReceiveSlots];
     for (int i = 0; i < kReceiveSlots; ++i)
+    {
         slots[i] = {receiveArea_.data() + static_cast<size_t>(i) * Datagram::kBufferBytes,
                     Datagram::kBufferBytes,
                     {},
                     0,
                     false};
+    }
     for (int read = 0; read < kMaxDatagramsPerRead;)
     {
         const int count = socket_->ReceiveBatch(slots, kReceiveSlots);
@@ -360,8 +362,10 @@ void Network::OnOpenNetworkSocket(RefPtr<Event> event)
     }
     Debug::SetCurrentPort(ntohs(recorded.sin_port));
     if (result != UDPSocket::kOpened)
+    {
         DEBUG_ERROR("could not open the UDP socket on %s: result %d",
                     AddressToString(request->address).c_str(), result);
+    }
     SendEvent(RefPtr<Event>(new NetworkSocketResultEvent(result)));
     SendEvent(RefPtr<Event>(new NetworkSocketChangedEvent(recorded)));
 }

@@ -98,8 +98,10 @@ int PosixUDPSocket::AdjustBuffers()
         // The system reports twice the usable size.
         const int granted = BufferBytes(socketFd_, options[i]) / 2;
         if (granted < kBufferBytes && !smallReported.exchange(true))
+        {
             DEBUG_INFO("%s is %d bytes, not the %d asked for (system limit; bursts may be lost)", names[i],
                        granted, kBufferBytes);
+        }
     }
     return 0;
 }

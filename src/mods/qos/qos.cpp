@@ -227,9 +227,13 @@ void Qos::HandleMessage(const RefPtr<NetMessage>& message)
     const int addresses = message->GetAddressCount();
     const sockaddr_in* from = addresses > 0 ? &message->GetAddress(addresses - 1) : nullptr;
     if (message->GetType() == QosLocalBandWidthMessage::kType)
+    {
         OnBandWidthMessage(static_cast<const QosLocalBandWidthMessage&>(*message.Get()), from);
+    }
     else if (message->GetType() == QosLocalMediaCapsMessage::kType)
+    {
         OnMediaMessage(static_cast<const QosLocalMediaCapsMessage&>(*message.Get()), from);
+    }
 }
 
 bool Qos::IsFromNamedMember(uint32_t senderId, const sockaddr_in* from, const char* what)

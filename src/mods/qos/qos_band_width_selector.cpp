@@ -41,9 +41,13 @@ QosClientCounter QosBandWidthSelector::CountStreams(const QosConnectionMatrix& m
         for (int32_t i = 0; i < count; ++i)
         {
             if (row.GetOwner() == mainSpeakerId_)
+            {
                 counter.IncrementMainSpeaker(ids[i]);
+            }
             else
+            {
                 counter.IncrementClient(ids[i]);
+            }
         }
     }
     return counter;

@@ -40,9 +40,13 @@ bool QosConnectionList::Contains(uint32_t id) const
 void QosConnectionList::SetState(uint32_t id, bool on)
 {
     if (on)
+    {
         AddClient(id);
+    }
     else
+    {
         RemoveClient(id);
+    }
 }
 
 int32_t QosConnectionMatrix::FindRow(uint32_t sender) const

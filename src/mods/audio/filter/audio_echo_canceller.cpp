@@ -211,8 +211,10 @@ void AudioEchoCanceller::AddOutputFrame(const float* samples, int32_t frames, in
         referenceConverter_.Resample(referenceRing_.data() + referenceWrite_, mono, frames, 1);
     referenceWrite_ += produced;
     if (referenceWrite_ > kRing)
+    {
         std::copy(referenceRing_.begin() + kRing, referenceRing_.begin() + referenceWrite_,
                   referenceRing_.begin());
+    }
     referenceWrite_ &= kMask;
 }
 
@@ -261,9 +263,13 @@ void AudioEchoCanceller::Apply(float* samples, int32_t count)
     if (drift >= kRing / 2)
         drift -= kRing;
     if (limit > 0 && drift >= limit)
+    {
         referenceWrite_ = (referenceWrite_ - limit / 2) & kMask;
+    }
     else if (limit > 0 && drift <= -limit)
+    {
         referenceWrite_ = (referenceWrite_ + limit / 2) & kMask;
+    }
 
     if (((outputWrite_ - outputRead_) & kMask) >= count)
     {

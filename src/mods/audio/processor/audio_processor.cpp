@@ -323,8 +323,10 @@ std::vector<uint32_t> AudioProcessor::GetBlockedSpeakers()
     std::lock_guard<std::recursive_mutex> guard(lock_);
     std::vector<uint32_t> blocked;
     for (const auto& speaker : output_.Speakers())
+    {
         if (speaker->IsBlocked())
             blocked.push_back(speaker->MemberId());
+    }
     return blocked;
 }
 
@@ -489,8 +491,10 @@ void AudioProcessor::ProcessCapture(const int16_t* samples, int32_t frames,
     {
         const int32_t onset = captureOnsets_.Find(samples, frames, parameters.channels);
         if (onset >= 0)
+        {
             trace_->Record("capture", onset, static_cast<int64_t>(parameters.sampleRate),
                            server_.CaptureDelayFrames());
+        }
     }
     packetizer_.ProcessCapture(samples, frames, parameters);
 }
@@ -516,6 +520,8 @@ void AudioProcessor::TracePlayback(const int16_t* samples, int32_t frames,
     }
     const int32_t onset = playbackOnsets_.Find(samples, frames, parameters.channels);
     if (onset >= 0)
+    {
         trace_->Record("write", onset, static_cast<int64_t>(parameters.sampleRate),
                        server_.PlaybackDelayFrames());
+    }
 }

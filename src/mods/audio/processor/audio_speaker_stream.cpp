@@ -130,11 +130,17 @@ void AudioSpeakerStream::AddPacket(const AudioPacket& packet)
     // or make the playback side spin without producing samples.
     int32_t frameSize = kNoDecoderFrame;
     if (packet.codec == codecType_ && decoder_)
+    {
         frameSize = frameSize_;
+    }
     else if (packet.codec == AudioCodecType::SpeexNarrowBand)
+    {
         frameSize = 160;
+    }
     else if (packet.codec == AudioCodecType::SpeexWideBand)
+    {
         frameSize = 320;
+    }
     if (packet.frames == 0 || packet.frames * frameSize > kDecodeFloats)
     {
         DEBUG_ERROR("audio packet of member %u with %u frames dropped", memberId_,
@@ -162,9 +168,13 @@ void AudioSpeakerStream::AddPacket(const AudioPacket& packet)
     if (d < -1)
     {
         if (d >= -3)
+        {
             Shift(d);
+        }
         else
+        {
             ++lateCount_;
+        }
         if (lateCount_ >= 5)
             Resync(packet);
     }
@@ -221,9 +231,13 @@ AudioSpeakerStream::PlayedPayload AudioSpeakerStream::TakePlaySlot(uint32_t now)
     }
     SetCodec(packet.codec);
     if (played.sync || (packet.flags & AudioPacket::kFlagSilent) || packet.payloadLength == 0)
+    {
         silenceLengthMs_ += framesPerPacket_ * FrameMs();
+    }
     else
+    {
         silenceLengthMs_ = 0.0;
+    }
     slot.wait = Elapsed(now, slot.arrival);
     slot.unplayed = false;
     lastWaitMs_ = slot.wait;
@@ -285,9 +299,13 @@ void AudioSpeakerStream::AdaptLatency()
     const int32_t maxLatency = static_cast<int32_t>(maxLatencyMs_);
     const int32_t shortenAbove = (silent_ ? 2 : 3) * packetMs;
     if (minWait > shortenAbove || maxWait > maxLatency)
+    {
         Shift(+1);
+    }
     else if (minWait < packetMs && maxWait < maxLatency - packetMs)
+    {
         Shift(-1);
+    }
 }
 
 int32_t AudioSpeakerStream::ProcessPacket()

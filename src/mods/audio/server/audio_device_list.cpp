@@ -144,13 +144,19 @@ bool AudioDeviceList::ProbeAlsaPcm(const std::string& name, const std::string& d
         const int result = ProbeDirection(name, SND_PCM_STREAM_CAPTURE, &probe->captureChannels,
                                           &probe->captureRateMask, &maxRate, &card);
         if (result == -EBUSY)
+        {
             probe->captureChannels = 2;
+        }
         else if (result < 0)
+        {
             probe->capture = false;
+        }
         AudioAlsaMixer mixer;
         if (probe->capture && mixer.OpenForPcm(name, card))
+        {
             mixer.ReadCapture(&probe->capturePorts, &probe->captureDefaultPort, &probe->captureMasterVolume,
                               &probe->captureHasMasterVolume);
+        }
     }
     if (probe->playback)
     {
@@ -159,9 +165,13 @@ bool AudioDeviceList::ProbeAlsaPcm(const std::string& name, const std::string& d
         const int result = ProbeDirection(name, SND_PCM_STREAM_PLAYBACK, &probe->playbackChannels, &mask,
                                           &probe->playbackMaxRate, &card);
         if (result == -EBUSY)
+        {
             probe->playbackChannels = 2;
+        }
         else if (result < 0)
+        {
             probe->playback = false;
+        }
         AudioAlsaMixer mixer;
         if (probe->playback && mixer.OpenForPcm(name, card))
             mixer.ReadPlayback(&probe->playbackMasterVolume, &probe->playbackHasMasterVolume);

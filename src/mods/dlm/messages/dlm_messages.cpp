@@ -348,8 +348,10 @@ void DLMDeleteDListMessage::Dispatch(NetworkCommunicationNode* node)
         return;
     // Applied by every member alike, the sender included, so that the copies stay equal.
     if (!IsLoopback())
+    {
         DEBUG_INFO("lists of kind %u (list %u; 0: all) deleted at the request of member %u", kind, listId,
                    GetGroupSender());
+    }
     manager->DeleteDList(kind, listId);
 }
 
@@ -386,8 +388,10 @@ void DLMSetDListMessage::ApplyTo(DList& list)
 void DLMAddAtMessage::ApplyTo(DList& list)
 {
     if (HasItem())
+    {
         list.ApplyAddAt(item, itemLength, static_cast<int32_t>(position), ownerId, expectedVersion,
                         requestId);
+    }
 }
 
 void DLMAddBeforeMessage::ApplyTo(DList& list)

@@ -53,9 +53,13 @@ void InvitingState::JoinRequestMessage(GcpJoinRequestMessage& message)
     m.WithdrawInvitations(GcpReason::JoinedOtherConference, std::string());
     m.group.RemoveMe();
     if (m.ReceiveInvitation(message, false))
+    {
         m.AcceptInvitation(message.joinId);
+    }
     else
+    {
         ChangeState(m.idle);
+    }
 }
 
 void InvitingState::JoinConfirmMessage(GcpJoinConfirmMessage& message)

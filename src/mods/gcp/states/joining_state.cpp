@@ -29,8 +29,10 @@ void JoiningState::TimerEvent()
     }
     const GcpInvitationTable::Entry accepted = m.incoming.At(0);
     if (groupSize_ == 0)
+    {
         m.SendTo(new GcpJoinConfirmMessage(accepted.joinId, m.services.GetOwnSettingsRecord()),
                  accepted.address);
+    }
     if (retryCount_ * static_cast<uint32_t>(GcpStateMachine::kJoinRetryMs) > GcpStateMachine::kJoinGiveUpMs)
         GiveUp(GcpReason::CannotConnect);
 }
@@ -73,8 +75,10 @@ void JoiningState::JoinRequestMessage(GcpJoinRequestMessage& message)
     if (!m.incoming.IsEmpty() && m.incoming.At(0).joinId == message.joinId)
     {
         if (message.kind != GcpWire::KindFromGroup)
+        {
             m.SendTo(new GcpJoinConfirmMessage(message.joinId, m.services.GetOwnSettingsRecord()),
                      message.GetSource());
+        }
         retryCount_ = 0;
         return;
     }

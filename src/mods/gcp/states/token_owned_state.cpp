@@ -166,9 +166,13 @@ void TokenOwnedState::DataRequestEvent(GcpDataRequestEvent& request)
         return;
     }
     if (m.group.IsMultiTransferSupported())
+    {
         SendMultiDataTransferMessage(request);
+    }
     else
+    {
         SendDataTransferMessage(request);
+    }
     ChangeState(m.sending);
 }
 

@@ -174,10 +174,12 @@ bool WaitingState::AcceptData(const GcpDataTransferMessage& message)
     {
         // Not acknowledged: a real sender repeats it and is taken then.
         if (outOfWindow_++ % 64 == 0)
+        {
             DEBUG_INFO(
                 "data %u of member %u held back: the number is far from the last one taken (%u such so "
                 "far)",
                 message.GetSequence(), message.GetSender(), outOfWindow_);
+        }
         return false;
     }
     m.SendToMember(new GcpDataAcknowledgeMessage(m.group.GetMyUserID(), message.GetSequence()),

@@ -78,9 +78,13 @@ void VideoTestCamera::SetProperty(int32_t property, double value, bool /*automat
     if (!(value >= 0.0 && value <= 1.0))
         return;
     if (property == kBrightness)
+    {
         brightness_ = value;
+    }
     else if (property == kContrast)
+    {
         contrast_ = value;
+    }
 }
 
 void VideoTestCamera::Draw(uint8_t* picture, int32_t w, int32_t h, uint32_t n, double brightness,
