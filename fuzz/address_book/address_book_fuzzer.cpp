@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/debug/context_member.h"
 #include "config/config.h"
 #include "fuzz/fuzz_user_file.h"
 #include "gui/addressbook/address_book_model.h"
+#include "languages/service/language.h"
 
 namespace
 {
@@ -27,7 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string path = WriteFuzzUserFile("book.xml", data, size);
 
-    AddressBookModel* model = AddressBookModel::GetInstance();
+    // The settings the model reads live for the whole run; the model is made for each input and
+    // ended with it (as the client's context makes and ends its own).
+    static ContextMember<Language>* const language = new ContextMember<Language>();
+    static ContextMember<Config>* const settings = new ContextMember<Config>();
+    (void)language;
+    (void)settings;
+    ContextMember<AddressBookModel> member;
+    AddressBookModel* model = &member.Get();
     model->Load(path);
     const std::string first = Snapshot(*model);
     if (!model->WriteFile(path))
@@ -38,6 +47,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();
     }
     AbortUnlessSameAfterSave("book changed by a save", first, Snapshot(*model));
-    AddressBookModel::DeleteInstance();
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "base/debug/context_member.h"
 #include "config/config.h"
 #include "fuzz/fuzz_user_file.h"
+#include "languages/service/language.h"
 
 namespace
 {
@@ -67,6 +68,9 @@ std::string StartAndExit()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // The language the settings' texts need lives for the whole run.
+    static ContextMember<Language>* const language = new ContextMember<Language>();
+    (void)language;
     WriteFuzzUserFile("config.ini", data, size);
 
     const std::string first = StartAndExit();

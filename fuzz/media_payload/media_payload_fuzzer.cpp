@@ -20,10 +20,13 @@
 #include <cstring>
 #include <vector>
 
+#include "base/debug/context_member.h"
 #include "base/event/core_events.h"
 #include "base/event/event.h"
 #include "base/event/ref_ptr.h"
 #include "base/net_message/net_message.h"
+#include "config/config.h"
+#include "languages/service/language.h"
 #include "mods/audio/audio_group_view.h"
 #include "mods/audio/processor/audio_processor.h"
 #include "mods/audio/server/audio_server.h"
@@ -179,6 +182,11 @@ struct Receiver
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // The language and the profile's settings that the modules read live for the whole run.
+    static ContextMember<Language>* const language = new ContextMember<Language>();
+    static ContextMember<Config>* const settings = new ContextMember<Config>();
+    (void)language;
+    (void)settings;
     static Receiver* receiver = new Receiver();
     if (size > 200000)
         return 0;

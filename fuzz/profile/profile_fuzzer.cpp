@@ -8,6 +8,7 @@
 #include "base/debug/context_member.h"
 #include "config/config.h"
 #include "fuzz/fuzz_user_file.h"
+#include "languages/service/language.h"
 
 namespace
 {
@@ -72,6 +73,9 @@ std::string Settings(Config* config)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // The language the settings' texts need lives for the whole run.
+    static ContextMember<Language>* const language = new ContextMember<Language>();
+    (void)language;
     const std::string path = WriteFuzzUserFile("profile.ini", data, size);
 
     ContextMember<Config> member;

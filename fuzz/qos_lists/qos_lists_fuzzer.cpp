@@ -14,7 +14,10 @@
 #include <vector>
 
 #include "app/modules/qos_dlist_source.h"
+#include "base/debug/context_member.h"
+#include "config/config.h"
 #include "fuzz/fuzz_critical_error_trap.h"
+#include "languages/service/language.h"
 #include "mods/dlm/dlm.h"
 #include "mods/gcp/gcp_events.h"
 #include "mods/qos/qos.h"
@@ -249,6 +252,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // A peer's data reaching an assertion or a critical error is the fault this target looks for.
     static FuzzCriticalErrorTrap trap;
+    // The language and the profile's settings that the modules read live for the whole run.
+    static ContextMember<Language>* const language = new ContextMember<Language>();
+    static ContextMember<Config>* const settings = new ContextMember<Config>();
+    (void)language;
+    (void)settings;
     Reader in{data, size};
     uint8_t sizeByte = 0, flagByte = 0;
     if (!in.Byte(sizeByte) || !in.Byte(flagByte))
