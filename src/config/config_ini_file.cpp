@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "base/debug/debug.h"
+#include "config/config_file_text.h"
 #include "config/safe_file.h"
 
 namespace
@@ -21,18 +22,8 @@ const char* const kAskForProfileKey = "/ask_for_profile_on_startup";
 const char* const kActiveProfileKey = "/active_profile";
 const char* const kAddressBookNumberKey = "/address_books/address_book_number";
 
-std::string Format1(const char* format, int32_t number)
-{
-    char text[128];
-    snprintf(text, sizeof text, format, number);
-    return text;
-}
-
-bool PathExists(const std::string& path)
-{
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
-}
+using config_file_text::Format1;
+using config_file_text::PathExists;
 
 } // namespace
 

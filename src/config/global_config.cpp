@@ -18,6 +18,7 @@
 #include "base/subject/aspects.h"
 #include "config/config.h"
 #include "config/config_events.h"
+#include "config/config_file_text.h"
 #include "config/config_ini_file.h"
 #include "config/damaged_file.h"
 #include "config/deferred_writer.h"
@@ -35,18 +36,8 @@ GlobalConfigUi* installedUi = nullptr;
 
 const char kEmptyAddressBook[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<addressbook/>\n";
 
-std::string Format1(const char* format, int32_t number)
-{
-    char text[128];
-    snprintf(text, sizeof text, format, number);
-    return text;
-}
-
-bool PathExists(const std::string& path)
-{
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
-}
+using config_file_text::Format1;
+using config_file_text::PathExists;
 
 // Puts the value in place of the first "%s" of a translated text.
 std::string ReplaceFirstPlaceholder(const std::string& text, const std::string& value)
