@@ -20,6 +20,7 @@
 #include "gui/main/internal_event_controller.h"
 #include "mods/gcp/gcp_events.h"
 #include "support/client_pieces.h"
+#include "support/gui/module_thread_events.h"
 #include "support/wait_until.h"
 
 namespace
@@ -31,19 +32,6 @@ protected:
     void SetUp() override { bridge = &pieces_.Make<InternalEventController>(); }
     void TearDown() override { pieces_.Clear(); }
 
-    void RunGuiTurn() { wxAppConsole::GetInstance()->ProcessPendingEvents(); }
-
-    static void SendFromModuleThread(const std::vector<RefPtr<Event>>& events)
-    {
-        std::thread module(
-            [&]
-            {
-                EventSender sender;
-                for (const RefPtr<Event>& event : events)
-                    sender.SendEvent(event);
-            });
-        module.join();
-    }
     static RefPtr<Event> Confirm(uint32_t joinId) { return RefPtr<Event>(new GcpJoinConfirmEvent(joinId)); }
     static RefPtr<Event> Left(uint32_t memberId)
     {

@@ -38,6 +38,7 @@
 #include "mods/sip/sip_events.h"
 #include "support/client_pieces.h"
 #include "support/event_recorder.h"
+#include "support/gui/module_thread_events.h"
 #include "support/wait_until.h"
 
 namespace
@@ -86,20 +87,6 @@ protected:
         pieces_.End<InternalEventController>();
         pieces_.End<GuiController>();
         pieces_.End<Language>();
-    }
-    // The GUI thread's event loop turn.
-    void RunGuiTurn() { wxAppConsole::GetInstance()->ProcessPendingEvents(); }
-
-    void SendFromModuleThread(std::vector<RefPtr<Event>> events)
-    {
-        std::thread module(
-            [&]
-            {
-                EventSender sender;
-                for (const RefPtr<Event>& event : events)
-                    sender.SendEvent(event);
-            });
-        module.join();
     }
 
     wxInitializer toolkit;

@@ -24,6 +24,7 @@
 #include "mods/network/network_events.h"
 #include "support/client_pieces.h"
 #include "support/event_recorder.h"
+#include "support/gui/module_thread_events.h"
 
 namespace
 {
@@ -92,19 +93,6 @@ protected:
     {
         model->Detach(&recorder);
         pieces_.Clear();
-    }
-    void RunGuiTurn() { wxAppConsole::GetInstance()->ProcessPendingEvents(); }
-
-    static void SendFromModuleThread(const std::vector<RefPtr<Event>>& events)
-    {
-        std::thread module(
-            [&]
-            {
-                EventSender sender;
-                for (const RefPtr<Event>& event : events)
-                    sender.SendEvent(event);
-            });
-        module.join();
     }
 
     wxInitializer toolkit;
