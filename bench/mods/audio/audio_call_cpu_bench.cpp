@@ -1,18 +1,19 @@
 // CPU of a two-member audio call: two vorlan-node processes in a group, each capturing from a
 // null sink's monitor and playing into another null sink of a private PulseAudio daemon (through
-// ALSA's pulse plugin). For each setting of the device buffers (the devices' defaults, then
-// 10 ms) it waits until the call runs, reads utime + stime of both processes from
-// /proc/PID/stat over the measuring time and prints the per cent of one core per process,
-// and of the sound server, beside whether the devices still run at the end and how often the
-// device threads wake.
+// ALSA's pulse plugin). It waits until the call runs, reads utime + stime of both processes from
+// /proc/PID/stat over the measuring time and prints the per cent of one core per process, and
+// of the sound server, beside whether the devices still run at the end and how often the device
+// threads wake.
 //
-// Beside them, in the same run and on the same kind of daemon, it measures the program a user
-// would pick instead: two baresip processes (each with its own config folder) in a direct SIP
-// call on loopback with G.722 and auto answer, no registrar, their audio through the same
-// ALSA PCMs at 48 kHz mono. It prints their CPU per process and the sound server's under
-// them, and the ratios of ours against theirs beside the goal of at most 1.5.
+// Beside them, on the same kind of daemon, it measures the program a user would pick instead:
+// two baresip processes (each with its own config folder) in a direct SIP call on loopback with
+// G.722 and auto answer, no registrar, their audio through the same ALSA PCMs at 48 kHz mono.
+// The two calls take turns, baresip's then ours with the devices' default buffers, for several
+// rounds; each round prints both and the ratios of ours against theirs, and the median ratios
+// are compared with the goal of at most 1.5. Last, ours with 10 ms buffers, shown beside the
+// last baresip turn.
 //
-//   audio_call_cpu_bench [seconds per setting, default 10]
+//   audio_call_cpu_bench [seconds per turn, default 10] [rounds, default 3]
 #include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -21,6 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -420,23 +422,43 @@ void PrintOurs(const char* label, const Figures& figures, int seconds)
                 figures.captureWakeups[1]);
 }
 
-// Prints our mean per process against baresip's mean and the sound server against the sound
-// server; the JSON fields of the ratios (empty without baresip's figures). *within turns false
-// when either is over the goal.
-std::string CompareWithBaresip(const char* label, const Figures& ours, const Figures& baresip, bool* within)
+// Our mean per process against baresip's mean, and the sound server against the sound server;
+// both 0 without baresip's figures.
+struct Ratios
 {
+    double perProcess = 0.0;
+    double server = 0.0;
+};
+
+Ratios RatiosOf(const Figures& ours, const Figures& baresip)
+{
+    Ratios ratios;
     if (!baresip.ok || Mean(baresip.cpuPct) <= 0.0 || baresip.serverCpuPct <= 0.0)
-        return "";
-    const double perProcess = Mean(ours.cpuPct) / Mean(baresip.cpuPct);
-    const double server = ours.serverCpuPct / baresip.serverCpuPct;
-    const bool met = perProcess <= kGoal && server <= kGoal;
-    *within = *within && met;
-    std::printf("%-15s against baresip: %.2fx per process, %.2fx the sound server (goal at most %.1fx "
-                "each): %s\n",
-                label, perProcess, server, kGoal, met ? "within the goal" : "over the goal");
-    char part[100];
-    std::snprintf(part, sizeof part, ",\"perProcessRatio\":%.2f,\"serverRatio\":%.2f", perProcess, server);
-    return part;
+        return ratios;
+    ratios.perProcess = Mean(ours.cpuPct) / Mean(baresip.cpuPct);
+    ratios.server = ours.serverCpuPct / baresip.serverCpuPct;
+    return ratios;
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+}
+
+void PrintRatios(const char* label, const Ratios& ratios, bool goal)
+{
+    std::printf("%-15s against baresip: %.2fx per process, %.2fx the sound server", label, ratios.perProcess,
+                ratios.server);
+    if (goal)
+    {
+        const bool met = ratios.perProcess <= kGoal && ratios.server <= kGoal;
+        std::printf(" (goal at most %.1fx each): %s", kGoal, met ? "within the goal" : "over the goal");
+    }
+    std::printf("\n");
 }
 
 } // namespace
@@ -444,45 +466,78 @@ std::string CompareWithBaresip(const char* label, const Figures& ours, const Fig
 int main(int argc, char** argv)
 {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
-    if (seconds <= 0)
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+    if (seconds <= 0 || rounds <= 0)
     {
-        std::fprintf(stderr, "usage: audio_call_cpu_bench [seconds per setting]\n");
+        std::fprintf(stderr, "usage: audio_call_cpu_bench [seconds per turn] [rounds]\n");
         return 2;
     }
-    // baresip first, then ours, each on a daemon of its own started for it.
     const bool haveBaresip = BaresipInstalled();
+    if (!haveBaresip)
+        std::printf("baresip is not installed (scripts/test installs it): no comparison\n");
+    // Rounds of two turns, baresip's call and ours with the devices' default buffers, each on a
+    // daemon of its own: a change in the machine's load between turns then shows in one round's
+    // ratio, not in all of them, and the median ratio is the figure.
+    std::vector<double> perProcess, server;
+    std::string json = "{\"rounds\":[";
     Figures baresip;
-    std::string json = "{";
+    for (int round = 0; round < rounds; ++round)
+    {
+        if (haveBaresip)
+        {
+            baresip = MeasureBaresipCall(seconds);
+            if (!baresip.ok)
+            {
+                std::printf("baresip: the call did not run\n");
+                return 1;
+            }
+            PrintBaresip(baresip, seconds);
+        }
+        const Figures ours = MeasureCall(0, seconds);
+        if (!ours.ok)
+        {
+            std::printf("defaultBuffers: the call did not run\n");
+            return 1;
+        }
+        PrintOurs("defaultBuffers", ours, seconds);
+        const Ratios ratios = RatiosOf(ours, baresip);
+        char part[100] = "";
+        if (haveBaresip)
+        {
+            PrintRatios("defaultBuffers", ratios, false);
+            perProcess.push_back(ratios.perProcess);
+            server.push_back(ratios.server);
+            std::snprintf(part, sizeof part, ",\"perProcessRatio\":%.2f,\"serverRatio\":%.2f",
+                          ratios.perProcess, ratios.server);
+        }
+        json += std::string(round > 0 ? "," : "") + "{" +
+                (haveBaresip ? "\"baresip\":{" + FiguresJson(baresip) + "}," : "") + "\"defaultBuffers\":{" +
+                FiguresJson(ours) + part + "}}";
+    }
+    json += "]";
+    const Ratios median{Median(perProcess), Median(server)};
     if (haveBaresip)
     {
-        baresip = MeasureBaresipCall(seconds);
-        if (!baresip.ok)
-        {
-            std::printf("baresip: the call did not run\n");
-            return 1;
-        }
-        PrintBaresip(baresip, seconds);
-        json += "\"baresip\":{" + FiguresJson(baresip) + "},";
+        std::printf("median of %d rounds:\n", rounds);
+        PrintRatios("defaultBuffers", median, true);
     }
-    else
+    // A user who asks for 10 ms buffers asks for the sound server to be woken every few
+    // milliseconds; baresip has no such setting. Its cost is shown beside the last baresip turn
+    // and is not part of the goal.
+    const Figures small = MeasureCall(10, seconds);
+    if (!small.ok)
     {
-        std::printf("baresip is not installed (scripts/test installs it): no comparison\n");
+        std::printf("buffers10ms: the call did not run\n");
+        return 1;
     }
-    bool withinGoal = true;
-    for (int latencyMs : {0, 10})
-    {
-        const Figures figures = MeasureCall(latencyMs, seconds);
-        const char* label = latencyMs == 0 ? "defaultBuffers" : "buffers10ms";
-        if (!figures.ok)
-        {
-            std::printf("%s: the call did not run\n", label);
-            return 1;
-        }
-        PrintOurs(label, figures, seconds);
-        json += std::string(latencyMs == 0 ? "" : ",") + "\"" + label + "\":{" + FiguresJson(figures) +
-                CompareWithBaresip(label, figures, baresip, &withinGoal) + "}";
-    }
-    std::printf("%s,\"goal\":%.1f,\"withinGoal\":%s,\"seconds\":%d}\n", json.c_str(), kGoal,
-                haveBaresip ? (withinGoal ? "true" : "false") : "null", seconds);
+    PrintOurs("buffers10ms", small, seconds);
+    if (haveBaresip)
+        PrintRatios("buffers10ms", RatiosOf(small, baresip), false);
+    json += ",\"buffers10ms\":{" + FiguresJson(small) + "}";
+    const bool within = median.perProcess <= kGoal && median.server <= kGoal;
+    std::printf("%s,\"medianPerProcessRatio\":%.2f,\"medianServerRatio\":%.2f,\"goal\":%.1f,"
+                "\"withinGoal\":%s,\"seconds\":%d}\n",
+                json.c_str(), median.perProcess, median.server, kGoal,
+                haveBaresip ? (within ? "true" : "false") : "null", seconds);
     return 0;
 }

@@ -285,11 +285,12 @@ void Video::OnTick(RefPtr<Event> /*event*/)
     }
 }
 
-// Decoded pictures are for a conference or a running camera; at rest only the bandwidth report
-// is due once a second.
+// The 20 ms tick plays received pictures and the running camera's; otherwise (at rest, or in a
+// conference where nobody sends video) only the bandwidth report is due once a second. A packet
+// that arrives makes the tick wanted again before the next one is taken.
 bool Video::WantsTick() const
 {
-    return running_ || InConference();
+    return running_ || (InConference() && processor_.HasWaitingOutput());
 }
 
 bool Video::NextTickWork(uint32_t* dueMs) const

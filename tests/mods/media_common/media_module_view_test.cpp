@@ -77,14 +77,26 @@ TEST(MediaModuleView, TheVideoModuleTakesTheOwnIdAndItsListsFromTheViewItIsGiven
     EXPECT_FALSE(processor.IsClientSuspended(9));
 }
 
+// A picture from member 7 at its address, as the network hands it on.
+RefPtr<NetMessage> PictureFromSeven()
+{
+    auto* message = new VideoDataMessage();
+    message->senderId = 7;
+    message->payload.assign(100, 1);
+    message->AddAddress(FakeMediaView<VideoGroupView>::At(7));
+    return RefPtr<NetMessage>(message);
+}
+
 // Outside a conference, with no device or camera running, neither module takes every 20 ms tick
 // (an idle client is not woken fifty times a second per module), only the one that finds its
-// once-a-second bandwidth report due; in a conference both take every tick.
-TEST(MediaModuleTick, BothModulesTakeEveryTickOnlyInAConferenceOrWhileTheirDevicesRun)
+// once-a-second bandwidth report due. In a conference the audio module takes every tick; the
+// video module only while a received picture waits to be played.
+TEST(MediaModuleTick, BothModulesTakeEveryTickOnlyWhileTheyHaveSomethingToPlay)
 {
     EventRecorder reports({EventId::AudioBandWidthUpdate, EventId::VideoBandWidthUpdate});
     FakeMediaView<AudioGroupView> audioView;
     FakeMediaView<VideoGroupView> videoView;
+    videoView.members = {7, 9};
     AudioServer::SetDeviceList(std::make_shared<AudioDeviceList>());
     Audio audio(&audioView, false);
     Video video(&videoView, false);
@@ -110,6 +122,12 @@ TEST(MediaModuleTick, BothModulesTakeEveryTickOnlyInAConferenceOrWhileTheirDevic
             << "no bandwidth report at rest";
         module->Receive(JoinOfThree());
         module->ProcessQueued();
+        if (module == &video)
+        {
+            EXPECT_FALSE(module->IsTickWanted()) << "in a conference where nobody sends video";
+            module->ReceiveNetMessage(PictureFromSeven());
+            module->ProcessQueued();
+        }
         EXPECT_TRUE(module->IsTickWanted()) << "in a conference";
         module->Receive(RefPtr<Event>(new GcpLeaveConfirmEvent()));
         module->ProcessQueued();

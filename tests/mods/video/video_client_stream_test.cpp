@@ -82,6 +82,8 @@ TEST_F(VideoClientStreamTest, PicturesLeaveInOrderAfterThePlayoutDelay)
     auto second = source.Next(1001, 567);
     auto third = source.Next(1002, 634);
     stream.AddPacket(first);
+    stream.AddPacket(first); // a repeat takes the same slot
+    EXPECT_EQ(stream.GetWaitingCount(), 1);
     EXPECT_EQ(Take(stream), nullptr); // not due before the 50 ms delay
     clockMs += 49;
     EXPECT_EQ(Take(stream), nullptr);
@@ -89,8 +91,10 @@ TEST_F(VideoClientStreamTest, PicturesLeaveInOrderAfterThePlayoutDelay)
     auto frame = Take(stream);
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->GetWidth(), 176);
+    EXPECT_EQ(stream.GetWaitingCount(), 0);
     stream.AddPacket(third); // out of order: the later picture arrives first
     stream.AddPacket(second);
+    EXPECT_EQ(stream.GetWaitingCount(), 2);
     clockMs += 67;
     EXPECT_NE(Take(stream), nullptr); // 1001
     EXPECT_EQ(Take(stream), nullptr); // 1002 is due 67 ms later
@@ -99,6 +103,7 @@ TEST_F(VideoClientStreamTest, PicturesLeaveInOrderAfterThePlayoutDelay)
     // A copy of a picture already shown is older and goes.
     stream.AddPacket(source.Next(1001, 567));
     EXPECT_EQ(Take(stream), nullptr);
+    EXPECT_EQ(stream.GetWaitingCount(), 0);
 }
 
 TEST_F(VideoClientStreamTest, LatePicturesWaitForTheNextKeyFrame)
@@ -187,6 +192,7 @@ TEST_F(VideoClientStreamTest, TheRingStartsOverAfterAGapInsteadOfFreezing)
         clockMs += 50;
         Take(stream);
         stream.Flush();
+        EXPECT_EQ(stream.GetWaitingCount(), 0) << gap;
     }
 }
 
@@ -211,13 +217,16 @@ TEST_F(VideoClientStreamTest, OutputProcessorRoutesBySenderAndCountsTheRate)
     processor.AddClient(9);
     EXPECT_EQ(processor.GetClientBitRate(3), -1);
     auto packet = source.Next(1, 0);
-    processor.Deliver(packet);
     auto stranger = source.Next(2, 0);
     AsVideoData(stranger)->senderId = 3; // no stream: dropped
     processor.Deliver(stranger);
+    EXPECT_FALSE(processor.HasWaitingPictures());
+    processor.Deliver(packet);
+    EXPECT_TRUE(processor.HasWaitingPictures()); // the tick has a picture to play
     clockMs += 50;
     processor.Process();
     EXPECT_EQ(recorder.members, (std::vector<uint32_t>{7}));
+    EXPECT_FALSE(processor.HasWaitingPictures());
     EXPECT_GT(processor.GetClientBitRate(7), 0);
     processor.RemoveClient(7);
     EXPECT_EQ(processor.GetStreamCount(), 1);

@@ -21,6 +21,8 @@ uint32_t VideoClientStream::Now() const
 
 void VideoClientStream::Clear(int slot)
 {
+    if (slots_[slot].filled)
+        --waiting_;
     slots_[slot].message = RefPtr<NetMessage>();
     slots_[slot].filled = false;
 }
@@ -35,12 +37,7 @@ void VideoClientStream::Flush()
 
 int VideoClientStream::GetWaitingCount() const
 {
-    int count = 0;
-    for (const Slot& slot : slots_)
-    {
-        count += slot.filled ? 1 : 0;
-    }
-    return count;
+    return waiting_;
 }
 
 void VideoClientStream::SetSuspended(bool suspended)
@@ -97,6 +94,8 @@ void VideoClientStream::AddPacket(const RefPtr<NetMessage>& handle)
         synced_ = true;
         lastSync_ = now;
     }
+    if (!slots_[slot].filled)
+        ++waiting_;
     slots_[slot].message = handle;
     slots_[slot].filled = true;
 }
@@ -333,6 +332,16 @@ void VideoOutputProcessor::Deliver(const RefPtr<NetMessage>& handle)
     {
         stream->AddPacket(handle);
     }
+}
+
+bool VideoOutputProcessor::HasWaitingPictures() const
+{
+    for (const auto& stream : streams_)
+    {
+        if (stream->GetWaitingCount() > 0)
+            return true;
+    }
+    return false;
 }
 
 void VideoOutputProcessor::Process()

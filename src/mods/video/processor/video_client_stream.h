@@ -93,6 +93,7 @@ private:
     uint32_t Now() const;
 
     Slot slots_[kSlots];
+    int waiting_ = 0; // filled slots
     std::unique_ptr<VideoDecoder> decoder_;
     int32_t decoderCodec_ = 0;
     bool keyFrameSeen_ = false;
@@ -132,6 +133,8 @@ public:
     // One tick: each stream's due picture goes to the subscribers of VideoFrameEvent.
     void Process();
     int GetStreamCount() const { return static_cast<int>(streams_.size()); }
+    // True while a stream holds a picture: only then has a tick something to play.
+    bool HasWaitingPictures() const;
     // The member's stream, or null.
     const VideoClientStream* GetStream(uint32_t memberId) const { return Find(memberId); }
 

@@ -232,6 +232,12 @@ bool VideoProcessor::IsClientSuspended(uint32_t memberId)
     return stream != nullptr && stream->IsSuspended();
 }
 
+bool VideoProcessor::HasWaitingOutput() const
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    return output_.HasWaitingPictures();
+}
+
 int VideoProcessor::GetClientWaiting(uint32_t memberId)
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);

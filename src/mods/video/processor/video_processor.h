@@ -53,6 +53,8 @@ public:
     int32_t GetClientBitRate(uint32_t memberId);
     double GetClientPacketRate(uint32_t memberId);
     void ProcessOutput();
+    // True while a received picture waits to be played.
+    bool HasWaitingOutput() const;
 
     int32_t GetSendBitRate();
     double GetSendPacketRate();
@@ -76,7 +78,7 @@ private:
     VideoGroupView* View() const { return view_ != nullptr ? view_ : VideoGroupView::Default(); }
     uint32_t Now() const;
 
-    std::recursive_mutex lock_;
+    mutable std::recursive_mutex lock_;
     Send send_;
     VideoGroupView* view_;
     VideoClientStream::Clock clock_;
