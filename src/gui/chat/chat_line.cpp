@@ -45,8 +45,10 @@ ChatLine RenderChatLine(const ChatMessage& record, const ChatLineSettings& setti
         return line;
     }
     line.prefix = FormatChatTimePrefix(record.timeStampMs, settings.prefixIndex);
-    const std::string displayName = SanitizePeerText(
+    std::string displayName = SanitizePeerText(
         texts.displayName(record.forename, record.surname, record.nickname), kMaxChatNameChars);
+    if (displayName.empty())
+        displayName = texts.translate("Unknown");
     line.name += displayName;
     if (chatLine && isPrivate && !record.own)
         line.name += texts.translate(" (private)");

@@ -145,7 +145,8 @@ bool ConferenceModel::AddMember(const UserInfo& record)
     member->userId_ = userId;
     member->info_ = record;
     member->own_ = userId == ownUserId_;
-    // A member without names is shown without one, as the display rule makes it.
+    // A member without names keeps an empty display name (the invitation's own name for the
+    // contact stays); what is shown and announced of it reads "Unknown".
     member->displayName_ = DisplayNameOf(record);
     const IceCandidateList& candidates = record.GetCandidateList();
     if (candidates.GetCount() > 0)
@@ -156,7 +157,7 @@ bool ConferenceModel::AddMember(const UserInfo& record)
     {
         DEBUG_INFO("member %u has no address candidate", userId);
     }
-    const std::string name = member->displayName_;
+    const std::string name = member->displayName_.empty() ? Tr("Unknown") : member->displayName_;
     const bool own = member->own_;
 
     LogLine(FillPlaceholder(Tr("%s joined conference"), name));
@@ -215,7 +216,7 @@ bool ConferenceModel::RemoveMember(uint32_t userId)
                      [userId](const std::unique_ptr<ConferenceMember>& m) { return m->userId_ == userId; });
     if (found == members_.end())
         return false;
-    const std::string name = (*found)->displayName_;
+    const std::string name = (*found)->displayName_.empty() ? Tr("Unknown") : (*found)->displayName_;
     LogLine(FillPlaceholder(Tr("%s has left conference"), name));
     if (around_.memberNotice)
         around_.memberNotice(false, name);

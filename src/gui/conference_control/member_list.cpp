@@ -223,6 +223,13 @@ std::string MemberList::Tr(const std::string& key) const
     return around_.translate ? around_.translate(key) : key;
 }
 
+// A member who announced no names (or only characters that are not shown) still gets a row
+// one can read and select by name.
+std::string MemberList::ShownName(const ConferenceMember& member) const
+{
+    return member.GetDisplayName().empty() ? Tr("Unknown") : member.GetDisplayName();
+}
+
 void MemberList::Tell(Change change, int index)
 {
     if (around_.changed)
@@ -286,7 +293,7 @@ MemberRow MemberList::MakeRow(uint32_t userId) const
     if (member == nullptr)
         return row;
     row.own = member->IsOwn();
-    row.name = member->GetDisplayName();
+    row.name = ShownName(*member);
     if (around_.nameColour)
         row.colour = around_.nameColour(userId);
     const uint32_t media = member->GetInfo().GetCapabilities().GetMediaCapabilities().GetFlags();
@@ -346,7 +353,7 @@ void MemberList::RefreshRow(int index, bool toolTip)
     MemberRow& row = rows_[static_cast<size_t>(index)];
     const MemberRow before = row;
     if (const ConferenceMember* member = model_.FindMember(row.userId))
-        row.name = member->GetDisplayName();
+        row.name = ShownName(*member);
     row.role = MemberRoleImage(model_.GetModerationModel().FindMemberStatus(static_cast<int32_t>(row.userId)),
                                row.videoShown);
     row.mediaHidden = MemberMediaHidden(model_.GetModerationModel().GetConferenceMode(), OwnFlags());

@@ -12,6 +12,7 @@
 #include "member/qos_band_width_capabilities.h"
 #include "member/user_info.h"
 
+class ConferenceMember;
 class ConferenceModel;
 struct MemberStatus;
 
@@ -172,6 +173,7 @@ private:
     MemberMediaFacts MediaFactsOf(const MemberRow& row) const;
     std::string ToolTipOf(uint32_t userId) const;
     std::string Tr(const std::string& key) const;
+    std::string ShownName(const ConferenceMember& member) const;
     void UpdateHeader();
 
     ConferenceModel& model_;

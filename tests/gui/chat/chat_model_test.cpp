@@ -252,6 +252,23 @@ TEST(ChatLineTest, PeerNameIsNeverAFormat)
     EXPECT_EQ(line.text, "%s%n%s joined.");
 }
 
+// A member who announced no names, or only characters that are not shown, reads "Unknown" in
+// its lines and notices instead of an empty name.
+TEST(ChatLineTest, AMemberWithoutNamesReadsUnknown)
+{
+    for (const char* forename : {"", "\x01\x1b"})
+    {
+        ChatMessage joined = Record(3, 0, "");
+        joined.forename = forename;
+        joined.surname = "";
+        EXPECT_EQ(RenderChatLine(joined, {0, true, true}, {Echo, Joined}).text, "Unknown joined.");
+        ChatMessage said = Record(0, 31, "hi");
+        said.forename = forename;
+        said.surname = "";
+        EXPECT_EQ(RenderChatLine(said, {0, true, true}, {Echo, Joined}).name, "Unknown: ");
+    }
+}
+
 TEST(ChatSendTest, SendText)
 {
     struct Case

@@ -5,7 +5,7 @@
 // name and revision for version 0.0.0, seven feature lines with "- Media relay" last, the own
 // capacities from the settings); a capabilities change reaches the tool tip and the images;
 // rows can be selected only with the moderator's or the leader's rights, and losing them
-// deselects; the header follows the conference; a member without names has no made-up name;
+// deselects; the header follows the conference; a member without names reads "Unknown";
 // a change of the display-name rule renames the rows.
 #include <string>
 #include <vector>
@@ -114,11 +114,21 @@ TEST_F(MemberListTest, RemovingTheFirstOfThreeRowsRestripes)
     EXPECT_EQ(list->Rows()[1].background, MemberList::kOddRow);
 }
 
-TEST_F(MemberListTest, AMemberWithoutNamesHasNoMadeUpName)
+TEST_F(MemberListTest, AMemberWithoutNamesReadsUnknownButKeepsNoName)
 {
-    Join({Record(1, "Own"), Record(7, "")});
-    EXPECT_EQ(list->Find(7)->name, "");
-    EXPECT_EQ(model.FindMember(7)->GetDisplayName(), "");
+    std::vector<std::string> notices;
+    around.memberNotice = [&](bool joined, const std::string& name)
+    { notices.push_back((joined ? "+" : "-") + name); };
+    model.SetSurroundings(around);
+    Join({Record(1, "Own"), Record(7, ""), Record(9, "\x01\x1b")});
+    for (uint32_t id : {7u, 9u})
+    {
+        EXPECT_EQ(list->Find(id)->name, "Unknown") << id;
+        // The model keeps no made-up name, so an invitation's own name for the contact stays.
+        EXPECT_EQ(model.FindMember(id)->GetDisplayName(), "") << id;
+    }
+    model.RemoveMember(7);
+    EXPECT_EQ(notices, (std::vector<std::string>{"+Unknown", "+Unknown", "-Unknown"}));
 }
 
 TEST(MemberRoleImageTest, ImagesByFlagsAndShownVideo)
