@@ -78,8 +78,8 @@ ContactDialog::ContactDialog(wxWindow* parent, const std::string& titleKey, bool
       AbstractControl(titleKey)
 {
     AddressBookModel* model = AddressBookModel::GetInstance();
-    editor = std::make_unique<ContactEditor>(*model, preselectGroups, model->GetSelectedGroups());
-    watch = std::make_unique<BookWatch>(*this, *model);
+    editor_ = std::make_unique<ContactEditor>(*model, preselectGroups, model->GetSelectedGroups());
+    watch_ = std::make_unique<BookWatch>(*this, *model);
 
     notebook_ = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNB_TOP, "notebook");
     notebook_->AddPage(BuildGeneralPage(notebook_), ToWx(Translate(kPageKeys[0])), true);
@@ -104,7 +104,7 @@ ContactDialog::ContactDialog(wxWindow* parent, const std::string& titleKey, bool
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { End(); });
     Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { OnSave(); });
 
-    forename->SetFocus();
+    forename_->SetFocus();
     CentreOnParent();
     AttachToLanguage();
 }
@@ -129,14 +129,14 @@ void ContactDialog::OnLanguageChanged()
         label.window->SetLabel(ToWx(Translate(label.key)));
     for (const Keyed& field : accessibleNames_)
         SetAccessibleName(field.window, LabelName(field.key));
-    SetAccessibleName(groups, Translate("Group Membership"));
+    SetAccessibleName(groups_, Translate("Group Membership"));
     // The predefined groups' names are the language's (the first tick is the group after All).
     AddressBookModel* model = AddressBookModel::GetInstance();
-    for (unsigned item = 0; item < groups->GetCount(); ++item)
+    for (unsigned item = 0; item < groups_->GetCount(); ++item)
     {
         const int32_t position = static_cast<int32_t>(item) + 1;
         if (position < AddressBookModel::kPredefinedGroupCount)
-            groups->SetString(item, ToWx(model->GetGroupName(position)));
+            groups_->SetString(item, ToWx(model->GetGroupName(position)));
     }
     Layout();
 }
@@ -151,7 +151,7 @@ wxWindow* ContactDialog::BuildGeneralPage(wxWindow* book)
     auto* grid = new wxFlexGridSizer(4, 5, 2);
     grid->AddGrowableCol(1);
     grid->AddGrowableCol(3);
-    forename = AddField(
+    forename_ = AddField(
         page, grid, "Forename: ", [](const Contact& c) { return c.GetForename(); },
         [](Contact& c, const std::string& t) { c.SetForename(t); });
     AddField(
@@ -171,26 +171,27 @@ wxWindow* ContactDialog::BuildGeneralPage(wxWindow* book)
     Labelled(communication->GetStaticBox(), "Communication Information");
     communication->Add(Labelled(new wxStaticText(page, wxID_ANY, ToWx(Translate("Address: "))), "Address: "),
                        0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    address =
+    address_ =
         new wxTextCtrl(page, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
-    address->SetMaxLength(kFieldLimit);
-    SetAccessibleName(address, LabelName("Address: "));
-    accessibleNames_.push_back(Keyed{address, "Address: "});
-    communication->Add(address, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    hostAddress = Labelled(new wxCheckBox(page, wxID_ANY, ToWx(Translate("is a computer"))), "is a computer");
-    communication->Add(hostAddress, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    address_->SetMaxLength(kFieldLimit);
+    SetAccessibleName(address_, LabelName("Address: "));
+    accessibleNames_.push_back(Keyed{address_, "Address: "});
+    communication->Add(address_, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    hostAddress_ =
+        Labelled(new wxCheckBox(page, wxID_ANY, ToWx(Translate("is a computer"))), "is a computer");
+    communication->Add(hostAddress_, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     column->Add(communication, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
 
     auto* membership = new wxStaticBoxSizer(wxVERTICAL, page, ToWx(Translate("Group Membership")));
     Labelled(membership->GetStaticBox(), "Group Membership");
-    groups = new wxCheckListBox(page, 6, wxDefaultPosition, wxSize(-1, 60), 0, nullptr, 0, wxDefaultValidator,
-                                "listBox");
-    SetAccessibleName(groups, Translate("Group Membership"));
-    for (const ContactEditor::GroupTick& tick : editor->GetTicks())
-        groups->Append(ToWx(tick.name));
-    for (size_t item = 0; item < editor->GetTicks().size(); ++item)
-        groups->Check(static_cast<unsigned>(item), editor->GetTicks()[item].checked);
-    membership->Add(groups, 1, wxEXPAND | wxALL, 5);
+    groups_ = new wxCheckListBox(page, 6, wxDefaultPosition, wxSize(-1, 60), 0, nullptr, 0,
+                                 wxDefaultValidator, "listBox");
+    SetAccessibleName(groups_, Translate("Group Membership"));
+    for (const ContactEditor::GroupTick& tick : editor_->GetTicks())
+        groups_->Append(ToWx(tick.name));
+    for (size_t item = 0; item < editor_->GetTicks().size(); ++item)
+        groups_->Check(static_cast<unsigned>(item), editor_->GetTicks()[item].checked);
+    membership->Add(groups_, 1, wxEXPAND | wxALL, 5);
     column->Add(membership, 1, wxEXPAND | wxALL, 10);
 
     page->SetSizer(column);
@@ -272,48 +273,48 @@ wxTextCtrl* ContactDialog::AddField(wxWindow* page, wxSizer* grid, const std::st
     SetAccessibleName(control, LabelName(labelKey));
     accessibleNames_.push_back(Keyed{control, labelKey});
     grid->Add(control, 1, wxEXPAND | wxRIGHT, 10);
-    fields.push_back(Field{control, get, set});
+    fields_.push_back(Field{control, get, set});
     return control;
 }
 
 void ContactDialog::SetContact(const Contact& contact)
 {
-    editor->SetContact(contact);
+    editor_->SetContact(contact);
     ShowContact();
-    forename->SetFocus();
-    forename->SelectAll();
+    forename_->SetFocus();
+    forename_->SelectAll();
 }
 
 void ContactDialog::ShowContact()
 {
-    const Contact& contact = editor->GetContact();
-    for (const Field& field : fields)
+    const Contact& contact = editor_->GetContact();
+    for (const Field& field : fields_)
         field.control->ChangeValue(ToWx(field.get(contact)));
-    address->ChangeValue(ToWx(contact.GetAddress()));
-    hostAddress->SetValue(contact.IsHostAddress());
+    address_->ChangeValue(ToWx(contact.GetAddress()));
+    hostAddress_->SetValue(contact.IsHostAddress());
     // Ticks are only set here, never cleared.
-    for (size_t item = 0; item < editor->GetTicks().size(); ++item)
+    for (size_t item = 0; item < editor_->GetTicks().size(); ++item)
     {
-        if (editor->GetTicks()[item].checked)
-            groups->Check(static_cast<unsigned>(item), true);
+        if (editor_->GetTicks()[item].checked)
+            groups_->Check(static_cast<unsigned>(item), true);
     }
 }
 
 void ContactDialog::OnSave()
 {
-    if (ending)
+    if (ending_)
         return;
-    Contact& contact = editor->GetContact();
-    for (const Field& field : fields)
+    Contact& contact = editor_->GetContact();
+    for (const Field& field : fields_)
         field.set(contact, FromWx(field.control->GetValue()));
-    contact.SetAddress(FromWx(address->GetValue()));
-    contact.SetHostAddress(hostAddress->GetValue());
-    for (size_t item = 0; item < editor->GetTicks().size(); ++item)
-        editor->GetTicks()[item].checked = groups->IsChecked(static_cast<unsigned>(item));
+    contact.SetAddress(FromWx(address_->GetValue()));
+    contact.SetHostAddress(hostAddress_->GetValue());
+    for (size_t item = 0; item < editor_->GetTicks().size(); ++item)
+        editor_->GetTicks()[item].checked = groups_->IsChecked(static_cast<unsigned>(item));
 
     Config* config = Config::GetInstance();
     const std::string domain = config->GetSipActivated() > 0 ? config->GetSipAddressDomain() : std::string();
-    switch (editor->Save(domain))
+    switch (editor_->Save(domain))
     {
     case ContactEditor::SaveResult::NoName:
     {
@@ -322,8 +323,8 @@ void ContactDialog::OnSave()
                         MessageBoxW::IconInformation, MessageBoxW::ButtonOk);
         box.CentreOnParent();
         box.ShowModal();
-        forename->SetFocus();
-        forename->SelectAll();
+        forename_->SetFocus();
+        forename_->SelectAll();
         return;
     }
     case ContactEditor::SaveResult::Saved:
@@ -335,9 +336,9 @@ void ContactDialog::OnSave()
 
 void ContactDialog::End()
 {
-    if (ending)
+    if (ending_)
         return;
-    ending = true;
+    ending_ = true;
     if (IsModal())
         EndModal(wxID_CANCEL);
     Hide();

@@ -56,15 +56,15 @@ private:
     void OnSave();
     void End();
 
-    std::unique_ptr<ContactEditor> editor;
-    std::unique_ptr<BookWatch> watch;
-    std::vector<Field> fields;
+    std::unique_ptr<ContactEditor> editor_;
+    std::unique_ptr<BookWatch> watch_;
+    std::vector<Field> fields_;
     std::vector<Keyed> labels_;
     std::vector<Keyed> accessibleNames_;
     wxNotebook* notebook_ = nullptr;
-    wxTextCtrl* forename = nullptr;
-    wxTextCtrl* address = nullptr;
-    wxCheckBox* hostAddress = nullptr;
-    wxCheckListBox* groups = nullptr;
-    bool ending = false;
+    wxTextCtrl* forename_ = nullptr;
+    wxTextCtrl* address_ = nullptr;
+    wxCheckBox* hostAddress_ = nullptr;
+    wxCheckListBox* groups_ = nullptr;
+    bool ending_ = false;
 };

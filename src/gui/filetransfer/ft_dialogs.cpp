@@ -50,16 +50,16 @@ bool Exists(const std::string& path)
 
 FtOfferDialog::FtOfferDialog(FtView& view, FtOfferEntry* offer)
     : Dialog(&view, wxID_ANY, "File offer", wxDefaultPosition, wxDefaultSize, wxCAPTION | wxSYSTEM_MENU),
-      view(view), offer(offer), shownName(offer->GetName())
+      view_(view), offer_(offer), shownName_(offer->GetName())
 {
     auto* body = new wxPanel(this);
     body->SetBackgroundColour(*wxWHITE);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    auto* name = new wxStaticText(body, wxID_ANY, ToWx(shownName));
+    auto* name = new wxStaticText(body, wxID_ANY, ToWx(shownName_));
     name->SetName("file name");
     const std::string text = TextKeys::FillPlaceholders(
         Translate("%s offers you the file \n    %s. \n\nWould you like to receive this file?"),
-        {offer->GetSenderName(), shownName});
+        {offer->GetSenderName(), shownName_});
     auto* message = new wxStaticText(body, 5105, ToWx(text));
     sizer->Add(name, 0, wxALL, 15);
     sizer->Add(message, 1, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 15);
@@ -108,12 +108,12 @@ void FtOfferDialog::OnReceive(wxCommandEvent&)
 void FtOfferDialog::ChooseAndReceive()
 {
     receiveAsked_ = false;
-    FtModel& model = view.GetModel();
+    FtModel& model = view_.GetModel();
     for (;;)
     {
-        if (!model.HasOffer(offer))
+        if (!model.HasOffer(offer_))
             return Withdrawn();
-        const std::string path = ChooseSavePath(this, FtSaveName(offer->GetSpecs().name));
+        const std::string path = ChooseSavePath(this, FtSaveName(offer_->GetSpecs().name));
         if (path.empty())
             return;
         if (model.IsPathInUse(path))
@@ -142,17 +142,17 @@ void FtOfferDialog::ChooseAndReceive()
                 return;
             replace = answer == MessageBoxW::ResultNo;
         }
-        if (!model.HasOffer(offer))
+        if (!model.HasOffer(offer_))
             return Withdrawn();
-        if (model.AcceptOffer(path, offer, replace) == nullptr)
+        if (model.AcceptOffer(path, offer_, replace) == nullptr)
         {
             Ask(this, "File already shared",
                 "The chosen file \n    %s\nis already shared.\n\nPlease choose another file name.", path,
                 MessageBoxW::IconError, MessageBoxW::ButtonOk);
             continue;
         }
-        offer = nullptr;
-        view.UpdateGrids();
+        offer_ = nullptr;
+        view_.UpdateGrids();
         Destroy();
         return;
     }
@@ -161,49 +161,49 @@ void FtOfferDialog::ChooseAndReceive()
 void FtOfferDialog::Withdrawn()
 {
     Ask(this, "File transfer cancelled",
-        "Sharing of %s was retreated.\n\nThe file cannot be received longer.", shownName,
+        "Sharing of %s was retreated.\n\nThe file cannot be received longer.", shownName_,
         MessageBoxW::IconError, MessageBoxW::ButtonOk);
-    offer = nullptr;
-    view.UpdateGrids();
+    offer_ = nullptr;
+    view_.UpdateGrids();
     Destroy();
 }
 
 void FtOfferDialog::OnReject(wxCommandEvent&)
 {
-    if (offer != nullptr && view.GetModel().HasOffer(offer))
-        view.GetModel().RemoveOffer(offer);
-    offer = nullptr;
+    if (offer_ != nullptr && view_.GetModel().HasOffer(offer_))
+        view_.GetModel().RemoveOffer(offer_);
+    offer_ = nullptr;
     Destroy();
 }
 
 FtSelectUsersDialog::FtSelectUsersDialog(wxWindow* parent, FtModel& model)
-    : Dialog(parent, wxID_ANY, "Select Recipients"), model(model)
+    : Dialog(parent, wxID_ANY, "Select Recipients"), model_(model)
 {
     auto* body = new wxPanel(this);
     body->SetBackgroundColour(*wxWHITE);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    fileLabel = new wxStaticText(body, wxID_ANY, wxEmptyString);
-    fileLabel->SetName("file name");
+    fileLabel_ = new wxStaticText(body, wxID_ANY, wxEmptyString);
+    fileLabel_->SetName("file name");
     auto* box =
         new wxStaticBoxSizer(wxVERTICAL, body, ToWx(Translate("Select recipients from conference list")));
-    list = new wxCheckListBox(box->GetStaticBox(), 1, wxDefaultPosition, wxSize(250, 100));
-    list->SetName(ToWx(Translate("Select recipients from conference list")));
-    selectAll = new wxCheckBox(box->GetStaticBox(), 2, ToWx(Translate("Select all")));
-    box->Add(list, 1, wxEXPAND | wxALL, 5);
-    box->Add(selectAll, 0, wxALL, 5);
-    sizer->Add(fileLabel, 0, wxALL, 10);
+    list_ = new wxCheckListBox(box->GetStaticBox(), 1, wxDefaultPosition, wxSize(250, 100));
+    list_->SetName(ToWx(Translate("Select recipients from conference list")));
+    selectAll_ = new wxCheckBox(box->GetStaticBox(), 2, ToWx(Translate("Select all")));
+    box->Add(list_, 1, wxEXPAND | wxALL, 5);
+    box->Add(selectAll_, 0, wxALL, 5);
+    sizer->Add(fileLabel_, 0, wxALL, 10);
     sizer->Add(box, 1, wxEXPAND | wxALL, 10);
     body->SetSizer(sizer);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    offerButton = new wxButton(this, 5100, ToWx(Translate("Offer")));
-    cancelButton = new wxButton(this, 5101, ToWx(Translate("Cancel")));
-    buttons->Add(offerButton, 0, wxALL, 5);
-    buttons->Add(cancelButton, 0, wxALL, 5);
+    offerButton_ = new wxButton(this, 5100, ToWx(Translate("Offer")));
+    cancelButton_ = new wxButton(this, 5101, ToWx(Translate("Cancel")));
+    buttons->Add(offerButton_, 0, wxALL, 5);
+    buttons->Add(cancelButton_, 0, wxALL, 5);
     InitLayoutWithButtons(body, buttons, "Select Recipients for");
-    list->Bind(wxEVT_CHECKLISTBOX, &FtSelectUsersDialog::OnToggled, this);
-    selectAll->Bind(wxEVT_CHECKBOX, &FtSelectUsersDialog::OnSelectAll, this);
-    offerButton->Bind(wxEVT_BUTTON, &FtSelectUsersDialog::OnOffer, this);
-    cancelButton->Bind(wxEVT_BUTTON, &FtSelectUsersDialog::OnCancelButton, this);
+    list_->Bind(wxEVT_CHECKLISTBOX, &FtSelectUsersDialog::OnToggled, this);
+    selectAll_->Bind(wxEVT_CHECKBOX, &FtSelectUsersDialog::OnSelectAll, this);
+    offerButton_->Bind(wxEVT_BUTTON, &FtSelectUsersDialog::OnOffer, this);
+    cancelButton_->Bind(wxEVT_BUTTON, &FtSelectUsersDialog::OnCancelButton, this);
     Bind(wxEVT_CLOSE_WINDOW,
          [this](wxCloseEvent&)
          {
@@ -211,35 +211,35 @@ FtSelectUsersDialog::FtSelectUsersDialog(wxWindow* parent, FtModel& model)
              OnCancelButton(e);
          });
     CentreOnParent();
-    attachment.Attach(*ConferenceModel::GetInstance(), *this);
+    attachment_.Attach(*ConferenceModel::GetInstance(), *this);
     FillMemberList();
 }
 
 void FtSelectUsersDialog::SetEntry(FtTransferEntry* chosen)
 {
-    entry = chosen;
-    fileLabel->SetLabel(ToWx(chosen != nullptr ? chosen->GetName() : std::string()));
+    entry_ = chosen;
+    fileLabel_->SetLabel(ToWx(chosen != nullptr ? chosen->GetName() : std::string()));
     FillMemberList();
     Layout();
 }
 
 void FtSelectUsersDialog::FillMemberList()
 {
-    members.clear();
-    list->Clear();
+    members_.clear();
+    list_->Clear();
     const ConferenceModel* conference = ConferenceModel::GetInstance();
     const std::string suffix = Translate(" (no file transfer)");
-    for (int i = 0; i < conference->GetMemberCount() && members.size() < 20; ++i)
+    for (int i = 0; i < conference->GetMemberCount() && members_.size() < 20; ++i)
     {
         const ConferenceMember* member = conference->GetMemberAt(i);
         if (member == nullptr || member->IsOwn())
             continue;
         const bool canReceive =
             (member->GetInfo().GetCapabilities().GetFlags() & kFileTransferCapability) != 0;
-        list->Append(ToWx(member->GetDisplayName() + (canReceive ? "" : suffix)));
-        members.push_back({member->GetUserId(), canReceive});
+        list_->Append(ToWx(member->GetDisplayName() + (canReceive ? "" : suffix)));
+        members_.push_back({member->GetUserId(), canReceive});
     }
-    selectAll->SetValue(false);
+    selectAll_->SetValue(false);
     ApplyButtonRule();
 }
 
@@ -258,46 +258,46 @@ void FtSelectUsersDialog::UpdateText(int32_t aspect, std::string)
 void FtSelectUsersDialog::ApplyButtonRule()
 {
     bool any = false;
-    for (unsigned i = 0; i < list->GetCount(); ++i)
-        any = any || list->IsChecked(i);
-    offerButton->Enable(any);
-    (any ? offerButton : cancelButton)->SetDefault();
+    for (unsigned i = 0; i < list_->GetCount(); ++i)
+        any = any || list_->IsChecked(i);
+    offerButton_->Enable(any);
+    (any ? offerButton_ : cancelButton_)->SetDefault();
 }
 
 void FtSelectUsersDialog::OnToggled(wxCommandEvent& event)
 {
     const int index = event.GetInt();
-    if (index >= 0 && static_cast<size_t>(index) < members.size() &&
-        !members[static_cast<size_t>(index)].canReceive)
-        list->Check(static_cast<unsigned>(index), false);
+    if (index >= 0 && static_cast<size_t>(index) < members_.size() &&
+        !members_[static_cast<size_t>(index)].canReceive)
+        list_->Check(static_cast<unsigned>(index), false);
     ApplyButtonRule();
 }
 
 void FtSelectUsersDialog::OnSelectAll(wxCommandEvent&)
 {
-    for (size_t i = 0; i < members.size(); ++i)
-        list->Check(static_cast<unsigned>(i), selectAll->GetValue() && members[i].canReceive);
+    for (size_t i = 0; i < members_.size(); ++i)
+        list_->Check(static_cast<unsigned>(i), selectAll_->GetValue() && members_[i].canReceive);
     ApplyButtonRule();
 }
 
 void FtSelectUsersDialog::OnOffer(wxCommandEvent&)
 {
     std::vector<uint32_t> ids;
-    for (size_t i = 0; i < members.size(); ++i)
+    for (size_t i = 0; i < members_.size(); ++i)
     {
-        if (list->IsChecked(static_cast<unsigned>(i)) && members[i].canReceive)
-            ids.push_back(members[i].id);
+        if (list_->IsChecked(static_cast<unsigned>(i)) && members_[i].canReceive)
+            ids.push_back(members_[i].id);
     }
-    if (entry != nullptr && model.HasTransfer(entry) && !ids.empty())
-        model.OfferFile(entry, ids);
+    if (entry_ != nullptr && model_.HasTransfer(entry_) && !ids.empty())
+        model_.OfferFile(entry_, ids);
     Hide();
-    entry = nullptr;
+    entry_ = nullptr;
     FillMemberList();
 }
 
 void FtSelectUsersDialog::OnCancelButton(wxCommandEvent&)
 {
     Hide();
-    entry = nullptr;
+    entry_ = nullptr;
     FillMemberList();
 }

@@ -23,7 +23,7 @@ class FtOfferDialog : public Dialog
 {
 public:
     FtOfferDialog(FtView& view, FtOfferEntry* offer);
-    FtOfferEntry* GetOffer() const { return offer; }
+    FtOfferEntry* GetOffer() const { return offer_; }
     // The save path of a test build (VORLAN_TEST_SAVE_PATH), else the save dialog's choice;
     // empty when cancelled.
     static std::string ChooseSavePath(wxWindow* parent, const std::string& defaultName);
@@ -37,9 +37,9 @@ private:
     void OnReject(wxCommandEvent& event);
     void Withdrawn();
 
-    FtView& view;
-    FtOfferEntry* offer;
-    std::string shownName;
+    FtView& view_;
+    FtOfferEntry* offer_;
+    std::string shownName_;
     bool receiveAsked_ = false;
 };
 
@@ -49,7 +49,7 @@ class FtSelectUsersDialog : public Dialog
 public:
     FtSelectUsersDialog(wxWindow* parent, FtModel& model);
     void SetEntry(FtTransferEntry* entry);
-    FtTransferEntry* GetEntry() const { return entry; }
+    FtTransferEntry* GetEntry() const { return entry_; }
     void FillMemberList();
     void ExplicitUpdate(int32_t aspect, int32_t value) override;
     void UpdateText(int32_t aspect, std::string text) override;
@@ -61,18 +61,18 @@ private:
     void OnOffer(wxCommandEvent& event);
     void OnCancelButton(wxCommandEvent& event);
 
-    FtModel& model;
-    FtTransferEntry* entry = nullptr;
+    FtModel& model_;
+    FtTransferEntry* entry_ = nullptr;
     struct Member
     {
         uint32_t id;
         bool canReceive;
     };
-    std::vector<Member> members;
-    wxStaticText* fileLabel = nullptr;
-    wxCheckListBox* list = nullptr;
-    wxCheckBox* selectAll = nullptr;
-    wxButton* offerButton = nullptr;
-    wxButton* cancelButton = nullptr;
-    ScopedAttachment attachment;
+    std::vector<Member> members_;
+    wxStaticText* fileLabel_ = nullptr;
+    wxCheckListBox* list_ = nullptr;
+    wxCheckBox* selectAll_ = nullptr;
+    wxButton* offerButton_ = nullptr;
+    wxButton* cancelButton_ = nullptr;
+    ScopedAttachment attachment_;
 };

@@ -46,8 +46,8 @@ const char* const kReceivedColumns[] = {"Name",    "Size",          "State",   "
 } // namespace
 
 FtTransferGrid::FtTransferGrid(wxWindow* parent, int id, FtModel& model, bool ownShares, FtView& view)
-    : wxGrid(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_SUNKEN, "grid"), model(model),
-      ownShares(ownShares), view(view)
+    : wxGrid(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_SUNKEN, "grid"), model_(model),
+      ownShares_(ownShares), view_(view)
 {
     CreateGrid(0, ownShares ? 5 : 8, wxGridSelectRows);
     EnableEditing(false);
@@ -66,24 +66,24 @@ FtTransferGrid::FtTransferGrid(wxWindow* parent, int id, FtModel& model, bool ow
          [this](wxGridEvent& event)
          {
              if (!event.ControlDown())
-                 this->view.GetGrid(!this->ownShares)->ClearSelection();
+                 this->view_.GetGrid(!this->ownShares_)->ClearSelection();
              event.Skip();
          });
     Bind(wxEVT_GRID_CELL_LEFT_DCLICK,
          [this](wxGridEvent&)
          {
              wxCommandEvent command(wxEVT_MENU, FtCommand::SelectRecipients);
-             wxPostEvent(&this->view, command);
+             wxPostEvent(&this->view_, command);
          });
     Bind(wxEVT_GRID_CELL_RIGHT_CLICK,
-         [this](wxGridEvent& event) { this->view.ContextMenu(this->ownShares, event.GetRow()); });
+         [this](wxGridEvent& event) { this->view_.ContextMenu(this->ownShares_, event.GetRow()); });
 }
 
 void FtTransferGrid::SetColumnLabels()
 {
     BeginBatch();
     for (int c = 0; c < GetNumberCols(); ++c)
-        SetColLabelValue(c, ToWx(Translate(ownShares ? kOwnColumns[c] : kReceivedColumns[c])));
+        SetColLabelValue(c, ToWx(Translate(ownShares_ ? kOwnColumns[c] : kReceivedColumns[c])));
     // The state column holds its longest state in the current language ("Abgeschlossen" was cut).
     int stateWidth = kStateColumnWidth;
     for (const char* key : kStateKeys)
@@ -103,14 +103,14 @@ void FtTransferGrid::RefreshRows()
 {
     std::vector<FtTransferEntry*> selected;
     GetSelectedEntries(selected);
-    rows.clear();
+    rows_.clear();
     BeginBatch();
     ClearSelection();
     int r = 0;
-    for (int i = 0; i < model.GetTransferCount(); ++i)
+    for (int i = 0; i < model_.GetTransferCount(); ++i)
     {
-        FtTransferEntry* entry = model.GetTransferAt(i);
-        if (entry->IsOwnShare() != ownShares)
+        FtTransferEntry* entry = model_.GetTransferAt(i);
+        if (entry->IsOwnShare() != ownShares_)
             continue;
         if (r >= GetNumberRows())
             AppendRows(1);
@@ -121,7 +121,7 @@ void FtTransferGrid::RefreshRows()
         SetCell(r, 2, Translate(state.key), wxALIGN_CENTRE);
         SetCellTextColour(r, 2, wxColour(state.colour.r, state.colour.g, state.colour.b));
         int column = 3;
-        if (!ownShares)
+        if (!ownShares_)
         {
             SetCell(r, 3, FtProgressText(entry->GetDone(), entry->GetSize()));
             bool red = false;
@@ -136,7 +136,7 @@ void FtTransferGrid::RefreshRows()
         }
         SetCell(r, column, active ? std::to_string(entry->GetUploads()) : std::string());
         SetCell(r, column + 1, active ? FtRateText(entry->GetUploadRate()) : std::string());
-        rows[r] = entry;
+        rows_[r] = entry;
         ++r;
     }
     if (r < GetNumberRows())
@@ -149,15 +149,15 @@ void FtTransferGrid::GetSelectedEntries(std::vector<FtTransferEntry*>& entries) 
 {
     for (int r = 0; r < GetNumberRows(); ++r)
     {
-        const auto found = rows.find(r);
-        if (IsInSelection(r, 0) && found != rows.end())
+        const auto found = rows_.find(r);
+        if (IsInSelection(r, 0) && found != rows_.end())
             entries.push_back(found->second);
     }
 }
 
 void FtTransferGrid::SelectEntries(const std::vector<FtTransferEntry*>& entries)
 {
-    for (const auto& [row, entry] : rows)
+    for (const auto& [row, entry] : rows_)
     {
         if (std::find(entries.begin(), entries.end(), entry) != entries.end())
             SelectRow(row, true);
@@ -167,7 +167,7 @@ void FtTransferGrid::SelectEntries(const std::vector<FtTransferEntry*>& entries)
 std::vector<std::string> FtTransferGrid::GetRowTexts() const
 {
     std::vector<std::string> texts;
-    for (const auto& [row, entry] : rows)
+    for (const auto& [row, entry] : rows_)
     {
         std::string line;
         for (int c = 0; c < GetNumberCols(); ++c)
@@ -199,15 +199,15 @@ void FtTransferGrid::OnMotion(wxMouseEvent& event)
 {
     const wxPoint position = CalcUnscrolledPosition(event.GetPosition());
     const int row = YToRow(position.y);
-    const auto found = rows.find(row);
-    GetGridWindow()->SetToolTip(found != rows.end() ? ToWx(found->second->GetPath()) : wxString());
+    const auto found = rows_.find(row);
+    GetGridWindow()->SetToolTip(found != rows_.end() ? ToWx(found->second->GetPath()) : wxString());
     event.Skip();
 }
 
 FtView::FtView(const std::string& titleKey)
     : wxFrame(nullptr, wxID_ANY, ToWx(Translate(titleKey)), wxDefaultPosition, wxSize(680, 450),
               wxDEFAULT_FRAME_STYLE, "frame"),
-      model(std::make_unique<FtModel>()), titleKey_(titleKey)
+      model_(std::make_unique<FtModel>()), titleKey_(titleKey)
 {
     auto* splitter =
         new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_3D, "splitter");
@@ -240,8 +240,8 @@ FtView::FtView(const std::string& titleKey)
     Bind(wxEVT_MENU, &FtView::OnRemoveFiles, this, FtCommand::RemoveFiles);
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { Hide(); }, FtCommand::Hide);
-    lastRefreshMs = NowMs();
-    recipients = new FtSelectUsersDialog(this, *model);
+    lastRefreshMs_ = NowMs();
+    recipients_ = new FtSelectUsersDialog(this, *model_);
     languageAttachment_.Attach(*Language::GetInstance(), languageWatch_);
 }
 
@@ -249,7 +249,7 @@ FtView::~FtView()
 {
     languageAttachment_.Reset();
     // Entries still shared are unshared while the modules run.
-    model.reset();
+    model_.reset();
 }
 
 void FtView::MakeToolBar()
@@ -268,9 +268,9 @@ wxWindow* FtView::CreateListPanel(wxWindow* parent, bool ownShares)
     auto* panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_STATIC);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     auto* caption = new wxStaticText(panel, 5105, ToWx(Translate(ownShares ? "My offers" : "Offers to me")));
-    auto* grid = new FtTransferGrid(panel, ownShares ? FtCommand::OwnGrid : FtCommand::ReceivedGrid, *model,
+    auto* grid = new FtTransferGrid(panel, ownShares ? FtCommand::OwnGrid : FtCommand::ReceivedGrid, *model_,
                                     ownShares, *this);
-    (ownShares ? ownGrid : receivedGrid) = grid;
+    (ownShares ? ownGrid_ : receivedGrid_) = grid;
     (ownShares ? ownCaption_ : receivedCaption_) = caption;
     sizer->Add(caption, 0, wxLEFT | wxTOP | wxBOTTOM, 2);
     sizer->Add(grid, 1, wxEXPAND);
@@ -287,15 +287,15 @@ void FtView::Message(const std::string& captionKey, const std::string& message, 
 
 void FtView::UpdateGrids()
 {
-    ownGrid->RefreshRows();
-    receivedGrid->RefreshRows();
-    lastRefreshMs = NowMs();
+    ownGrid_->RefreshRows();
+    receivedGrid_->RefreshRows();
+    lastRefreshMs_ = NowMs();
 }
 
 void FtView::ClearSelections()
 {
-    ownGrid->ClearSelection();
-    receivedGrid->ClearSelection();
+    ownGrid_->ClearSelection();
+    receivedGrid_->ClearSelection();
 }
 
 void FtView::ShowAndRaise()
@@ -310,9 +310,9 @@ void FtView::ShowAndRaise()
 int FtView::CountActiveTransfers() const
 {
     int count = 0;
-    for (int i = 0; i < model->GetTransferCount(); ++i)
+    for (int i = 0; i < model_->GetTransferCount(); ++i)
     {
-        const FtTransferEntry* e = model->GetTransferAt(i);
+        const FtTransferEntry* e = model_->GetTransferAt(i);
         count += e->GetUploads() > 0 ? 1 : 0;
         count += !e->IsCompleted() && e->GetState() == 0 && e->GetSources() > 0 ? 1 : 0;
     }
@@ -321,7 +321,7 @@ int FtView::CountActiveTransfers() const
 
 void FtView::OnFileOffered(const FtmFileOfferedEvent& event)
 {
-    FtOfferEntry* offer = model->AddOffer(event);
+    FtOfferEntry* offer = model_->AddOffer(event);
     if (offer == nullptr)
         return;
     ShowAndRaise();
@@ -331,7 +331,7 @@ void FtView::OnFileOffered(const FtmFileOfferedEvent& event)
 
 bool FtView::OnFileCompleted(const FtmFileCompletedEvent& event)
 {
-    if (model->OnFileCompleted(event) == nullptr)
+    if (model_->OnFileCompleted(event) == nullptr)
         return false;
     UpdateGrids();
     return true;
@@ -339,27 +339,28 @@ bool FtView::OnFileCompleted(const FtmFileCompletedEvent& event)
 
 void FtView::OnFileError(const FtmFileErrorEvent& event)
 {
-    FtTransferEntry* entry = model->OnFileError(event);
+    FtTransferEntry* entry = model_->OnFileError(event);
     if (entry == nullptr)
         return;
-    if (recipients->IsShown() && recipients->GetEntry() != nullptr &&
-        model->HasTransfer(recipients->GetEntry()) && recipients->GetEntry()->GetName() == entry->GetName())
-        recipients->Hide();
+    if (recipients_->IsShown() && recipients_->GetEntry() != nullptr &&
+        model_->HasTransfer(recipients_->GetEntry()) &&
+        recipients_->GetEntry()->GetName() == entry->GetName())
+        recipients_->Hide();
     const std::string message = FtErrorMessage(entry->GetState(), entry->GetName(), entry->GetPath());
-    messageBoxOpen = true;
+    messageBoxOpen_ = true;
     Message("File Transfer failed", message, MessageBoxW::IconError);
-    messageBoxOpen = false;
+    messageBoxOpen_ = false;
     UpdateGrids();
 }
 
 void FtView::OnFileState(const FtmFileStateEvent& event)
 {
-    model->OnFileState(event);
+    model_->OnFileState(event);
 }
 
 void FtView::OnFileOfferCancelled(const FtmFileOfferCancelledEvent& event)
 {
-    FtTransferEntry* entry = model->OnOfferCancelled(event);
+    FtTransferEntry* entry = model_->OnOfferCancelled(event);
     if (entry == nullptr)
         return;
     const ConferenceMember* member = ConferenceModel::GetInstance()->FindMember(event.memberId);
@@ -374,17 +375,17 @@ void FtView::OnFileOfferCancelled(const FtmFileOfferCancelledEvent& event)
 
 void FtView::OnMemberLeft(uint32_t userId)
 {
-    model->OnMemberLeft(userId);
+    model_->OnMemberLeft(userId);
 }
 
 void FtView::OnConferenceLeft()
 {
-    model->OnConferenceLeft();
+    model_->OnConferenceLeft();
 }
 
 void FtView::OnTimer(int64_t nowMs)
 {
-    if (nowMs - lastRefreshMs >= 1000)
+    if (nowMs - lastRefreshMs_ >= 1000)
         UpdateGrids();
 }
 
@@ -411,7 +412,7 @@ void FtView::OnAddFile(wxCommandEvent&)
 void FtView::AddFile(const std::string& path)
 {
     int32_t error = 0;
-    FtTransferEntry* entry = model->AddShare(path, error);
+    FtTransferEntry* entry = model_->AddShare(path, error);
     if (entry == nullptr)
     {
         const bool tooLarge = error == FtmError::kTooLarge;
@@ -424,7 +425,7 @@ void FtView::AddFile(const std::string& path)
     }
     UpdateGrids();
     ClearSelections();
-    ownGrid->SelectEntries({entry});
+    ownGrid_->SelectEntries({entry});
     if (ConferenceModel::GetInstance()->IsInConference())
     {
         wxCommandEvent command(wxEVT_MENU, FtCommand::SelectRecipients);
@@ -435,13 +436,13 @@ void FtView::AddFile(const std::string& path)
 void FtView::OnSelectRecipients(wxCommandEvent&)
 {
     std::vector<FtTransferEntry*> selected;
-    ownGrid->GetSelectedEntries(selected);
-    receivedGrid->GetSelectedEntries(selected);
+    ownGrid_->GetSelectedEntries(selected);
+    receivedGrid_->GetSelectedEntries(selected);
     const std::string message =
         "Select first a faultless file \nfrom the send or receive list \nand after that the recipients.";
     if (selected.empty() || selected.front()->GetState() < 0)
     {
-        if (!messageBoxOpen)
+        if (!messageBoxOpen_)
             Message("Select Recipients", Translate(message), MessageBoxW::IconInformation);
         return;
     }
@@ -451,16 +452,16 @@ void FtView::OnSelectRecipients(wxCommandEvent&)
         ClearSelections();
         GetGrid(entry->IsOwnShare())->SelectEntries({entry});
     }
-    recipients->SetEntry(entry);
-    recipients->Show();
-    recipients->Raise();
+    recipients_->SetEntry(entry);
+    recipients_->Show();
+    recipients_->Raise();
 }
 
 void FtView::OnRemoveFiles(wxCommandEvent&)
 {
     std::vector<FtTransferEntry*> selected;
-    ownGrid->GetSelectedEntries(selected);
-    receivedGrid->GetSelectedEntries(selected);
+    ownGrid_->GetSelectedEntries(selected);
+    receivedGrid_->GetSelectedEntries(selected);
     if (selected.empty())
     {
         Message("Remove Files",
@@ -485,10 +486,10 @@ void FtView::OnRemoveFiles(wxCommandEvent&)
     }
     for (FtTransferEntry* e : selected)
     {
-        if (recipients->GetEntry() == e)
-            recipients->SetEntry(nullptr), recipients->Hide();
-        model->CancelOffers(e);
-        model->RemoveTransfer(e);
+        if (recipients_->GetEntry() == e)
+            recipients_->SetEntry(nullptr), recipients_->Hide();
+        model_->CancelOffers(e);
+        model_->RemoveTransfer(e);
     }
     UpdateGrids();
 }
@@ -511,11 +512,11 @@ void FtView::OnLanguageChanged()
     SetTitle(ToWx(Translate(titleKey_)));
     ownCaption_->SetLabel(ToWx(Translate("My offers")));
     receivedCaption_->SetLabel(ToWx(Translate("Offers to me")));
-    ownGrid->SetName(ToWx(Translate("My offers")));
-    receivedGrid->SetName(ToWx(Translate("Offers to me")));
-    ownGrid->SetColumnLabels();
-    receivedGrid->SetColumnLabels();
-    lastRefreshMs = NowMs();
+    ownGrid_->SetName(ToWx(Translate("My offers")));
+    receivedGrid_->SetName(ToWx(Translate("Offers to me")));
+    ownGrid_->SetColumnLabels();
+    receivedGrid_->SetColumnLabels();
+    lastRefreshMs_ = NowMs();
     Layout();
     FitWidthToGrids();
 }
@@ -528,7 +529,7 @@ void FtView::FitWidthToGrids()
         scrollBar = kFallbackScrollBarWidth;
     const wxSize client = GetClientSize();
     int needed = client.x;
-    for (const FtTransferGrid* grid : {ownGrid, receivedGrid})
+    for (const FtTransferGrid* grid : {ownGrid_, receivedGrid_})
     {
         // What lies between the window's and the grid's inside (borders of panes and grid).
         const int shown = grid->GetClientSize().x;

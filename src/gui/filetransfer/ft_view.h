@@ -57,10 +57,10 @@ private:
     void SetCell(int row, int column, const std::string& text, int align = wxALIGN_RIGHT);
     void OnMotion(wxMouseEvent& event);
 
-    FtModel& model;
-    bool ownShares;
-    FtView& view;
-    std::map<int, FtTransferEntry*> rows;
+    FtModel& model_;
+    bool ownShares_;
+    FtView& view_;
+    std::map<int, FtTransferEntry*> rows_;
 };
 
 class FtView : public wxFrame
@@ -69,11 +69,11 @@ public:
     explicit FtView(const std::string& titleKey);
     ~FtView() override;
 
-    FtModel& GetModel() { return *model; }
+    FtModel& GetModel() { return *model_; }
     void UpdateGrids();
     void ShowAndRaise();
     int CountActiveTransfers() const;
-    FtTransferGrid* GetGrid(bool ownShares) const { return ownShares ? ownGrid : receivedGrid; }
+    FtTransferGrid* GetGrid(bool ownShares) const { return ownShares ? ownGrid_ : receivedGrid_; }
     void ClearSelections();
 
     void OnFileOffered(const FtmFileOfferedEvent& event);
@@ -114,12 +114,12 @@ private:
     void MakeToolBar();
     void Message(const std::string& captionKey, const std::string& message, int icon);
 
-    std::unique_ptr<FtModel> model;
-    FtTransferGrid* ownGrid = nullptr;
-    FtTransferGrid* receivedGrid = nullptr;
-    FtSelectUsersDialog* recipients = nullptr;
-    bool messageBoxOpen = false;
-    int64_t lastRefreshMs = 0;
+    std::unique_ptr<FtModel> model_;
+    FtTransferGrid* ownGrid_ = nullptr;
+    FtTransferGrid* receivedGrid_ = nullptr;
+    FtSelectUsersDialog* recipients_ = nullptr;
+    bool messageBoxOpen_ = false;
+    int64_t lastRefreshMs_ = 0;
     std::string titleKey_;
     wxStaticText* ownCaption_ = nullptr;
     wxStaticText* receivedCaption_ = nullptr;
