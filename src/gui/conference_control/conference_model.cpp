@@ -146,7 +146,8 @@ bool ConferenceModel::AddMember(const UserInfo& record)
     member->info_ = record;
     member->own_ = userId == ownUserId_;
     // A member without names keeps an empty display name (the invitation's own name for the
-    // contact stays); what is shown and announced of it reads "Unknown".
+    // contact stays), and its notices carry none: what draws one writes "Unknown" in the language
+    // of the moment. The log line is written once, so it reads "Unknown" at once.
     member->displayName_ = DisplayNameOf(record);
     const IceCandidateList& candidates = record.GetCandidateList();
     if (candidates.GetCount() > 0)
@@ -157,10 +158,10 @@ bool ConferenceModel::AddMember(const UserInfo& record)
     {
         DEBUG_INFO("member %u has no address candidate", userId);
     }
-    const std::string name = member->displayName_.empty() ? Tr("Unknown") : member->displayName_;
+    const std::string name = member->displayName_;
     const bool own = member->own_;
 
-    LogLine(FillPlaceholder(Tr("%s joined conference"), name));
+    LogLine(FillPlaceholder(Tr("%s joined conference"), name.empty() ? Tr("Unknown") : name));
     if (!own && around_.memberNotice)
         around_.memberNotice(true, name);
     members_.push_back(std::move(member));
@@ -216,8 +217,8 @@ bool ConferenceModel::RemoveMember(uint32_t userId)
                      [userId](const std::unique_ptr<ConferenceMember>& m) { return m->userId_ == userId; });
     if (found == members_.end())
         return false;
-    const std::string name = (*found)->displayName_.empty() ? Tr("Unknown") : (*found)->displayName_;
-    LogLine(FillPlaceholder(Tr("%s has left conference"), name));
+    const std::string name = (*found)->displayName_;
+    LogLine(FillPlaceholder(Tr("%s has left conference"), name.empty() ? Tr("Unknown") : name));
     if (around_.memberNotice)
         around_.memberNotice(false, name);
     moderation_.RemoveMemberStatus(static_cast<int32_t>(userId));

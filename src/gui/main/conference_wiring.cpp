@@ -30,6 +30,7 @@
 #include "gui/video/video_model.h"
 #include "gui/video/video_states.h"
 #include "gui/video/video_windows.h"
+#include "languages/service/language.h"
 #include "mods/dlm/dlm_events.h"
 #include "mods/gcp/gcp_events.h"
 #include "mods/qos/qos_events.h"
@@ -327,10 +328,10 @@ void InstallConference(Gui* gui)
     around.memberNotice = [](bool joined, const std::string& name)
     {
         // Titled by the event, as on the Notification page: a member without names still gets a
-        // pop-up that tells what happened.
+        // pop-up that tells what happened, and reads "Unknown".
         GuiController::GetInstance()->ShowNotificationIfEnabled(
-            joined ? NotificationKind::NewMember : NotificationKind::LeavingMember, name,
-            joined ? "invite_icon" : "leave_icon",
+            joined ? NotificationKind::NewMember : NotificationKind::LeavingMember,
+            name.empty() ? Translate("Unknown") : name, joined ? "invite_icon" : "leave_icon",
             joined ? "New member joined conference" : "Member left conference");
     };
     around.showApplication = []

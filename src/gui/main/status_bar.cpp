@@ -105,7 +105,10 @@ void StatusBar::SetConferenceState(int state)
 {
     // The notice of the last member who came or went belongs to the conference that ended.
     if (state == NotInConference && conferenceState_ == InConference)
+    {
         memberName_.clear();
+        memberNotice_ = false;
+    }
     conferenceState_ = state;
     Redraw();
 }
@@ -113,6 +116,7 @@ void StatusBar::SetConferenceState(int state)
 void StatusBar::SetMemberJoined(const std::string& displayName)
 {
     memberName_ = displayName;
+    memberNotice_ = true;
     memberJoined_ = true;
     Redraw();
 }
@@ -120,6 +124,7 @@ void StatusBar::SetMemberJoined(const std::string& displayName)
 void StatusBar::SetMemberLeft(const std::string& displayName)
 {
     memberName_ = displayName;
+    memberNotice_ = true;
     memberJoined_ = false;
     Redraw();
 }
@@ -222,10 +227,11 @@ void StatusBar::ComposeTexts()
         shown_[ConferenceField] = Translate("Not in conference");
         break;
     }
-    shown_[InformationField] =
-        memberName_.empty()
-            ? std::string()
-            : memberName_ + Translate(memberJoined_ ? " joined conference" : " left conference");
+    // A member without names reads "Unknown", in the language shown now.
+    shown_[InformationField] = !memberNotice_
+                                   ? std::string()
+                                   : (memberName_.empty() ? Translate("Unknown") : memberName_) +
+                                         Translate(memberJoined_ ? " joined conference" : " left conference");
 
     toolTips_[InternetField] = InternetToolTip();
     const bool plainAddresses = networkState_ == 2 && !publicAddresses_.empty() && natType_ != kNatSymmetric;

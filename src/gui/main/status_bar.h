@@ -81,6 +81,7 @@ private:
     int conferenceState_ = NotInConference;
     std::string memberName_;
     bool memberJoined_ = true;
+    bool memberNotice_ = false; // a member came or went in this conference
     int networkState_ = 0;
     std::vector<std::string> publicAddresses_;
     std::vector<std::string> localAddresses_;

@@ -128,7 +128,8 @@ TEST_F(MemberListTest, AMemberWithoutNamesReadsUnknownButKeepsNoName)
         EXPECT_EQ(model.FindMember(id)->GetDisplayName(), "") << id;
     }
     model.RemoveMember(7);
-    EXPECT_EQ(notices, (std::vector<std::string>{"+Unknown", "+Unknown", "-Unknown"}));
+    // The notices carry no name either: what draws them writes "Unknown" in the language shown.
+    EXPECT_EQ(notices, (std::vector<std::string>{"+", "+", "-"}));
 }
 
 TEST(MemberRoleImageTest, ImagesByFlagsAndShownVideo)

@@ -600,6 +600,12 @@ TEST_F(GuiTest, StatusBarConferenceMemberAndContactFields)
     EXPECT_EQ(status->GetFieldText(StatusBar::InformationField), "Anna joined conference");
     events->NotifyText(Aspect::MemberLeft, "Bert");
     EXPECT_EQ(status->GetFieldText(StatusBar::InformationField), "Bert left conference");
+    // A member without names reads "Unknown" in the language shown, also after a switch.
+    events->NotifyText(Aspect::MemberJoined, "");
+    EXPECT_EQ(status->GetFieldText(StatusBar::InformationField), "Unknown joined conference");
+    Language::GetInstance()->SetLanguage(1);
+    EXPECT_EQ(status->GetFieldText(StatusBar::InformationField).rfind("Unbekannt ", 0), 0u);
+    Language::GetInstance()->SetLanguage(0);
 
     // The last notice belongs to the conference: it goes as the conference ends, and a
     // connection attempt without a conference keeps what it found.
