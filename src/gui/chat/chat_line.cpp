@@ -45,10 +45,10 @@ ChatLine RenderChatLine(const ChatMessage& record, const ChatLineSettings& setti
         return line;
     }
     line.prefix = FormatChatTimePrefix(record.timeStampMs, settings.prefixIndex);
-    std::string displayName = SanitizePeerText(
-        texts.displayName(record.forename, record.surname, record.nickname), kMaxChatNameChars);
-    if (displayName.empty())
-        displayName = texts.translate("Unknown");
+    const std::string displayName =
+        ShownPeerName(SanitizePeerText(texts.displayName(record.forename, record.surname, record.nickname),
+                                       kMaxChatNameChars),
+                      texts.translate);
     line.name += displayName;
     if (chatLine && isPrivate && !record.own)
         line.name += texts.translate(" (private)");

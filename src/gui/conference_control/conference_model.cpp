@@ -161,7 +161,8 @@ bool ConferenceModel::AddMember(const UserInfo& record)
     const std::string name = member->displayName_;
     const bool own = member->own_;
 
-    LogLine(FillPlaceholder(Tr("%s joined conference"), name.empty() ? Tr("Unknown") : name));
+    LogLine(FillPlaceholder(Tr("%s joined conference"),
+                            ShownPeerName(name, [this](const std::string& key) { return Tr(key); })));
     if (!own && around_.memberNotice)
         around_.memberNotice(true, name);
     members_.push_back(std::move(member));
@@ -218,7 +219,8 @@ bool ConferenceModel::RemoveMember(uint32_t userId)
     if (found == members_.end())
         return false;
     const std::string name = (*found)->displayName_;
-    LogLine(FillPlaceholder(Tr("%s has left conference"), name.empty() ? Tr("Unknown") : name));
+    LogLine(FillPlaceholder(Tr("%s has left conference"),
+                            ShownPeerName(name, [this](const std::string& key) { return Tr(key); })));
     if (around_.memberNotice)
         around_.memberNotice(false, name);
     moderation_.RemoveMemberStatus(static_cast<int32_t>(userId));

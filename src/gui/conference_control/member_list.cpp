@@ -227,7 +227,7 @@ std::string MemberList::Tr(const std::string& key) const
 // one can read and select by name.
 std::string MemberList::ShownName(const ConferenceMember& member) const
 {
-    return member.GetDisplayName().empty() ? Tr("Unknown") : member.GetDisplayName();
+    return ::ShownPeerName(member.GetDisplayName(), [this](const std::string& key) { return Tr(key); });
 }
 
 void MemberList::Tell(Change change, int index)

@@ -102,3 +102,9 @@ std::string FillPlaceholders(std::string translated, std::initializer_list<std::
     }
     return translated;
 }
+
+std::string ShownPeerName(const std::string& name,
+                          const std::function<std::string(const std::string&)>& translate)
+{
+    return name.empty() ? translate("Unknown") : name;
+}

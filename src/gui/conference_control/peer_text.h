@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -10,6 +11,11 @@
 // result is cut on a character boundary to at most maxChars characters. The result is shown
 // or logged as it is, never used as a format.
 std::string SanitizePeerText(const std::string& text, size_t maxChars);
+
+// A member's name as shown: the translated "Unknown" for a member who announced no names (or
+// only characters that are not shown), so that its row, lines and notices still read.
+std::string ShownPeerName(const std::string& name,
+                          const std::function<std::string(const std::string&)>& translate);
 
 // The most characters of a peer's name and of a reason text that the window shows.
 constexpr size_t kMaxPeerNameChars = 64;

@@ -166,9 +166,8 @@ FtOfferEntry* FtModel::AddOffer(const FtmFileOfferedEvent& event)
                    LogSafeText(event.specs.name).c_str(), event.memberId, fromSender);
         return nullptr;
     }
-    std::string name = SanitizePeerText(names_(event.memberId), kMaxPeerNameChars);
-    if (name.empty())
-        name = Translate("Unknown");
+    const std::string name = ShownPeerName(SanitizePeerText(names_(event.memberId), kMaxPeerNameChars),
+                                           [](const std::string& key) { return Translate(key); });
     offers_.push_back(std::make_unique<FtOfferEntry>(event.specs, event.memberId, name));
     return offers_.back().get();
 }

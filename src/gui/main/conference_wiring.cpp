@@ -17,6 +17,7 @@
 #include "gui/conference_control/conference_control.h"
 #include "gui/conference_control/conference_model.h"
 #include "gui/conference_control/incoming_invitations.h"
+#include "gui/conference_control/peer_text.h"
 #include "gui/controls/command_registry.h"
 #include "gui/controls/main_commands.h"
 #include "gui/filetransfer/file_transfer.h"
@@ -331,7 +332,8 @@ void InstallConference(Gui* gui)
         // pop-up that tells what happened, and reads "Unknown".
         GuiController::GetInstance()->ShowNotificationIfEnabled(
             joined ? NotificationKind::NewMember : NotificationKind::LeavingMember,
-            name.empty() ? Translate("Unknown") : name, joined ? "invite_icon" : "leave_icon",
+            ShownPeerName(name, [](const std::string& key) { return Translate(key); }),
+            joined ? "invite_icon" : "leave_icon",
             joined ? "New member joined conference" : "Member left conference");
     };
     around.showApplication = []

@@ -5,6 +5,7 @@
 #include <wx/clipbrd.h>
 #include <wx/menu.h>
 
+#include "gui/conference_control/peer_text.h"
 #include "gui/controls/accessibility.h"
 #include "gui/dialogs/dialog.h"
 #include "languages/service/language.h"
@@ -228,10 +229,10 @@ void StatusBar::ComposeTexts()
         break;
     }
     // A member without names reads "Unknown", in the language shown now.
-    shown_[InformationField] = !memberNotice_
-                                   ? std::string()
-                                   : (memberName_.empty() ? Translate("Unknown") : memberName_) +
-                                         Translate(memberJoined_ ? " joined conference" : " left conference");
+    shown_[InformationField] =
+        !memberNotice_ ? std::string()
+                       : ShownPeerName(memberName_, [](const std::string& key) { return Translate(key); }) +
+                             Translate(memberJoined_ ? " joined conference" : " left conference");
 
     toolTips_[InternetField] = InternetToolTip();
     const bool plainAddresses = networkState_ == 2 && !publicAddresses_.empty() && natType_ != kNatSymmetric;
