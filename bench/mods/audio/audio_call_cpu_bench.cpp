@@ -2,8 +2,8 @@
 // null sink's monitor and playing into another null sink of a private PulseAudio daemon (through
 // ALSA's pulse plugin). It waits until the call runs, reads utime + stime of both processes from
 // /proc/PID/stat over the measuring time and prints the per cent of one core per process, and
-// of the sound server, beside whether the devices still run at the end and how often the device
-// threads wake.
+// of the sound server (and how often its threads wake), beside whether the devices still run at the
+// end and how often the device threads wake.
 //
 // Beside them, on the same kind of daemon, it measures the program a user would pick instead:
 // two baresip processes (each with its own config folder) in a direct SIP call on loopback with
@@ -67,7 +67,8 @@ double CpuSeconds(pid_t pid)
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// Context switches (voluntary and not) of the process's threads with the given name.
+// Context switches (voluntary and not) of the process's threads with the given name (of all its
+// threads for an empty name).
 long long ThreadSwitches(pid_t pid, const std::string& name)
 {
     long long total = 0;
@@ -90,7 +91,7 @@ long long ThreadSwitches(pid_t pid, const std::string& name)
                      line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
                 count += std::atoll(line.substr(line.find(':') + 1).c_str());
         }
-        if (threadName == name)
+        if (name.empty() || threadName == name)
             total += count;
     }
     closedir(dir);
@@ -109,6 +110,7 @@ struct Figures
     bool ok = false;
     double cpuPct[2] = {-1.0, -1.0};
     double serverCpuPct = -1.0;               // the sound server carrying both members' devices
+    double serverWakeups = -1.0;              // its threads' context switches per second
     double playbackWakeups[2] = {-1.0, -1.0}; // per second
     double captureWakeups[2] = {-1.0, -1.0};
     bool running[2] = {false, false};
@@ -171,6 +173,7 @@ Figures MeasureCall(int latencyMs, int seconds)
         }
     }
     const double serverBefore = CpuSeconds(devices.DaemonPid());
+    const long long serverSwitchesBefore = ThreadSwitches(devices.DaemonPid(), "");
     double before[2];
     long long playbackBefore[2], captureBefore[2];
     for (int i = 0; i < 2; ++i)
@@ -194,6 +197,8 @@ Figures MeasureCall(int latencyMs, int seconds)
         figures.running[i] = DevicesRun(*nodes[static_cast<size_t>(i)]);
     }
     figures.serverCpuPct = 100.0 * (CpuSeconds(devices.DaemonPid()) - serverBefore) / elapsed;
+    figures.serverWakeups =
+        static_cast<double>(ThreadSwitches(devices.DaemonPid(), "") - serverSwitchesBefore) / elapsed;
     for (auto& node : nodes)
         node->Quit();
     figures.ok = true;
@@ -369,6 +374,7 @@ Figures MeasureBaresipCall(int seconds)
         }
     }
     const double serverBefore = CpuSeconds(devices.DaemonPid());
+    const long long serverSwitchesBefore = ThreadSwitches(devices.DaemonPid(), "");
     double before[2];
     for (int i = 0; i < 2; ++i)
         before[i] = CpuSeconds(parties[i].pid);
@@ -382,6 +388,8 @@ Figures MeasureBaresipCall(int seconds)
         figures.running[i] = ::kill(parties[i].pid, 0) == 0 && !logHas(parties[i], "terminated");
     }
     figures.serverCpuPct = 100.0 * (CpuSeconds(devices.DaemonPid()) - serverBefore) / elapsed;
+    figures.serverWakeups =
+        static_cast<double>(ThreadSwitches(devices.DaemonPid(), "") - serverSwitchesBefore) / elapsed;
     figures.ok = true;
     return figures;
 }
@@ -397,29 +405,31 @@ constexpr double kGoal = 1.5;
 std::string FiguresJson(const Figures& figures)
 {
     char part[200];
-    std::snprintf(part, sizeof part, "\"cpuPct\":[%.1f,%.1f],\"serverCpuPct\":%.1f,\"running\":[%s,%s]",
-                  figures.cpuPct[0], figures.cpuPct[1], figures.serverCpuPct,
+    std::snprintf(part, sizeof part,
+                  "\"cpuPct\":[%.1f,%.1f],\"serverCpuPct\":%.1f,\"serverWakeups\":%.0f,\"running\":[%s,%s]",
+                  figures.cpuPct[0], figures.cpuPct[1], figures.serverCpuPct, figures.serverWakeups,
                   figures.running[0] ? "true" : "false", figures.running[1] ? "true" : "false");
     return part;
 }
 
 void PrintBaresip(const Figures& figures, int seconds)
 {
-    std::printf("%-15s CPU per process %.1f %% and %.1f %% of a core over %d s, the sound server %.1f %%; "
-                "%s, %s in the call at the end (G.722, 48 kHz mono devices)\n",
+    std::printf("%-15s CPU per process %.1f %% and %.1f %% of a core over %d s, the sound server %.1f %% "
+                "(%.0f wake-ups a second); %s, %s in the call at the end (G.722, 48 kHz mono devices)\n",
                 "baresip", figures.cpuPct[0], figures.cpuPct[1], seconds, figures.serverCpuPct,
-                figures.running[0] ? "still" : "no longer", figures.running[1] ? "still" : "no longer");
+                figures.serverWakeups, figures.running[0] ? "still" : "no longer",
+                figures.running[1] ? "still" : "no longer");
 }
 
 void PrintOurs(const char* label, const Figures& figures, int seconds)
 {
-    std::printf("%-15s CPU per process %.1f %% and %.1f %% of a core over %d s, the sound server %.1f %%; "
-                "devices %s, %s at the end; device threads wake %.0f/%.0f (playback) and %.0f/%.0f "
-                "(capture) times a second\n",
+    std::printf("%-15s CPU per process %.1f %% and %.1f %% of a core over %d s, the sound server %.1f %% "
+                "(%.0f wake-ups a second); devices %s, %s at the end; device threads wake %.0f/%.0f "
+                "(playback) and %.0f/%.0f (capture) times a second\n",
                 label, figures.cpuPct[0], figures.cpuPct[1], seconds, figures.serverCpuPct,
-                figures.running[0] ? "run" : "stopped", figures.running[1] ? "run" : "stopped",
-                figures.playbackWakeups[0], figures.playbackWakeups[1], figures.captureWakeups[0],
-                figures.captureWakeups[1]);
+                figures.serverWakeups, figures.running[0] ? "run" : "stopped",
+                figures.running[1] ? "run" : "stopped", figures.playbackWakeups[0],
+                figures.playbackWakeups[1], figures.captureWakeups[0], figures.captureWakeups[1]);
 }
 
 // Our mean per process against baresip's mean, and the sound server against the sound server;

@@ -215,8 +215,10 @@ TEST_F(AudioServerOnPulse, PlaybackPullsBlocksOf128FramesIntoTheSpeaker)
 }
 
 // The playback thread sleeps until the device has room for a block, however the device marks
-// itself writable (the sound server's plugin does so as soon as about a period fits), and a
-// latency the device cannot give is taken as the nearest it gives: the sound goes on.
+// itself writable (the sound server's plugin does so as soon as a period fits its buffer), and a
+// latency the device cannot give is taken as the nearest it gives: the sound goes on. Each wake
+// writes a whole period, and at the default latency the periods are longer than 12 ms: the sound
+// server is woken for every write.
 TEST_F(AudioServerOnPulse, ThePlaybackThreadWakesOnlyWithRoomForABlockAtEveryLatency)
 {
     for (double latencyS : {0.05, 0.01, 0.2})
@@ -236,6 +238,13 @@ TEST_F(AudioServerOnPulse, ThePlaybackThreadWakesOnlyWithRoomForABlockAtEveryLat
         EXPECT_EQ(server_->PlaybackEmptyWaits(), 0);
         EXPECT_LE(waits, blocks) << "a wait returned without room for a block";
         EXPECT_LE(polls, 3 * waits + 10) << "the device was asked again and again for the same room";
+        const int64_t period = server_->PlaybackPeriodFrames();
+        ASSERT_GE(period, 128);
+        EXPECT_LE(waits, blocks * 128 / period + blocks / 20 + 10) << "a wake wrote less than a period";
+        if (latencyS == 0.05)
+        {
+            EXPECT_GE(period, 48000 * 12 / 1000);
+        }
         std::printf("latency %.3f s: buffer %d frames, period %d, %lld blocks, %lld waits, %lld polls\n",
                     latencyS, server_->PlaybackBufferFrames(), server_->PlaybackPeriodFrames(),
                     static_cast<long long>(blocks), static_cast<long long>(waits),

@@ -36,11 +36,14 @@ namespace
 {
 
 constexpr int kWaitMs = 20;
-constexpr snd_pcm_uframes_t kMaxPeriodFrames = 512;
-// Each wake of a device thread moves at least this much sound where the buffer allows (two such
-// periods): the sound server is woken for every transfer, and at a block per wake (2.7 ms at
-// 48 kHz) the moving costs more than the processing. The client still gets 128-frame blocks.
-constexpr int kTransferMs = 10;
+// The sound server is woken for every period a device moves (a request and a write for playback,
+// a fragment for capture, and the renders of the sink behind them), and at a block per wake
+// (2.7 ms at 48 kHz) the moving costs more than the processing; the client still gets 128-frame
+// blocks. Playback periods are at most this long; a longer one only adds to the delay.
+constexpr int kMaxPeriodMs = 20;
+// Each wake of the capture thread moves this much sound (in whole blocks): a captured block waits
+// at most that long before it is handed on.
+constexpr int kCaptureTransferMs = 16;
 // A running stream that delivers or takes nothing for this long has stopped answering.
 constexpr int64_t kStallMs = 2000;
 
@@ -52,12 +55,14 @@ int64_t NowMs()
 }
 
 // Applies the stream format: 16-bit interleaved at the record's channels and whole rate,
-// periods of whole blocks, a buffer of bufferFrames or the nearest the device gives; the device
-// thread wakes once availMin frames (at least a block, at most the granted buffer) can be moved.
-// The buffer granted goes to *granted. Returns the step that failed: 1 the format (the device
-// refuses it), 2 anything else, 0 success.
+// periods of period frames (or the nearest the device gives), a buffer of bufferFrames or the
+// nearest the device gives; the device thread wakes once availMin frames (at least a block, at
+// most the granted buffer) can be moved, and the stream starts by itself once startFrames (at
+// most the granted buffer) are written. The buffer granted goes to *granted. Returns the step
+// that failed: 1 the format (the device refuses it), 2 anything else, 0 success.
 int SetFormat(snd_pcm_t* pcm, const AudioStreamParameters& parameters, snd_pcm_uframes_t bufferFrames,
-              snd_pcm_uframes_t maxPeriod, snd_pcm_uframes_t availMin, snd_pcm_uframes_t* granted)
+              snd_pcm_uframes_t period, snd_pcm_uframes_t availMin, snd_pcm_uframes_t startFrames,
+              snd_pcm_uframes_t* granted)
 {
     snd_pcm_hw_params_t* hw = nullptr;
     snd_pcm_hw_params_alloca(&hw);
@@ -69,19 +74,6 @@ int SetFormat(snd_pcm_t* pcm, const AudioStreamParameters& parameters, snd_pcm_u
         snd_pcm_hw_params_set_channels(pcm, hw, static_cast<unsigned>(parameters.channels)) < 0 ||
         snd_pcm_hw_params_set_rate(pcm, hw, static_cast<unsigned>(parameters.sampleRate), 0) < 0)
         return 1;
-    // Device periods of whole blocks that divide the buffer, the longest up to half the buffer
-    // and maxPeriod: sound servers behind a plugin fall behind real time on short playback
-    // periods (and then raise their own latency), a period that does not divide the buffer makes
-    // the device round the buffer up, and a longer period only delays what the client gets.
-    // The client still gets blocks.
-    const snd_pcm_uframes_t longest = std::min<snd_pcm_uframes_t>(maxPeriod, bufferFrames / 2);
-    snd_pcm_uframes_t period = AudioServer::kBlockFrames;
-    for (snd_pcm_uframes_t frames = AudioServer::kBlockFrames; frames <= longest;
-         frames += AudioServer::kBlockFrames)
-    {
-        if (bufferFrames % frames == 0)
-            period = frames;
-    }
     int dir = 0;
     snd_pcm_hw_params_set_period_size_near(pcm, hw, &period, &dir);
     snd_pcm_uframes_t buffer = bufferFrames;
@@ -95,12 +87,24 @@ int SetFormat(snd_pcm_t* pcm, const AudioStreamParameters& parameters, snd_pcm_u
     snd_pcm_sw_params_alloca(&sw);
     if (snd_pcm_sw_params_current(pcm, sw) < 0 || snd_pcm_sw_params_set_avail_min(pcm, sw, availMin) < 0)
         return 2;
-    // The server starts the stream itself once the buffer is filled; a stream that started on
-    // its first block would run dry while the rest is written.
-    snd_pcm_sw_params_set_start_threshold(pcm, sw, *granted);
+    // The server starts the stream itself once the sound it keeps queued is written; a stream
+    // that started on its first block would run dry while the rest is written.
+    snd_pcm_sw_params_set_start_threshold(pcm, sw, std::min(startFrames, *granted));
     if (snd_pcm_sw_params(pcm, sw) < 0)
         return 2;
     return 0;
+}
+
+// Wakes the device thread once frames (at least a block) can be moved; false when the device
+// refuses it.
+bool SetAvailMin(snd_pcm_t* pcm, snd_pcm_uframes_t frames)
+{
+    snd_pcm_sw_params_t* sw = nullptr;
+    snd_pcm_sw_params_alloca(&sw);
+    return snd_pcm_sw_params_current(pcm, sw) >= 0 &&
+           snd_pcm_sw_params_set_avail_min(
+               pcm, sw, std::max<snd_pcm_uframes_t>(AudioServer::kBlockFrames, frames)) >= 0 &&
+           snd_pcm_sw_params(pcm, sw) >= 0;
 }
 
 // The device's period in frames (0 when unknown).
@@ -124,20 +128,23 @@ void SleepForFrames(snd_pcm_sframes_t frames, double sampleRate)
         static_cast<int64_t>(1000.0 * std::min<double>(kWaitMs, std::max(1.0, ms)))));
 }
 
-// The frames a device thread moves per wake: whole blocks of at least kTransferMs, or a block
-// where the buffer holds fewer than two such periods.
-snd_pcm_uframes_t TransferFrames(double sampleRate, snd_pcm_uframes_t bufferFrames)
+// The frames the capture thread moves per wake: whole blocks of at least kCaptureTransferMs.
+snd_pcm_uframes_t CaptureTransferFrames(double sampleRate)
 {
     const auto block = static_cast<snd_pcm_uframes_t>(AudioServer::kBlockFrames);
-    const auto wanted = static_cast<snd_pcm_uframes_t>(sampleRate * kTransferMs / 1000.0);
-    const snd_pcm_uframes_t frames = (wanted + block - 1) / block * block;
-    return frames > 0 && 2 * frames <= bufferFrames ? frames : block;
+    const auto wanted = static_cast<snd_pcm_uframes_t>(sampleRate * kCaptureTransferMs / 1000.0);
+    return std::max(block, (wanted + block - 1) / block * block);
 }
 
-// bufferFrames rounded up to whole transfers, so that the device's period can be one.
-snd_pcm_uframes_t WholeTransfers(snd_pcm_uframes_t bufferFrames, snd_pcm_uframes_t transfer)
+// The playback period for a latency of askedFrames: whole blocks (at least one) of at most
+// kMaxPeriodMs and half the latency, so that a queue of two periods and a block exceeds the
+// latency by at most a block.
+snd_pcm_uframes_t PlaybackPeriod(double sampleRate, snd_pcm_uframes_t askedFrames)
 {
-    return (bufferFrames + transfer - 1) / transfer * transfer;
+    const auto block = static_cast<snd_pcm_uframes_t>(AudioServer::kBlockFrames);
+    const auto longest =
+        std::min(static_cast<snd_pcm_uframes_t>(sampleRate * kMaxPeriodMs / 1000.0), askedFrames / 2);
+    return std::max(block, longest / block * block);
 }
 
 int32_t CardOf(snd_pcm_t* pcm)
@@ -308,14 +315,14 @@ int32_t AudioServerAlsa::PrepareCapture()
     captureBufferCount_ = CaptureBufferCount(captureParameters_.latencyS, captureParameters_.sampleRate);
     // A captured block is handed on once its transfer is in, so the capture buffer only has to
     // hold what may come while the thread is not running: at least four transfers.
-    const snd_pcm_uframes_t transfer = TransferFrames(captureParameters_.sampleRate, 1U << 30);
+    const snd_pcm_uframes_t transfer = CaptureTransferFrames(captureParameters_.sampleRate);
     const auto transferBlocks = static_cast<int32_t>(transfer / kBlockFrames);
     captureBufferCount_ = std::max<int32_t>({captureBufferCount_, 2, 4 * transferBlocks});
     captureBufferCount_ = (captureBufferCount_ + transferBlocks - 1) / transferBlocks * transferBlocks;
     snd_pcm_uframes_t granted = 0;
-    const int failed = SetFormat(capture_, captureParameters_,
-                                 static_cast<snd_pcm_uframes_t>(captureBufferCount_) * kBlockFrames, transfer,
-                                 transfer, &granted);
+    const int failed = SetFormat(
+        capture_, captureParameters_, static_cast<snd_pcm_uframes_t>(captureBufferCount_) * kBlockFrames,
+        transfer, transfer, static_cast<snd_pcm_uframes_t>(captureBufferCount_) * kBlockFrames, &granted);
     if (failed == 1)
         return AudioResult::kCaptureFormatRefused;
     if (failed != 0)
@@ -343,19 +350,19 @@ int32_t AudioServerAlsa::PreparePlayback()
     framesPerHalf_ = PlaybackFramesPerHalf(playbackParameters_.latencyS, playbackParameters_.sampleRate);
     if (framesPerHalf_ < kBlockFrames)
         framesPerHalf_ = kBlockFrames;
-    // The buffer holds the latency the settings ask (the half of the double buffer that stays
-    // queued) and is kept full; a device that cannot give that buffer gives the nearest it can,
-    // which is then the latency. The thread wakes once a period can be written.
-    // The buffer is whole transfers where it holds two or more, so that a transfer can be the
-    // device's period (a 19-block buffer could only have 1-block periods); that rounds the
-    // latency up by less than a transfer.
+    // The thread wakes once a period has played and writes a period in one write, so the sound
+    // queued on the device runs from the queue less a period up to the queue: the latency the
+    // settings ask (the half of the double buffer that stays queued), or two periods and a block
+    // where that is longer. The device's buffer may be longer than the queue (the sound server's
+    // plugin wants three periods in it), but by less than a period: that plugin marks the device
+    // writable as soon as a period fits its buffer, and would wake the thread again and again.
     const auto asked = static_cast<snd_pcm_uframes_t>(framesPerHalf_);
-    const snd_pcm_uframes_t transfer = TransferFrames(playbackParameters_.sampleRate, asked);
-    framesPerHalf_ = static_cast<int32_t>(WholeTransfers(asked, transfer));
+    const snd_pcm_uframes_t period = PlaybackPeriod(playbackParameters_.sampleRate, asked);
+    const snd_pcm_uframes_t queued = std::max(asked, 2 * period + kBlockFrames);
+    const snd_pcm_uframes_t buffer = period * std::max<snd_pcm_uframes_t>(3, (queued + period - 1) / period);
+    framesPerHalf_ = static_cast<int32_t>(queued);
     snd_pcm_uframes_t granted = 0;
-    const int failed = SetFormat(
-        playback_, playbackParameters_, static_cast<snd_pcm_uframes_t>(framesPerHalf_),
-        std::max(kMaxPeriodFrames, transfer), static_cast<snd_pcm_uframes_t>(framesPerHalf_) / 2, &granted);
+    const int failed = SetFormat(playback_, playbackParameters_, buffer, period, period, queued, &granted);
     if (failed != 0)
     {
         DEBUG_ERROR("playback device %s refuses %d Hz, %d channels, %d frames",
@@ -364,18 +371,28 @@ int32_t AudioServerAlsa::PreparePlayback()
         return failed == 1 ? AudioResult::kPlaybackFormatRefused : AudioResult::kPlaybackFailed;
     }
     playbackBufferFrames_ = static_cast<int32_t>(granted);
-    if (playbackBufferFrames_ != framesPerHalf_)
+    if (playbackBufferFrames_ < framesPerHalf_)
     {
         DEBUG_INFO("playback device %s gives %d frames for the %d asked", LogSafeText(device->name).c_str(),
                    playbackBufferFrames_, framesPerHalf_);
+        framesPerHalf_ = std::max(kBlockFrames, playbackBufferFrames_ / kBlockFrames * kBlockFrames);
     }
     playbackPeriodFrames_ = static_cast<int32_t>(PeriodOf(playback_));
+    // A write moves a period in whole blocks (at least one, at most the queue).
     playbackTransferBlocks_ =
-        static_cast<int32_t>(TransferFrames(playbackParameters_.sampleRate, granted)) / kBlockFrames;
+        std::clamp(playbackPeriodFrames_ / kBlockFrames, 1, std::max(1, framesPerHalf_ / kBlockFrames));
     playbackBlock_.assign(
         static_cast<size_t>(playbackTransferBlocks_ * kBlockFrames * playbackParameters_.channels), 0);
+    // The part of the buffer beyond the queue stays free: the thread wakes once a write fits
+    // besides it.
+    if (!SetAvailMin(playback_, granted - static_cast<snd_pcm_uframes_t>(framesPerHalf_) +
+                                    static_cast<snd_pcm_uframes_t>(playbackTransferBlocks_ * kBlockFrames)))
+    {
+        DEBUG_ERROR("playback device %s refuses its wake-up level", LogSafeText(device->name).c_str());
+        return AudioResult::kPlaybackFailed;
+    }
     // The buffer starts filled from the client, as the stream will play it first.
-    for (int32_t written = 0; written + kBlockFrames <= playbackBufferFrames_; written += kBlockFrames)
+    for (int32_t written = 0; written + kBlockFrames <= framesPerHalf_; written += kBlockFrames)
     {
         const snd_pcm_sframes_t avail = snd_pcm_avail_update(playback_);
         if (avail < kBlockFrames)
@@ -491,17 +508,22 @@ void AudioServerAlsa::FillPlaybackTransfer(int32_t avail)
     playbackPending_ = blocks * kBlockFrames;
 }
 
+long AudioServerAlsa::PlaybackRoom(long avail) const
+{
+    return avail < 0 ? avail : avail - (playbackBufferFrames_ - framesPerHalf_);
+}
+
 snd_pcm_sframes_t AudioServerAlsa::WaitForPlaybackRoom(int64_t lastProgressMs)
 {
     while (!stopDevices_)
     {
-        snd_pcm_sframes_t avail = snd_pcm_avail_update(playback_);
+        const snd_pcm_sframes_t avail = snd_pcm_avail_update(playback_);
         if (avail < 0)
             return avail;
-        if (avail >= kBlockFrames)
+        if (PlaybackRoom(avail) >= kBlockFrames)
         {
             playbackWaits_.fetch_add(1, std::memory_order_relaxed);
-            return avail;
+            return PlaybackRoom(avail);
         }
         if (NowMs() - lastProgressMs > kStallMs)
             break;
@@ -509,13 +531,14 @@ snd_pcm_sframes_t AudioServerAlsa::WaitForPlaybackRoom(int64_t lastProgressMs)
         const int ready = snd_pcm_wait(playback_, kWaitMs);
         if (ready < 0)
             return ready;
-        avail = snd_pcm_avail_update(playback_);
-        if (avail < 0)
-            return avail;
-        // Some plugins (the sound server's) mark the device writable before a block fits: the rest
-        // is waited for by time, not by asking the device again at once.
-        if (ready > 0 && avail < kBlockFrames)
-            SleepForFrames(kBlockFrames - avail, playbackParameters_.sampleRate);
+        const snd_pcm_sframes_t after = snd_pcm_avail_update(playback_);
+        if (after < 0)
+            return after;
+        // Some plugins (the sound server's) mark the device writable before a block fits the
+        // queue: the rest is waited for by time, not by asking the device again at once.
+        const snd_pcm_sframes_t room = PlaybackRoom(after);
+        if (ready > 0 && room < kBlockFrames)
+            SleepForFrames(kBlockFrames - room, playbackParameters_.sampleRate);
     }
     playbackWaits_.fetch_add(1, std::memory_order_relaxed);
     playbackEmptyWaits_.fetch_add(1, std::memory_order_relaxed);
@@ -560,7 +583,7 @@ void AudioServerAlsa::PlaybackLoop()
         {
             if (snd_pcm_recover(playback_, static_cast<int>(avail), 1) < 0)
                 return Fail(AudioResult::kPlaybackFailed);
-            avail = snd_pcm_avail_update(playback_);
+            avail = PlaybackRoom(snd_pcm_avail_update(playback_));
         }
         if (!WritePlaybackTransfers(avail, lastProgressMs))
             return Fail(AudioResult::kPlaybackFailed);

@@ -134,11 +134,14 @@ private:
     // rest to its start; returns the frames left.
     int32_t HandOnCapturedBlocks(int32_t filled);
     void PlaybackLoop();
-    // Writes blocks while avail frames fit one; false when the device cannot be recovered.
-    bool WritePlaybackTransfers(long avail, int64_t& lastProgressMs);
+    // Writes blocks while room frames fit one; false when the device cannot be recovered.
+    bool WritePlaybackTransfers(long room, int64_t& lastProgressMs);
     // Fills playbackBlock_ with as many blocks from the client as fit into avail frames, up to
     // a transfer, and makes them the frames pending for the device.
     void FillPlaybackTransfer(int32_t avail);
+    // The frames that can be written without queuing more than the latency asked, from the
+    // device's room (negative when the queue holds more; an error code stays as it is).
+    long PlaybackRoom(long avail) const;
     // Waits until a block can be written: the frames that can (at least a block), 0 after a
     // stop or when nothing played since lastProgressMs for the stall time, or an error code.
     long WaitForPlaybackRoom(int64_t lastProgressMs);
@@ -167,8 +170,8 @@ private:
     int32_t playbackTransferBlocks_ = 1;
     int32_t playbackPendingStart_ = 0; // frames of playbackBlock_ already written
     int32_t playbackPending_ = 0;      // frames of playbackBlock_ still to write
-    int32_t framesPerHalf_ = 0;
-    int32_t playbackBufferFrames_ = 0; // the buffer the device granted, kept full
+    int32_t framesPerHalf_ = 0;        // the sound kept queued on the device, at most
+    int32_t playbackBufferFrames_ = 0; // the buffer the device granted
     int32_t playbackPeriodFrames_ = 0;
     std::atomic<int64_t> playbackWaits_{0};
     std::atomic<int64_t> playbackBlocks_{0};
