@@ -371,13 +371,17 @@ int32_t AudioServerAlsa::PreparePlayback()
         return failed == 1 ? AudioResult::kPlaybackFormatRefused : AudioResult::kPlaybackFailed;
     }
     playbackBufferFrames_ = static_cast<int32_t>(granted);
-    if (playbackBufferFrames_ < framesPerHalf_)
+    playbackPeriodFrames_ = static_cast<int32_t>(PeriodOf(playback_));
+    // A device that gives a longer period than asked (one of whole powers of two, say) is woken
+    // a period later: the queue then holds two of its periods and a block, within its buffer.
+    const int32_t longest = std::max(framesPerHalf_, 2 * playbackPeriodFrames_ + kBlockFrames);
+    if (playbackBufferFrames_ < longest)
     {
         DEBUG_INFO("playback device %s gives %d frames for the %d asked", LogSafeText(device->name).c_str(),
-                   playbackBufferFrames_, framesPerHalf_);
-        framesPerHalf_ = std::max(kBlockFrames, playbackBufferFrames_ / kBlockFrames * kBlockFrames);
+                   playbackBufferFrames_, longest);
     }
-    playbackPeriodFrames_ = static_cast<int32_t>(PeriodOf(playback_));
+    framesPerHalf_ =
+        std::max(kBlockFrames, std::min(longest, playbackBufferFrames_) / kBlockFrames * kBlockFrames);
     // A write moves a period in whole blocks (at least one, at most the queue).
     playbackTransferBlocks_ =
         std::clamp(playbackPeriodFrames_ / kBlockFrames, 1, std::max(1, framesPerHalf_ / kBlockFrames));
