@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class Config;
@@ -36,6 +37,11 @@ public:
     static bool IsEnabled(Config& config, NotificationKind kind);
     // The lowest place (counted from 0) that none of the taken places holds.
     static int FirstFreeSlot(const std::vector<int>& takenSlots);
+    // The bottom edge (screen y, growing downwards) of the lowest place of the height, at least gap
+    // above the area's bottom edge, that keeps gap from each taken span (top, bottom): pop-ups of
+    // different heights stack without covering each other, and one that goes leaves its room free.
+    static int LowestFreeBottom(int areaBottom, int height, int gap,
+                                const std::vector<std::pair<int, int>>& taken);
 
     // The pop-ups on screen now, the newest last.
     const std::vector<NotificationWindow*>& GetOpen() const { return open_; }

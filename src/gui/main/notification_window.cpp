@@ -61,7 +61,7 @@ wxBitmap ImageFor(const std::string& name)
 } // namespace
 
 NotificationWindow::NotificationWindow(const std::string& title, const std::string& text,
-                                       const std::string& image, int slot)
+                                       const std::string& image, int slot, const BottomFor& bottomFor)
     : wxFrame(nullptr, wxID_ANY, ToWx(title.empty() ? std::string("VORLAN") : title), wxDefaultPosition,
               wxDefaultSize, wxFRAME_NO_TASKBAR | wxSTAY_ON_TOP | wxFRAME_TOOL_WINDOW | wxBORDER_SIMPLE,
               "notification"),
@@ -99,11 +99,11 @@ NotificationWindow::NotificationWindow(const std::string& title, const std::stri
     BindClick(picture);
     BindClick(message);
 
-    // The lowest free place of the work area's bottom-right corner, slots stacked upwards.
+    // Its place at the work area's right edge, as high as its own height needs.
     int displayIndex = wxDisplay::GetFromPoint(wxGetMousePosition());
     const wxRect area = wxDisplay(displayIndex == wxNOT_FOUND ? 0u : unsigned(displayIndex)).GetClientArea();
     const wxSize size = GetSize();
-    target_ = wxPoint(area.GetRight() - size.x - kMargin, area.GetBottom() - (slot + 1) * (size.y + kMargin));
+    target_ = wxPoint(area.GetRight() - size.x - kMargin, bottomFor(area.GetBottom(), size.y) - size.y);
     Move(target_.x, std::min(area.GetBottom(), target_.y + size.y));
     Bind(wxEVT_TIMER, &NotificationWindow::OnSlideTimer, this);
     ShowWithoutActivating();

@@ -5,6 +5,7 @@
 #include <wx/frame.h>
 #include <wx/timer.h>
 
+#include <functional>
 #include <string>
 
 // Made by GuiController::ShowNotification. It takes the lowest free place above the
@@ -20,8 +21,11 @@ public:
     // title and text are shown as given; image names the picture: "invite_icon", "leave_icon"
     // and "filetransfer_icon" come from the icon theme, other names from the program's
     // resources (a plain information mark when it has none of that name). slot: the place counted from
-    // the bottom (0 the lowest).
-    NotificationWindow(const std::string& title, const std::string& text, const std::string& image, int slot);
+    // the bottom (0 the lowest). bottomFor gives the bottom edge (screen y) of its place from the
+    // work area's bottom edge and the window's height.
+    using BottomFor = std::function<int(int areaBottom, int height)>;
+    NotificationWindow(const std::string& title, const std::string& text, const std::string& image, int slot,
+                       const BottomFor& bottomFor);
     ~NotificationWindow() override;
 
     const std::string& GetTitleText() const { return title_; }

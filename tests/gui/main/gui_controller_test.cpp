@@ -443,6 +443,16 @@ TEST_F(GuiControllerTest, NotificationsStackAndGoAfterTheirTime)
     EXPECT_EQ(shown[1]->GetTargetPosition().x, shown[0]->GetTargetPosition().x);
     // They slide into their places.
     EXPECT_TRUE(RunUntil([&] { return shown[0]->GetPosition() == shown[0]->GetTargetPosition(); }));
+    // A shorter pop-up above a taller one does not cover it either.
+    controller->ShowNotification("Cleo", "no_such_image", "A heading long enough to take two lines here");
+    controller->ShowNotification("Dan");
+    ASSERT_EQ(controller->GetNotifications().size(), 4u);
+    const NotificationWindow* tall = controller->GetNotifications()[2];
+    const NotificationWindow* small = controller->GetNotifications()[3];
+    ASSERT_GT(tall->GetSize().y, small->GetSize().y);
+    EXPECT_LT(small->GetTargetPosition().y + small->GetSize().y, tall->GetTargetPosition().y + 1);
+    controller->GetNotifications()[3]->Dismiss();
+    controller->GetNotifications()[2]->Dismiss();
 
     // The first is clicked away: its place is free for the next one.
     shown[0]->Dismiss();

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/config.h"
@@ -100,5 +101,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, FreeSlots,
                                            SlotCase{{1, 2}, 0}, SlotCase{{0, 2}, 1},
                                            // in the order they were made, not by place
                                            SlotCase{{2, 0, 3, 1}, 4}, SlotCase{{3, 1, 0}, 2}));
+
+struct PlaceCase
+{
+    const char* what;
+    std::vector<std::pair<int, int>> taken; // (top, bottom) of the pop-ups on screen
+    int height;
+    int expectedBottom;
+};
+
+class FreePlaces : public ::testing::TestWithParam<PlaceCase>
+{
+};
+
+// A work area whose bottom edge is at 1000, 8 pixels between pop-ups.
+TEST_P(FreePlaces, LowestPlaceThatCoversNoPopUp)
+{
+    EXPECT_EQ(NotificationPopups::LowestFreeBottom(1000, GetParam().height, 8, GetParam().taken),
+              GetParam().expectedBottom)
+        << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FreePlaces,
+    ::testing::Values(PlaceCase{"none open", {}, 60, 992},
+                      PlaceCase{"above one of the same height", {{932, 992}}, 60, 924},
+                      PlaceCase{"a short one above a tall one", {{912, 992}}, 60, 904},
+                      PlaceCase{"into the room a lower one left", {{852, 912}}, 60, 992},
+                      PlaceCase{"a tall one where a short one went", {{862, 912}}, 80, 854},
+                      PlaceCase{"past two, in any order", {{852, 912}, {924, 992}}, 60, 844},
+                      PlaceCase{"between two with room", {{700, 760}, {924, 992}}, 60, 916}));
 
 } // namespace
